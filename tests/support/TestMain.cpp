@@ -1,0 +1,41 @@
+// The main of every test program: a private temporary root for all files.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+#include "support/TempRoot.h"
+
+namespace orvane::test::detail {
+std::filesystem::path& rootStorage();
+}
+
+int main(int argc, char** argv)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return 2;
+    const std::filesystem::path root = pattern;
+    orvane::test::detail::rootStorage() = root;
+
+    const auto setDir = [&](const char* name, const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir);
+        ::setenv(name, dir.c_str(), 1);
+    };
+    setDir("ORVANE_DATA_ROOT", root / "data");
+    setDir("HOME", root / "home");
+    setDir("XDG_DATA_HOME", root / "home/.local/share");
+    setDir("XDG_CONFIG_HOME", root / "home/.config");
+    setDir("XDG_CACHE_HOME", root / "home/.cache");
+    setDir("TMPDIR", root / "tmp");
+
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+
+    if (!std::getenv("ORVANE_KEEP_TEST_ROOT")) {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    return result;
+}
