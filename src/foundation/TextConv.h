@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+/// The pieces between `delimiter`s, the way a line reader cuts lines: "a;;b"
+/// gives an empty middle piece, a trailing delimiter no empty last piece, ""
+/// no piece at all.
+std::vector<std::string> splitString(const std::string& text, char delimiter);
+/// Appends the pieces to `pieces`.
+void splitStringInto(const std::string& text, char delimiter, std::vector<std::string>& pieces);
+/// The same cut as splitString.
+std::vector<std::string> splitByChar(const std::string& text, char separator);
+
+/// The characters of a decimal number, wherever they stand: a sign only as the
+/// very first character, the first ".", every digit.
+std::string keepNumberChars(std::string_view text);
+/// As keepNumberChars without the dot.
+std::string keepIntegerChars(std::string_view text);
+
+/// Numbers typed by users or sent by the server: everything that is not part of
+/// a number is dropped first ("1,5" is 15, "1e3" is 13); nothing kept gives 0.
+/// Always read in the "C" locale.
+float toFloat(const std::string& text);
+int toInt(const std::string& text);
+
+/// `value` cut toward zero to `decimals` (0 to 4; other counts leave it uncut),
+/// then written like a default text stream: six significant digits, no
+/// trailing zeros, exponent form from a million. "C" locale.
+std::string floatToString(float value, int decimals);
+/// The cut value itself; one decimal reads the tenth digit with a little
+/// headroom, so 2.3 stays 2.3.
+float truncateDecimals(float value, int decimals);
+
+std::string intToString(int value);
+std::u16string intToWideString(int value);
+
+/// Every character of `set` in `text` becomes `replacement`.
+std::string replaceChars(const std::string& text, const char* set, char replacement);
+std::string caretsToSpaces(const std::string& text);
+std::string spacesToCarets(const std::string& text);
+/// Quotes become "`", "," and "+" become "_", "=" and "&" become "-".
+std::string sanitizeName(const std::string& text);
+
+std::string concatString(const std::string& a, const std::string& b);
+bool stringEquals(const std::string& a, const std::string& b);
+
+/// Local time now as "YYYY-MM-DD HH:MM:SS".
+std::string currentTimeStamp();
+
+} // namespace orvane
