@@ -1,0 +1,1 @@
+orvane_fuzz(colorvalue SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/colorvalue_fuzz.cpp LIBS spectral)
