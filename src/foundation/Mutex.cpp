@@ -1,0 +1,35 @@
+#include "foundation/Mutex.h"
+
+#include <cstdio>
+
+namespace orvane {
+
+myMutex::myMutex(std::string name) : myName(std::move(name))
+{
+    pthread_mutex_init(&myMutexHandle, nullptr);
+    myLog.setName(myName);
+}
+
+myMutex::~myMutex()
+{
+    pthread_mutex_destroy(&myMutexHandle);
+}
+
+int myMutex::lock(bool report, const std::string& callerName)
+{
+    const bool wasHeld = myHeld.exchange(true);
+    const int result = pthread_mutex_lock(&myMutexHandle);
+    if (report && wasHeld) {
+        std::fputs(".", stderr);
+        myLog.print("got lock... from %s\n", callerName.c_str());
+    }
+    return result;
+}
+
+void myMutex::unlock(const std::string&)
+{
+    myHeld = false;
+    pthread_mutex_unlock(&myMutexHandle);
+}
+
+} // namespace orvane

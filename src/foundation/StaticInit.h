@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+class myMutex;
+class TimerRecord;
+
+/// Program-wide objects that more than one module reaches, in one place so
+/// their order is fixed. Each is built on first use (thread-safe) and never
+/// destroyed: objects that other modules destroy at exit may still log or stop
+/// their timers, so these have to outlive every other static object.
+namespace statics {
+
+/// Serialises every log file line and the ALL.log copy. Empty name.
+myMutex& logFileMutex();
+/// Log file names disabled for this run; read and changed under logFileMutex.
+std::vector<std::string>& disabledLogFiles();
+
+/// Every live TimerRecord, in order of construction (owning thread only).
+std::vector<TimerRecord*>& timerRecordList();
+/// The last timer id handed out; the first start gets 1.
+unsigned& timerIdCounter();
+
+/// Builds all of the above now, before a second thread exists.
+void initialise();
+
+} // namespace statics
+
+/// Names the proof-session model shares with every module.
+inline constexpr std::string_view kBoothNameD50 = "D50 (standard proofing)";
+inline constexpr std::string_view kBoothNameD65 = "D65 (daylight balanced)";
+inline constexpr std::string_view kBoothName5400K = "5400K";
+inline constexpr std::string_view kProcessOffsetGravure = "Offset/Gravure";
+inline constexpr std::string_view kProcessFlexoInkJet = "Flexo/InkJet";
+inline constexpr std::string_view kProcessLinear = "Linear";
+inline constexpr std::string_view kProcessServerDefault = "_ServerDefault_";
+inline constexpr std::string_view kProcessProjectDefault = "_ProjectDefault_";
+
+} // namespace orvane

@@ -1,0 +1,251 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Folders.h"
+#include "foundation/Logger.h"
+#include "support/TempRoot.h"
+
+using namespace orvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path logFolder()
+{
+    return fs::path(test::tempRoot()) / "data" / "ProgramData" / "OV" / "logs";
+}
+
+// Captures the debugger output and standard error of one test.
+class LoggerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setDebugOutput([this](std::string_view text) { debug.emplace_back(text); });
+        logLevel = -1;
+    }
+    void TearDown() override
+    {
+        setDebugOutput({});
+        logLevel = -1;
+    }
+    std::vector<std::string> debug;
+};
+
+} // namespace
+
+TEST_F(LoggerFixture, logToFileAppendsStampedLinesUnderTheDataRoot)
+{
+    fs::remove_all(logFolder().parent_path());
+    logToFile("x.log", "a=%d\n", 5);
+    const fs::path file = logFolder() / "x.log";
+    ASSERT_TRUE(fs::exists(file)) << file;
+    const std::string text = test::readFile(file);
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: a=5\n)"))) << text;
+
+    logToFile("x.log", "%s", "b\n");
+    const std::string two = test::readFile(file);
+    EXPECT_EQ(two.substr(0, text.size()), text);
+    EXPECT_EQ(two.substr(two.size() - 4), ": b\n");
+    EXPECT_FALSE(fs::exists(logFolder() / "ALL.log")) << "ALL.log needs logLevel 2";
+}
+
+TEST_F(LoggerFixture, disabledLogIsDeletedAndStaysUnwritten)
+{
+    logToFile("gone.log", "before\n");
+    ASSERT_TRUE(fs::exists(logFolder() / "gone.log"));
+    EXPECT_FALSE(isLogFileDisabled("gone.log"));
+    disableLogFile("gone.log");
+    EXPECT_TRUE(isLogFileDisabled("gone.log"));
+    EXPECT_FALSE(fs::exists(logFolder() / "gone.log"));
+
+    logLevel = 2; // not even the ALL.log copy
+    logToFile("gone.log", "after\n");
+    disableLogFile("gone.log"); // a second time changes nothing
+    EXPECT_FALSE(fs::exists(logFolder() / "gone.log"));
+    const std::string all = test::readFile(logFolder() / "ALL.log");
+    EXPECT_EQ(all.find("after"), std::string::npos);
+    EXPECT_FALSE(isLogFileDisabled("Gone.log")) << "names match case-sensitively";
+}
+
+TEST_F(LoggerFixture, enabledChannelWritesOnlyTheMarkerToStandardError)
+{
+    myLogger channel(myLoggerSettings{"viewer", "", true, "", 0});
+    EXPECT_EQ(channel.tag(), "viewer-->");
+    ::testing::internal::CaptureStderr();
+    channel.print("value %d\n", 7);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "$e[0;30m");
+    EXPECT_EQ(debug, std::vector<std::string>{"viewer-->value 7\n"});
+
+    ::testing::internal::CaptureStderr();
+    channel.printRed("r\n");
+    channel.printBlue("b\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "$e[1;31m$e[0;30m$e[1;34m$e[0;30m");
+}
+
+TEST_F(LoggerFixture, whoSpeaksAtEachLevel)
+{
+    myLogger on(myLoggerSettings{"on", "", true, "", 0});
+    myLogger off(myLoggerSettings{"off", "", false, "", 0});
+    struct Row {
+        int level;
+        bool onSpeaks, offSpeaks;
+    };
+    for (const Row row : {Row{-1, true, false}, Row{0, false, false}, Row{1, true, false}, Row{2, true, true}}) {
+        SCOPED_TRACE(row.level);
+        logLevel = row.level;
+        debug.clear();
+        ::testing::internal::CaptureStderr();
+        on.printGreen("x\n");
+        off.printGreen("x\n");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::size_t expected = (row.onSpeaks ? 1 : 0) + (row.offSpeaks ? 1 : 0);
+        EXPECT_EQ(debug.size(), expected);
+        EXPECT_EQ(err.size(), expected * 16) << err; // nothing at all when silent
+    }
+    logLevel = 0;
+    logToFile("level0.log", "still written\n"); // files do not depend on the level
+    EXPECT_NE(test::readFile(logFolder() / "level0.log").find("still written"), std::string::npos);
+}
+
+TEST_F(LoggerFixture, allLogCopiesAtLevelTwo)
+{
+    fs::remove(logFolder() / "ALL.log");
+    logLevel = 2;
+    myLogger channel(myLoggerSettings{"c", "T>", true, "", 0});
+    ::testing::internal::CaptureStderr();
+    channel.print("m\n");
+    ::testing::internal::GetCapturedStderr();
+    logToFile("y.log", "n=%d\n", 1);
+    const std::string all = test::readFile(logFolder() / "ALL.log");
+    EXPECT_TRUE(std::regex_search(all, std::regex(R"(\d\d:\d\d:\[T>\] m\n)"))) << all;
+    EXPECT_TRUE(std::regex_search(all, std::regex(R"(\d\d:\d\d:\[y\.log\] n=1\n)"))) << all;
+}
+
+TEST_F(LoggerFixture, tagsAndColours)
+{
+    myLogger plain;
+    EXPECT_EQ(plain.name(), "ovwiz");
+    EXPECT_EQ(plain.tag(), "");
+    myLogger percent(myLoggerSettings{"p", "100%s-->", true, "", 0});
+    ::testing::internal::CaptureStderr();
+    percent.print("%d\n", 1);
+    plain.print("bare\n");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(debug, (std::vector<std::string>{"100%s-->1\n", "bare\n"}));
+
+    plain.setColor("", 1);
+    EXPECT_EQ(plain.colour(), "black");
+    EXPECT_TRUE(plain.isColoured());
+    myLogger red(myLoggerSettings{"BenQErrors", "", true, "red", 1});
+    EXPECT_EQ(red.colour(), "red");
+    EXPECT_TRUE(red.isColoured());
+}
+
+TEST_F(LoggerFixture, stopwatchReportsGoToTheChannelFile)
+{
+    myLogger channel(myLoggerSettings{"timing", "", true, "", 0});
+    channel.startStopwatch("load ");
+    ::testing::internal::CaptureStderr();
+    EXPECT_GE(channel.printElapsed(false, "step", false), 0.0);
+    EXPECT_TRUE(debug.empty());
+    EXPECT_FALSE(fs::exists(logFolder() / "timing.log"));
+    channel.printElapsed(true, "step", true);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_TRUE(std::regex_match(debug[0], std::regex(R"(timing-->load step=\d+\.\d{6} seconds\n)"))) << debug[0];
+    EXPECT_NE(test::readFile(logFolder() / "timing.log").find(": load step="), std::string::npos);
+}
+
+TEST_F(LoggerFixture, dbLogNeedsTheSwitchFile)
+{
+    const fs::path marker = fs::path(getProgramDataPath()) / "LOG.txt";
+    fs::remove(marker);
+    checkLogSwitchFile();
+    dbLog("off\n");
+    EXPECT_FALSE(fs::exists(logFolder() / "DBLOG.log"));
+
+    test::writeFile(marker, "");
+    dbLog("not yet\n"); // only the next check sees the file
+    EXPECT_FALSE(fs::exists(logFolder() / "DBLOG.log"));
+    checkLogSwitchFile();
+    dbLog("on %d\n", 1);
+    fs::remove(marker);
+    checkLogSwitchFile();
+    EXPECT_FALSE(isDbLogOn());
+    const std::string text = test::readFile(logFolder() / "DBLOG.log");
+    EXPECT_NE(text.find(": on 1\n"), std::string::npos);
+    EXPECT_EQ(text.find("not yet"), std::string::npos);
+}
+
+TEST_F(LoggerFixture, deleteOldLogFileKeepsYoungFilesForNonZeroAges)
+{
+    logToFile("young.log", "x\n");
+    deleteOldLogFile("young.log", 2);
+    EXPECT_TRUE(fs::exists(logFolder() / "young.log"));
+    deleteOldLogFile("young.log", 0);
+    EXPECT_FALSE(fs::exists(logFolder() / "young.log"));
+    deleteOldLogFile("never.log", 0); // missing: nothing happens
+}
+
+TEST_F(LoggerFixture, unopenableLogGoesToStandardErrorAndIsLeftAlone)
+{
+    // A folder in the log's place cannot be appended to. The line must not be
+    // lost and the place must not be replaced by an emptied file.
+    const fs::path blocked = logFolder() / "blocked.log";
+    fs::create_directories(blocked);
+    test::writeFile(blocked / "inside.txt", "keep");
+    ::testing::internal::CaptureStderr();
+    logToFile("blocked.log", "line %d\n", 3);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_match(err, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: line 3\n)"))) << err;
+    EXPECT_TRUE(fs::is_directory(blocked));
+    EXPECT_EQ(test::readFile(blocked / "inside.txt"), "keep");
+}
+
+TEST_F(LoggerFixture, existingLogIsAppendedNeverEmptied)
+{
+    const fs::path file = logFolder() / "kept.log";
+    test::writeFile(file, "old line\n");
+    logToFile("kept.log", "new\n");
+    const std::string text = test::readFile(file);
+    EXPECT_EQ(text.rfind("old line\n", 0), 0u) << text;
+    EXPECT_NE(text.find(": new\n"), std::string::npos);
+}
+
+TEST_F(LoggerFixture, errorChannelLogsOnceAndReturnsTheMessage)
+{
+    std::vector<std::string> seen;
+    setLogObserver([&](std::string_view channel, std::string_view text) {
+        seen.push_back(std::string(channel) + ":" + std::string(text));
+    });
+    const LogChannel log("tiles");
+    ::testing::internal::CaptureStderr();
+    log.warn("slow tile");
+    const Error error = log.fail(Errc::badData, "no provider reads a.xyz");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the error channel leaves stderr alone";
+    setLogObserver({});
+    EXPECT_EQ(error.code, Errc::badData);
+    EXPECT_EQ(error.message, "no provider reads a.xyz");
+    EXPECT_EQ(debug, (std::vector<std::string>{"tiles-->slow tile\n", "tiles-->no provider reads a.xyz\n"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"tiles:slow tile", "tiles:no provider reads a.xyz"}));
+}
+
+TEST(DebugOutput, defaultTargetIsTheFileNamedByTheEnvironment)
+{
+    const fs::path target = test::freshDir("debug") / "out.txt";
+    {
+        test::ScopedEnv env("ORVANE_DEBUG_OUTPUT", target.string());
+        myLogger channel(myLoggerSettings{"d", "", true, "", 0});
+        ::testing::internal::CaptureStderr();
+        channel.print("to file\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "$e[0;30m");
+    }
+    EXPECT_EQ(test::readFile(target), "d-->to file\n");
+}

@@ -1,0 +1,218 @@
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/Logger.h"
+#include "foundation/Mutex.h"
+#include "foundation/ThreadedTask.h"
+
+using namespace orvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Collects the debugger output of every thread.
+class DebugCapture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setDebugOutput([this](std::string_view text) {
+            std::lock_guard hold(lock);
+            lines.emplace_back(text);
+        });
+    }
+    void TearDown() override { setDebugOutput({}); }
+    std::vector<std::string> taken()
+    {
+        std::lock_guard hold(lock);
+        return lines;
+    }
+    bool waitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(10ms);
+        return done();
+    }
+    std::mutex lock;
+    std::vector<std::string> lines;
+};
+
+// keepRunning() and sleep() without a thread: the test calls them itself.
+class Probe : public ovThreadedTask {
+public:
+    int run() override { return 0; }
+    void sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
+    std::vector<int> sleeps;
+};
+
+class Looper : public ovThreadedTask {
+public:
+    int run() override
+    {
+        ++runs;
+        while (keepRunning()) ++steps;
+        finished = true;
+        return 0;
+    }
+    std::atomic<int> runs{0};
+    std::atomic<int> steps{0};
+    std::atomic<bool> finished{false};
+};
+
+class Thrower : public ovThreadedTask {
+public:
+    int run() override
+    {
+        entered = true;
+        throw std::runtime_error("bad input");
+    }
+    std::atomic<bool> entered{false};
+};
+
+class Quitter : public ovThreadedTask {
+public:
+    int run() override
+    {
+        exitThread();
+        reachedAfterExit = true; // never runs
+        return 0;
+    }
+    std::atomic<bool> reachedAfterExit{false};
+};
+
+} // namespace
+
+TEST_F(DebugCapture, keepRunningSleepsTheSleepPeriodQuietly)
+{
+    Probe task;
+    task.setName("probe");
+    EXPECT_TRUE(task.keepRunning());
+    task.setSleepPeriod(0);
+    EXPECT_TRUE(task.keepRunning());
+    EXPECT_EQ(task.sleeps, (std::vector<int>{10, 0}));
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(DebugCapture, pausedTaskAskedToExitReturnsFalseWithoutAResume)
+{
+    Probe task;
+    task.setName("probe");
+    task.pause();
+    task.exit();
+    lines.clear();
+    EXPECT_FALSE(task.keepRunning());
+    EXPECT_TRUE(task.sleeps.empty());
+    EXPECT_EQ(taken(), (std::vector<std::string>{"pausing task 'probe'\n", "abort request of task 'probe'\n"}));
+}
+
+TEST_F(DebugCapture, workerPausesAndResumesBetweenSteps)
+{
+    Looper task;
+    task.setName("loop");
+    task.setSleepPeriod(1);
+    EXPECT_FALSE(task.isActive());
+    EXPECT_TRUE(task.start());
+    EXPECT_TRUE(task.start()); // a second start starts nothing
+    ASSERT_TRUE(waitFor([&] { return task.steps > 2; }));
+    EXPECT_TRUE(task.isActive());
+    task.pause();
+    EXPECT_FALSE(task.isActive());
+    ASSERT_TRUE(waitFor([&] {
+        const auto l = taken();
+        return std::find(l.begin(), l.end(), "pausing task 'loop'\n") != l.end();
+    }));
+    const int pausedAt = task.steps;
+    std::this_thread::sleep_for(120ms);
+    EXPECT_EQ(task.steps, pausedAt);
+    task.resume();
+    ASSERT_TRUE(waitFor([&] { return task.steps > pausedAt; }));
+    task.exit();
+    ASSERT_TRUE(waitFor([&] { return task.finished.load(); }));
+    EXPECT_EQ(task.runs, 1);
+    const auto l = taken();
+    EXPECT_NE(std::find(l.begin(), l.end(), "resuming task 'loop'\n"), l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "abort request of task 'loop'\n"), l.end());
+}
+
+TEST_F(DebugCapture, nothingThrownByRunLeavesTheThread)
+{
+    Thrower task;
+    task.setName("thrower");
+    ::testing::internal::CaptureStderr();
+    task.start();
+    ASSERT_TRUE(waitFor([&] {
+        const auto l = taken();
+        return std::find(l.begin(), l.end(), "task 'thrower' ended by an error: bad input\n") != l.end();
+    }));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(task.entered);
+}
+
+TEST_F(DebugCapture, exitThreadEndsTheThreadAndClearsTheFlags)
+{
+    Quitter task;
+    task.start();
+    ASSERT_TRUE(waitFor([&] { return !task.isStarted(); }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(task.reachedAfterExit);
+    EXPECT_FALSE(task.isPaused());
+}
+
+TEST_F(DebugCapture, destructorNamesTheBaseTask)
+{
+    {
+        Probe task;
+        task.setName("named");
+    }
+    EXPECT_EQ(taken(), std::vector<std::string>{"destructor for task 'ovThreadedTask'\n"});
+}
+
+TEST_F(DebugCapture, lockReportsAWaitOnlyWhenAskedAndHeld)
+{
+    myMutex mutex("m");
+    ::testing::internal::CaptureStderr();
+    mutex.lock(true, "free"); // not held before: no report
+    mutex.unlock();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(taken().empty());
+
+    mutex.lock();
+    std::atomic<bool> got{false};
+    ::testing::internal::CaptureStderr();
+    std::thread waiter([&] {
+        mutex.lock(true, "waiter");
+        got = true;
+        mutex.unlock();
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(got);
+    mutex.unlock();
+    waiter.join();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, ".$e[0;30m");
+    EXPECT_EQ(taken(), std::vector<std::string>{"got lock... from waiter\n"});
+
+    lines.clear();
+    mutex.lock();
+    std::thread quiet([&] {
+        mutex.lock(false, "quiet");
+        mutex.unlock();
+    });
+    std::this_thread::sleep_for(20ms);
+    mutex.unlock();
+    quiet.join();
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST(SleepMilliseconds, waitsAtLeastTheTime)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sleepMilliseconds(20), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+    EXPECT_EQ(sleepMilliseconds(0), 0);
+}
