@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -248,4 +249,36 @@ TEST(DebugOutput, defaultTargetIsTheFileNamedByTheEnvironment)
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "$e[0;30m");
     }
     EXPECT_EQ(test::readFile(target), "d-->to file\n");
+}
+
+TEST_F(LoggerFixture, linesFromManyThreadsStayWholeAndLongMessagesAreNotCut)
+{
+    const std::string big(1 << 20, 'q');
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < 100; ++i) logToFile("many.log", "thread %d line %d\n", t, i);
+        });
+    logToFile("many.log", "%s\n", big.c_str());
+    for (auto& w : writers) w.join();
+
+    const std::string text = test::readFile(logFolder() / "many.log");
+    const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: )");
+    const std::regex small(R"(thread \d line \d+)");
+    std::size_t lines = 0, bigLines = 0, start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        ASSERT_GT(end - start, 21u);
+        ASSERT_TRUE(std::regex_match(text.substr(start, 21), stamp)) << text.substr(start, 80);
+        const std::string body = text.substr(start + 21, end - start - 21);
+        if (body == big)
+            ++bigLines;
+        else
+            ASSERT_TRUE(std::regex_match(body, small)) << body.substr(0, 80);
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, 801u);
+    EXPECT_EQ(bigLines, 1u);
 }

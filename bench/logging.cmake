@@ -1,0 +1,1 @@
+orvane_bench(logging_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/logging_bench.cpp LIBS foundation)
