@@ -46,10 +46,7 @@ bool ovThreadedTask::start()
     if (!myStarted) {
         // The task never joins its thread, so let the system reclaim it when
         // run() returns. A failed creation still marks the task started.
-        if (pthread_create(&myThread, nullptr, &ovThreadedTask::threadEntry, this) == 0) {
-            myHasThread = true;
-            pthread_detach(myThread);
-        }
+        if (pthread_create(&myThread, nullptr, &ovThreadedTask::threadEntry, this) == 0) pthread_detach(myThread);
         myStarted = true;
     }
     myTaskMutex.unlock();
@@ -118,7 +115,7 @@ void ovThreadedTask::exitThread()
 {
     myStarted = false;
     myPaused = false;
-    myHasThread = false;
+    myThread = pthread_t{};
     throw ThreadExitRequest{};
 }
 

@@ -69,7 +69,6 @@ private:
     int myPausePeriod = 50;
     myLogger myLog;
     pthread_t myThread{};
-    bool myHasThread = false;
 };
 
 } // namespace orvane
