@@ -26,9 +26,9 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at `i`. An ill-formed one yields U+FFFD and
-// consumes its longest well-formed prefix (at least one byte), which is how
-// Windows' and every WHATWG decoder's replacement works.
+// Decodes one UTF-8 sequence at `i`. An ill-formed one yields U+FFFD for its
+// first byte only, so Windows-1252 text never reads shorter as UTF-8 than as
+// itself and keeps being read as Windows-1252.
 char32_t decodeOne(std::string_view text, std::size_t& i, bool& valid)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -64,7 +64,7 @@ char32_t decodeOne(std::string_view text, std::size_t& i, bool& valid)
         const unsigned char lo = n == 1 ? low : 0x80;
         const unsigned char hi = n == 1 ? high : 0xBF;
         if (k >= text.size() || byte(k) < lo || byte(k) > hi) {
-            i = k;
+            ++i;
             valid = false;
             return kReplacement;
         }

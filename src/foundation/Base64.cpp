@@ -1,0 +1,74 @@
+#include "foundation/Base64.h"
+
+#include <array>
+
+#include "foundation/Constants.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int kSkip = 64;
+constexpr int kPad = -1;
+
+std::array<int, 256> makeDecodingTable()
+{
+    std::array<int, 256> table{};
+    table.fill(kSkip);
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
+    return table;
+}
+
+} // namespace
+
+std::string base64Encode(std::string_view bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    const auto at = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned group = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += kBase64Alphabet[(group >> 6) & 63];
+        out += kBase64Alphabet[group & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const unsigned group = (at(i) << 16) | (two ? at(i + 1) << 8 : 0u);
+        out += kBase64Alphabet[(group >> 18) & 63];
+        out += kBase64Alphabet[(group >> 12) & 63];
+        out += two ? kBase64Alphabet[(group >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string base64Decode(std::string_view text)
+{
+    static const std::array<int, 256> table = makeDecodingTable();
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    int values[4];
+    int count = 0;
+    for (char c : text) {
+        const int value = c == '=' ? kPad : table[static_cast<unsigned char>(c)];
+        if (value == kSkip) continue;
+        values[count++] = value;
+        if (count < 4) continue;
+        count = 0;
+        // A "=" in the first two places decodes as all bits set, as the
+        // arithmetic shifts of -1 give; the group still ends there.
+        const unsigned first = static_cast<unsigned>(values[0]), second = static_cast<unsigned>(values[1]);
+        out += static_cast<char>(((first << 2) | ((second >> 4) & 15)) & 255);
+        if (values[2] == kPad) break;
+        const unsigned third = static_cast<unsigned>(values[2]);
+        out += static_cast<char>(((second << 4) & 255) | ((third >> 2) & 63));
+        if (values[3] == kPad) break;
+        out += static_cast<char>(((third << 6) | static_cast<unsigned>(values[3])) & 255);
+    }
+    return out;
+}
+
+} // namespace orvane

@@ -1,0 +1,105 @@
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/TextConv.h"
+
+using namespace orvane;
+
+TEST(TextConv, toFloatKeepsOnlyNumberCharacters)
+{
+    const std::pair<const char*, float> rows[] = {
+        {"", 0.0f},      {"-", 0.0f},       {"+", 0.0f},    {".", 0.0f},   {" 5", 5.0f},
+        {"3.", 3.0f},    {"+2.25x", 2.25f}, {"1.2.3", 1.23f}, {"1,5", 15.0f}, {"2-3", 23.0f},
+        {"1e3", 13.0f},  {"-.5", -0.5f},    {"12.5 mm", 12.5f}, {"abc", 0.0f}, {"-7", -7.0f},
+        {"+.", 0.0f},    {"-12.", -12.0f},
+    };
+    for (const auto& [text, expected] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_FLOAT_EQ(toFloat(text), expected);
+    }
+    // Too many digits for a float: infinity, as atof's HUGE_VAL narrowed.
+    EXPECT_EQ(toFloat(std::string(60, '9')), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(toFloat("-" + std::string(400, '9')), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(toFloat("0." + std::string(400, '0') + "1"), 0.0f);
+}
+
+TEST(TextConv, toIntKeepsSignAndDigits)
+{
+    const std::pair<const char*, int> rows[] = {
+        {"-12abc", -12}, {"12.9", 129}, {" 5", 5}, {"letters", 0}, {"", 0}, {"-", 0}, {"+3.7", 37},
+        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& [text, expected] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(toInt(text), expected);
+    }
+}
+
+TEST(TextConv, keepNumberChars)
+{
+    EXPECT_EQ(keepNumberChars("-1a.2.3"), "-1.23");
+    EXPECT_EQ(keepNumberChars("1-2"), "12");
+    EXPECT_EQ(keepNumberChars(""), "");
+    EXPECT_EQ(keepIntegerChars("+3.7"), "+37");
+}
+
+TEST(TextConv, floatToStringCutsTowardZeroThenPrintsSixDigits)
+{
+    struct Row { float value; int decimals; const char* expected; };
+    const Row rows[] = {
+        {3.14159f, 2, "3.14"}, {-2.57f, 1, "-2.5"}, {2.5f, 0, "2"}, {1234567.0f, 0, "1.23457e+06"},
+        {0.5f, 7, "0.5"},      {0.00001f, 7, "1e-05"}, {12.0f, 3, "12"}, {0.125f, 4, "0.125"},
+        {-0.4f, 0, "0"},       {100000.0f, 2, "100000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(floatToString(row.value, row.decimals), row.expected);
+    }
+}
+
+TEST(TextConv, truncateDecimals)
+{
+    EXPECT_FLOAT_EQ(truncateDecimals(2.3f, 1), 2.3f); // 2.3f lies just below 2.3
+    EXPECT_FLOAT_EQ(truncateDecimals(12.0f, 1), 12.0f);
+    EXPECT_FLOAT_EQ(truncateDecimals(7.89f, 1), 7.8f);
+    EXPECT_FLOAT_EQ(truncateDecimals(3.14159f, 2), 3.14f);
+    EXPECT_FLOAT_EQ(truncateDecimals(3.9f, 0), 3.0f);
+    EXPECT_FLOAT_EQ(truncateDecimals(3.14159f, 9), 3.14159f);
+    EXPECT_FLOAT_EQ(truncateDecimals(1e30f, 1), 1e30f);
+}
+
+TEST(TextConv, splitLikeALineReader)
+{
+    using List = std::vector<std::string>;
+    EXPECT_EQ(splitString("a;b;;c", ';'), (List{"a", "b", "", "c"}));
+    EXPECT_EQ(splitString("a;b;", ';'), (List{"a", "b"}));
+    EXPECT_EQ(splitString("", ';'), List{});
+    EXPECT_EQ(splitByChar("|a", '|'), (List{"", "a"}));
+    EXPECT_EQ(splitByChar("a|b|", '|'), (List{"a", "b"}));
+    List pieces{"x"};
+    splitStringInto("y,z", ',', pieces);
+    EXPECT_EQ(pieces, (List{"x", "y", "z"}));
+}
+
+TEST(TextConv, replacements)
+{
+    EXPECT_EQ(sanitizeName("a\"b'c,d+e=f&g h"), "a`b`c_d_e-f-g h");
+    const std::string text = "my proof name";
+    EXPECT_EQ(spacesToCarets(text), "my^proof^name");
+    EXPECT_EQ(caretsToSpaces(spacesToCarets(text)), text);
+    EXPECT_EQ(replaceChars("a.b-c", ".-", '_'), "a_b_c");
+    EXPECT_EQ(intToString(-42), "-42");
+    EXPECT_EQ(intToWideString(1234), u"1234");
+    EXPECT_EQ(concatString("ab", "cd"), "abcd");
+    EXPECT_TRUE(stringEquals("ab", "ab"));
+    EXPECT_FALSE(stringEquals("ab", std::string("ab\0", 3)));
+}
+
+TEST(TextConv, currentTimeStampFormat)
+{
+    EXPECT_TRUE(std::regex_match(currentTimeStamp(), std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
+}
