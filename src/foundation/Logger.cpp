@@ -64,11 +64,17 @@ void writeDebugFile(std::string_view text)
     }
 }
 
+// The folder is made before the lock is taken, so nothing that folder code
+// might log can come back for the lock this thread holds.
+std::string logFilePath(const std::string& fileName)
+{
+    return joinPath(getLogFolder(), fileName);
+}
+
 // One time-stamped line; with no file to append to, standard error. Never
 // reopen with a truncating mode: that would empty a log we failed to append to.
-void writeStampedLine(const std::string& fileName, const std::string& message)
+void writeStampedLine(const std::string& path, const std::string& message)
 {
-    const std::string path = joinPath(getLogFolder(), fileName);
     FILE* file = std::fopen(path.c_str(), "a");
     FILE* out = file ? file : stderr;
     std::fprintf(out, "%s: ", currentTimeStamp().c_str());
@@ -82,8 +88,9 @@ void writeStampedLine(const std::string& fileName, const std::string& message)
 void appendAllLogText(const std::string& tag, const std::string& message)
 {
     if (logLevel.load() < 2) return;
+    const std::string path = getAllLogPath();
     myMutexLock hold(statics::logFileMutex());
-    FILE* file = std::fopen(getAllLogPath().c_str(), "a");
+    FILE* file = std::fopen(path.c_str(), "a");
     if (!file) return; // the combined copy is dropped, not sent to stderr
     std::fprintf(file, "%s:[%s] ", currentTimeStamp().c_str(), tag.c_str());
     std::fwrite(message.data(), 1, message.size(), file);
@@ -192,7 +199,7 @@ void myLogger::printToFile(const char* format, ...) const
     const std::string message = formatText(format, args);
     va_end(args);
     const std::string fileName = myName + ".log";
-    writeStampedLine(fileName, message);
+    writeStampedLine(logFilePath(fileName), message);
     appendAllLogText(fileName, message);
 }
 
@@ -252,12 +259,13 @@ std::string getAllLogPath()
 
 void vlogToFile(const std::string& fileName, const char* format, va_list args)
 {
+    const std::string path = logFilePath(fileName);
     std::string message;
     {
         myMutexLock hold(statics::logFileMutex());
         if (isDisabledLocked(fileName)) return;
         message = formatText(format, args);
-        writeStampedLine(fileName, message);
+        writeStampedLine(path, message);
     }
     appendAllLogText(fileName, message);
 }
@@ -318,7 +326,7 @@ void dbLog(const char* format, ...)
     va_start(args, format);
     const std::string message = formatText(format, args);
     va_end(args);
-    writeStampedLine("DBLOG.log", message);
+    writeStampedLine(logFilePath("DBLOG.log"), message);
 }
 
 // --- error channel ---------------------------------------------------------
