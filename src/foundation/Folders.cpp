@@ -116,6 +116,14 @@ ResourceFolders& resourceFolders()
 
 bool readable(const std::string& path) { return fileAccessUtf8(path.c_str(), 4) == 0; }
 
+// Profiles named for Windows may differ in case from the file on disk.
+std::string readableIgnoringCase(const std::string& path)
+{
+    if (readable(path)) return path;
+    const std::string found = findFileIgnoringCase(path);
+    return !found.empty() && readable(found) ? found : std::string();
+}
+
 } // namespace
 
 void cleanPath(std::string& text)
@@ -275,10 +283,12 @@ std::string findProfileFile(const std::string& name)
         app + "/Support/Profiles/" + name,
     };
     for (const std::string& candidate : candidates)
-        if (readable(candidate)) return candidate;
-    const std::string shared = getProgramDataPath("QVL/Profiles/" + name, true);
-    if (readable(shared)) return shared;
-    return getSystemColorDirectory() + name;
+        if (const std::string found = readableIgnoringCase(candidate); !found.empty()) return found;
+    const std::string shared = readableIgnoringCase(getProgramDataPath("QVL/Profiles/" + name, true));
+    if (!shared.empty()) return shared;
+    const std::string system = getSystemColorDirectory() + name;
+    const std::string found = findFileIgnoringCase(system);
+    return found.empty() ? system : found;
 }
 
 std::string getStandardProfilePath(std::uint32_t code)

@@ -7,7 +7,9 @@
 #include <memory>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +231,26 @@ int fileStatUtf8(const char* path, FileStatus* status)
 }
 
 bool fileExists(const std::string& path) { return fileAccessUtf8(path.c_str(), 0) != -1; }
+
+std::string findFileIgnoringCase(const std::string& path)
+{
+    if (fileExists(path)) return path;
+    const std::size_t cut = path.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    const std::string name = fileSystemName(path.substr(folder.size()).c_str());
+    if (name.empty()) return {};
+    DIR* dir = ::opendir(folder.empty() ? "." : fileSystemName(folder.c_str()).c_str());
+    if (!dir) return {};
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+            found = folder + entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
 
 namespace {
 

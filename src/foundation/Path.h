@@ -92,6 +92,9 @@ bool shellFileOperation(const std::string& path);
 /// Replaces every "/" and "\" of `text` by `separator`.
 void replaceSeparators(std::string& text, char separator);
 bool fileExists(const std::string& path);
+/// `path` when it exists; else the same folder's entry whose name differs
+/// only in ASCII case (names written for Windows, such as "OVS.ICC"); else "".
+std::string findFileIgnoringCase(const std::string& path);
 
 /// Copies `source` to `target` (note the order). A target that is the source
 /// under another spelling is left alone and counts as success; a short write

@@ -188,3 +188,11 @@ TEST_F(ProfileLookup, standardProfiles)
     EXPECT_EQ(getLabProfilePath(), root.string() + "/app/QVL Lab.icc");
     EXPECT_EQ(getStandardProfilePath(fourCharCode("Lab ")), root.string() + "/app/QVL Lab.icc");
 }
+
+TEST_F(ProfileLookup, namesDifferingInCaseAreFound)
+{
+    test::writeFile(root / "viewer/ovs.ICC", "x");
+    EXPECT_EQ(findProfileFile("OVS.icc"), root.string() + "/viewer/ovs.ICC");
+    test::writeFile(root / "icc/swop2006_coated3v2.ICC", "x");
+    EXPECT_EQ(findProfileFile("SWOP2006_Coated3v2.icc"), root.string() + "/icc/swop2006_coated3v2.ICC");
+}

@@ -278,3 +278,14 @@ TEST(DeleteFolders, removeTreesAndReportMissingOnes)
     EXPECT_FALSE(fs::exists(root / "d"));
     EXPECT_FALSE(shellFileOperation((root / "d").string()));
 }
+
+TEST(FileAccess, findFileIgnoringCase)
+{
+    const fs::path root = test::freshDir("case");
+    test::writeFile(root / "Splash.PNG", "x");
+    EXPECT_EQ(findFileIgnoringCase((root / "Splash.PNG").string()), (root / "Splash.PNG").string());
+    EXPECT_EQ(findFileIgnoringCase((root / "splash.png").string()), (root / "Splash.PNG").string());
+    EXPECT_EQ(findFileIgnoringCase((root / "other.png").string()), "");
+    EXPECT_EQ(findFileIgnoringCase((root / "missing/splash.png").string()), "");
+    EXPECT_EQ(findFileIgnoringCase(root.string() + "/"), root.string() + "/"); // exists as it is
+}
