@@ -13,6 +13,8 @@ namespace orvane {
 
 namespace {
 
+bool createCleanTree(const std::string& cleaned, bool isFile);
+
 std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -92,13 +94,16 @@ std::string withSlash(std::string folder)
     return folder;
 }
 
+// Only the program's own part is cleaned: a root such as /srv/a:b is the
+// system's name and must stay as it is, or we would write somewhere else. The
+// part always follows a separator, so all of its colons go.
 void appendSubPath(std::string& out, const char* sub, bool isFile)
 {
-    cleanPath(out);
     if (!sub || !*sub) return;
-    out += sub;
-    cleanPath(out);
-    createFolderTree(out.c_str(), isFile);
+    std::string part = std::string("/") + sub;
+    cleanPath(part);
+    out += part.substr(1);
+    createCleanTree(out, isFile);
     if (!isFile) out += '/';
 }
 
@@ -166,7 +171,13 @@ bool splitPathComponents(const char* text, std::vector<std::string>& components)
 bool createFolderTree(const char* path, bool isFile)
 {
     if (!path) return false;
-    const std::string cleaned = cleanPath(std::string_view(path));
+    return createCleanTree(cleanPath(std::string_view(path)), isFile);
+}
+
+namespace {
+
+bool createCleanTree(const std::string& cleaned, bool isFile)
+{
     if (fileAccessUtf8(cleaned.c_str(), 0) == 0) return true;
     std::vector<std::string> components;
     if (!splitPathComponents(cleaned.c_str(), components)) return false;
@@ -180,6 +191,8 @@ bool createFolderTree(const char* path, bool isFile)
     FileStatus status;
     return fileStatUtf8(built.c_str(), &status) == 0;
 }
+
+} // namespace
 
 void makeProgramDataPath(std::string& out, const char* sub, bool isFile)
 {
@@ -198,7 +211,7 @@ void makeAppDataPath(std::string& out, const std::string& folderName, const char
 {
     // The folder name may come from a Windows-1252 source; the file system
     // wants UTF-8.
-    out = withSlash(localAppDataFolder()) + "QVL Color Software/" + wideToUtf8(toWideString(folderName)) + "/";
+    out = withSlash(localAppDataFolder()) + "QVL Color Software/" + cleanPath("/" + wideToUtf8(toWideString(folderName))).substr(1) + "/";
     appendSubPath(out, sub, isFile);
 }
 

@@ -566,7 +566,10 @@ bool myPath::createFolders()
     for (std::size_t i = 0; i < levels.size(); ++i) {
         if (i > 0) joined += (i == 1 && isUrl) ? "//" : "/";
         joined += levels[i];
-        makeDirUtf8(joined.c_str()); // existing levels, drive and scheme names fail harmlessly
+        // Existing levels and drive names fail harmlessly. A URL names no local
+        // folder: on Windows every level of one failed, here "http:" would be
+        // made in the working folder, so nothing is made.
+        if (!isUrl) makeDirUtf8(joined.c_str());
     }
 
     split(joined.c_str());

@@ -41,6 +41,15 @@ TEST_F(Folders, programDataPathCreatesWhatItNames)
     EXPECT_EQ(getProgramDataPath("OV/run 10:15.log", true), root.string() + "/ProgramData/OV/run 10_15.log");
 }
 
+TEST_F(Folders, colonInTheRootIsKept)
+{
+    const fs::path colonRoot = root / "a:b";
+    test::ScopedEnv other("ORVANE_DATA_ROOT", colonRoot.string());
+    EXPECT_EQ(getProgramDataPath("OV/x:y", false), colonRoot.string() + "/ProgramData/OV/x_y/");
+    EXPECT_TRUE(fs::is_directory(colonRoot / "ProgramData/OV/x_y"));
+    EXPECT_EQ(getAppDataPath("c:d"), colonRoot.string() + "/LocalAppData/QVL Color Software/c_d/");
+}
+
 TEST_F(Folders, userDataTempAndDownloads)
 {
     const std::string userRoot = root.string() + "/LocalAppData/QVL Color Software/";

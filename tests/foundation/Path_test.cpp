@@ -146,6 +146,14 @@ TEST(myPath, createFoldersResolvesDotDotWithoutMakingTheSkippedLevel)
     EXPECT_EQ(path.fullPath(), root.string() + "/x/z/");
     EXPECT_EQ(path.components().back(), "z/"); // as split, before ".." is resolved
 
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(root);
+    myPath url("http://host/dir/");
+    EXPECT_FALSE(url.createFolders());
+    EXPECT_EQ(url.fullPath(), "http://host/dir/");
+    fs::current_path(oldCwd);
+    EXPECT_FALSE(fs::exists(root / "http:"));
+
     EXPECT_TRUE(createFolder(root.string(), "sub"));
     EXPECT_TRUE(fs::is_directory(root / "sub"));
     EXPECT_TRUE(myPath(root.string() + "/sub").exists());
