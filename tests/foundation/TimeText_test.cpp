@@ -53,10 +53,13 @@ TEST(TimeText, secondsSinceReadsBothForms)
 
 TEST(TimeText, utcToLocalFollowsTheTimeZone)
 {
-    test::ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    EXPECT_EQ(utcToLocalTimeString("2025-10-07T09:05:03Z"), "2025-10-07 11:05:03"); // summer time
-    EXPECT_EQ(utcToLocalTimeString("2025-12-07 23:30:00"), "2025-12-08 00:30:00");
+    {
+        test::ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+        EXPECT_EQ(utcToLocalTimeString("2025-10-07T09:05:03Z"), "2025-10-07 11:05:03"); // summer time
+        EXPECT_EQ(utcToLocalTimeString("2025-12-07 23:30:00"), "2025-12-08 00:30:00");
+    }
+    tzset(); // localtime_r keeps the zone it read last
 }
 
 TEST(TimeText, friendlyStamps)
