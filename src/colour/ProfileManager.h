@@ -1,0 +1,243 @@
+#pragma once
+
+#include <lcms2.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/Mutex.h"
+
+namespace orvane {
+
+struct Lut16;
+
+/// The header record the manager hands out: lcms2's 128-byte header layout,
+/// filled in host byte order.
+using ProfileHeader = cmsICCHeader;
+
+/// What callers of cmOpenProfile pass: a word the manager ignores (callers
+/// set 1) and the path.
+struct ProfileReference {
+    std::uint32_t kind = 1;
+    char path[260] = {};
+};
+
+/// Services of the display layer the manager calls (display ids and the
+/// system profile of a display). The display issue installs the real ones;
+/// until then every call answers "no display".
+struct DisplayProfileServices {
+    /// The display number of a display id, -1 when unknown.
+    std::function<int(int displayId)> displayIndexFromId;
+    /// The system profile path of a display number; 0 on success.
+    std::function<int(int displayNumber, std::string& path)> systemProfilePath;
+    /// Installs a profile file as a display's system profile; 0 on success.
+    std::function<int(int displayNumber, const std::string& path, bool linear)> setSystemProfile;
+};
+void setDisplayProfileServices(DisplayProfileServices services);
+const DisplayProfileServices& displayProfileServices();
+
+/// The one object through which the program opens, inspects, saves and closes
+/// ICC profiles (lcms2). Handles are lcms2 profile handles; the manager keeps
+/// a record of its own for each (file name, tag table read from the bytes,
+/// tag cache). No operation takes `lock`: callers keep one profile, and one
+/// transform slot, on one thread at a time. The record table itself is
+/// guarded inside, so different threads may open and close profiles at once.
+class ProfileManager {
+public:
+    ProfileManager();
+    ProfileManager(const ProfileManager&) = delete;
+    ProfileManager& operator=(const ProfileManager&) = delete;
+
+    bool forceLutReload = false;
+    bool rawLutTags = true;
+    std::string profileFolder;
+    bool calibratorOption = false;
+    bool setProfileAfterValidation = false;
+    bool setProfileAfterPrimaries = true;
+    bool useLocalProfileFolder = false;
+    bool updateCalibrationTag = true;
+    std::string displayProfilePaths[8];
+    myMutex lock;
+
+    // Opening and closing.
+    cmsHPROFILE openProfileFile(const char* path);
+    cmsHPROFILE openProfileFromMemory(const void* bytes, std::uint32_t size);
+    int closeProfile(cmsHPROFILE profile);
+
+    // Header.
+    int getProfileHeader(cmsHPROFILE profile, ProfileHeader* header);
+    int setProfileHeader(cmsHPROFILE profile, const ProfileHeader* header);
+    std::uint32_t getColorSpace(cmsHPROFILE profile);
+    std::uint32_t getDeviceClass(cmsHPROFILE profile);
+    std::uint32_t getPCS(cmsHPROFILE profile);
+    std::uint32_t getRenderingIntent(cmsHPROFILE profile);
+    int setRenderingIntent(cmsHPROFILE profile, std::uint32_t intent);
+    bool hasTag(cmsHPROFILE profile, std::uint32_t signature);
+    int getProductName(cmsHPROFILE profile, char* buffer, int length);
+
+    // Tags.
+    /// The tag reader with its per-tag cache (see the cached forms in
+    /// ProfileTags.cpp). With `buffer` the size word holds the buffer size.
+    bool readTag(cmsHPROFILE profile, std::uint32_t signature, void* buffer, std::uint32_t* size, bool withHead);
+    bool loadAllTags(cmsHPROFILE profile);
+    /// Adds or replaces a tag. `data` by signature: const char* for the text
+    /// tags; const cmsCIEXYZ* for the XYZ tags; const cmsToneCurve* for the
+    /// curves; const Lut16* for the lookup-table tags; const cmsSEQ* for
+    /// 'pseq'; for the private and special tags the tag bytes in host order,
+    /// 8-byte head included. Any other signature is refused.
+    bool addTag(cmsHPROFILE profile, std::uint32_t signature, const void* data);
+    /// The lookup-table tag parsed, whatever rawLutTags says; false when it is
+    /// missing or no 'mft1'/'mft2' table.
+    bool readLut(cmsHPROFILE profile, std::uint32_t signature, Lut16& lut);
+
+    // Saving.
+    int saveProfile(cmsHPROFILE profile, const char* path);
+    bool reopenFromMemory(cmsHPROFILE* profile, std::uint8_t** block, std::uint32_t* size);
+    void setProfileFileName(cmsHPROFILE profile, const char* path);
+    std::string getProfileFileName(cmsHPROFILE profile);
+
+    // Engine memory for the colour SDK.
+    void* allocMemory(std::uint32_t size);
+    void freeMemory(void* block);
+    void freeLut(Lut16* lut);
+
+    // Folders.
+    void setProfileFolder(const char* path);
+    std::string getProfileFolder(int displayNumber);
+    int getGenericLabProfilePath(char* buffer);
+    std::string getSystemProfilePath(int displayNumber);
+
+    // Transforms (slots in ProfileTransforms.cpp).
+    int createDeviceToLab(const char* path, std::uint32_t* colorSpace, std::uint32_t ignored, int intent);
+    int createLabToDevice(const char* path, std::uint32_t* colorSpace, std::uint32_t ignored, int intent);
+    int createProfileToProfile(const char* first, const char* second, std::uint32_t* colorSpace, int intent);
+    int createProfileToProfile2(const char* first, const char* second, std::uint32_t* colorSpace,
+                                std::uint32_t ignored, int firstIntent, int secondIntent);
+    int createLabToDisplay();
+    int createOpenProfileTransform(cmsHPROFILE profile);
+    int applyDeviceToLab(const void* in, void* out, std::uint32_t count);
+    int applyLabToDevice(const void* in, void* out, std::uint32_t count);
+    int applyProfileToProfile(const void* in, void* out, std::uint32_t count);
+    int applyProfileToProfile2(const void* in, void* out, std::uint32_t count);
+    int applyLabToDisplay(const void* in, void* out, std::uint32_t count);
+    int applyOpenProfileTransform(const void* in, void* out, std::uint32_t count);
+    void freeDeviceToLab();
+    void freeProfileToProfile();
+    void freeLabToDisplay();
+    void freeXYZToDisplay();
+    void freeOpenProfileTransform();
+    /// The open-profile slot, for the viewer's colour read-out.
+    cmsHTRANSFORM openProfileTransform() const;
+    int createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent);
+    int applyTransform(const void* in, void* out, std::uint32_t count, cmsHTRANSFORM transform);
+    void deleteTransform(cmsHTRANSFORM transform);
+
+    // Generic and linear profiles.
+    int makeGenericLabProfile();
+    int ensureGenericXYZProfile();
+    int makeGenericXYZProfile();
+    void closeGenericProfiles();
+    cmsHPROFILE genericLabProfile() const;
+    cmsHPROFILE genericXYZProfile() const;
+    void getNativeGamut(const char* name, float red[3], float green[3], float blue[3]);
+
+private:
+    int makeGenericProfile(bool xyz);
+};
+
+/// The process-wide manager, built before main.
+ProfileManager& profileManager();
+
+/// The engine pixel format of a profile's colour space (see the table in
+/// ProfileTransforms.cpp).
+cmsUInt32Number profilePixelFormat(std::uint32_t colorSpace);
+
+/// A caller-built list of profiles with an intent and the transform built
+/// from them.
+struct TransformChain {
+    std::int32_t intent = 0;
+    cmsHTRANSFORM transform = nullptr;
+    std::vector<cmsHPROFILE> profiles;
+    std::vector<bool> ownedFlags;
+
+    void clear();
+    int addProfile(const char* path, int intent);
+    int build();
+    int apply(void* pixels, std::uint32_t count);
+    void closeOwnedProfiles();
+    void reset(int intent);
+    void destroy();
+};
+
+/// The record the displays widget passes for a linear display profile.
+struct LinearProfileRequest {
+    std::int32_t displayNumber = 0;
+    float whiteX = 0.3457f;
+    float whiteY = 0.3585f;
+    float luminance = 120.0f;
+    float gamma = 2.2f;
+    std::string primaries;
+    std::string secondName;
+    std::string profileName;
+    bool fullPath = false;
+    /// Text whose first 8 bytes are left free for the tag head, or null.
+    const char* privateRecord = nullptr;
+};
+
+int lcms_calculateProperTargets(double whiteX, double whiteY, double whiteLum, const char* primaries,
+                                float whiteXYZ[3], float red[3], float green[3], float blue[3], bool keepNative);
+/// `privateRecord` as in LinearProfileRequest.
+int createLinearProfile(double whiteX, double whiteY, double whiteLum, const char* primaries, float luminance,
+                        float gamma, int versionSelector, const char* path, const char* nativeName,
+                        const char* privateRecord);
+int writeLinearDisplayProfile(const LinearProfileRequest& request);
+
+// Tag helpers of other subsystems.
+int cmReadTag(cmsHPROFILE profile, std::uint32_t signature, std::uint32_t* size, void* buffer);
+int readProfileTagData(cmsHPROFILE profile, std::uint32_t signature, void* buffer, std::uint32_t expectedSize);
+int commonCMUpdateProfile(cmsHPROFILE profile, std::uint32_t signature, const void* data);
+/// The byte-order treatment of the private and special tags, in place; its
+/// own inverse. `size` bounds every access.
+void fixTagByteOrder(std::uint32_t signature, std::uint8_t* data, std::uint32_t size);
+/// The stored size of a raw tag as the add path computes it, 0 for a
+/// signature that is not stored raw.
+std::uint32_t rawTagStoredSize(std::uint32_t signature, const std::uint8_t* data);
+
+int lcms_TakeProductName(cmsHPROFILE profile, char* buffer);
+std::string getDisplayProfilePath(int displayId);
+std::string getDisplayProfilePathParts(int displayId);
+
+// The plain function entry points, 0 for success.
+int cmOpenProfile(cmsHPROFILE* profile, const ProfileReference* reference);
+int cmOpenProfileByPath(const char* path, cmsHPROFILE* profile);
+int cmOpenDisplayProfile(int displayId, cmsHPROFILE* profile);
+int cmCloseProfile(cmsHPROFILE profile);
+int cmGetProfileHeader(cmsHPROFILE profile, ProfileHeader* header);
+int cmHasTag(cmsHPROFILE profile, std::uint32_t signature, std::uint16_t* present);
+int cmSetProfileFolder(const char* path);
+int cmGetGenericLabProfilePath(char* buffer);
+int cmMakeGenericLabProfile(int ignored);
+int cmFreeGenericProfiles();
+int cmCreateDeviceToLab(const char* path, std::uint32_t* colorSpace, std::uint32_t ignored, int intent);
+int cmCreateLabToDevice(const char* path, std::uint32_t* colorSpace, std::uint32_t ignored, int intent);
+int cmCreateProfileToProfile(const char* first, const char* second, std::uint32_t* colorSpace, int intent);
+int cmCreateProfileToProfile2(const char* first, const char* second, std::uint32_t* colorSpace,
+                              std::uint32_t ignored, int firstIntent, int secondIntent);
+int cmCreateLabToDisplay();
+int cmCreateXYZToDisplay();
+int cmCreateOpenProfileTransform(cmsHPROFILE profile);
+int cmApplyDeviceToLab(const void* in, void* out, std::uint32_t count);
+int cmApplyLabToDevice(const void* in, void* out, std::uint32_t count);
+int cmApplyProfileToProfile(const void* in, void* out, std::uint32_t count);
+int cmApplyProfileToProfile2(const void* in, void* out, std::uint32_t count);
+int cmApplyLabToDisplay(const void* in, void* out, std::uint32_t count);
+int cmApplyOpenProfileTransform(const void* in, void* out, std::uint32_t count);
+int cmFreeDeviceToLab();
+int cmFreeProfileToProfile();
+int cmFreeLabToDisplay();
+int cmFreeXYZToDisplay();
+int freeOpenProfileTransform();
+
+} // namespace orvane

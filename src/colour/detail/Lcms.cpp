@@ -1,0 +1,205 @@
+#include "colour/detail/Lcms.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "foundation/Digest.h"
+
+namespace orvane::detail {
+
+namespace {
+
+struct LcmsSink {
+    char lastText[1024] = {};
+};
+
+std::atomic<bool> messagesPrinted{true};
+
+thread_local LcmsSink* threadSink = nullptr;
+thread_local cmsContext threadCtx = nullptr;
+
+void onLcmsError(cmsContext ctx, cmsUInt32Number, const char* text)
+{
+    // lcms2 calls this from C: copy into the fixed buffer, nothing here may throw.
+    auto* sink = static_cast<LcmsSink*>(cmsGetContextUserData(ctx));
+    if (!sink || !text) return;
+    std::strncpy(sink->lastText, text, sizeof sink->lastText - 1);
+    if (!messagesPrinted.load()) return;
+    try {
+        lcmsErrorLog().print("%s\n", sink->lastText);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+cmsContext threadContext()
+{
+    if (!threadCtx) {
+        // Never freed, see the header: the sink must outlive every profile of the context.
+        threadSink = new LcmsSink;
+        threadCtx = cmsCreateContext(nullptr, threadSink);
+        if (threadCtx) cmsSetLogErrorHandlerTHR(threadCtx, onLcmsError);
+    }
+    return threadCtx;
+}
+
+std::string_view lastLcmsMessage()
+{
+    threadContext();
+    return threadSink ? std::string_view(threadSink->lastText) : std::string_view();
+}
+
+void clearLcmsMessage()
+{
+    threadContext();
+    if (threadSink) threadSink->lastText[0] = '\0';
+}
+
+void setLcmsMessagesPrinted(bool printed) { messagesPrinted.store(printed); }
+
+const myLogger& lcmsLog()
+{
+    static const myLogger log = [] {
+        myLoggerSettings settings;
+        settings.name = "lcms";
+        return myLogger(settings);
+    }();
+    return log;
+}
+
+const myLogger& lcmsErrorLog()
+{
+    static const myLogger log = [] {
+        myLoggerSettings settings;
+        settings.name = "lcmsError";
+        return myLogger(settings);
+    }();
+    return log;
+}
+
+std::uint32_t byteSwap32(std::uint32_t v) { return __builtin_bswap32(v); }
+std::uint16_t byteSwap16(std::uint16_t v) { return __builtin_bswap16(v); }
+
+void swapWordAt(std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    v = byteSwap32(v);
+    std::memcpy(p, &v, 4);
+}
+
+std::int32_t toS15Fixed16(double v) { return std::int32_t(v * 65536.0 + 0.5); }
+
+std::vector<TagEntry> readTagDirectory(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<TagEntry> entries;
+    if (bytes.size() < 132) return entries;
+    const std::uint32_t count = getBE32(&bytes[128]);
+    for (std::uint32_t i = 0; i < count && i < 100; ++i) {
+        const std::size_t at = 132 + std::size_t(i) * 12;
+        if (at + 12 > bytes.size()) break;
+        TagEntry e{getBE32(&bytes[at]), getBE32(&bytes[at + 4]), getBE32(&bytes[at + 8])};
+        if (std::uint64_t(e.offset) + e.size > bytes.size()) continue;
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+void computeProfileId(const std::vector<std::uint8_t>& bytes, std::uint8_t id[16])
+{
+    std::vector<std::uint8_t> copy = bytes;
+    if (copy.size() >= 128) {
+        std::memset(&copy[44], 0, 4);
+        std::memset(&copy[64], 0, 4);
+        std::memset(&copy[84], 0, 16);
+    }
+    const std::string hex = md5Hex(std::string_view(reinterpret_cast<const char*>(copy.data()), copy.size()));
+    std::memset(id, 0, 16);
+    for (std::size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i)
+        id[i] = std::uint8_t(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+}
+
+void finishSavedHeader(std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < 128) return;
+    std::memcpy(&bytes[80], "OV  ", 4);
+    std::memcpy(&bytes[40], "MSFT", 4);
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    putBE16(&bytes[24], std::uint16_t(utc.tm_year + 1900));
+    putBE16(&bytes[26], std::uint16_t(utc.tm_mon + 1));
+    putBE16(&bytes[28], std::uint16_t(utc.tm_mday));
+    putBE16(&bytes[30], std::uint16_t(utc.tm_hour));
+    putBE16(&bytes[32], std::uint16_t(utc.tm_min));
+    putBE16(&bytes[34], std::uint16_t(utc.tm_sec));
+    std::uint8_t id[16] = {};
+    if (bytes[8] >= 4) computeProfileId(bytes, id);
+    std::memcpy(&bytes[84], id, 16);
+}
+
+Result<std::vector<std::uint8_t>> saveToMemory(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0)
+        return Error{Errc::badData, "profile cannot be serialised"};
+    std::vector<std::uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) return Error{Errc::badData, "profile cannot be serialised"};
+    bytes.resize(size);
+    return bytes;
+}
+
+Result<void> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    if (path.empty()) return Error{Errc::ioFailed, "no file name"};
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return Error{Errc::ioFailed, "cannot create a file next to " + path};
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += std::size_t(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        std::remove(temp.c_str());
+        return Error{Errc::ioFailed, "cannot write " + path};
+    }
+    return {};
+}
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bytes.clear();
+    std::uint8_t chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+int channelsOfSpace(std::uint32_t space)
+{
+    return int(cmsChannelsOf(cmsColorSpaceSignature(space)));
+}
+
+} // namespace orvane::detail
