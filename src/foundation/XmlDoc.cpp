@@ -1,0 +1,110 @@
+#include "foundation/XmlDoc.h"
+
+#include <cstdio>
+
+#include <libxml/parser.h>
+
+#include "foundation/Handle.h"
+
+namespace orvane {
+
+namespace {
+
+using XmlDocHandle = Handle<xmlDoc, xmlFreeDoc>;
+
+void freeXmlText(xmlChar* text) { xmlFree(text); }
+using XmlTextHandle = Handle<xmlChar, freeXmlText>;
+
+xmlDocPtr readRecovering(const char* text)
+{
+    if (!text) return nullptr;
+    return xmlReadDoc(reinterpret_cast<const xmlChar*>(text), nullptr, "UTF-8", XML_PARSE_RECOVER);
+}
+
+const myLogger& repairLog()
+{
+    static const myLogger* log = new myLogger(myLoggerSettings{"BADXML fix attempt", "", true, "", 0});
+    return *log;
+}
+
+} // namespace
+
+myXmlDoc::myXmlDoc() = default;
+
+myXmlDoc::myXmlDoc(const char* text) : document(readRecovering(text)) {}
+
+myXmlDoc::myXmlDoc(const std::string& text) : myXmlDoc(text.c_str()) {}
+
+myXmlDoc::~myXmlDoc() { release(); }
+
+void myXmlDoc::release()
+{
+    if (keepDocument || !document) return;
+    // After a repair the markup walkers may still hold nodes of this
+    // document, so it is left alone.
+    if (!repairTouched) xmlFreeDoc(document);
+    document = nullptr;
+}
+
+bool myXmlDoc::parse(const char* text, bool keep)
+{
+    release();
+    document = readRecovering(text);
+    keepDocument = keep;
+    return document != nullptr;
+}
+
+bool myXmlDoc::isRecovered() const { return document && !(document->properties & XML_DOC_WELLFORMED); }
+
+std::string cleanProofXmlText(xmlNodePtr element, const char* attribute, const std::string& defaultText, bool clean)
+{
+    if (!element || !attribute) return defaultText;
+    XmlTextHandle value(xmlGetProp(element, reinterpret_cast<const xmlChar*>(attribute)));
+    if (!value) return defaultText;
+    const std::string text(reinterpret_cast<const char*>(value.get()));
+    if (!clean) return text;
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte <= 0x7f)
+            kept += c;
+        else
+            std::fprintf(stderr, "skipped illegal character (%d) in proof from:%s\n", int(byte), text.c_str());
+    }
+    return kept;
+}
+
+xmlNodePtr repairPartialXmlElement(xmlNodePtr node, myXmlDoc* doc)
+{
+    if (!node) return nullptr;
+    if (node->type == XML_ELEMENT_NODE) return node;
+    if (node->type != XML_TEXT_NODE || !node->content) return nullptr;
+
+    std::string text(reinterpret_cast<const char*>(node->content));
+    if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+    if (text.compare(0, 3, "/>\n") == 0) text.erase(0, 3); // the tail of the element before
+    if (text.size() < 2) return nullptr;
+
+    if (doc) doc->repairTouched = true;
+    repairLog().print("partial element=%s\n", text.c_str());
+    const std::string markup = "<" + text;
+    XmlDocHandle parsed(readRecovering(markup.c_str()));
+    const xmlNodePtr root = parsed ? xmlDocGetRootElement(parsed.get()) : nullptr;
+    if (!root || root->type != XML_ELEMENT_NODE) return nullptr;
+    // A copy made without a target document owns its strings, so the parsed
+    // document can go at once.
+    return xmlCopyNode(root, 1);
+}
+
+myXmlDoc* checkFreeFixElementNode(xmlNodePtr returned, xmlNodePtr passed, myXmlDoc* doc)
+{
+    if (returned && returned != passed) {
+        std::fprintf(stderr, "checkFreeFixElementNode...\n");
+        xmlFreeNode(returned);
+        if (doc) doc->repairTouched = true;
+    }
+    return doc;
+}
+
+} // namespace orvane

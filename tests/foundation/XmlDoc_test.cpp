@@ -1,0 +1,177 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include "foundation/Logger.h"
+#include "foundation/XmlDoc.h"
+
+using namespace orvane;
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+namespace {
+
+xmlNodePtr rootOf(const myXmlDoc& doc) { return doc.document ? xmlDocGetRootElement(doc.document) : nullptr; }
+
+std::string nameOf(xmlNodePtr node) { return node && node->name ? reinterpret_cast<const char*>(node->name) : ""; }
+
+// libxml2 reports the damage it recovers from on standard error; the tests
+// look at their own lines only.
+std::string withoutParserNoise(const std::string& text)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        if (line.find("skipped") == 0 || line.find("checkFree") == 0) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+} // namespace
+
+TEST(XmlDoc, parseAndOwnership)
+{
+    myXmlDoc empty;
+    EXPECT_FALSE(empty.parse("", false));
+    EXPECT_EQ(empty.document, nullptr);
+    EXPECT_FALSE(empty.parse(nullptr, false));
+
+    myXmlDoc fromText("<a><b/></a>");
+    ASSERT_NE(fromText.document, nullptr);
+    EXPECT_FALSE(fromText.keepDocument);
+    EXPECT_FALSE(fromText.repairTouched);
+    EXPECT_FALSE(fromText.isRecovered());
+    EXPECT_EQ(nameOf(rootOf(fromText)), "a");
+    ASSERT_TRUE(fromText.parse("<c/>", false)) << "a second parse releases the first document";
+    EXPECT_EQ(nameOf(rootOf(fromText)), "c");
+
+    xmlDocPtr kept = nullptr;
+    {
+        myXmlDoc keeper;
+        ASSERT_TRUE(keeper.parse("<kept/>", true));
+        kept = keeper.document;
+    }
+    // Still ours to free: a double free here would stop the sanitizer run.
+    EXPECT_EQ(nameOf(xmlDocGetRootElement(kept)), "kept");
+    xmlFreeDoc(kept);
+}
+
+TEST(XmlDoc, damagedDocumentIsRecoveredAndSaysSo)
+{
+    CaptureStderr();
+    myXmlDoc damaged("<list><item name='a'><item name='b'/></list>");
+    GetCapturedStderr();
+    ASSERT_NE(damaged.document, nullptr);
+    EXPECT_TRUE(damaged.isRecovered());
+    EXPECT_EQ(nameOf(rootOf(damaged)), "list");
+    EXPECT_FALSE(damaged.repairTouched) << "recovery alone is no repair";
+
+    CaptureStderr();
+    myXmlDoc garbage("not xml at all");
+    GetCapturedStderr();
+    EXPECT_EQ(rootOf(garbage), nullptr) << "recovery finds no element in plain text";
+    EXPECT_TRUE(!garbage.document || garbage.isRecovered());
+}
+
+TEST(XmlDoc, cleanProofXmlText)
+{
+    myXmlDoc doc("<p name='Caf\xc3\xa9 x' tab='a&#9;b'/>");
+    const xmlNodePtr p = rootOf(doc);
+    ASSERT_NE(p, nullptr);
+
+    CaptureStderr();
+    EXPECT_EQ(cleanProofXmlText(p, "name", "d", false), "Caf\xc3\xa9 x");
+    EXPECT_EQ(GetCapturedStderr(), "");
+
+    CaptureStderr();
+    EXPECT_EQ(cleanProofXmlText(p, "name", "d", true), "Caf x");
+    EXPECT_EQ(GetCapturedStderr(), "skipped illegal character (195) in proof from:Caf\xc3\xa9 x\n"
+                                   "skipped illegal character (169) in proof from:Caf\xc3\xa9 x\n");
+    CaptureStderr();
+    EXPECT_EQ(cleanProofXmlText(p, "tab", "", true), "ab");
+    GetCapturedStderr();
+
+    EXPECT_EQ(cleanProofXmlText(p, "missing", "default", true), "default");
+    EXPECT_EQ(cleanProofXmlText(nullptr, "name", "default", false), "default");
+}
+
+TEST(XmlDoc, elementPassesThroughUntouched)
+{
+    myXmlDoc doc("<root><child/></root>");
+    const xmlNodePtr child = rootOf(doc)->children;
+    CaptureStderr();
+    EXPECT_EQ(repairPartialXmlElement(child, &doc), child);
+    EXPECT_EQ(checkFreeFixElementNode(child, child, &doc), &doc);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_FALSE(doc.repairTouched);
+}
+
+TEST(XmlDoc, elementThatLostItsBracketIsRepaired)
+{
+    std::vector<std::string> debug;
+    setDebugOutput([&](std::string_view text) { debug.emplace_back(text); });
+
+    // The first item's "<" went missing upstream: the parser keeps what
+    // follows the "/>" of the element before as text.
+    xmlDocPtr document = nullptr;
+    {
+        myXmlDoc doc("<root><a/>\n/>\nitem name=\"x\" size=\"2\"/></root>");
+        document = doc.document;
+        const xmlNodePtr text = rootOf(doc)->children->next;
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(text->type, XML_TEXT_NODE);
+
+        const xmlNodePtr repaired = repairPartialXmlElement(text, &doc);
+        ASSERT_NE(repaired, nullptr);
+        EXPECT_EQ(nameOf(repaired), "item");
+        EXPECT_EQ(cleanProofXmlText(repaired, "name", "", false), "x");
+        EXPECT_EQ(cleanProofXmlText(repaired, "size", "", false), "2");
+        EXPECT_EQ(repaired->doc, nullptr) << "the copy belongs to no document";
+        EXPECT_TRUE(doc.repairTouched);
+
+        CaptureStderr();
+        EXPECT_EQ(checkFreeFixElementNode(repaired, text, &doc), &doc);
+        EXPECT_EQ(withoutParserNoise(GetCapturedStderr()), "checkFreeFixElementNode...\n");
+    }
+    setDebugOutput({});
+    EXPECT_EQ(debug, (std::vector<std::string>{"BADXML fix attempt-->partial element=item name=\"x\" size=\"2\"/>\n"}));
+    // The wrapper left the touched document alone; free it here.
+    xmlFreeDoc(document);
+}
+
+TEST(XmlDoc, textThatIsNoElementGivesNull)
+{
+    xmlDocPtr document = nullptr;
+    {
+        myXmlDoc doc("<root>\n<a/>\n   <b/>x</root>");
+        document = doc.document;
+        const xmlNodePtr lineFeed = rootOf(doc)->children;
+        ASSERT_EQ(lineFeed->type, XML_TEXT_NODE);
+        EXPECT_EQ(repairPartialXmlElement(lineFeed, &doc), nullptr);
+        EXPECT_FALSE(doc.repairTouched) << "a lone line feed is skipped without an attempt";
+
+        const xmlNodePtr oneChar = rootOf(doc)->last;
+        ASSERT_EQ(oneChar->type, XML_TEXT_NODE);
+        EXPECT_EQ(repairPartialXmlElement(oneChar, &doc), nullptr);
+        EXPECT_FALSE(doc.repairTouched);
+
+        const xmlNodePtr indent = rootOf(doc)->children->next->next;
+        ASSERT_EQ(indent->type, XML_TEXT_NODE);
+        CaptureStderr();
+        EXPECT_EQ(repairPartialXmlElement(indent, &doc), nullptr);
+        GetCapturedStderr();
+        EXPECT_TRUE(doc.repairTouched) << "the attempt marks the document";
+    }
+    xmlFreeDoc(document);
+
+    xmlNodePtr comment = xmlNewComment(reinterpret_cast<const xmlChar*>("c"));
+    EXPECT_EQ(repairPartialXmlElement(comment, nullptr), nullptr);
+    xmlFreeNode(comment);
+    EXPECT_EQ(repairPartialXmlElement(nullptr, nullptr), nullptr);
+}
