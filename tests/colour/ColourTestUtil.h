@@ -107,23 +107,25 @@ inline cmsHTRANSFORM& labToRgb()
     }();
     return t;
 }
-inline cmsInt32Number cmykToLab(const cmsFloat32Number in[], cmsFloat32Number out[], void*)
+// 16-bit samplers: lcms2 writes a float CLUT into 'mft2' as raw float bits,
+// so the tables are sampled in 16 bits, Lab in the v2 encoding of lut16.
+inline cmsInt32Number cmykToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 {
-    const double k = in[3];
-    const double rgb[3] = {(1 - in[0]) * (1 - k), (1 - in[1]) * (1 - k), (1 - in[2]) * (1 - k)};
+    const double k = in[3] / 65535.0;
+    const double rgb[3] = {(1 - in[0] / 65535.0) * (1 - k), (1 - in[1] / 65535.0) * (1 - k),
+                           (1 - in[2] / 65535.0) * (1 - k)};
     cmsCIELab lab;
     cmsDoTransform(rgbToLab(), rgb, &lab, 1);
-    out[0] = cmsFloat32Number(lab.L / 100.0);
-    out[1] = cmsFloat32Number((lab.a + 128.0) / 255.0);
-    out[2] = cmsFloat32Number((lab.b + 128.0) / 255.0);
+    cmsFloat2LabEncodedV2(out, &lab);
     return 1;
 }
-inline cmsInt32Number labToCmyk(const cmsFloat32Number in[], cmsFloat32Number out[], void*)
+inline cmsInt32Number labToCmyk(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 {
-    const cmsCIELab lab = {in[0] * 100.0, in[1] * 255.0 - 128.0, in[2] * 255.0 - 128.0};
+    cmsCIELab lab;
+    cmsLabEncoded2FloatV2(&lab, in);
     double rgb[3];
     cmsDoTransform(labToRgb(), &lab, rgb, 1);
-    for (int i = 0; i < 3; ++i) out[i] = cmsFloat32Number(std::min(1.0, std::max(0.0, 1.0 - rgb[i])));
+    for (int i = 0; i < 3; ++i) out[i] = cmsUInt16Number(std::min(1.0, std::max(0.0, 1.0 - rgb[i])) * 65535.0 + 0.5);
     out[3] = 0;
     return 1;
 }
@@ -138,12 +140,12 @@ inline bool makeCmykProfile(const std::filesystem::path& path, int grid = 9)
     cmsSetColorSpace(h, cmsSigCmykData);
     cmsSetPCS(h, cmsSigLabData);
     cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsStage* clut = cmsStageAllocCLutFloat(nullptr, cmsUInt32Number(grid), 4, 3, nullptr);
-    cmsStageSampleCLutFloat(clut, detail_cmyk::cmykToLab, nullptr, 0);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(grid), 4, 3, nullptr);
+    cmsStageSampleCLut16bit(clut, detail_cmyk::cmykToLab, nullptr, 0);
     cmsPipelineInsertStage(a2b, cmsAT_END, clut);
     cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 4);
-    cmsStage* back = cmsStageAllocCLutFloat(nullptr, 17, 3, 4, nullptr);
-    cmsStageSampleCLutFloat(back, detail_cmyk::labToCmyk, nullptr, 0);
+    cmsStage* back = cmsStageAllocCLut16bit(nullptr, 17, 3, 4, nullptr);
+    cmsStageSampleCLut16bit(back, detail_cmyk::labToCmyk, nullptr, 0);
     cmsPipelineInsertStage(b2a, cmsAT_END, back);
     bool ok = cmsWriteTag(h, cmsSigAToB0Tag, a2b) && cmsWriteTag(h, cmsSigBToA0Tag, b2a);
     cmsPipelineFree(a2b);

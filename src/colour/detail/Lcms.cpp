@@ -1,5 +1,7 @@
 #include "colour/detail/Lcms.h"
 
+#include <lcms2_plugin.h>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +40,43 @@ void onLcmsError(cmsContext ctx, cmsUInt32Number, const char* text)
     }
 }
 
+// lcms2 converts Lab between the v2 and v4 encodings only for its exact
+// TYPE_LabV2_16 layout. The program's Lab pixels carry a fourth, extra word,
+// so these formatters read and write that layout: v2 numbers outside, lcms2's
+// own v4 numbers inside (v4 = v2 x 257/256).
+constexpr cmsUInt32Number kLabV2WithExtra =
+    COLORSPACE_SH(PT_LabV2) | CHANNELS_SH(3) | EXTRA_SH(1) | BYTES_SH(2);
+
+cmsUInt8Number* unrollLabV2Extra(struct _cmstransform_struct*, cmsUInt16Number values[], cmsUInt8Number* buffer, cmsUInt32Number)
+{
+    for (int i = 0; i < 3; ++i) {
+        cmsUInt16Number v;
+        std::memcpy(&v, buffer + 2 * i, 2);
+        values[i] = cmsUInt16Number((std::uint32_t(v) * 257u) >> 8);
+    }
+    return buffer + 8;
+}
+
+cmsUInt8Number* packLabV2Extra(struct _cmstransform_struct*, cmsUInt16Number values[], cmsUInt8Number* buffer, cmsUInt32Number)
+{
+    for (int i = 0; i < 3; ++i) {
+        const cmsUInt16Number v = cmsUInt16Number((std::uint32_t(values[i]) * 256u + 128u) / 257u);
+        std::memcpy(buffer + 2 * i, &v, 2);
+    }
+    return buffer + 8;
+}
+
+cmsFormatter labV2Formatters(cmsUInt32Number type, cmsFormatterDirection dir, cmsUInt32Number flags)
+{
+    cmsFormatter f;
+    f.Fmt16 = nullptr;
+    if ((flags & CMS_PACK_FLAGS_FLOAT) || type != kLabV2WithExtra) return f;
+    f.Fmt16 = dir == cmsFormatterInput ? unrollLabV2Extra : packLabV2Extra;
+    return f;
+}
+
+cmsPluginFormatters labV2Plugin = {{cmsPluginMagicNumber, 2060, cmsPluginFormattersSig, nullptr}, labV2Formatters};
+
 } // namespace
 
 cmsContext threadContext()
@@ -45,7 +84,7 @@ cmsContext threadContext()
     if (!threadCtx) {
         // Never freed, see the header: the sink must outlive every profile of the context.
         threadSink = new LcmsSink;
-        threadCtx = cmsCreateContext(nullptr, threadSink);
+        threadCtx = cmsCreateContext(&labV2Plugin, threadSink);
         if (threadCtx) cmsSetLogErrorHandlerTHR(threadCtx, onLcmsError);
     }
     return threadCtx;
