@@ -1,0 +1,345 @@
+#include <tiffio.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "TileFixtures.h"
+#include "support/TempRoot.h"
+#include "tiles/TIFFInput.h"
+#include "tiles/TIFFOutput.h"
+#include "tiles/TIFFTilesProvider.h"
+
+using namespace orvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path writeBitmap(const fs::path& file, const Bitmap& b, int compression = 1,
+                     const std::vector<std::string>* inks = nullptr, const std::vector<std::string>* colours = nullptr)
+{
+    TIFFOutput out;
+    out.path = file.string();
+    out.inkNames = inks;
+    out.inkColors = colours;
+    EXPECT_TRUE(out.write(b, compression, 72.0f));
+    return file;
+}
+
+// Other programs' layouts of the same pixels, made by libtiff's own tiffcp.
+struct Variant {
+    const char* name;
+    std::vector<std::string> options;
+    bool changesPlanes = false; ///< tiffcp does that for 8-bit samples only
+};
+
+const Variant kVariants[] = {
+    {"uncompressed strips", {}},
+    {"LZW strips", {"-c", "lzw", "-r", "7"}},
+    {"Deflate strips", {"-c", "zip", "-r", "16"}},
+    {"PackBits strips", {"-c", "packbits"}},
+    {"LZW tiles", {"-c", "lzw", "-t", "-w", "32", "-l", "16"}},
+    {"Deflate tiles, separate planes", {"-c", "zip", "-t", "-w", "16", "-l", "16", "-p", "separate"}, true},
+    {"separate planes, strips", {"-p", "separate", "-r", "8"}, true},
+    {"LZW separate planes", {"-c", "lzw", "-p", "separate", "-r", "8"}, true},
+};
+
+class TIFFFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::haveTool("tiffcp")) << "libtiff-tools is missing (scripts/setup installs it)";
+        dir = test::freshDir("tiff");
+    }
+    fs::path dir;
+};
+
+TEST_F(TIFFFiles, filesOfOtherLayoutsReadAsLibtiffReadsThem)
+{
+    struct Source {
+        const char* why;
+        int samples, bits, model;
+    };
+    const Source sources[] = {
+        {"CMYK 8 bit", 4, 8, kColorCMYK},
+        {"CMYK 16 bit", 4, 16, kColorCMYK},
+        {"CMYK plus two spots", 6, 8, kColorNColor},
+        {"RGB 8 bit", 3, 8, kColorRGB},
+    };
+    for (const Source& s : sources) {
+        Bitmap b = test::patternBitmap(75, 45, s.samples, s.bits);
+        b.colorModel = s.model;
+        const fs::path original = writeBitmap(dir / "original.tif", b);
+        for (const Variant& v : kVariants) {
+            if (v.changesPlanes && s.bits != 8) continue;
+            SCOPED_TRACE(std::string(s.why) + ", " + v.name);
+            const fs::path file = dir / "variant.tif";
+            fs::remove(file);
+            std::vector<std::string> argv{"tiffcp"};
+            argv.insert(argv.end(), v.options.begin(), v.options.end());
+            argv.push_back(original.string());
+            argv.push_back(file.string());
+            ASSERT_EQ(test::runTool(argv), 0);
+            const std::vector<std::uint8_t> expected = test::libtiffPixels(file);
+            ASSERT_EQ(expected, test::bitmapBytes(b)) << "the fixture itself keeps the pixels";
+            TIFFInput input(file.string());
+            const auto image = input.readImage(0);
+            ASSERT_TRUE(image);
+            EXPECT_EQ(test::bitmapBytes(*image), expected);
+            EXPECT_EQ(image->colorModel, s.model);
+        }
+    }
+}
+
+TEST_F(TIFFFiles, jpegCompressedAndImageMagickFilesMatchLibtiff)
+{
+    Bitmap b = test::patternBitmap(64, 40, 4, 8);
+    b.colorModel = kColorCMYK;
+    const fs::path original = writeBitmap(dir / "cmyk.tif", b);
+    const fs::path jpeg = dir / "jpeg.tif";
+    ASSERT_EQ(test::runTool({"tiffcp", "-c", "jpeg:90", "-r", "16", original.string(), jpeg.string()}), 0);
+    TIFFInput input(jpeg.string());
+    auto image = input.readImage(0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(test::bitmapBytes(*image), test::libtiffPixels(jpeg));
+
+    if (!test::haveTool("convert")) GTEST_SKIP() << "ImageMagick is missing";
+    Bitmap rgb = test::patternBitmap(50, 30, 3, 16);
+    rgb.colorModel = kColorRGB;
+    const fs::path source = writeBitmap(dir / "rgb16.tif", rgb);
+    const fs::path magick = dir / "magick.tif";
+    ASSERT_EQ(test::runTool({"convert", source.string(), "-compress", "LZW", magick.string()}), 0);
+    TIFFInput other(magick.string());
+    image = other.readImage(0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(test::bitmapBytes(*image), test::libtiffPixels(magick));
+    EXPECT_EQ(image->bitsPerSample, 16);
+}
+
+TEST_F(TIFFFiles, inkNamesAndColoursTravelThroughOurTags)
+{
+    Bitmap b = test::patternBitmap(8, 8, 5, 8);
+    const std::vector<std::string> inks{"Cyan", "Spot 1"};
+    const std::vector<std::string> colours{"cmyk(100,0,0,0)", "cmyk(0,50,20,0)"};
+    const fs::path file = writeBitmap(dir / "inks.tif", b, 5, &inks, &colours);
+    TIFFInput input(file.string());
+    ASSERT_TRUE(input.open());
+    input.readHeader();
+    EXPECT_EQ(input.getChannelNames(), inks);
+    EXPECT_EQ(input.getChannelColors(), colours);
+    input.close();
+    const auto image = input.readImage(0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(test::bitmapBytes(*image), test::bitmapBytes(b));
+
+    // Without ink tags, a separated file gets the four process inks.
+    const fs::path plain = writeBitmap(dir / "plain.tif", [] {
+        Bitmap c(4, 4, 4, 8);
+        c.fill(0);
+        c.colorModel = kColorCMYK;
+        return c;
+    }());
+    TIFFInput cmyk(plain.string());
+    ASSERT_TRUE(cmyk.open());
+    cmyk.readHeader();
+    EXPECT_EQ(cmyk.getChannelNames(), (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
+    EXPECT_EQ(cmyk.getChannelColors()[3], "cmyk(0,0,0,100)");
+}
+
+// A Photoshop resource block: "8BIM", id, empty name, length, data.
+void addResource(std::string& block, std::uint16_t id, const std::string& data)
+{
+    block += "8BIM";
+    block += char(id >> 8);
+    block += char(id & 0xFF);
+    block += std::string(2, '\0');
+    const auto n = std::uint32_t(data.size());
+    block += char(n >> 24);
+    block += char(n >> 16);
+    block += char(n >> 8);
+    block += char(n);
+    block += data;
+    if (data.size() % 2) block += '\0';
+}
+
+std::string record(std::uint16_t space, const std::string& components)
+{
+    std::string r;
+    r += char(space >> 8);
+    r += char(space & 0xFF);
+    std::string c = components;
+    // Four components, opacity and kind; a catalogue name may run on to the end of the resource.
+    if (c.size() < 11) c.resize(11, '\0');
+    return r + c;
+}
+
+TEST_F(TIFFFiles, photoshopResourcesNameAndColourTheExtraChannels)
+{
+    const fs::path support = test::freshDir("support");
+    test::writeFile(support / "CMYKEquivalents.csv", "PANTONE 185 C 0 91 76 0\nOrange 0 50 100 0\n");
+    clearCMYKEquivalents();
+
+    std::string block = "junk";
+    addResource(block, 1006, std::string("\x05Spot1\x0APANTONE 185", 17));
+    std::string display(4, '\0');
+    display += record(0, std::string("\xFF\x00\x80\x00\x00\x00", 6));
+    display += record(3, " PANTONE 185 C");
+    addResource(block, 1077, display);
+
+    const fs::path file = dir / "psres.tif";
+    {
+        TIFF* t = TIFFOpen(file.c_str(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 6);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 100.0f);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, 100.0f);
+        TIFFSetField(t, TIFFTAG_PHOTOSHOP, std::uint32_t(block.size()), block.data());
+        std::vector<std::uint8_t> pixels(48, 1);
+        TIFFWriteEncodedStrip(t, 0, pixels.data(), 48);
+        TIFFClose(t);
+    }
+    TIFFInput input(file.string());
+    ASSERT_TRUE(input.setSupportFolder(support.string()));
+    ASSERT_TRUE(input.open());
+    input.readHeader();
+    EXPECT_EQ(input.getChannelNames(),
+              (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black", "Spot1", "PANTONE 18"}));
+    ASSERT_EQ(input.getChannelColors().size(), 6u);
+    EXPECT_EQ(input.getChannelColors()[4], "rgb(1,0.501961,0)");
+    EXPECT_EQ(input.getChannelColors()[5], "cmyk(0,0.91,0.76,0)") << "catalogue names with blanks are found";
+    EXPECT_FLOAT_EQ(input.resolution, 254.0f) << "100 pixels per centimetre";
+}
+
+TEST_F(TIFFFiles, partialPlanarCompressedReadsMustAlignWithStrips)
+{
+    Bitmap b = test::patternBitmap(20, 40, 4, 8);
+    b.colorModel = kColorCMYK;
+    const fs::path original = writeBitmap(dir / "p.tif", b);
+    const fs::path planar = dir / "planar.tif";
+    ASSERT_EQ(test::runTool({"tiffcp", "-c", "lzw", "-p", "separate", "-r", "16", original.string(), planar.string()}),
+              0);
+    TIFFInput input(planar.string());
+    ASSERT_TRUE(input.open());
+    input.readHeader();
+    std::vector<std::uint8_t> rows(20 * 4 * 16);
+    EXPECT_FALSE(input.readRegion(rows.data(), rows.size(), 10, 10));
+    ASSERT_TRUE(input.readRegion(rows.data(), rows.size(), 16, 16));
+    const auto all = test::bitmapBytes(b);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), all.begin() + 16 * 20 * 4));
+    EXPECT_FALSE(input.readRegion(rows.data(), rows.size() - 1, 16, 16)) << "a buffer too small is refused";
+}
+
+TEST_F(TIFFFiles, providerServesStripedFilesWholeOrFromAMipmap)
+{
+    Bitmap big = test::patternBitmap(3000, 2000, 3, 8);
+    big.colorModel = kColorRGB;
+    const fs::path striped = writeBitmap(dir / "big.tif", big, 5);
+    TIFFTilesProvider provider;
+    ASSERT_TRUE(provider.open(striped.string(), 2048, 2048));
+    EXPECT_TRUE(provider.isTiled());
+    EXPECT_EQ(provider.getTileWidth(), 256);
+    EXPECT_EQ(provider.getNumLevels(), 5);
+    Bitmap tile(256, 256, 3, 8);
+    tile.fill(0xEE);
+    ASSERT_TRUE(provider.readTileAt(2816, 1792, tile));
+    EXPECT_EQ(tile.pixel(0, 0)[1], big.pixel(2816, 1792)[1]);
+    EXPECT_EQ(tile.pixel(183, 207)[2], big.pixel(2999, 1999)[2]);
+    EXPECT_EQ(tile.pixel(184, 0)[0], 0xEE) << "past the level's edge the bitmap keeps its content";
+    ASSERT_TRUE(provider.setLevel(2));
+    EXPECT_EQ(provider.getWidth(), 750);
+
+    // Tiled with two directories: one level per directory, served in its own tiles.
+    const fs::path pyramid = dir / "pyramid.tif";
+    Bitmap half = test::patternBitmap(1500, 1000, 3, 8, 5);
+    half.colorModel = kColorRGB;
+    const fs::path halfFile = writeBitmap(dir / "half.tif", half, 5);
+    ASSERT_EQ(test::runTool({"tiffcp", "-c", "lzw", "-t", "-w", "256", "-l", "256", striped.string(),
+                             halfFile.string(), pyramid.string()}),
+              0);
+    TIFFTilesProvider tiled;
+    ASSERT_TRUE(tiled.open(pyramid.string(), 2048, 2048));
+    EXPECT_EQ(tiled.getNumLevels(), 2);
+    EXPECT_EQ(tiled.getTileWidth(), 256);
+    ASSERT_TRUE(tiled.readTileAt(512, 256, tile));
+    EXPECT_EQ(tile.pixel(3, 4)[0], big.pixel(515, 260)[0]);
+    ASSERT_TRUE(tiled.setLevel(1));
+    EXPECT_EQ(tiled.getWidth(), 1500);
+    ASSERT_TRUE(tiled.readTileAt(256, 0, tile));
+    EXPECT_EQ(tile.pixel(1, 1)[2], half.pixel(257, 1)[2]);
+    EXPECT_FALSE(tiled.setLevel(2));
+    Bitmap wrong(128, 128, 3, 8);
+    EXPECT_FALSE(tiled.readTileAt(0, 0, wrong));
+
+    TIFFTilesProvider missing;
+    EXPECT_FALSE(missing.open((dir / "nope.tif").string(), 2048, 2048));
+    EXPECT_EQ(missing.getLastError(), "File not found: " + (dir / "nope.tif").string());
+    EXPECT_EQ(missing.getNumLevels(), 0);
+    EXPECT_EQ(missing.getWidth(), 0);
+    EXPECT_EQ(missing.getMaxSampleValue(), 0.0f);
+}
+
+TEST_F(TIFFFiles, craftedSizesFailWithoutGiantAllocations)
+{
+    // A header that claims 60000 x 60000 x 8 samples of 16 bits (57 GB).
+    const fs::path huge = dir / "huge.tif";
+    {
+        TIFF* t = TIFFOpen(huge.c_str(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 60000);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 60000);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 8);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 60000);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        std::uint8_t tiny[16] = {};
+        TIFFWriteRawStrip(t, 0, tiny, sizeof tiny);
+        TIFFClose(t);
+    }
+    TIFFInput input(huge.string());
+    EXPECT_FALSE(input.readImage(0));
+    TIFFTilesProvider provider;
+    EXPECT_FALSE(provider.open(huge.string(), 2048, 2048));
+
+    // A raw strip whose byte count is larger than the image: reading stays inside the buffer.
+    const fs::path longStrip = dir / "longstrip.tif";
+    {
+        TIFF* t = TIFFOpen(longStrip.c_str(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+        std::vector<std::uint8_t> bytes(4096, 0x42);
+        TIFFWriteRawStrip(t, 0, bytes.data(), tmsize_t(bytes.size()));
+        TIFFClose(t);
+    }
+    TIFFInput strip(longStrip.string());
+    const auto image = strip.readImage(0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(3, 3)[0], 0x42);
+}
+
+TEST(TIFFInput, operationsNeedAnOpenFile)
+{
+    EXPECT_THROW(TIFFInput(""), TIFFInputException);
+    TIFFInput input("/nowhere/x.tif");
+    EXPECT_FALSE(input.open());
+    EXPECT_THROW(input.readHeader(), TIFFInputException);
+    EXPECT_THROW(input.close(), TIFFInputException);
+    std::uint8_t buffer[4];
+    EXPECT_THROW(input.readRegion(buffer, 4, 0, 0), TIFFInputException);
+    EXPECT_FALSE(input.readImage(0));
+}
+
+} // namespace
