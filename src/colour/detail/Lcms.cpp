@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "foundation/ApplicationServices.h"
 #include "foundation/Digest.h"
 
 namespace orvane::detail {
@@ -225,15 +226,11 @@ Result<void> replaceFile(const std::string& path, const std::vector<std::uint8_t
 
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bytes.clear();
-    std::uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t length = 0;
+    if (!ApplicationServices::readBinaryFile(path, data, length)) return false;
+    bytes.assign(data.get(), data.get() + (data ? length : 0));
+    return true;
 }
 
 int channelsOfSpace(std::uint32_t space)
