@@ -1,0 +1,10 @@
+#pragma once
+
+#include "foundation/Logger.h"
+
+namespace orvane {
+
+/// The browser layer's channel.
+const LogChannel& browserLog();
+
+} // namespace orvane

@@ -1,0 +1,455 @@
+// Against the real chromium (headless), with pages from a local HTTP server.
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "browser/Browser.h"
+#include "browser/TestServer.h"
+#include "support/TempRoot.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Recorder : BrowserClient {
+    std::vector<BrowserId> created;
+    std::vector<BrowserId> closed;
+    std::vector<std::string> loaded;
+    std::vector<std::string> titles;
+    std::vector<LoadError> errors;
+    std::vector<DownloadItem> downloadsStarted;
+    std::vector<DownloadItem> downloadsDone;
+    bool gone = false;
+
+    void onAfterCreated(BrowserId id) override { created.push_back(id); }
+    void onBeforeClose(BrowserId id, const WindowBounds&) override { closed.push_back(id); }
+    void onLoadEnd(BrowserId, const std::string& url) override { loaded.push_back(url); }
+    void onTitleChange(BrowserId, const std::string& title) override { titles.push_back(title); }
+    void onLoadError(BrowserId, const LoadError& error) override { errors.push_back(error); }
+    void onBeforeDownload(BrowserId, const DownloadItem& item) override { downloadsStarted.push_back(item); }
+    void onDownloadUpdated(BrowserId, const DownloadItem& item) override
+    {
+        if (item.state != DownloadItem::State::inProgress) downloadsDone.push_back(item);
+    }
+    void onBrowserGone() override { gone = true; }
+};
+
+template <class Predicate>
+bool pumpUntil(BrowserHost& host, Predicate done, std::chrono::milliseconds timeout = 15s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        host.doMessageLoopWork();
+        if (done()) return true;
+        std::this_thread::sleep_for(3ms);
+    }
+    return done();
+}
+
+LaunchOptions testOptions(const std::string& name)
+{
+    LaunchOptions options;
+    options.userDataDir = test::freshDir(name);
+    options.headless = true;
+    return options;
+}
+
+// One chromium for the suite: starting it costs about half a second.
+class ChromiumTest : public ::testing::Test {
+protected:
+    static inline test::TestServer* server = nullptr;
+    static inline BrowserHost* host = nullptr;
+    static inline std::shared_ptr<Recorder> events;
+    static inline std::vector<FunctionCall> calls;
+    static inline std::vector<std::string> store;
+    static inline PendingReply pending;
+
+    static void SetUpTestSuite()
+    {
+        server = new test::TestServer;
+        host = new BrowserHost;
+        events = std::make_shared<Recorder>();
+        host->setClient(events);
+        host->setWindowFunctions({
+            {"viewer_x", true, FunctionMode::async},
+            {"report", true, FunctionMode::async},
+            {"saveURL", true, FunctionMode::async},
+            {"loadURLs", true, FunctionMode::sync},
+            {"clientVersion", false, FunctionMode::sync},
+            {"answers", true, FunctionMode::sync},
+            {"slow", true, FunctionMode::sync},
+        });
+        host->setWindowFunctionHandler([](const FunctionCall& call) -> JsValue {
+            calls.push_back(call);
+            if (call.name == "saveURL" && !call.args.empty()) store.push_back(call.args[0].stringValue());
+            if (call.name == "loadURLs") {
+                std::string joined;
+                for (const std::string& url : store) joined += (joined.empty() ? "" : "|") + url;
+                return JsValue::fromString(joined);
+            }
+            if (call.name == "clientVersion") return JsValue::fromString("5.0.8");
+            if (call.name == "answers")
+                return JsValue::fromArray({JsValue::fromString("x"), JsValue::fromInt(3), JsValue::fromBool(true),
+                                           JsValue::fromDouble(NAN), JsValue::makeNull(), JsValue::fromDouble(2.5)});
+            if (call.name == "slow") pending = call.defer();
+            return JsValue();
+        });
+        host->setAllowedOrigins({server->origin() + "/any/path"});
+        auto started = host->start(testOptions("chromium"));
+        ASSERT_TRUE(started) << started.error().message;
+        ASSERT_TRUE(pumpUntil(*host, [] { return host->appWindow() != kNoBrowser; })) << "no app window";
+    }
+    static void TearDownTestSuite()
+    {
+        delete host;
+        delete server;
+        host = nullptr;
+        server = nullptr;
+        events.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(host->isRunning());
+        calls.clear();
+        store.clear();
+    }
+
+    // Loads `url` in the app window and waits for its load event.
+    void load(const std::string& url)
+    {
+        events->loaded.clear();
+        host->loadUrl(host->appWindow(), url);
+        ASSERT_TRUE(pumpUntil(*host, [&] { return !events->loaded.empty() && events->loaded.back() == url; }))
+            << "did not load " << url;
+    }
+
+    // Serves `script` in a page of the allowed origin, loads it and waits for its report() call.
+    std::vector<JsValue> runInPage(const std::string& script, const std::string& host_ = "127.0.0.1")
+    {
+        static int counter = 0;
+        const std::string path = "/page" + std::to_string(++counter) + ".html";
+        server->setPage(path, "<html><head><title>t</title></head><body><script>" + script + "</script></body></html>");
+        load(server->origin(host_) + path);
+        const FunctionCall* report = nullptr;
+        pumpUntil(*host, [&] {
+            for (const FunctionCall& c : calls)
+                if (c.name == "report") report = &c;
+            return report != nullptr;
+        }, 5s);
+        return report ? report->args : std::vector<JsValue>{};
+    }
+
+    JsValue eval(const std::string& expression)
+    {
+        auto value = host->evaluate(host->appWindow(), expression);
+        EXPECT_TRUE(value) << value.error().message;
+        return value ? value.value() : JsValue();
+    }
+};
+
+TEST_F(ChromiumTest, startsWithOurSwitchesAndUserAgent)
+{
+    const std::vector<std::string>& args = host->launchArguments();
+    const auto has = [&](const std::string& prefix) {
+        return std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("--remote-debugging-pipe"));
+    EXPECT_FALSE(has("--remote-debugging-port"));
+    EXPECT_EQ(has("--no-sandbox"), ::geteuid() == 0);
+    EXPECT_FALSE(has("--disable-web-security"));
+    EXPECT_TRUE(has("--user-data-dir="));
+
+    // What chromium itself was given, not just what we meant to give it.
+    std::ifstream cmdline("/proc/" + std::to_string(host->processId()) + "/cmdline", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("--remote-debugging-pipe"), std::string::npos);
+    EXPECT_NE(text.find("--disable-quic"), std::string::npos);
+
+    server->setPage("/blank.html", "<html><body>blank</body></html>");
+    load(server->origin() + "/blank.html");
+    EXPECT_EQ(eval("navigator.userAgent").stringValue(), "Orvane Client");
+    EXPECT_EQ(eval("1 + 2").intValue(), 3);
+}
+
+TEST_F(ChromiumTest, argumentsReachNativeTyped)
+{
+    runInPage(R"(viewer_x(5, 2.5, "a", true, null, ["x", "y"], 2.0, -0, 2147483648, NaN, undefined, {}, function () {},
+                          "\ud800x");
+                 report();)");
+    const FunctionCall* call = nullptr;
+    for (const FunctionCall& c : calls)
+        if (c.name == "viewer_x") call = &c;
+    ASSERT_NE(call, nullptr);
+    EXPECT_FALSE(call->synchronous);
+    EXPECT_EQ(call->frameUrl.rfind(server->origin(), 0), 0u) << call->frameUrl;
+    const std::vector<JsValue>& a = call->args;
+    ASSERT_EQ(a.size(), 14u);
+    EXPECT_EQ(a[0], JsValue::fromInt(5));
+    EXPECT_EQ(a[1], JsValue::fromDouble(2.5));
+    EXPECT_EQ(a[2], JsValue::fromString("a"));
+    EXPECT_EQ(a[3], JsValue::fromBool(true));
+    EXPECT_TRUE(a[4].isNull());
+    EXPECT_EQ(a[5], JsValue::fromStrings({"x", "y"}));
+    EXPECT_EQ(a[6], JsValue::fromInt(2)) << "2.0 is an Int32 to V8";
+    EXPECT_EQ(a[7].type(), JsValue::Type::number) << "-0 is not an Int32";
+    EXPECT_EQ(a[8], JsValue::fromDouble(2147483648.0)) << "outside 32 bits";
+    EXPECT_TRUE(a[9].isNumber() && std::isnan(a[9].doubleValue()));
+    EXPECT_TRUE(a[10].isUndefined());
+    EXPECT_EQ(a[11].type(), JsValue::Type::object);
+    EXPECT_EQ(a[12].type(), JsValue::Type::function);
+    EXPECT_EQ(a[13].stringValue(), "\xEF\xBF\xBDx") << "a lone surrogate becomes U+FFFD";
+}
+
+TEST_F(ChromiumTest, syncCallAnswersInTheSameTurnAfterEarlierAsyncCalls)
+{
+    const std::vector<JsValue> report = runInPage(R"(
+        saveURL("https://host");
+        saveURL("HTTPS://WWW.Host/x");
+        var seen = loadURLs();
+        report(seen, typeof seen, clientVersion());)");
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[0].stringValue(), "https://host|HTTPS://WWW.Host/x");
+    EXPECT_EQ(report[1].stringValue(), "string");
+    EXPECT_EQ(report[2].stringValue(), "5.0.8");
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_TRUE(calls[2].synchronous);
+    EXPECT_EQ(calls[2].name, "loadURLs");
+}
+
+TEST_F(ChromiumTest, syncAnswersKeepTheirTypes)
+{
+    const std::vector<JsValue> report = runInPage(R"(
+        var v = answers();
+        report(Array.isArray(v), v[0], v[1], v[2], isNaN(v[3]) && typeof v[3] === "number", v[4] === null, v[5]);)");
+    ASSERT_EQ(report.size(), 7u);
+    EXPECT_TRUE(report[0].boolValue());
+    EXPECT_EQ(report[1], JsValue::fromString("x"));
+    EXPECT_EQ(report[2], JsValue::fromInt(3));
+    EXPECT_EQ(report[3], JsValue::fromBool(true));
+    EXPECT_TRUE(report[4].boolValue());
+    EXPECT_TRUE(report[5].boolValue());
+    EXPECT_EQ(report[6], JsValue::fromDouble(2.5));
+}
+
+TEST_F(ChromiumTest, deferredAnswerKeepsThePageWaiting)
+{
+    pending = PendingReply();
+    std::atomic<bool> posted{false};
+    // Answered from the main thread later, while the page is still blocked in slow().
+    std::thread worker([&] {
+        std::this_thread::sleep_for(1500ms);
+        host->postTask([] { pending.send(JsValue::fromString("late")); });
+        posted = true;
+    });
+    const std::vector<JsValue> report = runInPage("var t = Date.now(); var r = slow(); report(r, Date.now() - t);");
+    worker.join();
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[0].stringValue(), "late");
+    EXPECT_GE(report[1].doubleValue(), 1000.0);
+}
+
+TEST_F(ChromiumTest, readOnlyFunctionsStayWritableOnesMayBeReplaced)
+{
+    const std::vector<JsValue> report = runInPage(R"(
+        window.loadURLs = 1;
+        window.clientVersion = 1;
+        report(typeof loadURLs, typeof clientVersion, typeof window.__ovBridge);)");
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[0].stringValue(), "function");
+    EXPECT_EQ(report[1].stringValue(), "number");
+    EXPECT_EQ(report[2].stringValue(), "undefined") << "the raw binding stays hidden";
+}
+
+TEST_F(ChromiumTest, otherOriginsAndSubframesGetNoFunctions)
+{
+    // localhost reaches the same server but is another origin.
+    const std::string other = server->origin("localhost");
+    server->setPage("/other.html", "<html><body>other</body></html>");
+    load(other + "/other.html");
+    EXPECT_EQ(eval("typeof viewer_x + typeof loadURLs + typeof __ovBridge").stringValue(),
+              "undefinedundefinedundefined");
+
+    // Calling the reserved URL directly is refused natively, and the handler never sees it.
+    host->executeJavaScript(host->appWindow(), R"(
+        try {
+          var x = new XMLHttpRequest();
+          x.open("POST", "https://ov-bridge.invalid/loadURLs", false);
+          x.send(JSON.stringify({f: "loadURLs", a: [], q: 0, d: "x", s: true}));
+          window.forged = "answered " + x.status;
+        } catch (e) { window.forged = "refused"; })");
+    pumpUntil(*host, [&] { return eval("typeof window.forged").stringValue() == "string"; }, 5s);
+    EXPECT_EQ(eval("window.forged").stringValue(), "refused");
+    EXPECT_TRUE(calls.empty());
+
+    // A subframe of the allowed origin itself gets nothing either.
+    server->setPage("/framed.html", "<html><body><iframe src='/other.html'></iframe></body></html>");
+    load(server->origin() + "/framed.html");
+    pumpUntil(*host, [&] { return eval("frames.length === 1 && frames[0].document.readyState === 'complete'").boolValue(); },
+              5s);
+    EXPECT_EQ(eval("typeof viewer_x").stringValue(), "function");
+    EXPECT_EQ(eval("typeof frames[0].viewer_x + typeof frames[0].__ovBridge").stringValue(), "undefinedundefined");
+}
+
+TEST_F(ChromiumTest, localPagesInsideTheFolderOnly)
+{
+    const auto inside = test::freshDir("pages");
+    const auto outside = test::freshDir("elsewhere");
+    test::writeFile(inside / "splash.htm", "<html><body>ours</body></html>");
+    test::writeFile(outside / "splash.htm", "<html><body>not ours</body></html>");
+    host->setLocalPagesFolder(inside);
+
+    load("file://" + (inside / "splash.htm").string());
+    EXPECT_EQ(eval("typeof viewer_x").stringValue(), "function");
+    load("file://" + (outside / "splash.htm").string());
+    EXPECT_EQ(eval("typeof viewer_x").stringValue(), "undefined");
+    host->setLocalPagesFolder({});
+}
+
+TEST_F(ChromiumTest, tasksFromAWorkerRunInPostingOrder)
+{
+    server->setPage("/blank.html", "<html><body>blank</body></html>");
+    load(server->origin() + "/blank.html");
+    std::vector<int> ran;
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i) {
+            host->postTask([&ran, i] {
+                ran.push_back(i);
+                host->executeJavaScript(host->appWindow(),
+                                        "window.seq = (window.seq || '') + '" + std::string(1, char('a' + i % 26)) + "';");
+            });
+        }
+    });
+    worker.join();
+    ASSERT_TRUE(pumpUntil(*host, [&] { return ran.size() == 50; }));
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(ran[static_cast<std::size_t>(i)], i);
+    std::string expected;
+    for (int i = 0; i < 50; ++i) expected += char('a' + i % 26);
+    EXPECT_EQ(eval("window.seq").stringValue(), expected);
+}
+
+TEST_F(ChromiumTest, loadErrorsCarryChromiumsNetErrorNumber)
+{
+    struct Row {
+        const char* url;
+        int code;
+    };
+    // A port that was free a moment ago: nothing listens there.
+    int closedPort = 0;
+    {
+        test::TestServer probe;
+        closedPort = probe.port();
+    }
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    const Row rows[] = {
+        {refused.c_str(), -102},
+        {"http://no-such-host.invalid/", -105},   // .invalid never resolves
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        events->errors.clear();
+        host->loadUrl(host->appWindow(), row.url);
+        ASSERT_TRUE(pumpUntil(*host, [&] { return !events->errors.empty(); }));
+        EXPECT_EQ(events->errors.front().errorCode, row.code) << events->errors.front().errorText;
+        EXPECT_TRUE(events->errors.front().isMainFrame);
+        EXPECT_EQ(events->errors.front().url, row.url);
+    }
+}
+
+TEST_F(ChromiumTest, titleChangesAndPrintingToPdf)
+{
+    server->setPage("/titled.html", "<html><head><title>Proof list</title></head><body>x</body></html>");
+    events->titles.clear();
+    load(server->origin() + "/titled.html");
+    ASSERT_TRUE(pumpUntil(*host, [&] {
+        return std::find(events->titles.begin(), events->titles.end(), "Proof list") != events->titles.end();
+    }));
+    EXPECT_EQ(host->title(host->appWindow()), "Proof list");
+
+    auto pdf = host->printToPdf(host->appWindow());
+    ASSERT_TRUE(pdf) << pdf.error().message;
+    EXPECT_EQ(pdf->substr(0, 5), "%PDF-");
+}
+
+TEST_F(ChromiumTest, downloadsGoToTheFolder)
+{
+    const auto folder = test::freshDir("downloads");
+    host->setDownloadFolder(folder);
+    server->setPage("/get", {"report body", "application/octet-stream",
+                             "Content-Disposition: attachment; filename=\"report.txt\"\r\n"});
+    events->downloadsStarted.clear();
+    events->downloadsDone.clear();
+    host->loadUrl(host->appWindow(), server->origin() + "/get");
+    ASSERT_TRUE(pumpUntil(*host, [&] { return !events->downloadsDone.empty(); }));
+    ASSERT_EQ(events->downloadsStarted.size(), 1u);
+    EXPECT_EQ(events->downloadsStarted[0].suggestedName, "report.txt");
+    EXPECT_EQ(events->downloadsStarted[0].fullPath, folder / "report.txt");
+    EXPECT_EQ(events->downloadsDone[0].state, DownloadItem::State::completed);
+    EXPECT_EQ(test::readFile(folder / "report.txt"), "report body");
+    host->setDownloadFolder({});
+}
+
+TEST_F(ChromiumTest, windowBoundsRoundTrip)
+{
+    auto first = host->getWindowBounds(host->appWindow());
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(first->rect.width, 1100);
+    EXPECT_EQ(first->rect.height, 750);
+    host->setWindowBounds(host->appWindow(), {{40, 30, 900, 700}, WindowState::normal});
+    WindowRect seen;
+    pumpUntil(*host, [&] {
+        auto now = host->getWindowBounds(host->appWindow());
+        if (now) seen = now->rect;
+        return seen == WindowRect{40, 30, 900, 700};
+    }, 5s);
+    EXPECT_EQ(seen, (WindowRect{40, 30, 900, 700}));
+}
+
+// Its own chromium: closing the last window ends it.
+TEST(ChromiumLife, closingTheWindowEndsTheBrowser)
+{
+    BrowserHost host;
+    auto events = std::make_shared<Recorder>();
+    host.setClient(events);
+    LaunchOptions options = testOptions("closing");
+    // Headed when a display is there (xvfb-run), as the program runs.
+    options.headless = std::getenv("DISPLAY") == nullptr;
+    auto started = host.start(options);
+    ASSERT_TRUE(started) << started.error().message;
+    ASSERT_TRUE(pumpUntil(host, [&] { return host.appWindow() != kNoBrowser; }));
+    const BrowserId app = host.appWindow();
+    EXPECT_EQ(events->created, std::vector<BrowserId>{app});
+    const int pid = host.processId();
+
+    host.closeBrowser(app);
+    ASSERT_TRUE(pumpUntil(host, [&] { return !events->closed.empty(); }));
+    EXPECT_EQ(events->closed, std::vector<BrowserId>{app});
+    EXPECT_EQ(host.appWindow(), kNoBrowser);
+    if (!options.headless) {
+        ASSERT_TRUE(pumpUntil(host, [&] { return events->gone; })) << "chromium stayed after its last window";
+        EXPECT_FALSE(host.isRunning());
+    }
+    host.shutdown();
+    EXPECT_NE(::kill(pid, 0), 0) << "chromium still runs after shutdown";
+}
+
+TEST(ChromiumLife, missingChromiumFailsCleanly)
+{
+    BrowserHost host;
+    LaunchOptions options = testOptions("missing");
+    options.chromiumPath = "/nonexistent/chromium";
+    auto started = host.start(options);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().code, Errc::notFound);
+    EXPECT_FALSE(host.isRunning());
+}
+
+} // namespace
+} // namespace orvane
