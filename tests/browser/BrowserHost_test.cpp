@@ -378,6 +378,35 @@ TEST_F(ChromiumTest, titleChangesAndPrintingToPdf)
     EXPECT_EQ(pdf->substr(0, 5), "%PDF-");
 }
 
+TEST_F(ChromiumTest, printingOpensTheDocumentInAWindowOfItsOwn)
+{
+    const auto folder = test::freshDir("print");
+    test::writeFile(folder / "print_temp.htm", "<html><head><title>To print</title></head><body>p</body></html>");
+    const std::string url = "file://" + (folder / "print_temp.htm").string();
+    const std::size_t before = events->created.size();
+    events->loaded.clear();
+    host->printUrl(url);
+    ASSERT_TRUE(pumpUntil(*host, [&] { return events->created.size() > before; }));
+    const BrowserId printing = events->created.back();
+    EXPECT_NE(printing, host->appWindow());
+    ASSERT_TRUE(pumpUntil(*host, [&] { return host->mainFrameUrl(printing) == url; }));
+    auto functions = host->evaluate(printing, "typeof viewer_x");
+    ASSERT_TRUE(functions);
+    EXPECT_EQ(functions->stringValue(), "undefined") << "a page outside our folders gets no bridge";
+
+    host->closeBrowser(printing);
+    ASSERT_TRUE(pumpUntil(*host, [&] {
+        return std::find(events->closed.begin(), events->closed.end(), printing) != events->closed.end();
+    }));
+    EXPECT_EQ(host->browsers(), std::vector<BrowserId>{host->appWindow()});
+    EXPECT_TRUE(host->isRunning()) << "closing a second window leaves the browser";
+
+    // The cache and window requests go through while pages keep working.
+    host->clearCache();
+    host->showWindow(host->appWindow(), true);
+    EXPECT_EQ(eval("6 * 7").intValue(), 42);
+}
+
 TEST_F(ChromiumTest, downloadsGoToTheFolder)
 {
     const auto folder = test::freshDir("downloads");
@@ -419,6 +448,7 @@ TEST(ChromiumLife, closingTheWindowEndsTheBrowser)
     auto events = std::make_shared<Recorder>();
     host.setClient(events);
     LaunchOptions options = testOptions("closing");
+    options.placement = {false, 60, 40, 1000, 700};
     // Headed when a display is there (xvfb-run), as the program runs.
     options.headless = std::getenv("DISPLAY") == nullptr;
     auto started = host.start(options);
@@ -427,6 +457,10 @@ TEST(ChromiumLife, closingTheWindowEndsTheBrowser)
     const BrowserId app = host.appWindow();
     EXPECT_EQ(events->created, std::vector<BrowserId>{app});
     const int pid = host.processId();
+    auto bounds = host.getWindowBounds(app);
+    ASSERT_TRUE(bounds) << bounds.error().message;
+    EXPECT_EQ(bounds->rect.width, 1000);
+    EXPECT_EQ(bounds->rect.height, 700);
 
     host.closeBrowser(app);
     ASSERT_TRUE(pumpUntil(host, [&] { return !events->closed.empty(); }));
