@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1u << 16)) return -1; // we fuzz the parse and the repair, not libxml2's size limits
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text = size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     xmlDocPtr document = nullptr;
     bool touched = false;
     {

@@ -40,4 +40,7 @@ inline constexpr std::string_view kProcessLinear = "Linear";
 inline constexpr std::string_view kProcessServerDefault = "_ServerDefault_";
 inline constexpr std::string_view kProcessProjectDefault = "_ProjectDefault_";
 
+/// Ends the colour part of a spot-colour channel name; what follows is no colour.
+inline constexpr std::string_view kSpotSeparator = "_++_";
+
 } // namespace orvane
