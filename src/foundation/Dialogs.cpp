@@ -1,0 +1,115 @@
+#include "foundation/Dialogs.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/fl_ask.H>
+
+#include "foundation/Path.h"
+#include "foundation/TextConv.h"
+
+// FLTK declares this only in its X11 header, which stays out of this area.
+FL_EXPORT void fl_open_display();
+
+namespace orvane {
+
+namespace {
+
+struct DisplayMissing {};
+
+[[noreturn]] void displayFailed(const char*, ...) { throw DisplayMissing{}; }
+
+// FLTK ends the process when the display does not open; ask it once, with its
+// fatal handler turned into an answer.
+bool displayReady()
+{
+    static int state = 0; // 1 open, -1 failed
+    if (state == 0) {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return false;
+        auto* previous = Fl::fatal;
+        Fl::fatal = displayFailed;
+        try {
+            fl_open_display();
+            state = 1;
+        } catch (const DisplayMissing&) {
+            state = -1;
+        }
+        Fl::fatal = previous;
+    }
+    return state > 0;
+}
+
+// FLTK's filter form: "label\t*.{png,tif}".
+std::string fltkFilter(const FileFilter& filter)
+{
+    std::string list;
+    for (std::string piece : splitString(filter.pattern, ';')) {
+        if (piece.compare(0, 2, "*.") == 0) piece.erase(0, 2);
+        list += (list.empty() ? "" : ",") + piece;
+    }
+    return filter.label + "\t*.{" + list + "}";
+}
+
+} // namespace
+
+int messageBox(const std::string& title, const std::string& text, DialogOwner)
+{
+    if (!displayReady()) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return 1;
+    }
+    fl_message_title(title.c_str());
+    fl_message("%s", text.c_str());
+    return 1;
+}
+
+bool askYesNo(const std::string& title, const std::string& text, DialogOwner)
+{
+    if (!displayReady()) {
+        std::fprintf(stderr, "%s: %s (answered No: no display)\n", title.c_str(), text.c_str());
+        return false;
+    }
+    fl_message_title(title.c_str());
+    return fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1;
+}
+
+bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
+                    const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
+                    bool pickFolder)
+{
+    if (pickFolder) return pickFolderDialog(owner, title, results, initialFolder);
+    results.clear();
+    if (!displayReady()) return false;
+
+    Fl_Native_File_Chooser chooser(allowMultiple ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE
+                                                 : Fl_Native_File_Chooser::BROWSE_FILE);
+    chooser.title(title.c_str());
+    const std::string filter = fltkFilter(makeImageFilter(extensions));
+    chooser.filter(filter.c_str());
+    chooser.filter_value(0);
+    if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
+    if (chooser.show() != 0) return false; // 1 cancelled, -1 failed
+    for (int i = 0; i < chooser.count(); ++i)
+        if (const char* name = chooser.filename(i)) results.push_back(normalizeDialogPath(name, false));
+    return !results.empty();
+}
+
+bool pickFolderDialog(DialogOwner, const std::string&, std::vector<std::string>& results,
+                      const std::string& initialFolder)
+{
+    if (!initialFolder.empty() && ::chdir(fileSystemName(initialFolder.c_str()).c_str()) != 0)
+        std::fprintf(stderr, "cannot enter %s\n", initialFolder.c_str());
+    if (!displayReady()) return false;
+    Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
+    if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
+    if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return false;
+    results.push_back(chooser.filename());
+    return true;
+}
+
+} // namespace orvane
