@@ -34,6 +34,8 @@ struct DisplayProfileServices {
     std::function<int(int displayNumber, std::string& path)> systemProfilePath;
     /// Installs a profile file as a display's system profile; 0 on success.
     std::function<int(int displayNumber, const std::string& path, bool linear)> setSystemProfile;
+    /// The display number whose screen rectangle is exactly this one, -1 for none.
+    std::function<int(int top, int left, int bottom, int right)> displayAtRect;
 };
 void setDisplayProfileServices(DisplayProfileServices services);
 const DisplayProfileServices& displayProfileServices();
