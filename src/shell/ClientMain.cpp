@@ -1,0 +1,185 @@
+#include "shell/ClientMain.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "foundation/Logger.h"
+#include "foundation/Mutex.h"
+#include "platform/TimerService.h"
+#include "shell/BrowserApp.h"
+#include "shell/CacheClearing.h"
+#include "shell/Facade.h"
+#include "shell/ServerAddress.h"
+
+namespace orvane {
+
+namespace {
+
+// Never destroyed: objects that go at exit may still ask for the flag.
+myMutex& quitMutex()
+{
+    static myMutex* mutex = new myMutex;
+    return *mutex;
+}
+bool theQuitFlag = false;
+std::atomic<MainLoopCallback> theMainLoopCallback{nullptr};
+// Set by SIGTERM and SIGINT: the loop then ends as if the window had closed.
+volatile std::sig_atomic_t theStopSignal = 0;
+
+void onStopSignal(int) { theStopSignal = 1; }
+
+std::mutex theCommandLineMutex;
+std::string theFirstCommandLine;
+
+std::mutex theTicketMutex;
+std::function<std::string()> theTicketSource;
+
+std::string programPath(const char* argv0)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length > 0) return std::string(buffer, std::size_t(length));
+    return argv0 ? argv0 : "";
+}
+
+std::string localeName()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(variable); value && *value) return value;
+    return {};
+}
+
+} // namespace
+
+bool isQuitRequested()
+{
+    myMutexLock lock(quitMutex());
+    return theQuitFlag;
+}
+
+void setQuitRequested(bool value)
+{
+    myMutexLock lock(quitMutex());
+    theQuitFlag = value;
+}
+
+void setMainLoopCallback(MainLoopCallback callback) { theMainLoopCallback = callback; }
+MainLoopCallback mainLoopCallback() { return theMainLoopCallback.load(); }
+
+std::string firstCommandLine()
+{
+    std::lock_guard lock(theCommandLineMutex);
+    return theFirstCommandLine;
+}
+
+void setFirstCommandLine(std::string text)
+{
+    std::lock_guard lock(theCommandLineMutex);
+    theFirstCommandLine = std::move(text);
+}
+
+void setSessionTicketSource(std::function<std::string()> source)
+{
+    std::lock_guard lock(theTicketMutex);
+    theTicketSource = std::move(source);
+}
+
+std::optional<std::string> applicationFolderFromProgramPath(const std::string& path)
+{
+    std::size_t at = path.rfind('\\');
+    if (at == std::string::npos) at = path.rfind('/');
+    if (at == std::string::npos) return std::nullopt;
+    return path.substr(0, at);
+}
+
+void runMainLoop(const std::function<void()>& workUnit)
+{
+    for (;;) {
+        if (workUnit) workUnit();
+        if (theStopSignal) setQuitRequested(true);
+        if (isQuitRequested()) break;
+        if (MainLoopCallback callback = mainLoopCallback())
+            if (callback() != 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+}
+
+std::string maskedTicket(const std::string& ticket)
+{
+    if (ticket.empty()) return "(none)";
+    // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+    std::string masked = "(";
+    masked += std::to_string(ticket.size());
+    masked += " characters, hidden)";
+    return masked;
+}
+
+int runClient(int argc, char** argv)
+{
+    setHighDPIMode(true);
+    checkLogSwitchFile();
+
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    setFirstCommandLine(commandLine);
+
+    SimpleApp app;
+
+    const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
+    if (const std::optional<std::string> folder = applicationFolderFromProgramPath(program)) {
+        if (::chdir(folder->c_str()) != 0) std::fprintf(stderr, "cannot enter the program folder %s\n", folder->c_str());
+        setApplicationFolder(*folder);
+    }
+
+    // The switch means nothing to chromium; it is only reported.
+    bool chromeRuntime = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--enable-chrome-runtime" || arg == "-enable-chrome-runtime") chromeRuntime = true;
+    }
+    if (chromeRuntime) std::fprintf(stderr, "chrome runtime switch given (no effect)\n");
+
+    clearCacheAtStartup();
+
+    const std::string language = localeName();
+    debugOutput("****************************\nLANGUAGE=" + language + "\n****************************\n");
+
+    SimpleApp::Options options;
+    if (const Result<void> started = app.OnContextInitialized(options); !started) {
+        std::fprintf(stderr, "orvane-client: the browser did not start: %s\n", started.error().message.c_str());
+        return 1;
+    }
+    setQuitRequested(false);
+    std::signal(SIGTERM, onStopSignal);
+    std::signal(SIGINT, onStopSignal);
+
+    runMainLoop([&app] {
+        app.host().doMessageLoopWork();
+        platform::pollTimers();
+    });
+
+    std::string ticket;
+    {
+        std::lock_guard lock(theTicketMutex);
+        if (theTicketSource) ticket = theTicketSource();
+    }
+    myLoggerSettings endSettings;
+    endSettings.name = "END";
+    const myLogger end(endSettings);
+    end.print("ticket = %s\n", maskedTicket(ticket).c_str());
+    theFacade().selectViewBoothHardcopyMode(true);
+    app.shutdown();
+    return 0;
+}
+
+} // namespace orvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+/// The quit flag: set when the last window closes, when a launched session
+/// gives up, or when the page asks to quit. Any thread.
+bool isQuitRequested();
+void setQuitRequested(bool value);
+
+/// The per-pass callback of the main loop; a non-zero result ends the loop.
+using MainLoopCallback = int (*)();
+void setMainLoopCallback(MainLoopCallback callback);
+MainLoopCallback mainLoopCallback();
+
+/// The command line the program received (the arguments after the program
+/// name, joined by blanks).
+std::string firstCommandLine();
+void setFirstCommandLine(std::string text);
+
+/// The folder before the program path's last "\" or "/"; nullopt when there
+/// is neither.
+std::optional<std::string> applicationFolderFromProgramPath(const std::string& programPath);
+
+/// Repeats: one unit of browser work, the quit test, the callback, 3 ms of
+/// sleep; until the quit flag is set or the callback answers non-zero.
+void runMainLoop(const std::function<void()>& workUnit);
+
+/// Where the end-of-run trace takes the current session's ticket from (the
+/// session settings install it).
+void setSessionTicketSource(std::function<std::string()> source);
+
+/// The ticket of the current session as the end-of-run trace shows it:
+/// only its length, never its characters.
+std::string maskedTicket(const std::string& ticket);
+
+/// The whole client: start-up, the browser window, the loop, shut-down.
+/// Returns the exit code.
+int runClient(int argc, char** argv);
+
+} // namespace orvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/ShellBrowser.h"
+
+namespace orvane {
+
+/// Path of a file in the client folder (created when missing).
+std::string getClientFolderFile(std::string_view name);
+/// Path of a file directly in the common application-data folder.
+std::string programDataFile(std::string_view name);
+
+/// Reads a whole client-folder file; empty when it is missing.
+std::string readClientFile(std::string_view name);
+/// Writes a whole client-folder file; false when it could not be written.
+bool writeClientFile(std::string_view name, std::string_view text);
+
+/// The "|"-joined one-line list in a client-folder file.
+std::vector<std::string> readStoredList(std::string_view fileName);
+/// Puts `entry` first and drops the entries it replaces: with `keySeparator` 0
+/// those of the same normalised address, else those with the same key (the
+/// text before the separator).
+void writeStoredListEntry(const std::string& entry, std::string_view fileName, char keySeparator);
+
+std::string normalizeHttpScheme(std::string_view text);
+std::string normalizeServerAddress(std::string_view text);
+std::string normalizeLocalhost(std::string_view text);
+std::string normalizeStoredKey(std::string_view text);
+
+/// Adds an address to "startup.txt"; an address holding "|" (which would
+/// split into two entries) is refused. Returns whether it was stored.
+bool saveServerAddress(const std::string& address);
+
+/// "user*password" of the server's saved entry, or "".
+std::string loadCredentialForIP(std::string_view address);
+/// Stores or replaces the server's entry with the password protected. A user
+/// name with "*" or "|", or a key with "|", would corrupt the list: refused.
+bool saveCredentialForIP(std::string_view address, std::string_view userName, std::string_view password);
+
+/// One display's desktop rectangle.
+struct DisplayRect {
+    double top = 0, left = 0, bottom = 0, right = 0;
+};
+/// The attached displays' rectangles (the viewer side's display arrangement).
+using DisplayRectsProvider = std::function<std::vector<DisplayRect>()>;
+void setDisplayRectsProvider(DisplayRectsProvider provider);
+
+/// Reads "last_position.txt"; true when the window lies on a display.
+bool loadWindowPosition(int& left, int& top, int& width, int& height);
+void writeWindowPosition(bool maximized, int left, int top, int width, int height);
+
+/// True when "HIDE.txt" exists in the common application-data folder.
+bool hideFileExists();
+
+/// After a passed server check: loads the address and remembers it.
+void storeVerifiedUrl(const ShellBrowserRef& browser, const std::string& url);
+
+} // namespace orvane

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+/// Seals a secret with the user's own key (AES-256-GCM; the key lives in a
+/// file only its owner can read, made on first use). The result is marked
+/// text that never holds the secret in clear; nullopt when no key is usable.
+std::optional<std::string> protectSecret(std::string_view secret);
+
+/// Opens a text made by protectSecret; nullopt for unmarked text or text that
+/// does not open with this user's key.
+std::optional<std::string> unprotectSecret(std::string_view sealed);
+
+/// Where the key file lives (tests look at its mode).
+std::string credentialKeyFile();
+
+} // namespace orvane

@@ -1,0 +1,8 @@
+// The client's shared native library: every area library is linked into it
+// whole, so the exported functions of all areas are here. The executable only
+// calls in.
+
+#include "foundation/Export.h"
+#include "shell/ClientMain.h"
+
+ORVANE_EXPORT int orvaneRunClient(int argc, char** argv) { return orvane::runClient(argc, argv); }

@@ -1,0 +1,210 @@
+// The client against the real chromium (under Xvfb, or headless without a
+// display), with a local web server for two origins.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "ShellFakes.h"
+#include "shell/BrowserApp.h"
+#include "shell/ClientHandler.h"
+#include "shell/ClientMain.h"
+#include "shell/ClientStore.h"
+#include "shell/PageChannel.h"
+#include "shell/ServerAddress.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingDispatcher : public BridgeDispatcher {
+public:
+    std::vector<ProcessMessage> messages;
+    bool dispatch(const ShellBrowserRef&, const ProcessMessage& message) override
+    {
+        messages.push_back(message);
+        return true;
+    }
+};
+
+class BrowserClient : public test::ShellTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        theServer = new httplib::Server;
+        theServer->Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!DOCTYPE html><title>t</title><p>page</p>", "text/html");
+        });
+        thePort = theServer->bind_to_any_port("127.0.0.1");
+        theThread = new std::thread([] { theServer->listen_after_bind(); });
+    }
+    static void TearDownTestSuite()
+    {
+        theServer->stop();
+        theThread->join();
+        delete theThread;
+        delete theServer;
+    }
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_FALSE(findChromium().empty()) << "chromium is not installed";
+        setApplicationFolder(test::freshDir("app").string());
+        saveServerAddress(origin());
+        setBridgeDispatcher(&myDispatcher);
+        setQuitRequested(false);
+        SimpleApp::Options options;
+        options.startUrl = origin() + "/page";
+        options.headless = std::getenv("DISPLAY") == nullptr;
+        const Result<void> started = myApp.OnContextInitialized(options);
+        ASSERT_TRUE(started) << started.error().message;
+        ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == origin() + "/page"; }))
+            << "the start page did not load";
+    }
+
+    void TearDown() override
+    {
+        myApp.shutdown();
+        setBridgeDispatcher(nullptr);
+        setQuitRequested(false);
+    }
+
+    static std::string origin() { return "http://127.0.0.1:" + std::to_string(thePort); }
+    BrowserId window() { return myApp.host().appWindow(); }
+
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            myApp.host().doMessageLoopWork();
+            if (done()) return true;
+            std::this_thread::sleep_for(3ms);
+        }
+        return false;
+    }
+    void pumpFor(std::chrono::milliseconds time)
+    {
+        pumpUntil([] { return false; }, time);
+    }
+
+    // Runs page script that may call the bridge (the pump answers it), then
+    // reads what it left in window.__r.
+    JsValue runInPage(const std::string& script)
+    {
+        myApp.host().executeJavaScript(window(), "window.__r = undefined; window.__r = (function(){" + script + "})();");
+        pumpFor(600ms);
+        const Result<JsValue> value = myApp.host().evaluate(window(), "window.__r", 5s);
+        EXPECT_TRUE(value) << (value ? "" : value.error().message);
+        return value ? *value : JsValue();
+    }
+
+    static inline httplib::Server* theServer = nullptr;
+    static inline std::thread* theThread = nullptr;
+    static inline int thePort = 0;
+    RecordingDispatcher myDispatcher;
+    SimpleApp myApp;
+};
+
+TEST_F(BrowserClient, pageSeesTheClientAndItsLocalAnswers)
+{
+    const Result<JsValue> agent = myApp.host().evaluate(window(), "navigator.userAgent");
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->stringValue(), "Orvane Client");
+
+    const JsValue r = runInPage(R"(
+        return [String(viewer_checkCompatibility(1)), String(viewer_checkCompatibility(2)),
+                String(viewer_checkCompatibility()), clientVersion()];)");
+    EXPECT_EQ(r, JsValue::fromStrings({"true", "false", "undefined", "5.0.8"}));
+}
+
+TEST_F(BrowserClient, readOnlyFunctionsStayAndWritableOnesCanBeReplaced)
+{
+    const JsValue r = runInPage(R"(
+        window.loadURLs = 1; window.viewer_openProof = 2; window.clientVersion = 3;
+        return [typeof window.loadURLs, typeof window.viewer_openProof, String(window.clientVersion)];)");
+    EXPECT_EQ(r, JsValue::fromStrings({"function", "function", "3"}));
+}
+
+TEST_F(BrowserClient, storeWritesAreSeenInTheSameScriptTurn)
+{
+    const JsValue r = runInPage(R"(
+        saveURL("https://host");
+        saveURL("HTTPS://WWW.Host/x");
+        saveCredentialForIP("https://www.h/x", "user", "password");
+        return [loadURLs(), loadCredentialForIP("h")];)");
+    EXPECT_EQ(r, JsValue::fromStrings({"HTTPS://WWW.Host/x|" + origin(), "user*password"}));
+
+    // The store files; chromium's own profile folder holds this very script.
+    for (const auto& entry : std::filesystem::directory_iterator(shellClientFolder())) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_EQ(test::readFile(entry.path()).find("password"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(BrowserClient, forwardedCallsReachTheBrowserSideTyped)
+{
+    runInPage(R"(viewer_openProof(5, 2.5, "a", true, null, ["x", "y"]); return 0;)");
+    ASSERT_TRUE(pumpUntil([&] { return !myDispatcher.messages.empty(); }, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return myDispatcher.messages.back().name == "viewer_openProof"; }, 3s));
+    const ProcessMessage& m = myDispatcher.messages.back();
+    const std::vector<ListValue> expected = {5, 2.5, std::string("a"), true, std::string("x"), std::string("y")};
+    EXPECT_EQ(m.args, expected);
+}
+
+TEST_F(BrowserClient, scriptsPostedFromAWorkerRunInOrder)
+{
+    std::thread worker([] {
+        for (const char* letter : {"a", "b", "c"})
+            postExecuteJavaScript(std::string("window.__o = (window.__o || '') + '") + letter + "';");
+    });
+    worker.join();
+    pumpFor(500ms);
+    const Result<JsValue> order = myApp.host().evaluate(window(), "window.__o");
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->stringValue(), "abc");
+}
+
+TEST_F(BrowserClient, pagesOfAnotherOriginGetNoBridge)
+{
+    const std::string other = "http://localhost:" + std::to_string(thePort) + "/page";
+    myApp.host().loadUrl(window(), other);
+    ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == other; }));
+    pumpFor(300ms);
+    const Result<JsValue> kinds = myApp.host().evaluate(
+        window(), "[typeof window.loadURLs, typeof window.clientVersion, typeof window.viewer_openProof].join()");
+    ASSERT_TRUE(kinds);
+    EXPECT_EQ(kinds->stringValue(), "undefined,undefined,undefined");
+}
+
+TEST_F(BrowserClient, printingOpensItsOwnWindowThatIsNoClientBrowser)
+{
+    const ShellBrowserRef current = theFacade().browser();
+    ASSERT_TRUE(current);
+    runInPage(R"(print("<html><body><p>proof sheet</p></body></html>"); return 0;)");
+    pumpFor(1500ms);
+    EXPECT_EQ(test::readFile(shellClientFolder() / "print_temp.htm"), "<html><body><p>proof sheet</p></body></html>");
+    EXPECT_EQ(theFacade().browser(), current);
+    EXPECT_EQ(myApp.handler().browserCount(), 1u);
+    EXPECT_FALSE(isQuitRequested());
+}
+
+TEST_F(BrowserClient, closingTheWindowEndsTheMainLoop)
+{
+    myApp.host().closeBrowser(window());
+    int passes = 0;
+    runMainLoop([&] {
+        myApp.host().doMessageLoopWork();
+        if (++passes > 5000) setQuitRequested(true);   // about 15 s: give up
+    });
+    EXPECT_LT(passes, 5000) << "the loop ran on after the window closed";
+    EXPECT_FALSE(clientFile("last_position.txt").empty()) << "the placement is saved on close";
+}
+
+} // namespace
+} // namespace orvane

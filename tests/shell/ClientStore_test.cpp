@@ -1,0 +1,152 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "ShellFakes.h"
+#include "shell/ClientStore.h"
+#include "shell/CredentialProtection.h"
+
+namespace orvane {
+namespace {
+
+using test::ShellTest;
+
+TEST(AddressKeys, normaliseAsTheStoredListsCompareThem)
+{
+    struct Row { const char* in; const char* key; };
+    const Row rows[] = {
+        {"HTTPS://WWW.Host/x", "https://host"},
+        {"https://host", "https://host"},
+        {"myhost:8080/path/more", "http://myhost:8080"},
+        {"localhost", "localhost"},
+        {"LOCALHOST", "localhost"},
+        {"httpfoo", "http://httpfoo"},        // "http" without "://" has no scheme
+        {"http://www.a.com/b/c?d", "http://a.com"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.in);
+        EXPECT_EQ(normalizeStoredKey(row.in), row.key);
+    }
+    // Without lower-casing first, the scheme and host keep their letter case.
+    EXPECT_EQ(normalizeLocalhost("HTTPS://WWW.Host/x"), "HTTPS://Host");
+    EXPECT_EQ(normalizeServerAddress("https://www.Host.com/spa"), "Host.com");
+}
+
+TEST_F(ShellTest, storedListReadsLikeLines)
+{
+    putClientFile("startup.txt", "a||b|");
+    EXPECT_EQ(readStoredList("startup.txt"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(readStoredList("missing.txt").empty());
+}
+
+TEST_F(ShellTest, savingAnAddressReplacesTheOneWithTheSameKey)
+{
+    ASSERT_TRUE(saveServerAddress("https://host"));
+    ASSERT_TRUE(saveServerAddress("https://other"));
+    ASSERT_TRUE(saveServerAddress("HTTPS://WWW.Host/x"));
+    EXPECT_EQ(clientFile("startup.txt"), "HTTPS://WWW.Host/x|https://other");
+
+    saveServerAddress("localhost");
+    saveServerAddress("localhost");
+    EXPECT_EQ(readStoredList("startup.txt").size(), 3u);
+
+    // A "|" would split the address into two entries.
+    EXPECT_FALSE(saveServerAddress("https://a|b"));
+    EXPECT_EQ(readStoredList("startup.txt").size(), 3u);
+}
+
+TEST_F(ShellTest, credentialsAreKeptPerHostAndNeverInClear)
+{
+    ASSERT_TRUE(saveCredentialForIP("https://www.h.com/x", "u", "p*q-secret"));
+    EXPECT_EQ(loadCredentialForIP("h.com"), "u*p*q-secret");
+    EXPECT_EQ(loadCredentialForIP("http://www.h.com"), "u*p*q-secret");
+    EXPECT_EQ(loadCredentialForIP("H.com"), "");
+
+    const std::string stored = clientFile("startup_creds.txt");
+    EXPECT_EQ(stored.rfind("h.com*u*", 0), 0u) << stored;
+    EXPECT_EQ(stored.find("secret"), std::string::npos) << stored;
+
+    struct stat info {};
+    ASSERT_EQ(::stat(credentialKeyFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(ShellTest, credentialsOfTwoHostsStayApartAndTheNewestComesFirst)
+{
+    saveCredentialForIP("https://aaa", "ua", "pa");
+    saveCredentialForIP("https://bbb", "ub", "pb");
+    saveCredentialForIP("https://aaa", "ua", "pa2");
+    EXPECT_EQ(loadCredentialForIP("aaa"), "ua*pa2");
+    EXPECT_EQ(loadCredentialForIP("bbb"), "ub*pb");
+    const std::vector<std::string> list = readStoredList("startup_creds.txt");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].rfind("aaa*", 0), 0u);
+}
+
+TEST_F(ShellTest, credentialsWrittenBeforeProtectionStillRead)
+{
+    putClientFile("startup_creds.txt", "old*user*plain*pw|junk-without-star");
+    EXPECT_EQ(loadCredentialForIP("https://old"), "user*plain*pw");
+}
+
+TEST_F(ShellTest, credentialNamesThatWouldBreakTheListAreRefused)
+{
+    EXPECT_FALSE(saveCredentialForIP("https://h", "a*b", "p"));
+    EXPECT_FALSE(saveCredentialForIP("https://h", "a|b", "p"));
+    EXPECT_EQ(clientFile("startup_creds.txt"), "");
+    // A password with "|" is fine: it is stored sealed.
+    EXPECT_TRUE(saveCredentialForIP("https://h", "u", "a|b"));
+    EXPECT_EQ(loadCredentialForIP("h"), "u*a|b");
+}
+
+TEST(CredentialProtection, sealedTextOpensOnlyUnchanged)
+{
+    const std::optional<std::string> sealed = protectSecret("pw");
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(unprotectSecret(*sealed), "pw");
+    std::string tampered = *sealed;
+    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(unprotectSecret(tampered), std::nullopt);
+    EXPECT_EQ(unprotectSecret("pw"), std::nullopt);
+    EXPECT_NE(protectSecret("pw"), sealed) << "every seal takes a fresh nonce";
+}
+
+TEST_F(ShellTest, windowPositionIsRaisedAndMustLieOnADisplay)
+{
+    setDisplayRectsProvider([] { return std::vector<DisplayRect>{{0, 0, 1200, 1920}}; });
+    writeWindowPosition(false, 10, 10, 800, 600);
+    EXPECT_EQ(clientFile("last_position.txt"), "0 10 10 800 600\n");
+    int left = 0, top = 0, width = 0, height = 0;
+    EXPECT_TRUE(loadWindowPosition(left, top, width, height));
+    EXPECT_EQ(width, 1200);
+    EXPECT_EQ(height, 750);
+
+    writeWindowPosition(true, -50, 10, 1300, 800);
+    EXPECT_FALSE(loadWindowPosition(left, top, width, height));
+    EXPECT_EQ(left, -50);
+
+    setDisplayRectsProvider({});
+    writeWindowPosition(false, 10, 10, 800, 600);
+    EXPECT_FALSE(loadWindowPosition(left, top, width, height)) << "no display known";
+}
+
+TEST_F(ShellTest, missingPositionFileLeavesTheValues)
+{
+    int left = 7, top = 8, width = 9, height = 10;
+    EXPECT_FALSE(loadWindowPosition(left, top, width, height));
+    EXPECT_EQ(left + top + width + height, 34);
+}
+
+TEST_F(ShellTest, verifiedAddressIsLoadedAndRemembered)
+{
+    auto browser = std::make_shared<test::RecordingBrowser>();
+    storeVerifiedUrl(browser, "https://www.Host.com/spa");
+    ASSERT_EQ(browser->loaded, (std::vector<std::string>{"https://Host.com"}));
+    EXPECT_EQ(clientFile("startup.txt"), "https://Host.com");
+    EXPECT_EQ(clientFile("startup_verify_2.txt"), "https://Host.com");
+    storeVerifiedUrl(nullptr, "https://x");
+    EXPECT_EQ(clientFile("startup.txt"), "https://Host.com");
+}
+
+} // namespace
+} // namespace orvane
