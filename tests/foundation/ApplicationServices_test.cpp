@@ -127,7 +127,14 @@ TEST(TextFiles, rgbHexText)
 
 TEST(Translations, tableFromLines)
 {
+    std::vector<std::string> debug;
+    setDebugOutput([&](std::string_view text) { debug.emplace_back(text); });
+    logLevel = 2; // the services channel is off below that
     parseTranslationSet({"a=b=c", "=x", "k=", "", "no equals", "k=second"}, "de-DE");
+    logLevel = -1;
+    setDebugOutput({});
+    EXPECT_EQ(debug, (Lines{"TranslationSet-->code=de-DE\n", "ApplicationServices-->setTranslationSet invalid entry:\n",
+                            "ApplicationServices-->setTranslationSet invalid entry:no equals\n"}));
     EXPECT_EQ(languageCode(), "de-DE");
     EXPECT_EQ(translateString("a"), "b=c");
     EXPECT_EQ(translateString(""), "x");
