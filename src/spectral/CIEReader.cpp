@@ -381,8 +381,12 @@ RowResult readRow(Reader& r, TextCursor& cursor)
             return RowResult::malformed;
         if ((std::int64_t(s.end) - s.start) / s.interval + 1 > kSpectrumCapacity) return RowResult::malformed;
         r.table->spectral = 1;
-        spectrumToXYZWithIlluminant(&s, row.XYZ, builtinIlluminants(), kIlluminantD50, builtinObservers(),
-                                    kObserver2Degree);
+        // A 20 nm row is halved and integrated again when the file is
+        // finished; integrating it here would only build the smooth curve
+        // for a result that is overwritten.
+        if (s.interval != 20)
+            spectrumToXYZWithIlluminant(&s, row.XYZ, builtinIlluminants(), kIlluminantD50, builtinObservers(),
+                                        kObserver2Degree);
     }
     if (row.sampleNumber < 0) {
         row.sampleNumber = r.rowIndex;
