@@ -292,8 +292,8 @@ std::string MakeProfileString(profileNameParts parts)
     std::string name;
     if (parts.selfCalibration) name += "self_";
     std::string display = parts.displayName;
-    if (!startsWith(display, "SW2700PT") && startsWith(display, "SW2700")) display = "SW2700PT" + display.substr(6);
-    name += display + "_";
+    if (!startsWith(display, "SW2700PT") && startsWith(display, "SW2700")) display.replace(0, 6, "SW2700PT");
+    name.append(display).append("_");
 
     if (!parts.whitePointName.empty()) {
         name += parts.whitePointName;
@@ -304,22 +304,26 @@ std::string MakeProfileString(profileNameParts parts)
         case 7: name += "K5400"; break;
         case 8: name += "P3"; break;
         case 10: name += "Native"; break;
-        case 11: name += "K" + std::to_string(parts.kelvin); break;
+        case 11: name.append("K").append(std::to_string(parts.kelvin)); break;
         case 12:
             // In double, as stored: an x just below 0.3127 gives 3126.
-            name += "WP(" + std::to_string(truncToInt(double(parts.whiteX) * 10000.0)) + "-" +
-                    std::to_string(truncToInt(double(parts.whiteY) * 10000.0)) + ")";
+            name.append("WP(")
+                .append(std::to_string(truncToInt(double(parts.whiteX) * 10000.0)))
+                .append("-")
+                .append(std::to_string(truncToInt(double(parts.whiteY) * 10000.0)))
+                .append(")");
             break;
         default: break;
         }
     }
-    if (!parts.extraText.empty()) name += "_" + parts.extraText;
-    name += "_L" + (parts.luminance < 1 ? std::string("Max") : std::to_string(parts.luminance));
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about literal + std::string at -O2.
+    if (!parts.extraText.empty()) name.append("_").append(parts.extraText);
+    name.append("_L").append(parts.luminance < 1 ? std::string("Max") : std::to_string(parts.luminance));
     if (parts.gamma > 0.0f)
-        name += "_G" + std::to_string(truncToInt((double(parts.gamma) + 0.001) * 10.0));
+        name.append("_G").append(std::to_string(truncToInt((double(parts.gamma) + 0.001) * 10.0)));
     else if (parts.gamma == -2.0f)
-        name += "_G(sRGB)";
-    if (!parts.absoluteBlackPoint) name += "_Rel" + std::to_string(truncToInt(parts.relativeBlackPoint));
+        name.append("_G(sRGB)");
+    if (!parts.absoluteBlackPoint) name.append("_Rel").append(std::to_string(truncToInt(parts.relativeBlackPoint)));
 
     servicesLog().print("MakeProfileString=%s\n", name.c_str());
     return name;
