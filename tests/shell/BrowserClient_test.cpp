@@ -1,10 +1,12 @@
 // The client against the real chromium (under Xvfb, or headless without a
 // display), with a local web server for two origins.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -192,6 +194,28 @@ TEST_F(BrowserClient, printingOpensItsOwnWindowThatIsNoClientBrowser)
     EXPECT_EQ(theFacade().browser(), current);
     EXPECT_EQ(myApp.handler().browserCount(), 1u);
     EXPECT_FALSE(isQuitRequested());
+}
+
+TEST_F(BrowserClient, webSecurityStaysOnAndTheSandboxIsOffOnlyForRoot)
+{
+    const std::vector<std::string>& args = myApp.host().launchArguments();
+    auto has = [&](const std::string& text) { return std::find(args.begin(), args.end(), text) != args.end(); };
+    EXPECT_TRUE(has("--disable-site-isolation-trials"));
+    EXPECT_FALSE(has("--disable-web-security"));
+    EXPECT_EQ(has("--no-sandbox"), ::geteuid() == 0);
+    for (const std::string& arg : args) EXPECT_EQ(arg.find("--remote-debugging-port"), std::string::npos) << arg;
+}
+
+TEST_F(BrowserClient, aFailedLoadShowsTheErrorPage)
+{
+    myApp.host().loadUrl(window(), "http://no-such-host.invalid/");
+    ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()).rfind("data:text/html;base64,", 0) == 0; }));
+    pumpFor(300ms);
+    const Result<JsValue> text = myApp.host().evaluate(window(), "document.body.innerText");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->stringValue().find("Failed to load URL http://no-such-host.invalid/ with error"), std::string::npos)
+        << text->stringValue();
+    EXPECT_NE(text->stringValue().find("(-105)"), std::string::npos) << text->stringValue();
 }
 
 TEST_F(BrowserClient, closingTheWindowEndsTheMainLoop)
