@@ -203,21 +203,78 @@ void setDeviceSlot(Reader& r, CIEPatch& row, int slot, const char* slotName, dou
     copyToken(r.table->channelNames[slot], kChannelNameSize, slotName);
 }
 
+// Columns of one device space: slot k for the k-th name.
+struct DeviceColumns {
+    const char* const* names;
+    int count;
+    ColourSignature signature;
+    bool firstSetsSpace; // else every column sets it
+};
+
+// Columns of one measurement triple.
+struct MeasureColumns {
+    const char* const* names;
+    ColourSignature signature; // set by the first column
+};
+
+const char* const kRGBNames[] = {"RGB_R", "RGB_G", "RGB_B"};
+const char* const kCMYKNames[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+const char* const kCMYNames[] = {"CMY_C", "CMY_M", "CMY_Y"};
+const char* const kXYZNames[] = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
+const char* const kxyYNames[] = {"xyY_x", "xyY_y", "xyY_Y"};
+const char* const kLabNames[] = {"LAB_L", "LAB_A", "LAB_B"};
+const char* const kLChNames[] = {"LCH_L", "LCH_C", "LCH_H"};
+const char* const kClrNames[] = {"CLR1", "CLR2", "CLR3", "CLR4", "CLR5", "CLR6", "CLR7", "CLR8"};
+
+// A device column beyond the nine slots is not kept.
+void countChannel(Reader& r)
+{
+    r.deviceChannels = std::min(r.deviceChannels + 1, kDeviceSlots);
+}
+
+bool readDeviceColumn(Reader& r, CIEPatch& row, std::string_view name, double value, const DeviceColumns& columns)
+{
+    for (int k = 0; k < columns.count; ++k) {
+        if (!namePrefixEquals(columns.names[k], name)) continue;
+        setDeviceSlot(r, row, k, columns.names[k], value);
+        if (k == 0 || !columns.firstSetsSpace) r.deviceSignature = columns.signature;
+        countChannel(r);
+        return true;
+    }
+    return false;
+}
+
+// The index of the column `name` is, or -1.
+int readMeasureColumn(Reader& r, std::string_view name, double value, const MeasureColumns& columns, float* into)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (!namePrefixEquals(columns.names[k], name)) continue;
+        into[k] = float(value);
+        if (k == 0) r.measureSignature = columns.signature;
+        return k;
+    }
+    return -1;
+}
+
+// CLR_1 .. CLR_8 after any first character (6CLR_3), and MCH4 .. MCH8.
+bool readMultiChannelColumn(Reader& r, CIEPatch& row, std::string_view name, double value)
+{
+    for (int k = 1; k <= 8 && !name.empty(); ++k) {
+        const bool clr = namePrefixEquals("CLR_" + std::to_string(k), name.substr(1));
+        if (!clr && !(k >= 4 && namePrefixEquals("MCH" + std::to_string(k), name))) continue;
+        setDeviceSlot(r, row, k - 1, kClrNames[k - 1], value);
+        if (k >= 2) r.deviceSignature = multiChannelSignature(k);
+        r.lastClrNumber = k;
+        countChannel(r);
+        return true;
+    }
+    return false;
+}
+
 // Stores one field that is neither a sample name nor a control code.
 void readMeasureField(Reader& r, CIEPatch& row, std::string_view name, double value, int* implicitColumn,
                       float* xyY)
 {
-    static const char* const kRGB[] = {"RGB_R", "RGB_G", "RGB_B"};
-    static const char* const kCMYK[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
-    static const char* const kCMY[] = {"CMY_C", "CMY_M", "CMY_Y"};
-    static const char* const kXYZ[] = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
-    static const char* const kxyY[] = {"xyY_x", "xyY_y", "xyY_Y"};
-    static const char* const kLab[] = {"LAB_L", "LAB_A", "LAB_B"};
-    static const char* const kLCh[] = {"LCH_L", "LCH_C", "LCH_H"};
-    static const char* const kClrNames[] = {"CLR1", "CLR2", "CLR3", "CLR4", "CLR5", "CLR6", "CLR7", "CLR8"};
-    // A device column beyond the nine slots is not kept.
-    auto countChannel = [&r] { r.deviceChannels = std::min(r.deviceChannels + 1, kDeviceSlots); };
-
     int wavelength = 0;
     bool hasWavelength = false;
     if (spectralField(name, &wavelength, &hasWavelength)) {
@@ -236,80 +293,23 @@ void readMeasureField(Reader& r, CIEPatch& row, std::string_view name, double va
         if (value > 2.0) r.percent = true;
         return;
     }
-    for (int k = 0; k < 3; ++k)
-        if (namePrefixEquals(kRGB[k], name)) {
-            setDeviceSlot(r, row, k, kRGB[k], value);
-            if (k == 0) r.deviceSignature = kSigRGB;
-            countChannel();
-            return;
-        }
-    for (int k = 0; k < 4; ++k)
-        if (namePrefixEquals(kCMYK[k], name)) {
-            setDeviceSlot(r, row, k, kCMYK[k], value);
-            if (k == 0) r.deviceSignature = kSigCMYK;
-            countChannel();
-            return;
-        }
-    if (!name.empty()) {
-        for (int k = 1; k <= 8; ++k) {
-            const std::string clr = "CLR_" + std::to_string(k);
-            if (namePrefixEquals(clr, name.substr(1))) {
-                setDeviceSlot(r, row, k - 1, kClrNames[k - 1], value);
-                if (k >= 2) r.deviceSignature = multiChannelSignature(k);
-                r.lastClrNumber = k;
-                countChannel();
-                return;
-            }
-        }
+    if (readDeviceColumn(r, row, name, value, {kRGBNames, 3, kSigRGB, true})) return;
+    if (readDeviceColumn(r, row, name, value, {kCMYKNames, 4, kSigCMYK, true})) return;
+    if (readMultiChannelColumn(r, row, name, value)) return;
+    if (readDeviceColumn(r, row, name, value, {kCMYNames, 3, kSigCMY, false})) return;
+    if (readMeasureColumn(r, name, value, {kXYZNames, kSigXYZ}, row.XYZ) >= 0) return;
+    if (const int k = readMeasureColumn(r, name, value, {kxyYNames, kSigXYZ}, xyY); k >= 0) {
+        if (k == 2) xyY2XYZ(xyY[0], xyY[1], xyY[2], &row.XYZ[0], &row.XYZ[1], &row.XYZ[2]);
+        return;
     }
-    for (int k = 4; k <= 8; ++k) {
-        const std::string mch = "MCH" + std::to_string(k);
-        if (namePrefixEquals(mch, name)) {
-            setDeviceSlot(r, row, k - 1, kClrNames[k - 1], value);
-            r.deviceSignature = multiChannelSignature(k);
-            r.lastClrNumber = k;
-            countChannel();
-            return;
-        }
-    }
-    for (int k = 0; k < 3; ++k)
-        if (namePrefixEquals(kCMY[k], name)) {
-            setDeviceSlot(r, row, k, kCMY[k], value);
-            r.deviceSignature = kSigCMY;
-            countChannel();
-            return;
-        }
-    for (int k = 0; k < 3; ++k)
-        if (namePrefixEquals(kXYZ[k], name)) {
-            row.XYZ[k] = float(value);
-            if (k == 0) r.measureSignature = kSigXYZ;
-            return;
-        }
-    for (int k = 0; k < 3; ++k)
-        if (namePrefixEquals(kxyY[k], name)) {
-            xyY[k] = float(value);
-            if (k == 0) r.measureSignature = kSigXYZ;
-            if (k == 2) xyY2XYZ(xyY[0], xyY[1], xyY[2], &row.XYZ[0], &row.XYZ[1], &row.XYZ[2]);
-            return;
-        }
-    for (int k = 0; k < 3; ++k)
-        if (namePrefixEquals(kLab[k], name)) {
-            row.Lab[k] = float(value);
-            if (k == 0) r.measureSignature = kSigLab;
-            return;
-        }
-    for (int k = 0; k < 3; ++k)
-        if (namePrefixEquals(kLCh[k], name)) {
-            row.LCh[k] = float(value);
-            if (k == 0) r.measureSignature = kSigLch;
-            return;
-        }
+    if (readMeasureColumn(r, name, value, {kLabNames, kSigLab}, row.Lab) >= 0) return;
+    if (readMeasureColumn(r, name, value, {kLChNames, kSigLch}, row.LCh) >= 0) return;
     if (namePrefixEquals("RGB_INT", name)) return;
     if (r.spectrumBlock || r.deviceChannels >= kDeviceSlots) return;
     const int slot = r.deviceChannels;
     row.device[slot] = float(value);
     copyToken(r.table->channelNames[slot], kChannelNameSize, name);
-    countChannel();
+    countChannel(r);
 }
 
 enum class RowResult { read, abandoned, malformed };
