@@ -55,6 +55,11 @@ std::string fltkFilter(const FileFilter& filter)
     return filter.label + "\t*.{" + list + "}";
 }
 
+// The separators as normalizeDialogPath makes them, but the letters as chosen:
+// lower-casing the extension, harmless where names ignore case, would name
+// another file (or none) here.
+std::string chosenPath(const char* name) { return normalizeDialogPath(name, true); }
+
 } // namespace
 
 int messageBox(const std::string& title, const std::string& text, DialogOwner)
@@ -95,7 +100,7 @@ bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std
     if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
     if (chooser.show() != 0) return false; // 1 cancelled, -1 failed
     for (int i = 0; i < chooser.count(); ++i)
-        if (const char* name = chooser.filename(i)) results.push_back(normalizeDialogPath(name, false));
+        if (const char* name = chooser.filename(i)) results.push_back(chosenPath(name));
     return !results.empty();
 }
 

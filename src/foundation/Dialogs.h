@@ -18,8 +18,8 @@ bool askYesNo(const std::string& title, const std::string& text, DialogOwner own
 
 /// Lets the user choose an image file (or several) with the filter of
 /// makeImageFilter, or a folder when pickFolder. `results` is emptied first
-/// and receives the chosen paths, UTF-8, as normalizeDialogPath gives them;
-/// false when cancelled.
+/// and receives the chosen paths, UTF-8, with "/" separators and the letters
+/// as chosen (file names are case-sensitive here); false when cancelled.
 bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
                     const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
                     bool pickFolder);

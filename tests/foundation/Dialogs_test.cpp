@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <FL/Fl.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 
 #include "foundation/Dialogs.h"
@@ -32,6 +35,34 @@ void closeEveryWindow(void*)
         ++closed;
     else
         Fl::repeat_timeout(0.05, closeEveryWindow); // not shown yet
+}
+
+// Types a file name into FLTK's chooser and presses its OK button.
+std::string typed;
+
+template <class W>
+W* findIn(Fl_Group* group)
+{
+    for (int i = 0; i < group->children(); ++i) {
+        if (auto* widget = dynamic_cast<W*>(group->child(i))) return widget;
+        if (auto* inner = group->child(i)->as_group())
+            if (W* found = findIn<W>(inner)) return found;
+    }
+    return nullptr;
+}
+
+void chooseTyped(void*)
+{
+    Fl_Window* window = Fl::first_window();
+    auto* input = window ? findIn<Fl_File_Input>(window) : nullptr;
+    auto* ok = window ? findIn<Fl_Return_Button>(window) : nullptr;
+    if (!input || !ok) {
+        Fl::repeat_timeout(0.05, chooseTyped);
+        return;
+    }
+    input->value(typed.c_str());
+    ok->do_callback();
+    ++closed;
 }
 
 void closeSoon()
@@ -75,4 +106,24 @@ TEST(Dialogs, closedDialogsAnswerAsCancelled)
     EXPECT_FALSE(openFileDialog(nullptr, "Choose Measurements Folder", results, "", folder, true, true));
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(closed, 4) << "each dialog was shown and closed";
+}
+
+TEST(Dialogs, chosenFileKeepsItsLetters)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run the tests under xvfb-run";
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+    const auto folder = test::freshDir("choose");
+    test::writeFile(folder / "Img.TIF", "tiff");
+    typed = (folder / "Img.TIF").string();
+    closed = 0;
+    Fl::add_timeout(0.2, chooseTyped);
+    std::vector<std::string> results{"stale"};
+    ASSERT_TRUE(openFileDialog(nullptr, "Choose Substrate", results, "png,tif,TIF", folder.string(), false, false));
+    EXPECT_EQ(closed, 1);
+    // Lower-casing the extension would name no file on a case-sensitive system.
+    EXPECT_EQ(results, (std::vector<std::string>{typed}));
+
+    Fl::add_timeout(0.2, chooseTyped);
+    ASSERT_TRUE(openFileDialog(nullptr, "Choose wedge set", results, "tif", folder.string(), true, false));
+    EXPECT_EQ(results, (std::vector<std::string>{typed})) << "one file chosen where several may be";
 }
