@@ -1,0 +1,1 @@
+orvane_bench(shell_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/shell_bench.cpp LIBS shell)
