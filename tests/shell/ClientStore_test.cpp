@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellFakes.h"
+#include "foundation/Logger.h"
+#include "shell/Bridge.h"
 #include "shell/ClientStore.h"
 #include "shell/CredentialProtection.h"
 
@@ -69,6 +71,23 @@ TEST_F(ShellTest, credentialsAreKeptPerHostAndNeverInClear)
     struct stat info {};
     ASSERT_EQ(::stat(credentialKeyFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(ShellTest, noTraceCarriesThePassword)
+{
+    std::string debug;
+    setDebugOutput([&debug](std::string_view text) { debug += text; });
+    testing::internal::CaptureStderr();
+    MyV8Handler handler;
+    handler.Execute({"saveCredentialForIP", {JsValue::fromString("https://h"), JsValue::fromString("u"),
+                                              JsValue::fromString("pa55word")}},
+                    nullptr);
+    const BridgeOutcome out = handler.Execute({"loadCredentialForIP", {JsValue::fromString("h")}}, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setDebugOutput({});
+    EXPECT_EQ(out.result, JsValue::fromString("u*pa55word"));
+    EXPECT_EQ(err.find("pa55word"), std::string::npos) << err;
+    EXPECT_EQ(debug.find("pa55word"), std::string::npos) << debug;
 }
 
 TEST_F(ShellTest, credentialsOfTwoHostsStayApartAndTheNewestComesFirst)
