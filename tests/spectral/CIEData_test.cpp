@@ -328,3 +328,48 @@ TEST(CIEData, copyFromRebuildsTheHueTable)
     source.colourSpace = kSigCMY;
     EXPECT_EQ(copy.copyFrom(source), cie::wrongColourSpace);
 }
+
+TEST(CIEData, spectralConversionsAndAveraging)
+{
+    CIEData t;
+    ASSERT_EQ(t.allocate(3), 0);
+    t.spectral = 1;
+    t.colourSpace = kSigCMYK;
+    t.measurementSpace = kSigLab; // as the reader leaves a spectral CMYK table
+    for (int i = 0; i < 3; ++i) {
+        SpectrumRecord& s = t.patches[i].spectrum;
+        s.start = 380;
+        s.end = 730;
+        s.interval = 10;
+        for (int k = 0; k < 36; ++k) s.values[k] = 20.0 * (i + 1);
+    }
+    t.patches[2].device[0] = 50.0f; // rows 0 and 1 are the same patch measured twice
+    SpectrumRecord d50Marker;       // end below 1: the built-in D50
+    ASSERT_EQ(t.averageDuplicates(d50Marker), 0);
+    EXPECT_DOUBLE_EQ(t.patches[0].spectrum.values[5], 30.0);
+    EXPECT_DOUBLE_EQ(t.patches[1].spectrum.values[5], 30.0);
+    EXPECT_DOUBLE_EQ(t.patches[2].spectrum.values[5], 60.0);
+    EXPECT_NEAR(t.patches[0].XYZ[1], 30.0f, 1e-3f);
+    EXPECT_EQ(t.measurementSpace, kSigXYZ);
+    EXPECT_EQ(t.colourSpace, kSigCMYK);
+
+    SpectrumRecord a;
+    copySpectrum(builtinIlluminants()[kIlluminantA], &a);
+    ASSERT_EQ(t.spectraToXYZ(a), 0);
+    EXPECT_NEAR(t.patches[2].XYZ[1], 60.0f, 1e-3f);
+    EXPECT_GT(t.patches[2].XYZ[0], t.patches[2].XYZ[2]); // warm light: X well above Z
+
+    // spectraToXYZ_D50 takes 5 and 10 nm rows only; the rows before stay converted.
+    t.patches[1].spectrum.interval = 20;
+    t.patches[0].XYZ[1] = t.patches[2].XYZ[1] = -1.0f;
+    EXPECT_EQ(t.spectraToXYZ_D50(), cie::wrongColourSpace);
+    EXPECT_NEAR(t.patches[0].XYZ[1], 30.0f, 1e-3f);
+    EXPECT_EQ(t.patches[2].XYZ[1], -1.0f);
+
+    CIEData plain;
+    ASSERT_EQ(plain.allocate(1), 0);
+    EXPECT_EQ(plain.spectraToXYZ(a), cie::noPatches);
+    EXPECT_EQ(plain.labToXYZ(), 0);
+    plain.patches[0].Lab[0] = -1.0f;
+    EXPECT_EQ(plain.labToXYZ(), cie::noPatches);
+}

@@ -75,6 +75,35 @@ TEST(GridTargets, cmyCubeInRandomOrderWithRampsSortsToTwentySevenPatches)
     EXPECT_FLOAT_EQ(t.patches[26].Lab[0], 100.0f - 30 - 50 - 10);
 }
 
+TEST(GridTargets, cmykTargetWithRampsSortsIntoGridsOfTwentySeven)
+{
+    std::vector<Device> patches = cube({0, 50, 100}, 0);
+    for (const Device& ramp : {Device{25, 0, 0, 0}, Device{0, 25, 0, 0}, Device{0, 0, 25, 0}, Device{0, 0, 0, 100}})
+        patches.push_back(ramp);
+    for (const Device& d : cube({0, 50, 100}, 100)) patches.push_back(d);
+    std::mt19937 shuffle(11);
+    std::shuffle(patches.begin() + 1, patches.end(), shuffle);
+    CIEData t = tableOf(kSigCMYK, patches);
+    ASSERT_EQ(sortIntoGrid(t), 0);
+    ASSERT_EQ(t.patchCount, 54);
+    ASSERT_EQ(t.findGrids(), 0);
+    ASSERT_EQ(t.gridCount, 2);
+    for (int g = 0; g < 2; ++g) {
+        const CIEPatch& first = t.patches[t.gridStart[g]];
+        EXPECT_EQ(t.gridSize[g], 3);
+        EXPECT_EQ(first.gridStride[0], 9);
+        EXPECT_EQ(first.gridStride[1], 3);
+        EXPECT_EQ(first.gridStride[2], 1);
+        EXPECT_TRUE(inGridOrder(t, t.gridStart[g], {0, 50, 100}));
+    }
+
+    // Without a grid at full black the last patch is not the full corner.
+    std::vector<Device> lighter = cube({0, 50, 100}, 0);
+    CIEData open = tableOf(kSigCMYK, lighter);
+    EXPECT_EQ(sortIntoGrid(open), cie::gridNotComplete);
+    EXPECT_EQ(open.patchCount, 27);
+}
+
 TEST(GridTargets, incompleteGridLosesALevel)
 {
     std::vector<Device> patches = cube({0, 50, 100});
