@@ -230,6 +230,19 @@ TEST_F(ShellTest, printingStaysInsideTheBrowser)
     EXPECT_EQ(browser->printed, (std::vector<std::string>{getClientFolderFile("print_temp.htm")}));
 }
 
+TEST_F(ShellTest, clearCacheClearsTheBrowserAndTheTemporaryFilesThenShowsTheSplash)
+{
+    test::RecordingQueue queue;
+    test::CurrentBrowser current;
+    test::writeFile(shellTempFolder() / "old.tif", "1");
+    test::writeFile(shellTempFolder() / "Profiles" / "keep.icc", "1");
+    EXPECT_TRUE(run("clearCache").handled);
+    EXPECT_EQ(current.browser->cacheClears, 1);
+    EXPECT_FALSE(std::filesystem::exists(shellTempFolder() / "old.tif"));
+    EXPECT_TRUE(std::filesystem::exists(shellTempFolder() / "Profiles" / "keep.icc"));
+    EXPECT_EQ(queue.names(), (std::vector<std::string>{"showSplash"}));
+}
+
 TEST_F(ShellTest, showAndSplashRequestsGoToTheBrowserSide)
 {
     test::RecordingQueue queue;
