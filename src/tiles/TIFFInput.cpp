@@ -105,7 +105,8 @@ void loadEquivalents(const std::string& supportFolder)
             number.imbue(std::locale::classic());
             double v = 0;
             ok = bool(number >> v);
-            value += (value.empty() ? "" : ",") + streamNumber(v / 100.0);
+            if (!value.empty()) value += ',';
+            value += streamNumber(v / 100.0);
         }
         if (ok) gEquivalents[name] = value;
     }

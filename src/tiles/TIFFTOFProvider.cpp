@@ -78,11 +78,16 @@ std::vector<std::string> splitChannelList(const std::string& text)
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find(',', start), text.size());
-        std::string item = text.substr(start, end - start);
-        if (!item.empty()) {
-            for (std::size_t p; (p = item.find("(comma)")) != std::string::npos;) item.replace(p, 7, ",");
-            items.push_back(std::move(item));
+        std::string item;
+        for (std::size_t i = start; i < end;) {
+            if (text.compare(i, 7, "(comma)") == 0 && i + 7 <= end) {
+                item += ',';
+                i += 7;
+            } else {
+                item += text[i++];
+            }
         }
+        if (!item.empty()) items.push_back(std::move(item));
         start = end + 1;
     }
     return items;
