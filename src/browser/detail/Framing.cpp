@@ -100,10 +100,41 @@ constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 // recursive parts of nlohmann (dump, comparisons) off the stack limit.
 constexpr int kMaxDepth = 512;
 
-std::string repair(std::string_view text, int& maxDepth)
+// Copies nothing while the text needs no change: most messages are clean, and a
+// 10 MB event then costs one scan.
+class Repairer {
+public:
+    explicit Repairer(std::string_view text) : myText(text) {}
+
+    // Plain bytes [from, to) stay; `with` replaces [to, skipTo).
+    void replace(std::size_t to, std::size_t skipTo, std::string_view with)
+    {
+        if (!myChanged) {
+            myChanged = true;
+            myOut.reserve(myText.size() + 16);
+        }
+        myOut.append(myText.substr(myKept, to - myKept));
+        myOut.append(with);
+        myKept = skipTo;
+    }
+    bool changed() const { return myChanged; }
+    std::string take()
+    {
+        if (!myChanged) return std::string(myText);
+        myOut.append(myText.substr(myKept));
+        return std::move(myOut);
+    }
+
+private:
+    std::string_view myText;
+    std::string myOut;
+    std::size_t myKept = 0;
+    bool myChanged = false;
+};
+
+// Walks the text once: repairs into `repairer` and measures the nesting depth.
+void repair(std::string_view text, Repairer& repairer, int& maxDepth)
 {
-    std::string out;
-    out.reserve(text.size());
     bool inString = false;
     int depth = 0;
     maxDepth = 0;
@@ -113,42 +144,27 @@ std::string repair(std::string_view text, int& maxDepth)
         if (static_cast<unsigned char>(c) >= 0x80) {
             const std::size_t length = utf8Length(text, i);
             if (length == 0) {
-                out += kReplacementUtf8;
+                repairer.replace(i, i + 1, kReplacementUtf8);
                 ++i;
             } else {
-                out.append(text.substr(i, length));
                 i += length;
             }
             continue;
         }
         if (inString && c == '\\' && i + 1 < text.size()) {
-            if (text[i + 1] != 'u') {
-                out.append(text.substr(i, 2));
+            const long unit = text[i + 1] == 'u' ? hex4(text, i + 2) : -1;
+            if (unit < 0xD800 || unit > 0xDFFF) {   // not a surrogate (or no \u escape): the parser judges it
                 i += 2;
                 continue;
             }
-            const long unit = hex4(text, i + 2);
-            if (unit < 0) {   // a broken escape: leave it for the parser to refuse
-                out.append(text.substr(i, 2));
-                i += 2;
-                continue;
-            }
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                const bool paired = i + 12 <= text.size() && text[i + 6] == '\\' && text[i + 7] == 'u'
-                    && hex4(text, i + 8) >= 0xDC00 && hex4(text, i + 8) <= 0xDFFF;
-                if (paired) {
-                    out.append(text.substr(i, 12));
+            if (unit <= 0xDBFF) {
+                const long next = i + 12 <= text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' ? hex4(text, i + 8) : -1;
+                if (next >= 0xDC00 && next <= 0xDFFF) {
                     i += 12;
-                } else {
-                    out += kReplacementEscape;
-                    i += 6;
+                    continue;
                 }
-                continue;
             }
-            if (unit >= 0xDC00 && unit <= 0xDFFF)
-                out += kReplacementEscape;
-            else
-                out.append(text.substr(i, 6));
+            repairer.replace(i, i + 6, kReplacementEscape);
             i += 6;
             continue;
         }
@@ -162,26 +178,27 @@ std::string repair(std::string_view text, int& maxDepth)
                 --depth;
             }
         }
-        out += c;
         ++i;
     }
-    return out;
 }
 
 } // namespace
 
 std::string repairJsonText(std::string_view text)
 {
+    Repairer repairer(text);
     int depth = 0;
-    return repair(text, depth);
+    repair(text, repairer, depth);
+    return repairer.take();
 }
 
 Result<Json> parseJson(std::string_view text)
 {
+    Repairer repairer(text);
     int depth = 0;
-    const std::string repaired = repair(text, depth);
+    repair(text, repairer, depth);
     if (depth > kMaxDepth) return Error{Errc::badData, "JSON nested too deeply"};
-    Json value = Json::parse(repaired, nullptr, false);
+    Json value = repairer.changed() ? Json::parse(repairer.take(), nullptr, false) : Json::parse(text, nullptr, false);
     if (value.is_discarded()) return Error{Errc::badData, "not JSON"};
     return value;
 }
