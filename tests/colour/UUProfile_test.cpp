@@ -21,31 +21,33 @@ using test::fileBytes;
 using test::freshDir;
 using test::sig;
 
-Lut16 identityLut(int inputEntries)
+Lut16 identityLut(int inputEntries, int inputs = 3)
 {
     Lut16 lut;
-    lut.inputChannels = lut.outputChannels = 3;
+    lut.inputChannels = inputs;
+    lut.outputChannels = 3;
     lut.gridPoints = 2;
     lut.inputEntries = inputEntries;
     lut.outputEntries = 2;
     std::vector<std::uint16_t> ramp(static_cast<std::size_t>(inputEntries));
     for (int i = 0; i < inputEntries; ++i) ramp[std::size_t(i)] = std::uint16_t(i * 65535 / (inputEntries - 1));
-    lut.inputCurves.assign(3, ramp);
+    lut.inputCurves.assign(std::size_t(inputs), ramp);
     lut.outputCurves.assign(3, {0, 65535});
-    for (int node = 0; node < 8; ++node)
-        for (int ch = 0; ch < 3; ++ch) lut.grid.push_back((node >> (2 - ch)) & 1 ? 65535 : 0);
+    for (int node = 0; node < (1 << inputs); ++node)
+        for (int ch = 0; ch < 3; ++ch) lut.grid.push_back((node >> (inputs - 1 - (ch % inputs))) & 1 ? 65535 : 0);
     return lut;
 }
 
 // A v2 profile of the given class with an AToB table of its own and extra raw tags.
 fs::path makeProfile(const fs::path& path, cmsProfileClassSignature cls, std::uint32_t table, int inputEntries,
-                     const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& extra = {})
+                     const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& extra = {}, int inputs = 3)
 {
     cmsHPROFILE h = cmsCreate_sRGBProfile();
     cmsSetProfileVersion(h, 2.1);
     cmsSetDeviceClass(h, cls);
+    if (inputs == 4) cmsSetColorSpace(h, cmsSigCmykData);
     if (table) {
-        const auto bytes = serializeLut16(identityLut(inputEntries));
+        const auto bytes = serializeLut16(identityLut(inputEntries, inputs));
         cmsWriteRawTag(h, cmsTagSignature(table), bytes.data(), cmsUInt32Number(bytes.size()));
     }
     for (const auto& [s, data] : extra) cmsWriteRawTag(h, cmsTagSignature(s), data.data(), cmsUInt32Number(data.size()));
@@ -232,6 +234,23 @@ TEST(UUProfile, greyCurvesStartFromTheBackupEveryTime)
         ASSERT_EQ(p.saveFile((dir / "adjusted.icc").c_str(), nullptr, 0), 0);
         EXPECT_EQ(test::iccdumpProblems(dir / "adjusted.icc"), "");
     }
+}
+
+TEST(UUProfile, replacedInputCurvesAreIdentitiesThatReachTheTop)
+{
+    // A 4-input table with 2-entry curves: the fourth curve is not adjusted and
+    // keeps the identity that replaced it, which must end at 65535.
+    const fs::path dir = freshDir("identity");
+    UUProfile p;
+    ASSERT_EQ(p.loadFile(makeProfile(dir / "cmyk.icc", cmsSigOutputClass, cmsSigAToB1Tag, 2, {}, 4).c_str()), 0);
+    ASSERT_EQ(p.buildGreyCurves(10, 10, 10), 0);
+    Lut16 lut;
+    ASSERT_TRUE(profileManager().readLut(p.getHandle(), cmsSigAToB1Tag, lut));
+    ASSERT_EQ(lut.inputChannels, 4);
+    ASSERT_EQ(lut.inputEntries, 256);
+    EXPECT_EQ(lut.inputCurves[3].front(), 0);
+    EXPECT_EQ(lut.inputCurves[3][128], 128 * 257);
+    EXPECT_EQ(lut.inputCurves[3].back(), 65535);
 }
 
 TEST(UUProfile, displayProfileUnderARectangle)
