@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "foundation/Logger.h"
@@ -53,6 +54,37 @@ inline void quietAndBounded()
 inline bool smallTile(int w, int h, int spp, int bps)
 {
     return bitmapBytesFor(w, h, spp, bps) != 0 && std::int64_t(w) * h <= 4096 * 4096;
+}
+
+/// One input through a provider: open with small limits (so that larger
+/// images take the whole-decode and mipmap road), the profile, and the first
+/// tile of the first two levels.
+template <class Provider>
+int fuzzProvider(const std::uint8_t* data, std::size_t size, int maxUntiled)
+{
+    if (size > (1u << 20)) return -1;
+    MemoryFile file(data, size);
+    if (file.path().empty()) return 0;
+    try {
+        Provider provider;
+        if (!provider.open(file.path(), maxUntiled, maxUntiled)) return 0;
+        const std::uint8_t* icc = nullptr;
+        std::uint32_t length = 0;
+        provider.getICCProfile(icc, length);
+        for (int level = 0; level < 2; ++level) {
+            if (level > 0 && !provider.setLevel(level)) break;
+            const int w = provider.getTileWidth(), h = provider.getTileHeight();
+            const int spp = provider.getSamplesPerPixel(), bps = provider.getBitsPerSample();
+            if (!smallTile(w, h, spp, bps)) continue;
+            Bitmap tile(w, h, spp, bps);
+            provider.readTileAt(0, 0, tile);
+            if (provider.getWidth() > w) provider.readTileAt(w, 0, tile);
+            provider.readLevel(tile, 0, 0);
+        }
+    } catch (const std::exception&) {
+        // The readers raise their exceptions for malformed files: an answer, not a crash.
+    }
+    return 0;
 }
 
 } // namespace orvane::fuzz
