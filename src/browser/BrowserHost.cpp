@@ -582,8 +582,9 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         fc.name = std::move(call->name);
         fc.args = std::move(call->args);
         fc.frameUrl = context->second.url;
+        const BrowserId id = page.id;   // the handler may change the window list
         runHandler(fc);
-        releaseHeld(page.id, false);
+        releaseHeld(id, false);
     }
 
     void refuseRequest(const std::string& session, const std::string& requestId)
@@ -874,8 +875,10 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
             process.reapIfExited();
             reportGone();
         }
-        for (Page& page : pages)
-            if (!page.held.empty()) releaseHeld(page.id, false);
+        std::vector<BrowserId> waiting;   // handlers run below may change the window list
+        for (const Page& page : pages)
+            if (!page.held.empty()) waiting.push_back(page.id);
+        for (const BrowserId id : waiting) releaseHeld(id, false);
         if (!deferredReplies.empty()) expireDeferred();
 
         std::deque<std::pair<ProcessSide, ProcessMessage>> messageBatch;
