@@ -229,6 +229,23 @@ TEST(ProfileTags, cachedFormsBySignature)
     pm.closeProfile(h);
 }
 
+TEST(ProfileTags, aSingleGammaCurveIsHandedOutAsOneU8Fixed8Value)
+{
+    const fs::path dir = freshDir("gamma");
+    ASSERT_TRUE(test::makeGrayProfile(dir / "gray.icc"));
+    ProfileManager& pm = profileManager();
+    cmsHPROFILE h = pm.openProfileFile((dir / "gray.icc").c_str());
+    ASSERT_NE(h, nullptr);
+    std::uint8_t curve[16] = {};
+    std::uint32_t size = sizeof curve;
+    ASSERT_TRUE(pm.readTag(h, sig("kTRC"), curve, &size, true));
+    EXPECT_EQ(size, 14u);
+    EXPECT_EQ(hostWord(curve), sig("curv"));
+    EXPECT_EQ(hostWord(curve + 8), 1u);
+    EXPECT_EQ(hostShort(curve + 12), 563);  // 2.2 x 256
+    pm.closeProfile(h);
+}
+
 TEST(ProfileTags, rawLutReadGivesHostOrderHeadAndFileOrderBody)
 {
     const fs::path dir = freshDir("lut");
