@@ -110,6 +110,11 @@ TEST(LcmsDirect, vcgtEndPointsAndShortTables)
     EXPECT_EQ(r + g + b, 0.0f);
     EXPECT_FALSE(none.getVcgt(&data, &size));
     EXPECT_FALSE(none.open((dir / "missing.icc").c_str()));
+    test::writeFile(dir / "garbage.icc", std::string(300, 'g'));
+    lcms_direct garbage;
+    EXPECT_FALSE(garbage.open((dir / "garbage.icc").c_str()));
+    EXPECT_EQ(garbage.findTag(sig("wtpt"), &size), nullptr);
+    EXPECT_EQ(garbage.getChannelCount(), 0);
 }
 
 TEST(LcmsDirect, channelCountsAndLutInfo)

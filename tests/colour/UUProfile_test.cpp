@@ -76,6 +76,16 @@ TEST(UUProfile, loadingRefusesLinksAndEmptyFiles)
     EXPECT_EQ(p.loadFile((dir / "missing.icc").c_str()), 1);
     EXPECT_EQ(p.loadFromMemory(nullptr, 10), kUUERR_nilPtr);
 
+    // Malformed and truncated profiles: the Part's code, no handle.
+    ASSERT_TRUE(test::makeRgbProfile(dir / "good.icc"));
+    auto bytes = fileBytes(dir / "good.icc");
+    test::putBytes(dir / "cut.icc", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 100));
+    EXPECT_EQ(p.loadFile((dir / "cut.icc").c_str()), kUUERR_invalidProfile);
+    EXPECT_EQ(p.getHandle(), nullptr);
+    std::memcpy(&bytes[36], "xxxx", 4);
+    EXPECT_EQ(p.loadFromMemory(bytes.data(), std::uint32_t(bytes.size())), kUUERR_invalidProfile);
+    EXPECT_EQ(p.getHandle(), nullptr);
+
     ASSERT_TRUE(test::makeRgbProfile(dir / "rgb.icc"));
     ASSERT_EQ(p.loadFile((dir / "rgb.icc").c_str()), 0);
     EXPECT_EQ(p.colorSpace, sig("RGB "));
