@@ -102,7 +102,13 @@ TEST_F(PNGFiles, formatsAndTiles)
     ASSERT_TRUE(palImage);
     EXPECT_GE(palImage->samplesPerPixel, 3);
 
-    // Larger than the limits: a mipmap of 256-pixel tiles.
+    // Exactly at the limits it is served whole; one pixel over, from a mipmap of 256-pixel tiles.
+    PNGTilesProvider exact;
+    ASSERT_TRUE(exact.open(rgb.string(), 300, 200));
+    EXPECT_FALSE(exact.isTiled());
+    PNGTilesProvider over;
+    ASSERT_TRUE(over.open(rgb.string(), 299, 200));
+    EXPECT_TRUE(over.isTiled());
     PNGTilesProvider big;
     ASSERT_TRUE(big.open(rgb.string(), 256, 256));
     EXPECT_EQ(big.getTileWidth(), 256);
