@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ColourTestUtil.h"
@@ -187,6 +188,22 @@ TEST_F(Transforms, displayTransformsAskForDisplayZero)
     EXPECT_EQ(cmCreateLabToDisplay(), 1);
     setDisplayProfileServices({});
     EXPECT_EQ(cmCreateLabToDisplay(), 1);
+}
+
+TEST_F(Transforms, profilesMoveBetweenThreads)
+{
+    // Opened on a thread that then ends, used and closed here: each thread has
+    // its own lcms2 context, and the contexts outlive their threads.
+    ProfileManager& pm = profileManager();
+    cmsHPROFILE opened = nullptr;
+    std::thread([&] { opened = pm.openProfileFile(path("rgb.icc").c_str()); }).join();
+    ASSERT_NE(opened, nullptr);
+    cmsHPROFILE list[2] = {opened, pm.openProfileFile(path("cmyk.icc").c_str())};
+    cmsHTRANSFORM t = nullptr;
+    ASSERT_EQ(pm.createTransform(list, 2, &t, 0), 0);
+    pm.deleteTransform(t);
+    EXPECT_EQ(pm.closeProfile(list[0]), 0);
+    EXPECT_EQ(pm.closeProfile(list[1]), 0);
 }
 
 TEST_F(Transforms, transformChainOwnsItsProfiles)

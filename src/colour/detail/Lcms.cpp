@@ -83,10 +83,15 @@ cmsPluginFormatters labV2Plugin = {{cmsPluginMagicNumber, 2060, cmsPluginFormatt
 cmsContext threadContext()
 {
     if (!threadCtx) {
-        // Never freed, see the header: the sink must outlive every profile of the context.
+        // Never freed, see the header: the sink must outlive every profile of
+        // the context. The registry keeps them reachable after their thread ends.
+        static std::mutex registryLock;
+        static auto* registry = new std::vector<cmsContext>;
         threadSink = new LcmsSink;
         threadCtx = cmsCreateContext(&labV2Plugin, threadSink);
         if (threadCtx) cmsSetLogErrorHandlerTHR(threadCtx, onLcmsError);
+        std::lock_guard<std::mutex> guard(registryLock);
+        registry->push_back(threadCtx);
     }
     return threadCtx;
 }
