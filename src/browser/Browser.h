@@ -326,6 +326,8 @@ public:
     /// Launches chromium, waits for it to answer and attaches to its window; the
     /// start URL is loaded by the following pumps. Fails (and leaves nothing
     /// running) when chromium is missing, exits, or does not answer in time.
+    /// chromium's own console output is dropped, or written to the file named by
+    /// the environment variable ORVANE_CHROMIUM_LOG.
     Result<void> start(const LaunchOptions& options);
     bool isRunning() const;
     /// chromium's process id, 0 when not running.

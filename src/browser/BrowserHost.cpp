@@ -1071,7 +1071,8 @@ Result<void> BrowserHost::start(const LaunchOptions& options)
     core.pipeClosed = false;
     core.goneReported = false;
     core.framer = devtools::MessageFramer();
-    if (auto spawned = core.process.spawn(core.argv); !spawned)
+    const char* chromiumLog = std::getenv("ORVANE_CHROMIUM_LOG");
+    if (auto spawned = core.process.spawn(core.argv, chromiumLog ? chromiumLog : ""); !spawned)
         return browserLog().fail(spawned.error().code, spawned.error().message);
 
     const auto fail = [&](const Error& error) -> Result<void> {

@@ -40,7 +40,7 @@ ChromiumProcess::~ChromiumProcess()
     closePipe();
 }
 
-Result<void> ChromiumProcess::spawn(const std::vector<std::string>& argv)
+Result<void> ChromiumProcess::spawn(const std::vector<std::string>& argv, const std::string& logFile)
 {
     if (argv.empty()) return Error{Errc::badData, "no program to start"};
     // A write to a pipe whose reader died must come back as EPIPE, not end the program.
@@ -66,6 +66,12 @@ Result<void> ChromiumProcess::spawn(const std::vector<std::string>& argv)
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, childRead, 3);
     ::posix_spawn_file_actions_adddup2(&actions, childWrite, 4);
+    // chromium chatters on stderr (D-Bus, GPU probing); it must not bury our own traces.
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (logFile.empty())
+        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else
+        ::posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // Nothing else of ours leaks into chromium, whatever was opened without O_CLOEXEC.
     ::posix_spawn_file_actions_addclosefrom_np(&actions, 5);
 

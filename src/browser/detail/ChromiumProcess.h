@@ -19,8 +19,9 @@ public:
     ChromiumProcess& operator=(const ChromiumProcess&) = delete;
 
     /// Starts `argv` (argv[0] is the program) with the pipe attached; both ends
-    /// on our side are non-blocking.
-    Result<void> spawn(const std::vector<std::string>& argv);
+    /// on our side are non-blocking. chromium's own output goes to `logFile`
+    /// (replaced each start), or nowhere when it is empty.
+    Result<void> spawn(const std::vector<std::string>& argv, const std::string& logFile = {});
 
     bool running() const { return myPid > 0; }
     int pid() const { return myPid; }
