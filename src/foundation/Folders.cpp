@@ -211,7 +211,14 @@ void makeAppDataPath(std::string& out, const std::string& folderName, const char
 {
     // The folder name may come from a Windows-1252 source; the file system
     // wants UTF-8.
-    out = withSlash(localAppDataFolder()) + "QVL Color Software/" + cleanPath("/" + wideToUtf8(toWideString(folderName))).substr(1) + "/";
+    // The leading "/" makes cleanPath treat every colon of the name as one after a separator.
+    std::string name = "/";
+    name += wideToUtf8(toWideString(folderName));
+    cleanPath(name);
+    out = withSlash(localAppDataFolder());
+    out += "QVL Color Software/";
+    out.append(name, 1, std::string::npos);
+    out += '/';
     appendSubPath(out, sub, isFile);
 }
 
