@@ -93,6 +93,15 @@ std::vector<std::string> splitChannelList(const std::string& text)
     return items;
 }
 
+void TIFFTOFProvider::applyCloneRule(const std::string& folder)
+{
+    // Only with a folder above "clone": "/clone/B" or "clone/B" must not turn into the root or a relative name.
+    std::string parent;
+    if (parentName(folder, parent) != "clone") return;
+    const auto slash = parent.rfind('/');
+    if (slash != std::string::npos && slash > 0) imageFolder = parent.substr(0, slash);
+}
+
 bool TIFFTOFProvider::fail(std::string text)
 {
     lastError = std::move(text);
@@ -105,7 +114,10 @@ bool TIFFTOFProvider::open(const std::string& folder, int, int)
     valid = false;
     imageFolder = folder;
     const std::string description = folder + "/ImageProperties.xml";
-    if (!detail::isReadable(description)) return fail("File could not be opened: " + description);
+    if (!detail::isReadable(description)) {
+        applyCloneRule(folder);
+        return fail("File could not be opened: " + description);
+    }
     profileName.clear();
     profileFingerprint.clear();
     const std::string fileName = fileSystemName(description.c_str());
@@ -150,8 +162,7 @@ bool TIFFTOFProvider::open(const std::string& folder, int, int)
     const std::string ownFolder = folder;
 
     // A clone reads its tiles from the image it was cloned from (P/clone/F reads P).
-    std::string parent;
-    if (parentName(folder, parent) == "clone") imageFolder = parent.substr(0, parent.rfind('/'));
+    applyCloneRule(folder);
 
     if (full) {
         if (resolution == 0.0f) resolution = 72.0f;

@@ -66,6 +66,7 @@ private:
     }
     static const std::string* textOrNone(const std::string& text) { return text.empty() ? nullptr : &text; }
     bool fail(std::string text);
+    void applyCloneRule(const std::string& folder);
 
     std::string imageFolder;
     int width = 0;

@@ -188,6 +188,11 @@ TEST(TIFFTOFProvider, plainDescriptionsAndClones)
     ASSERT_TRUE(p.readTileAt(0, 0, read));
     EXPECT_EQ(test::bitmapBytes(read), test::bitmapBytes(tile));
 
+    // A clone folder right under the root has no image to read from: it keeps its own folder.
+    TIFFTOFProvider rootClone;
+    rootClone.open("/clone/B", 0, 0);
+    EXPECT_EQ(rootClone.getImageFolder(), "/clone/B");
+
     // Fewer samples served than the tile holds: the extra sample is dropped.
     p.setSamplesPerPixel(4);
     Bitmap four(64, 64, 4, 8);
