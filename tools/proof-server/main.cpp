@@ -69,7 +69,8 @@ void usage()
     std::cerr << "usage: orvane-proof-server [--port N] [--log FILE] [--web DIR]\n"
                  "  --port N    port on 127.0.0.1 (default 0: any free port)\n"
                  "  --log FILE  append every bridge call the page reports to FILE\n"
-                 "  --web DIR   folder of the demo web application\n";
+                 "  --web DIR   folder of the demo web application\n"
+                 "  --tour      the page logs in and opens a proof by itself\n";
 }
 
 } // namespace
@@ -79,8 +80,13 @@ int main(int argc, char** argv)
     int port = 0;
     std::filesystem::path logFile;
     std::filesystem::path webFolder = ORVANE_PROOF_SERVER_WEB;
+    bool tour = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--tour") {
+            tour = true;
+            continue;
+        }
         if ((arg == "--port" || arg == "--log" || arg == "--web") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--port") {
@@ -100,6 +106,12 @@ int main(int argc, char** argv)
     if (!readFile(webFolder / "spa.html", appPage) || !readFile(webFolder / "Empty Folder.png", probeImage)) {
         std::cerr << "orvane-proof-server: cannot read the web application in " << webFolder << '\n';
         return 1;
+    }
+
+    if (tour) {
+        const std::string off = "const tour = false;";
+        if (const std::size_t at = appPage.find(off); at != std::string::npos)
+            appPage.replace(at, off.size(), "const tour = true;");
     }
 
     CallLog callLog(logFile);
