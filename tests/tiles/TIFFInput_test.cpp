@@ -330,6 +330,69 @@ TEST_F(TIFFFiles, craftedSizesFailWithoutGiantAllocations)
     EXPECT_EQ(image->pixel(3, 3)[0], 0x42);
 }
 
+// Files tiffcp cannot make: written with libtiff here, sample by sample.
+fs::path writeRaw(const fs::path& file, std::uint32_t w, std::uint32_t h, std::uint16_t spp, std::uint16_t bps,
+                  std::uint16_t planar, std::uint16_t orientation, std::uint16_t photometric,
+                  const std::vector<std::uint8_t>& contiguous)
+{
+    TIFF* t = TIFFOpen(file.c_str(), "w");
+    EXPECT_TRUE(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    if (bps == 32) TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, planar);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    const std::size_t sb = bps / 8;
+    for (std::uint16_t s = 0; s < (planar == PLANARCONFIG_SEPARATE ? spp : 1); ++s)
+        for (std::uint32_t y = 0; y < h; ++y) {
+            std::vector<std::uint8_t> line;
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const std::size_t at = (std::size_t(y) * w + x) * spp * sb;
+                if (planar == PLANARCONFIG_SEPARATE)
+                    line.insert(line.end(), contiguous.begin() + at + s * sb, contiguous.begin() + at + (s + 1) * sb);
+                else
+                    line.insert(line.end(), contiguous.begin() + at, contiguous.begin() + at + spp * sb);
+            }
+            TIFFWriteScanline(t, line.data(), y, s);
+        }
+    TIFFClose(t);
+    return file;
+}
+
+TEST_F(TIFFFiles, widePlanarSamplesAndTurnedFiles)
+{
+    for (int bits : {16, 32}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits in separate planes");
+        const Bitmap b = test::patternBitmap(7, 5, 3, bits);
+        const auto bytes = test::bitmapBytes(b);
+        const fs::path file = writeRaw(dir / "planar.tif", 7, 5, 3, std::uint16_t(bits), PLANARCONFIG_SEPARATE,
+                                       ORIENTATION_TOPLEFT, PHOTOMETRIC_RGB, bytes);
+        TIFFInput input(file.string());
+        const auto image = input.readImage(0);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(test::bitmapBytes(*image), bytes);
+    }
+    // A file stored bottom-right first is delivered upright through libtiff's RGBA reader.
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 6; ++i) rgb.insert(rgb.end(), {std::uint8_t(i * 40), std::uint8_t(i), std::uint8_t(200)});
+    const fs::path turned = writeRaw(dir / "turned.tif", 3, 2, 3, 8, PLANARCONFIG_CONTIG, ORIENTATION_BOTRIGHT,
+                                     PHOTOMETRIC_RGB, rgb);
+    TIFFInput input(turned.string());
+    const auto image = input.readImage(0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(0, 0)[0], 200) << "the file's last pixel is the picture's first";
+    EXPECT_EQ(image->pixel(2, 1)[0], 0);
+    std::vector<std::uint8_t> rows(3 * 3);
+    ASSERT_TRUE(input.open());
+    input.readHeader();
+    EXPECT_FALSE(input.readRegion(rows.data(), rows.size(), 1, 1)) << "partial reads of turned files are refused";
+}
+
 TEST(TIFFInput, operationsNeedAnOpenFile)
 {
     EXPECT_THROW(TIFFInput(""), TIFFInputException);
