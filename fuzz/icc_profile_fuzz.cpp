@@ -47,6 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pm.loadAllTags(h);
         pm.rawLutTags = true;
         pm.forceLutReload = false;
+        // What a save writes must open again.
+        auto saved = orvane::detail::saveToMemory(h);
+        if (saved) {
+            orvane::detail::finishSavedHeader(*saved);
+            if (cmsHPROFILE again = pm.openProfileFromMemory(saved->data(), std::uint32_t(saved->size())))
+                pm.closeProfile(again);
+        }
         pm.closeProfile(h);
     }
 
