@@ -1,12 +1,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "browser/Browser.h"
@@ -211,8 +214,14 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
 
     // -- the pipe
     devtools::ChromiumProcess process;
-    devtools::MessageFramer framer;
-    std::string readChunk;
+    // A thread of its own reads and parses chromium's output, so a large event
+    // costs the main loop nothing; the main thread takes whole messages.
+    std::thread reader;
+    std::atomic<bool> readerStop{false};
+    std::mutex incomingMutex;
+    std::condition_variable incomingReady;
+    std::deque<Message> incoming;
+    bool readerEnded = false;   // guarded by incomingMutex
     std::string output;
     std::size_t outputStart = 0;
     std::int64_t nextId = 1;
@@ -297,25 +306,81 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         }
     }
 
-    // Moves what chromium sent into the inbox; hands the response `wanted` to `found`.
+    void startReader()
+    {
+        readerStop = false;
+        {
+            std::lock_guard lock(incomingMutex);
+            readerEnded = false;
+            incoming.clear();
+        }
+        reader = std::thread([this] { readLoop(); });
+    }
+
+    // The reader thread: the only one that reads the pipe.
+    void readLoop()
+    {
+        devtools::MessageFramer framer;
+        std::string chunk;
+        bool open = true;
+        while (open && !readerStop) {
+            process.waitReadable(std::chrono::milliseconds(50));
+            chunk.clear();
+            open = process.readAvailable(chunk);
+            if (!chunk.empty()) framer.append(chunk);
+            std::deque<Message> batch;
+            while (auto text = framer.next()) {
+                auto message = devtools::parseMessage(*text);
+                if (message)
+                    batch.push_back(std::move(message.value()));
+                else
+                    browserLog().warn("unreadable DevTools message: " + message.error().message);
+            }
+            if (batch.empty() && open) continue;
+            {
+                std::lock_guard lock(incomingMutex);
+                for (Message& message : batch) incoming.push_back(std::move(message));
+                if (!open) readerEnded = true;
+            }
+            incomingReady.notify_all();
+        }
+    }
+
+    void stopReader()
+    {
+        readerStop = true;
+        if (reader.joinable()) reader.join();
+    }
+
+    // Moves what the reader has parsed into the inbox; hands the response `wanted` to `found`.
     void readInput(std::int64_t wanted = 0, std::optional<Message>* found = nullptr)
     {
         if (pipeClosed) return;
-        readChunk.clear();
-        const bool open = process.readAvailable(readChunk);
-        if (!readChunk.empty()) framer.append(readChunk);
-        while (auto text = framer.next()) {
-            auto message = devtools::parseMessage(*text);
-            if (!message) {
-                browserLog().warn("unreadable DevTools message: " + message.error().message);
-                continue;
-            }
-            if (found && message->isResponse && message->id == wanted)
-                *found = std::move(message.value());
-            else
-                inbox.push_back(std::move(message.value()));
+        std::deque<Message> batch;
+        bool ended = false;
+        {
+            std::lock_guard lock(incomingMutex);
+            batch.swap(incoming);
+            ended = readerEnded;
         }
-        if (!open) pipeClosed = true;
+        for (Message& message : batch) {
+            if (found && message.isResponse && message.id == wanted)
+                *found = std::move(message);
+            else
+                inbox.push_back(std::move(message));
+        }
+        if (ended) pipeClosed = true;
+    }
+
+    // Waits until the reader has something, or output can go on, at most `timeout`.
+    void waitForInput(std::chrono::milliseconds timeout)
+    {
+        if (outputStart < output.size()) {
+            process.waitWritable(std::min(timeout, std::chrono::milliseconds(5)));
+            return;
+        }
+        std::unique_lock lock(incomingMutex);
+        incomingReady.wait_for(lock, timeout, [this] { return !incoming.empty() || readerEnded; });
     }
 
     // A command whose answer the caller needs now. Other messages wait in the inbox.
@@ -339,7 +404,7 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
             const auto now = Clock::now();
             if (now >= deadline) return browserLog().fail(Errc::cancelled, std::string(method) + ": no answer in time");
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-            process.waitReady(std::min(left, std::chrono::milliseconds(50)), outputStart < output.size());
+            waitForInput(std::min(left, std::chrono::milliseconds(50)));
         }
     }
 
@@ -920,16 +985,15 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
     {
         if (process.running() && !pipeClosed) {
             send({}, "Browser.close");
-            // Keep reading while chromium closes, so it never blocks on a full pipe.
+            // The reader keeps draining while chromium closes, so it never blocks on a full pipe.
             const auto deadline = Clock::now() + timeout;
             while (Clock::now() < deadline && !process.reapIfExited()) {
                 flush();
-                std::string discard;
-                if (!process.readAvailable(discard)) pipeClosed = true;
-                process.waitReady(std::chrono::milliseconds(20), outputStart < output.size());
+                process.waitWritable(std::chrono::milliseconds(20));
             }
         }
         process.stop(std::chrono::milliseconds(0));
+        stopReader();
         process.closePipe();
         pipeClosed = true;
         goneReported = true;
@@ -939,7 +1003,8 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         inbox.clear();
         output.clear();
         outputStart = 0;
-        framer = devtools::MessageFramer();
+        std::lock_guard lock(incomingMutex);
+        incoming.clear();
     }
 };
 
@@ -1070,10 +1135,10 @@ Result<void> BrowserHost::start(const LaunchOptions& options)
 
     core.pipeClosed = false;
     core.goneReported = false;
-    core.framer = devtools::MessageFramer();
     const char* chromiumLog = std::getenv("ORVANE_CHROMIUM_LOG");
     if (auto spawned = core.process.spawn(core.argv, chromiumLog ? chromiumLog : ""); !spawned)
         return browserLog().fail(spawned.error().code, spawned.error().message);
+    core.startReader();
 
     const auto fail = [&](const Error& error) -> Result<void> {
         core.stop(std::chrono::milliseconds(0));

@@ -131,15 +131,26 @@ long ChromiumProcess::writeSome(std::string_view bytes)
     return static_cast<long>(done);
 }
 
-void ChromiumProcess::waitReady(std::chrono::milliseconds timeout, bool wantWrite)
+namespace {
+void waitFor(int fd, short events, std::chrono::milliseconds timeout)
 {
-    pollfd fds[2] = {{myFromChild, POLLIN, 0}, {myToChild, static_cast<short>(wantWrite ? POLLOUT : 0), 0}};
-    const int count = wantWrite && myToChild >= 0 ? 2 : 1;
-    if (myFromChild < 0) {
+    if (fd < 0) {
         std::this_thread::sleep_for(timeout);
         return;
     }
-    ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(timeout.count()));
+    pollfd p{fd, events, 0};
+    ::poll(&p, 1, static_cast<int>(timeout.count()));
+}
+} // namespace
+
+void ChromiumProcess::waitReadable(std::chrono::milliseconds timeout) const
+{
+    waitFor(myFromChild, POLLIN, timeout);
+}
+
+void ChromiumProcess::waitWritable(std::chrono::milliseconds timeout) const
+{
+    waitFor(myToChild, POLLOUT, timeout);
 }
 
 bool ChromiumProcess::reapIfExited()

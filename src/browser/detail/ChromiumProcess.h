@@ -29,11 +29,13 @@ public:
     int writeFd() const { return myToChild; }
 
     /// Reads what is there without blocking; false once the pipe is closed.
+    /// One thread reads, another may write at the same time.
     bool readAvailable(std::string& into);
     /// Writes as much of `bytes` as the pipe takes now; returns how much; -1 on a broken pipe.
     long writeSome(std::string_view bytes);
-    /// Waits until either fd is ready, at most `timeout`.
-    void waitReady(std::chrono::milliseconds timeout, bool wantWrite);
+    /// Wait until there is something to read (or the pipe closed), or we may write, at most `timeout`.
+    void waitReadable(std::chrono::milliseconds timeout) const;
+    void waitWritable(std::chrono::milliseconds timeout) const;
 
     /// Whether the child has ended; reaps it.
     bool reapIfExited();
