@@ -8,7 +8,8 @@
 // thread). Every member runs there, except postTask(), sendProcessMessage() and
 // the const getters marked "any thread". Every callback (BrowserClient, window
 // function handler, process-message handlers, tasks) runs on the main thread
-// inside doMessageLoopWork().
+// inside doMessageLoopWork(). Internally one more thread reads and parses
+// chromium's output; nothing of ours runs there.
 
 #include <chrono>
 #include <cstdint>
@@ -310,6 +311,11 @@ public:
     /// Changing them affects documents loaded afterwards.
     void setWindowFunctions(std::vector<WindowFunction> functions);
     void setWindowFunctionHandler(WindowFunctionHandler handler);
+    /// Script run at the start of every allowed main-frame document, after the
+    /// window functions exist and before the page's own scripts (for listeners
+    /// that call them, such as a mailto: link catcher). Empty: none.
+    /// Affects documents loaded afterwards.
+    void setDocumentScript(std::string script);
     /// Origins whose main-frame documents get the window functions, given as
     /// URLs or origins ("https://Host:443/x" -> "https://host"). Documents of
     /// other origins, all subframes and popups of other origins get none, and
@@ -338,8 +344,8 @@ public:
     /// then terminates it. No client events are sent from here.
     void shutdown(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
-    /// One pass of browser work, never blocking: reads what chromium sent and
-    /// dispatches it (client events, window-function calls), delivers queued
+    /// One pass of browser work, never blocking: dispatches what chromium sent
+    /// since the last pass (client events, window-function calls), delivers queued
     /// process messages, runs posted tasks (those posted before this pass, in
     /// posting order), and polls window bounds. Call it from the main loop.
     void doMessageLoopWork();

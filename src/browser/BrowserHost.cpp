@@ -205,6 +205,7 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
     // -- configuration
     std::shared_ptr<BrowserClient> client;
     std::vector<WindowFunction> functions;
+    std::string documentScript;
     WindowFunctionHandler handler;
     mutable std::mutex allowMutex;
     std::vector<std::string> allowedOrigins;
@@ -451,6 +452,7 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
     {
         devtools::ShimConfig config;
         config.functions = functions;
+        config.documentScript = documentScript;
         {
             std::lock_guard lock(allowMutex);
             config.allowedOrigins = allowedOrigins;
@@ -1044,6 +1046,12 @@ void BrowserHost::setWindowFunctions(std::vector<WindowFunction> functions)
 void BrowserHost::setWindowFunctionHandler(WindowFunctionHandler handler)
 {
     myCore->handler = std::move(handler);
+}
+
+void BrowserHost::setDocumentScript(std::string script)
+{
+    myCore->documentScript = std::move(script);
+    myCore->refreshShims();
 }
 
 void BrowserHost::setAllowedOrigins(const std::vector<std::string>& urlsOrOrigins)

@@ -268,6 +268,19 @@ TEST_F(ChromiumTest, readOnlyFunctionsStayWritableOnesMayBeReplaced)
     EXPECT_EQ(report[2].stringValue(), "undefined") << "the raw binding stays hidden";
 }
 
+TEST_F(ChromiumTest, documentScriptRunsBeforeThePagesOwnInAllowedDocumentsOnly)
+{
+    host->setDocumentScript("window.seenFirst = typeof viewer_x + (document.scripts.length === 0);");
+    const std::vector<JsValue> report = runInPage("report(window.seenFirst);");
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].stringValue(), "functiontrue");
+
+    server->setPage("/plain.html", "<html><body>plain</body></html>");
+    load(server->origin("localhost") + "/plain.html");
+    EXPECT_EQ(eval("typeof window.seenFirst").stringValue(), "undefined");
+    host->setDocumentScript({});
+}
+
 TEST_F(ChromiumTest, otherOriginsAndSubframesGetNoFunctions)
 {
     // localhost reaches the same server but is another origin.

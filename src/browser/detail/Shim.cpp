@@ -97,6 +97,7 @@ constexpr std::string_view kShimBody = R"JS(
   }
   var table = @@FUNCTIONS@@;
   for (var i = 0; i < table.length; i++) install(table[i][0], table[i][1], table[i][2]);
+  try { (0, eval)(@@SCRIPT@@); } catch (e) {}
 )JS";
 
 // One pass, so a value that happens to hold a marker is never filled again.
@@ -144,6 +145,7 @@ std::string buildShim(const ShimConfig& config)
         {"LOCAL", jsString(config.localFolder)},
         {"ORIGINS", origins.dump(-1, ' ', false, Json::error_handler_t::replace)},
         {"FUNCTIONS", functions.dump(-1, ' ', false, Json::error_handler_t::replace)},
+        {"SCRIPT", jsString(config.documentScript)},
     });
     return "(function () {\n  'use strict';" + body + "})();\n";
 }

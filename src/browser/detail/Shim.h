@@ -28,6 +28,7 @@ struct ShimConfig {
     std::vector<WindowFunction> functions;
     std::vector<std::string> allowedOrigins;   // normalised, see originOf
     std::string localFolder;                   // absolute, no trailing "/"; empty: none
+    std::string documentScript;                // runs after the functions exist
 };
 
 /// The document-start script: takes the binding off `window`, and only in the
