@@ -26,6 +26,8 @@ struct Recorder : BrowserClient {
     std::vector<LoadError> errors;
     std::vector<DownloadItem> downloadsStarted;
     std::vector<DownloadItem> downloadsDone;
+    std::vector<NavigationRequest> navigations;
+    std::vector<std::string> console;
     bool gone = false;
 
     void onAfterCreated(BrowserId id) override { created.push_back(id); }
@@ -37,6 +39,11 @@ struct Recorder : BrowserClient {
     void onDownloadUpdated(BrowserId, const DownloadItem& item) override
     {
         if (item.state != DownloadItem::State::inProgress) downloadsDone.push_back(item);
+    }
+    void onNavigationRequested(BrowserId, const NavigationRequest& request) override { navigations.push_back(request); }
+    void onConsoleMessage(BrowserId, const std::string& level, const std::string& text) override
+    {
+        console.push_back(level + ":" + text);
     }
     void onBrowserGone() override { gone = true; }
 };
@@ -374,6 +381,21 @@ TEST_F(ChromiumTest, loadErrorsCarryChromiumsNetErrorNumber)
         EXPECT_TRUE(events->errors.front().isMainFrame);
         EXPECT_EQ(events->errors.front().url, row.url);
     }
+}
+
+TEST_F(ChromiumTest, navigationRequestsAndConsoleMessagesAreReported)
+{
+    server->setPage("/target.html", "<html><body>target</body></html>");
+    events->navigations.clear();
+    events->console.clear();
+    runInPage("console.warn('careful', 3); report();"
+              "addEventListener('load', function () { setTimeout(function () { location.href = '/target.html'; }, 50); });");
+    ASSERT_TRUE(pumpUntil(*host, [&] { return !events->navigations.empty(); }));
+    EXPECT_EQ(events->navigations[0].url, server->origin() + "/target.html");
+    EXPECT_TRUE(events->navigations[0].isMainFrame);
+    EXPECT_FALSE(events->navigations[0].reason.empty());
+    ASSERT_TRUE(pumpUntil(*host, [&] { return !events->console.empty(); }));
+    EXPECT_EQ(events->console[0], "warning:careful 3");
 }
 
 TEST_F(ChromiumTest, titleChangesAndPrintingToPdf)
