@@ -58,6 +58,8 @@ public:
     bool OnProcessMessageReceived(const ShellBrowserRef& browser, const ProcessMessage& message);
 
     bool isClosing() const { return myIsClosing; }
+    /// Always false here: the window is chromium's own, not a views window.
+    bool useViews() const { return myUseViews; }
     std::size_t browserCount() const { return myBrowsers.size(); }
 
 private:
