@@ -27,9 +27,13 @@ using namespace std::chrono_literals;
 class RecordingDispatcher : public BridgeDispatcher {
 public:
     std::vector<ProcessMessage> messages;
+    bool selectsBooths = false;
     bool dispatch(const ShellBrowserRef&, const ProcessMessage& message) override
     {
         messages.push_back(message);
+        // The browser side answers a booth selection with the hand-shake file.
+        if (selectsBooths && message.name == "calibrator_selectViewBoothModel")
+            test::writeFile(programDataFile("ViewBooth.txt"), "ok");
         return true;
     }
 };
@@ -157,6 +161,28 @@ TEST_F(BrowserClient, forwardedCallsReachTheBrowserSideTyped)
     const ProcessMessage& m = myDispatcher.messages.back();
     const std::vector<ListValue> expected = {5, 2.5, std::string("a"), true, std::string("x"), std::string("y")};
     EXPECT_EQ(m.args, expected);
+}
+
+TEST_F(BrowserClient, viewBoothSelectionKeepsThePageWaitingForTheAnswer)
+{
+    setViewBoothWaitMilliseconds(400);
+    myDispatcher.selectsBooths = true;
+    myApp.host().executeJavaScript(window(), R"(
+        const t0 = performance.now();
+        const selected = calibrator_selectViewBoothModel("JUST Communicator");
+        window.__booth = [String(selected), String(performance.now() - t0 >= 390)];)");
+    pumpFor(1500ms);
+    myDispatcher.selectsBooths = false;
+    const Result<JsValue> first = myApp.host().evaluate(window(), "window.__booth");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, JsValue::fromStrings({"true", "true"}));
+
+    myApp.host().executeJavaScript(window(), R"(window.__booth = String(calibrator_selectViewBoothModel("none"));)");
+    pumpFor(1500ms);
+    const Result<JsValue> second = myApp.host().evaluate(window(), "window.__booth");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->stringValue(), "false");
+    setViewBoothWaitMilliseconds(2000);
 }
 
 TEST_F(BrowserClient, scriptsPostedFromAWorkerRunInOrder)
