@@ -46,6 +46,20 @@ protected:
         theServer->Get("/page", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<!DOCTYPE html><title>t</title><p>page</p>", "text/html");
         });
+        // A page with two frames, one of its own origin and one of another;
+        // each frame tells the page what it sees of the bridge.
+        theServer->Get("/framed", [](const httplib::Request&, httplib::Response& res) {
+            const std::string other = "http://localhost:" + std::to_string(thePort);
+            res.set_content("<!DOCTYPE html><script>window.__frames = [];"
+                            "addEventListener('message', e => window.__frames.push(e.data));</script>"
+                            "<iframe src='/probe'></iframe><iframe src='" + other + "/probe'></iframe>",
+                            "text/html");
+        });
+        theServer->Get("/probe", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!DOCTYPE html><script>parent.postMessage(location.host + ':' + typeof window.loadURLs"
+                            " + ':' + typeof window.clientVersion, '*');</script>",
+                            "text/html");
+        });
         thePort = theServer->bind_to_any_port("127.0.0.1");
         theThread = new std::thread([] { theServer->listen_after_bind(); });
     }
@@ -208,6 +222,19 @@ TEST_F(BrowserClient, pagesOfAnotherOriginGetNoBridge)
         window(), "[typeof window.loadURLs, typeof window.clientVersion, typeof window.viewer_openProof].join()");
     ASSERT_TRUE(kinds);
     EXPECT_EQ(kinds->stringValue(), "undefined,undefined,undefined");
+}
+
+TEST_F(BrowserClient, framesGetNoBridgeWhateverTheirOrigin)
+{
+    myApp.host().loadUrl(window(), origin() + "/framed");
+    ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == origin() + "/framed"; }));
+    pumpFor(1000ms);
+    const Result<JsValue> seen = myApp.host().evaluate(
+        window(), "[typeof window.loadURLs, window.__frames.slice().sort().join(' ')].join(' | ')");
+    ASSERT_TRUE(seen);
+    const std::string port = std::to_string(thePort);
+    EXPECT_EQ(seen->stringValue(), "function | 127.0.0.1:" + port + ":undefined:undefined localhost:" + port +
+                                       ":undefined:undefined");
 }
 
 TEST_F(BrowserClient, printingOpensItsOwnWindowThatIsNoClientBrowser)
