@@ -898,7 +898,8 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         } else if (method == "Browser.downloadProgress") {
             const auto it = downloads.find(p.value("guid", ""));
             if (it == downloads.end()) return;
-            auto [id, item] = it->second;
+            const BrowserId id = it->second.first;
+            DownloadItem item = it->second.second;
             item.receivedBytes = p.value("receivedBytes", std::int64_t(0));
             item.totalBytes = p.value("totalBytes", std::int64_t(0));
             const std::string state = p.value("state", "inProgress");
@@ -909,7 +910,7 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
                 it->second.second = item;
             else
                 downloads.erase(it);
-            notify([&, id = id](BrowserClient& c) { c.onDownloadUpdated(id, item); });
+            notify([&](BrowserClient& c) { c.onDownloadUpdated(id, item); });
         }
     }
 
@@ -922,7 +923,7 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         pages.clear();
         app = kNoBrowser;
         replies.clear();
-        for (const auto& [id, bounds] : open) notify([&](BrowserClient& c) { c.onBeforeClose(id, bounds); });
+        for (const auto& entry : open) notify([&](BrowserClient& c) { c.onBeforeClose(entry.first, entry.second); });
         notify([](BrowserClient& c) { c.onBrowserGone(); });
     }
 
