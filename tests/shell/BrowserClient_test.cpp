@@ -55,6 +55,9 @@ protected:
                             "<iframe src='/probe'></iframe><iframe src='" + other + "/probe'></iframe>",
                             "text/html");
         });
+        theServer->Get("/spa", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!DOCTYPE html><title>app</title><p>proof server</p>", "text/html");
+        });
         theServer->Get("/probe", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<!DOCTYPE html><script>parent.postMessage(location.host + ':' + typeof window.loadURLs"
                             " + ':' + typeof window.clientVersion, '*');</script>",
@@ -235,6 +238,30 @@ TEST_F(BrowserClient, framesGetNoBridgeWhateverTheirOrigin)
     const std::string port = std::to_string(thePort);
     EXPECT_EQ(seen->stringValue(), "function | 127.0.0.1:" + port + ":undefined:undefined localhost:" + port +
                                        ":undefined:undefined");
+}
+
+TEST_F(BrowserClient, splashPageOpensTheSavedServer)
+{
+    myApp.shutdown();
+    for (const char* page : {"splash.htm", "error.htm"})
+        std::filesystem::copy_file(std::filesystem::path(ORVANE_SHELL_PAGES) / page,
+                                   std::filesystem::path(getApplicationFolder()) / page);
+    SimpleApp app;
+    SimpleApp::Options options;
+    options.headless = std::getenv("DISPLAY") == nullptr;
+    ASSERT_TRUE(app.OnContextInitialized(options));
+    const std::string expected = origin() + "/spa";
+    const bool opened = [&] {
+        const auto end = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < end) {
+            app.host().doMessageLoopWork();
+            if (app.host().mainFrameUrl(app.host().appWindow()) == expected) return true;
+            std::this_thread::sleep_for(3ms);
+        }
+        return false;
+    }();
+    EXPECT_TRUE(opened) << app.host().mainFrameUrl(app.host().appWindow());
+    app.shutdown();
 }
 
 TEST_F(BrowserClient, printingOpensItsOwnWindowThatIsNoClientBrowser)
