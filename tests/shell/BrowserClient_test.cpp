@@ -58,6 +58,10 @@ protected:
         theServer->Get("/spa", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<!DOCTYPE html><title>app</title><p>proof server</p>", "text/html");
         });
+        theServer->Get("/download", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Disposition", "attachment; filename=\"proof sheet.pdf\"");
+            res.set_content("%PDF-1.4 demo", "application/pdf");
+        });
         theServer->Get("/probe", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<!DOCTYPE html><script>parent.postMessage(location.host + ':' + typeof window.loadURLs"
                             " + ':' + typeof window.clientVersion, '*');</script>",
@@ -262,6 +266,14 @@ TEST_F(BrowserClient, splashPageOpensTheSavedServer)
     }();
     EXPECT_TRUE(opened) << app.host().mainFrameUrl(app.host().appWindow());
     app.shutdown();
+}
+
+TEST_F(BrowserClient, downloadsLandInOrvaneInTheDownloadsFolderWithoutADialog)
+{
+    const std::filesystem::path file = shellDownloadsFolder() / "Orvane" / "proof sheet.pdf";
+    std::filesystem::remove(file);
+    myApp.host().loadUrl(window(), origin() + "/download");
+    EXPECT_TRUE(pumpUntil([&] { return test::readFile(file) == "%PDF-1.4 demo"; }, 10s)) << file;
 }
 
 TEST_F(BrowserClient, printingOpensItsOwnWindowThatIsNoClientBrowser)
