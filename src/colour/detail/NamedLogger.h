@@ -1,0 +1,15 @@
+#pragma once
+
+#include "foundation/Logger.h"
+
+namespace orvane::detail {
+
+/// An enabled channel of the given name with the default tag.
+inline myLogger namedLogger(const char* name)
+{
+    myLoggerSettings settings;
+    settings.name = name;
+    return myLogger(settings);
+}
+
+} // namespace orvane::detail
