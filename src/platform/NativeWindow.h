@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+/// A top-level or child window of the window system; 0 is no window.
+using WindowHandle = std::uint64_t;
+
+/// Message codes a window procedure receives. The numbers are the ones the
+/// procedures of the program were written against.
+enum WindowMessage : unsigned {
+    kMessageDestroy = 0x0002,
+    kMessageSize = 0x0005,
+    kMessagePaint = 0x000F,
+    kMessageClose = 0x0010,
+    kMessageQuit = 0x0012,
+    kMessageEraseBackground = 0x0014,
+    kMessageKeyDown = 0x0100,
+    kMessageKeyUp = 0x0101,
+    kMessageMouseMove = 0x0200,
+    kMessageLeftButtonDown = 0x0201,
+    kMessageLeftButtonUp = 0x0202,
+    kMessageMouseLeave = 0x02A3,
+};
+
+/// (window, message, wParam, lParam) -> result. Mouse messages carry x in
+/// the low and y in the high 16 bits of lParam, in window pixels.
+using WindowProcedure = std::function<std::intptr_t(WindowHandle, unsigned, std::uintptr_t, std::intptr_t)>;
+/// What a window does with a message its procedure passes on: a close
+/// request destroys the window; everything else is ignored.
+std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                     std::intptr_t lParam);
+
+/// How a window looks and behaves.
+struct WindowStyle {
+    bool child = false;        ///< inside its parent; otherwise a top-level pop-up
+    bool caption = false;      ///< title bar, system menu, sizing frame
+    bool minimizeBox = false;
+    bool maximizeBox = false;
+    bool thinBorder = false;
+    bool toolWindow = true;    ///< no task-bar entry; a utility window
+    bool layered = true;       ///< takes a window-wide opacity and a colour key
+    bool topMost = false;      ///< stays above normal windows
+    bool mouseTransparent = false; ///< input passes through to what lies below
+    bool perPixelAlpha = false;    ///< 32-bit visual: the pixels' own alpha shows
+    bool doubleClicks = false;
+};
+
+/// Creates a hidden window. `parent` 0: top-level. 0 when the window system
+/// is not there or refuses.
+WindowHandle createWindow(const WindowStyle& style, WindowHandle parent, int x, int y, int width, int height);
+/// Destroys the window and forgets its procedure and messages; false when
+/// it was not there.
+bool destroyWindow(WindowHandle window);
+bool isWindow(WindowHandle window);
+/// Applies a changed style to a live window (the visual stays as created).
+bool setWindowStyle(WindowHandle window, const WindowStyle& style);
+WindowStyle windowStyle(WindowHandle window);
+
+void setWindowProcedure(WindowHandle window, WindowProcedure procedure);
+void setWindowUserData(WindowHandle window, void* data);
+void* windowUserData(WindowHandle window);
+
+bool showWindow(WindowHandle window, bool visible);
+bool isWindowShown(WindowHandle window);
+bool moveWindow(WindowHandle window, int x, int y, int width, int height);
+/// The window's outer rectangle on the desktop, from the window system.
+bool windowRect(WindowHandle window, int& x, int& y, int& width, int& height);
+/// Frame widths the window manager adds around the window (all 0 without one).
+bool frameInsets(WindowHandle window, int& left, int& top, int& right, int& bottom);
+
+/// Queues one paint message for the window (none while one is queued).
+bool invalidateWindow(WindowHandle window);
+/// Sends the window a paint message now, through its procedure.
+bool redrawWindow(WindowHandle window);
+
+/// Window-wide opacity 0 to 255 (the compositor's opacity property).
+bool setWindowOpacity(WindowHandle window, int alpha);
+int windowOpacity(WindowHandle window);
+/// The colour (0 to 255 each) whose pixels putPixels leaves see-through.
+bool setWindowColorKey(WindowHandle window, int red, int green, int blue, bool enabled);
+bool setMouseTransparent(WindowHandle window, bool transparent);
+/// True when input passes through (the window's input region is empty).
+bool isMouseTransparent(WindowHandle window);
+/// Clips the window to a rounded rectangle whose corner ellipse is
+/// cornerWidth x cornerHeight.
+bool setRoundShape(WindowHandle window, int cornerWidth, int cornerHeight);
+
+enum class ZOrder { topMost, notTopMost, top, bottom };
+bool setWindowZOrder(WindowHandle window, ZOrder order);
+enum class ShowState { maximized, minimized, restored };
+bool setShowState(WindowHandle window, ShowState state);
+bool setWindowTitle(WindowHandle window, const std::string& title);
+/// The window's icon: width x height pixels of 0xAARRGGBB.
+bool setWindowIcon(WindowHandle window, int width, int height, const std::vector<std::uint32_t>& argb);
+
+/// Takes the window's pending messages one by one without waiting and
+/// dispatches them to its procedure, running the calling thread's due timers
+/// on each pass, until the queue is empty (0), more than `milliseconds`
+/// passed (0), or a quit message for the window came (1). Call from the
+/// window's owning thread.
+int pumpMessages(WindowHandle window, unsigned milliseconds);
+/// Queues a message for the window; its pump dispatches it.
+bool postWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+bool postQuitMessage(WindowHandle window);
+
+/// 0xRRGGBB from three 0-255 channel values.
+using Colour = std::uint32_t;
+
+/// Drawing on a window, as a paint cycle gets it: core drawing with a pen,
+/// a brush and a font, and whole-pixel transfers. Made by beginPaint and
+/// released by its destructor; one thread.
+class Painter {
+public:
+    virtual ~Painter() = default;
+    /// Kind 0: the default font; 1: a rounded display face 16 pixels high.
+    /// The escapement (text angle) is not supported and ignored.
+    virtual void setFont(int kind, int escapement) = 0;
+    /// Text wrapped at word ends into the rectangle, no background.
+    virtual void drawText(const std::string& text, int left, int top, int right, int bottom, Colour colour) = 0;
+    virtual void fillRect(int left, int top, int right, int bottom, Colour colour, bool ellipse) = 0;
+    virtual void setPen(Colour colour, int width) = 0;
+    virtual void setBrush(Colour colour) = 0;
+    virtual void drawLine(int x1, int y1, int x2, int y2) = 0;
+    virtual void drawEllipse(int left, int top, int right, int bottom) = 0;
+    virtual void drawPolyline(const std::vector<std::pair<int, int>>& points) = 0;
+    /// Copies width x height pixels of 0xAARRGGBB (row stride in pixels) to
+    /// (x, y) of the window. On a per-pixel-alpha window the pixels must be
+    /// premultiplied; elsewhere alpha is dropped and the colour key applies.
+    virtual void putPixels(int x, int y, int width, int height, const std::uint32_t* pixels, int stride) = 0;
+};
+std::unique_ptr<Painter> beginPaint(WindowHandle window);
+
+/// Reads back width x height pixels at (x, y) of the window as 0xAARRGGBB
+/// (tests look at what was drawn). Empty when the window is not there.
+std::vector<std::uint32_t> readPixels(WindowHandle window, int x, int y, int width, int height);
+
+/// Window-manager facts of a window as the window system holds them, for
+/// tests and diagnostics: its type and state atoms' names.
+std::string windowTypeName(WindowHandle window);
+std::vector<std::string> windowStateNames(WindowHandle window);
+int windowDepth(WindowHandle window);
+
+} // namespace orvane::platform
