@@ -276,6 +276,23 @@ TEST_F(BrowserClient, downloadsLandInOrvaneInTheDownloadsFolderWithoutADialog)
     EXPECT_TRUE(pumpUntil([&] { return test::readFile(file) == "%PDF-1.4 demo"; }, 10s)) << file;
 }
 
+TEST_F(BrowserClient, mailtoLinksGoToTheSystemAndThePageStays)
+{
+    std::vector<std::string> opened;
+    setSystemOpener([&opened](const std::string& link) { opened.push_back(link); return true; });
+    myApp.host().executeJavaScript(window(), R"(
+        const a = document.createElement("a");
+        a.href = "mailto:proofs@example.com/?subject=Proof";
+        a.textContent = "mail";
+        document.body.appendChild(a);
+        a.click();)");
+    EXPECT_TRUE(pumpUntil([&] { return !opened.empty(); }, 3s));
+    pumpFor(300ms);
+    setSystemOpener({});
+    EXPECT_EQ(opened, (std::vector<std::string>{"mailto:proofs@example.com?subject=Proof"}));
+    EXPECT_EQ(myApp.host().mainFrameUrl(window()), origin() + "/page");
+}
+
 TEST_F(BrowserClient, printingOpensItsOwnWindowThatIsNoClientBrowser)
 {
     const ShellBrowserRef current = theFacade().browser();
