@@ -1151,7 +1151,11 @@ Result<void> BrowserHost::start(const LaunchOptions& options)
 
     const auto fail = [&](const Error& error) -> Result<void> {
         core.stop(std::chrono::milliseconds(0));
-        return browserLog().fail(error.code, "chromium did not start: " + error.message);
+        // A chromium already running on this profile takes the request over and the new one exits.
+        const std::string hint = error.code == Errc::deviceLost
+            ? " (is another chromium using " + options.userDataDir.string() + "?)"
+            : std::string();
+        return browserLog().fail(error.code, "chromium did not start: " + error.message + hint);
     };
     auto version = core.call({}, "Browser.getVersion", Json::object(), options.startTimeout);
     if (!version) return fail(version.error());

@@ -509,6 +509,19 @@ TEST(ChromiumLife, closingTheWindowEndsTheBrowser)
     EXPECT_NE(::kill(pid, 0), 0) << "chromium still runs after shutdown";
 }
 
+TEST(ChromiumLife, aSecondChromiumOnTheSameProfileFailsCleanly)
+{
+    BrowserHost first;
+    LaunchOptions options = testOptions("shared-profile");
+    ASSERT_TRUE(first.start(options));
+    BrowserHost second;
+    auto started = second.start(options);
+    ASSERT_FALSE(started) << "the second chromium hands over to the first and ends";
+    EXPECT_EQ(started.error().code, Errc::deviceLost);
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_TRUE(first.isRunning());
+}
+
 TEST(ChromiumLife, missingChromiumFailsCleanly)
 {
     BrowserHost host;
