@@ -1,0 +1,69 @@
+// orvane-client as a program: it opens the saved server through its splash
+// page and ends cleanly on SIGTERM.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "support/TempRoot.h"
+
+extern char** environ;
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ClientProgram, opensTheSavedServerAndEndsOnSigterm)
+{
+    std::atomic<int> appRequests{0};
+    httplib::Server server;
+    server.Get("/spa", [&](const httplib::Request&, httplib::Response& res) {
+        ++appRequests;
+        res.set_content("<!DOCTYPE html><title>app</title>", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    const std::filesystem::path root = test::freshDir("client-program");
+    test::writeFile(root / "LocalAppData" / "QVL Color Software" / "OV Sivane Desktop" / "startup.txt",
+                    "http://127.0.0.1:" + std::to_string(port));
+    test::ScopedEnv dataRoot("ORVANE_DATA_ROOT", root.string());
+
+    std::string program = ORVANE_CLIENT;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (appRequests == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    EXPECT_GT(appRequests.load(), 0) << "the client never asked for the server's application";
+
+    ::kill(pid, SIGTERM);
+    int status = -1;
+    pid_t done = 0;
+    const auto stop = std::chrono::steady_clock::now() + 15s;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < stop)
+        std::this_thread::sleep_for(50ms);
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the client did not end on SIGTERM";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    server.stop();
+    serving.join();
+}
+
+} // namespace
+} // namespace orvane
