@@ -239,10 +239,15 @@ std::vector<std::uint8_t> edidFromDrm(const std::string& outputName)
     // The kernel names connectors "card0-HDMI-A-1" where XRandR says "HDMI-1"
     // (or "HDMI-A-1" with the modesetting driver): compare without the card
     // prefix and with the connector-type letter dropped.
-    auto plain = [](std::string name) {
-        for (const char* letter : {"-A-", "-B-"})
-            if (auto at = name.find(letter); at != std::string::npos) name.replace(at, 3, "-");
-        return name;
+    auto plain = [](const std::string& name) {
+        std::string out;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            out += name[i];
+            bool letter = i + 2 < name.size() && name[i] == '-' && (name[i + 1] == 'A' || name[i + 1] == 'B') &&
+                          name[i + 2] == '-';
+            if (letter) i += 2;
+        }
+        return out;
     };
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
