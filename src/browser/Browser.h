@@ -74,6 +74,11 @@ public:
     bool operator==(const JsValue& other) const;
 
 private:
+    JsValue(Type type, bool b, std::int32_t i, double d, std::string s = {}, std::vector<JsValue> items = {})
+        : myType(type), myBool(b), myInt(i), myDouble(d), myString(std::move(s)), myItems(std::move(items))
+    {
+    }
+
     Type myType = Type::undefined;
     bool myBool = false;
     std::int32_t myInt = 0;

@@ -5,53 +5,18 @@
 
 namespace orvane {
 
-JsValue JsValue::makeNull()
-{
-    JsValue v;
-    v.myType = Type::null;
-    return v;
-}
-
-JsValue JsValue::fromBool(bool value)
-{
-    JsValue v;
-    v.myType = Type::boolean;
-    v.myBool = value;
-    return v;
-}
-
-JsValue JsValue::fromInt(std::int32_t value)
-{
-    JsValue v;
-    v.myType = Type::integer;
-    v.myInt = value;
-    v.myDouble = value;
-    return v;
-}
-
-JsValue JsValue::fromDouble(double value)
-{
-    JsValue v;
-    v.myType = Type::number;
-    v.myDouble = value;
-    return v;
-}
-
-JsValue JsValue::fromString(std::string value)
-{
-    JsValue v;
-    v.myType = Type::string;
-    v.myString = std::move(value);
-    return v;
-}
-
+JsValue JsValue::makeNull() { return JsValue(Type::null, false, 0, 0.0); }
+JsValue JsValue::fromBool(bool value) { return JsValue(Type::boolean, value, 0, 0.0); }
+// An integer reads as a number too, so its double is kept beside it.
+JsValue JsValue::fromInt(std::int32_t value) { return JsValue(Type::integer, false, value, value); }
+JsValue JsValue::fromDouble(double value) { return JsValue(Type::number, false, 0, value); }
+JsValue JsValue::fromString(std::string value) { return JsValue(Type::string, false, 0, 0.0, std::move(value)); }
 JsValue JsValue::fromArray(std::vector<JsValue> items)
 {
-    JsValue v;
-    v.myType = Type::array;
-    v.myItems = std::move(items);
-    return v;
+    return JsValue(Type::array, false, 0, 0.0, {}, std::move(items));
 }
+JsValue JsValue::makeObject() { return JsValue(Type::object, false, 0, 0.0); }
+JsValue JsValue::makeFunction() { return JsValue(Type::function, false, 0, 0.0); }
 
 JsValue JsValue::fromStrings(const std::vector<std::string>& items)
 {
@@ -59,20 +24,6 @@ JsValue JsValue::fromStrings(const std::vector<std::string>& items)
     values.reserve(items.size());
     for (const std::string& item : items) values.push_back(fromString(item));
     return fromArray(std::move(values));
-}
-
-JsValue JsValue::makeObject()
-{
-    JsValue v;
-    v.myType = Type::object;
-    return v;
-}
-
-JsValue JsValue::makeFunction()
-{
-    JsValue v;
-    v.myType = Type::function;
-    return v;
 }
 
 bool JsValue::boolValue() const
