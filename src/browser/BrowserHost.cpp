@@ -190,6 +190,8 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         std::string title;
         bool ready = false;
         std::string scriptId;
+        bool shimPending = false;   // an install waits for its identifier
+        bool shimDirty = false;     // and the configuration changed meanwhile
         std::string pendingUrl;
         std::string printUrl;   // printed once it has loaded
         std::map<int, Context> contexts;
@@ -461,22 +463,37 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         return devtools::buildShim(config);
     }
 
+    // One script per page at any time: the old one goes before the new one comes,
+    // and a change while an install is on its way waits for its identifier. Two
+    // scripts would both run, and the older one would take the binding.
     void installShim(Page& page)
     {
+        if (page.shimPending) {
+            page.shimDirty = true;
+            return;
+        }
         if (!page.scriptId.empty())
             send(page.sessionId, "Page.removeScriptToEvaluateOnNewDocument", {{"identifier", page.scriptId}});
         page.scriptId.clear();
+        page.shimPending = true;
         const BrowserId id = page.id;
         send(page.sessionId, "Page.addScriptToEvaluateOnNewDocument", {{"source", shimText()}},
              [this, id](const Message& reply) {
-                 if (Page* p = pageById(id); p && !reply.failed) p->scriptId = reply.params.value("identifier", "");
+                 Page* p = pageById(id);
+                 if (!p) return;
+                 p->shimPending = false;
+                 if (!reply.failed) p->scriptId = reply.params.value("identifier", "");
+                 if (p->shimDirty) {
+                     p->shimDirty = false;
+                     installShim(*p);
+                 }
              });
     }
 
     void refreshShims()
     {
         for (Page& page : pages)
-            if (page.ready) installShim(page);
+            if (page.ready || page.shimPending) installShim(page);
     }
 
     void attach(const Json& params)

@@ -318,6 +318,19 @@ TEST_F(ChromiumTest, otherOriginsAndSubframesGetNoFunctions)
     EXPECT_EQ(eval("typeof frames[0].viewer_x + typeof frames[0].__ovBridge").stringValue(), "undefinedundefined");
 }
 
+TEST_F(ChromiumTest, theLatestOfQuickConfigurationChangesHolds)
+{
+    // Three changes in one pass: only the last list may hold for the next document.
+    host->setAllowedOrigins({server->origin("localhost")});
+    host->setAllowedOrigins({});
+    host->setAllowedOrigins({server->origin()});
+    server->setPage("/again.html", "<html><body>again</body></html>");
+    load(server->origin() + "/again.html");
+    EXPECT_EQ(eval("typeof viewer_x").stringValue(), "function");
+    load(server->origin("localhost") + "/again.html");
+    EXPECT_EQ(eval("typeof viewer_x").stringValue(), "undefined");
+}
+
 TEST_F(ChromiumTest, localPagesInsideTheFolderOnly)
 {
     const auto inside = test::freshDir("pages");
