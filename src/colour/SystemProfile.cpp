@@ -13,6 +13,7 @@
 #include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
 #include "colour/detail/Lcms.h"
+#include "colour/detail/Vcgt.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
@@ -70,31 +71,6 @@ bool copyInto(const std::string& source, const std::string& target)
     return fs::exists(target, ec) && !ec;
 }
 
-/// The 3 x 256 ramp of a 'vcgt' table (big-endian tag bytes), resampled
-/// when the table has another entry count; a single channel serves all
-/// three. False for the formula form and for a table the tag cannot hold.
-bool vcgtRamp(const std::vector<std::uint8_t>& tag, platform::GammaRamp& ramp)
-{
-    if (tag.size() < 18 || detail::getBE32(tag.data()) != kVcgtSignature) return false;
-    if (detail::getBE32(tag.data() + 8) != 0) return false; // 1 is the formula form
-    const unsigned channels = detail::getBE16(tag.data() + 12);
-    const unsigned entries = detail::getBE16(tag.data() + 14);
-    const unsigned entrySize = detail::getBE16(tag.data() + 16);
-    if ((channels != 1 && channels != 3) || entries < 2 || (entrySize != 1 && entrySize != 2)) return false;
-    if (tag.size() < 18 + std::size_t(channels) * entries * entrySize) return false;
-    std::vector<std::uint16_t> table[3];
-    for (unsigned c = 0; c < channels; ++c)
-        for (unsigned i = 0; i < entries; ++i) {
-            const std::uint8_t* at = tag.data() + 18 + (std::size_t(c) * entries + i) * entrySize;
-            table[c].push_back(entrySize == 2 ? detail::getBE16(at) : std::uint16_t(*at * 257));
-        }
-    if (channels == 1) table[1] = table[2] = table[0];
-    ramp.red = platform::resampleTable(table[0], kRampEntries);
-    ramp.green = platform::resampleTable(table[1], kRampEntries);
-    ramp.blue = platform::resampleTable(table[2], kRampEntries);
-    return true;
-}
-
 struct PathParts {
     std::string folder, baseName, extension, fileName;
 };
@@ -134,6 +110,32 @@ void installDisplayServices()
 const bool theServicesInstalled = (installDisplayServices(), true);
 
 } // namespace
+
+namespace detail {
+
+bool vcgtRamp(const std::vector<std::uint8_t>& tag, platform::GammaRamp& ramp)
+{
+    if (tag.size() < 18 || detail::getBE32(tag.data()) != kVcgtSignature) return false;
+    if (detail::getBE32(tag.data() + 8) != 0) return false; // 1 is the formula form
+    const unsigned channels = detail::getBE16(tag.data() + 12);
+    const unsigned entries = detail::getBE16(tag.data() + 14);
+    const unsigned entrySize = detail::getBE16(tag.data() + 16);
+    if ((channels != 1 && channels != 3) || entries < 2 || (entrySize != 1 && entrySize != 2)) return false;
+    if (tag.size() < 18 + std::size_t(channels) * entries * entrySize) return false;
+    std::vector<std::uint16_t> table[3];
+    for (unsigned c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < entries; ++i) {
+            const std::uint8_t* at = tag.data() + 18 + (std::size_t(c) * entries + i) * entrySize;
+            table[c].push_back(entrySize == 2 ? detail::getBE16(at) : std::uint16_t(*at * 257));
+        }
+    if (channels == 1) table[1] = table[2] = table[0];
+    ramp.red = platform::resampleTable(table[0], kRampEntries);
+    ramp.green = platform::resampleTable(table[1], kRampEntries);
+    ramp.blue = platform::resampleTable(table[2], kRampEntries);
+    return true;
+}
+
+} // namespace detail
 
 std::string colorDirectory()
 {
@@ -274,7 +276,7 @@ int openProfileVcgt(int displayNumber, const char* path)
     platform::GammaRamp ramp;
     std::vector<std::uint8_t> tag(size);
     if (size < kVcgtMinimumSize ||
-        cmsReadRawTag(profile, cmsTagSignature(kVcgtSignature), tag.data(), size) != size || !vcgtRamp(tag, ramp)) {
+        cmsReadRawTag(profile, cmsTagSignature(kVcgtSignature), tag.data(), size) != size || !detail::vcgtRamp(tag, ramp)) {
         log().print("GammaRamp(system): unsupported vcgt curve in profile: %s !\n", path);
         return close(1);
     }

@@ -113,6 +113,8 @@ TEST_F(SystemProfileFake, installsACopyAndPublishesIt)
     EXPECT_EQ(bytesOf(installed), callerBytes);
     EXPECT_EQ(bytesOf(caller), callerBytes) << "the caller's file keeps its name and bytes";
     EXPECT_EQ(systemPath(1), installed.string());
+    EXPECT_EQ(profileManager().getSystemProfilePath(1), installed.string()) << "the manager asks through its services";
+    EXPECT_EQ(getDisplayProfilePath(1), installed.string());
     EXPECT_EQ(systemPath(0), defaultDisplayProfilePath()) << "the other display has no profile yet";
     EXPECT_EQ(fake->getRootProperty("_ICC_PROFILE_1").value(), callerBytes);
     EXPECT_FALSE(fake->getRootProperty("_ICC_PROFILE"));
