@@ -22,12 +22,19 @@ namespace {
 constexpr std::uint32_t kSide = 10000;
 constexpr std::uint32_t kTile = 256;
 
+// The temporary folder, in a plain array: the exit handler runs after static strings are gone.
+char gFolder[] = "/tmp/tiles-bench-XXXXXX";
+
 // The image is made once per run in a temporary folder and removed at exit.
 const std::string& imagePath()
 {
     static const std::string path = [] {
-        char folder[] = "/tmp/tiles-bench-XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
+        if (!mkdtemp(gFolder)) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(gFolder, ignored);
+        });
+        const char* folder = gFolder;
         const std::string file = std::string(folder) + "/cmyk10000.tif";
         TIFF* t = TIFFOpen(file.c_str(), "w8");
         TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kSide);
@@ -55,7 +62,6 @@ const std::string& imagePath()
                 TIFFWriteEncodedTile(t, TIFFComputeTile(t, tx, ty, 0, 0), tile.data(), tmsize_t(tile.size()));
             }
         TIFFClose(t);
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(imagePath()).parent_path()); });
         return file;
     }();
     return path;
