@@ -1,7 +1,9 @@
 // ImageProperties.xml comes from the proof server with every tile pyramid.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "TilesFuzzSupport.h"
@@ -9,6 +11,8 @@
 
 namespace {
 
+// A plain array: the exit handler runs after static strings are gone.
+char gFolderName[] = "/tmp/imageproperties-fuzz-XXXXXX";
 std::string gFolder;
 
 } // namespace
@@ -16,8 +20,13 @@ std::string gFolder;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     orvane::fuzz::quietAndBounded();
-    char folder[] = "/tmp/imageproperties-fuzz-XXXXXX";
-    if (mkdtemp(folder)) gFolder = folder;
+    if (mkdtemp(gFolderName)) {
+        gFolder = gFolderName;
+        std::atexit([] {
+            std::remove((std::string(gFolderName) + "/ImageProperties.xml").c_str());
+            ::rmdir(gFolderName);
+        });
+    }
     return 0;
 }
 
