@@ -28,8 +28,9 @@ std::uint32_t blend(std::uint32_t pixel, unsigned alpha)
 } // namespace
 
 qvlDisplayID::qvlDisplayID(std::int32_t number)
-    : window(std::make_unique<qvlOSWindowWin32>()), displayNumber(number), current(stretchedBitmap())
+    : window(std::make_unique<qvlOSWindowWin32>()), displayNumber(number), single(stretchedBitmap())
 {
+    current = single.get();
 }
 
 qvlDisplayID::~qvlDisplayID()
@@ -40,10 +41,9 @@ qvlDisplayID::~qvlDisplayID()
 
 void qvlDisplayID::release()
 {
-    for (auto& frame : frames)
-        if (frame.get() == current.get()) current.release(); // owned by frames
     frames.clear();
-    current.reset();
+    single.reset();
+    current = nullptr;
 }
 
 bool qvlDisplayID::showImage(const std::string& path, float centreX, float centreY)
@@ -85,17 +85,18 @@ bool qvlDisplayID::showImage(const std::string& path, float centreX, float centr
                         this))
         return false;
 
+    release();
     if (!sequence) {
-        if (!current) current = stretchedBitmap();
-        current->load(pictures.front(), true);
+        single = stretchedBitmap();
+        single->load(pictures.front(), true);
+        current = single.get();
     } else {
-        release();
         for (auto& picture : pictures) {
             auto frame = stretchedBitmap();
             frame->load(picture, true);
             frames.push_back(std::move(frame));
         }
-        current.reset(frames.front().get());
+        current = frames.front().get();
     }
     setAlpha(200);
     return true;

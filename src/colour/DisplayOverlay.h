@@ -35,7 +35,11 @@ public:
 
     std::unique_ptr<qvlOSWindowWin32> window;
     std::int32_t displayNumber;
-    std::unique_ptr<qvlOSBitmapWin32> current;
+    /// The bitmap paint draws: `single`, or one of `frames`; null after close.
+    qvlOSBitmapWin32* current = nullptr;
+    /// The bitmap of a single picture.
+    std::unique_ptr<qvlOSBitmapWin32> single;
+    /// The bitmaps of a picture sequence, in order.
     std::vector<std::unique_ptr<qvlOSBitmapWin32>> frames;
     std::string text;
     bool enabled = true;

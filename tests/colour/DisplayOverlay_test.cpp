@@ -83,7 +83,7 @@ TEST(DisplayOverlay, sequencesLoadUntilTheFirstMissingNumber)
     qvlDisplayID overlay(0);
     ASSERT_TRUE(overlay.showImage((dir / "count#.png").string(), 50, 50));
     EXPECT_EQ(overlay.frames.size(), 3u);
-    EXPECT_EQ(overlay.current.get(), overlay.frames.front().get());
+    EXPECT_EQ(overlay.current, overlay.frames.front().get());
     EXPECT_TRUE(overlay.current->stretchToWindow);
 
     auto single = test::freshDir("single");
