@@ -39,6 +39,7 @@ constexpr auto kBoundsPollPeriod = std::chrono::milliseconds(1000);
 constexpr auto kDeferredLimit = std::chrono::seconds(30);
 // The app window's first page: our title until the start URL has loaded.
 constexpr std::string_view kAppPlaceholder = "data:text/html,%3Ctitle%3EOrvane%20Client%3C/title%3E";
+constexpr std::string_view kAppTitle = "Orvane Client";
 constexpr std::string_view kExecGroup = "ovExec";
 // chromium answers a close that meets a navigation in flight with success and
 // then keeps the window; asking again once things settle closes it.
@@ -510,7 +511,7 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         page.targetId = info.value("targetId", "");
         page.sessionId = session;
         page.url = info.value("url", "");
-        page.title = info.value("title", "");
+        page.title = page.url == kAppPlaceholder ? std::string(kAppTitle) : info.value("title", "");
         if (app == kNoBrowser) {
             app = page.id;
             page.pendingUrl = options.startUrl;
@@ -900,7 +901,9 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
             const Json& info = p.at("targetInfo");
             Page* page = pageByTarget(info.value("targetId", ""));
             if (!page) return;
-            setTitle(*page, info.value("title", ""));
+            // chromium titles a data: page with its URL, whatever its <title> says.
+            const bool placeholder = info.value("url", "") == kAppPlaceholder;
+            setTitle(*page, placeholder ? std::string(kAppTitle) : info.value("title", ""));
         } else if (method == "Browser.downloadWillBegin") {
             DownloadItem item;
             item.id = p.value("guid", "");
