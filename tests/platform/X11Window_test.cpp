@@ -10,6 +10,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 using namespace orvane::platform;
 
@@ -157,5 +158,30 @@ TEST(X11Window, drawingOnAPlainWindow)
     EXPECT_EQ(pixels[15 * 40 + 15], 0xFF00FF00u);
     EXPECT_EQ(pixels[30 * 40 + 5], 0xFFFF0000u);
     EXPECT_EQ(pixels[39 * 40 + 39], 0xFF000000u);
+    destroyWindow(window);
+}
+
+TEST(X11Window, colourKeyPixelsLeaveTheShape)
+{
+    WindowStyle style = defaultStyle();
+    WindowHandle window = createWindow(style, 0, 300, 10, 4, 1);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(setWindowColorKey(window, 1, 2, 3, true));
+    ASSERT_TRUE(showWindow(window, true));
+    const std::vector<std::uint32_t> pixels = {0xFF010203, 0xFFFF0000, 0xFF010203, 0xFFFF0000};
+    beginPaint(window)->putPixels(0, 0, 4, 1, pixels.data(), 4);
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display, Window(window), ShapeBounding, &count, &ordering);
+    std::vector<int> covered(4, 0);
+    for (int i = 0; i < count; ++i)
+        for (int x = rects[i].x; x < rects[i].x + rects[i].width && x < 4; ++x) covered[std::size_t(x)] = 1;
+    if (rects) XFree(rects);
+    XCloseDisplay(display);
+    EXPECT_EQ(covered, (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(readPixels(window, 1, 0, 1, 1), (std::vector<std::uint32_t>{0xFFFF0000}))
+        << "the kept pixels survive the reshaping";
     destroyWindow(window);
 }
