@@ -193,7 +193,8 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         std::string scriptId;
         bool shimPending = false;   // an install waits for its identifier
         bool shimDirty = false;     // and the configuration changed meanwhile
-        std::string pendingUrl;
+        std::string pendingUrl;     // loaded once the window and its script are ready
+        std::string pendingFrame;
         std::string printUrl;   // printed once it has loaded
         std::map<int, Context> contexts;
         std::unordered_map<std::string, DocumentRequest> documentRequests;
@@ -487,8 +488,34 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
                  if (p->shimDirty) {
                      p->shimDirty = false;
                      installShim(*p);
+                 } else {
+                     navigatePending(*p);
                  }
              });
+    }
+
+    // Our own navigations wait while a new document script is on its way, so the
+    // document they load gets the configuration that was asked for before them.
+    void navigate(Page& page, const std::string& url, const std::string& frameId = {})
+    {
+        if (!page.ready || page.shimPending) {
+            page.pendingUrl = url;
+            page.pendingFrame = frameId;
+            return;
+        }
+        Json params{{"url", url}};
+        if (!frameId.empty()) params["frameId"] = frameId;
+        send(page.sessionId, "Page.navigate", params);
+    }
+
+    void navigatePending(Page& page)
+    {
+        if (page.pendingUrl.empty() || !page.ready || page.shimPending) return;
+        const std::string url = std::move(page.pendingUrl);
+        const std::string frameId = std::move(page.pendingFrame);
+        page.pendingUrl.clear();
+        page.pendingFrame.clear();
+        navigate(page, url, frameId);
     }
 
     void refreshShims()
@@ -542,9 +569,7 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
             if (!p) return;
             p->ready = true;
             pollBounds(*p);
-            const std::string url = std::move(p->pendingUrl);
-            p->pendingUrl.clear();
-            if (!url.empty()) send(p->sessionId, "Page.navigate", {{"url", url}});
+            navigatePending(*p);
             notify([id](BrowserClient& c) { c.onAfterCreated(id); });
         });
     }
@@ -1273,13 +1298,7 @@ void BrowserHost::loadUrl(BrowserId browser, const std::string& url, const std::
 {
     Core::Page* page = myCore->pageById(browser);
     if (!page || url.empty()) return;
-    if (!page->ready) {
-        page->pendingUrl = url;
-        return;
-    }
-    Json params{{"url", url}};
-    if (!frameId.empty()) params["frameId"] = frameId;
-    myCore->send(page->sessionId, "Page.navigate", params);
+    myCore->navigate(*page, url, frameId);
 }
 
 void BrowserHost::executeJavaScript(BrowserId browser, const std::string& script, const std::string& scriptUrl)
@@ -1439,10 +1458,7 @@ void BrowserHost::printUrl(const std::string& url)
             return;
         }
         page->printUrl = url;
-        if (page->ready)
-            core->send(page->sessionId, "Page.navigate", {{"url", url}});
-        else
-            page->pendingUrl = url;
+        core->navigate(*page, url);
     });
 }
 

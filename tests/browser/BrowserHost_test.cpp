@@ -294,8 +294,8 @@ TEST_F(ChromiumTest, otherOriginsAndSubframesGetNoFunctions)
     const std::string other = server->origin("localhost");
     server->setPage("/other.html", "<html><body>other</body></html>");
     load(other + "/other.html");
-    EXPECT_EQ(eval("typeof viewer_x + typeof loadURLs + typeof __ovBridge").stringValue(),
-              "undefinedundefinedundefined");
+    EXPECT_EQ(eval("typeof viewer_x + typeof loadURLs + typeof __ovBridge + typeof __ovTitle").stringValue(),
+              "undefinedundefinedundefinedundefined");
 
     // Calling the reserved URL directly is refused natively, and the handler never sees it.
     host->executeJavaScript(host->appWindow(), R"(
