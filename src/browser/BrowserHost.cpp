@@ -1167,7 +1167,10 @@ Result<void> BrowserHost::start(const LaunchOptions& options)
                  "--disable-sync",
                  "--disable-quic",
                  // Without it chromium may wait for a desktop keyring that isn't there.
-                 "--password-store=basic"};
+                 "--password-store=basic",
+                 // The client's window is the page: no translate or crash-restore bubbles over it.
+                 "--disable-features=Translate",
+                 "--hide-crash-restore-bubble"};
     // chromium's sandbox refuses to run as root; for anyone else it stays on.
     if (::geteuid() == 0) core.argv.push_back("--no-sandbox");
     if (options.headless) core.argv.push_back("--headless=new");
