@@ -386,6 +386,8 @@ public:
     /// few places that need a value. While it waits, window-function calls are
     /// still answered (so the handler may run inside evaluate(), and an
     /// expression may call sync functions); other events wait for the next pump.
+    /// Not from the handler of a sync call of the same window: that page waits
+    /// for the handler and can't run the expression (it would time out).
     Result<JsValue> evaluate(BrowserId browser, const std::string& expression,
                              std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     /// Placement of the window as last polled (bounds of a window that never
