@@ -438,6 +438,7 @@ std::int16_t CLUT_Data::evaluateSpectral(CIEPatch& query) const
     out = myTemplate;
     const int count = std::min({mySamples, int(s0.size()), kSpectrumCapacity});
     for (int i = 0; i < count; ++i) out.values[i] = s0[std::size_t(i)];
+    std::fill(out.values + count, out.values + kSpectrumCapacity, 0.0);
     return 0;
 }
 
