@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -305,7 +306,12 @@ void deleteOldLogFile(const std::string& fileName, int days)
     const std::string path = joinPath(getLogFolder(), fileName);
     std::time_t created = 0;
     if (!creationTime(path, created)) return;
-    const long long age = static_cast<long long>(std::time(nullptr)) - static_cast<long long>(created);
+    // time() reads the coarse clock, which can lag a fresh file's fine-grained
+    // time stamp by a tick; the fine clock never does.
+    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    const long long age = now - static_cast<long long>(created);
     if (age >= static_cast<long long>(days) * 86400) std::remove(path.c_str());
 }
 
