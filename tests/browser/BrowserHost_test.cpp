@@ -96,6 +96,7 @@ protected:
         host->setWindowFunctionHandler([](const FunctionCall& call) -> JsValue {
             calls.push_back(call);
             if (call.name == "saveURL" && !call.args.empty()) store.push_back(call.args[0].stringValue());
+            if (call.name == "viewer_x" && call.args.size() == 1) store.push_back(call.args[0].stringValue());
             if (call.name == "loadURLs") {
                 std::string joined;
                 for (const std::string& url : store) joined += (joined.empty() ? "" : "|") + url;
@@ -213,6 +214,26 @@ TEST_F(ChromiumTest, argumentsReachNativeTyped)
     EXPECT_EQ(a[11].type(), JsValue::Type::object);
     EXPECT_EQ(a[12].type(), JsValue::Type::function);
     EXPECT_EQ(a[13].stringValue(), "\xEF\xBF\xBDx") << "a lone surrogate becomes U+FFFD";
+}
+
+TEST_F(ChromiumTest, largePayloadsCrossWhole)
+{
+    // 2 MiB each way: a widget's data list or a page call can be that large.
+    const std::vector<JsValue> report = runInPage(R"(
+        var big = new Array(2 * 1024 * 1024 + 1).join("x") + "\u00e9";
+        viewer_x(big);
+        var back = loadURLs();
+        report(back.length, back.slice(-2));)");
+    const FunctionCall* call = nullptr;
+    for (const FunctionCall& c : calls)
+        if (c.name == "viewer_x") call = &c;
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(call->args.size(), 1u);
+    EXPECT_EQ(call->args[0].stringValue().size(), 2u * 1024 * 1024 + 2) << "UTF-8 of the last character is 2 bytes";
+    EXPECT_EQ(call->args[0].stringValue().substr(2u * 1024 * 1024 - 1), "x\xC3\xA9");
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[0].intValue(), 2 * 1024 * 1024 + 1);
+    EXPECT_EQ(report[1].stringValue(), "x\xC3\xA9");
 }
 
 TEST_F(ChromiumTest, syncCallAnswersInTheSameTurnAfterEarlierAsyncCalls)
