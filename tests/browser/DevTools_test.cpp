@@ -203,6 +203,30 @@ TEST(OriginOf, normalisesAsChromiumReportsOrigins)
     }
 }
 
+TEST(FindChromium, settingThenEnvironmentThenPath)
+{
+    const auto dir = test::freshDir("bin");
+    const auto executable = dir / "chromium";
+    const auto plain = dir / "not-executable";
+    test::writeFile(executable, "#!/bin/sh\n");
+    test::writeFile(plain, "");
+    std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+
+    test::ScopedEnv noSetting("ORVANE_CHROMIUM", std::nullopt);
+    test::ScopedEnv path("PATH", dir.string() + ":/nonexistent");
+    EXPECT_EQ(findChromium(), executable.string()) << "found on PATH";
+    EXPECT_EQ(findChromium(executable.string()), executable.string());
+    EXPECT_EQ(findChromium(plain.string()), "") << "not executable";
+    EXPECT_EQ(findChromium(dir.string()), "") << "a folder";
+    {
+        test::ScopedEnv setting("ORVANE_CHROMIUM", plain.string());
+        EXPECT_EQ(findChromium(), "") << "the environment names one that does not run";
+        EXPECT_EQ(findChromium(executable.string()), executable.string()) << "the setting comes first";
+    }
+    test::ScopedEnv emptyPath("PATH", "/nonexistent");
+    EXPECT_EQ(findChromium(), "");
+}
+
 TEST(NetErrorCode, knowsChromiumsNumbers)
 {
     EXPECT_EQ(netErrorCode("net::ERR_ABORTED"), -3);
