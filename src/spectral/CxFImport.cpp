@@ -389,8 +389,8 @@ void resolveCharacterisations(CxFColorList& list, const std::string& defaultInkN
                                  : background == "process_grey"  ? "GREY"
                                                                  : "PAPER_";
             for (const auto& [level, reference] : set.measurements) {
-                const auto found = std::find_if(list.colors.begin(), list.colors.end(), [&](const CxFColor& c) {
-                    return c.inkName != "out" && c.id == reference;
+                const auto found = std::find_if(list.colors.begin(), list.colors.end(), [&, &id = reference](const CxFColor& c) {
+                    return c.inkName != "out" && c.id == id;
                 });
                 if (found == list.colors.end()) continue;
                 CxFColor tint = *found;
