@@ -1,0 +1,6 @@
+orvane_fuzz(viewer_params SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/viewer_params_fuzz.cpp LIBS session)
+orvane_fuzz(role_permissions SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/role_permissions_fuzz.cpp LIBS session)
+orvane_fuzz(server_prefs SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/server_prefs_fuzz.cpp LIBS session)
+orvane_fuzz(print_processes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/print_processes_fuzz.cpp LIBS session)
+orvane_fuzz(notes_list SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/notes_list_fuzz.cpp LIBS session)
+orvane_fuzz(note_markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/note_markup_fuzz.cpp LIBS session)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "foundation/ThreadedTask.h"
+#include "session/SessionServices.h"
+
+namespace orvane {
+
+/// One step of a new widget's start-up chain: sends one request through the
+/// page from its own thread; the page's answer starts the next step. Owned by
+/// the queue until started, then by itself (run deletes it).
+class asyncCallThread : public ovThreadedTask {
+public:
+    asyncCallThread(AsyncWidgetRef widget, int requestCode);
+    ~asyncCallThread() override;
+
+    int run() override;
+    /// What run does, without ending the task (codes 0 to 6; others nothing).
+    void perform();
+
+    int requestCode() const { return myRequestCode; }
+
+private:
+    AsyncWidgetRef myWidget;
+    int myRequestCode;
+};
+
+/// The script of request code 0: the page reports its protocol and host.
+extern const char* const kHostURLScript;
+
+/// Appends a task to the process-wide queue, which owns it from now on.
+void queueAsyncCall(std::unique_ptr<asyncCallThread> task);
+/// Starts the first queued task, when there is one.
+void startNextAsyncCall();
+/// How many tasks wait (for tests and diagnostics).
+std::size_t asyncCallQueueLength();
+/// Queues the seven steps of a widget that fetches server data and starts the first.
+void queueWidgetStartCalls(const AsyncWidgetRef& widget);
+
+/// The proof-data fetch: one process-wide record, one fetch at a time,
+/// started by the viewer and continued by the page's answers.
+class getProof {
+public:
+    virtual ~getProof() = default;
+    /// Hands the reply to the viewer instance's page.
+    virtual void deliver(ViewerInstanceRef viewer);
+    /// Reply prefix, "(", the Base64 of the proof text, ")".
+    virtual std::string buildReply();
+
+    int proofID = 0;
+    std::string proofText;
+    std::string replyPrefix;
+    int attemptCounter = 0;
+};
+getProof& proofFetch();
+
+/// Sends the complete-proof query; the failure script retries four times,
+/// then alerts.
+void callS_APIGetCompleteProofXMLString(int proofID, const std::string& replyPrefix);
+/// The page's answer: "0" retries, anything else is delivered.
+void startGetProof(const std::string& answer);
+
+} // namespace orvane

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+/// One point of a tone curve, both values in percent (0 to 100).
+struct CurvePoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    bool operator==(const CurvePoint&) const = default;
+};
+
+/// How a printing method distorts tone values: a curve and an opacity per
+/// channel ("All" is the curve every channel falls back to). A plain value.
+class PrintProcess {
+public:
+    void copyFrom(const PrintProcess& other);
+    /// Selecting another process by name drops the per-channel copies.
+    void setNameAndFlags(const std::string& newName, bool newIsDefault, bool newIsReserved);
+    std::vector<std::string> getChannelNames() const;
+    /// The channel's points; an absent channel is added with an empty curve.
+    std::vector<CurvePoint> getChannelCurve(const std::string& channel);
+    /// The channel's 256-entry table (empty when the channel has no curve).
+    std::vector<float> getChannelLut(const std::string& channel);
+    float getChannelOpacity(const std::string& channel) const;
+    bool hasChannelCurve(const std::string& channel);
+    bool hasAnyCurve() const;
+    std::string getDescription(bool decorated) const;
+
+    bool isDefault = false;
+    bool isReserved = false;
+    std::string name;
+    std::string previousName;
+    std::map<std::string, float> opacities;
+    std::map<std::string, std::string> curves;
+};
+
+/// The identity curve (18 points) and the built-in "Flexo/InkJet" curve.
+std::vector<CurvePoint> defaultCurvePoints();
+std::vector<CurvePoint> flexoCurvePoints();
+/// Each point as x, "|", y, "|".
+std::string curvePointsToText(const std::vector<CurvePoint>& points);
+/// A point counts only when its y is followed by "|".
+std::vector<CurvePoint> curveTextToPoints(const std::string& text);
+/// The 256-entry lookup table of a curve (0 to 255 where the curve runs
+/// 0 to 100); empty for no points. Computed on every call.
+std::vector<float> computeProcessLuts(const std::vector<CurvePoint>& points);
+
+/// "Linear", "Offset/Gravure", "Flexo/InkJet", "_ServerDefault_", "_ProjectDefault_".
+bool isReservedProcessName(const std::string& name);
+
+/// An ordered list that owns its processes.
+class PrintProcessList {
+public:
+    std::size_t size() const { return myEntries.size(); }
+    bool empty() const { return myEntries.empty(); }
+    PrintProcess& operator[](std::size_t i) { return *myEntries[i]; }
+    const PrintProcess& operator[](std::size_t i) const { return *myEntries[i]; }
+    void append(std::unique_ptr<PrintProcess> process);
+    void clear() { myEntries.clear(); }
+    void swap(PrintProcessList& other) noexcept { myEntries.swap(other.myEntries); }
+
+    /// Appends a copy of `process` named `newName` (no previous name).
+    PrintProcess& addCopy(const PrintProcess& process, const std::string& newName);
+    /// No entry other than those named `exceptedName` bears `candidate`.
+    bool isNameFree(const std::string& candidate, const std::string& exceptedName) const;
+    /// "Process #n" for the first free n from 1 to 199, else "Process #201".
+    std::string makeUniqueName() const;
+    void remove(const std::string& name);
+    /// Copies `process` into the entry of its name, else into the entry of its
+    /// previous name (whose previous name is then cleared); else nothing.
+    void update(PrintProcess& process);
+    PrintProcess* find(const std::string& name) const;
+    std::vector<const PrintProcess*> entries() const;
+
+private:
+    std::vector<std::unique_ptr<PrintProcess>> myEntries;
+};
+
+/// Reads Base64 print-process XML; "_ProjectDefault_" becomes
+/// `defaultProcessName` with isDefault set; later processes of a name already
+/// read are dropped. Undecodable or unparsable text gives an empty list.
+PrintProcessList parsePrintProcesses(const std::string& base64Xml, const std::string& defaultProcessName);
+/// The Base64 print-process XML of the processes (a repeated name once).
+std::string writePrintProcessesXml(const std::vector<const PrintProcess*>& processes);
+std::string writePrintProcessesXml(const PrintProcessList& processes);
+
+} // namespace orvane

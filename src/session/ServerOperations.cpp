@@ -1,0 +1,261 @@
+#include "session/ServerOperations.h"
+
+#include <mutex>
+
+#include "session/AsyncCalls.h"
+#include "session/SessionState.h"
+#include "session/WebServiceCall.h"
+
+namespace orvane {
+namespace {
+
+struct PendingRequests {
+    std::mutex mutex;
+    std::vector<std::string> prefNames;
+    std::vector<std::string> prefValues;
+    std::string widgetKind;
+    int widgetA = 0;
+    int widgetB = 0;
+};
+
+PendingRequests& pending()
+{
+    static PendingRequests value;
+    return value;
+}
+
+void sendTicketOnly(const char* operation, const char* ticketName, const char* success, const char* failure)
+{
+    webServiceCall call(currentViewerInstance(), operation, success, failure, true);
+    call.addTicketParam(ticketName);
+    call.execute();
+}
+
+} // namespace
+
+void callGetServerVersion()
+{
+    webServiceCall call(currentViewerInstance(), "version", "window.webservice_getServerVersion(res)",
+                        "window.webservice_getServerVersion(0)", true);
+    call.execute();
+}
+
+void callS_APIAuthenticateTicket()
+{
+    sendTicketOnly("S_APIAuthenticateTicket", "securityTicket", "window.webservice_setLoggedInUsername(text)",
+                   "window.webservice_setLoggedInUsername(0)");
+}
+
+void callS_APIGetCompanyIdFromTicket()
+{
+    sendTicketOnly("S_APIGetCompanyIdFromTicket", "securityTicket", "window.webservice_setLoggedInUserCompany(res)",
+                   "window.webservice_setLoggedInUserCompany(0)");
+}
+
+void callS_IsValidServerAdminTicket()
+{
+    sendTicketOnly("S_IsValidServerAdminTicket", "adminSecurityTicket",
+                   "window.webservice_setServerAdministrator(true)", "window.webservice_setServerAdministrator(false)");
+}
+
+void callS_IsValidCompanyAdminTicket()
+{
+    sendTicketOnly("S_IsValidCompanyAdminTicket", "adminSecurityTicket",
+                   "window.webservice_setCompanyAdministrator(true)", "window.webservice_setCompanyAdministrator(false)");
+}
+
+void callS_APIGetCompanies(const std::string& kind)
+{
+    webServiceCall call(currentViewerInstance(), "S_APIGetCompanies",
+                        "window.webservice_getCompaniesCallback(text," + quoteJavaScriptString(kind) + ")",
+                        "alert('S_APIGetCompanies failed')", true);
+    call.addTicketParam("securityTicket");
+    call.execute();
+}
+
+void callS_APIGetColorLAB(const std::string& tag, const std::string& libraryPath, const std::string& colorName)
+{
+    webServiceCall call(currentViewerInstance(), "S_APIGetColorLAB",
+                        "window.webservice_getColorLABValueCallback(res," + quoteJavaScriptString(tag) + ")",
+                        "alert('S_APIGetColorLAB failed')", true);
+    call.addParam("libraryPath", libraryPath, true);
+    call.addParam("colorName", colorName, true);
+    call.addTicketParam("securityTicket");
+    call.execute();
+}
+
+void callS_APISendArbitraryEmailEx(const std::string& recipients, int proofID, int proofImageID,
+                                   const std::string& subject, const std::string& contents)
+{
+    std::string body;
+    body.reserve(contents.size());
+    for (char c : contents) {
+        if (c == '\n') body += "<br>";
+        else body += c;
+    }
+    webServiceCall call(currentViewerInstance(), "S_APISendArbitraryEmailEx", "", "", true);
+    call.addScript("var recipients='" + escapeJavaScriptString(recipients) + "';");
+    call.addScript("var users = recipients.split(';');");
+    call.addParam("recipients", "users", false);
+    call.addIntParam("inProofID", proofID, false);
+    call.addIntParam("inProofImageID", proofImageID, false);
+    call.addParam("subject", subject, true);
+    call.addParam("emailContents", body, true);
+    call.addTicketParam("securityTicket");
+    call.execute();
+}
+
+void callS_getServerPrefs(const std::vector<std::string>& names, const std::vector<std::string>& values)
+{
+    {
+        std::lock_guard lock(pending().mutex);
+        pending().prefNames = names;
+        pending().prefValues = values;
+    }
+    webServiceCall call(currentViewerInstance(), "S_getServerPrefs", "window.webservice_serverPrefsReceived(res)",
+                        "alert('Server prefs query has failed')", true);
+    call.addTicketParam("adminSecurityTicket");
+    call.execute();
+}
+
+void callS_updateServerPrefs(const std::string& prefsXml)
+{
+    std::string oneLine;
+    oneLine.reserve(prefsXml.size());
+    for (char c : prefsXml)
+        if (c != '\t' && c != '\n' && c != '\r') oneLine += c;
+    webServiceCall call(currentViewerInstance(), "S_updateServerPrefs", "", "", true);
+    call.addParam("newPrefsXML", oneLine, true);
+    call.addTicketParam("adminSecurityTicket");
+    call.execute();
+}
+
+void getPendingServerPrefChanges(std::vector<std::string>& names, std::vector<std::string>& values)
+{
+    std::lock_guard lock(pending().mutex);
+    names = pending().prefNames;
+    values = pending().prefValues;
+}
+
+std::string serverBuildFromVersion(const std::string& version)
+{
+    if (version.size() < 7) return version;
+    static const std::string marker = "(build ";
+    const std::size_t start = version.find(marker);
+    if (start == std::string::npos) return version;
+    const std::size_t close = version.rfind(')');
+    if (close == std::string::npos) return "7A000";
+    const std::size_t from = start + marker.size();
+    if (close < from) return version.substr(from);
+    return version.substr(from, close - from);
+}
+
+void setServerBuildFromVersion(const std::string& version)
+{
+    const std::string code = serverBuildFromVersion(version);
+    setServerBuildCode(code);
+    setCurrentServerVersion(code);
+}
+
+void requestWSDLLoad()
+{
+    (void)runPageScript("loadWSDLFile(window.webservice_loadWSDLReturned)");
+}
+
+void setPendingWidgetRequest(const std::string& kind, int a, int b)
+{
+    std::lock_guard lock(pending().mutex);
+    pending().widgetKind = kind;
+    pending().widgetA = a;
+    pending().widgetB = b;
+}
+
+std::string getPendingWidgetKind()
+{
+    std::lock_guard lock(pending().mutex);
+    return pending().widgetKind;
+}
+
+void openPendingWidget()
+{
+    std::string kind;
+    int a = 0, b = 0;
+    {
+        std::lock_guard lock(pending().mutex);
+        kind = pending().widgetKind;
+        a = pending().widgetA;
+        b = pending().widgetB;
+    }
+    if (!createWidgetOfKind(currentViewerInstance(), kind, a, b)) return;
+    if (kind == "papersOnly") kind = "papers";
+    else if (kind == "colorsOnly") kind = "colors";
+    callS_APIGetCompanies(kind);
+    std::lock_guard lock(pending().mutex);
+    pending().widgetKind.clear();
+}
+
+void receiveServerVersion(const std::string& version)
+{
+    setServerBuildFromVersion(version);
+    startNextAsyncCall();
+}
+
+void receiveLoggedInUsername(const std::string& answer)
+{
+    const std::size_t tag = answer.find("<username");
+    if (tag != std::string::npos) {
+        const std::size_t open = answer.find('>', tag);
+        if (open != std::string::npos) {
+            const std::size_t close = answer.find('<', open);
+            if (close != std::string::npos) setLoggedInUsername(answer.substr(open + 1, close - open - 1));
+        }
+    }
+    startNextAsyncCall();
+}
+
+void receiveLoggedInUserCompany(int companyId)
+{
+    setLoggedInUserCompany(companyId);
+    startNextAsyncCall();
+}
+
+void receiveServerAdministrator(bool value)
+{
+    setIsServerAdministrator(value);
+    startNextAsyncCall();
+}
+
+void receiveCompanyAdministrator(bool value)
+{
+    setIsCompanyAdministrator(value);
+    startNextAsyncCall();
+}
+
+void receiveHostURL(const std::string& host)
+{
+    setPageHostURL(host);
+    startNextAsyncCall();
+}
+
+std::string companiesReply(const std::string& text)
+{
+    // The answer is server text: it reaches the widget's script as a literal.
+    return "getAsyncCompaniesXmlReturn(" + quoteJavaScriptString(text) + ")";
+}
+
+void deliverCompanies(const std::string& text, const std::string& kind)
+{
+    if (ViewerInstanceRef viewer = currentViewerInstance()) viewer->sendToWidget(companiesReply(text), kind);
+}
+
+std::string colorLabReply(const std::string& value)
+{
+    return "getAsyncColorLABValueReturn(" + quoteJavaScriptString(value) + ")";
+}
+
+void deliverColorLabValue(const std::string& value, const std::string& tag)
+{
+    if (ViewerInstanceRef viewer = currentViewerInstance()) viewer->sendToWidget(colorLabReply(value), tag);
+}
+
+} // namespace orvane

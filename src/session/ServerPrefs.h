@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "session/PrintProcess.h"
+
+namespace orvane {
+
+/// The proof server's company-wide preferences. Owned by a session record
+/// (or the process-wide default); read and written by one thread at a time.
+class ServerPrefs {
+public:
+    ServerPrefs() = default;
+    ServerPrefs(const ServerPrefs&) = delete;
+    ServerPrefs& operator=(const ServerPrefs&) = delete;
+
+    void clearPrintProcesses() { printProcesses.clear(); }
+    /// Rebuilds the company's processes from Base64 print-process XML; the
+    /// two built-in processes always end up in the list.
+    void receiveCompanyPrintProcesses(const std::string& base64Xml);
+    PrintProcess* findPrintProcess(const std::string& name) const { return printProcesses.find(name); }
+    static bool isReservedProcessName(const std::string& name) { return orvane::isReservedProcessName(name); }
+    /// The named process (else, with a list, the default process) channel's points.
+    std::vector<CurvePoint> getProcessCurves(const std::string& processName, const std::string& channel);
+    std::vector<float> getProcessLuts(const std::string& processName, const std::string& channel);
+
+    /// key:value joined by "|", in key order.
+    std::string colorSortMapText() const;
+    /// Adds or replaces the key:value items of a map text.
+    void mergeColorSortMapText(const std::string& text);
+
+    void swap(ServerPrefs& other) noexcept;
+
+    std::string defaultProfileName = "SWOP2006_Coated3v2";
+    std::string defaultProfileFingerprint = kDefaultCmykFingerprint;
+    std::string defaultRGBProfileName = "QVL RGB (Default)";
+    std::string defaultRGBProfileFingerprint = kDefaultRgbFingerprint;
+    int defaultRenderingIntent = 3;
+    std::string revisionLabel;
+    bool spotChannelWarnings = true;
+    std::string workflowStatusLabel;
+    int inkWarning = 280;
+    int calibrationIntervalInDays = 7;
+    std::string signoffModel = "5.x";
+    std::string defaultPrintProcess = "Offset/Gravure";
+    PrintProcessList printProcesses;
+    std::map<std::string, std::string> colorSortMap;
+
+    /// The fingerprints by which the built-in default profiles are known.
+    static constexpr const char* kDefaultCmykFingerprint = "636f15f581a1220780725ad829a6a599";
+    static constexpr const char* kDefaultRgbFingerprint = "9c1ad24e48d3204bc7fc87dc18d4d536";
+};
+
+/// Reads a preference document into `prefs`; an unparsable text leaves the
+/// fields alone, and the company processes are rebuilt in every case. True.
+bool parseServerPrefs(ServerPrefs& prefs, const std::string& text);
+
+/// The current viewer's preferences, else a process-wide default record.
+ServerPrefs& getServerPrefs();
+std::map<std::string, std::string>& getColorSortMap();
+
+/// Stores a list's order and sends the whole map to the server.
+void setColorSortMapPref(const std::string& listName, const std::string& order);
+/// Sends the current preferences' print processes to the server.
+void setDefaultProcessesPref();
+/// Patches the pending changes into the server's document and sends the
+/// result when it changed; returns the document as patched.
+std::string sendServerPrefsUpdate(const std::string& xml);
+
+} // namespace orvane

@@ -1,0 +1,215 @@
+#include "session/detail/Xml.h"
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+namespace orvane::session_detail {
+namespace {
+
+void initLibxmlOnce()
+{
+    // xmlInitParser is not safe to race; the viewer thread and the page
+    // callbacks both parse.
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+std::string fromXmlChar(const xmlChar* text)
+{
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+void appendUtf8(std::string& out, unsigned long code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+XmlDocHandle parseXml(std::string_view text)
+{
+    initLibxmlOnce();
+    if (text.empty() || text.size() > std::size_t(INT_MAX)) return {};
+    XmlDocHandle doc{xmlReadMemory(text.data(), int(text.size()), nullptr, "UTF-8",
+                                   XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};
+    if (doc && !xmlDocGetRootElement(doc.get())) doc.reset();
+    return doc;
+}
+
+xmlNode* rootOf(const XmlDocHandle& doc)
+{
+    return doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+}
+
+bool isElement(const xmlNode* node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && node->name &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+std::optional<std::string> attribute(const xmlNode* node, const char* name)
+{
+    if (!node || node->type != XML_ELEMENT_NODE) return std::nullopt;
+    xmlNode* mutableNode = const_cast<xmlNode*>(node);
+    if (!xmlHasProp(mutableNode, reinterpret_cast<const xmlChar*>(name))) return std::nullopt;
+    xmlChar* value = xmlGetProp(mutableNode, reinterpret_cast<const xmlChar*>(name));
+    std::string result = fromXmlChar(value);
+    xmlFree(value);
+    return result;
+}
+
+std::string textAttribute(const xmlNode* node, const char* name, const std::string& fallback)
+{
+    auto value = attribute(node, name);
+    return value ? *value : fallback;
+}
+
+bool boolAttribute(const xmlNode* node, const char* name, bool fallback)
+{
+    auto value = attribute(node, name);
+    if (!value) return fallback;
+    return *value == "true" || *value == "1";
+}
+
+int intAttribute(const xmlNode* node, const char* name, int fallback, int reference)
+{
+    auto value = attribute(node, name);
+    if (!value || value->empty()) return fallback;
+    const std::string& text = *value;
+    char* end = nullptr;
+    long number = std::strtol(text.c_str(), &end, 10);
+    if (number > INT_MAX) number = INT_MAX;
+    if (number < INT_MIN) number = INT_MIN;
+    if (end && *end == '%') {
+        long long scaled = (long long)reference * number / 100 + leadingInt(end + 1);
+        if (scaled > INT_MAX) scaled = INT_MAX;
+        if (scaled < INT_MIN) scaled = INT_MIN;
+        return int(scaled);
+    }
+    return int(number);
+}
+
+std::string textContent(const xmlNode* node)
+{
+    if (!node) return {};
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string result = fromXmlChar(content);
+    xmlFree(content);
+    return result;
+}
+
+std::string dumpDocument(const XmlDocHandle& doc)
+{
+    if (!doc) return {};
+    xmlChar* buffer = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(doc.get(), &buffer, &size);
+    std::string result = buffer ? std::string(reinterpret_cast<const char*>(buffer), std::size_t(size)) : std::string();
+    xmlFree(buffer);
+    return result;
+}
+
+std::string escapeAttribute(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        // A raw line break or tab in an attribute is normalised to a blank
+        // by any reader; the references keep them.
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += "&#9;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string escapeText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescapeXml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        const std::size_t semi = text.find(';', i);
+        if (semi == std::string_view::npos || semi - i > 12) {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semi - i - 1);
+        bool known = true;
+        if (name == "amp") out += '&';
+        else if (name == "lt") out += '<';
+        else if (name == "gt") out += '>';
+        else if (name == "apos") out += '\'';
+        else if (name == "quot") out += '"';
+        else if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string digits(name.substr(hex ? 2 : 1));
+            char* end = nullptr;
+            const unsigned long code = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+            if (digits.empty() || !end || *end != '\0' || digits[0] == '-' || digits[0] == '+') known = false;
+            else appendUtf8(out, code);
+        } else {
+            known = false;
+        }
+        if (known) {
+            i = semi + 1;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+int leadingInt(std::string_view text)
+{
+    const std::string copy(text);
+    long value = std::strtol(copy.c_str(), nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return int(value);
+}
+
+} // namespace orvane::session_detail

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "SessionFakes.h"
+#include "foundation/Base64.h"
+#include "session/AsyncCalls.h"
+#include "session/ServerOperations.h"
+
+namespace orvane {
+namespace {
+
+using test::CurrentViewer;
+using test::FakeWidget;
+using test::ScriptRecorder;
+
+// Task threads post their scripts a moment later; wait for the count.
+bool waitForScripts(const ScriptRecorder& recorder, std::size_t count)
+{
+    for (int i = 0; i < 500 && recorder.count() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return recorder.count() >= count;
+}
+
+TEST(AsyncCallQueue, sevenStepsRunInOrderEachAfterThePreviousAnswer)
+{
+    resetSessionState();
+    ScriptRecorder recorder;
+    CurrentViewer current;
+    auto widget = std::make_shared<FakeWidget>();
+    queueWidgetStartCalls(widget);
+
+    ASSERT_TRUE(waitForScripts(recorder, 1));
+    EXPECT_EQ(recorder.last(), kHostURLScript);
+    EXPECT_EQ(asyncCallQueueLength(), 6u);
+
+    // Each answer, failures included, moves the chain on by exactly one step.
+    const std::vector<std::pair<std::function<void()>, const char*>> answers = {
+        {[] { receiveHostURL("https://proof.example:8443"); }, "proxy.version("},
+        {[] { receiveServerVersion("0"); }, "proxy.S_APIAuthenticateTicket("},
+        {[] { receiveLoggedInUsername("0"); }, "proxy.S_APIGetCompanyIdFromTicket("},
+        {[] { receiveLoggedInUserCompany(0); }, "proxy.S_IsValidServerAdminTicket("},
+        {[] { receiveServerAdministrator(false); }, "proxy.S_IsValidCompanyAdminTicket("},
+    };
+    std::size_t expected = 1;
+    for (const auto& [answer, next] : answers) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(recorder.count(), expected) << "a step ran before its answer";
+        answer();
+        ASSERT_TRUE(waitForScripts(recorder, ++expected));
+        EXPECT_NE(recorder.last().find(next), std::string::npos) << recorder.last();
+    }
+    EXPECT_TRUE(widget->seen().empty());
+    receiveCompanyAdministrator(true);
+    for (int i = 0; i < 500 && widget->seen().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(widget->seen(), std::vector<int>{1});
+    EXPECT_EQ(asyncCallQueueLength(), 0u);
+    EXPECT_EQ(getPageHostURL(), "https://proof.example:8443");
+    EXPECT_EQ(getServerBuildCode(), "0");
+    EXPECT_TRUE(getIsCompanyAdministrator());
+
+    // Nothing is left to start; an extra answer changes nothing.
+    startNextAsyncCall();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(recorder.count(), 6u);
+    resetSessionState();
+}
+
+TEST(ProofFetch, retriesFourTimesThenAlerts)
+{
+    ScriptRecorder recorder;
+    CurrentViewer current;
+    proofFetch().attemptCounter = 0;
+    callS_APIGetCompleteProofXMLString(42, "~stopEverything()~updateProofCallback()");
+    for (int i = 0; i < 4; ++i) startGetProof("0");
+    ASSERT_EQ(recorder.count(), 5u);
+    const auto scripts = recorder.scripts();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(scripts[std::size_t(i)].find("window.viewer_getProofDataReturned(0);"), std::string::npos);
+        EXPECT_NE(scripts[std::size_t(i)].find("({inProofID:'42',securityTicket:ticket}"), std::string::npos);
+    }
+    EXPECT_NE(scripts[4].find("alert('get proof data failed');"), std::string::npos);
+    EXPECT_EQ(scripts[4].find("viewer_getProofDataReturned(0)"), std::string::npos);
+    EXPECT_TRUE(current.viewer->sent.empty());
+
+    // The page's fifth failure alerts in the page itself and answers nothing.
+    const nlohmann::json page = test::runInNode({scripts[4]}, {{"answers", {{"S_APIGetCompleteProofXMLString", {{"fail", true}}}}}});
+    ASSERT_TRUE(page.contains("events")) << page.dump();
+    EXPECT_EQ(page["events"].back()["alert"], "get proof data failed");
+}
+
+TEST(ProofFetch, answerIsDeliveredAsPrefixAndBase64)
+{
+    ScriptRecorder recorder;
+    CurrentViewer current;
+    proofFetch().attemptCounter = 0;
+    callS_APIGetCompleteProofXMLString(7, "~stopEverything()~updateProofCallback()");
+    startGetProof("0");
+    startGetProof("<proof id='7'/>");
+    ASSERT_EQ(current.viewer->sent.size(), 1u);
+    EXPECT_EQ(current.viewer->sent[0].first,
+              "~stopEverything()~updateProofCallback()(" + base64Encode("<proof id='7'/>") + ")");
+    EXPECT_EQ(current.viewer->sent[0].second, "");
+    EXPECT_EQ(proofFetch().attemptCounter, 0);
+
+    startGetProof("");   // empty is an answer, not a failure
+    ASSERT_EQ(current.viewer->sent.size(), 2u);
+    EXPECT_EQ(current.viewer->sent[1].first, "~stopEverything()~updateProofCallback()()");
+}
+
+} // namespace
+} // namespace orvane

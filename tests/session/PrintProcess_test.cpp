@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "foundation/Base64.h"
+#include "session/PrintProcess.h"
+#include "session/ServerPrefs.h"
+
+namespace orvane {
+namespace {
+
+std::string captureStderr(const std::function<void()>& work)
+{
+    ::testing::internal::CaptureStderr();
+    work();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(CurveText, roundTripsAndNeedsTheClosingBar)
+{
+    const std::string text = curvePointsToText(defaultCurvePoints());
+    EXPECT_EQ(text.substr(0, 12), "1|1|2|2|3|3|");
+    EXPECT_EQ(text.substr(text.size() - 8), "100|100|");
+    EXPECT_EQ(curveTextToPoints(text), defaultCurvePoints());
+    EXPECT_EQ(curveTextToPoints(text.substr(0, text.size() - 1)).size(), 17u);
+    EXPECT_EQ(curveTextToPoints("0.5|12.25|x|"), (std::vector<CurvePoint>{{0.5f, 12.25f}}));
+    EXPECT_EQ(curvePointsToText({{33.3333f, 1e-7f}}), "33.3333|1e-07|");
+}
+
+TEST(ProcessLuts, identityEndsAtHalfAPercentBelowFull)
+{
+    std::vector<float> lut;
+    const std::string err = captureStderr([&] { lut = computeProcessLuts(defaultCurvePoints()); });
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(lut.size(), 256u);
+    EXPECT_FLOAT_EQ(lut[0], 0.0f);
+    EXPECT_FLOAT_EQ(lut[255], 253.725f);
+    for (int i = 0; i < 256; ++i) {
+        const int k = int(float(i) * 0.78039217f);
+        EXPECT_NEAR(lut[std::size_t(i)], k / 2.0 * 2.55, 1e-4) << i;
+    }
+}
+
+TEST(ProcessLuts, shortCurveReportsWhereTheTableStopped)
+{
+    std::vector<float> lut;
+    const std::string err = captureStderr([&] { lut = computeProcessLuts({{50, 50}}); });
+    EXPECT_EQ(err, "computeProcessLuts out of bound!!! index=100\n");
+    EXPECT_FLOAT_EQ(lut[255], 0.0f);
+    EXPECT_TRUE(computeProcessLuts({}).empty());
+    // A curve past 100 is cut at the table's end without a message.
+    EXPECT_EQ(captureStderr([] { (void)computeProcessLuts({{150, 150}}); }), "");
+}
+
+TEST(ProcessList, uniqueNamesAndRenames)
+{
+    PrintProcessList list;
+    PrintProcess base;
+    list.addCopy(base, "Process #1");
+    list.addCopy(base, "Process #3");
+    EXPECT_EQ(list.makeUniqueName(), "Process #2");
+    for (int n = 2; n <= 199; ++n)
+        if (n != 3) list.addCopy(base, "Process #" + std::to_string(n));
+    EXPECT_EQ(list.makeUniqueName(), "Process #201");
+    EXPECT_TRUE(list.isNameFree("Process #5", "Process #5"));
+    EXPECT_FALSE(list.isNameFree("Process #5", "Process #6"));
+    EXPECT_TRUE(PrintProcessList().isNameFree("x", ""));
+
+    PrintProcess renamed;
+    renamed.name = "Renamed";
+    renamed.previousName = "Process #7";
+    renamed.curves["All"] = "1|2|";
+    list.update(renamed);
+    ASSERT_NE(list.find("Renamed"), nullptr);
+    EXPECT_EQ(list.find("Renamed")->curves["All"], "1|2|");
+    EXPECT_EQ(list.find("Renamed")->previousName, "");
+    EXPECT_EQ(list.find("Process #7"), nullptr);
+    list.remove("Renamed");
+    EXPECT_EQ(list.find("Renamed"), nullptr);
+}
+
+TEST(ProcessXml, writerSkipsRepeatsAndChannelsLikeAll)
+{
+    PrintProcess standard;
+    standard.name = "Standard";
+    standard.isDefault = true;
+    standard.curves = {{"All", "1|1|"}, {"Cyan", "1|1|"}, {"Black", "2|3|"}, {"Magenta", ""}};
+    standard.opacities = {{"Black", 0.5f}};
+    PrintProcess repeat;
+    repeat.name = "Standard";
+    PrintProcess quoted;
+    quoted.name = "Tom's <press> & co";
+    const std::string xml = base64Decode(writePrintProcessesXml({&standard, &repeat, &quoted}));
+    EXPECT_EQ(xml, "<root><process name='_ProjectDefault_'><channel id='All' curve='1|1|' opacity='1'/>"
+                   "<channel id='Black' curve='2|3|' opacity='0.5'/></process>"
+                   "<process name='Tom&apos;s &lt;press&gt; &amp; co'></process></root>");
+    EXPECT_EQ(standard.getDescription(true), "Default (Standard) (*)");
+    EXPECT_EQ(standard.getDescription(false), "Standard");
+
+    PrintProcessList read = parsePrintProcesses(base64Encode(xml), "Standard");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_TRUE(read[0].isDefault);
+    EXPECT_EQ(read[0].name, "Standard");
+    EXPECT_FLOAT_EQ(read[0].getChannelOpacity("Black"), 0.5f);
+    EXPECT_EQ(read[1].name, "Tom's <press> & co");
+    EXPECT_EQ(base64Decode(writePrintProcessesXml(read)), xml);
+}
+
+TEST(ProcessXml, readerDefaultsAndDuplicates)
+{
+    const std::string xml = "<root><process name='Offset/Gravure'><channel curve='5|5|' opacity='0'/>"
+                            "<channel id='K'/></process><process name='Offset/Gravure'/><process/></root>";
+    PrintProcessList read = parsePrintProcesses(base64Encode(xml), "Std");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_TRUE(read[0].isReserved);
+    EXPECT_EQ(read[0].curves["unknown"], "5|5|");
+    EXPECT_FLOAT_EQ(read[0].getChannelOpacity("unknown"), 1.0f);
+    EXPECT_FLOAT_EQ(read[0].getChannelOpacity("K"), 1.0f);
+    EXPECT_EQ(read[1].name, "");
+    EXPECT_TRUE(parsePrintProcesses("!!!", "Std").empty());
+    EXPECT_TRUE(parsePrintProcesses(base64Encode("<root"), "Std").size() == 0);
+}
+
+TEST(CompanyProcesses, builtInsAlwaysEndTheList)
+{
+    ServerPrefs prefs;
+    prefs.receiveCompanyPrintProcesses(
+        base64Encode("<root><process name='Mine'/><process name='Offset/Gravure'><channel id='All' curve='9|9|'/></process></root>"));
+    ASSERT_EQ(prefs.printProcesses.size(), 3u);
+    EXPECT_EQ(prefs.printProcesses[0].name, "Mine");
+    EXPECT_EQ(prefs.printProcesses[1].curves["All"], curvePointsToText(defaultCurvePoints()));
+    EXPECT_EQ(prefs.printProcesses[2].name, "Flexo/InkJet");
+    EXPECT_EQ(prefs.printProcesses[2].getChannelCurve("All"), flexoCurvePoints());
+
+    // Unknown process names fall back to the default process.
+    prefs.defaultPrintProcess = "Flexo/InkJet";
+    EXPECT_EQ(prefs.getProcessCurves("nope", "All"), flexoCurvePoints());
+    EXPECT_EQ(prefs.getProcessLuts("Mine", "Cyan").size(), 0u);
+    prefs.receiveCompanyPrintProcesses("");
+    EXPECT_EQ(prefs.printProcesses.size(), 2u);
+}
+
+} // namespace
+} // namespace orvane
