@@ -16,6 +16,8 @@
 
 #include <httplib.h>
 
+#include "SessionService.h"
+
 namespace {
 
 httplib::Server* theServer = nullptr;
@@ -136,6 +138,9 @@ int main(int argc, char** argv)
         callLog.write(line);
         res.status = 204;
     });
+
+    if (!addSessionRoutes(server, webFolder, [&callLog](const std::string& line) { callLog.write(line); }))
+        std::cerr << "orvane-proof-server: no proof-session calls (session files missing in " << webFolder << ")\n";
 
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");

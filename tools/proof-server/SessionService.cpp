@@ -1,0 +1,371 @@
+#include "SessionService.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+
+namespace {
+
+using nlohmann::json;
+
+std::string escapeXml(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string text(const json& value)
+{
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_null()) return {};
+    return value.dump();
+}
+
+// One element with the object's members as attributes (arrays and objects
+// are left to the caller).
+std::string element(const std::string& name, const json& attributes, const std::string& content = {})
+{
+    std::string out = "<" + name;
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        if (it.value().is_array() || it.value().is_object()) continue;
+        out += " " + it.key() + "=\"" + escapeXml(text(it.value())) + "\"";
+    }
+    return content.empty() ? out + "/>" : out + ">" + content + "</" + name + ">";
+}
+
+std::string md5Hex(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string base64Decode(const std::string& text)
+{
+    std::string out;
+    int value = 0, bits = -8;
+    for (unsigned char c : text) {
+        int d;
+        if (c >= 'A' && c <= 'Z') d = c - 'A';
+        else if (c >= 'a' && c <= 'z') d = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') d = c - '0' + 52;
+        else if (c == '+') d = 62;
+        else if (c == '/') d = 63;
+        else if (c == '=') break;
+        else continue;
+        value = (value << 6) | d;
+        bits += 6;
+        if (bits >= 0) {
+            out += char((value >> bits) & 0xFF);
+            bits -= 8;
+        }
+    }
+    return out;
+}
+
+class SessionStore {
+public:
+    explicit SessionStore(json sample) : mySample(std::move(sample))
+    {
+        for (auto& proof : mySample["proofs"])
+            for (auto& image : proof["images"])
+                for (auto& note : image["notes"])
+                    myNextId = std::max(myNextId, std::atoi(text(note.value("NoteID", json())).c_str()) + 1);
+        myPrefs = mySample.value("serverPrefs", "<xmlPrefs></xmlPrefs>");
+    }
+
+    json call(const std::string& name, const json& params)
+    {
+        std::lock_guard lock(myMutex);
+        if (name == "ws") return webService(params.value("op", ""), params.value("params", json::object()));
+        if (name == "appendImageNote") return appendNote(params);
+        if (name == "updateImageNote") return updateNote(params);
+        if (name == "deleteImageNotes") return deleteNotes(params);
+        if (name == "checkImageIsLocked") return {{"locked", imageField(params.value("proofImageID", 0), "locked") == "true"}};
+        if (name == "calculateSignoffsAndUpdate") return {{"texts", signoffTexts(params.value("proofID", 0))}};
+        if (name == "updateProofImage") return updateImage(params);
+        if (name == "proofXML") return {{"xml", proofXml(params.value("proofID", 0))}};
+        return {{"ok", false}, {"error", "unknown call " + name}};
+    }
+
+private:
+    json* findProof(int proofID)
+    {
+        for (auto& proof : mySample["proofs"])
+            if (proof["proof"].value("id", "") == std::to_string(proofID)) return &proof;
+        return nullptr;
+    }
+
+    json* findImage(int proofImageID)
+    {
+        for (auto& proof : mySample["proofs"])
+            for (auto& image : proof["images"])
+                if (image.value("proofImageID", "") == std::to_string(proofImageID)) return &image;
+        return nullptr;
+    }
+
+    std::string imageField(int proofImageID, const std::string& field)
+    {
+        json* image = findImage(proofImageID);
+        return image ? image->value(field, "") : std::string();
+    }
+
+    bool ticketOk(const json& params, const char* name = "securityTicket")
+    {
+        const std::string ticket = params.value(name, "");
+        return ticket == mySample.value("ticket", "") || ticket == mySample.value("adminTicket", "");
+    }
+
+    json webService(const std::string& op, const json& params)
+    {
+        const json ok = {{"ok", true}};
+        auto answer = [](json res, std::string textAnswer = {}) {
+            return json{{"ok", true}, {"res", std::move(res)}, {"text", std::move(textAnswer)}};
+        };
+        const json refused = {{"ok", false}};
+        if (op == "version") return answer(mySample.value("version", ""));
+        if (op == "S_APIGetProfileIDV6") {
+            auto it = myProfiles.find(params.value("MD5Hex", ""));
+            return answer(it == myProfiles.end() ? 0 : it->second);
+        }
+        const bool admin = op == "S_IsValidServerAdminTicket" || op == "S_IsValidCompanyAdminTicket" ||
+                           op == "S_getServerPrefs" || op == "S_updateServerPrefs";
+        if (!ticketOk(params, admin ? "adminSecurityTicket" : "securityTicket")) return refused;
+        if (op == "S_APIAuthenticateTicket")
+            return answer(nullptr, "<user><username>" + escapeXml(mySample.value("username", "")) + "</username></user>");
+        if (op == "S_APIGetCompanyIdFromTicket") return answer(mySample.value("companyId", 0));
+        if (op == "S_IsValidServerAdminTicket")
+            return params.value("adminSecurityTicket", "") == mySample.value("adminTicket", "") ? ok : refused;
+        if (op == "S_IsValidCompanyAdminTicket") return ok;
+        if (op == "S_APIGetCompanies") return answer(nullptr, mySample.value("companies", "<companies/>"));
+        if (op == "S_APIGetColorLAB") return answer("50 10 -20");
+        if (op == "S_APISendArbitraryEmailEx") return ok;
+        if (op == "S_getServerPrefs") return answer(myPrefs);
+        if (op == "S_updateServerPrefs") {
+            myPrefs = params.value("newPrefsXML", myPrefs);
+            return ok;
+        }
+        if (op == "S_APIGetCompleteProofXMLString") {
+            const std::string xml = proofXml(std::atoi(text(params.value("inProofID", json())).c_str()));
+            return xml.empty() ? refused : answer(xml);
+        }
+        if (op == "S_APIAddProfileRecordV6") {
+            const int id = myNextProfile++;
+            myUploads["profile:" + std::to_string(id)] = {params.value("MD5Hex", ""), ""};
+            return answer(id);
+        }
+        if (op == "S_APIUploadProfileChunkV6" || op == "S_APIUploadColorFileChunk" ||
+            op == "S_APIUploadSubstrateFileChunk") {
+            const std::string key = op == "S_APIUploadProfileChunkV6" ? "profile:" + text(params.value("profileID", json()))
+                                                                      : "file:" + params.value("filename", "");
+            Upload& upload = myUploads[key];
+            if (params.value("current", -1) == 0) upload.bytes.clear();
+            upload.bytes += base64Decode(params.value("chunk64", ""));
+            if (op == "S_APIUploadProfileChunkV6" && params.value("current", 0) + 1 == params.value("total", 0) &&
+                md5Hex(upload.bytes) == upload.md5)
+                myProfiles[upload.md5] = std::atoi(text(params.value("profileID", json())).c_str());
+            return answer(int(upload.bytes.size()));
+        }
+        if (op == "S_APIImportColorLibrary" || op == "S_APIImportSubstrate")
+            return myUploads.count("file:" + params.value("filePath", "")) ? ok : refused;
+        return refused;
+    }
+
+    json noteFrom(const json& params)
+    {
+        json note = params.value("note", json::object());
+        json stored = json::object();
+        for (const char* key : {"ParentNoteID", "ObjectID", "noteType", "markupXML", "signoffStatus", "NoteID"})
+            if (note.contains(key)) stored[key] = text(note[key]);
+        return stored;
+    }
+
+    json appendNote(const json& params)
+    {
+        json* image = findImage(params.value("proofImageID", 0));
+        // A page that has not been told the image yet files it on the proof's first one.
+        json* proof = findProof(params.value("proofID", 0));
+        if (!image && proof && !(*proof)["images"].empty()) image = &(*proof)["images"][0];
+        if (!image) return {{"ok", false}};
+        json note = noteFrom(params);
+        const int id = myNextId++;
+        note["NoteID"] = std::to_string(id);
+        note["Username"] = mySample.value("username", "");
+        note["createDate"] = note["modDate"] = "2026-12-21 12:00:00";
+        // markupXML travels Base64-encoded inside the element.
+        note["markupXML"] = base64Decode(note.value("markupXML", ""));
+        const bool signoff = note.value("noteType", "") == "pageSignoff";
+        (*image)[signoff ? "signoffs" : "notes"].push_back(note);
+        return {{"ok", true}, {"id", id}};
+    }
+
+    json updateNote(const json& params)
+    {
+        json note = noteFrom(params);
+        for (auto& proof : mySample["proofs"])
+            for (auto& image : proof["images"])
+                for (const char* list : {"notes", "signoffs"})
+                    for (auto& stored : image[list])
+                        if (stored.value("NoteID", "") == note.value("NoteID", "-")) {
+                            stored["markupXML"] = base64Decode(note.value("markupXML", ""));
+                            stored["signoffStatus"] = note.value("signoffStatus", "");
+                            stored["modDate"] = "2026-12-21 12:30:00";
+                            return {{"ok", true}};
+                        }
+        return {{"ok", false}};
+    }
+
+    json deleteNotes(const json& params)
+    {
+        std::vector<std::string> ids;
+        for (const auto& id : params.value("ids", json::array())) ids.push_back(text(id));
+        int removed = 0;
+        for (auto& proof : mySample["proofs"])
+            for (auto& image : proof["images"]) {
+                json kept = json::array();
+                for (auto& note : image["notes"]) {
+                    if (std::find(ids.begin(), ids.end(), note.value("NoteID", "")) != ids.end()) ++removed;
+                    else kept.push_back(note);
+                }
+                image["notes"] = kept;
+            }
+        return {{"ok", true}, {"removed", removed}};
+    }
+
+    json updateImage(const json& params)
+    {
+        json* image = findImage(params.value("proofImageID", 0));
+        if (!image) return {{"ok", false}};
+        for (const auto& field : params.value("fields", json::array())) {
+            const std::string name = field.value("name", ""), value = field.value("value", "");
+            if (name == "viewedBy") {
+                std::string viewed = image->value("viewedBy", "");
+                (*image)["viewedBy"] = viewed.empty() ? value : viewed + "," + value;
+            } else if (!name.empty() && name != "proofImageID") {
+                (*image)[name] = value;
+            }
+        }
+        return {{"ok", true}};
+    }
+
+    static std::string summary(const json& image)
+    {
+        std::string status = image.value("requiresSignoff", "") == "true" ? "Pending" : "None";
+        for (const auto& signoff : image.value("signoffs", json::array()))
+            if (signoff.value("void", "") != "true" && !signoff.value("signoffStatus", "").empty())
+                status = signoff.value("signoffStatus", "");
+        return "<totalSignoffStatus status='" + escapeXml(status) + "' statusV62='" + escapeXml(status) + "'/>";
+    }
+
+    json signoffTexts(int proofID)
+    {
+        json* proof = findProof(proofID);
+        if (!proof) return json::array();
+        std::string ids, proofStatus = "None";
+        json perImage = json::array();
+        for (const auto& image : (*proof)["images"]) {
+            if (!ids.empty()) ids += "|";
+            ids += image.value("proofImageID", "");
+            perImage.push_back(summary(image));
+            if (summary(image).find("'Approved'") != std::string::npos) proofStatus = "Approved";
+        }
+        json texts = json::array({"<totalSignoffStatus status='" + proofStatus + "'/>", ids});
+        for (auto& item : perImage) texts.push_back(item);
+        return texts;
+    }
+
+    std::string proofXml(int proofID)
+    {
+        json* proof = findProof(proofID);
+        if (!proof) return {};
+        std::string images;
+        for (const auto& image : (*proof)["images"]) {
+            std::string notes, signoffs;
+            for (const auto& note : image.value("notes", json::array())) notes += element("note", note);
+            for (const auto& signoff : image.value("signoffs", json::array())) signoffs += element("signoff", signoff);
+            json attributes = image;
+            attributes["xmlSignoffStatus"] = summary(image);
+            images += element("image", attributes, "<notes>" + notes + "</notes><signoffs>" + signoffs + "</signoffs>");
+        }
+        std::string users, profiles;
+        for (const auto& user : mySample.value("users", json::array())) users += element("user", user);
+        for (const auto& profile : mySample.value("profiles", json::array())) profiles += element("profile", profile);
+        json credentials = mySample.value("credentials", json::object());
+        credentials["serverPrefs"] = myPrefs;
+        return "<viewerParameters>" + element("credentials", credentials) + element("proof", (*proof)["proof"]) +
+               "<users>" + users + "</users><profiles>" + profiles + "</profiles><images>" + images +
+               "</images></viewerParameters>";
+    }
+
+    struct Upload {
+        std::string md5;
+        std::string bytes;
+    };
+
+    std::mutex myMutex;
+    json mySample;
+    std::string myPrefs;
+    int myNextId = 5000;
+    int myNextProfile = 700;
+    std::map<std::string, int> myProfiles;
+    std::map<std::string, Upload> myUploads;
+};
+
+} // namespace
+
+bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web,
+                      std::function<void(const std::string&)> log)
+{
+    std::ifstream sampleFile(web / "sample-session.json");
+    std::ifstream scriptFile(web / "session-proxy.js");
+    if (!sampleFile || !scriptFile) return false;
+    json sample = json::parse(sampleFile, nullptr, false);
+    if (sample.is_discarded()) return false;
+    std::ostringstream script;
+    script << scriptFile.rdbuf();
+    auto store = std::make_shared<SessionStore>(std::move(sample));
+    const std::string proxyScript = script.str();
+
+    server.Get("/session/session-proxy.js", [proxyScript](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(proxyScript, "text/javascript; charset=utf-8");
+    });
+    server.Post(R"(/session/call/([A-Za-z]+))", [store, log](const httplib::Request& req, httplib::Response& res) {
+        json params = json::parse(req.body, nullptr, false);
+        if (params.is_discarded()) params = json::object();
+        const json answer = store->call(req.matches[1], params);
+        if (log) {
+            json line = {{"session", std::string(req.matches[1])}, {"ok", answer.value("ok", true)}};
+            if (params.contains("op")) line["op"] = params["op"];
+            log(line.dump());
+        }
+        res.set_content(answer.dump(), "application/json");
+    });
+    return true;
+}
