@@ -33,7 +33,13 @@ std::string escapeJavaScriptString(std::string_view text)
 
 std::string quoteJavaScriptString(std::string_view text)
 {
-    return "'" + escapeJavaScriptString(text) + "'";
+    // Appended in place: GCC 12 warns falsely (-Wrestrict) on "'" + text + "'".
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += escapeJavaScriptString(text);
+    quoted += '\'';
+    return quoted;
 }
 
 std::string redactTickets(const std::string& text)
