@@ -2,6 +2,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
+#include "SpectralTestSupport.h"
 #include "support/TempRoot.h"
 
 #include <libxml/parser.h>
@@ -63,14 +64,7 @@ std::string fixture(const std::string& tagCollection = {})
 )";
 }
 
-struct DebugTrap {
-    std::string text;
-    DebugTrap()
-    {
-        setDebugOutput([this](std::string_view t) { text += t; });
-    }
-    ~DebugTrap() { setDebugOutput({}); }
-};
+using test::DebugTrap;
 
 std::string writeFixture(const std::string& name, const std::string& text)
 {

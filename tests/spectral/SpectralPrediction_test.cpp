@@ -6,6 +6,7 @@
 #include "foundation/Logger.h"
 #include "spectral/CIEFile.h"
 #include "spectral/Colorimetry.h"
+#include "SpectralTestSupport.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,7 @@ int cmFreeDeviceToLab();
 
 namespace {
 
-struct DebugTrap {
-    std::string text;
-    DebugTrap()
-    {
-        setDebugOutput([this](std::string_view t) { text += t; });
-    }
-    ~DebugTrap() { setDebugOutput({}); }
-};
+using test::DebugTrap;
 
 SpectrumRecord d50()
 {
@@ -41,15 +35,7 @@ SpectrumRecord d50()
     return light;
 }
 
-SpectrumRecord flat(double value)
-{
-    SpectrumRecord s;
-    s.start = 400;
-    s.end = 700;
-    s.interval = 10;
-    for (int k = 0; k < 31; ++k) s.values[k] = value;
-    return s;
-}
+SpectrumRecord flat(double value) { return test::flatSpectrum(value); }
 
 float xyzOf(const SpectrumRecord& spectrum, const SpectrumRecord& light, float* xyz)
 {

@@ -1,6 +1,7 @@
 #include "spectral/SpotDefinitions.h"
 
 #include "foundation/Logger.h"
+#include "SpectralTestSupport.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@
 namespace orvane {
 namespace {
 
-SpectrumRecord flat(double value)
-{
-    SpectrumRecord s;
-    s.start = 400;
-    s.end = 700;
-    s.interval = 10;
-    for (int k = 0; k < 31; ++k) s.values[k] = value;
-    return s;
-}
+SpectrumRecord flat(double value) { return test::flatSpectrum(value); }
 
 CIEPatch row(const char* name, const char* label, double value)
 {
@@ -35,15 +28,7 @@ CIEPatch row(const char* name, const char* label, double value)
     return p;
 }
 
-// Collects the debugger output of one test.
-struct DebugTrap {
-    std::string text;
-    DebugTrap()
-    {
-        setDebugOutput([this](std::string_view t) { text += t; });
-    }
-    ~DebugTrap() { setDebugOutput({}); }
-};
+using test::DebugTrap;
 
 // A 256-entry tint table averages the curve over each entry's cell, so an
 // entry next to a steep node sits a little off the node's value.

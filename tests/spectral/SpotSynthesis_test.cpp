@@ -3,6 +3,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "spectral/CIEFile.h"
+#include "SpectralTestSupport.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,7 @@
 namespace orvane {
 namespace {
 
-SpectrumRecord flat(double value)
-{
-    SpectrumRecord s;
-    s.start = 400;
-    s.end = 700;
-    s.interval = 10;
-    for (int k = 0; k < 31; ++k) s.values[k] = value;
-    return s;
-}
+SpectrumRecord flat(double value) { return test::flatSpectrum(value); }
 
 TEST(SpotSynthesis, tintsFollowThePowerLaw)
 {
