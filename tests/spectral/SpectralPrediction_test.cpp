@@ -1,5 +1,6 @@
 #include "spectral/SpectralPrediction.h"
 #include "spectral/SpectralReconstruction.h"
+#include "spectral/SpotSynthesis.h"
 #include "spectral/StandardProfile.h"
 
 #include "foundation/Folders.h"
@@ -243,6 +244,47 @@ TEST(SpectralPrediction, standardProfileFromFogra39PredictsItsColours)
                                      std::uint16_t(xyz[2] / 0.0030518044f)};
     ASSERT_EQ(loadSpectralParameters(colour, 1, 3, 0, ovs, params.data()), 0);
     EXPECT_GT(params[10], 0.0f);
+
+    // The printing condition of the spot synthesis takes paper and blacks
+    // from the same target: the black-only patches nearest 0, 50 and 100 %.
+    CIEData target;
+    ASSERT_EQ(CollectTheData(predictor.targetPath, target), 0);
+    const CIEPatch* paperPatch = nullptr;
+    const CIEPatch* halfPatch = nullptr;
+    for (int i = 0; i < target.patchCount; ++i) {
+        const float* d = target.patches[i].device;
+        if (d[0] != 0 || d[1] != 0 || d[2] != 0) continue;
+        if (d[3] == 0) paperPatch = &target.patches[i];
+        if (d[3] == 50) halfPatch = &target.patches[i];
+    }
+    ASSERT_TRUE(paperPatch && halfPatch);
+    SpectrumRecord paper, half, black;
+    ASSERT_EQ(preparePrintingCondition(getTempFolder("cietmp"), ovs.c_str(), 1, &paper, &half, &black), 0);
+    for (int k = 0; k < 31; k += 6) {
+        EXPECT_NEAR(paper.values[k], paperPatch->spectrum.values[k], 1e-3) << k;
+        EXPECT_NEAR(half.values[k], halfPatch->spectrum.values[k], 1e-3) << k;
+        EXPECT_LT(black.values[k], half.values[k]) << k;
+    }
+}
+
+TEST(SpectralPrediction, rgbStandardProfileAsksTheModelInCmy)
+{
+    const std::string ovs = (test::freshDir("rgb-ovs") / "OVS.icc").string();
+    StandardProfileGrid grid;
+    grid.levels = {0, 25, 50, 75, 100};
+    ASSERT_EQ(makeStandardPrinterProfile("/usr/share/color/icc/sRGB.icc", ovs, grid), 0);
+    std::int16_t status = 1;
+    SpFromP predictor(ovs, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(predictor.colorSpace, kSigRGB);
+    const float lab[3] = {55, -10, 25};
+    float xyz[3];
+    Lab2XYZ_D50(lab, xyz);
+    SpectrumRecord out;
+    ASSERT_EQ(predictor.mXYZ2Spectral(xyz, &out, 1), 0);
+    float got[3], gotLab[3];
+    spectrumToXYZ_D50(&out, got, gotLab);
+    EXPECT_LT(deltaE76(gotLab[0], gotLab[1], gotLab[2], lab[0], lab[1], lab[2]), 10.0f);
 }
 
 } // namespace
