@@ -236,6 +236,14 @@ struct NavigationRequest {
     std::string reason;   ///< chromium's reason text ("anchorClick", "scriptInitiated", ...)
 };
 
+/// What a URL request brought back.
+struct UrlResource {
+    bool success = false;   ///< chromium's verdict on the transfer (not on the HTTP status)
+    int netError = 0;       ///< chromium's net error number; 0 when none
+    int httpStatus = 0;     ///< 0 when no HTTP answer arrived
+    std::string body;       ///< every byte received
+};
+
 /// Receives the events of the browser windows (CEF's client handlers in one
 /// interface). Every method has an empty default.
 class BrowserClient {
@@ -403,6 +411,14 @@ public:
     void showWindow(BrowserId browser, bool show);
     /// Closes the window as the user would; onBeforeClose follows.
     void closeBrowser(BrowserId browser);
+
+    // -- URL requests ------------------------------------------------------------
+
+    /// Fetches `url` (GET) from the window's main frame, with its cookies and
+    /// certificate trust, as a page's own request would. `done` runs once, on
+    /// the main thread in a later pump (also for a window that does not exist:
+    /// then with netError -2); it does not run once chromium has gone.
+    void loadUrlResource(BrowserId browser, const std::string& url, std::function<void(UrlResource)> done);
 
     // -- cache, downloads, printing ----------------------------------------------
 

@@ -817,6 +817,30 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
               {"body", base64Encode(body)}});
     }
 
+    // Reads a DevTools stream to its end, then closes it.
+    void readStream(const std::string& session, const std::string& handle, std::shared_ptr<UrlResource> result,
+                    std::function<void(UrlResource)> done)
+    {
+        // A megabyte a read keeps the number of round trips small for large files.
+        send(session, "IO.read", {{"handle", handle}, {"size", 1 << 20}},
+             [this, session, handle, result, done](const Message& reply) {
+                 if (reply.failed) {
+                     send(session, "IO.close", {{"handle", handle}});
+                     result->success = false;
+                     done(std::move(*result));
+                     return;
+                 }
+                 const std::string data = reply.params.value("data", "");
+                 result->body += reply.params.value("base64Encoded", false) ? base64Decode(data) : data;
+                 if (reply.params.value("eof", false) || data.empty()) {
+                     send(session, "IO.close", {{"handle", handle}});
+                     done(std::move(*result));
+                     return;
+                 }
+                 readStream(session, handle, result, done);
+             });
+    }
+
     // ---------------------------------------------------------------------
     // events
 
@@ -1431,6 +1455,42 @@ void BrowserHost::clearCache()
         myCore->send(page.sessionId, "Network.clearBrowserCache");
         return;
     }
+}
+
+void BrowserHost::loadUrlResource(BrowserId browser, const std::string& url, std::function<void(UrlResource)> done)
+{
+    if (!done) return;
+    Core::Page* page = myCore->pageById(browser);
+    if (!page || !page->ready || !myCore->running()) {
+        UrlResource failed;
+        failed.netError = -2;
+        postTask([done, failed] { done(failed); });
+        return;
+    }
+    Core* core = myCore.get();
+    const std::string session = page->sessionId;
+    // A page target's main frame has the target's id.
+    const Json params = {{"frameId", page->targetId},
+                         {"url", url},
+                         {"options", {{"disableCache", false}, {"includeCredentials", true}}}};
+    core->send(session, "Network.loadNetworkResource", params, [core, session, done](const Message& reply) {
+        auto result = std::make_shared<UrlResource>();
+        if (reply.failed) {
+            result->netError = -2;
+            done(std::move(*result));
+            return;
+        }
+        const Json resource = reply.params.value("resource", Json::object());
+        result->success = resource.value("success", false);
+        result->netError = static_cast<int>(resource.value("netError", 0.0));
+        result->httpStatus = static_cast<int>(resource.value("httpStatusCode", 0.0));
+        const std::string stream = resource.value("stream", "");
+        if (stream.empty()) {
+            done(std::move(*result));
+            return;
+        }
+        core->readStream(session, stream, result, done);
+    });
 }
 
 void BrowserHost::setDownloadFolder(const std::filesystem::path& folder)
