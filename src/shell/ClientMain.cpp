@@ -17,6 +17,7 @@
 #include "shell/CacheClearing.h"
 #include "shell/Facade.h"
 #include "shell/ServerAddress.h"
+#include "shell/SessionLaunch.h"
 
 namespace orvane {
 
@@ -134,6 +135,7 @@ int runClient(int argc, char** argv)
     setFirstCommandLine(commandLine);
 
     SimpleApp app;
+    installClientSession(app.host());
 
     const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
     if (const std::optional<std::string> folder = applicationFolderFromProgramPath(program)) {
@@ -179,6 +181,7 @@ int runClient(int argc, char** argv)
     end.print("ticket = %s\n", maskedTicket(ticket).c_str());
     theFacade().selectViewBoothHardcopyMode(true);
     app.shutdown();
+    uninstallClientSession();
     return 0;
 }
 

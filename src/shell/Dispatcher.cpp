@@ -1,0 +1,350 @@
+#include "shell/Dispatcher.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/Folders.h"
+#include "shell/ClientStore.h"
+#include "shell/Facade.h"
+#include "shell/PageChannel.h"
+#include "shell/ViewerExports.h"
+#include "shell/ViewerInstance.h"
+
+namespace orvane {
+
+namespace {
+
+std::mutex theSettingsMutex;
+SessionSettings theSettings;
+
+template <class F>
+void updateSettings(F change)
+{
+    std::lock_guard lock(theSettingsMutex);
+    change(theSettings);
+}
+
+void startNextAsyncCall()
+{
+    const SessionModelServices session = sessionModelServices();
+    if (session.startNextAsyncCall) session.startNextAsyncCall();
+}
+
+void writeProgramDataText(const char* name, const std::string& text)
+{
+    writeTextFile(getProgramDataPath(name, true), text);
+}
+
+void openWidgetRow(const ShellBrowserRef& browser, const ProcessMessage& message, bool ticketAlways)
+{
+    prepareViewerInstance(initViewerStaticElements);
+    if (ticketAlways || message.size() >= 2) setAdminTicket(message.getString(1));
+    int x = 0, y = 0;
+    getBrowserWindowCenter(browser, x, y);
+    openWidget(message.getString(0).c_str(), x, y);
+}
+
+void startDesktopViewerRow(const ProcessMessage& message)
+{
+    updateSettings([](SessionSettings& s) { s.clientVersionText = "5.0.8"; });
+    if (hideFileExists()) sendShowWindowToBrowser(false);
+    prepareViewerInstance(initViewerStaticElements);
+    std::fprintf(stderr, "start param 0:%s\n", message.getString(0).c_str());
+    std::fprintf(stderr, "start param 1(str):%s\n", message.getString(1).c_str());
+    std::fprintf(stderr, "start param 1(int):%d\n", message.getInt(1));
+    theFacade().startDesktopViewer(message.getString(0), readNumericArgument(message, 1), message.getString(2),
+                                   message.getString(3), message.getString(4));
+    theFacade().desktopViewerStarted = true;
+}
+
+void selectViewBoothModelRow(const ProcessMessage& message)
+{
+    ovViewer& facade = theFacade();
+    const std::string model = message.getString(0);
+    if (facade.isSelectedViewboothSameAs(model)) {
+        writeProgramDataText("ViewBooth.txt", "ok");
+        return;
+    }
+    prepareViewerInstance(initViewerStaticElements);
+    if (facade.selectViewBoothModel(model, message.getBool(1))) writeProgramDataText("ViewBooth.txt", "ok");
+}
+
+using Row = void (*)(const ShellBrowserRef& browser, const ProcessMessage& message);
+
+struct NamedRow {
+    const char* name;
+    Row run;
+};
+
+// Every name the browser side takes, compared whole and case-sensitively.
+const NamedRow kRows[] = {
+    {"viewer_openProof",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         postExecuteJavaScript(
+             directWithTicketScript(readNumericArgument(m, 0), readNumericArgument(m, 1), m.getString(2)));
+     }},
+    {"viewer_startDesktopViewer", [](const ShellBrowserRef&, const ProcessMessage& m) { startDesktopViewerRow(m); }},
+    {"viewer_terminateDesktopViewer", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().terminateDesktopViewer(); }},
+    {"viewer_notifyCloseProof", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().notifyCloseProof(); }},
+    {"viewer_loginStatusCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().loginStatusCallback(m.getString(0)); }},
+    {"viewer_setImageLockedCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().setImageLockedCallback(m.getBool(0)); }},
+    {"viewer_calculateSignoffCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         std::vector<std::string> list;
+         for (std::size_t i = 0; i < m.size(); ++i) list.push_back(m.getString(i));
+         theFacade().calculateSignoffCallback(list);
+     }},
+    {"viewer_spotsUpdatedCallback", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().spotsUpdatedCallback(); }},
+    {"viewer_colorLibUpdatedReturn", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().colorLibUpdatedReturn(); }},
+    {"viewer_download4PrintURLReady",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().download4PrintURLReady(m.getString(0)); }},
+    {"viewer_updateProofCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { updateProofCallback(m.getString(0).c_str()); }},
+    {"viewer_updateNotesCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { updateNotesCallback(m.getString(0).c_str()); }},
+    {"viewer_newNoteAddedCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { newNoteAddedCallback(m.getInt(0)); }},
+    {"viewer_getProofDataReturned",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         const SessionModelServices session = sessionModelServices();
+         if (session.startGetProof) session.startGetProof(m.getString(0));
+     }},
+
+    {"viewer_openWidget", [](const ShellBrowserRef& b, const ProcessMessage& m) { openWidgetRow(b, m, false); }},
+    {"viewer_openWidgetWithTicket", [](const ShellBrowserRef& b, const ProcessMessage& m) { openWidgetRow(b, m, true); }},
+    {"webservice_loadWSDLReturned",
+     [](const ShellBrowserRef&, const ProcessMessage&) {
+         const SessionModelServices session = sessionModelServices();
+         if (session.openPendingWidget) session.openPendingWidget();
+     }},
+    {"widget_getHostURLReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         updateSettings([&m](SessionSettings& s) { s.widgetHostURL = m.getString(0); });
+         startNextAsyncCall();
+     }},
+
+    {"profilesListWidget_getAsyncDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { profilesListWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
+    {"profilesListWidget_getAsyncServerPrefsDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         profilesListWidget_getAsyncServerPrefsDataReturn(m.getString(0).c_str());
+     }},
+    {"profilesListWidget_assignSelectedProfilesToCompanyReturn",
+     [](const ShellBrowserRef&, const ProcessMessage&) { profilesListWidget_assignSelectedProfilesToCompanyReturn(); }},
+    {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn",
+     [](const ShellBrowserRef&, const ProcessMessage&) { profilesListWidget_unAssignSelectedProfilesFromCompanyReturn(); }},
+    {"profilesListWidget_removeSelectedProfilesFromServerReturn",
+     [](const ShellBrowserRef&, const ProcessMessage&) { profilesListWidget_removeSelectedProfilesFromServerReturn(); }},
+    {"colorsWidget_getAsyncDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { colorsWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
+    {"papersWidget_getAsyncDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { papersWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
+    {"whitePointWidget_getAsyncDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { whitePointWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
+    {"colorsWidget_getAsyncServerPrefsDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         colorsWidget_getAsyncServerPrefsDataReturn(base64Encode(m.getString(0)).c_str());
+     }},
+    {"papersWidget_getAsyncServerPrefsDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         papersWidget_getAsyncServerPrefsDataReturn(base64Encode(m.getString(0)).c_str());
+     }},
+    {"displaysWidget_getAsyncServerPrefsDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         displaysWidget_getAsyncServerPrefsDataReturn(m.getString(0).c_str());
+     }},
+    {"colorsWidget_colorLibUpdatedReturn",
+     [](const ShellBrowserRef&, const ProcessMessage&) { colorsWidget_colorLibUpdatedReturn(); }},
+    {"colorsWidget_getProofFoldersXMLReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { getProofFoldersXMLReturn(m.getString(0).c_str()); }},
+    {"colorsWidget_paperLibUpdatedReturn",
+     [](const ShellBrowserRef&, const ProcessMessage&) { colorsWidget_paperLibUpdatedReturn(); }},
+
+    {"viewer_profileIDCreated", [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileIDCreated(m.getInt(0)); }},
+    {"viewer_profileIDReturned", [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileIDReturned(m.getInt(0)); }},
+    {"viewer_profileChunkUploaded",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileChunkUploaded(m.getInt(0)); }},
+    {"viewer_colorFileChunkUploaded",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().colorFileChunkUploaded(m.getInt(0)); }},
+    {"viewer_colorFileUploadCompleted",
+     [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().colorFileUploadCompleted(); }},
+    {"viewer_substrateFileChunkUploaded",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().substrateFileChunkUploaded(m.getInt(0)); }},
+    {"viewer_substrateFileUploadCompleted",
+     [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().substrateFileUploadCompleted(); }},
+
+    {"webservice_setServerAdministrator",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         updateSettings([&m](SessionSettings& s) { s.isServerAdministrator = m.getBool(0); });
+         startNextAsyncCall();
+     }},
+    {"webservice_setCompanyAdministrator",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         updateSettings([&m](SessionSettings& s) { s.isCompanyAdministrator = m.getBool(0); });
+         startNextAsyncCall();
+     }},
+    {"webservice_getServerVersion",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         const SessionModelServices session = sessionModelServices();
+         if (session.setServerBuildFromVersion) session.setServerBuildFromVersion(m.getString(0));
+         startNextAsyncCall();
+     }},
+    {"webservice_setLoggedInUsername",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         if (const std::optional<std::string> name = userNameFromAnswer(m.getString(0)))
+             updateSettings([&name](SessionSettings& s) { s.loggedInUserName = *name; });
+         startNextAsyncCall();
+     }},
+    {"webservice_setLoggedInUserCompany",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         updateSettings([&m](SessionSettings& s) { s.loggedInCompanyId = m.getInt(0); });
+         startNextAsyncCall();
+     }},
+    {"webservice_serverPrefsReceived",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { webservice_serverPrefsReceived(m.getString(0).c_str()); }},
+    {"webservice_companyPrintProcessesReceived",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         webservice_companyPrintProcessesReceived(m.getString(0).c_str());
+     }},
+    {"webservice_getCompaniesCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         webservice_companiesReceived(m.getString(0).c_str(), m.getString(1).c_str());
+     }},
+    {"webservice_getColorLABValueCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         webservice_colorLABValueReceived(m.getString(0).c_str(), m.getString(1).c_str());
+     }},
+
+    {"viewer_calibrationProcessStatusCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().calibrationProcessStatusCallback(m.getString(0)); }},
+    {"viewer_calibrationPluginVersionCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().calibrationPluginVersionCallback(m.getString(0)); }},
+    {"viewer_viewboothSelectedCallback",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().viewboothSelectedCallback(m.getBool(0)); }},
+    {"viewer_sensorPluginsFromCalibrator",
+     [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().setSensorPlugins(theFacade().sensorPlugins()); }},
+    {"viewer_displayPluginsFromCalibrator",
+     [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().setDisplayPlugins(theFacade().displayPlugins()); }},
+    {"calibrator_selectViewBoothHardcopyMode",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().selectViewBoothHardcopyMode(m.getBool(0)); }},
+    {"calibrator_selectViewBoothIlluminant",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().selectViewBoothIlluminant(m.getString(0)); }},
+    {"calibrator_setViewBoothEnvironmentalOffset",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         writeProgramDataText("ViewBoothOffset.txt", std::to_string(m.getInt(0)));
+         theFacade().setViewBoothEnvironmentalOffset(m.getInt(0));
+     }},
+    {"calibrator_setViewBoothCurrentCode",
+     [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().setViewBoothCurrentCode(m.getInt(0)); }},
+    {"calibrator_selectViewBoothModel", [](const ShellBrowserRef&, const ProcessMessage& m) { selectViewBoothModelRow(m); }},
+    {"calibrator_turnViewBoothOn", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOn(); }},
+    {"calibrator_turnViewBoothOff", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOff(); }},
+};
+static_assert(std::size(kRows) == 60);
+
+} // namespace
+
+SessionSettings sessionSettings()
+{
+    std::lock_guard lock(theSettingsMutex);
+    return theSettings;
+}
+
+void setAdminTicket(const std::string& ticket)
+{
+    updateSettings([&ticket](SessionSettings& s) { s.adminTicket = ticket; });
+}
+
+std::string adminTicket() { return sessionSettings().adminTicket; }
+
+void resetSessionSettings()
+{
+    updateSettings([](SessionSettings& s) { s = {}; });
+}
+
+int readNumericArgument(const ProcessMessage& message, std::size_t index)
+{
+    const std::string text = message.getString(index);
+    if (text.empty()) return message.getInt(index);
+    // atoi's reading, without its undefined overflow: large values saturate.
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648LL) value = 2147483648LL;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL) value = 2147483647LL;
+    return int(value);
+}
+
+std::string jsSingleQuoted(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        // "</script" would end an inline script that embeds the text.
+        case '<': out += "\\x3C"; break;
+        default:
+            // U+2028 and U+2029 end a line in older script parsers.
+            if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() &&
+                static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                i += 2;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                static const char* const hex = "0123456789abcdef";
+                out += "\\x";
+                out += hex[(c >> 4) & 15];
+                out += hex[c & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+std::string directWithTicketScript(int proof, int image, const std::string& ticket)
+{
+    return "startDesktopViewerDirectWithTicket(" + std::to_string(proof) + "," + std::to_string(image) + ",'" +
+           jsSingleQuoted(ticket) + "');";
+}
+
+std::optional<std::string> userNameFromAnswer(const std::string& answer)
+{
+    const std::size_t tag = answer.find("<username");
+    if (tag == std::string::npos) return std::nullopt;
+    const std::size_t close = answer.find('>', tag);
+    if (close == std::string::npos) return std::nullopt;
+    const std::size_t end = answer.find('<', close + 1);
+    if (end == std::string::npos) return std::nullopt;
+    return answer.substr(close + 1, end - close - 1);
+}
+
+bool indirectV8Handler_Execute(const ShellBrowserRef& browser, int, const ProcessMessage& message)
+{
+    for (const NamedRow& row : kRows)
+        if (message.name == row.name) {
+            row.run(browser, message);
+            return true;
+        }
+    return false;
+}
+
+} // namespace orvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include "browser/Browser.h"
+#include "shell/ClientHandler.h"
+#include "shell/ShellBrowser.h"
+
+namespace orvane {
+
+/// The values the page's web-service answers leave for the whole process.
+/// Guarded: the main thread writes them, web-service and widget threads read
+/// them; readers get copies.
+struct SessionSettings {
+    std::string adminTicket;
+    std::string widgetHostURL;
+    std::string loggedInUserName;
+    bool isServerAdministrator = false;
+    bool isCompanyAdministrator = false;
+    int loggedInCompanyId = 0;
+    std::string clientVersionText;
+};
+SessionSettings sessionSettings();
+void setAdminTicket(const std::string& ticket);
+std::string adminTicket();
+/// Back to the start values (tests).
+void resetSessionSettings();
+
+/// The entry as text, or when that is empty as an int; a text is read like
+/// atoi (blanks, a sign, the leading digits; 0 without digits).
+int readNumericArgument(const ProcessMessage& message, std::size_t index);
+
+/// `text` inside a single-quoted JavaScript string: backslash, both quotes,
+/// line breaks and the characters that end a script line are escaped.
+std::string jsSingleQuoted(const std::string& text);
+
+/// "startDesktopViewerDirectWithTicket(A,B,'T');"
+std::string directWithTicketScript(int proof, int image, const std::string& ticket);
+
+/// The user name inside "<username ...>name<"; nullopt when the answer has none.
+std::optional<std::string> userNameFromAnswer(const std::string& answer);
+
+/// The browser side of the bridge: one row per known message name.
+/// True when the name was one of them. Main thread.
+bool indirectV8Handler_Execute(const ShellBrowserRef& browser, int sourceProcess, const ProcessMessage& message);
+
+/// The dispatcher as the client handler calls it.
+class SessionDispatcher : public BridgeDispatcher {
+public:
+    bool dispatch(const ShellBrowserRef& browser, const ProcessMessage& message) override
+    {
+        return indirectV8Handler_Execute(browser, 0, message);
+    }
+};
+
+} // namespace orvane

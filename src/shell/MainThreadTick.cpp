@@ -1,0 +1,204 @@
+#include "shell/MainThreadTick.h"
+
+#include <cstdio>
+
+#include "foundation/Logger.h"
+#include "foundation/Mutex.h"
+#include "platform/TimerService.h"
+#include "shell/ClientMain.h"
+#include "shell/PageChannel.h"
+#include "shell/ViewerInstance.h"
+
+namespace orvane {
+
+namespace {
+
+// Never destroyed: a viewer thread may still end while the program exits.
+myMutex& pendingStartLock()
+{
+    static myMutex* lock = new myMutex;
+    return *lock;
+}
+
+PendingViewerStart& record()
+{
+    static PendingViewerStart* start = new PendingViewerStart;
+    return *start;
+}
+
+} // namespace
+
+PendingViewerStart pendingViewerStart()
+{
+    myMutexLock lock(pendingStartLock());
+    return record();
+}
+
+void queueDesktopViewerStart(const char* serverUrl, int proofImageID, const char* viewerXml,
+                             const char* permissionsXml, const char* versionsXml)
+{
+    auto text = [](const char* t) { return t ? std::string(t) : std::string(); };
+    storePendingStart(text(serverUrl), proofImageID, text(viewerXml), text(permissionsXml), text(versionsXml));
+    dbLog("PROOFIMAGEID=%d\n", proofImageID);
+}
+
+void storePendingStart(const std::string& serverUrl, int proofImageID, const std::string& viewerXml,
+                       const std::string& permissionsXml, const std::string& versionsXml)
+{
+    {
+        myMutexLock lock(pendingStartLock());
+        PendingViewerStart& r = record();
+        r.serverUrl = serverUrl;
+        r.proofImageID = proofImageID;
+        r.viewerXml = viewerXml;
+        r.permissionsXml = permissionsXml;
+        r.versionsXml = versionsXml;
+        r.pendingStart = true;
+    }
+    setMainLoopCallback(mainThreadCallback);
+}
+
+void startPendingViewer()
+{
+    PendingViewerStart start;
+    {
+        myMutexLock lock(pendingStartLock());
+        PendingViewerStart& r = record();
+        if (r.destroyRequested || r.disconnectedReady || r.disconnectRequested) return;
+        if (!r.pendingStart) return;
+        r.pendingStart = false;
+        start = r;
+    }
+    // Taken once: a start that fails is not queued again.
+    const ViewerServices services = viewerServices();
+    if (services.startViewerThread)
+        services.startViewerThread(getCurrentViewerInstance(), start.serverUrl, start.proofImageID, start.viewerXml,
+                                   start.permissionsXml, start.versionsXml, nullptr, false);
+}
+
+void clearPendingStartBlocks()
+{
+    myMutexLock lock(pendingStartLock());
+    PendingViewerStart& r = record();
+    r.disconnectRequested = true;
+    r.disconnectedReady = false;
+    r.destroyRequested = false;
+}
+
+void disconnectViewersOnMainThread()
+{
+    myLoggerSettings settings;
+    settings.name = "TERM";
+    const myLogger term(settings);
+    for (const ViewerInstancePtr& instance : snapshotViewerInstances()) {
+        const ShellViewerRef viewer = instance->getViewer();
+        if (!viewer) continue;
+        PendingViewerStart flags;
+        {
+            myMutexLock lock(pendingStartLock());
+            flags = record();
+        }
+        if (flags.disconnectRequested) {
+            term.printYellow("disconnectOVViewer\n");
+            std::fprintf(stderr, "OVDisconnectViewer_MainThread...\n");
+            viewer->closeProof();
+            myMutexLock lock(pendingStartLock());
+            record().disconnectedReady = true;
+            record().disconnectRequested = false;
+            record().destroyRequested = false;
+        } else if (flags.disconnectedReady) {
+            term.printYellow("disconnectedReady2Destroy\n");
+            myMutexLock lock(pendingStartLock());
+            record().disconnectedReady = false;
+            record().disconnectRequested = false;
+            record().destroyRequested = true;
+        } else if (flags.destroyRequested) {
+            term.printYellow("destroyOVViewer!\n");
+            std::fprintf(stderr, "OVDestroyViewer_MainThread...\n");
+            dbLog("Destroy viewer\n");
+            dbLog("terminateSession\n");
+            viewer->releaseUI();
+            dbLog("destroyDesktopView\n");
+            viewer->destroyView();
+            dbLog("delete viewer\n");
+            instance->releaseViewer();
+            dbLog("OVDestroyViewer out\n");
+            instance->setBusy(false);
+            const CalibratorServices calibrator = calibratorServices();
+            if (calibrator.destroy) calibrator.destroy();
+            resetPendingStart();
+        }
+    }
+}
+
+void resetPendingStart()
+{
+    myMutexLock lock(pendingStartLock());
+    PendingViewerStart& r = record();
+    r.lastProofUpdate.clear();
+    r.destroyRequested = false;
+    r.disconnectedReady = false;
+    r.disconnectRequested = false;
+}
+
+void setLastProofUpdate(const std::string& text)
+{
+    myMutexLock lock(pendingStartLock());
+    record().lastProofUpdate = text;
+}
+
+std::string lastProofUpdate()
+{
+    myMutexLock lock(pendingStartLock());
+    return record().lastProofUpdate;
+}
+
+void tickImageViews()
+{
+    for (const ViewerInstancePtr& instance : snapshotViewerInstances())
+        for (const ShellLayerMasterRef& master : std::vector(instance->layerMasters())) master->runDelayedActions();
+}
+
+void tickLayerMasters()
+{
+    for (const ViewerInstancePtr& instance : snapshotViewerInstances())
+        for (const ShellLayerMasterRef& master : std::vector(instance->layerMasters())) master->flushDisplayRequest();
+}
+
+int mainThreadCallback()
+{
+    tickImageViews();
+    const ToolkitServices toolkit = toolkitServices();
+    if (toolkit.inputManagerStep) toolkit.inputManagerStep();
+    if (toolkit.toolkitEventsStep) toolkit.toolkitEventsStep();
+    tickLayerMasters();
+    disconnectViewersOnMainThread();
+    startPendingViewer();
+    return 0;
+}
+
+void requestShowProofList(bool flag, const std::string& text)
+{
+    const std::string script = std::string("showProofList(") + (flag ? "1" : "0") + ", '" + text + "');";
+    const std::function<bool(const std::string&)> callOut = hostCallbacks().javaScript;
+    if (!callOut) return;
+    dbLog("callJavaScriptV6 = %s\n", script.c_str());
+    callOut(script);
+}
+
+bool notifyDownloadToHost(ShellDownloadObject& download)
+{
+    const std::function<void(const std::string&, const std::string&)> slot = hostCallbacks().downloadRequest;
+    if (!slot) return false;
+    slot(download.key(), download.url());
+    download.stamp(platform::tickMilliseconds());
+    return true;
+}
+
+void resetPendingViewerStartForTest()
+{
+    myMutexLock lock(pendingStartLock());
+    record() = {};
+}
+
+} // namespace orvane

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+#include "shell/ViewerPorts.h"
+
+namespace orvane {
+
+/// The queued viewer start and the teardown state of the viewer. Every field
+/// is read and written under the record's lock; callers get copies.
+struct PendingViewerStart {
+    bool pendingStart = false;
+    std::string serverUrl;
+    int proofImageID = 0;
+    std::string viewerXml;
+    std::string permissionsXml;
+    std::string versionsXml;
+    std::string lastProofUpdate;
+    bool destroyRequested = false;
+    bool disconnectedReady = false;
+    bool disconnectRequested = false;
+};
+/// A copy of the record.
+PendingViewerStart pendingViewerStart();
+
+/// Records the start for the next tick and logs the proof image id.
+void queueDesktopViewerStart(const char* serverUrl, int proofImageID, const char* viewerXml,
+                             const char* permissionsXml, const char* versionsXml);
+/// Copies the values into the record (replacing queued ones), marks the start
+/// pending and makes sure the main loop runs the tick.
+void storePendingStart(const std::string& serverUrl, int proofImageID, const std::string& viewerXml,
+                       const std::string& permissionsXml, const std::string& versionsXml);
+/// Starts the queued viewer unless a teardown is in progress.
+void startPendingViewer();
+/// The viewer thread's run loop has ended: ask for the teardown. Any thread.
+void clearPendingStartBlocks();
+/// One step of the three-tick teardown.
+void disconnectViewersOnMainThread();
+/// Clears the last proof update and the teardown flags; the queued start stays.
+void resetPendingStart();
+/// The last Base64 proof update the page sent.
+void setLastProofUpdate(const std::string& text);
+std::string lastProofUpdate();
+
+/// Every layer master's deferred actions, resp. pending redraws.
+void tickImageViews();
+void tickLayerMasters();
+
+/// The per-pass work of the main loop; always 0 (the loop goes on).
+int mainThreadCallback();
+
+/// Asks the page for the proof list ("showProofList(1, 'text');").
+void requestShowProofList(bool flag, const std::string& text);
+/// Hands a finished download to the host; false without a download slot.
+bool notifyDownloadToHost(ShellDownloadObject& download);
+
+/// Back to the start values (tests).
+void resetPendingViewerStartForTest();
+
+} // namespace orvane

@@ -1,0 +1,386 @@
+#include "shell/ViewerInstance.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Folders.h"
+#include "foundation/Logger.h"
+#include "shell/PageChannel.h"
+
+namespace orvane {
+
+namespace {
+
+std::atomic<int> theInstanceCounter{1};
+std::vector<ViewerInstancePtr> theInstances;
+std::mutex thePointerMutex;
+ViewerInstancePtr theCurrentInstance;
+ViewerInstancePtr theWebServiceInstance;
+
+const char* const kDisabledAtFirstStart[] = {"Tarnello.log", "BenQ.log", "QA.log", "calibrator2.log",
+                                             "IE.log", "server.log", "viewer2.log", "errors.log"};
+const char* const kDeletedAtFirstStart[] = {"OVProof.log", "DBLOG.log", "MEAS_TIME.log", "MEAS.log",
+                                            "Gamma.log", "viewer.log", "loadProfileTest.log", "debug.log",
+                                            "eizo.log", "font.log", "calibrator.log", "ALL.log"};
+
+// Whether the system colour folder takes new profiles; when not, the
+// calibration writes them to a local folder.
+bool colourFolderIsWritable()
+{
+    std::string folder = getSystemColorDirectory();
+    if (folder.size() > 255) folder.resize(255);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    // The per-user colour folder may not exist yet on a fresh desktop.
+    createFolderTree(folder.c_str(), false);
+    const std::string probe = folder + "check.txt";
+    if (!writeTextFile(probe, "check")) return false;
+    std::remove(probe.c_str());
+    return true;
+}
+
+void reportColourFolder(bool writable)
+{
+    myLoggerSettings settings;
+    settings.name = "GetColorDirectory";
+    const myLogger channel(settings);
+    if (writable)
+        channel.printRed("We are able to write into the color system folder\n");
+    else
+        channel.printRed("We cannot write into the color system folder, we will use a local folder instead\n");
+}
+
+} // namespace
+
+qvlViewerInstance::qvlViewerInstance(std::string name)
+    : myName(std::move(name)), myInstanceNumber(theInstanceCounter.fetch_add(1))
+{
+    checkLogSwitchFile();
+}
+
+qvlViewerInstance::~qvlViewerInstance()
+{
+    dbLog("~qvlViewerInstance destructor this=%p\n", static_cast<void*>(this));
+    dbLog("DONE() ~qvlViewerInstance destructor this=%p\n", static_cast<void*>(this));
+}
+
+ShellViewerRef qvlViewerInstance::createViewer()
+{
+    viewerModeSwitches().viewerModeFlag = true;
+    const ViewerServices services = viewerServices();
+    ShellViewerRef viewer = services.makeSharedViewer ? services.makeSharedViewer(shared_from_this()) : nullptr;
+    std::lock_guard lock(myViewerMutex);
+    myViewer = viewer;
+    return viewer;
+}
+
+ShellViewerRef qvlViewerInstance::getViewer() const
+{
+    std::lock_guard lock(myViewerMutex);
+    return myViewer;
+}
+
+void qvlViewerInstance::releaseViewer()
+{
+    ShellViewerRef old;
+    {
+        std::lock_guard lock(myViewerMutex);
+        old.swap(myViewer);
+    }
+    // `old` goes here, outside the lock: its destructor may call back in.
+}
+
+ShellLayerMasterRef qvlViewerInstance::addImageView(const ShellViewRef& view, const std::string& name, int option)
+{
+    removeImageView(view);
+    const ViewerServices services = viewerServices();
+    if (!services.makeSharedLayerMaster) return nullptr;
+    ShellLayerMasterRef master = services.makeSharedLayerMaster(shared_from_this(), view);
+    if (!master) return nullptr;
+    master->name = name;
+    master->option = option;
+    myLayerMasters.push_back(master);
+    return master;
+}
+
+void qvlViewerInstance::removeImageView(const ShellViewRef& view)
+{
+    dbLog("setSpecialRenderFlags4Termination\n");
+    std::vector<ShellLayerMasterRef> kept;
+    std::vector<ShellLayerMasterRef> removed;
+    for (ShellLayerMasterRef& master : myLayerMasters) {
+        const bool match = view ? master->view.lock() == view : master->view.expired();
+        (match ? removed : kept).push_back(std::move(master));
+    }
+    myLayerMasters = std::move(kept);
+    for (const ShellLayerMasterRef& master : removed) master->removeAllLayers();
+}
+
+ShellLayerMasterRef qvlViewerInstance::getLayerMaster(const ShellViewRef& view) const
+{
+    for (const ShellLayerMasterRef& master : myLayerMasters) {
+        if (master->closed) continue;
+        if (!view || master->view.lock() == view) return master;
+    }
+    return nullptr;
+}
+
+void qvlViewerInstance::createWidgetTextures()
+{
+    for (const ShellLayerMasterRef& master : myLayerMasters) master->clearDelayedActions();
+}
+
+void qvlViewerInstance::sendToWidget(const std::string& action, const std::string& targetName)
+{
+    if (targetName.empty())
+        if (const ShellViewerRef viewer = getViewer(); viewer && viewer->layoutLayerMaster()) {
+            viewer->addLayoutDelayedAction(action);
+            return;
+        }
+    for (const ShellLayerMasterRef& master : myLayerMasters) {
+        if (targetName.empty() || master->name == targetName) {
+            master->addDelayedAction(action);
+            return;
+        }
+    }
+}
+
+void qvlViewerInstance::setRenderLock(bool on)
+{
+    if (on)
+        myRenderLock.lock();
+    else
+        myRenderLock.unlock();
+}
+
+void qvlViewerInstance::setBusy(bool value)
+{
+    myMutexLock lock(myInstanceLock);
+    myBusy = value;
+}
+
+bool qvlViewerInstance::isBusy()
+{
+    myMutexLock lock(myInstanceLock);
+    return myBusy;
+}
+
+void qvlViewerInstance::waitForRenderIdle()
+{
+    setBusy(true);
+    myRenderLock.lock();
+    myRenderLock.unlock();
+    setBusy(false);
+}
+
+ServerPrefs* qvlViewerInstance::getServerPrefs()
+{
+    const ShellViewerRef viewer = getViewer();
+    return viewer ? viewer->getServerPrefs() : nullptr;
+}
+
+bool qvlViewerInstance::makeViewerContextCurrent()
+{
+    const ShellViewerRef viewer = getViewer();
+    return viewer ? viewer->makeCurrentContextGL() : true;
+}
+
+bool qvlViewerInstance::closePendingTextInput()
+{
+    if (const ShellViewerRef viewer = getViewer()) return viewer->closeTextInput();
+    const ToolkitServices toolkit = toolkitServices();
+    return toolkit.closeAllInputIfPending ? toolkit.closeAllInputIfPending() : false;
+}
+
+void qvlViewerInstance::setViewerCalibrationOption(bool value)
+{
+    if (const ShellViewerRef viewer = getViewer()) viewer->setCalibrationOption(value);
+}
+
+void qvlViewerInstance::suspendViewerInteraction()
+{
+    ToolkitSwitches& s = toolkitSwitches();
+    s.textTextureDeferral = true;
+    s.layerWidgetDefault = true;
+    s.annotationDraw = false;
+    s.renderDraw = false;
+    s.renderToTexture = false;
+    s.widgetTextureDraw = true;
+    s.forceHybrid = s.forceHybridSaved;
+}
+
+void qvlViewerInstance::resumeViewerInteraction()
+{
+    ToolkitSwitches& s = toolkitSwitches();
+    s.textTextureDeferral = false;
+    s.layerWidgetDefault = false;
+    s.forceHybridSaved = s.forceHybrid;
+    s.forceHybrid = true;
+}
+
+ViewerInstancePtr makeSharedViewerInstance(const std::string& name)
+{
+    return std::make_shared<qvlViewerInstance>(name);
+}
+
+int viewerInstanceCounter() { return theInstanceCounter.load(); }
+
+ViewerInstancePtr createViewerInstance(const std::string& name)
+{
+    removeViewerInstanceByName(name);
+    ViewerInstancePtr instance = makeSharedViewerInstance(name);
+    theInstances.push_back(instance);
+    return instance;
+}
+
+void removeViewerInstanceByName(const std::string& name)
+{
+    for (const ViewerInstancePtr& instance : theInstances)
+        if (instance->name() == name) {
+            removeViewerInstance(ViewerInstancePtr(instance));
+            return;
+        }
+}
+
+ViewerInstancePtr closeViewerInstanceByName(const std::string& name)
+{
+    for (const ViewerInstancePtr& instance : theInstances)
+        if (instance->name() == name) return instance;
+    return nullptr;
+}
+
+void destroyViewerInstance(const ViewerInstancePtr& instance) { removeViewerInstance(instance); }
+
+void removeViewerInstance(const ViewerInstancePtr& instance)
+{
+    for (auto it = theInstances.begin(); it != theInstances.end(); ++it)
+        if (*it == instance) {
+            theInstances.erase(it);
+            return;
+        }
+}
+
+std::vector<ViewerInstancePtr> snapshotViewerInstances() { return theInstances; }
+
+ViewerInstancePtr getCurrentViewerInstance()
+{
+    std::lock_guard lock(thePointerMutex);
+    return theCurrentInstance;
+}
+
+void setCurrentViewerInstance(ViewerInstancePtr instance)
+{
+    ViewerInstancePtr old;
+    {
+        std::lock_guard lock(thePointerMutex);
+        old = std::exchange(theCurrentInstance, std::move(instance));
+    }
+}
+
+ViewerInstancePtr getWebServiceViewerInstance()
+{
+    std::lock_guard lock(thePointerMutex);
+    return theWebServiceInstance;
+}
+
+void setWebServiceViewerInstance(ViewerInstancePtr instance)
+{
+    ViewerInstancePtr old;
+    {
+        std::lock_guard lock(thePointerMutex);
+        old = std::exchange(theWebServiceInstance, std::move(instance));
+    }
+}
+
+ViewerModeSwitches& viewerModeSwitches()
+{
+    static ViewerModeSwitches switches;
+    return switches;
+}
+
+ViewerPauses& viewerPauses()
+{
+    static ViewerPauses pauses;
+    return pauses;
+}
+
+void pauseRendering() { viewerPauses().renderingPaused = true; }
+void resumeRendering() { viewerPauses().renderingPaused = false; }
+void pauseDownloading() { viewerPauses().downloadingPaused = true; }
+void resumeDownloading() { viewerPauses().downloadingPaused = false; }
+void cancelEditing() { viewerPauses().editingCancelled = true; }
+void enableEditing() { viewerPauses().editingCancelled = false; }
+void enableMeasuring() { viewerPauses().measuringCancelled = false; }
+void stopEverything() { viewerPauses() = {true, true, true, true}; }
+void enableEverything() { viewerPauses() = {}; }
+bool isRenderToTextureEnabled() { return toolkitSwitches().renderToTexture; }
+void setSpecialRenderFlags4Termination() { dbLog("setSpecialRenderFlags4Termination\n"); }
+
+bool callJavaScriptV6(const char* script)
+{
+    if (!script) return true;
+    const std::function<bool(const std::string&)> callOut = hostCallbacks().javaScript;
+    if (!callOut) return false;
+    dbLog("callJavaScriptV6 = %s\n", script);
+    return callOut(script);
+}
+
+bool sendCalibratorCommand(const std::string& command)
+{
+    const std::function<void(const std::string&)> handler = hostCallbacks().calibratorCommand;
+    if (handler) handler(command);
+    return true;
+}
+
+bool prepareViewerInstance(void (*initCallback)())
+{
+    if (viewerInstanceCounter() == 1) {
+        if (initCallback) initCallback();
+        viewerModeSwitches().viewerModeFlag = true;
+        for (const char* name : kDisabledAtFirstStart) disableLogFile(name);
+        for (const char* name : kDeletedAtFirstStart) deleteOldLogFile(name, 0);
+    }
+
+    ViewerInstancePtr instance = closeViewerInstanceByName("Viewer");
+    if (!instance) instance = createViewerInstance("Viewer");
+
+    setWebServiceViewerInstance(instance);
+    const SessionModelServices session = sessionModelServices();
+    if (session.forgetDefaultServerPrefs) session.forgetDefaultServerPrefs();
+
+    const std::string resources = resourcesFolder();
+    setViewerResourcesFolder(resources);
+    setCurrentViewerInstance(instance);
+
+    const CalibratorServices calibrator = calibratorServices();
+    if (!(calibrator.exists && calibrator.exists())) {
+        removeViewerInstanceByName("Calibrator");
+        const ViewerInstancePtr calibratorInstance = createViewerInstance("Calibrator");
+        setAppResourcesFolder(resources);
+        if (calibrator.create) calibrator.create(calibratorInstance, resources, "");
+        if (calibrator.exists && calibrator.exists()) {
+            const bool writable = colourFolderIsWritable();
+            reportColourFolder(writable);
+            viewerModeSwitches().useLocalProfileFolder = !writable;
+            viewerModeSwitches().updateProfileRecord = true;
+            if (calibrator.setSwitches) calibrator.setSwitches(true, false);
+            viewerModeSwitches().calibratorStartedByClient = true;
+        }
+    }
+    return true;
+}
+
+void resetViewerInstancesForTest()
+{
+    setCurrentViewerInstance(nullptr);
+    setWebServiceViewerInstance(nullptr);
+    std::vector<ViewerInstancePtr> old;
+    old.swap(theInstances);
+    old.clear();
+    theInstanceCounter = 1;
+    viewerModeSwitches() = {};
+    viewerPauses() = {};
+    toolkitSwitches() = {};
+}
+
+} // namespace orvane

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Mutex.h"
+#include "shell/ViewerPorts.h"
+
+namespace orvane {
+
+/// One desktop viewer and the layer masters of its views. Made only through
+/// makeSharedViewerInstance. The list, the masters and the viewer slot belong
+/// to the main thread; the viewer thread uses getViewer, setRenderLock,
+/// setBusy and isBusy.
+class qvlViewerInstance : public std::enable_shared_from_this<qvlViewerInstance> {
+public:
+    explicit qvlViewerInstance(std::string name);
+    virtual ~qvlViewerInstance();
+    qvlViewerInstance(const qvlViewerInstance&) = delete;
+    qvlViewerInstance& operator=(const qvlViewerInstance&) = delete;
+
+    const std::string& name() const { return myName; }
+    int instanceNumber() const { return myInstanceNumber; }
+
+    /// Makes the viewer (a previous one is released) and returns it; empty
+    /// when no viewer controller is installed.
+    ShellViewerRef createViewer();
+    /// Any thread.
+    ShellViewerRef getViewer() const;
+    /// Empties the viewer slot (the viewer goes when its last holder does).
+    void releaseViewer();
+
+    /// Replaces the masters of `view` with a new one named `name`.
+    ShellLayerMasterRef addImageView(const ShellViewRef& view, const std::string& name, int option);
+    /// Removes the masters of `view`; with an empty view, those whose view has gone.
+    void removeImageView(const ShellViewRef& view);
+    /// The first master that is not closed, of `view` (any view when empty).
+    ShellLayerMasterRef getLayerMaster(const ShellViewRef& view) const;
+    const std::vector<ShellLayerMasterRef>& layerMasters() const { return myLayerMasters; }
+    /// Empties every master's action queue.
+    void createWidgetTextures();
+    /// Hands the action to the viewer (empty target, with a layout master) or
+    /// to the first master of that name; one receiver at most.
+    void sendToWidget(const std::string& action, const std::string& targetName);
+
+    /// The viewer thread holds the render lock for its whole run loop.
+    void setRenderLock(bool on);
+    void setBusy(bool value);
+    bool isBusy();
+    /// Makes a running viewer thread leave its loop and waits until it has.
+    void waitForRenderIdle();
+
+    ServerPrefs* getServerPrefs();
+    bool makeViewerContextCurrent();
+    bool closePendingTextInput();
+    /// Any thread (the calibration thread calls it).
+    void setViewerCalibrationOption(bool value);
+
+    /// Bracket blocking work that texture work of the UI must not disturb.
+    void suspendViewerInteraction();
+    void resumeViewerInteraction();
+
+    /// Proof updates from the page (Base64 proof XML; decoded notes XML).
+    void buildThumbnails(const std::string& text);
+    void reloadViewerParameters(const std::string& text);
+    void reloadImageNotes(const std::string& xml);
+
+private:
+    std::string myName;
+    mutable std::mutex myViewerMutex;
+    ShellViewerRef myViewer;
+    std::vector<ShellLayerMasterRef> myLayerMasters;
+    myMutex myInstanceLock;
+    myMutex myRenderLock;
+    bool myBusy = false;
+    int myInstanceNumber = 0;
+};
+
+/// make_shared of an instance with its name.
+ViewerInstancePtr makeSharedViewerInstance(const std::string& name);
+
+/// The next instance number (1 until the first instance is made).
+int viewerInstanceCounter();
+
+// The instance list, in creation order. Main thread.
+ViewerInstancePtr createViewerInstance(const std::string& name);
+void removeViewerInstanceByName(const std::string& name);
+/// Looks the instance up (it closes nothing); empty when none has that name.
+ViewerInstancePtr closeViewerInstanceByName(const std::string& name);
+void destroyViewerInstance(const ViewerInstancePtr& instance);
+void removeViewerInstance(const ViewerInstancePtr& instance);
+std::vector<ViewerInstancePtr> snapshotViewerInstances();
+
+/// The instance the exported functions act on, and the one through which
+/// the proof-server calls reach the page. Any thread.
+ViewerInstancePtr getCurrentViewerInstance();
+void setCurrentViewerInstance(ViewerInstancePtr instance);
+ViewerInstancePtr getWebServiceViewerInstance();
+void setWebServiceViewerInstance(ViewerInstancePtr instance);
+
+/// Process-wide switches set around viewer starts; read by other layers.
+struct ViewerModeSwitches {
+    bool viewerModeFlag = false;
+    bool useLocalProfileFolder = false;
+    bool updateProfileRecord = false;
+    bool calibratorStartedByClient = false;
+};
+ViewerModeSwitches& viewerModeSwitches();
+
+/// The four viewer-wide pauses.
+struct ViewerPauses {
+    bool renderingPaused = false;
+    bool downloadingPaused = false;
+    bool measuringCancelled = false;
+    bool editingCancelled = false;
+};
+ViewerPauses& viewerPauses();
+void pauseRendering();
+void resumeRendering();
+void pauseDownloading();
+void resumeDownloading();
+void cancelEditing();
+void enableEditing();
+void enableMeasuring();
+void stopEverything();
+void enableEverything();
+bool isRenderToTextureEnabled();
+void setSpecialRenderFlags4Termination();
+
+/// Runs the script in the page through the JavaScript call-out; true and
+/// nothing done for no script, false when the call-out slot is empty.
+bool callJavaScriptV6(const char* script);
+/// Hands the command to the calibrator command handler when one is in its
+/// slot. Always true.
+bool sendCalibratorCommand(const std::string& command);
+
+/// Every viewer or widget start runs this first: the "Viewer" instance, the
+/// instance pointers, the calibrator, and on the first start of the process
+/// the host callbacks and fresh log files. Always true.
+bool prepareViewerInstance(void (*initCallback)());
+
+/// Back to the start of a process: no instances, no pointers, counter 1,
+/// switches and pauses cleared (tests).
+void resetViewerInstancesForTest();
+
+} // namespace orvane

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "ViewerFakes.h"
+#include "shell/ViewerExports.h"
+
+namespace orvane {
+namespace {
+
+using test::FakeViewerSide;
+
+class Tick : public test::ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        prepareViewerInstance(nullptr);
+    }
+    FakeViewerSide side;
+};
+
+TEST_F(Tick, aQueuedStartRunsOnceOnTheNextTickAndTheLastQueuedValuesWin)
+{
+    startDesktopViewer("https://a", 1, "<a/>", "p1", "v1");
+    startDesktopViewer("https://b", 2, "<b/>", "p2", "v2");
+    EXPECT_EQ(side.viewerStarts, 0) << "the export only records the start";
+    EXPECT_EQ(mainLoopCallback(), &mainThreadCallback) << "queuing makes the loop run the tick";
+
+    tick();
+    EXPECT_EQ(side.viewerStarts, 1);
+    EXPECT_EQ(side.lastStart, "Viewer|https://b|2|<b/>|p2|v2");
+    tick();
+    tick();
+    EXPECT_EQ(side.viewerStarts, 1);
+}
+
+TEST_F(Tick, withoutACurrentInstanceTheExportQueuesNothing)
+{
+    resetViewerInstancesForTest();
+    startDesktopViewer("https://a", 1, "", "", "");
+    EXPECT_FALSE(pendingViewerStart().pendingStart);
+    EXPECT_EQ(mainLoopCallback(), nullptr);
+}
+
+TEST_F(Tick, theViewerEndsOnTheThirdTickAfterItsLoopHasEnded)
+{
+    startDesktopViewer("https://a", 1, "", "", "");
+    tick();
+    ASSERT_EQ(side.viewers.size(), 1u);
+    const ViewerInstancePtr viewer = getCurrentViewerInstance();
+    ASSERT_TRUE(viewer->getViewer());
+    setLastProofUpdate("abc");
+    side.log.clear();
+
+    clearPendingStartBlocks();
+    tick();
+    EXPECT_EQ(side.log, (test::CallLog{"closeProof"}));
+    tick();
+    EXPECT_TRUE(viewer->getViewer()) << "the second tick only moves on";
+    tick();
+    EXPECT_FALSE(viewer->getViewer());
+    EXPECT_EQ(side.log, (test::CallLog{"closeProof", "releaseUI", "destroyView", "destroyCalibrator"}));
+    EXPECT_EQ(lastProofUpdate(), "");
+    const PendingViewerStart idle = pendingViewerStart();
+    EXPECT_FALSE(idle.disconnectRequested || idle.disconnectedReady || idle.destroyRequested);
+}
+
+TEST_F(Tick, aStartQueuedDuringTheTeardownRunsInTheTickThatDestroysTheOldViewer)
+{
+    startDesktopViewer("https://a", 1, "", "", "");
+    tick();
+    clearPendingStartBlocks();
+    startDesktopViewer("https://next", 9, "", "", "");
+    tick();
+    tick();
+    EXPECT_EQ(side.viewerStarts, 1);
+    tick();
+    EXPECT_EQ(side.viewerStarts, 2);
+    EXPECT_EQ(side.lastStart.substr(0, 20), "Viewer|https://next|");
+    // The new viewer starts after the old one and its calibrator have gone.
+    const auto destroyed = std::find(side.log.begin(), side.log.end(), "destroyCalibrator");
+    const auto started = std::find(destroyed, side.log.end(), "startViewerThread");
+    EXPECT_NE(started, side.log.end());
+}
+
+TEST_F(Tick, anInstanceWithoutAViewerLeavesTheTeardownFlagsAlone)
+{
+    clearPendingStartBlocks();
+    tick();
+    tick();
+    EXPECT_TRUE(pendingViewerStart().disconnectRequested);
+}
+
+TEST_F(Tick, everyLayerMasterRunsItsActionsThenItsRedrawsInListOrder)
+{
+    const ViewerInstancePtr viewer = getCurrentViewerInstance();
+    const auto view = std::make_shared<ShellView>();
+    viewer->addImageView(view, "a", 0);
+    viewer->addImageView(std::make_shared<ShellView>(), "b", 0);
+    std::vector<std::string> steps;
+    ToolkitServices toolkit;
+    toolkit.inputManagerStep = [&side = side] { side.log.push_back("input"); };
+    toolkit.toolkitEventsStep = [&side = side] { side.log.push_back("events"); };
+    setToolkitServices(toolkit);
+    side.log.clear();
+    tick();
+    EXPECT_EQ(side.log, (test::CallLog{"run:a", "run:b", "input", "events", "flush:a", "flush:b"}));
+}
+
+TEST_F(Tick, theProofListRequestAndTheDownloadHandOverUseTheHostSlots)
+{
+    requestShowProofList(true, "mine");   // no slot: nothing, and no crash
+    std::vector<std::string> scripts;
+    std::vector<std::string> downloads;
+    hostCallbacks().javaScript = [&scripts](const std::string& s) {
+        scripts.push_back(s);
+        return true;
+    };
+    requestShowProofList(true, "mine");
+    requestShowProofList(false, "all");
+    EXPECT_EQ(scripts, (std::vector<std::string>{"showProofList(1, 'mine');", "showProofList(0, 'all');"}));
+
+    struct Object : ShellDownloadObject {
+        unsigned stamped = 0;
+        std::string key() const override { return "k1"; }
+        std::string url() const override { return "https://s/x.tif"; }
+        std::string requesterKind() const override { return "renderer"; }
+        std::shared_ptr<DownloadReceiver> lockDocument() override { return nullptr; }
+        std::shared_ptr<DownloadReceiver> lockWidget() override { return nullptr; }
+        std::shared_ptr<DownloadReceiver> lockDownloader() override { return nullptr; }
+        void stamp(unsigned ms) override { stamped = ms + 1; }
+    } object;
+    EXPECT_FALSE(notifyDownloadToHost(object));
+    EXPECT_EQ(object.stamped, 0u);
+    hostCallbacks().downloadRequest = [&downloads](const std::string& key, const std::string& url) {
+        downloads.push_back(key + " " + url);
+    };
+    EXPECT_TRUE(notifyDownloadToHost(object));
+    EXPECT_EQ(downloads, (std::vector<std::string>{"k1 https://s/x.tif"}));
+    EXPECT_NE(object.stamped, 0u);
+}
+
+} // namespace
+} // namespace orvane
