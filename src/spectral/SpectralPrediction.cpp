@@ -89,6 +89,14 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The device values of a 'CIED' target go to our own temporary folder under
+// the profile's name: the profile itself may sit in a folder we must not
+// write into.
+std::string deviceValuesPath(const std::string& profile)
+{
+    return getTempFolder("/Profiles/") + withExtension(fileNameOf(profile), "dev");
+}
+
 // Target and device-value tags of a profile into files: 'targ', else 'CIED'
 // with the device values of 'DevD' beside the profile.
 std::int16_t extractTarget(const std::string& profile, const std::string& targetPath, ColourSignature* space)
@@ -104,9 +112,11 @@ std::int16_t extractTarget(const std::string& profile, const std::string& target
     if (code == 0) {
         *space = colour;
         code = extractTagToFile(handle, fourCharCode("targ"), targetPath);
-        if (code != 0) {
+        // Only a missing 'targ' falls back: a target that can't be written is
+        // reported, not replaced by another tag's.
+        if (code == kTagAbsent) {
             code = extractTagToFile(handle, fourCharCode("CIED"), targetPath);
-            if (code == 0) code = extractTagToFile(handle, fourCharCode("DevD"), withExtension(profile, "dev"));
+            if (code == 0) code = extractTagToFile(handle, fourCharCode("DevD"), deviceValuesPath(profile));
         }
     }
     cmCloseProfile(handle);
@@ -231,7 +241,7 @@ std::int16_t SpFromP::init()
     if (std::int16_t code = extractTarget(profilePath, targetPath, &colorSpace); code != 0) return code;
     std::unique_ptr<CLUT_Data> model;
     TargetPreparation how;
-    std::int16_t code = prepareTargetModel(targetPath, withExtension(profilePath, "dev"), how, myTarget, myTables, model);
+    std::int16_t code = prepareTargetModel(targetPath, deviceValuesPath(profilePath), how, myTarget, myTables, model);
     if (model) fCD = std::move(model);
     if (code != 0) return code;
     auto engine = std::make_unique<Engine>();
@@ -274,7 +284,7 @@ std::int16_t loadSpectralParameters(const std::uint16_t* colours, int count, int
     CIEData table;
     std::unique_ptr<ProfilerTables> tables;
     std::unique_ptr<CLUT_Data> model;
-    if (std::int16_t code = prepareTargetModel(target, withExtension(profile, "dev"), {}, table, tables, model); code != 0)
+    if (std::int16_t code = prepareTargetModel(target, deviceValuesPath(profile), {}, table, tables, model); code != 0)
         return code;
     LabToDevice transform;
     if (std::int16_t code = transform.build(profile, 3); code != 0) return code;

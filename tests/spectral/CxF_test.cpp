@@ -40,7 +40,7 @@ std::string fixture(const std::string& tagCollection = {})
 )" + tagCollection + R"(</cc:Object>
 <cc:Object Name="Orange" Id="o2">
 <cc:ColorValues><cc:ReflectanceSpectrum Increment="20">)" + spectrum31(0.4) + R"(</cc:ReflectanceSpectrum></cc:ColorValues>
-<cc:PhysicalAttributes><cc:Quantity Name="TINT PERCENT" Value="40.7"/></cc:PhysicalAttributes>
+<cc:PhysicalAttributes><cc:Quantity Name="TINT PERCENT" Value="40"/></cc:PhysicalAttributes>
 </cc:Object>
 <cc:Object Name="LabOnly" Id="o3">
 <cc:ColorValues><cc:ColorCIELab><cc:L>50</cc:L><cc:A>10</cc:A><cc:B>-20</cc:B></cc:ColorCIELab></cc:ColorValues>

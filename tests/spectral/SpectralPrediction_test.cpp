@@ -285,6 +285,14 @@ TEST(SpectralPrediction, rgbStandardProfileAsksTheModelInCmy)
     float got[3], gotLab[3];
     spectrumToXYZ_D50(&out, got, gotLab);
     EXPECT_LT(deltaE76(gotLab[0], gotLab[1], gotLab[2], lab[0], lab[1], lab[2]), 10.0f);
+
+    // A target file that can't be written is reported, never read stale.
+    std::filesystem::remove(predictor.targetPath);
+    std::filesystem::create_directory(predictor.targetPath);
+    SpFromP blocked(ovs, &status);
+    EXPECT_EQ(status, -1);
+    EXPECT_FALSE(blocked.fCD);
+    std::filesystem::remove(predictor.targetPath);
 }
 
 } // namespace
