@@ -91,8 +91,17 @@ bool askModel(const float* xyz, SpectrumRecord* out)
 std::int16_t XYZ2Spectral(const float* xyz, SpectrumRecord* out, const SpectrumRecord* illuminant,
                           const BuiltinObserver* observers, int observerIndex)
 {
+    if (!xyz || !out) return 0;
     if (useSpectralModel && askModel(xyz, out)) return 0;
 
+    SpectrumRecord light;
+    if (!illuminant) {
+        // Without a light the reference light of the spot tools stands in.
+        copySpectrum(builtinIlluminants()[kIlluminantD50], &light);
+        resampleSpectrum(&light, 400, 700, 10);
+        illuminant = &light;
+    }
+    if (!observers) observers = builtinObservers();
     SpectrumRecord white = *illuminant;
     float whiteXYZ[3];
     spectrumToXYZIndexed(&white, whiteXYZ, observers, observerIndex);
