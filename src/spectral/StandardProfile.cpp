@@ -10,6 +10,8 @@
 #include <lcms2.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace orvane {
 
@@ -18,6 +20,29 @@ namespace {
 using ProfileHandle = Handle<void, cmsCloseProfile>;
 using TransformHandle = Handle<void, cmsDeleteTransform>;
 using MluHandle = Handle<cmsMLU, cmsMLUfree>;
+
+// The table as .CIE text, without carriage returns.
+bool targetText(const CIEData& table, std::uint16_t flags, std::string* text)
+{
+    const std::string cie = getTempFolder("standard-profile/target.CIE", true);
+    if (table.writeReferenceFile(cie, flags, 0, nullptr) != 0) return false;
+    std::string raw;
+    if (!readTextFile(cie, raw) || raw.empty()) return false;
+    text->clear();
+    for (char ch : raw)
+        if (ch != '\r') *text += ch;
+    return true;
+}
+
+// A 'text'-typed tag lcms2 has no type for: its bytes as the file holds them.
+bool writeTextTag(cmsHPROFILE profile, const char (&signature)[5], const std::string& text)
+{
+    std::vector<std::uint8_t> bytes(8 + text.size() + 1, 0);
+    std::memcpy(bytes.data(), "text", 4);
+    std::memcpy(bytes.data() + 8, text.data(), text.size());
+    const cmsTagSignature tag = cmsTagSignature(colourSignature(signature));
+    return cmsWriteRawTag(profile, tag, bytes.data(), cmsUInt32Number(bytes.size())) != 0;
+}
 
 } // namespace
 
@@ -70,18 +95,19 @@ std::int16_t makeStandardPrinterProfile(const std::string& sourceProfile, const 
                     spectrumToXYZ_D50(&p.spectrum, p.XYZ, p.Lab);
                 }
 
-    const std::string cie = getTempFolder("standard-profile/target.CIE", true);
-    const std::uint16_t flags = std::uint16_t(0x0001 | 0x0004 | (cmyk ? 0x0040 : 0x0020));
-    if (table.writeReferenceFile(cie, flags, 0, nullptr) != 0) return -1;
-    std::string text;
-    if (!readTextFile(cie, text) || text.empty()) return -1;
-    std::string plain;
-    for (char ch : text)
-        if (ch != '\r') plain += ch;
-
-    MluHandle mlu(cmsMLUalloc(nullptr, 1));
-    if (!mlu || !cmsMLUsetASCII(mlu.get(), "en", "US", plain.c_str())) return -1;
-    if (!cmsWriteTag(profile.get(), cmsSigCharTargetTag, mlu.get())) return -1;
+    const std::uint16_t deviceColumns = cmyk ? 0x0040 : 0x0020;
+    if (!grid.separateDeviceValues) {
+        std::string text;
+        if (!targetText(table, std::uint16_t(0x0001 | 0x0004 | deviceColumns), &text)) return -1;
+        MluHandle mlu(cmsMLUalloc(nullptr, 1));
+        if (!mlu || !cmsMLUsetASCII(mlu.get(), "en", "US", text.c_str())) return -1;
+        if (!cmsWriteTag(profile.get(), cmsSigCharTargetTag, mlu.get())) return -1;
+    } else {
+        std::string spectra, device;
+        if (!targetText(table, 0x0001 | 0x0004, &spectra) || !targetText(table, std::uint16_t(0x0001 | deviceColumns), &device))
+            return -1;
+        if (!writeTextTag(profile.get(), "CIED", spectra) || !writeTextTag(profile.get(), "DevD", device)) return -1;
+    }
     return cmsSaveProfileToFile(profile.get(), outputProfile.c_str()) ? 0 : -1;
 }
 

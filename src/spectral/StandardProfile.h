@@ -16,6 +16,9 @@ namespace orvane {
 struct StandardProfileGrid {
     std::vector<float> levels = {0, 10, 20, 40, 70, 100}; ///< percent along C, M, Y (or R, G, B)
     std::vector<float> blacks = {0, 40, 70, 100};         ///< percent, CMYK only
+    /// Store the spectra as 'CIED' and the device values as 'DevD' (the older
+    /// layout some printer profiles use) instead of one 'targ'.
+    bool separateDeviceValues = false;
 };
 
 /// 0; -1 when the source can't be read, is no RGB or CMYK profile, or the

@@ -267,6 +267,31 @@ TEST(SpectralPrediction, standardProfileFromFogra39PredictsItsColours)
     }
 }
 
+TEST(SpectralPrediction, olderLayoutTakesDeviceValuesFromTheirOwnTag)
+{
+    const std::string ovs = (test::freshDir("cied-ovs") / "OVS.icc").string();
+    StandardProfileGrid grid;
+    grid.levels = {0, 50, 100};
+    grid.separateDeviceValues = true;
+    ASSERT_EQ(makeStandardPrinterProfile("/usr/share/color/icc/sRGB.icc", ovs, grid), 0);
+    std::int16_t status = 1;
+    SpFromP predictor(ovs, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(predictor.fCD);
+    // The device values land in our temporary folder, never beside the profile.
+    EXPECT_TRUE(std::filesystem::exists(getTempFolder("/Profiles/") + "OVS.dev"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ovs).parent_path() / "OVS.dev"));
+    CIEData spectraOnly;
+    ASSERT_EQ(CollectTheData(predictor.targetPath, spectraOnly), 0);
+    EXPECT_EQ(spectraOnly.patchCount, 27);
+    EXPECT_NE(spectraOnly.colourSpace, kSigRGB);   // the spectra tag alone holds no device values
+    const float lab[3] = {50, 0, 0};
+    float xyz[3];
+    Lab2XYZ_D50(lab, xyz);
+    SpectrumRecord out;
+    EXPECT_EQ(predictor.mXYZ2Spectral(xyz, &out, 1), 0);
+}
+
 TEST(SpectralPrediction, rgbStandardProfileAsksTheModelInCmy)
 {
     const std::string ovs = (test::freshDir("rgb-ovs") / "OVS.icc").string();
