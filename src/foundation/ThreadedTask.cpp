@@ -44,13 +44,19 @@ bool ovThreadedTask::start()
 {
     myTaskMutex.lock();
     if (!myStarted) {
-        // The task never joins its thread, so let the system reclaim it when
-        // run() returns. A failed creation still marks the task started.
-        if (pthread_create(&myThread, nullptr, &ovThreadedTask::threadEntry, this) == 0) pthread_detach(myThread);
+        // Everything is written before the mutex opens: the worker waits for
+        // it, and a task may delete itself in run(), after which start() must
+        // not touch it. A failed creation still marks the task started.
         myStarted = true;
+        pthread_t thread{};
+        if (pthread_create(&thread, nullptr, &ovThreadedTask::threadEntry, this) == 0) {
+            myThread = thread;
+            // The task never joins its thread: the system reclaims it when run() returns.
+            pthread_detach(thread);
+        }
     }
     myTaskMutex.unlock();
-    return myStarted;
+    return true;
 }
 
 void ovThreadedTask::pause()
@@ -145,6 +151,9 @@ bool ovThreadedTask::keepRunning()
 void* ovThreadedTask::threadEntry(void* argument)
 {
     auto* task = static_cast<ovThreadedTask*>(argument);
+    // Wait until start() has let go of the task.
+    task->myTaskMutex.lock();
+    task->myTaskMutex.unlock();
     long result = 0;
     try {
         result = task->run();

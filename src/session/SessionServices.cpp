@@ -1,5 +1,7 @@
 #include "session/SessionServices.h"
 
+#include "foundation/ApplicationServices.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -92,10 +94,13 @@ void setLanguageFileLoader(LanguageFileLoader loader)
     setSlot(std::move(loader));
 }
 
-void loadLanguageFile(const std::string& language)
+void loadSessionLanguage(const std::string& language)
 {
     LanguageFileLoader loader = copySlot<LanguageFileLoader>();
-    if (loader) loader(language);
+    if (loader)
+        loader(language);
+    else
+        loadLanguageFile(language);
 }
 
 } // namespace orvane

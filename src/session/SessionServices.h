@@ -62,9 +62,10 @@ using MessageBoxHandler = std::function<void(const std::string& title, const std
 void setMessageBoxHandler(MessageBoxHandler handler);
 void showMessageBox(const std::string& title, const std::string& message);
 
-/// Loads the user-interface language file of a language name.
+/// Loads the user-interface language file of a language name: through the
+/// installed loader, else from the program's own language files.
 using LanguageFileLoader = std::function<void(const std::string& language)>;
 void setLanguageFileLoader(LanguageFileLoader loader);
-void loadLanguageFile(const std::string& language);
+void loadSessionLanguage(const std::string& language);
 
 } // namespace orvane

@@ -298,7 +298,7 @@ void readLocalSettings(ViewerParameters& params, const xmlNode* root)
         } else if (isElement(node, "local")) {
             params.language = textAttribute(node, "language", "english");
             params.dateFormat = textAttribute(node, "dateFormat");
-            loadLanguageFile(params.language);
+            loadSessionLanguage(params.language);
         } else if (isElement(node, "viewBooth")) {
             params.boothConnection = textAttribute(node, "connection");
             params.boothOffset = intAttribute(node, "offset");

@@ -216,3 +216,32 @@ TEST(SleepMilliseconds, waitsAtLeastTheTime)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
     EXPECT_EQ(sleepMilliseconds(0), 0);
 }
+
+namespace {
+// Deletes itself as its last step, as the widgets' page-query task does.
+class SelfDeletingTask : public ovThreadedTask {
+public:
+    explicit SelfDeletingTask(std::atomic<int>& done) : myDone(done) {}
+    int run() override
+    {
+        std::atomic<int>& done = myDone;
+        delete this;
+        ++done;
+        return 0;
+    }
+
+private:
+    std::atomic<int>& myDone;
+};
+} // namespace
+
+// Regression: start() wrote the started flag and read it back after the new
+// thread could already have run and freed the task (AddressSanitizer saw it).
+TEST(ThreadedTask, taskThatDeletesItselfIsNotTouchedAfterStart)
+{
+    std::atomic<int> done{0};
+    constexpr int kTasks = 200;
+    for (int i = 0; i < kTasks; ++i) EXPECT_TRUE((new SelfDeletingTask(done))->start());
+    for (int i = 0; i < 500 && done.load() < kTasks; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(done.load(), kTasks);
+}
