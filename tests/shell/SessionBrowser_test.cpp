@@ -162,6 +162,39 @@ TEST_F(SessionBrowser, theDemoPageOpensAProofUpToTheViewerStart)
     EXPECT_EQ(side.viewerStarts, 1);
 }
 
+TEST_F(SessionBrowser, openProofHandsThePageItsTicketAsOneStringArgument)
+{
+    httplib::Server server;
+    server.Get("/proofs", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>proofs</title><script>"
+                        "window.startDesktopViewerDirectWithTicket = function () {"
+                        "  window.received = Array.from(arguments).map(String).join('|') + '|' + arguments.length; };"
+                        "</script>",
+                        "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&server] { server.listen_after_bind(); });
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    saveServerAddress(origin);
+    startBrowser(origin + "/proofs");
+    ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == origin + "/proofs"; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        const Result<JsValue> ready = myApp.host().evaluate(window(), "typeof viewer_openProof === 'function'");
+        return ready && *ready == JsValue::fromBool(true);
+    }));
+    myApp.host().executeJavaScript(window(), "viewer_openProof('12', 7, \"a'b\");");
+    std::string received;
+    EXPECT_TRUE(pumpUntil([&] {
+        const Result<JsValue> value = myApp.host().evaluate(window(), "window.received || ''");
+        received.clear();
+        if (value) received = value->stringValue();
+        return !received.empty();
+    }, 10s));
+    EXPECT_EQ(received, "12|7|a'b|3");
+    server.stop();
+    serving.join();
+}
+
 TEST_F(SessionBrowser, aSessionCommandLineOpensTheSessionPageAndGivesUpAfterFifteenSeconds)
 {
     // A proof server of its own, with the session page the link names.

@@ -84,7 +84,12 @@ TEST_F(Downloads, failuresHandOverAnEmptyPathAndWriteNoFile)
     answers = {answer(404, "<html>Not Found</html>"), answer(500, "oops"), answer(200, ""), answer(200, "Error 404"),
                refused, noAnswer, answer(302, "moved")};
     const int before = lastTemporaryFileNumber();
-    for (int i = 0; i < 7; ++i) startBrowserUrlDownload("k" + std::to_string(i), "https://s/f");
+    for (int i = 0; i < 7; ++i) {
+        // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "literal" + string at -O2.
+        std::string key = "k";
+        key += std::to_string(i);
+        startBrowserUrlDownload(key, "https://s/f");
+    }
     ASSERT_EQ(exports.delivered.size(), 7u);
     for (const Delivery& d : exports.delivered) EXPECT_EQ(d.path, "") << d.key;
     EXPECT_EQ(lastTemporaryFileNumber(), before);
