@@ -8,7 +8,8 @@ namespace orvane::test {
 
 /// The temporary root this test program runs under. The test main creates it
 /// before any test and points ORVANE_DATA_ROOT, HOME, the XDG folders and
-/// TMPDIR inside it, so no test writes into the real home folder.
+/// TMPDIR inside it and makes its "work" folder the working folder, so no
+/// test writes into the real home folder or the build tree.
 const std::filesystem::path& tempRoot();
 
 /// A new, empty folder under the temporary root.

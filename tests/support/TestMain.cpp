@@ -29,6 +29,9 @@ int main(int argc, char** argv)
     setDir("XDG_CONFIG_HOME", root / "home/.config");
     setDir("XDG_CACHE_HOME", root / "home/.cache");
     setDir("TMPDIR", root / "tmp");
+    // Files a test's code writes to its working folder stay in the root too.
+    std::filesystem::create_directories(root / "work");
+    std::filesystem::current_path(root / "work");
 
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
