@@ -115,6 +115,9 @@ TEST_F(SessionBrowser, downloadsBecomeNumberedFilesAndAMissingFileAnEmptyPath)
 {
     startBrowser(myServer + "/spa");
     ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == myServer + "/spa"; }));
+    // The requests go out from the page's document: wait until it runs (the
+    // placeholder before it may not reach loopback addresses).
+    ASSERT_TRUE(pumpUntil([&] { return test::readFile(myServerLog).find("loadURLs") != std::string::npos; }));
     test::FakeDownloadQueue queue;
     for (const char* key : {"k1", "k2", "k3"}) queue.add(key);
     setDownloadQueue(&queue);
