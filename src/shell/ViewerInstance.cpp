@@ -18,6 +18,22 @@ std::mutex thePointerMutex;
 ViewerInstancePtr theCurrentInstance;
 ViewerInstancePtr theWebServiceInstance;
 
+ViewerInstancePtr readPointer(const ViewerInstancePtr& slot)
+{
+    std::lock_guard lock(thePointerMutex);
+    return slot;
+}
+
+// The old instance goes after the lock is released: its destructor may log.
+void writePointer(ViewerInstancePtr& slot, ViewerInstancePtr instance)
+{
+    ViewerInstancePtr old;
+    {
+        std::lock_guard lock(thePointerMutex);
+        old = std::exchange(slot, std::move(instance));
+    }
+}
+
 const char* const kDisabledAtFirstStart[] = {"Tarnello.log", "BenQ.log", "QA.log", "calibrator2.log",
                                              "IE.log", "server.log", "viewer2.log", "errors.log"};
 const char* const kDeletedAtFirstStart[] = {"OVProof.log", "DBLOG.log", "MEAS_TIME.log", "MEAS.log",
@@ -262,35 +278,10 @@ void removeViewerInstance(const ViewerInstancePtr& instance)
 
 std::vector<ViewerInstancePtr> snapshotViewerInstances() { return theInstances; }
 
-ViewerInstancePtr getCurrentViewerInstance()
-{
-    std::lock_guard lock(thePointerMutex);
-    return theCurrentInstance;
-}
-
-void setCurrentViewerInstance(ViewerInstancePtr instance)
-{
-    ViewerInstancePtr old;
-    {
-        std::lock_guard lock(thePointerMutex);
-        old = std::exchange(theCurrentInstance, std::move(instance));
-    }
-}
-
-ViewerInstancePtr getWebServiceViewerInstance()
-{
-    std::lock_guard lock(thePointerMutex);
-    return theWebServiceInstance;
-}
-
-void setWebServiceViewerInstance(ViewerInstancePtr instance)
-{
-    ViewerInstancePtr old;
-    {
-        std::lock_guard lock(thePointerMutex);
-        old = std::exchange(theWebServiceInstance, std::move(instance));
-    }
-}
+ViewerInstancePtr getCurrentViewerInstance() { return readPointer(theCurrentInstance); }
+void setCurrentViewerInstance(ViewerInstancePtr instance) { writePointer(theCurrentInstance, std::move(instance)); }
+ViewerInstancePtr getWebServiceViewerInstance() { return readPointer(theWebServiceInstance); }
+void setWebServiceViewerInstance(ViewerInstancePtr instance) { writePointer(theWebServiceInstance, std::move(instance)); }
 
 ViewerModeSwitches& viewerModeSwitches()
 {
