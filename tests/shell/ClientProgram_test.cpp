@@ -43,7 +43,8 @@ TEST(ClientProgram, opensTheSavedServerAndEndsOnSigterm)
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
 
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    // Generous: under the sanitizers and a full parallel test run chromium can take a while to start.
+    const auto end = std::chrono::steady_clock::now() + 90s;
     while (appRequests == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
     EXPECT_GT(appRequests.load(), 0) << "the client never asked for the server's application";
 
