@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "session/ServerOperations.h"
 #include "shell/Dispatcher.h"
 #include "shell/SessionLaunch.h"
 

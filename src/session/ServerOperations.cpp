@@ -176,6 +176,12 @@ std::string getPendingWidgetKind()
     return pending().widgetKind;
 }
 
+PendingWidgetRequest getPendingWidgetRequest()
+{
+    std::lock_guard lock(pending().mutex);
+    return {pending().widgetKind, pending().widgetA, pending().widgetB};
+}
+
 void openPendingWidget()
 {
     std::string kind;
@@ -200,16 +206,20 @@ void receiveServerVersion(const std::string& version)
     startNextAsyncCall();
 }
 
-void receiveLoggedInUsername(const std::string& answer)
+std::optional<std::string> userNameFromAnswer(const std::string& answer)
 {
     const std::size_t tag = answer.find("<username");
-    if (tag != std::string::npos) {
-        const std::size_t open = answer.find('>', tag);
-        if (open != std::string::npos) {
-            const std::size_t close = answer.find('<', open);
-            if (close != std::string::npos) setLoggedInUsername(answer.substr(open + 1, close - open - 1));
-        }
-    }
+    if (tag == std::string::npos) return std::nullopt;
+    const std::size_t open = answer.find('>', tag);
+    if (open == std::string::npos) return std::nullopt;
+    const std::size_t close = answer.find('<', open);
+    if (close == std::string::npos) return std::nullopt;
+    return answer.substr(open + 1, close - open - 1);
+}
+
+void receiveLoggedInUsername(const std::string& answer)
+{
+    if (const std::optional<std::string> name = userNameFromAnswer(answer)) setLoggedInUsername(*name);
     startNextAsyncCall();
 }
 

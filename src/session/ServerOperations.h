@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,22 @@ void requestWSDLLoad();
 /// Stores the widget request that the page's description answer opens.
 void setPendingWidgetRequest(const std::string& kind, int a, int b);
 std::string getPendingWidgetKind();
+struct PendingWidgetRequest {
+    std::string kind;
+    int a = 0;
+    int b = 0;
+};
+PendingWidgetRequest getPendingWidgetRequest();
 /// Opens the pending widget and asks for the companies it lists.
 void openPendingWidget();
 
 // What the client does with the answers the page's bridge brings back.
 /// The version answer (or "0"); then the next queued call.
 void receiveServerVersion(const std::string& version);
-/// Keeps the user name between "<username...>" and the next "<".
+/// The user name between "<username...>" and the next "<"; nullopt when the
+/// answer has none.
+std::optional<std::string> userNameFromAnswer(const std::string& answer);
+/// Keeps the user name of the answer, when it has one.
 void receiveLoggedInUsername(const std::string& answer);
 void receiveLoggedInUserCompany(int companyId);
 void receiveServerAdministrator(bool value);

@@ -7,6 +7,9 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/Folders.h"
+#include "session/ServerOperations.h"
+#include "session/SessionState.h"
+#include "session/WebServiceCall.h"
 #include "shell/ClientStore.h"
 #include "shell/Facade.h"
 #include "shell/PageChannel.h"
@@ -17,15 +20,8 @@ namespace orvane {
 
 namespace {
 
-std::mutex theSettingsMutex;
-SessionSettings theSettings;
-
-template <class F>
-void updateSettings(F change)
-{
-    std::lock_guard lock(theSettingsMutex);
-    change(theSettings);
-}
+std::mutex theVersionMutex;
+std::string theClientVersionText;
 
 void startNextAsyncCall()
 {
@@ -49,7 +45,10 @@ void openWidgetRow(const ShellBrowserRef& browser, const ProcessMessage& message
 
 void startDesktopViewerRow(const ProcessMessage& message)
 {
-    updateSettings([](SessionSettings& s) { s.clientVersionText = "5.0.8"; });
+    {
+        std::lock_guard lock(theVersionMutex);
+        theClientVersionText = "5.0.8";
+    }
     if (hideFileExists()) sendShowWindowToBrowser(false);
     prepareViewerInstance(initViewerStaticElements);
     std::fprintf(stderr, "start param 0:%s\n", message.getString(0).c_str());
@@ -124,7 +123,7 @@ const NamedRow kRows[] = {
      }},
     {"widget_getHostURLReturn",
      [](const ShellBrowserRef&, const ProcessMessage& m) {
-         updateSettings([&m](SessionSettings& s) { s.widgetHostURL = m.getString(0); });
+         setPageHostURL(m.getString(0));
          startNextAsyncCall();
      }},
 
@@ -180,12 +179,12 @@ const NamedRow kRows[] = {
 
     {"webservice_setServerAdministrator",
      [](const ShellBrowserRef&, const ProcessMessage& m) {
-         updateSettings([&m](SessionSettings& s) { s.isServerAdministrator = m.getBool(0); });
+         setIsServerAdministrator(m.getBool(0));
          startNextAsyncCall();
      }},
     {"webservice_setCompanyAdministrator",
      [](const ShellBrowserRef&, const ProcessMessage& m) {
-         updateSettings([&m](SessionSettings& s) { s.isCompanyAdministrator = m.getBool(0); });
+         setIsCompanyAdministrator(m.getBool(0));
          startNextAsyncCall();
      }},
     {"webservice_getServerVersion",
@@ -196,13 +195,12 @@ const NamedRow kRows[] = {
      }},
     {"webservice_setLoggedInUsername",
      [](const ShellBrowserRef&, const ProcessMessage& m) {
-         if (const std::optional<std::string> name = userNameFromAnswer(m.getString(0)))
-             updateSettings([&name](SessionSettings& s) { s.loggedInUserName = *name; });
+         if (const std::optional<std::string> name = userNameFromAnswer(m.getString(0))) setLoggedInUsername(*name);
          startNextAsyncCall();
      }},
     {"webservice_setLoggedInUserCompany",
      [](const ShellBrowserRef&, const ProcessMessage& m) {
-         updateSettings([&m](SessionSettings& s) { s.loggedInCompanyId = m.getInt(0); });
+         setLoggedInUserCompany(m.getInt(0));
          startNextAsyncCall();
      }},
     {"webservice_serverPrefsReceived",
@@ -251,20 +249,27 @@ static_assert(std::size(kRows) == 60);
 
 SessionSettings sessionSettings()
 {
-    std::lock_guard lock(theSettingsMutex);
-    return theSettings;
+    SessionSettings settings;
+    settings.adminTicket = getCurrentSecurityTicket();
+    settings.widgetHostURL = getPageHostURL();
+    settings.loggedInUserName = getLoggedInUsername();
+    settings.isServerAdministrator = getIsServerAdministrator();
+    settings.isCompanyAdministrator = getIsCompanyAdministrator();
+    settings.loggedInCompanyId = getLoggedInUserCompany();
+    std::lock_guard lock(theVersionMutex);
+    settings.clientVersionText = theClientVersionText;
+    return settings;
 }
 
-void setAdminTicket(const std::string& ticket)
-{
-    updateSettings([&ticket](SessionSettings& s) { s.adminTicket = ticket; });
-}
+void setAdminTicket(const std::string& ticket) { setCurrentSecurityTicket(ticket); }
 
-std::string adminTicket() { return sessionSettings().adminTicket; }
+std::string adminTicket() { return getCurrentSecurityTicket(); }
 
 void resetSessionSettings()
 {
-    updateSettings([](SessionSettings& s) { s = {}; });
+    resetSessionState();
+    std::lock_guard lock(theVersionMutex);
+    theClientVersionText.clear();
 }
 
 int readNumericArgument(const ProcessMessage& message, std::size_t index)
@@ -286,55 +291,10 @@ int readNumericArgument(const ProcessMessage& message, std::size_t index)
     return int(value);
 }
 
-std::string jsSingleQuoted(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\'': out += "\\'"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        // "</script" would end an inline script that embeds the text.
-        case '<': out += "\\x3C"; break;
-        default:
-            // U+2028 and U+2029 end a line in older script parsers.
-            if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() &&
-                static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-                out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-                i += 2;
-            } else if (static_cast<unsigned char>(c) < 0x20) {
-                static const char* const hex = "0123456789abcdef";
-                out += "\\x";
-                out += hex[(c >> 4) & 15];
-                out += hex[c & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
 std::string directWithTicketScript(int proof, int image, const std::string& ticket)
 {
     return "startDesktopViewerDirectWithTicket(" + std::to_string(proof) + "," + std::to_string(image) + ",'" +
-           jsSingleQuoted(ticket) + "');";
-}
-
-std::optional<std::string> userNameFromAnswer(const std::string& answer)
-{
-    const std::size_t tag = answer.find("<username");
-    if (tag == std::string::npos) return std::nullopt;
-    const std::size_t close = answer.find('>', tag);
-    if (close == std::string::npos) return std::nullopt;
-    const std::size_t end = answer.find('<', close + 1);
-    if (end == std::string::npos) return std::nullopt;
-    return answer.substr(close + 1, end - close - 1);
+           escapeJavaScriptString(ticket) + "');";
 }
 
 bool indirectV8Handler_Execute(const ShellBrowserRef& browser, int, const ProcessMessage& message)

@@ -8,9 +8,9 @@
 
 namespace orvane {
 
-/// The values the page's web-service answers leave for the whole process.
-/// Guarded: the main thread writes them, web-service and widget threads read
-/// them; readers get copies.
+/// The values the page's web-service answers leave for the whole process, as
+/// one copy. The session model holds all but the client version text (its
+/// SessionState), so its calls and the dispatcher see the same values.
 struct SessionSettings {
     std::string adminTicket;
     std::string widgetHostURL;
@@ -30,15 +30,8 @@ void resetSessionSettings();
 /// atoi (blanks, a sign, the leading digits; 0 without digits).
 int readNumericArgument(const ProcessMessage& message, std::size_t index);
 
-/// `text` inside a single-quoted JavaScript string: backslash, both quotes,
-/// line breaks and the characters that end a script line are escaped.
-std::string jsSingleQuoted(const std::string& text);
-
 /// "startDesktopViewerDirectWithTicket(A,B,'T');"
 std::string directWithTicketScript(int proof, int image, const std::string& ticket);
-
-/// The user name inside "<username ...>name<"; nullopt when the answer has none.
-std::optional<std::string> userNameFromAnswer(const std::string& answer);
 
 /// The browser side of the bridge: one row per known message name.
 /// True when the name was one of them. Main thread.

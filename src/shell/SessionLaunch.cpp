@@ -9,6 +9,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/TextConv.h"
+#include "session/WebServiceCall.h"
 #include "shell/BrowserApp.h"
 #include "shell/ClientMain.h"
 #include "shell/ClientStore.h"
@@ -16,6 +17,7 @@
 #include "shell/Facade.h"
 #include "shell/PageChannel.h"
 #include "shell/ServerAddress.h"
+#include "shell/SessionWiring.h"
 #include "shell/StartupExport.h"
 #include "shell/UrlDownloads.h"
 #include "shell/ViewerExports.h"
@@ -196,7 +198,7 @@ std::string withoutTicketValues(const std::string& text)
 
 std::string sessionUrlScript(const std::string& url)
 {
-    return "window.setProofServerURLSession('" + jsSingleQuoted(url) + "');";
+    return "window.setProofServerURLSession('" + escapeJavaScriptString(url) + "');";
 }
 
 // ---------------------------------------------------------------------------
@@ -377,6 +379,7 @@ void installClientSession(BrowserHost& host)
     installUrlDownloads(host);
     setHostOperations(postDownloadRequest, {});
     setSessionTicketSource(adminTicket);
+    installSessionModel();
 }
 
 void uninstallClientSession()
@@ -390,6 +393,7 @@ void uninstallClientSession()
     uninstallUrlDownloads();
     setHostOperations({}, {});
     setSessionTicketSource({});
+    uninstallSessionModel();
 }
 
 void resetSessionLaunchForTest()

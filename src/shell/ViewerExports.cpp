@@ -8,6 +8,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/Folders.h"
+#include "session/ServerOperations.h"
 #include "shell/Facade.h"
 #include "shell/MainThreadTick.h"
 #include "shell/PageChannel.h"
@@ -19,7 +20,6 @@ namespace orvane {
 namespace {
 
 std::mutex theStateMutex;
-PendingWidget thePendingWidget;
 std::string theColorsWidgetName = "colors";
 std::string theWorkingFolder;
 std::intptr_t theAlertCallback = 0;
@@ -272,15 +272,11 @@ void setCalibratorFamilyExports(NativeExports* exports) { theCalibratorFamily = 
 
 PendingWidget pendingWidget()
 {
-    std::lock_guard lock(theStateMutex);
-    return thePendingWidget;
+    const PendingWidgetRequest request = getPendingWidgetRequest();
+    return {request.kind, request.a, request.b};
 }
 
-void clearPendingWidget()
-{
-    std::lock_guard lock(theStateMutex);
-    thePendingWidget = {};
-}
+void clearPendingWidget() { setPendingWidgetRequest({}, 0, 0); }
 
 std::string colorsWidgetName()
 {
@@ -502,10 +498,7 @@ void getProofFoldersXMLReturn(const char* base64Text)
 
 void openWidget(const char* name, int x, int y)
 {
-    {
-        std::lock_guard lock(theStateMutex);
-        thePendingWidget = {owned(name), x, y};
-    }
+    setPendingWidgetRequest(owned(name), x, y);
     const SessionModelServices session = sessionModelServices();
     if (session.requestWSDLLoad) session.requestWSDLLoad();
 }

@@ -6,6 +6,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
+#include "session/WebServiceCall.h"
 #include "shell/PageChannel.h"
 
 namespace orvane {
@@ -312,7 +313,7 @@ bool callJavaScriptV6(const char* script)
     if (!script) return true;
     const std::function<bool(const std::string&)> callOut = hostCallbacks().javaScript;
     if (!callOut) return false;
-    dbLog("callJavaScriptV6 = %s\n", script);
+    dbLog("callJavaScriptV6 = %s\n", redactTickets(script).c_str());
     return callOut(script);
 }
 

@@ -18,22 +18,22 @@ protected:
     {
         ViewerTest::SetUp();
         SessionModelServices session;
-        session.makeViewerParameters = [](const ViewerInstancePtr&) { return std::make_shared<ViewerParameters>(); };
+        session.makeViewerParameters = [](const ViewerInstancePtr&) { return std::make_shared<test::FakeParameters>(); };
         session.parseViewerParms = [this](ViewerParameters& record, const std::string& xml, const std::string& perms,
                                           const std::string& versions) {
             side.log.push_back("parse(" + xml + ")" + perms + versions);
-            record.xml = xml;
+            test::fake(record).xml = xml;
             return xml.rfind("<proof", 0) == 0;
         };
         session.updateFrom = [](ViewerParameters&, ViewerParameters& fresh) {
-            return fresh.xml.find("changed=2") != std::string::npos ? std::vector<int>{2} : std::vector<int>{};
+            return test::fake(fresh).xml.find("changed=2") != std::string::npos ? std::vector<int>{2} : std::vector<int>{};
         };
         session.proofImagePath = [](ViewerParameters& record, int id) -> std::optional<std::string> {
-            for (const auto& [imageId, path] : record.images)
+            for (const auto& [imageId, path] : test::fake(record).images)
                 if (imageId == id) return path;
             return std::nullopt;
         };
-        session.serverUrl = [](ViewerParameters& record) { return record.serverUrl; };
+        session.serverUrl = [](ViewerParameters& record) { return test::fake(record).serverUrl; };
         session.parseImageNotes = [this](ViewerParameters&, const std::string& xml) {
             side.log.push_back("parseImageNotes(" + xml + ")");
             return xml == "<notes/>";
@@ -100,7 +100,7 @@ TEST_F(Updates, anUnreadableUpdateChangesNothingButIsKeptAndLiftsThePauses)
     EXPECT_FALSE(paused());
     instance->reloadViewerParameters(base64Encode("<proof ro/>"));
     ASSERT_TRUE(viewer->readOnly);
-    EXPECT_EQ(viewer->readOnly->xml, "<proof ro/>");
+    EXPECT_EQ(test::fake(*viewer->readOnly).xml, "<proof ro/>");
 }
 
 TEST_F(Updates, updatesAfterTheViewerHasGoneOnlyLiftThePauses)

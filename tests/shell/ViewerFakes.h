@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ShellFakes.h"
+#include "session/ViewerParameters.h"
 #include "shell/ClientMain.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainThreadTick.h"
@@ -15,17 +16,17 @@
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
 
-namespace orvane {
-// The session model's record, as the fakes keep it.
-class ViewerParameters {
+namespace orvane::test {
+
+// The session model's record with what the fakes keep beside it.
+class FakeParameters : public ViewerParameters {
 public:
     std::string xml;
     std::string serverUrl = "https://server/";
     std::vector<std::pair<int, std::string>> images;   // id, path
 };
-} // namespace orvane
-
-namespace orvane::test {
+/// A record the fakes made.
+inline FakeParameters& fake(ViewerParameters& record) { return static_cast<FakeParameters&>(record); }
 
 /// Every call in order, as "name" or "name(argument)".
 using CallLog = std::vector<std::string>;
@@ -75,7 +76,7 @@ public:
     std::shared_ptr<ShellProofImage> image;
     ShellLayerMasterRef layoutMaster;
     std::vector<std::string> layoutActions;
-    ViewerParameters parameters;
+    FakeParameters parameters;
     ViewerParametersRef readOnly;
     std::vector<ShellImageDocumentRef> documents;
     bool noteEdit = false;
@@ -105,7 +106,7 @@ public:
     ViewerParameters* proofParameters() override { return &parameters; }
     void replaceReadOnlyParameters(ViewerParametersRef fresh) override
     {
-        myLog.push_back("replaceReadOnlyParameters(" + fresh->xml + ")");
+        myLog.push_back("replaceReadOnlyParameters(" + fake(*fresh).xml + ")");
         readOnly = std::move(fresh);
     }
     std::vector<ShellImageDocumentRef> openDocuments() override { return documents; }
