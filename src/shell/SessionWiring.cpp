@@ -4,6 +4,7 @@
 
 #include "session/AsyncCalls.h"
 #include "session/ServerOperations.h"
+#include "session/ServerPrefs.h"
 #include "session/SessionServices.h"
 #include "session/ViewerParameters.h"
 #include "session/ViewerParmsReader.h"
@@ -27,6 +28,12 @@ void installSessionModel()
     };
     services.parseImageNotes = [](ViewerParameters& record, const std::string& xml) {
         return parseImageNotes(record, xml);
+    };
+    services.sendServerPrefsUpdate = [](const std::string& text, bool send) {
+        if (send) (void)sendServerPrefsUpdate(text);
+    };
+    services.receiveCompanyPrintProcesses = [](const std::string& text) {
+        getServerPrefs().receiveCompanyPrintProcesses(text);
     };
     services.openPendingWidget = [] { openPendingWidget(); };
     services.requestWSDLLoad = [] { requestWSDLLoad(); };

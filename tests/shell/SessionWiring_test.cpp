@@ -6,6 +6,7 @@
 #include "ViewerFakes.h"
 #include "session/AsyncCalls.h"
 #include "session/ServerOperations.h"
+#include "session/ServerPrefs.h"
 #include "session/SessionState.h"
 #include "shell/Dispatcher.h"
 #include "shell/PageChannel.h"
@@ -86,6 +87,14 @@ TEST_F(SessionWiring, anOpenedWidgetWaitsInTheModelUntilThePageHasItsServiceDesc
     EXPECT_EQ(request.b, 350);
     EXPECT_EQ(getCurrentSecurityTicket(), "T2");
     EXPECT_EQ(nextPageScript(), "loadWSDLFile(window.webservice_loadWSDLReturned)");
+}
+
+TEST_F(SessionWiring, companyPrintProcessesReachTheModelsPreferences)
+{
+    getServerPrefs().clearPrintProcesses();
+    EXPECT_TRUE(send({"webservice_companyPrintProcessesReceived", {std::string()}}));
+    EXPECT_NE(getServerPrefs().findPrintProcess("Offset/Gravure"), nullptr);
+    EXPECT_NE(getServerPrefs().findPrintProcess("Flexo/InkJet"), nullptr);
 }
 
 } // namespace
