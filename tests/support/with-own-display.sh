@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a test program on an X server of its own. Tests that read back what
+# they drew, or set properties on the root window, would otherwise see the
+# windows of the other tests that share the run's display.
+set -u
+fd_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+    [[ -s $fd_file ]] && break
+    sleep 0.05
+done
+number=$(head -n1 "$fd_file")
+rm -f "$fd_file"
+if [[ -z $number ]]; then
+    kill "$xvfb" 2>/dev/null
+    echo "with-own-display: Xvfb did not start" >&2
+    exit 1
+fi
+DISPLAY=:$number "$@"
+status=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+exit $status
