@@ -93,6 +93,12 @@ protected:
         ASSERT_TRUE(started) << started.error().message;
         ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == origin() + "/page"; }))
             << "the start page did not load";
+        // The address changes when the document commits; scripts that touch
+        // the page need it parsed.
+        ASSERT_TRUE(pumpUntil([&] {
+            const Result<JsValue> state = myApp.host().evaluate(window(), "document.readyState", 2s);
+            return state && state->stringValue() == "complete";
+        })) << "the start page did not finish loading";
     }
 
     void TearDown() override
