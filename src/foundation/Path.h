@@ -123,5 +123,7 @@ std::string fileSystemName(const char* path);
 std::u16string toWideString(const std::string& text);
 /// UTF-8 of a UTF-16 text; unpaired surrogates become U+FFFD.
 std::string wideToUtf8(const std::u16string& text);
+/// Appends a code point as UTF-8; surrogates and values past U+10FFFF become U+FFFD.
+void appendUtf8(std::string& out, char32_t cp);
 
 } // namespace orvane

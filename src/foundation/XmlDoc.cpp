@@ -1,10 +1,12 @@
 #include "foundation/XmlDoc.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <libxml/parser.h>
 
 #include "foundation/Handle.h"
+#include "foundation/Path.h"
 
 namespace orvane {
 
@@ -105,6 +107,85 @@ myXmlDoc* checkFreeFixElementNode(xmlNodePtr returned, xmlNodePtr passed, myXmlD
         if (doc) doc->repairTouched = true;
     }
     return doc;
+}
+
+std::string escapeAttribute(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        // A raw line break or tab in an attribute is normalised to a blank
+        // by any reader; the references keep them.
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += "&#9;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string escapeText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescapeXml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        const std::size_t semi = text.find(';', i);
+        if (semi == std::string_view::npos || semi - i > 12) {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semi - i - 1);
+        bool known = true;
+        if (name == "amp") out += '&';
+        else if (name == "lt") out += '<';
+        else if (name == "gt") out += '>';
+        else if (name == "apos") out += '\'';
+        else if (name == "quot") out += '"';
+        else if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const std::string digits(name.substr(hex ? 2 : 1));
+            char* end = nullptr;
+            const unsigned long code = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+            if (digits.empty() || !end || *end != '\0' || digits[0] == '-' || digits[0] == '+') known = false;
+            // NUL and values past Unicode are no characters.
+            else appendUtf8(out, code == 0 || code > 0x10FFFF ? char32_t(0xFFFD) : char32_t(code));
+        } else {
+            known = false;
+        }
+        if (known) {
+            i = semi + 1;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
 }
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <libxml/tree.h>
 
@@ -59,5 +60,13 @@ xmlNodePtr repairPartialXmlElement(xmlNodePtr node, myXmlDoc* doc);
 /// Frees `returned` when it is a repaired copy (it differs from `passed`) and
 /// marks the wrapper; returns the wrapper.
 myXmlDoc* checkFreeFixElementNode(xmlNodePtr returned, xmlNodePtr passed, myXmlDoc* doc);
+
+/// Escapes a value for an attribute between single or double quotes.
+std::string escapeAttribute(std::string_view text);
+/// Escapes element text ("<", "&" and ">").
+std::string escapeText(std::string_view text);
+/// Decodes the five predefined entities and numeric character references;
+/// anything else stays as written.
+std::string unescapeXml(std::string_view text);
 
 } // namespace orvane

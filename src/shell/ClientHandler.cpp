@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "foundation/Base64.h"
+#include "foundation/XmlDoc.h"
 #include "shell/ClientMain.h"
 #include "shell/ClientStore.h"
 #include "shell/Facade.h"
@@ -27,22 +28,6 @@ std::atomic<BridgeDispatcher*> theDispatcher{nullptr};
 std::atomic<SimpleHandler*> theClientHandler{nullptr};
 std::mutex theHookMutex;
 SystemOpener theOpener;
-
-std::string escapeHtml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 std::string uriEncode(const std::string& text)
 {
@@ -94,8 +79,8 @@ std::string makeDataURI(const std::string& data, const std::string& mimeType)
 
 std::string loadErrorPage(int errorCode, const std::string& errorText, const std::string& failedUrl)
 {
-    return "<html><body bgcolor=\"white\"><h2>Failed to load URL " + escapeHtml(failedUrl) + " with error " +
-           escapeHtml(errorText) + " (" + std::to_string(errorCode) + ").</h2></body></html>";
+    return "<html><body bgcolor=\"white\"><h2>Failed to load URL " + escapeAttribute(failedUrl) + " with error " +
+           escapeAttribute(errorText) + " (" + std::to_string(errorCode) + ").</h2></body></html>";
 }
 
 std::optional<std::string> mailtoLinkForSystem(const std::string& url)

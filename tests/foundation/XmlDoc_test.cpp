@@ -175,3 +175,31 @@ TEST(XmlDoc, textThatIsNoElementGivesNull)
     xmlFreeNode(comment);
     EXPECT_EQ(repairPartialXmlElement(nullptr, nullptr), nullptr);
 }
+
+TEST(XmlDoc, escapesAndReferencesRoundTrip)
+{
+    const std::string value = "a&b <c> 'd' \"e\"\n\tf\r";
+    EXPECT_EQ(escapeAttribute(value), "a&amp;b &lt;c&gt; &apos;d&apos; &quot;e&quot;&#10;&#9;f&#13;");
+    EXPECT_EQ(escapeText(value), "a&amp;b &lt;c&gt; 'd' \"e\"\n\tf\r");
+    EXPECT_EQ(unescapeXml(escapeAttribute(value)), value);
+    EXPECT_EQ(unescapeXml(escapeText(value)), value);
+}
+
+TEST(XmlDoc, referencesThatNameNoCharacterBecomeTheReplacementCharacter)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"&#65;&#x42;&#X43;", "ABC"},
+        {"&#xE9;&#x20AC;&#x1F600;", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"&#0;", "\xEF\xBF\xBD"},
+        {"&#xD800;", "\xEF\xBF\xBD"},
+        {"&#x110000;", "\xEF\xBF\xBD"},
+        {"&#99999999;", "\xEF\xBF\xBD"},
+        // What is no reference stays as written.
+        {"&nbsp; &#; &#x; &#12a; & &amp", "&nbsp; &#; &#x; &#12a; & &amp"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(unescapeXml(c.text), c.expected) << c.text;
+}

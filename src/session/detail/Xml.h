@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/Handle.h"
+#include "foundation/XmlDoc.h"
 
 namespace orvane::session_detail {
 
@@ -34,13 +35,9 @@ std::string textContent(const xmlNode* node);
 /// The whole document as libxml2 dumps it (with the XML declaration).
 std::string dumpDocument(const XmlDocHandle& doc);
 
-/// Escapes a value for an attribute between single or double quotes.
-std::string escapeAttribute(std::string_view text);
-/// Escapes element text ("<", "&" and ">").
-std::string escapeText(std::string_view text);
-/// Decodes the five predefined entities and numeric character references;
-/// anything else stays as written.
-std::string unescapeXml(std::string_view text);
+using orvane::escapeAttribute;
+using orvane::escapeText;
+using orvane::unescapeXml;
 
 /// The leading decimal integer as atoi reads it (blanks, a sign, digits; 0
 /// when there are none); values beyond int saturate.
