@@ -151,12 +151,27 @@ bool parseServerPrefs(ServerPrefs& prefs, const std::string& text)
     return true;
 }
 
+namespace {
+
+ServerPrefs& defaultServerPrefs()
+{
+    static ServerPrefs* fallback = new ServerPrefs;   // lives as long as the process, as its users do
+    return *fallback;
+}
+
+} // namespace
+
 ServerPrefs& getServerPrefs()
 {
     if (ViewerInstanceRef viewer = currentViewerInstance())
         if (ViewerParameters* params = viewer->viewerParameters()) return params->serverPrefs;
-    static ServerPrefs* fallback = new ServerPrefs;   // lives as long as the process, as its users do
-    return *fallback;
+    return defaultServerPrefs();
+}
+
+void forgetDefaultServerPrefs()
+{
+    ServerPrefs fresh;
+    defaultServerPrefs().swap(fresh);
 }
 
 std::map<std::string, std::string>& getColorSortMap()

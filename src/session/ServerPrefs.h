@@ -59,6 +59,10 @@ bool parseServerPrefs(ServerPrefs& prefs, const std::string& text);
 
 /// The current viewer's preferences, else a process-wide default record.
 ServerPrefs& getServerPrefs();
+/// Puts the process-wide default record back to the defaults, so that a new
+/// viewer does not inherit what an earlier one received. The record itself
+/// stays: callers may still hold it.
+void forgetDefaultServerPrefs();
 std::map<std::string, std::string>& getColorSortMap();
 
 /// Stores a list's order and sends the whole map to the server.

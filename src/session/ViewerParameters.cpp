@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -226,6 +227,30 @@ RefreshResult updateFrom(ViewerParameters& current, ViewerParameters& refreshed)
     current.sortProfiles();
     std::fprintf(stderr, "done with updateFrom\n");
     return result;
+}
+
+namespace {
+
+// The attributes the reader takes from an image element.
+auto describedAttributes(const ProofImage& i)
+{
+    return std::tie(i.imageID, i.proofImageID, i.parentFileID, i.parentFileVersion, i.name, i.description,
+                    i.imageLocation, i.width, i.height, i.dpi, i.samplesPerPixel, i.numChannels, i.bitsPerChannel,
+                    i.pageNumber, i.totalPages, i.locked, i.srcProfID, i.customProfID, i.simProfID, i.folderID,
+                    i.isClone, i.renderingIntent, i.printProcesses, i.paperColorName, i.paperColorData,
+                    i.hiddenChannels, i.opaqueChannels, i.fxChannels, i.requiresSignoff, i.xmlSignoffStatus,
+                    i.viewedBy, i.outputIntent);
+}
+
+} // namespace
+
+std::vector<std::int32_t> changedImageIDs(const ViewerParameters& before, const ViewerParameters& after)
+{
+    std::vector<std::int32_t> changed;
+    for (const auto& image : after.images)
+        if (const ProofImage* old = findProofImageById(&before, image->proofImageID))
+            if (describedAttributes(*old) != describedAttributes(*image)) changed.push_back(image->proofImageID);
+    return changed;
 }
 
 int getProofImageCount(const ViewerParameters* session)

@@ -146,6 +146,9 @@ std::string serverHostOf(const std::string& url);
 
 /// Merges a freshly read session into the open one and tells what changed.
 RefreshResult updateFrom(ViewerParameters& current, ViewerParameters& refreshed);
+/// The ids, in `after`'s order, of the images both records hold whose
+/// attributes from the proof description differ (notes and sign-offs aside).
+std::vector<std::int32_t> changedImageIDs(const ViewerParameters& before, const ViewerParameters& after);
 
 // The viewer's look-ups over a session (null: no session).
 int getProofImageCount(const ViewerParameters* session);
