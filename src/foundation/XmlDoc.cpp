@@ -109,42 +109,47 @@ myXmlDoc* checkFreeFixElementNode(xmlNodePtr returned, xmlNodePtr passed, myXmlD
     return doc;
 }
 
-std::string escapeAttribute(std::string_view text)
+namespace {
+
+const char* markupReference(char c, bool inAttribute)
+{
+    switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: break;
+    }
+    if (!inAttribute) return nullptr;
+    switch (c) {
+    case '\'': return "&apos;";
+    case '"': return "&quot;";
+    // A raw line break or tab in an attribute is normalised to a blank by any
+    // reader; the references keep them.
+    case '\n': return "&#10;";
+    case '\r': return "&#13;";
+    case '\t': return "&#9;";
+    default: return nullptr;
+    }
+}
+
+std::string escapeMarkup(std::string_view text, bool inAttribute)
 {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        // A raw line break or tab in an attribute is normalised to a blank
-        // by any reader; the references keep them.
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\t': out += "&#9;"; break;
-        default: out += c;
-        }
+        if (const char* reference = markupReference(c, inAttribute))
+            out += reference;
+        else
+            out += c;
     }
     return out;
 }
 
-std::string escapeText(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+} // namespace
+
+std::string escapeAttribute(std::string_view text) { return escapeMarkup(text, true); }
+
+std::string escapeText(std::string_view text) { return escapeMarkup(text, false); }
 
 std::string unescapeXml(std::string_view text)
 {
