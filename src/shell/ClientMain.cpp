@@ -15,6 +15,7 @@
 #include "platform/TimerService.h"
 #include "shell/BrowserApp.h"
 #include "shell/CacheClearing.h"
+#include "shell/ClientStore.h"
 #include "shell/Facade.h"
 #include "shell/ServerAddress.h"
 #include "shell/SessionLaunch.h"
@@ -136,6 +137,8 @@ int runClient(int argc, char** argv)
 
     SimpleApp app;
     installClientSession(app.host());
+    // The saved window placement is used only where a display shows it.
+    setDisplayRectsProvider(attachedDisplayRects);
 
     const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
     if (const std::optional<std::string> folder = applicationFolderFromProgramPath(program)) {

@@ -161,6 +161,17 @@ void setDisplayRectsProvider(DisplayRectsProvider provider)
     theDisplayRects = std::move(provider);
 }
 
+void registerDisplay(DisplayLayout& out) { out = getDisplayList().getLayout(); }
+
+std::vector<DisplayRect> attachedDisplayRects()
+{
+    DisplayLayout layout;
+    registerDisplay(layout);
+    std::vector<DisplayRect> rects;
+    for (const DisplayLayoutEntry& entry : layout.entries) rects.push_back(entry.rect);
+    return rects;
+}
+
 bool loadWindowPosition(int& left, int& top, int& width, int& height)
 {
     const std::string text = readClientFile("last_position.txt");

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "colour/DisplayList.h"
 #include "shell/ShellBrowser.h"
 
 namespace orvane {
@@ -41,13 +42,14 @@ std::string loadCredentialForIP(std::string_view address);
 /// name with "*" or "|", or a key with "|", would corrupt the list: refused.
 bool saveCredentialForIP(std::string_view address, std::string_view userName, std::string_view password);
 
-/// One display's desktop rectangle.
-struct DisplayRect {
-    double top = 0, left = 0, bottom = 0, right = 0;
-};
 /// The attached displays' rectangles (the viewer side's display arrangement).
 using DisplayRectsProvider = std::function<std::vector<DisplayRect>()>;
 void setDisplayRectsProvider(DisplayRectsProvider provider);
+/// The desktop arrangement from the process-wide display list: one entry per
+/// attached display and their outer bounds; empty when no display is known.
+void registerDisplay(DisplayLayout& out);
+/// The rectangles of registerDisplay's entries: the program's provider.
+std::vector<DisplayRect> attachedDisplayRects();
 
 /// Reads "last_position.txt"; true when the window lies on a display.
 bool loadWindowPosition(int& left, int& top, int& width, int& height);

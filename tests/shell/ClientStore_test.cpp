@@ -4,6 +4,7 @@
 
 #include "ShellFakes.h"
 #include "foundation/Logger.h"
+#include "platform/FakeDisplays.h"
 #include "shell/Bridge.h"
 #include "shell/ClientStore.h"
 #include "shell/CredentialProtection.h"
@@ -147,6 +148,34 @@ TEST_F(ShellTest, windowPositionIsRaisedAndMustLieOnADisplay)
     setDisplayRectsProvider({});
     writeWindowPosition(false, 10, 10, 800, 600);
     EXPECT_FALSE(loadWindowPosition(left, top, width, height)) << "no display known";
+}
+
+TEST_F(ShellTest, savedPositionIsCheckedAgainstTheAttachedDisplays)
+{
+    platform::setDisplayBackend(std::make_shared<platform::FakeDisplayBackend>(std::vector<platform::DisplayHead>{
+        platform::FakeDisplayBackend::head(1, 0, 0, 1920, 1080, true), platform::FakeDisplayBackend::head(2, 1920, 0, 2560, 1440)}));
+    getDisplayList().refresh(true);
+    EXPECT_EQ(attachedDisplayRects(), (std::vector<DisplayRect>{{0, 0, 1080, 1920}, {0, 1920, 1440, 4480}}));
+    DisplayLayout layout;
+    registerDisplay(layout);
+    EXPECT_EQ(layout.bounds, (DisplayRect{0, 0, 1440, 4480}));
+
+    setDisplayRectsProvider(attachedDisplayRects);
+    struct Case {
+        int left, top;
+        bool shown;
+    };
+    // The window is 1200 x 750 at the least.
+    for (const Case c : {Case{2000, 100, true}, Case{100, 100, true}, Case{3500, 1000, false}, Case{100, 1100, false},
+                         Case{5000, 10, false}})
+    {
+        writeWindowPosition(false, c.left, c.top, 800, 600);
+        int left = 0, top = 0, width = 0, height = 0;
+        EXPECT_EQ(loadWindowPosition(left, top, width, height), c.shown) << c.left << "," << c.top;
+    }
+    setDisplayRectsProvider({});
+    platform::setDisplayBackend(nullptr);
+    getDisplayList().refresh(true);
 }
 
 TEST_F(ShellTest, missingPositionFileLeavesTheValues)
