@@ -182,7 +182,8 @@ TEST_F(SessionBrowser, openProofHandsThePageItsTicketAsOneStringArgument)
     startBrowser(origin + "/proofs");
     ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == origin + "/proofs"; }));
     ASSERT_TRUE(pumpUntil([&] {
-        const Result<JsValue> ready = myApp.host().evaluate(window(), "typeof viewer_openProof === 'function'");
+        const Result<JsValue> ready = myApp.host().evaluate(
+            window(), "typeof viewer_openProof === 'function' && document.readyState === 'complete'");
         return ready && *ready == JsValue::fromBool(true);
     }));
     myApp.host().executeJavaScript(window(), "viewer_openProof('12', 7, \"a'b\");");
@@ -222,6 +223,10 @@ TEST_F(SessionBrowser, aSessionCommandLineOpensTheSessionPageAndGivesUpAfterFift
     EXPECT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == session; }))
         << myApp.host().mainFrameUrl(window());
     EXPECT_TRUE(rendererIsSession());
+    EXPECT_TRUE(pumpUntil([&] {
+        const Result<JsValue> state = myApp.host().evaluate(window(), "document.readyState", 2s);
+        return state && state->stringValue() == "complete";
+    }));
     // The launched server's page has the bridge, and it is a session.
     const Result<JsValue> isSession = myApp.host().evaluate(window(), "typeof isOVSession === 'function' && isOVSession()");
     ASSERT_TRUE(isSession) << isSession.error().message;
