@@ -254,12 +254,23 @@ Result<void> SimpleApp::OnContextInitialized(const Options& options)
                                 options.extraSwitches.end());
     const std::string downloads = getDownloadsFolderPath("");
     if (!downloads.empty()) launch.downloadFolder = downloads;
-    return myHost.start(launch);
+    Result<void> started = myHost.start(launch);
+    // A failed start may mean another chromium owns the profile: its files stay.
+    if (started) myLaunched = true;
+    return started;
 }
 
 void SimpleApp::shutdown()
 {
-    if (myHost.isRunning()) myHost.shutdown();
+    // Also when chromium ended on its own: its process may still be writing
+    // the profile after the pipe closed.
+    if (myHost.isRunning() || myHost.processId() > 0) myHost.shutdown();
+    if (myLaunched) {
+        // chromium is gone, nothing writes its profile back: the session's
+        // ticket must not stay there in the visited addresses.
+        myLaunched = false;
+        clearVisitedAddresses();
+    }
     setMessageLoopPump({});
     setBridgeOriginsListener({});
     setProcessMessageSender({});

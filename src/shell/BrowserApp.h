@@ -69,6 +69,7 @@ private:
     std::map<BrowserId, ShellBrowserRef> myBrowsers;
     int myPendingPrintWindows = 0;
     std::set<BrowserId> myPrintWindows;
+    bool myLaunched = false;   ///< our chromium ran on the profile since the last shutdown()
 };
 
 } // namespace orvane

@@ -43,6 +43,27 @@ void deleteFile(const fs::path& file)
     if (!fs::is_directory(fs::symlink_status(file, ec))) fs::remove(file, ec);
 }
 
+// What chromium's profile keeps of the addresses it loaded, query and
+// fragment included (a session's login ticket is in its address): history,
+// the sessions it would restore, icons and predictions by page, the HTTP
+// cache keyed by address, and the metrics store keyed by address next to the
+// profile. Cookies, local storage and preferences stay: the web app relies on
+// them.
+const char* const kAddressEntriesBesideProfile[] = {"Cache", "segmentation_platform"};
+const char* const kAddressDatabases[] = {"History",   "Archived History", "Top Sites",
+                                         "Favicons",  "Shortcuts",        "Network Action Predictor",
+                                         "Media History"};
+const char* const kAddressEntries[] = {"Visited Links", "History Provider Cache", "Current Session", "Current Tabs",
+                                       "Last Session",  "Last Tabs",              "Sessions",        "Sessions_Encrypted",
+                                       "Cache",         "Code Cache"};
+const char* const kDatabaseCompanions[] = {"", "-journal", "-wal", "-shm"};
+
+void removeAll(const fs::path& path)
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
 } // namespace
 
 std::string getCefCachePath()
@@ -65,13 +86,21 @@ void deleteSessionLog()
 
 bool shellDeleteFolder(const std::string& path) { return shellFileOperation(path); }
 
+void clearVisitedAddresses()
+{
+    const fs::path cache = getCefCachePath();
+    for (const char* entry : kAddressEntriesBesideProfile) removeAll(cache / entry);
+    const fs::path profile = cache / "Default";
+    for (const char* database : kAddressDatabases)
+        for (const char* companion : kDatabaseCompanions) removeAll(profile / (std::string(database) + companion));
+    for (const char* entry : kAddressEntries) removeAll(profile / entry);
+}
+
 void clearCacheAtStartup()
 {
-    // The browser is not running yet, so its profile files may go now.
-    const std::string cache = getCefCachePath();
-    shellDeleteFolder(cache + "/Cache");
-    shellDeleteFolder(cache + "/Default/Cache");
-    shellDeleteFolder(cache + "/Default/Code Cache");
+    // The browser is not running yet, so its profile files may go now; a
+    // client that crashed left its visited addresses behind.
+    clearVisitedAddresses();
     debugPrint(stderr, "Clearing session logs\n");
     deleteSessionLog();
 }

@@ -11,8 +11,13 @@ namespace orvane {
 /// folder (created when missing).
 std::string getCefCachePath();
 
-/// Before the browser starts: deletes the cache folders of the profile and
-/// the session log.
+/// Deletes what the profile records of the addresses the browser loaded
+/// (history, sessions, icons by page, the HTTP cache), keeping cookies, local
+/// storage and preferences. Only while no browser runs on the profile.
+void clearVisitedAddresses();
+
+/// Before the browser starts: clearVisitedAddresses() and deletes the
+/// session log.
 void clearCacheAtStartup();
 
 /// The page's clearCache: the running browser drops its cache through its own

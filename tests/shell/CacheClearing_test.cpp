@@ -27,19 +27,42 @@ TEST_F(ShellTest, clearingTheTemporaryFolderKeepsProfilesAndConfigs)
     EXPECT_TRUE(fs::exists(temp / "Profiles" / "keep.icc"));
 }
 
-TEST_F(ShellTest, startupClearingDeletesTheCacheBeforeTheBrowserRuns)
+TEST_F(ShellTest, startupClearingDeletesTheCacheAndVisitedAddressesButKeepsWhatPagesStored)
 {
     const fs::path cache = getCefCachePath();
-    for (const char* folder : {"Cache", "Default/Cache/Cache_Data", "Default/Code Cache/js"})
-        fs::create_directories(cache / folder);
-    test::writeFile(cache / "Default" / "Cookies", "c");
+    const char* const gone[] = {"Cache/index",
+                                "Default/Cache/Cache_Data/f_0",
+                                "Default/Code Cache/js/index",
+                                "Default/History",
+                                "Default/History-journal",
+                                "Default/Top Sites",
+                                "Default/Favicons-wal",
+                                "Default/Visited Links",
+                                "Default/Network Action Predictor-journal",
+                                "Default/Sessions/Tabs_1",
+                                "Default/Sessions_Encrypted/Session_1",
+                                "Default/Current Session",
+                                "segmentation_platform/ukm_db"};
+    // Names close to the removed ones, and what the web app relies on.
+    const char* const kept[] = {"Local State",
+                                "Default/Cookies",
+                                "Default/Cookies-journal",
+                                "Default/Local Storage/leveldb/000003.log",
+                                "Default/Session Storage/CURRENT",
+                                "Default/IndexedDB/http_127.0.0.1_80.indexeddb.leveldb/LOG",
+                                "Default/Preferences",
+                                "Default/Secure Preferences",
+                                "Default/History Notes",
+                                "Default/Segmentation Platform/SignalDB/LOG"};
+    for (const char* file : gone) test::writeFile(cache / file, "x");
+    for (const char* file : kept) test::writeFile(cache / file, "x");
     test::writeFile(sessionLogPath(), "log");
 
     clearCacheAtStartup();
-    EXPECT_FALSE(fs::exists(cache / "Cache"));
-    EXPECT_FALSE(fs::exists(cache / "Default" / "Cache"));
-    EXPECT_FALSE(fs::exists(cache / "Default" / "Code Cache"));
-    EXPECT_TRUE(fs::exists(cache / "Default" / "Cookies"));
+    for (const char* file : gone) EXPECT_FALSE(fs::exists(cache / file)) << file;
+    for (const char* file : kept) EXPECT_TRUE(fs::exists(cache / file)) << file;
+    for (const char* folder : {"Cache", "Default/Cache", "Default/Code Cache", "Default/Sessions", "segmentation_platform"})
+        EXPECT_FALSE(fs::exists(cache / folder)) << folder;
     EXPECT_FALSE(fs::exists(sessionLogPath()));
     clearCacheAtStartup();   // nothing left to delete is no error
 }
