@@ -53,6 +53,11 @@ function(orvane_test name)
         set(T_LABELS unit)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
+    # A chromium runs several processes: counting each as two slots keeps a
+    # parallel ctest from starting so many at once that page loads time out.
+    if("browser" IN_LIST T_LABELS)
+        set_tests_properties(${name} PROPERTIES PROCESSORS 2)
+    endif()
     if(T_ENVIRONMENT)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
     endif()
