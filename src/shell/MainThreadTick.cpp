@@ -5,6 +5,7 @@
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
 #include "platform/TimerService.h"
+#include "session/WebServiceCall.h"
 #include "shell/ClientMain.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
@@ -179,11 +180,11 @@ int mainThreadCallback()
 
 void requestShowProofList(bool flag, const std::string& text)
 {
-    const std::string script = std::string("showProofList(") + (flag ? "1" : "0") + ", '" + text + "');";
-    const std::function<bool(const std::string&)> callOut = hostCallbacks().javaScript;
-    if (!callOut) return;
-    dbLog("callJavaScriptV6 = %s\n", script.c_str());
-    callOut(script);
+    // The text may be the login ticket: escaped into the literal, and logged
+    // only with the ticket masked (the call-out does both).
+    const std::string script =
+        std::string("showProofList(") + (flag ? "1" : "0") + ", '" + escapeJavaScriptString(text) + "');";
+    callJavaScriptV6(script.c_str());
 }
 
 bool notifyDownloadToHost(ShellDownloadObject& download)

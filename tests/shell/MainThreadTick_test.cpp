@@ -3,6 +3,12 @@
 #include "ViewerFakes.h"
 #include "shell/ViewerExports.h"
 
+#include <filesystem>
+
+#include "foundation/Folders.h"
+#include "foundation/Logger.h"
+#include "session/SessionState.h"
+
 namespace orvane {
 namespace {
 
@@ -104,6 +110,30 @@ TEST_F(Tick, everyLayerMasterRunsItsActionsThenItsRedrawsInListOrder)
     side.log.clear();
     tick();
     EXPECT_EQ(side.log, (test::CallLog{"run:a", "run:b", "input", "events", "flush:a", "flush:b"}));
+}
+
+TEST_F(Tick, theProofListRequestQuotesItsTextAndLogsItWithoutTheTicket)
+{
+    namespace fs = std::filesystem;
+    const fs::path marker = fs::path(getProgramDataPath()) / "LOG.txt";
+    test::writeFile(marker, "");
+    checkLogSwitchFile();
+    setCurrentSecurityTicket("T'9x-secret");
+    std::vector<std::string> scripts;
+    hostCallbacks().javaScript = [&scripts](const std::string& s) {
+        scripts.push_back(s);
+        return true;
+    };
+    requestShowProofList(true, "T'9x-secret");
+    requestShowProofList(false, "a\\');alert(1)//\n");
+    fs::remove(marker);
+    checkLogSwitchFile();
+    setCurrentSecurityTicket("");
+    EXPECT_EQ(scripts, (std::vector<std::string>{"showProofList(1, 'T\\'9x-secret');",
+                                                 "showProofList(0, 'a\\\\\\');alert(1)//\\n');"}));
+    const std::string logged = test::readFile(fs::path(getLogFolder()) / "DBLOG.log");
+    EXPECT_NE(logged.find("showProofList(1, '****');"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("9x-secret"), std::string::npos) << logged;
 }
 
 TEST_F(Tick, theProofListRequestAndTheDownloadHandOverUseTheHostSlots)
