@@ -101,6 +101,27 @@ void deleteURL(const std::string& address)
     writeClientFile("startup.txt", joinStoredList(kept));
 }
 
+// A server's page reaches only its own saved login: every saved server's page
+// has the bridge, and none may read another server's password. Our own pages
+// (file://) and native callers reach any.
+bool senderMayUseLoginOf(const BridgeCall& call, std::string_view address)
+{
+    const std::string scheme = lowerAscii(std::string_view(call.sender).substr(0, 8));
+    std::size_t start = 0;
+    if (startsWith(scheme, "http://"))
+        start = 7;
+    else if (startsWith(scheme, "https://"))
+        start = 8;
+    else
+        return true;
+    std::string_view host = std::string_view(call.sender).substr(start);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (lowerAscii(host.substr(0, 4)) == "www.") host.remove_prefix(4);
+    if (!host.empty() && host == normalizeServerAddress(address)) return true;
+    std::fprintf(stderr, "%s: refused for another server than the page's own\n", call.name.c_str());
+    return false;
+}
+
 JsValue text(std::string value) { return JsValue::fromString(std::move(value)); }
 JsValue flag(bool value) { return JsValue::fromBool(value); }
 
@@ -154,11 +175,13 @@ std::optional<BridgeOutcome> executeLocal(const BridgeCall& call, const ShellBro
     }
     if (name == "loadCredentialForIP") {
         if (n != 1) return BridgeOutcome::notHandled();
+        if (!senderMayUseLoginOf(call, argString(a[0]))) return BridgeOutcome::of(text(""));
         return BridgeOutcome::of(text(loadCredentialForIP(argString(a[0]))));
     }
     if (name == "saveCredentialForIP") {
         if (n != 3) return BridgeOutcome::notHandled();
-        saveCredentialForIP(argString(a[0]), argString(a[1]), argString(a[2]));
+        if (senderMayUseLoginOf(call, argString(a[0])))
+            saveCredentialForIP(argString(a[0]), argString(a[1]), argString(a[2]));
         return BridgeOutcome::none();
     }
     if (name == "deleteURL") {

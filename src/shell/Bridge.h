@@ -47,6 +47,7 @@ ProcessMessage makeBridgeMessage(std::string_view name, std::span<const JsValue>
 struct BridgeCall {
     std::string name;
     std::vector<JsValue> args;
+    std::string sender = {};   ///< URL of the calling document; empty for a call made natively
 };
 
 /// The answer of one bridge call. `handled` false: the page gets no value.

@@ -230,7 +230,7 @@ Result<void> SimpleApp::OnContextInitialized(const Options& options)
     myHost.setWindowFunctions(bridgeWindowFunctions());
     myHost.setWindowFunctionHandler([this](const FunctionCall& call) -> JsValue {
         const ShellBrowserRef browser = browserFor(call.browser);
-        BridgeOutcome outcome = MyV8Handler().Execute({call.name, call.args}, browser);
+        BridgeOutcome outcome = MyV8Handler().Execute({call.name, call.args, call.frameUrl}, browser);
         if (outcome.finish) {
             if (!call.synchronous) return {};
             PendingReply reply = call.defer();

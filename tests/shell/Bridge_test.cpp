@@ -126,6 +126,36 @@ TEST_F(ShellTest, credentialsRoundTripThroughTheBridge)
     EXPECT_EQ(clientFile("startup_creds.txt").find("password"), std::string::npos);
 }
 
+TEST_F(ShellTest, aServersPageReachesOnlyItsOwnSavedLogin)
+{
+    saveCredentialForIP("https://www.h/x", "user", "password");
+    saveCredentialForIP("http://127.0.0.1:4000", "me", "mine");
+    auto load = [](const std::string& sender, const char* address) {
+        return MyV8Handler().Execute({"loadCredentialForIP", {s(address)}, sender}, nullptr).result;
+    };
+    struct Row { const char* sender; const char* address; const char* answer; };
+    const Row rows[] = {
+        {"https://www.h/login?u=1#top", "https://www.h", "user*password"},
+        {"https://h/", "h", "user*password"},
+        {"http://127.0.0.1:4000/spa/#/login", "http://127.0.0.1:4000", "me*mine"},
+        {"file:///opt/orvane/splash.htm", "h", "user*password"},   // our own page
+        {"", "h", "user*password"},                                 // a native caller
+        {"http://127.0.0.1:4000/", "h", ""},
+        {"https://other.example/", "h", ""},
+        {"https://other.example/://www.h", "h", ""},
+        {"https://h.other.example/", "h", ""},
+        {"https://other.example?://h", "h", ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(load(row.sender, row.address), s(row.answer)) << row.sender;
+
+    // Nor may it replace another server's login.
+    MyV8Handler().Execute({"saveCredentialForIP", {s("https://h"), s("evil"), s("x")}, "https://other.example/"},
+                          nullptr);
+    EXPECT_EQ(loadCredentialForIP("h"), "user*password");
+    MyV8Handler().Execute({"saveCredentialForIP", {s("https://h"), s("new"), s("pw")}, "https://h/app"}, nullptr);
+    EXPECT_EQ(loadCredentialForIP("h"), "new*pw");
+}
+
 TEST_F(ShellTest, forwardsViewerWidgetAndWebServiceNamesToTheBrowserSide)
 {
     test::RecordingQueue queue;

@@ -166,12 +166,13 @@ TEST_F(BrowserClient, readOnlyFunctionsStayAndWritableOnesCanBeReplaced)
 
 TEST_F(BrowserClient, storeWritesAreSeenInTheSameScriptTurn)
 {
+    saveCredentialForIP("https://h", "other", "theirs");   // another server's login stays out of reach
     const JsValue r = runInPage(R"(
         saveURL("https://host");
         saveURL("HTTPS://WWW.Host/x");
-        saveCredentialForIP("https://www.h/x", "user", "password");
-        return [loadURLs(), loadCredentialForIP("h")];)");
-    EXPECT_EQ(r, JsValue::fromStrings({"HTTPS://WWW.Host/x|" + origin(), "user*password"}));
+        saveCredentialForIP(location.origin, "user", "password");
+        return [loadURLs(), loadCredentialForIP(location.origin), loadCredentialForIP("h")];)");
+    EXPECT_EQ(r, JsValue::fromStrings({"HTTPS://WWW.Host/x|" + origin(), "user*password", ""}));
 
     // The store files; chromium's own profile folder holds this very script.
     for (const auto& entry : std::filesystem::directory_iterator(shellClientFolder())) {
