@@ -130,9 +130,11 @@ std::string loadCredentialForIP(std::string_view address)
             continue;
         }
         const std::string stored = rest.substr(second + 1);
-        // Entries written before protection hold the password as it is.
+        // Entries written before protection hold the password as it is; a sealed
+        // one that no longer opens (key file lost or replaced) gives no password,
+        // never the sealed text as if it were one.
         const std::optional<std::string> clear = unprotectSecret(stored);
-        answer = rest.substr(0, second + 1) + (clear ? *clear : stored);
+        answer = rest.substr(0, second + 1) + (clear ? *clear : isProtectedSecret(stored) ? std::string() : stored);
     }
     return answer;
 }

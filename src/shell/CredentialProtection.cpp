@@ -95,9 +95,11 @@ std::optional<std::string> protectSecret(std::string_view secret)
            base64Encode(std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()));
 }
 
+bool isProtectedSecret(std::string_view text) { return text.substr(0, kMarker.size()) == kMarker; }
+
 std::optional<std::string> unprotectSecret(std::string_view text)
 {
-    if (text.substr(0, kMarker.size()) != kMarker) return std::nullopt;
+    if (!isProtectedSecret(text)) return std::nullopt;
     const std::string sealed = base64Decode(text.substr(kMarker.size()));
     if (sealed.size() < kNonceSize + kTagSize) return std::nullopt;
     Key key{};

@@ -15,6 +15,9 @@ std::optional<std::string> protectSecret(std::string_view secret);
 /// does not open with this user's key.
 std::optional<std::string> unprotectSecret(std::string_view sealed);
 
+/// True for text in the marked form of protectSecret (whether or not it opens).
+bool isProtectedSecret(std::string_view text);
+
 /// Where the key file lives (tests look at its mode).
 std::string credentialKeyFile();
 

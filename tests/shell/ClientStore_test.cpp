@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,16 @@ TEST_F(ShellTest, credentialsWrittenBeforeProtectionStillRead)
 {
     putClientFile("startup_creds.txt", "old*user*plain*pw|junk-without-star");
     EXPECT_EQ(loadCredentialForIP("https://old"), "user*plain*pw");
+}
+
+TEST_F(ShellTest, aSealedPasswordThatNoLongerOpensGivesNoPassword)
+{
+    ASSERT_TRUE(saveCredentialForIP("https://h", "u", "pw"));
+    ASSERT_TRUE(std::filesystem::remove(credentialKeyFile()));   // the key is lost
+    EXPECT_EQ(loadCredentialForIP("h"), "u*");
+    ASSERT_TRUE(saveCredentialForIP("https://k", "v", "pw2"));   // a new key; the old seal is still of the lost one
+    EXPECT_EQ(loadCredentialForIP("h"), "u*");
+    EXPECT_EQ(loadCredentialForIP("k"), "v*pw2");
 }
 
 TEST_F(ShellTest, credentialNamesThatWouldBreakTheListAreRefused)
