@@ -3,6 +3,7 @@
 // reads, and the program's profile lookup must find it.
 
 #include "foundation/Folders.h"
+#include "foundation/Handle.h"
 #include "spectral/CIEData.h"
 #include "spectral/CIEFile.h"
 #include "spectral/Colorimetry.h"
@@ -86,12 +87,17 @@ TEST(BuiltStandardProfile, isACmykOutputProfileWithSpectraInItsTarget)
     ASSERT_GT(size, 1u);
     std::vector<char> text(size);
     cmsMLUgetASCII(mlu, "en", "US", text.data(), size);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    const Handle<void, cmsDeleteTransform> toLab(
+        cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    cmsCloseProfile(lab);
     cmsCloseProfile(profile);
+    ASSERT_TRUE(toLab);
 
     CIEData target;
     ASSERT_EQ(collectCIEText(std::string_view(text.data(), size - 1), target), 0);
-    // 6 levels of C, M and Y at 4 levels of K.
-    EXPECT_EQ(target.patchCount, 6 * 6 * 6 * 4);
+    // 9 levels of C, M and Y at 6 levels of K.
+    EXPECT_EQ(target.patchCount, 9 * 9 * 9 * 6);
     EXPECT_EQ(target.spectral, 1);
     EXPECT_EQ(target.colourSpace, kSigCMYK);
 
@@ -108,6 +114,27 @@ TEST(BuiltStandardProfile, isACmykOutputProfileWithSpectraInItsTarget)
     EXPECT_GT(mean(cyan->spectrum, 5, 10), 2 * mean(cyan->spectrum, 25, 30));    // 450-500 nm against 650-700 nm
     EXPECT_LT(mean(yellow->spectrum, 0, 5), 0.5 * mean(yellow->spectrum, 20, 30)); // 400-450 nm against 600-700 nm
     EXPECT_LT(lightness(*black), 30);
+
+    // Every patch's spectrum is the colour the profile prints at its inks:
+    // spectra that miss the saturated solids take their chroma from every
+    // prediction near them.
+    float worst = 0;
+    const CIEPatch* worstPatch = &target.patches[0];
+    for (int i = 0; i < target.patchCount; ++i) {
+        const CIEPatch& patch = target.patches[i];
+        const double inks[4] = {patch.device[0], patch.device[1], patch.device[2], patch.device[3]};
+        cmsCIELab printed;
+        cmsDoTransform(toLab.get(), inks, &printed, 1);
+        float xyz[3], got[3];
+        spectrumToXYZ_D50(&patch.spectrum, xyz, got);
+        const float miss = deltaE76(got[0], got[1], got[2], float(printed.L), float(printed.a), float(printed.b));
+        if (miss > worst) {
+            worst = miss;
+            worstPatch = &patch;
+        }
+    }
+    EXPECT_LT(worst, 0.5f) << "CMYK " << worstPatch->device[0] << " " << worstPatch->device[1] << " "
+                           << worstPatch->device[2] << " " << worstPatch->device[3];
 }
 
 TEST(BuiltStandardProfile, theLookupFindsItAndThePredictionUsesIt)
@@ -125,9 +152,11 @@ TEST(BuiltStandardProfile, theLookupFindsItAndThePredictionUsesIt)
     EXPECT_EQ(predictor.fCD->fInterpType, CLUT_Data::cSPECTRAL);
     EXPECT_TRUE(isSpectralCIEFile(predictor.targetPath)) << predictor.targetPath;
 
-    // Colours the press prints (a skin tone, a grey, a yellow) come back as
-    // spectra of those colours.
-    const float labs[][3] = {{60, 20, 10}, {70, 0, 0}, {80, -5, 60}};
+    // Colours the press prints come back as spectra of those colours: a skin
+    // tone, a grey, a yellow, and saturated ones near the solids and their
+    // overprints (a blue-green, a magenta, a green, a red).
+    const float labs[][3] = {{60, 20, 10},  {70, 0, 0},    {80, -5, 60}, {55, -30, -20},
+                             {50, 60, 0},   {50, -50, 20}, {50, 40, 40}};
     for (const auto& lab : labs) {
         float xyz[3];
         Lab2XYZ_D50(lab, xyz);

@@ -292,6 +292,50 @@ TEST(SpectralPrediction, olderLayoutTakesDeviceValuesFromTheirOwnTag)
     EXPECT_EQ(predictor.mXYZ2Spectral(xyz, &out, 1), 0);
 }
 
+// The spectra of a made standard profile must have the colours its source
+// prints, the most saturated ones too: a few flat bands miss them widely.
+TEST(StandardProfile, targetSpectraHoldTheSourceColours)
+{
+    const std::string ovs = (test::freshDir("corners-ovs") / "OVS.icc").string();
+    StandardProfileGrid grid;
+    grid.levels = {0, 50, 100};
+    ASSERT_EQ(makeStandardPrinterProfile("/usr/share/color/icc/sRGB.icc", ovs, grid), 0);
+    std::int16_t status = 1;
+    SpFromP predictor(ovs, &status);
+    ASSERT_EQ(status, 0);
+    CIEData target;
+    ASSERT_EQ(CollectTheData(predictor.targetPath, target), 0);
+    ASSERT_EQ(target.patchCount, 27);
+
+    struct Corner {
+        float rgb[3];
+        float lab[3]; // what Debian's sRGB profile prints, absolute
+    };
+    const Corner corners[] = {
+        {{255, 0, 0}, {54.3f, 80.8f, 69.9f}},    {{0, 255, 0}, {87.8f, -79.2f, 81.0f}},
+        {{0, 0, 255}, {29.6f, 68.3f, -112.0f}},  {{0, 255, 255}, {90.7f, -50.6f, -15.0f}},
+        {{255, 0, 255}, {60.2f, 93.5f, -60.5f}}, {{255, 255, 0}, {97.6f, -15.7f, 93.4f}},
+        {{0, 0, 127.5f}, {11.3f, 40.9f, -67.0f}}, {{127.5f, 127.5f, 127.5f}, {53.4f, 0, 0}},
+    };
+    for (const Corner& corner : corners) {
+        const CIEPatch* patch = nullptr;
+        for (int i = 0; i < target.patchCount && !patch; ++i) {
+            const float* d = target.patches[i].device;
+            if (d[0] == corner.rgb[0] && d[1] == corner.rgb[1] && d[2] == corner.rgb[2]) patch = &target.patches[i];
+        }
+        ASSERT_TRUE(patch) << corner.rgb[0] << " " << corner.rgb[1] << " " << corner.rgb[2];
+        float xyz[3], got[3];
+        spectrumToXYZ_D50(&patch->spectrum, xyz, got);
+        EXPECT_LT(deltaE76(got[0], got[1], got[2], corner.lab[0], corner.lab[1], corner.lab[2]), 0.5f)
+            << corner.rgb[0] << " " << corner.rgb[1] << " " << corner.rgb[2] << ": " << got[0] << " " << got[1] << " "
+            << got[2];
+        for (int k = 0; k < 31; ++k) {
+            EXPECT_GE(patch->spectrum.values[k], 0.0) << k;
+            EXPECT_LE(patch->spectrum.values[k], 100.0) << k;
+        }
+    }
+}
+
 TEST(SpectralPrediction, rgbStandardProfileAsksTheModelInCmy)
 {
     const std::string ovs = (test::freshDir("rgb-ovs") / "OVS.icc").string();
