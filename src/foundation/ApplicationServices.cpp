@@ -74,6 +74,14 @@ std::string readAll(std::FILE* file)
     return text;
 }
 
+// A small file sits in the stream's buffer until the close, so a full disk
+// shows only there.
+bool writeAndClose(FileHandle& file, const void* bytes, std::size_t length)
+{
+    const bool written = length == 0 || std::fwrite(bytes, 1, length, file.get()) == length;
+    return std::fclose(file.release()) == 0 && written;
+}
+
 // Text mode as the program's files were written: a line break is CR LF on disk.
 bool writeTextMode(const std::string& path, const std::string& text)
 {
@@ -85,7 +93,7 @@ bool writeTextMode(const std::string& path, const std::string& text)
         if (c == '\n') out += '\r';
         out += c;
     }
-    return std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
+    return writeAndClose(file, out.data(), out.size());
 }
 
 // Float to int as a C cast would, but defined for every value: NaN gives 0,
@@ -147,8 +155,7 @@ bool ApplicationServices::writeBinaryFile(const std::string& path, const unsigne
         servicesLog().print("ApplicationServices::writeBinaryFile file cannot be written: %s\n", path.c_str());
         return false;
     }
-    if (length > 0 && bytes) std::fwrite(bytes, 1, length, file.get());
-    return true;
+    return writeAndClose(file, bytes, bytes ? length : 0);
 }
 
 bool readTextFile(const std::string& path, std::string& text)

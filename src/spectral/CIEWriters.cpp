@@ -100,13 +100,11 @@ bool writeAndClose(FileHandle& file, const std::string& text)
 }
 
 // Creates or truncates a text file with the whole text: false when it can't
-// be opened.
+// be opened or a byte didn't arrive.
 bool writeTextFile(const std::string& path, const std::string& text)
 {
     FileHandle file(fileOpenUtf8(path.c_str(), "w"));
-    if (!file) return false;
-    (void)writeAndClose(file, text);
-    return true;
+    return file && writeAndClose(file, text);
 }
 
 } // namespace

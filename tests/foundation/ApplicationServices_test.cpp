@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -107,6 +109,17 @@ TEST(TextFiles, textAndBinaryFiles)
     EXPECT_FALSE(ApplicationServices::readBinaryFile((dir / "missing.bin").string(), back, length));
     EXPECT_FALSE(ApplicationServices::readBinaryFile(dir.string(), back, length)) << "a folder has no size to read";
     EXPECT_FALSE(ApplicationServices::writeBinaryFile((dir / "no/such/b.bin").string(), bytes, 1));
+}
+
+// /dev/full opens and takes the bytes into the stream's buffer; the disk-full
+// error only comes when they are flushed at the close.
+TEST(TextFiles, aFullDiskIsAFailedWrite)
+{
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const unsigned char bytes[] = {1, 2, 3};
+    EXPECT_FALSE(ApplicationServices::writeBinaryFile("/dev/full", bytes, sizeof bytes));
+    EXPECT_FALSE(writeTextFile("/dev/full", "a\n"));
+    EXPECT_FALSE(writeLines("/dev/full", {"x"}));
 }
 
 TEST(TextFiles, keyValueFileTakesOnlyLinesWithOneEquals)

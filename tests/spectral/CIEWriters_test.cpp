@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "CommaLocale.h"
 #include "spectral/CIEFile.h"
 #include "spectral/Colorimetry.h"
@@ -209,6 +211,17 @@ TEST(CIEWriters, spaceSeparatedFile)
     EXPECT_STREQ(back.patches[0].name, "PAPER_0");
     EXPECT_DOUBLE_EQ(back.patches[1].spectrum.values[1], 3.25);
     EXPECT_EQ(CIEData().writeSpaceSeparatedFile(file, 0x0405), cie::noPatches);
+}
+
+// /dev/full takes the open and the buffered bytes; the disk-full error comes
+// at the close, and every writer must report it.
+TEST(CIEWriters, aFullDiskIsAFileError)
+{
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const CIEData t = rgbTable();
+    EXPECT_EQ(t.writeReferenceFile("/dev/full", 0x002A, -1, nullptr), cie::fileError);
+    EXPECT_EQ(writeRGBReferenceFile(t, "/dev/full"), cie::fileError);
+    EXPECT_EQ(t.writeSpaceSeparatedFile("/dev/full", 0x0405), cie::fileError);
 }
 
 TEST(CIEWriters, numbersCarryAPointInACommaLocale)
