@@ -281,7 +281,7 @@ bool copyOut(const CachedTag& c, std::uint32_t s, std::uint8_t* out, std::uint32
         if (c.singleGamma) {
             body.resize(6);
             putHostWord(body.data(), 1);
-            const std::uint16_t g = std::uint16_t(std::uint32_t(c.gamma * 65536.0 + 0.5) >> 8);
+            const auto g = std::uint16_t(clampedTrunc(c.gamma * 65536.0 + 0.5, 0, 0xFFFFFF) >> 8);
             std::memcpy(body.data() + 4, &g, 2);
         } else {
             body = c.data;
@@ -292,7 +292,7 @@ bool copyOut(const CachedTag& c, std::uint32_t s, std::uint8_t* out, std::uint32
         double v[3];
         std::memcpy(v, c.data.data(), 24);
         body.resize(12);
-        for (int i = 0; i < 3; ++i) putHostWord(body.data() + 4 * i, std::uint32_t(std::int32_t(v[i] * 65536.0)));
+        for (int i = 0; i < 3; ++i) putHostWord(body.data() + 4 * i, std::uint32_t(std::int32_t(clampedTrunc(v[i] * 65536.0, INT32_MIN, INT32_MAX))));
         break;
     }
     case CachedTag::Form::lut: {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -207,6 +208,12 @@ TEST(LcmsDirect, whitePointInPlaceOrAppended)
     ASSERT_TRUE(d.setWhitePoint(0.95f, 1.0f, 1.09f));
     d.getWhitePoint(x, y, z);
     EXPECT_NEAR(z, 1.09f, 1e-4);
+    // Values beyond s15Fixed16 saturate instead of wrapping to the other sign.
+    ASSERT_TRUE(d.setWhitePoint(40000.0f, -40000.0f, std::nanf("")));
+    d.getWhitePoint(x, y, z);
+    EXPECT_NEAR(x, 32768.0f, 1e-3);
+    EXPECT_EQ(y, -32768.0f);
+    EXPECT_EQ(z, 0.0f);
 
     // Without a 'wtpt' the tag is appended and the copy written beside the file.
     cmsHPROFILE h = cmsCreate_sRGBProfile();

@@ -231,19 +231,31 @@ TEST(ProfileTags, cachedFormsBySignature)
 
 TEST(ProfileTags, aSingleGammaCurveIsHandedOutAsOneU8Fixed8Value)
 {
+    // A v4 'para' may store any s15Fixed16 gamma; the 8.8 form holds 0 .. 255.996.
+    const struct {
+        double gamma, version;
+        std::uint16_t expected;
+    } cases[] = {{2.2, 2.1, 563 /* 2.2 x 256 */}, {300.0, 4.3, 0xFFFF}, {-2.2, 4.3, 0}};
     const fs::path dir = freshDir("gamma");
-    ASSERT_TRUE(test::makeGrayProfile(dir / "gray.icc"));
-    ProfileManager& pm = profileManager();
-    cmsHPROFILE h = pm.openProfileFile((dir / "gray.icc").c_str());
-    ASSERT_NE(h, nullptr);
-    std::uint8_t curve[16] = {};
-    std::uint32_t size = sizeof curve;
-    ASSERT_TRUE(pm.readTag(h, sig("kTRC"), curve, &size, true));
-    EXPECT_EQ(size, 14u);
-    EXPECT_EQ(hostWord(curve), sig("curv"));
-    EXPECT_EQ(hostWord(curve + 8), 1u);
-    EXPECT_EQ(hostShort(curve + 12), 563);  // 2.2 x 256
-    pm.closeProfile(h);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gamma);
+        cmsToneCurve* g = cmsBuildGamma(nullptr, c.gamma);
+        cmsHPROFILE made = cmsCreateGrayProfile(cmsD50_xyY(), g);
+        cmsFreeToneCurve(g);
+        cmsSetProfileVersion(made, c.version);
+        ASSERT_TRUE(test::saveProfileFile(made, dir / "gray.icc"));
+        ProfileManager& pm = profileManager();
+        cmsHPROFILE h = pm.openProfileFile((dir / "gray.icc").c_str());
+        ASSERT_NE(h, nullptr);
+        std::uint8_t curve[16] = {};
+        std::uint32_t size = sizeof curve;
+        ASSERT_TRUE(pm.readTag(h, sig("kTRC"), curve, &size, true));
+        EXPECT_EQ(size, 14u);
+        EXPECT_EQ(hostWord(curve), sig("curv"));
+        EXPECT_EQ(hostWord(curve + 8), 1u);
+        EXPECT_EQ(hostShort(curve + 12), c.expected);
+        pm.closeProfile(h);
+    }
 }
 
 TEST(ProfileTags, rawLutReadGivesHostOrderHeadAndFileOrderBody)

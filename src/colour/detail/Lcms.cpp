@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +142,18 @@ void swapWordAt(std::uint8_t* p)
     std::memcpy(p, &v, 4);
 }
 
-std::int32_t toS15Fixed16(double v) { return std::int32_t(v * 65536.0 + 0.5); }
+std::int64_t clampedTrunc(double v, std::int64_t lo, std::int64_t hi)
+{
+    if (!(v > double(lo))) return lo;
+    if (v >= double(hi)) return hi;
+    return std::int64_t(v);
+}
+
+std::int32_t toS15Fixed16(double v)
+{
+    if (std::isnan(v)) return 0;
+    return std::int32_t(clampedTrunc(v * 65536.0 + 0.5, INT32_MIN, INT32_MAX));
+}
 
 std::vector<TagEntry> readTagDirectory(const std::vector<std::uint8_t>& bytes)
 {

@@ -55,8 +55,12 @@ std::uint32_t byteSwap32(std::uint32_t v);
 std::uint16_t byteSwap16(std::uint16_t v);
 /// Reverses the bytes of the 32-bit word at `p` in place.
 void swapWordAt(std::uint8_t* p);
-/// s15Fixed16 as the manager encodes it: value x 65536 + 0.5, truncated.
+/// s15Fixed16 as the manager encodes it: value x 65536 + 0.5, truncated;
+/// values beyond the form saturate (NaN gives 0).
 std::int32_t toS15Fixed16(double v);
+/// `v` truncated to an integer within [lo, hi]; NaN gives lo. Numbers from
+/// files or callers may lie beyond the fixed-point form they are written in.
+std::int64_t clampedTrunc(double v, std::int64_t lo, std::int64_t hi);
 
 /// One entry of a profile's tag table as stored in its bytes.
 struct TagEntry {
