@@ -14,6 +14,7 @@
 #include "shell/Facade.h"
 #include "shell/PageChannel.h"
 #include "shell/ServerAddress.h"
+#include "shell/SessionLaunch.h"
 #include "shell/detail/ShellFolders.h"
 #include "shell/detail/ShellText.h"
 
@@ -174,7 +175,9 @@ void SimpleHandler::OnLoadError(const ShellBrowserRef& browser, int errorCode, c
                                 const std::string& failedUrl)
 {
     if (errorCode == -3 || !browser) return;
-    browser->loadUrl(makeDataURI(loadErrorPage(errorCode, errorText, failedUrl), "text/html"));
+    // A session page that failed carries the login ticket in its address: the
+    // error page shows (and the browser's history keeps) the address without it.
+    browser->loadUrl(makeDataURI(loadErrorPage(errorCode, errorText, withoutTicketValues(failedUrl)), "text/html"));
 }
 
 bool SimpleHandler::OnBeforeBrowse(const std::string& url)

@@ -43,14 +43,29 @@ TEST(LoadErrors, showTheErrorPageExceptForAbortedLoads)
     handler.OnLoadError(browser, -105, "net::ERR_NAME_NOT_RESOLVED", "https://no.such/<b>");
     ASSERT_EQ(browser->loaded.size(), 1u);
     const std::string prefix = "data:text/html;base64,";
-    ASSERT_EQ(browser->loaded[0].rfind(prefix, 0), 0u);
-    std::string encoded = browser->loaded[0].substr(prefix.size());
-    for (const auto& [from, to] : {std::pair{"%2B", "+"}, std::pair{"%2F", "/"}, std::pair{"%3D", "="}})
-        for (std::size_t at; (at = encoded.find(from)) != std::string::npos;) encoded.replace(at, 3, to);
-    const std::string page = base64Decode(encoded);
+    auto pageOf = [&](const std::string& uri) {
+        EXPECT_EQ(uri.rfind(prefix, 0), 0u);
+        std::string encoded = uri.substr(prefix.size());
+        for (const auto& [from, to] : {std::pair{"%2B", "+"}, std::pair{"%2F", "/"}, std::pair{"%3D", "="}})
+            for (std::size_t at; (at = encoded.find(from)) != std::string::npos;) encoded.replace(at, 3, to);
+        return base64Decode(encoded);
+    };
+    const std::string page = pageOf(browser->loaded[0]);
     EXPECT_NE(page.find("Failed to load URL https://no.such/&lt;b&gt; with error net::ERR_NAME_NOT_RESOLVED (-105)."),
               std::string::npos)
         << page;
+
+    // A failed session page: its ticket shows nowhere.
+    handler.OnLoadError(browser, -102, "net::ERR_CONNECTION_REFUSED",
+                        "http://h/ProofServer/directWithTicket.html?securityTicket=S3CR3T&proofID=5#/login?ticket=F4GM");
+    ASSERT_EQ(browser->loaded.size(), 2u);
+    EXPECT_EQ(browser->loaded[1].find("S3CR3T"), std::string::npos);
+    const std::string sessionPage = pageOf(browser->loaded[1]);
+    EXPECT_NE(sessionPage.find("directWithTicket.html?securityTicket=&amp;proofID=5#/login?ticket= with error"),
+              std::string::npos)
+        << sessionPage;
+    EXPECT_EQ(sessionPage.find("S3CR3T"), std::string::npos);
+    EXPECT_EQ(sessionPage.find("F4GM"), std::string::npos);
 }
 
 TEST_F(ShellTest, closingTheLastWindowSavesItsPlacementThenEndsTheLoop)
