@@ -189,7 +189,7 @@ void requestShowProofList(bool flag, const std::string& text)
 
 bool notifyDownloadToHost(ShellDownloadObject& download)
 {
-    const std::function<void(const std::string&, const std::string&)> slot = hostCallbacks().downloadRequest;
+    const std::function<void(const std::string&, const std::string&)> slot = hostCallbacksSnapshot().downloadRequest;
     if (!slot) return false;
     slot(download.key(), download.url());
     download.stamp(platform::tickMilliseconds());

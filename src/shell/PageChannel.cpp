@@ -79,6 +79,18 @@ HostCallbacks& hostCallbacks()
     return callbacks;
 }
 
+HostCallbacks hostCallbacksSnapshot()
+{
+    std::lock_guard lock(theChannelMutex);
+    return hostCallbacks();
+}
+
+void clearJavaScriptCallOut()
+{
+    std::lock_guard lock(theChannelMutex);
+    hostCallbacks().javaScript = nullptr;
+}
+
 void setHostOperations(std::function<void(const std::string&, const std::string&)> downloadRequest,
                        std::function<void(const std::string&)> calibratorCommand)
 {

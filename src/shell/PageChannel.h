@@ -36,6 +36,11 @@ struct HostCallbacks {
     std::function<void(void (*)(void*), void*, bool)> postToThread2;
 };
 HostCallbacks& hostCallbacks();
+/// A copy of the slots taken under the channel's lock: viewer and session
+/// worker threads call through them while the main thread fills or empties them.
+HostCallbacks hostCallbacksSnapshot();
+/// Empties the JavaScript call-out under that lock (the session has ended).
+void clearJavaScriptCallOut();
 
 /// The download request and calibrator command operations that
 /// initViewerStaticElements puts into their slots (installed by the URL

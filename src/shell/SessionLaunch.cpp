@@ -62,7 +62,7 @@ bool debugSessionFileExists()
 
 void endSession()
 {
-    hostCallbacks().javaScript = nullptr;
+    clearJavaScriptCallOut();
     ::terminateDesktopViewer();
     setQuitRequested(true);
 }

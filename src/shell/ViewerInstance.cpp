@@ -311,7 +311,7 @@ void setSpecialRenderFlags4Termination() { dbLog("setSpecialRenderFlags4Terminat
 bool callJavaScriptV6(const char* script)
 {
     if (!script) return true;
-    const std::function<bool(const std::string&)> callOut = hostCallbacks().javaScript;
+    const std::function<bool(const std::string&)> callOut = hostCallbacksSnapshot().javaScript;
     if (!callOut) return false;
     dbLog("callJavaScriptV6 = %s\n", redactTickets(script).c_str());
     return callOut(script);
@@ -319,7 +319,7 @@ bool callJavaScriptV6(const char* script)
 
 bool sendCalibratorCommand(const std::string& command)
 {
-    const std::function<void(const std::string&)> handler = hostCallbacks().calibratorCommand;
+    const std::function<void(const std::string&)> handler = hostCallbacksSnapshot().calibratorCommand;
     if (handler) handler(command);
     return true;
 }

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "foundation/Folders.h"
 #include "shell/PageChannel.h"
 #include "shell/ServerAddress.h"
+#include "shell/ViewerInstance.h"
 
 namespace orvane {
 namespace {
@@ -40,6 +42,29 @@ TEST(PageChannel, scriptWithoutABrowserIsDropped)
     queue.run();
     EXPECT_TRUE(late->scripts.empty());
     theFacade().releaseBrowser();
+}
+
+TEST(PageChannel, workerThreadsCallThroughTheSlotsWhileTheMainThreadRefillsThem)
+{
+    // Session calls run scripts from their own threads; the main thread fills
+    // the slots at a viewer start and empties the call-out when a session ends.
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::thread worker([&] {
+        while (!stop) {
+            callJavaScriptV6("tick();");
+            sendCalibratorCommand("none");
+            ++calls;
+        }
+    });
+    for (int i = 0; i < 500 || calls < 100; ++i) {
+        initViewerStaticElements();
+        clearJavaScriptCallOut();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_FALSE(hostCallbacksSnapshot().javaScript);
+    hostCallbacks() = {};
 }
 
 TEST(PageChannel, staticElementsFillTheSlotsAndTheResourcesFolder)
