@@ -1,5 +1,6 @@
 #include "colour/CalibrationStatus.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -43,10 +44,12 @@ const char* const kStatusTexts[] = {
 /// The white-point codes stored under whiteColTempCode.
 enum WhiteColTempCode : std::int32_t { kWhiteD50 = 1, kWhiteD55 = 2, kWhiteD65 = 3, kWhiteP3 = 4, kWhiteNative = 6 };
 
-/// Chromaticities compare on their first four decimals, truncated.
+/// Chromaticities compare on their first four decimals, truncated. Kept in
+/// floating point: a value from the profile may lie beyond any integer, and a
+/// NaN target matches nothing.
 bool sameChromaticity(float a, float b)
 {
-    return int(a * 10000.0f) == int(b * 10000.0f);
+    return std::trunc(a * 10000.0f) == std::trunc(b * 10000.0f);
 }
 
 /// Copies at most capacity - 1 characters and terminates.

@@ -144,6 +144,9 @@ TEST(CalibrationStatus, whitePointDescriptions)
         {"kelvin: 5000", "0.3457", "0.35849", "6", false, 9},
         {"whitePoint: (0.3127, 0.329)", "0.3127", "0.329", "6", true, 0},
         {"illuminant D50", "0.3457", "0.3585", "1", false, 11},
+        // Numbers beyond any chromaticity match nothing, whatever their sign.
+        {"whitePoint: (-999999999, -999999999)", "999999999", "999999999", "6", false, 9},
+        {"whitePoint: (nan, nan)", "999999999", "999999999", "6", false, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.expected) + " x=" + c.x + " y=" + c.y);
