@@ -92,13 +92,14 @@ void SpectralConversion::convert(void* output, const float* matrix)
                                   xyz[0] * m[1] + xyz[1] * m[4] + xyz[2] * m[7],
                                   xyz[0] * m[2] + xyz[1] * m[5] + xyz[2] * m[8]};
             for (int c = 0; c < 3; ++c) {
+                // A NaN sample passes min and clamp unchanged; it reads as black.
                 const float v = std::clamp(rgb[c] * 65535.0f, 0.0f, 65535.0f);
-                bytes[p * 4 + c] = gammaTable[int(v)];
+                bytes[p * 4 + c] = gammaTable[v > 0.0f ? int(v) : 0];
             }
             bytes[p * 4 + 3] = 255;
         } else {
-            // Negative sums (negative samples) would not fit a word.
-            for (int c = 0; c < 3; ++c) words[p * 4 + c] = std::uint16_t(std::max(xyz[c], 0.0f) * 65535.0f);
+            // Negative sums (negative samples) and NaN would not fit a word.
+            for (int c = 0; c < 3; ++c) words[p * 4 + c] = xyz[c] > 0.0f ? std::uint16_t(xyz[c] * 65535.0f) : 0;
             words[p * 4 + 3] = 65535;
         }
     }

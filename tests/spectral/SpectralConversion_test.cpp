@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orvane {
 namespace {
 
@@ -56,6 +58,29 @@ TEST(SpectralConversion, equalEnergyUnitPixelIsOnePercent)
     conversion.fillGammaTable();
     EXPECT_EQ(bytes[0], conversion.gammaTable[int(0.01f * 65535)]);
     EXPECT_EQ(bytes[3], 255);
+}
+
+// Float samples come from image files: a NaN band must give a defined dark
+// value, not an index far outside the gamma table.
+TEST(SpectralConversion, notANumberPixelGoesDark)
+{
+    std::vector<float> pixel(32, 1.0f);
+    pixel[5] = std::numeric_limits<float>::quiet_NaN();
+    SpectralConversion conversion;
+    conversion.pixels = pixel.data();
+    conversion.pixelCount = 1;
+    conversion.setup(builtinIlluminants(), kIlluminantD50, builtinObservers(), kObserver2Degree);
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::uint8_t bytes[4] = {9, 9, 9, 9};
+    conversion.convert(bytes, identity);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 0);
+    EXPECT_EQ(bytes[2], 0);
+    EXPECT_EQ(bytes[3], 255);
+    std::uint16_t words[4] = {9, 9, 9, 9};
+    conversion.convert(words, nullptr);
+    EXPECT_EQ(words[0], 0);
+    EXPECT_EQ(words[3], 65535);
 }
 
 TEST(SpectralConversion, weightsImageAndReshapes)
