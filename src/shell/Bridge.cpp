@@ -101,9 +101,16 @@ void deleteURL(const std::string& address)
     writeClientFile("startup.txt", joinStoredList(kept));
 }
 
-// A server's page reaches only its own saved login: every saved server's page
-// has the bridge, and none may read another server's password. Our own pages
-// (file://) and native callers reach any.
+// The host of a server key, without its port; letter case aside.
+std::string hostOfServerKey(std::string_view key)
+{
+    const std::size_t end = key.substr(0, 1) == "[" ? key.find(']') : key.find(':');
+    return lowerAscii(key.substr(0, end == std::string_view::npos ? key.size() : end + (key[0] == '[' ? 1 : 0)));
+}
+
+// A server's page reaches only its own host's saved login: every saved server's
+// page has the bridge, and none may read another server's password. Our own
+// pages (file://) and native callers reach any.
 bool senderMayUseLoginOf(const BridgeCall& call, std::string_view address)
 {
     const std::string scheme = lowerAscii(std::string_view(call.sender).substr(0, 8));
@@ -117,7 +124,7 @@ bool senderMayUseLoginOf(const BridgeCall& call, std::string_view address)
     std::string_view host = std::string_view(call.sender).substr(start);
     host = host.substr(0, host.find_first_of("/?#"));
     if (lowerAscii(host.substr(0, 4)) == "www.") host.remove_prefix(4);
-    if (!host.empty() && host == normalizeServerAddress(address)) return true;
+    if (!host.empty() && hostOfServerKey(host) == hostOfServerKey(normalizeServerAddress(address))) return true;
     std::fprintf(stderr, "%s: refused for another server than the page's own\n", call.name.c_str());
     return false;
 }

@@ -138,6 +138,10 @@ TEST_F(ShellTest, aServersPageReachesOnlyItsOwnSavedLogin)
         {"https://www.h/login?u=1#top", "https://www.h", "user*password"},
         {"https://h/", "h", "user*password"},
         {"http://127.0.0.1:4000/spa/#/login", "http://127.0.0.1:4000", "me*mine"},
+        {"http://127.0.0.1:8443/spa", "http://127.0.0.1:4000", "me*mine"},   // the same host on another port
+        {"https://H/", "h", "user*password"},
+        {"http://[::1]:4000/", "http://[::1]", ""},                          // no login saved for it
+        {"http://[::1]:4000/", "h", ""},
         {"file:///opt/orvane/splash.htm", "h", "user*password"},   // our own page
         {"", "h", "user*password"},                                 // a native caller
         {"http://127.0.0.1:4000/", "h", ""},
