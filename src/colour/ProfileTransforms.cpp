@@ -67,6 +67,27 @@ cmsHTRANSFORM buildPair(cmsHPROFILE first, cmsHPROFILE second, int intent)
                                              cmsUInt32Number(intent), 0);
 }
 
+// [generic connection-space profile, system profile of display 0] into `slot`.
+int buildToDisplay(ProfileManager& pm, int (ProfileManager::*makeGeneric)(),
+                   cmsHPROFILE (ProfileManager::*generic)() const, cmsHTRANSFORM& slot)
+{
+    std::string path;
+    if (!displayProfileServices().systemProfilePath) return 1;
+    if (const int r = displayProfileServices().systemProfilePath(0, path); r != 0) return r;
+    cmsHPROFILE display = pm.openProfileFile(path.c_str());
+    // An unreadable display profile is a failure, not an empty success.
+    if (!display) return 1;
+    if (const int made = (pm.*makeGeneric)(); made != 0) {
+        pm.closeProfile(display);
+        return made;
+    }
+    freeSlot(slot);
+    const int used = prepare((pm.*generic)(), -1);
+    slot = buildPair((pm.*generic)(), display, used);
+    pm.closeProfile(display);
+    return slot ? 0 : 1;
+}
+
 } // namespace
 
 cmsUInt32Number profilePixelFormat(std::uint32_t space)
@@ -155,39 +176,14 @@ int ProfileManager::createProfileToProfile2(const char* first, const char* secon
 
 int ProfileManager::createLabToDisplay()
 {
-    std::string path;
-    if (!displayProfileServices().systemProfilePath) return 1;
-    if (const int r = displayProfileServices().systemProfilePath(0, path); r != 0) return r;
-    cmsHPROFILE display = openProfileFile(path.c_str());
-    // An unreadable display profile is a failure, not an empty success.
-    if (!display) return 1;
-    if (const int made = makeGenericLabProfile(); made != 0) {
-        closeProfile(display);
-        return made;
-    }
-    freeSlot(slots().labToDisplay);
-    const int used = prepare(genericLabProfile(), -1);
-    slots().labToDisplay = buildPair(genericLabProfile(), display, used);
-    closeProfile(display);
-    return slots().labToDisplay ? 0 : 1;
+    return buildToDisplay(*this, &ProfileManager::makeGenericLabProfile, &ProfileManager::genericLabProfile,
+                          slots().labToDisplay);
 }
 
 int ProfileManager::makeGenericXYZProfile()
 {
-    std::string path;
-    if (!displayProfileServices().systemProfilePath) return 1;
-    if (const int r = displayProfileServices().systemProfilePath(0, path); r != 0) return r;
-    cmsHPROFILE display = openProfileFile(path.c_str());
-    if (!display) return 1;
-    if (const int made = ensureGenericXYZProfile(); made != 0) {
-        closeProfile(display);
-        return made;
-    }
-    freeSlot(slots().xyzToDisplay);
-    const int used = prepare(genericXYZProfile(), -1);
-    slots().xyzToDisplay = buildPair(genericXYZProfile(), display, used);
-    closeProfile(display);
-    return slots().xyzToDisplay ? 0 : 1;
+    return buildToDisplay(*this, &ProfileManager::ensureGenericXYZProfile, &ProfileManager::genericXYZProfile,
+                          slots().xyzToDisplay);
 }
 
 int ProfileManager::createOpenProfileTransform(cmsHPROFILE profile)
