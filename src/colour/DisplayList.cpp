@@ -90,7 +90,9 @@ void DisplayList::refresh(bool force)
         return;
     myBusy = true;
 
-    const std::size_t monitorCount = heads().size();
+    // One enumeration serves the count, the rectangles and the primary display.
+    const std::vector<platform::DisplayHead> listed = heads();
+    const std::size_t monitorCount = listed.size();
     std::vector<DisplayInfo> collected;
     for (int d = 0; d < int(monitorCount); ++d) {
         DisplayInfo info;
@@ -107,7 +109,7 @@ void DisplayList::refresh(bool force)
                             "in native OS mode to be able to access specific hardware features\n");
             findDisplayAdapter(nullptr, 0, adapter);
         }
-        for (const auto& head : heads())
+        for (const auto& head : listed)
             if (!adapter.deviceName.empty() && head.id == adapter.head) info.rect = info.rectTopDown = rectOf(head);
         log().print("DISPLAY %d RECT=%dx%d\n", d, int(info.rect.width()), int(info.rect.height()));
         collected.push_back(std::move(info));
@@ -115,7 +117,7 @@ void DisplayList::refresh(bool force)
     myDisplays = std::move(collected);
 
     myPrimaryDisplayID = 0;
-    for (const auto& head : heads()) {
+    for (const auto& head : listed) {
         if (head.primary) break;
         ++myPrimaryDisplayID;
     }
