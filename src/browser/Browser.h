@@ -292,6 +292,10 @@ struct LaunchOptions {
     /// Download folder (Browser.setDownloadBehavior); empty: chromium's default.
     std::filesystem::path downloadFolder;
     std::chrono::milliseconds startTimeout{20000};
+    /// chromium's browsing history (History, Top Sites, address-keyed metrics)
+    /// is saved only when set: page addresses may carry login tickets. Without
+    /// it the profile's Preferences get history.saving_disabled before start.
+    bool keepHistory = false;
 };
 
 /// The chromium executable: `configured` when not empty, else $ORVANE_CHROMIUM,

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -132,6 +134,41 @@ std::string localFolderText(const std::filesystem::path& folder)
     std::string text = absolute.lexically_normal().string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
+}
+
+// chromium reads the setting at start and keeps it. A Preferences file that
+// does not parse is left as it is: chromium replaces it with its defaults.
+void presetNoHistory(const std::filesystem::path& profile)
+{
+    const std::filesystem::path folder = profile / "Default";
+    const std::filesystem::path file = folder / "Preferences";
+    Json prefs = Json::object();
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        std::ifstream in(file, std::ios::binary);
+        prefs = Json::parse(in, nullptr, false);
+        if (prefs.is_discarded() || !prefs.is_object()) {
+            browserLog().warn("chromium's Preferences do not parse: its history setting is left alone");
+            return;
+        }
+    }
+    Json& history = prefs["history"];
+    if (!history.is_object()) history = Json::object();
+    const auto saving = history.find("saving_disabled");
+    if (saving != history.end() && saving->is_boolean() && saving->get<bool>()) return;
+    history["saving_disabled"] = true;
+
+    std::filesystem::create_directories(folder, ec);
+    const std::string text = prefs.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::filesystem::path temporary = folder / "Preferences.orvane-tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0) written = ::close(fd) == 0 && written;
+    if (written) std::filesystem::rename(temporary, file, ec);
+    if (!written || ec) {
+        std::filesystem::remove(temporary, ec);
+        browserLog().warn("chromium's history setting could not be written to " + file.string());
+    }
 }
 
 bool isExecutable(const std::string& path)
@@ -1177,6 +1214,8 @@ Result<void> BrowserHost::start(const LaunchOptions& options)
     std::error_code ec;
     std::filesystem::create_directories(options.userDataDir, ec);
     if (ec) return browserLog().fail(Errc::ioFailed, "cannot create " + options.userDataDir.string() + ": " + ec.message());
+
+    if (!options.keepHistory) presetNoHistory(options.userDataDir);
 
     core.options = options;
     core.argv = {program,

@@ -1,10 +1,13 @@
 // Against the real chromium (headless), with pages from a local HTTP server.
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -554,6 +557,59 @@ TEST(ChromiumLife, aSecondChromiumOnTheSameProfileFailsCleanly)
     EXPECT_EQ(started.error().code, Errc::deviceLost);
     EXPECT_FALSE(second.isRunning());
     EXPECT_TRUE(first.isRunning());
+}
+
+// Page addresses may carry login tickets: with keepHistory off, chromium's
+// history databases never get them, while its other settings stay as they were.
+TEST(ChromiumLife, theProfileKeepsNoHistoryOfTheAddressesVisitedUnlessAskedTo)
+{
+    namespace fs = std::filesystem;
+    test::TestServer server;
+    server.setPage("/visit.html", "<!DOCTYPE html><title>visit</title><p>visit</p>");
+    auto readAll = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The history databases (and their journals) holding the marker.
+    auto historyHolding = [&](const fs::path& profile, const std::string& marker) {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(profile, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const std::string name = fs::relative(it->path(), profile).string();
+            const bool history = name.rfind("Default/History", 0) == 0 || name.rfind("Default/Top Sites", 0) == 0;
+            if (history && it->is_regular_file(ec) && readAll(it->path()).find(marker) != std::string::npos)
+                found.push_back(name);
+        }
+        return found;
+    };
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "history kept" : "no history");
+        LaunchOptions options = testOptions(keep ? "history-kept" : "no-history");
+        options.keepHistory = keep;
+        fs::create_directories(options.userDataDir / "Default");
+        test::writeFile(options.userDataDir / "Default" / "Preferences", R"({"orvane_test":{"kept":7},"history":{}})");
+        BrowserHost host;
+        auto events = std::make_shared<Recorder>();
+        host.setClient(events);
+        ASSERT_TRUE(host.start(options));
+        ASSERT_TRUE(pumpUntil(host, [&] { return host.appWindow() != kNoBrowser; }));
+        const std::string marker = std::string("ticket") + (keep ? "K" : "N") + std::to_string(::getpid());
+        const std::string url = server.origin() + "/visit.html?securityTicket=" + marker;
+        host.loadUrl(host.appWindow(), url);
+        ASSERT_TRUE(pumpUntil(host, [&] { return !events->loaded.empty() && events->loaded.back() == url; }));
+        if (keep) {
+            // Shows the check below can see a visit: chromium writes it within seconds.
+            EXPECT_TRUE(pumpUntil(host, [&] { return !historyHolding(options.userDataDir, marker).empty(); }, 30s))
+                << "chromium kept no history even when asked to";
+        }
+        host.shutdown();   // a clean close: chromium writes out what it holds
+        const std::vector<std::string> found = historyHolding(options.userDataDir, marker);
+        EXPECT_EQ(found.empty(), !keep) << (found.empty() ? std::string() : found[0]);
+        const std::string prefs = readAll(options.userDataDir / "Default" / "Preferences");
+        EXPECT_NE(prefs.find("\"orvane_test\""), std::string::npos) << "other settings stay";
+        EXPECT_EQ(prefs.find("\"saving_disabled\":true") != std::string::npos, !keep) << prefs.substr(0, 400);
+    }
 }
 
 TEST(ChromiumLife, missingChromiumFailsCleanly)
