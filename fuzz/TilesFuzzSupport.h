@@ -58,7 +58,7 @@ inline bool smallTile(int w, int h, int spp, int bps)
 
 /// One input through a provider: open with small limits (so that larger
 /// images take the whole-decode and mipmap road), the profile, and the first
-/// tile of the first two levels.
+/// tile and a band of rows of the first two levels.
 template <class Provider>
 int fuzzProvider(const std::uint8_t* data, std::size_t size, int maxUntiled)
 {
@@ -80,6 +80,8 @@ int fuzzProvider(const std::uint8_t* data, std::size_t size, int maxUntiled)
             provider.readTileAt(0, 0, tile);
             if (provider.getWidth() > w) provider.readTileAt(w, 0, tile);
             provider.readLevel(tile, 0, 0);
+            // A band in the middle: the partial strip, tile and plane reads.
+            if (h > 2) provider.readLevel(tile, h / 3, h / 3);
         }
     } catch (const std::exception&) {
         // The readers raise their exceptions for malformed files: an answer, not a crash.
