@@ -521,7 +521,8 @@ void CxFColor::toDisplayRGB(CxFColor& color, const Lookup& lookup, const float* 
     float xyz[3] = {0, 0, 0};
     float lab[3] = {0, 0, 0};
     spectrumToXYZ_D50(&spectrum, xyz, lab);
-    for (float& v : xyz) v = std::clamp(v, 0.0f, 200.0f) * 0.01f;
+    // Overflowing samples give NaN, which clamp passes on: it reads as black.
+    for (float& v : xyz) v = v > 0.0f ? std::min(v, 200.0f) * 0.01f : 0.0f;
     const float* m = matrix;
     const float rgb[3] = {xyz[0] * m[0] + xyz[1] * m[3] + xyz[2] * m[6], xyz[0] * m[1] + xyz[1] * m[4] + xyz[2] * m[7],
                           xyz[0] * m[2] + xyz[1] * m[5] + xyz[2] * m[8]};

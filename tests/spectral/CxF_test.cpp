@@ -217,6 +217,15 @@ TEST(CxFImport, displayRGBSamplesTheLookupRow)
     EXPECT_NEAR(positions[1], 255.0f, 1e-3f);
     EXPECT_NEAR(color.displayRGB[1], 255, 1);
     EXPECT_NEAR(color.displayRGB[2], int(0.8249f * 255), 1);
+
+    // Values a file can hold but percent can't (+inf and -inf once scaled)
+    // make NaN colorimetry: the lookup must still see positions on its row.
+    color.spectrum.assign(31, 1e307);
+    color.spectrum[3] = -1e307;
+    positions.clear();
+    CxFColor::toDisplayRGB(color, lookup, identity);
+    ASSERT_EQ(positions.size(), 3u);
+    for (float x : positions) EXPECT_TRUE(x >= 0.0f && x <= 255.0f) << x;
 }
 
 TEST(CxFText, namesAndLines)
