@@ -204,6 +204,32 @@ TEST(ProfileManagerSave, writesFixedHeaderFieldsAndNeverTruncatesOnFailure)
     EXPECT_EQ(pm.saveProfile(nullptr, "x"), 1);
 }
 
+TEST(ProfileManagerSave, aReplacedFileKeepsItsModeAndANewOneFollowsTheUmask)
+{
+    // Display profiles are read by other programs: a save must not make them private.
+    const fs::path dir = freshDir("save-mode");
+    ASSERT_TRUE(test::makeRgbProfile(dir / "shared.icc"));
+    ASSERT_EQ(::chmod((dir / "shared.icc").c_str(), 0644), 0);
+    ProfileManager& pm = profileManager();
+    cmsHPROFILE h = pm.openProfileFile((dir / "shared.icc").c_str());
+    ASSERT_NE(h, nullptr);
+    auto modeOf = [](const fs::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(pm.saveProfile(h, (dir / "shared.icc").c_str()), 0);
+    EXPECT_EQ(modeOf(dir / "shared.icc"), 0644u);
+    ASSERT_EQ(::chmod((dir / "shared.icc").c_str(), 0640), 0);
+    EXPECT_EQ(pm.saveProfile(h, (dir / "shared.icc").c_str()), 0);
+    EXPECT_EQ(modeOf(dir / "shared.icc"), 0640u);
+
+    const mode_t old = ::umask(022);
+    EXPECT_EQ(pm.saveProfile(h, (dir / "new.icc").c_str()), 0);
+    ::umask(old);
+    EXPECT_EQ(modeOf(dir / "new.icc"), 0644u);
+    pm.closeProfile(h);
+}
+
 TEST(ProfileManagerSave, restoresTheLutFlagsAlsoWhenATagReadFails)
 {
     const fs::path dir = freshDir("flags");

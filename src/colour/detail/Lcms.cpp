@@ -2,11 +2,12 @@
 
 #include <lcms2_plugin.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,12 +215,36 @@ Result<std::vector<std::uint8_t>> saveToMemory(cmsHPROFILE profile)
     return bytes;
 }
 
+namespace {
+// The mode of the file being replaced, else 0666 less the process's umask:
+// mkstemp alone gives 0600, and a profile other programs read must not turn
+// private on a save. The umask is read, not set, so other threads are safe.
+mode_t replacementMode(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = mode_t(std::strtoul(line + 6, nullptr, 8));
+                break;
+            }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+} // namespace
+
 Result<void> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     if (path.empty()) return Error{Errc::ioFailed, "no file name"};
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return Error{Errc::ioFailed, "cannot create a file next to " + path};
+    // Not fatal: a save that keeps the bytes but not the mode still keeps the profile.
+    (void)::fchmod(fd, replacementMode(path));
     std::size_t done = 0;
     bool ok = true;
     while (done < bytes.size()) {
