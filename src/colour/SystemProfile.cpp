@@ -67,8 +67,11 @@ bool copyInto(const std::string& source, const std::string& target)
     const std::string part = target + ".part";
     fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(part, target, ec);
-    if (ec) fs::remove(part, ec);
-    return fs::exists(target, ec) && !ec;
+    // An earlier install of the same name may still be there: only the copy tells.
+    if (!ec) return true;
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    return false;
 }
 
 struct PathParts {

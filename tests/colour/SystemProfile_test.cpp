@@ -169,6 +169,11 @@ TEST_F(SystemProfileFake, failuresAreReported)
     EXPECT_EQ(SetSystemProfile(0, "", false), 1);
     EXPECT_EQ(SetSystemProfile(0, (test::tempRoot() / "noextension").string().c_str(), false), 1);
     EXPECT_EQ(SetSystemProfile(0, (test::tempRoot() / "missing.icc").string().c_str(), false), 1);
+    // A copy that fails is a failure even when an earlier install of that name is in place.
+    ASSERT_EQ(SetSystemProfile(0, good.string().c_str(), false), 0);
+    const auto installedBytes = bytesOf(fs::path(colourDir) / "g_1.icc");
+    EXPECT_EQ(SetSystemProfile(0, (test::freshDir("gone") / "g.icc").string().c_str(), false), 1);
+    EXPECT_EQ(bytesOf(fs::path(colourDir) / "g_1.icc"), installedBytes);
     fake->failGammaWrites(true);
     EXPECT_EQ(SetSystemProfile(0, good.string().c_str(), false), 1) << "a refused gamma table is a failure";
     EXPECT_NE(setDisplayGammaRamp(0, std::vector<std::uint16_t>(768, 0).data()), 0);
