@@ -241,12 +241,13 @@ int SetSystemProfile(int displayNumber, const char* path, bool linear)
     // only when the program installed it and no other display uses it.
     const std::string previous = store.associated(monitor.deviceKey);
     store.associate(monitor.deviceKey, target);
-    if (!previous.empty() && !equalsIgnoringCase(previous, target) && store.isInstalledHere(previous) &&
-        !store.inUse(previous)) {
-        deleteFileSilently(folder + previous);
-        store.forgetInstalled(previous);
-    }
+    const bool dropPrevious = !previous.empty() && !equalsIgnoringCase(previous, target) &&
+                              store.isInstalledHere(previous) && !store.inUse(previous);
+    if (dropPrevious) store.forgetInstalled(previous);
+    // Deleted only once the new association is stored: until then the store
+    // on disk still names the previous file.
     if (!store.save()) return failed("SetSystemProfile: error: AssociateColorProfileWithDevice() failed\n");
+    if (dropPrevious) deleteFileSilently(folder + previous);
 
     const std::vector<std::uint8_t> bytes = readAll(installed);
     auto published = platform::displayBackend().setRootProperty(rootAtomName(displayNumber), bytes);
