@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         profile.checkClass();
         float white[3];
         profile.getWhitePoint(white);
+        // The grey-balance edit: LUT parse and rewrite, private tags and a reopen, all in memory.
+        profile.buildGreyCurves(10, -20, 30);
     }
     return 0;
 }
