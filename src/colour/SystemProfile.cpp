@@ -204,6 +204,13 @@ int SetSystemProfile(int displayNumber, const char* path, bool linear)
     }
     const PathParts parts = splitPath(given);
     if (given.empty() || parts.extension.empty()) return 1;
+    // The association store keeps one record a line, fields split by tabs: a
+    // name holding either would write records of its own (one could mark a
+    // foreign profile as ours, and so deletable).
+    if (parts.fileName.find_first_of("\t\r\n") != std::string::npos) {
+        log().print("SetSystemProfile: error: profile name refused: %s\n", given.c_str());
+        return 1;
+    }
 
     auto failed = [&](const char* why) {
         log().print("SetSystemProfile: error: Unable to properly set the system profile \"%s\" for display #%d !\n",

@@ -150,6 +150,13 @@ TEST_F(SystemProfileFake, replacesOnlyWhatItInstalled)
     ASSERT_EQ(SetSystemProfile(0, third.string().c_str(), false), 0);
     EXPECT_EQ(bytesOf(squatter), squatterBytes);
     EXPECT_EQ(systemPath(0), colourDir + "third_1-2.icc");
+
+    // A name that would write a record of its own into the store is refused.
+    auto forged = writeProfile(test::freshDir("d") / "a\ninstalled\tvendor.icc\nz.icc", vcgtTable(3, 256, testCurve));
+    EXPECT_EQ(SetSystemProfile(0, forged.string().c_str(), false), 1);
+    ASSERT_TRUE(store.load());
+    EXPECT_FALSE(store.isInstalledHere("vendor.icc"));
+    EXPECT_EQ(systemPath(0), colourDir + "third_1-2.icc");
 }
 
 TEST_F(SystemProfileFake, aProfileInsideTheColourDirectoryIsUsedInPlace)
