@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -145,14 +146,14 @@ void swapWordAt(std::uint8_t* p)
 
 std::int64_t clampedTrunc(double v, std::int64_t lo, std::int64_t hi)
 {
-    if (!(v > double(lo))) return lo;
+    if (std::isnan(v)) return std::clamp<std::int64_t>(0, lo, hi);
+    if (v <= double(lo)) return lo;
     if (v >= double(hi)) return hi;
     return std::int64_t(v);
 }
 
 std::int32_t toS15Fixed16(double v)
 {
-    if (std::isnan(v)) return 0;
     return std::int32_t(clampedTrunc(v * 65536.0 + 0.5, INT32_MIN, INT32_MAX));
 }
 

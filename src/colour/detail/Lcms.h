@@ -58,8 +58,9 @@ void swapWordAt(std::uint8_t* p);
 /// s15Fixed16 as the manager encodes it: value x 65536 + 0.5, truncated;
 /// values beyond the form saturate (NaN gives 0).
 std::int32_t toS15Fixed16(double v);
-/// `v` truncated to an integer within [lo, hi]; NaN gives lo. Numbers from
-/// files or callers may lie beyond the fixed-point form they are written in.
+/// `v` truncated to an integer within [lo, hi]; NaN gives the one nearest 0.
+/// Numbers from files or callers may lie beyond the fixed-point form they are
+/// written in.
 std::int64_t clampedTrunc(double v, std::int64_t lo, std::int64_t hi);
 
 /// One entry of a profile's tag table as stored in its bytes.
