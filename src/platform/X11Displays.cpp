@@ -56,6 +56,9 @@ public:
         Display* display = detail::x11Display();
         if (!display) return fail(Errc::deviceLost, "no X display");
         std::lock_guard lock(myMutex);
+        // A display unplugged during the walk makes its queries fail; Xlib's
+        // default handler would end the process, the trap lets them give null.
+        detail::X11ErrorTrap trap(display);
         Window root = DefaultRootWindow(display);
         int eventBase = 0, errorBase = 0;
         if (!XRRQueryExtension(display, &eventBase, &errorBase))
