@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -58,9 +59,16 @@ void ovDownloadRequest::OnRequestComplete(Status status, int errorCode, int http
         ++theFileCounter;
         const std::string path = getTempFolder(std::to_string(theFileCounter) + ".bin", true);
         // The whole buffer: the last progress report may lag behind the data.
-        ApplicationServices::writeBinaryFile(path, reinterpret_cast<const unsigned char*>(myBuffer.data()),
-                                             myBuffer.size());
-        onFileReady(myKey, myUrl, path, false);
+        if (ApplicationServices::writeBinaryFile(path, reinterpret_cast<const unsigned char*>(myBuffer.data()),
+                                                 myBuffer.size())) {
+            onFileReady(myKey, myUrl, path, false);
+        } else {
+            // A short file would pass for the download: hand over none.
+            std::error_code ec;
+            if (!std::filesystem::is_directory(path, ec)) std::filesystem::remove(path, ec);
+            std::fprintf(stderr, "OnRequestComplete: the download could not be written to %s\n", path.c_str());
+            onFileReady(myKey, myUrl, "", true);
+        }
     } else {
         if (transferred && httpStatus >= 200 && httpStatus <= 299 && !myBuffer.empty())
             std::fprintf(stderr,

@@ -95,6 +95,18 @@ TEST_F(Downloads, failuresHandOverAnEmptyPathAndWriteNoFile)
     EXPECT_EQ(lastTemporaryFileNumber(), before);
 }
 
+TEST_F(Downloads, aFileThatCannotBeWrittenIsHandedOverAsAFailure)
+{
+    // The next numbered file's name is taken by a folder, so the write fails.
+    const std::string blocked = getTempFolder(std::to_string(lastTemporaryFileNumber() + 1) + ".bin", true);
+    std::filesystem::create_directories(blocked);
+    answers = {answer(200, "bytes")};
+    startBrowserUrlDownload("k", "https://s/f");
+    ASSERT_EQ(exports.delivered.size(), 1u);
+    EXPECT_EQ(exports.delivered[0].path, "");
+    EXPECT_TRUE(std::filesystem::is_directory(blocked)) << "what stood there is left alone";
+}
+
 TEST(DownloadVerdict, isTheStatusAndTheRealLength)
 {
     struct Row { int status; std::string body; bool deliverable; };
