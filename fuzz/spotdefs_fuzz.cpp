@@ -1,14 +1,12 @@
 // Spot-definition files are .CIE files from the server or the user's disk;
 // on top of the reader, their tint and angle rows build curves and spectra.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FuzzInputFile.h"
 #include "foundation/Logger.h"
 #include "spectral/SpotDefinitions.h"
 
@@ -21,23 +19,14 @@ std::string inputPath;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     orvane::setDebugOutput([](std::string_view) {});
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/spotdefs-fuzz-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) std::abort();
-    ::close(fd);
-    inputPath = pattern;
-    std::atexit([] { std::remove(inputPath.c_str()); });
+    inputPath = orvane::fuzz::inputFilePath("spotdefs");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1u << 14)) return -1; // each spot builds hundreds of curves: big inputs only measure time
-    std::FILE* file = std::fopen(inputPath.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!orvane::fuzz::writeInputFile(inputPath, data, size)) return 0;
 
     std::int16_t status = 0;
     orvane::SpotDefinitionSet set(inputPath, &status);

@@ -1,18 +1,16 @@
 // Language files, colour-library list files and spot names come from the
 // server or the user's disk: any bytes must give results or nothing, never a
 // crash.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <libxml/parser.h>
 
+#include "FuzzInputFile.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/ColourLibraries.h"
 #include "foundation/Logger.h"
@@ -29,23 +27,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     xmlSetGenericErrorFunc(nullptr, quiet);
     orvane::setDebugOutput([](std::string_view) {});
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/textlists-fuzz-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) std::abort();
-    ::close(fd);
-    inputPath = pattern;
-    std::atexit([] { std::remove(inputPath.c_str()); });
+    inputPath = orvane::fuzz::inputFilePath("textlists");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1u << 16)) return -1; // list and language files are small; we fuzz the readers, not the disk
-    std::FILE* file = std::fopen(inputPath.c_str(), "wb");
-    if (!file) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    if (!orvane::fuzz::writeInputFile(inputPath, data, size)) return 0;
 
     std::vector<std::string> lines;
     if (orvane::readLines(inputPath, lines)) {
