@@ -366,8 +366,11 @@ bool TIFFInput::readRegion(std::uint8_t* buffer, std::size_t bufferSize, std::ui
     const bool partial = firstRow != 0 || rowCount != 0;
     const std::uint64_t endRow64 = rowCount == 0 ? height : std::uint64_t(firstRow) + rowCount;
     const std::uint32_t endRow = std::uint32_t(std::min<std::uint64_t>(endRow64, height));
+    // A tiled file has no strips: its rows come in tile rows (RowsPerStrip reads 2^32 - 1 there).
+    const std::uint32_t band = tiled ? tileHeight : rowsPerStrip;
+    const auto onBand = [band](std::uint32_t row) { return band != 0 && row % band == 0; };
     if (planarConfig == PLANARCONFIG_SEPARATE && compression != COMPRESSION_NONE && partial &&
-        (firstRow % rowsPerStrip != 0 || (endRow % rowsPerStrip != 0 && endRow != height))) {
+        (!onBand(firstRow) || (!onBand(endRow) && endRow != height))) {
         printDiagnostic("return false if this is a partial read, data is planar and compressed, and either start or "
                         "end row are not aligned with strips\n");
         return false;
@@ -415,10 +418,25 @@ bool TIFFInput::readStripsWhole(std::uint8_t* buffer, std::size_t bufferSize)
 bool TIFFInput::readStripsPartial(std::uint8_t* buffer, std::size_t bufferSize, std::uint32_t first,
                                   std::uint32_t end)
 {
+    // A compressed strip decodes from its start only (libtiff refuses a scanline
+    // read that would go back), so whole strips are decoded and the rows asked for copied.
     const tmsize_t line = TIFFScanlineSize(myTiff);
-    if (line <= 0 || std::uint64_t(line) * (end - first) > bufferSize) return false;
-    for (std::uint32_t row = first; row < end; ++row)
-        if (TIFFReadScanline(myTiff, buffer + std::uint64_t(row - first) * line, row, 0) < 0) return false;
+    const tmsize_t stripSize = TIFFStripSize(myTiff);
+    const std::uint32_t perStrip = std::min(rowsPerStrip, height);
+    if (line <= 0 || stripSize <= 0 || perStrip == 0 || std::uint64_t(line) * (end - first) > bufferSize)
+        return false;
+    const std::uint32_t strips = TIFFNumberOfStrips(myTiff);
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripSize));
+    for (std::uint32_t k = first / perStrip; std::uint64_t(k) * perStrip < end; ++k) {
+        const std::uint64_t stripFirst = std::uint64_t(k) * perStrip;
+        const std::uint64_t rowFrom = std::max<std::uint64_t>(stripFirst, first);
+        const std::uint64_t rowTo = std::min<std::uint64_t>(stripFirst + perStrip, end);
+        if (k >= strips) return false;
+        const tmsize_t got = TIFFReadEncodedStrip(myTiff, k, strip.data(), stripSize);
+        if (got < 0 || std::uint64_t(got) < (rowTo - stripFirst) * std::uint64_t(line)) return false;
+        std::memcpy(buffer + (rowFrom - first) * line, strip.data() + (rowFrom - stripFirst) * line,
+                    static_cast<std::size_t>((rowTo - rowFrom) * line));
+    }
     return true;
 }
 

@@ -46,6 +46,23 @@ const Variant kVariants[] = {
     {"LZW separate planes", {"-c", "lzw", "-p", "separate", "-r", "8"}, true},
 };
 
+// The same pixels in another layout, written by tiffcp with the given options.
+fs::path tiffcpCopy(const fs::path& original, const std::vector<std::string>& options, const fs::path& file)
+{
+    fs::remove(file);
+    std::vector<std::string> argv{"tiffcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(original.string());
+    argv.push_back(file.string());
+    EXPECT_EQ(test::runTool(argv), 0);
+    return file;
+}
+
+struct Source {
+    const char* why;
+    int samples, bits, model;
+};
+
 class TIFFFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,10 +75,6 @@ protected:
 
 TEST_F(TIFFFiles, filesOfOtherLayoutsReadAsLibtiffReadsThem)
 {
-    struct Source {
-        const char* why;
-        int samples, bits, model;
-    };
     const Source sources[] = {
         {"CMYK 8 bit", 4, 8, kColorCMYK},
         {"CMYK 16 bit", 4, 16, kColorCMYK},
@@ -75,13 +88,8 @@ TEST_F(TIFFFiles, filesOfOtherLayoutsReadAsLibtiffReadsThem)
         for (const Variant& v : kVariants) {
             if (v.changesPlanes && s.bits != 8) continue;
             SCOPED_TRACE(std::string(s.why) + ", " + v.name);
-            const fs::path file = dir / "variant.tif";
-            fs::remove(file);
-            std::vector<std::string> argv{"tiffcp"};
-            argv.insert(argv.end(), v.options.begin(), v.options.end());
-            argv.push_back(original.string());
-            argv.push_back(file.string());
-            ASSERT_EQ(test::runTool(argv), 0);
+            const fs::path file = tiffcpCopy(original, v.options, dir / "variant.tif");
+            ASSERT_FALSE(HasFailure());
             const std::vector<std::uint8_t> expected = test::libtiffPixels(file);
             ASSERT_EQ(expected, test::bitmapBytes(b)) << "the fixture itself keeps the pixels";
             TIFFInput input(file.string());
@@ -235,6 +243,101 @@ TEST_F(TIFFFiles, partialPlanarCompressedReadsMustAlignWithStrips)
     const auto all = test::bitmapBytes(b);
     EXPECT_TRUE(std::equal(rows.begin(), rows.end(), all.begin() + 16 * 20 * 4));
     EXPECT_FALSE(input.readRegion(rows.data(), rows.size() - 1, 16, 16)) << "a buffer too small is refused";
+}
+
+// Reads starting and ending inside strips and tiles: the tile caches ask for
+// bands of rows wherever their tiles fall.
+TEST_F(TIFFFiles, everyRowBandReadsAsLibtiffDecodesIt)
+{
+    struct Layout {
+        const char* name;
+        std::vector<std::string> options;
+        bool separate = false;
+    };
+    const Layout layouts[] = {
+        {"uncompressed strips", {"-r", "8"}},
+        {"LZW strips", {"-c", "lzw", "-r", "7"}},
+        {"Deflate strips", {"-c", "zip", "-r", "16"}},
+        {"PackBits strips", {"-c", "packbits", "-r", "5"}},
+        {"JPEG strips", {"-c", "jpeg:90", "-r", "16"}},
+        {"uncompressed tiles", {"-t", "-w", "32", "-l", "16"}},
+        {"LZW tiles", {"-c", "lzw", "-t", "-w", "32", "-l", "16"}},
+        {"Deflate tiles", {"-c", "zip", "-t", "-w", "16", "-l", "32"}},
+        {"PackBits tiles", {"-c", "packbits", "-t", "-w", "16", "-l", "16"}},
+        {"JPEG tiles", {"-c", "jpeg:90", "-t", "-w", "32", "-l", "16"}},
+        {"uncompressed strips, separate planes", {"-p", "separate", "-r", "8"}, true},
+        {"LZW strips, separate planes", {"-c", "lzw", "-p", "separate", "-r", "7"}, true},
+        {"Deflate strips, separate planes", {"-c", "zip", "-p", "separate", "-r", "16"}, true},
+        {"PackBits strips, separate planes", {"-c", "packbits", "-p", "separate", "-r", "5"}, true},
+        {"JPEG strips, separate planes", {"-c", "jpeg:90", "-p", "separate", "-r", "16"}, true},
+        {"uncompressed tiles, separate planes", {"-p", "separate", "-t", "-w", "16", "-l", "16"}, true},
+        {"LZW tiles, separate planes", {"-c", "lzw", "-p", "separate", "-t", "-w", "32", "-l", "16"}, true},
+        {"Deflate tiles, separate planes", {"-c", "zip", "-p", "separate", "-t", "-w", "16", "-l", "32"}, true},
+        {"PackBits tiles, separate planes", {"-c", "packbits", "-p", "separate", "-t", "-w", "16", "-l", "16"},
+         true},
+        {"JPEG tiles, separate planes", {"-c", "jpeg:90", "-p", "separate", "-t", "-w", "32", "-l", "16"}, true},
+    };
+    const Source sources[] = {
+        {"CMYK 8 bit", 4, 8, kColorCMYK},
+        {"RGB 8 bit (JPEG stores it as YCbCr)", 3, 8, kColorRGB},
+        {"RGB 16 bit", 3, 16, kColorRGB},
+    };
+    for (const Source& s : sources) {
+        Bitmap b = test::patternBitmap(75, 45, s.samples, s.bits);
+        b.colorModel = s.model;
+        const fs::path original = writeBitmap(dir / "original.tif", b);
+        for (const Layout& layout : layouts) {
+            const bool jpeg = layout.options.size() > 1 && layout.options[1].rfind("jpeg", 0) == 0;
+            // tiffcp splits planes of 8-bit samples only; JPEG holds 8-bit samples only.
+            if (s.bits != 8 && (layout.separate || jpeg)) continue;
+            // RGB in JPEG is stored as YCbCr, whose chroma planes stay subsampled when separate.
+            if (s.samples == 3 && jpeg && layout.separate) continue;
+            SCOPED_TRACE(std::string(s.why) + ", " + layout.name);
+            const fs::path file = tiffcpCopy(original, layout.options, dir / "layout.tif");
+            ASSERT_FALSE(HasFailure());
+            const std::vector<std::uint8_t> expected = test::libtiffPixels(file);
+
+            TIFFTilesProvider provider;
+            ASSERT_TRUE(provider.open(file.string(), 2048, 2048));
+            TIFFInput input(file.string());
+            ASSERT_TRUE(input.open());
+            input.readHeader();
+            ASSERT_EQ(input.planarConfig == PLANARCONFIG_SEPARATE, layout.separate);
+            const std::uint32_t band = input.tiled ? input.tileHeight : input.rowsPerStrip;
+            const bool compressed = input.compression != COMPRESSION_NONE;
+            const std::size_t pixel = std::size_t(s.samples) * s.bits / 8;
+            // Partial tiled reads deliver rows as wide as the tiles across.
+            const std::size_t rowBytes =
+                (input.tiled ? (75 + input.tileWidth - 1) / input.tileWidth * input.tileWidth : 75) * pixel;
+            const std::size_t imageRow = 75 * pixel;
+            for (std::uint32_t first = 0; first < 45; ++first) {
+                for (std::uint32_t count : {1u, 3u, band, 45u - first, 100u}) {
+                    const std::uint32_t end = std::min(first + count, 45u);
+                    // Compressed separate planes serve whole strips or tiles only.
+                    const bool refused =
+                        layout.separate && compressed && (first % band != 0 || (end % band != 0 && end != 45));
+                    std::vector<std::uint8_t> rows((end - first) * rowBytes, 0xA5);
+                    const bool read = input.readRegion(rows.data(), rows.size(), first, count);
+                    if (refused) {
+                        EXPECT_FALSE(read) << "rows " << first << " to " << end;
+                        continue;
+                    }
+                    ASSERT_TRUE(read) << "rows " << first << " to " << end;
+                    for (std::uint32_t row = first; row < end; ++row)
+                        ASSERT_TRUE(std::equal(expected.begin() + row * imageRow, expected.begin() + (row + 1) * imageRow,
+                                               rows.begin() + (row - first) * rowBytes))
+                            << "row " << row << " of the band " << first << " to " << end;
+                }
+            }
+            // The provider hands the same band to the tile caches.
+            Bitmap level(input.tiled ? int(rowBytes / pixel) : 75, int(band), s.samples, s.bits);
+            const int first = int(band);
+            ASSERT_TRUE(provider.readLevel(level, first, int(band)));
+            for (int row = 0; row < int(band) && first + row < 45; ++row)
+                EXPECT_TRUE(std::equal(expected.begin() + (first + row) * imageRow,
+                                       expected.begin() + (first + row + 1) * imageRow, level.data + row * level.rowBytes));
+        }
+    }
 }
 
 TEST_F(TIFFFiles, providerServesStripedFilesWholeOrFromAMipmap)
