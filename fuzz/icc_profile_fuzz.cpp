@@ -11,6 +11,7 @@
 #include "colour/ProfileManager.h"
 #include "colour/UUProfile.h"
 #include "colour/detail/Lcms.h"
+#include "colour/detail/ProfileRecord.h"
 #include "foundation/Logger.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -47,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pm.loadAllTags(h);
         pm.rawLutTags = true;
         pm.forceLutReload = false;
-        // What a save writes must open again.
-        auto saved = orvane::detail::saveToMemory(h);
+        // What a save writes, with a calibration record added, must open again.
+        const std::string record = std::string(8, '\0') + "whiteOriginR = 95\n";
+        pm.addTag(h, 0x7051564C /* 'pQVL' */, record.c_str());
+        auto saved = orvane::detail::serializeProfile(h);
         if (saved) {
-            orvane::detail::finishSavedHeader(*saved);
             if (cmsHPROFILE again = pm.openProfileFromMemory(saved->data(), std::uint32_t(saved->size())))
                 pm.closeProfile(again);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -65,10 +66,79 @@ cmsHPROFILE openFromBytes(const std::vector<std::uint8_t>& bytes, const std::str
     ProfileRecord& record = addRecord(profile);
     record.fileName = fileName.substr(0, 259);
     record.directory = readTagDirectory(bytes);
+    record.stored = bytes;
     if (bytes.size() >= 80)
         for (int i = 0; i < 3; ++i)
             record.illuminant[i] = std::int32_t(getBE32(&bytes[68 + 4 * i])) / 65536.0;
     return profile;
+}
+
+// Signatures stay plain numbers here: a file's signature need not be one of
+// lcms2's enumerators, and an enum variable holding another value is undefined.
+std::vector<std::uint8_t> readRawTag(cmsHPROFILE profile, std::uint32_t s)
+{
+    const cmsUInt32Number n = cmsReadRawTag(profile, cmsTagSignature(s), nullptr, 0);
+    std::vector<std::uint8_t> bytes(n);
+    if (n == 0 || cmsReadRawTag(profile, cmsTagSignature(s), bytes.data(), n) != n) bytes.clear();
+    return bytes;
+}
+
+namespace {
+std::vector<std::uint32_t> tagsOf(cmsHPROFILE profile)
+{
+    std::vector<std::uint32_t> tags;
+    const cmsInt32Number n = cmsGetTagCount(profile);
+    for (cmsInt32Number i = 0; i < n; ++i)
+        if (const std::uint32_t s = cmsGetTagSignature(profile, cmsUInt32Number(i)); s != 0) tags.push_back(s);
+    return tags;
+}
+
+// A second handle on the stored bytes, never parsed, so lcms2 copies each of
+// its tags as it stands; the profile's changes and header are put on it.
+Result<std::vector<std::uint8_t>> keepingUntouched(cmsHPROFILE profile, const ProfileRecord& record)
+{
+    const std::vector<std::uint8_t>& stored = record.stored;
+    LcmsProfile copy{cmsOpenProfileFromMemTHR(cmsGetProfileContextID(profile), stored.data(),
+                                              cmsUInt32Number(stored.size()))};
+    if (!copy) return Error{Errc::badData, "stored profile cannot be reopened"};
+    cmsHPROFILE out = copy.get();
+    for (const std::uint32_t s : tagsOf(out))
+        if (!cmsIsTag(profile, cmsTagSignature(s))) cmsWriteTag(out, cmsTagSignature(s), nullptr);
+    for (const std::uint32_t s : tagsOf(profile)) {
+        if (cmsIsTag(out, cmsTagSignature(s)) && !record.changed.count(s)) continue;
+        const std::vector<std::uint8_t> bytes = readRawTag(profile, s);
+        if (bytes.empty() || !cmsWriteRawTag(out, cmsTagSignature(s), bytes.data(), cmsUInt32Number(bytes.size())))
+            return Error{Errc::badData, "tag cannot be serialised"};
+    }
+    cmsSetEncodedICCversion(out, cmsGetEncodedICCversion(profile));
+    cmsSetDeviceClass(out, cmsGetDeviceClass(profile));
+    cmsSetColorSpace(out, cmsGetColorSpace(profile));
+    cmsSetPCS(out, cmsGetPCS(profile));
+    cmsSetHeaderFlags(out, cmsGetHeaderFlags(profile));
+    cmsSetHeaderRenderingIntent(out, cmsGetHeaderRenderingIntent(profile));
+    cmsSetHeaderManufacturer(out, cmsGetHeaderManufacturer(profile));
+    cmsSetHeaderModel(out, cmsGetHeaderModel(profile));
+    cmsUInt64Number attributes = 0;
+    cmsGetHeaderAttributes(profile, &attributes);
+    cmsSetHeaderAttributes(out, attributes);
+    auto bytes = saveToMemory(out);
+    if (bytes && bytes->size() >= 128) std::memcpy(&(*bytes)[4], &stored[4], 4);
+    return bytes;
+}
+} // namespace
+
+Result<std::vector<std::uint8_t>> serializeProfile(cmsHPROFILE profile)
+{
+    const ProfileRecord* record = findRecord(profile);
+    auto bytes = record && record->stored.size() >= 128 ? keepingUntouched(profile, *record) : saveToMemory(profile);
+    if (!bytes) return bytes;
+    if (record && bytes->size() >= 128)
+        for (int i = 0; i < 3; ++i) {
+            const auto fixed = std::int32_t(clampedTrunc(std::round(record->illuminant[i] * 65536.0), INT32_MIN, INT32_MAX));
+            putBE32(&(*bytes)[68 + 4 * i], std::uint32_t(fixed));
+        }
+    finishSavedHeader(*bytes);
+    return bytes;
 }
 
 TagEntry* findEntry(ProfileRecord& record, std::uint32_t signature)
@@ -314,9 +384,8 @@ int ProfileManager::saveProfile(cmsHPROFILE profile, const char* path)
     forceLutReload = oldForce;
     rawLutTags = oldRaw;
     if (!loaded) return 1;
-    auto bytes = saveToMemory(profile);
+    auto bytes = serializeProfile(profile);
     if (!bytes) return 1;
-    finishSavedHeader(*bytes);
     auto written = replaceFile(path, *bytes);
     if (!written) {
         lcmsLog().print("%s\n", written.error().message.c_str());
@@ -329,9 +398,8 @@ bool ProfileManager::reopenFromMemory(cmsHPROFILE* profile, std::uint8_t** block
 {
     if (!profile || !*profile || !block || !size) return false;
     if (!loadAllTags(*profile)) return false;
-    auto bytes = saveToMemory(*profile);
+    auto bytes = serializeProfile(*profile);
     if (!bytes || bytes->empty()) return false;
-    finishSavedHeader(*bytes);
     auto* copy = static_cast<std::uint8_t*>(allocMemory(std::uint32_t(bytes->size())));
     if (!copy) return false;
     std::memcpy(copy, bytes->data(), bytes->size());

@@ -11,8 +11,10 @@
 //   'targ': a CGATS text without its CRs, else as 'desc';
 //   everything else: the raw bytes in host byte order (fixTagByteOrder).
 // lcms2 has no hook for tags it does not know, so raw tags are written with
-// cmsWriteRawTag (file byte order) as they are added, and untouched tags are
-// copied by lcms2 itself on save.
+// cmsWriteRawTag (file byte order) as they are added. The parsed reads above
+// leave lcms2 holding its own objects, which it would write back in its own
+// form; a save therefore takes every tag the program did not change from the
+// bytes the profile was opened from (serializeProfile).
 
 #include <algorithm>
 #include <cstring>
@@ -49,14 +51,6 @@ bool isRawKind(std::uint32_t s)
     return s == kWcsTag || s == fourCharCode("chad") || s == fourCharCode("meas") || s == fourCharCode("view") || s == fourCharCode("vcgt") ||
            s == fourCharCode("mogt") || s == fourCharCode("tech") || s == fourCharCode("pQVL") || s == fourCharCode("ov  ") || s == fourCharCode("pMC ") ||
            s == fourCharCode("wtsp");
-}
-
-std::vector<std::uint8_t> readRaw(cmsHPROFILE profile, std::uint32_t s)
-{
-    const cmsUInt32Number n = cmsReadRawTag(profile, cmsTagSignature(s), nullptr, 0);
-    std::vector<std::uint8_t> bytes(n);
-    if (n == 0 || cmsReadRawTag(profile, cmsTagSignature(s), bytes.data(), n) != n) bytes.clear();
-    return bytes;
 }
 
 void putHostWord(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
@@ -123,7 +117,7 @@ bool cacheText(cmsHPROFILE profile, std::uint32_t s, std::uint32_t size, CachedT
 {
     std::string text;
     if (s == fourCharCode("K007")) {
-        if (!decodeText(readRaw(profile, s), text)) return false;
+        if (!decodeText(readRawTag(profile, s), text)) return false;
     } else {
         const auto* mlu = static_cast<const cmsMLU*>(cmsReadTag(profile, cmsTagSignature(s)));
         if (!mlu) return false;
@@ -171,7 +165,7 @@ bool cacheXyz(cmsHPROFILE profile, std::uint32_t s, CachedTag& c)
 
 bool cacheRaw(cmsHPROFILE profile, std::uint32_t s, CachedTag& c)
 {
-    std::vector<std::uint8_t> raw = readRaw(profile, s);
+    std::vector<std::uint8_t> raw = readRawTag(profile, s);
     if (raw.empty()) return false;
     // lcms2 always hands out file byte order; the cache is in host order.
     fixTagByteOrder(s, raw.data(), std::uint32_t(raw.size()));
@@ -189,7 +183,7 @@ bool loadTag(ProfileManager& pm, cmsHPROFILE profile, ProfileRecord& record, Tag
     CachedTag c;
     bool ok;
     if (isLutSignature(s)) {
-        std::vector<std::uint8_t> raw = readRaw(profile, s);
+        std::vector<std::uint8_t> raw = readRawTag(profile, s);
         if (raw.empty()) return false;
         std::optional<Lut16> lut;
         if (!pm.rawLutTags) lut = parseLut(raw.data(), raw.size());
@@ -208,7 +202,7 @@ bool loadTag(ProfileManager& pm, cmsHPROFILE profile, ProfileRecord& record, Tag
     } else if (isXyz(s)) {
         ok = cacheXyz(profile, s, c);
     } else if (s == fourCharCode("lumi")) {
-        std::vector<std::uint8_t> raw = readRaw(profile, s);
+        std::vector<std::uint8_t> raw = readRawTag(profile, s);
         if (raw.size() >= 4 && std::memcmp(raw.data(), "XYZ ", 4) == 0) {
             ok = cacheXyz(profile, s, c);
         } else {
@@ -224,13 +218,14 @@ bool loadTag(ProfileManager& pm, cmsHPROFILE profile, ProfileRecord& record, Tag
             lcmsErrorLog().print("Bad ascii tag, lets ignore it, tag=%x\n", s);
             entry.size = 0;
             record.cache.erase(s);
+            record.changed.insert(s);
             // Removed from the profile too, so a later save leaves it out.
             cmsWriteTag(profile, cmsTagSignature(s), nullptr);
             dropped = true;
             return true;
         }
     } else if (s == fourCharCode("targ")) {
-        std::vector<std::uint8_t> raw = readRaw(profile, s);
+        std::vector<std::uint8_t> raw = readRawTag(profile, s);
         const bool cgats = raw.size() >= 12 && (std::memcmp(raw.data(), "CGAT", 4) == 0 ||
                                                 std::memcmp(raw.data() + 8, "CGAT", 4) == 0);
         if (cgats) {
@@ -326,6 +321,7 @@ bool copyOut(const CachedTag& c, std::uint32_t s, std::uint8_t* out, std::uint32
 // Sets the size of a tag's table entry, or appends one behind the last entry.
 void noteEntry(ProfileRecord& record, std::uint32_t s, std::uint32_t size)
 {
+    record.changed.insert(s);
     if (TagEntry* e = findEntry(record, s)) {
         e->size = size;
         return;
@@ -461,7 +457,7 @@ bool ProfileManager::readTag(cmsHPROFILE profile, std::uint32_t s, void* buffer,
 bool ProfileManager::readLut(cmsHPROFILE profile, std::uint32_t s, Lut16& lut)
 {
     if (!profile || !cmsIsTag(profile, cmsTagSignature(s))) return false;
-    std::vector<std::uint8_t> raw = readRaw(profile, s);
+    std::vector<std::uint8_t> raw = readRawTag(profile, s);
     auto parsed = parseLut(raw.data(), raw.size());
     if (!parsed) return false;
     lut = std::move(*parsed);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct ProfileRecord {
     std::vector<TagEntry> directory;     ///< from the bytes, then added tags appended
     std::map<std::uint32_t, CachedTag> cache;
     double illuminant[3] = {0.9642, 1.0, 0.8249};
+    /// The bytes the profile was opened from: a save copies every tag nobody
+    /// changed from them, since lcms2 rewrites whatever it has parsed in its
+    /// own form. Empty for a profile built in memory.
+    std::vector<std::uint8_t> stored;
+    std::set<std::uint32_t> changed;     ///< tags written or dropped since opening
 };
 
 /// The record of an open profile, null for a handle the manager did not open.
@@ -45,6 +51,16 @@ void dropRecord(cmsHPROFILE profile);
 /// Opens profile bytes through lcms2 on this thread's context and makes its
 /// record (tag table and illuminant from the bytes).
 cmsHPROFILE openFromBytes(const std::vector<std::uint8_t>& bytes, const std::string& fileName);
+
+/// The bytes a save writes: the tags in `changed` and those lcms2 holds
+/// beyond the stored ones as lcms2 serialises them, every other tag as stored,
+/// and the stored CMM and the record's illuminant in the header (lcms2 writes
+/// its own); the program's saved-header fields last.
+Result<std::vector<std::uint8_t>> serializeProfile(cmsHPROFILE profile);
+
+/// The tag's bytes as lcms2 hands them out (file order, its own serialisation
+/// for a tag it holds parsed); empty when absent or unreadable.
+std::vector<std::uint8_t> readRawTag(cmsHPROFILE profile, std::uint32_t signature);
 
 /// The directory entry of `signature`, or null.
 TagEntry* findEntry(ProfileRecord& record, std::uint32_t signature);
