@@ -83,14 +83,39 @@ std::string_view tokenAt(TextCursor c)
     return {c.at, n};
 }
 
+// The closing quote of a value that opens at `at`, on the same line, or null.
+const char* closingQuote(const char* at, std::size_t remaining)
+{
+    for (std::size_t n = 1; n < remaining && !isBreak(at[n]); ++n)
+        if (at[n] == '"') return at + n;
+    return nullptr;
+}
+
 // A data token as the C runtime's "%100s" reads it: leading white space of
-// any kind, line breaks included, is passed over first.
+// any kind, line breaks included, is passed over first. A quoted value is
+// one token, blanks and all, without its quotes, as CGATS writes strings;
+// a quote that is never closed is an ordinary character.
 std::string_view scannedToken(TextCursor c)
 {
     while (c.remaining && isSpace(*c.at)) advance(c);
+    if (c.remaining && *c.at == '"') {
+        if (const char* close = closingQuote(c.at, c.remaining))
+            return {c.at + 1, std::min(std::size_t(close - c.at - 1), kTokenLimit)};
+    }
     std::size_t n = 0;
     while (n < c.remaining && n < kTokenLimit && !isSpace(c.at[n])) ++n;
     return {c.at, n};
+}
+
+// skipToken for a data field: a quoted value is passed over to its closing
+// quote (and whatever sticks to it, a comma say).
+bool skipDataToken(TextCursor& cursor)
+{
+    if (cursor.remaining && *cursor.at == '"') {
+        if (const char* close = closingQuote(cursor.at, cursor.remaining))
+            advance(cursor, std::size_t(close - cursor.at) + 1);
+    }
+    return skipToken(cursor);
 }
 
 // The number at the start of a token, in the "C" notation. Values a float
@@ -152,8 +177,35 @@ bool spectralField(std::string_view name, int* wavelength, bool* hasWavelength)
     return true;
 }
 
+// What a field of the field list does in every row. The names are matched
+// once per table; a row only carries its values to where the plan says.
+enum class FieldRole : std::uint8_t {
+    none,         // a sample field that needs nothing more, RGB_INT, or a column not kept
+    sampleNumber, // SAMPLE_ID before SAMPLE_LOC
+    name,         // SAMPLE_LOC after SAMPLE_ID, or a SAMPLE_ID of its own
+    spectral,
+    device,
+    measure,
+    xyY,
+};
+
+struct FieldPlan {
+    FieldRole role = FieldRole::none;
+    bool toName = false;    // a SAMPLE... keyword names the field
+    bool toControl = false; // a CONTROL... keyword names it
+    bool countsChannel = false;
+    bool setsDevice = false;
+    bool setsMeasure = false;
+    ColourSignature signature = kSigNone;
+    int index = 0;             // device slot, measure component, or wavelength
+    int clrNumber = 0;         // CLR_k and MCHk columns
+    int measureTarget = 0;     // 0 XYZ, 1 Lab, 2 LCh
+    std::string_view slotName; // lives as long as the field list
+};
+
 struct Reader {
     std::vector<std::string> fields;
+    std::vector<FieldPlan> plan;
     std::vector<std::string> keywords{"SAMPLE_NAME"};
     int spectralFields = 0;
     int minWavelength = 10000;
@@ -196,13 +248,6 @@ bool addField(Reader& r, std::string_view name, bool countSpectral)
     return true;
 }
 
-void setDeviceSlot(Reader& r, CIEPatch& row, int slot, const char* slotName, double value)
-{
-    if (slot < 0 || slot >= kDeviceSlots) return;
-    row.device[slot] = float(value);
-    copyToken(r.table->channelNames[slot], kChannelNameSize, slotName);
-}
-
 // Columns of one device space: slot k for the k-th name.
 struct DeviceColumns {
     const char* const* names;
@@ -215,6 +260,7 @@ struct DeviceColumns {
 struct MeasureColumns {
     const char* const* names;
     ColourSignature signature; // set by the first column
+    int target;
 };
 
 const char* const kRGBNames[] = {"RGB_R", "RGB_G", "RGB_B"};
@@ -226,90 +272,120 @@ const char* const kLabNames[] = {"LAB_L", "LAB_A", "LAB_B"};
 const char* const kLChNames[] = {"LCH_L", "LCH_C", "LCH_H"};
 const char* const kClrNames[] = {"CLR1", "CLR2", "CLR3", "CLR4", "CLR5", "CLR6", "CLR7", "CLR8"};
 
-// A device column beyond the nine slots is not kept.
-void countChannel(Reader& r)
-{
-    r.deviceChannels = std::min(r.deviceChannels + 1, kDeviceSlots);
-}
-
-bool readDeviceColumn(Reader& r, CIEPatch& row, std::string_view name, double value, const DeviceColumns& columns)
+bool planDeviceColumn(FieldPlan& p, std::string_view name, const DeviceColumns& columns)
 {
     for (int k = 0; k < columns.count; ++k) {
         if (!namePrefixEquals(columns.names[k], name)) continue;
-        setDeviceSlot(r, row, k, columns.names[k], value);
-        if (k == 0 || !columns.firstSetsSpace) r.deviceSignature = columns.signature;
-        countChannel(r);
+        p.role = FieldRole::device;
+        p.index = k;
+        p.slotName = columns.names[k];
+        p.setsDevice = k == 0 || !columns.firstSetsSpace;
+        p.signature = columns.signature;
+        p.countsChannel = true;
         return true;
     }
     return false;
 }
 
-// The index of the column `name` is, or -1.
-int readMeasureColumn(Reader& r, std::string_view name, double value, const MeasureColumns& columns, float* into)
+bool planMeasureColumn(FieldPlan& p, std::string_view name, const MeasureColumns& columns, FieldRole role)
 {
     for (int k = 0; k < 3; ++k) {
         if (!namePrefixEquals(columns.names[k], name)) continue;
-        into[k] = float(value);
-        if (k == 0) r.measureSignature = columns.signature;
-        return k;
+        p.role = role;
+        p.index = k;
+        p.measureTarget = columns.target;
+        p.setsMeasure = k == 0;
+        p.signature = columns.signature;
+        return true;
     }
-    return -1;
+    return false;
 }
 
 // CLR_1 .. CLR_8 after any first character (6CLR_3), and MCH4 .. MCH8.
-bool readMultiChannelColumn(Reader& r, CIEPatch& row, std::string_view name, double value)
+bool planMultiChannelColumn(FieldPlan& p, std::string_view name)
 {
     for (int k = 1; k <= 8 && !name.empty(); ++k) {
         const bool clr = namePrefixEquals("CLR_" + std::to_string(k), name.substr(1));
         if (!clr && !(k >= 4 && namePrefixEquals("MCH" + std::to_string(k), name))) continue;
-        setDeviceSlot(r, row, k - 1, kClrNames[k - 1], value);
-        if (k >= 2) r.deviceSignature = multiChannelSignature(k);
-        r.lastClrNumber = k;
-        countChannel(r);
+        p.role = FieldRole::device;
+        p.index = k - 1;
+        p.slotName = kClrNames[k - 1];
+        p.setsDevice = k >= 2;
+        p.signature = k >= 2 ? multiChannelSignature(k) : kSigNone;
+        p.clrNumber = k;
+        p.countsChannel = true;
         return true;
     }
     return false;
 }
 
-// Stores one field that is neither a sample name nor a control code.
-void readMeasureField(Reader& r, CIEPatch& row, std::string_view name, double value, int* implicitColumn,
-                      float* xyY)
+// A field that is neither a sample name nor a control code. `channels` counts
+// the device channels of the fields before it, as a row counts them.
+FieldPlan planMeasureField(const Reader& r, const std::string& name, int* channels)
 {
+    FieldPlan p;
     int wavelength = 0;
     bool hasWavelength = false;
     if (spectralField(name, &wavelength, &hasWavelength)) {
-        if (!hasWavelength) return;
-        SpectrumRecord& s = row.spectrum;
-        int index;
-        if (r.spectralFields > 0) {
-            index = (wavelength - s.start) / s.interval;
-        } else {
-            index = (*implicitColumn)++;
-            if (index == 0) s.start = wavelength;
-            else s.end = wavelength;
-            if (index == 1) s.interval = wavelength - s.start;
+        if (hasWavelength) {
+            p.role = FieldRole::spectral;
+            p.index = wavelength;
         }
-        if (index >= 0 && index < kSpectrumCapacity) s.values[index] = value;
-        if (value > 2.0) r.percent = true;
-        return;
+        return p;
     }
-    if (readDeviceColumn(r, row, name, value, {kRGBNames, 3, kSigRGB, true})) return;
-    if (readDeviceColumn(r, row, name, value, {kCMYKNames, 4, kSigCMYK, true})) return;
-    if (readMultiChannelColumn(r, row, name, value)) return;
-    if (readDeviceColumn(r, row, name, value, {kCMYNames, 3, kSigCMY, false})) return;
-    if (readMeasureColumn(r, name, value, {kXYZNames, kSigXYZ}, row.XYZ) >= 0) return;
-    if (const int k = readMeasureColumn(r, name, value, {kxyYNames, kSigXYZ}, xyY); k >= 0) {
-        if (k == 2) xyY2XYZ(xyY[0], xyY[1], xyY[2], &row.XYZ[0], &row.XYZ[1], &row.XYZ[2]);
-        return;
+    const bool matched = planDeviceColumn(p, name, {kRGBNames, 3, kSigRGB, true}) ||
+                         planDeviceColumn(p, name, {kCMYKNames, 4, kSigCMYK, true}) ||
+                         planMultiChannelColumn(p, name) ||
+                         planDeviceColumn(p, name, {kCMYNames, 3, kSigCMY, false}) ||
+                         planMeasureColumn(p, name, {kXYZNames, kSigXYZ, 0}, FieldRole::measure) ||
+                         planMeasureColumn(p, name, {kxyYNames, kSigXYZ, 0}, FieldRole::xyY) ||
+                         planMeasureColumn(p, name, {kLabNames, kSigLab, 1}, FieldRole::measure) ||
+                         planMeasureColumn(p, name, {kLChNames, kSigLch, 2}, FieldRole::measure) ||
+                         namePrefixEquals("RGB_INT", name);
+    if (!matched && !r.spectrumBlock && *channels < kDeviceSlots) {
+        // Any other column is the next device channel, named as in the file.
+        p.role = FieldRole::device;
+        p.index = *channels;
+        p.slotName = name;
+        p.countsChannel = true;
     }
-    if (readMeasureColumn(r, name, value, {kLabNames, kSigLab}, row.Lab) >= 0) return;
-    if (readMeasureColumn(r, name, value, {kLChNames, kSigLch}, row.LCh) >= 0) return;
-    if (namePrefixEquals("RGB_INT", name)) return;
-    if (r.spectrumBlock || r.deviceChannels >= kDeviceSlots) return;
-    const int slot = r.deviceChannels;
-    row.device[slot] = float(value);
-    copyToken(r.table->channelNames[slot], kChannelNameSize, name);
-    countChannel(r);
+    if (p.countsChannel) *channels = std::min(*channels + 1, kDeviceSlots);
+    return p;
+}
+
+// The plan of the final field list, made once before the rows are read.
+void planFields(Reader& r)
+{
+    r.plan.clear();
+    int channels = 0;
+    const std::size_t count = r.fields.size();
+    for (std::size_t f = 0; f < count; ++f) {
+        const std::string& name = r.fields[f];
+        bool taken = false;
+        FieldPlan keywordCopies;
+        for (const std::string& keyword : r.keywords) {
+            if (!namePrefixEquals(keyword, name)) continue;
+            if (startsWith(keyword, "SAMPLE") || startsWith(keyword, "Sample")) {
+                keywordCopies.toName = true;
+                taken = true;
+            } else if (startsWith(keyword, "CONTROL")) {
+                keywordCopies.toControl = true;
+                taken = true;
+            }
+        }
+        const bool isId = name == "SAMPLE_ID";
+        const bool nextIsLoc = f + 1 < count && r.fields[f + 1] == "SAMPLE_LOC";
+        const bool previousIsId = f > 0 && r.fields[f - 1] == "SAMPLE_ID";
+        FieldPlan p;
+        if (isId && nextIsLoc) p.role = FieldRole::sampleNumber;
+        else if (name == "SAMPLE_LOC" && previousIsId) p.role = FieldRole::name;
+        else if (taken) p.role = FieldRole::none;
+        else if (isId) p.role = FieldRole::name;
+        else p = planMeasureField(r, name, &channels);
+        p.toName = keywordCopies.toName;
+        p.toControl = keywordCopies.toControl;
+        r.plan.push_back(p);
+    }
 }
 
 enum class RowResult { read, abandoned, malformed };
@@ -336,40 +412,57 @@ RowResult readRow(Reader& r, TextCursor& cursor)
     int implicitColumn = 0;
     float xyY[3] = {0, 0, 0};
     double value = 0;
+    float* const measures[] = {row.XYZ, row.Lab, row.LCh};
 
-    const std::size_t count = r.fields.size();
-    for (std::size_t f = 0; f < count; ++f) {
+    for (const FieldPlan& p : r.plan) {
         if (skipBlanks(cursor)) return RowResult::abandoned;
         const std::string_view token = scannedToken(cursor);
         double number;
         if (leadingNumber(token, &number)) value = number;
-        if (skipToken(cursor)) return RowResult::abandoned;
+        if (skipDataToken(cursor)) return RowResult::abandoned;
 
-        const std::string& name = r.fields[f];
-        bool taken = false;
-        for (const std::string& keyword : r.keywords) {
-            if (!namePrefixEquals(keyword, name)) continue;
-            if (startsWith(keyword, "SAMPLE") || startsWith(keyword, "Sample")) {
-                copyToken(row.name, kPatchNameSize, token);
-                taken = true;
-            } else if (startsWith(keyword, "CONTROL")) {
-                copyToken(row.control, kControlSize, token);
-                taken = true;
-            }
-        }
-        const bool isId = name == "SAMPLE_ID";
-        const bool nextIsLoc = f + 1 < count && r.fields[f + 1] == "SAMPLE_LOC";
-        const bool previousIsId = f > 0 && r.fields[f - 1] == "SAMPLE_ID";
-        if (isId && nextIsLoc) {
+        if (p.toName) copyToken(row.name, kPatchNameSize, token);
+        if (p.toControl) copyToken(row.control, kControlSize, token);
+        switch (p.role) {
+        case FieldRole::none:
+            break;
+        case FieldRole::sampleNumber:
             row.sampleNumber = truncatedInt(value);
             if (row.sampleNumber == 0) r.countsFromZero = true;
-        } else if (name == "SAMPLE_LOC" && previousIsId) {
+            break;
+        case FieldRole::name:
             copyToken(row.name, kPatchNameSize, token);
-        } else if (taken) {
-        } else if (isId) {
-            copyToken(row.name, kPatchNameSize, token);
-        } else {
-            readMeasureField(r, row, name, value, &implicitColumn, xyY);
+            break;
+        case FieldRole::spectral: {
+            int index;
+            if (r.spectralFields > 0) {
+                index = (p.index - s.start) / s.interval;
+            } else {
+                index = implicitColumn++;
+                if (index == 0) s.start = p.index;
+                else s.end = p.index;
+                if (index == 1) s.interval = p.index - s.start;
+            }
+            if (index >= 0 && index < kSpectrumCapacity) s.values[index] = value;
+            if (value > 2.0) r.percent = true;
+            break;
+        }
+        case FieldRole::device:
+            row.device[p.index] = float(value);
+            copyToken(r.table->channelNames[p.index], kChannelNameSize, p.slotName);
+            if (p.setsDevice) r.deviceSignature = p.signature;
+            if (p.clrNumber) r.lastClrNumber = p.clrNumber;
+            r.deviceChannels = std::min(r.deviceChannels + 1, kDeviceSlots);
+            break;
+        case FieldRole::measure:
+            measures[p.measureTarget][p.index] = float(value);
+            if (p.setsMeasure) r.measureSignature = p.signature;
+            break;
+        case FieldRole::xyY:
+            xyY[p.index] = float(value);
+            if (p.setsMeasure) r.measureSignature = p.signature;
+            if (p.index == 2) xyY2XYZ(xyY[0], xyY[1], xyY[2], &row.XYZ[0], &row.XYZ[1], &row.XYZ[2]);
+            break;
         }
     }
 
@@ -465,7 +558,9 @@ WalkResult walk(Reader& r, std::string_view text)
             }
         }
         if (isDataEnd(line)) {
-            inData = false;
+            // The first table is the file's data; tables after it (argyll's
+            // density and combination lists, say) have fields of their own.
+            if (inData) return WalkResult::done;
         } else if (inData) {
             if (startsWith(line, "#")) {
                 TextCursor after = cursor;
@@ -647,6 +742,7 @@ std::int16_t collectCIEText(std::string_view text, CIEData& table)
         return allocated;
     }
     r.table = &table;
+    planFields(r);
     if (walk(r, text) == WalkResult::failed) {
         table = CIEData();
         return cie::fileError;

@@ -1,7 +1,10 @@
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -371,7 +374,7 @@ TEST(CIEReader, readsOtherProgramsCGATSFiles)
     EXPECT_EQ(table.channelCount, 3);
     EXPECT_EQ(table.patches[0].sampleNumber, 0);
     EXPECT_EQ(table.patches[569].sampleNumber, 569);
-    EXPECT_STREQ(table.patches[0].name, "\"A1\"");
+    EXPECT_STREQ(table.patches[0].name, "A1");
     EXPECT_FLOAT_EQ(table.patches[0].device[0], 106.60f);
     EXPECT_FLOAT_EQ(table.patches[0].XYZ[2], 27.886f);
 
@@ -381,4 +384,194 @@ TEST(CIEReader, readsOtherProgramsCGATSFiles)
     EXPECT_EQ(table.channelCount, 4);
     EXPECT_FLOAT_EQ(table.patches[1].device[1], 10.196f);
     EXPECT_FLOAT_EQ(table.patches[0].XYZ[1], 85.77f);
+}
+
+namespace {
+
+// A plain split of a CGATS file's first table: its field names and the
+// tokens of its rows, a quoted value taken as one token without its quotes.
+struct PlainTable {
+    std::vector<std::string> fields;
+    std::vector<std::vector<std::string>> rows;
+};
+
+std::vector<std::string> cgatsTokens(const std::string& line)
+{
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+        } else if (line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            tokens.push_back(line.substr(i + 1, close - i - 1));
+            i = close == std::string::npos ? line.size() : close + 1;
+        } else {
+            const std::size_t end = line.find_first_of(" \t\r", i);
+            tokens.push_back(line.substr(i, end - i));
+            i = end == std::string::npos ? line.size() : end;
+        }
+    }
+    return tokens;
+}
+
+PlainTable plainFirstTable(const std::string& text)
+{
+    PlainTable table;
+    std::istringstream lines(text);
+    std::string line;
+    enum { header, format, data } state = header;
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> tokens = cgatsTokens(line);
+        if (tokens.empty()) continue;
+        if (state == header && tokens[0] == "BEGIN_DATA_FORMAT") {
+            state = format;
+        } else if (state == format) {
+            for (const std::string& t : tokens) {
+                if (t == "END_DATA_FORMAT") state = header;
+                else table.fields.push_back(t);
+            }
+        } else if (state == header && tokens[0] == "BEGIN_DATA") {
+            state = data;
+        } else if (state == data) {
+            if (tokens[0] == "END_DATA") break;
+            if (tokens[0][0] != '#') table.rows.push_back(tokens);
+        }
+    }
+    return table;
+}
+
+int slotOf(const std::string& field)
+{
+    static const char* const names[] = {"RGB_R", "RGB_G", "RGB_B", "CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+    static const int slots[] = {0, 1, 2, 0, 1, 2, 3};
+    for (int k = 0; k < 7; ++k)
+        if (field == names[k]) return slots[k];
+    return -1;
+}
+
+int indexIn(const std::string& field, const char* x, const char* y, const char* z)
+{
+    return field == x ? 0 : field == y ? 1 : field == z ? 2 : -1;
+}
+
+// Every value the reader took from the first table equals the plain split's;
+// a file's mismatches are counted and the first one is shown.
+void expectReadAsCGATS(const std::filesystem::path& file)
+{
+    SCOPED_TRACE(file.string());
+    const PlainTable plain = plainFirstTable(test::readFile(file));
+    ASSERT_FALSE(plain.rows.empty());
+    CIEData table;
+    ASSERT_EQ(CollectTheData(file.string(), table), 0);
+    ASSERT_EQ(table.patchCount, std::int32_t(plain.rows.size()));
+    ASSERT_FALSE(table.spectral);
+    const std::vector<std::string>& f = plain.fields;
+    int mismatches = 0;
+    std::string first;
+    const auto expect = [&](bool same, std::size_t r, std::size_t c, const std::string& read) {
+        if (same) return;
+        if (mismatches++ == 0)
+            first = "row " + std::to_string(r) + " " + f[c] + ": read " + read + ", file " + plain.rows[r][c];
+    };
+    for (std::size_t r = 0; r < plain.rows.size(); ++r) {
+        const CIEPatch& patch = table.patches[r];
+        const std::vector<std::string>& tokens = plain.rows[r];
+        ASSERT_GE(tokens.size(), f.size()) << "row " << r;
+        for (std::size_t c = 0; c < f.size(); ++c) {
+            const float value = std::strtof(tokens[c].c_str(), nullptr);
+            const bool idThenLoc = f[c] == "SAMPLE_ID" && c + 1 < f.size() && f[c + 1] == "SAMPLE_LOC";
+            if ((f[c] == "SAMPLE_LOC" && c > 0 && f[c - 1] == "SAMPLE_ID") || (f[c] == "SAMPLE_ID" && !idThenLoc))
+                expect(patch.name == tokens[c], r, c, patch.name);
+            if (const int slot = slotOf(f[c]); slot >= 0)
+                expect(patch.device[slot] == value, r, c, std::to_string(patch.device[slot]));
+            if (const int k = indexIn(f[c], "XYZ_X", "XYZ_Y", "XYZ_Z"); k >= 0 && table.colourSpace != kSigLab)
+                expect(patch.XYZ[k] == value, r, c, std::to_string(patch.XYZ[k]));
+            if (const int k = indexIn(f[c], "LAB_L", "LAB_A", "LAB_B"); k >= 0 && table.colourSpace != kSigXYZ)
+                expect(patch.Lab[k] == value, r, c, std::to_string(patch.Lab[k]));
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << first;
+}
+
+} // namespace
+
+// Chart, target and characterisation files of other programs: quoted values
+// lose their quotes, and a file of several tables reads its first table with
+// that table's own fields (later tables are other data, never more rows).
+TEST(CIEReader, firstTableOfOtherProgramsFilesReadsAsCGATSHasIt)
+{
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::path& folder : {kArgyllRef, std::filesystem::path("/usr/share/color/icc")}) {
+        ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder << " is missing: run scripts/setup";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".ti1" || ext == ".ti2" || ext == ".ti3" || ext == ".cie") files.push_back(entry.path());
+        }
+    }
+    EXPECT_GE(files.size(), 25u);
+    for (const std::filesystem::path& file : files) expectReadAsCGATS(file);
+
+    CIEData table;
+    ASSERT_EQ(CollectTheData((kArgyllRef / "ColorChecker.ti2").string(), table), 0);
+    EXPECT_STREQ(table.patches[0].name, "A1");
+    EXPECT_STREQ(table.patches[23].name, "D6");
+
+    // FograStrip2.ti1 holds three tables of 46, 8 and 9 rows.
+    ASSERT_EQ(CollectTheData((kArgyllRef / "FograStrip2.ti1").string(), table), 0);
+    EXPECT_EQ(table.patchCount, 46);
+    EXPECT_EQ(table.colourSpace, kSigCMYK);
+    EXPECT_EQ(table.channelCount, 4);
+    EXPECT_STREQ(table.patches[45].name, "46");
+    EXPECT_FLOAT_EQ(table.patches[45].XYZ[2], 8.39f);
+}
+
+// targen's six-colour chart: unknown colorant columns are channels in field
+// order, and the density and combination tables after it are not rows.
+TEST(CIEReader, sixColourChartOfTargen)
+{
+    const std::filesystem::path dir = test::freshDir("targen");
+    const std::string command = "cd '" + dir.string() + "' && targen -d 6 -f 30 six >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "targen (argyll) is missing: run scripts/setup";
+    const std::filesystem::path file = dir / "six.ti1";
+    expectReadAsCGATS(file);
+
+    const PlainTable plain = plainFirstTable(test::readFile(file));
+    CIEData table;
+    ASSERT_EQ(CollectTheData(file.string(), table), 0);
+    ASSERT_EQ(table.patchCount, 30);
+    EXPECT_EQ(table.channelCount, 6);
+    EXPECT_STREQ(table.channelNames[0], "CMYKcm_C");
+    EXPECT_STREQ(table.channelNames[5], "CMYKcm_m");
+    EXPECT_EQ(table.colourSpace, kSigXYZ);
+    for (std::int32_t r = 0; r < table.patchCount; ++r) {
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(table.patches[r].device[k], std::strtof(plain.rows[r][k + 1].c_str(), nullptr)) << r << " " << k;
+        EXPECT_EQ(table.patches[r].XYZ[1], std::strtof(plain.rows[r][8].c_str(), nullptr)) << r;
+    }
+}
+
+TEST(CIEReader, quotedValuesAndLaterTables)
+{
+    // A quoted value is one token, blanks and all; an unclosed quote stays as written.
+    Read r = read("KEYWORD \"SAMPLE_NAME\"\nKEYWORD \"CONTROL\"\nBEGIN_DATA_FORMAT\n"
+                  "SAMPLE_ID SAMPLE_NAME CONTROL RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n"
+                  "1 \"Patch one\" \"W\" 10 20 30\n"
+                  "\"2\" \"\" PAPER_50 40 50 60\n"
+                  "3 \"open 70 80 90 100\n"
+                  "END_DATA\n"
+                  "BEGIN_DATA_FORMAT\nINDEX XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\nBEGIN_DATA\n0 1 2 3\n1 4 5 6\nEND_DATA\n");
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.table.patchCount, 3);
+    EXPECT_EQ(r.table.colourSpace, kSigRGB);
+    EXPECT_EQ(r.table.measurementSpace, kSigNone) << "the second table's XYZ is no column of the first";
+    EXPECT_EQ(r.table.channelCount, 3);
+    EXPECT_STREQ(r.table.patches[0].name, "Patch one");
+    EXPECT_STREQ(r.table.patches[0].control, "W");
+    EXPECT_EQ(r.table.patches[0].device[2], 30.0f);
+    EXPECT_STREQ(r.table.patches[1].name, "");
+    EXPECT_STREQ(r.table.patches[1].control, "PAPER_50");
+    EXPECT_EQ(r.table.patches[1].device[0], 40.0f);
+    EXPECT_STREQ(r.table.patches[2].name, "\"open");
+    EXPECT_EQ(r.table.patches[2].device[0], 80.0f);
 }
