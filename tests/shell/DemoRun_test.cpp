@@ -1,0 +1,133 @@
+// tools/run-demo under its own Xvfb, on the built client and proof server: it
+// saves a screenshot of the client's window and ends by itself, leaving
+// nothing running.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TempRoot.h"
+
+extern char** environ;
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Every process that inherited `marker` (NAME=value) in its environment.
+std::vector<std::string> processesHolding(const std::string& marker)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
+        const std::string environment = test::readFile(entry.path() / "environ");
+        if (environment.find(marker + '\0') == std::string::npos) continue;
+        std::string command = test::readFile(entry.path() / "cmdline");
+        for (char& c : command)
+            if (c == '\0') c = ' ';
+        found.push_back(name + ": " + command.substr(0, 160));
+    }
+    return found;
+}
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+TEST(DemoRun, endsByItselfSoonAfterItsScreenshotWithNothingLeftRunning)
+{
+    const fs::path demo = test::freshDir("demo");
+    const std::string marker = "ORVANE_DEMO_DIR=" + demo.string();
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("ORVANE_DEMO_DIR=", 0) != 0 && entry.rfind("ORVANE_DEMO_XVFB=", 0) != 0)
+            environment.push_back(entry);
+    }
+    environment.push_back(marker);
+    environment.push_back("ORVANE_DEMO_XVFB=1");
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::string script = ORVANE_RUN_DEMO;
+    std::string build = ORVANE_BUILD_DIR;
+    std::string seconds = "8";
+    char* argv[] = {script.data(), build.data(), seconds.data(), nullptr};
+    const fs::path out = demo / "run-demo.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // A group of its own, so that a demo that hangs can be ended whole.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, script.c_str(), &actions, &attributes, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ASSERT_EQ(spawned, 0);
+
+    // Generous: the sanitizer build and a parallel test run slow chromium's start.
+    int status = -1;
+    pid_t done = 0;
+    const auto limit = std::chrono::steady_clock::now() + 150s;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(50ms);
+    const auto ended = fs::file_time_type::clock::now();
+    if (done == 0) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the demo did not end by itself:\n" << test::readFile(out);
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << test::readFile(out);
+    }
+
+    const fs::path shot = demo / "client-window.png";
+    const std::string png = test::readFile(shot);
+    ASSERT_GE(png.size(), 24u) << "no screenshot:\n" << test::readFile(out);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The client's window at its first-run size, not the whole screen.
+    EXPECT_EQ(bigEndian32(png, 16), 1100u);
+    EXPECT_EQ(bigEndian32(png, 20), 750u);
+    EXPECT_NE(test::readFile(out).find("screenshot: " + shot.string()), std::string::npos) << test::readFile(out);
+    if (done != 0) {
+        EXPECT_LT(ended - fs::last_write_time(shot), 30s);
+    }
+    EXPECT_NE(test::readFile(demo / "bridge-calls.log").find("\"name\""), std::string::npos)
+        << "the page made no bridge calls";
+
+    // chromium's helpers may take a moment after the browser process itself.
+    std::vector<std::string> left = processesHolding(marker);
+    for (int i = 0; i < 50 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        left = processesHolding(marker);
+    }
+    EXPECT_TRUE(left.empty()) << "still running: " << left.front();
+    if (!left.empty()) ::kill(-pid, SIGKILL);
+    for (const std::string& process : left) ::kill(std::stoi(process), SIGKILL);
+}
+
+} // namespace
+} // namespace orvane
