@@ -18,6 +18,7 @@
 #include "browser/detail/ChromiumProcess.h"
 #include "browser/detail/Framing.h"
 #include "browser/detail/Log.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Base64.h"
 #include "browser/detail/Shim.h"
 
@@ -160,15 +161,9 @@ void presetNoHistory(const std::filesystem::path& profile)
 
     std::filesystem::create_directories(folder, ec);
     const std::string text = prefs.dump(-1, ' ', false, Json::error_handler_t::replace);
-    const std::filesystem::path temporary = folder / "Preferences.orvane-tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    if (fd >= 0) written = ::close(fd) == 0 && written;
-    if (written) std::filesystem::rename(temporary, file, ec);
-    if (!written || ec) {
-        std::filesystem::remove(temporary, ec);
+    // chromium keeps its profile files to the user alone.
+    if (!replaceFileAtomically(file.string(), text, FileAccess::ownerOnly))
         browserLog().warn("chromium's history setting could not be written to " + file.string());
-    }
 }
 
 bool isExecutable(const std::string& path)

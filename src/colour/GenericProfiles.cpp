@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "colour/ProfileManager.h"
 #include "colour/detail/Lcms.h"
 #include "colour/detail/ProfileRecord.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 
@@ -88,22 +90,18 @@ int ProfileManager::makeGenericProfile(bool xyz)
     const std::string path = profileFolder + name;
     if (!fileExists(path)) {
         if (!xyz) lcmsLog().print("Making Null Profile:%s\n", path.c_str());
-        // Written next to its place and renamed when complete, so a failed
-        // write never leaves a truncated profile for the next start to open.
-        std::string temp = path + ".XXXXXX";
-        const int fd = mkstemp(temp.data());
-        std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-        if (fd >= 0 && !file) ::close(fd);
-        if (file) {
-            // The writer closes the file itself.
+        // Made in memory and replaced whole, so a failed write never leaves a
+        // truncated profile for the next start to open.
+        char* made = nullptr;
+        std::size_t size = 0;
+        if (std::FILE* file = open_memstream(&made, &size)) {
+            // The writer closes the stream itself.
             const std::int16_t r = xyz ? writeRawLutProfileXYZ(file, name, 96.42f, 100.0f, 82.49f, kGenericCopyright)
                                        : writeRawLutProfile(file, name, 96.42f, 100.0f, 82.49f, kGenericCopyright);
-            if (r != 0) {
-                std::remove(temp.c_str());
-                return r;
-            }
-            if (std::rename(temp.c_str(), path.c_str()) != 0) std::remove(temp.c_str());
-            if (!xyz) lcmsLog().print("Made Null Profile:%s\n", path.c_str());
+            const std::string bytes = r == 0 && made ? std::string(made, size) : std::string();
+            std::free(made);
+            if (r != 0) return r;
+            if (replaceFileAtomically(path, bytes) && !xyz) lcmsLog().print("Made Null Profile:%s\n", path.c_str());
         }
     }
     cmsHPROFILE& handle = xyz ? generic().xyz : generic().lab;

@@ -14,6 +14,7 @@
 #include "colour/ProfileManager.h"
 #include "colour/detail/Lcms.h"
 #include "colour/detail/Vcgt.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
@@ -59,19 +60,13 @@ std::vector<std::uint8_t> readAll(const std::string& path)
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/// Copies through a file beside the target, so a reader of the colour
-/// directory never sees half a profile.
+/// Copies whole or not at all, so a reader of the colour directory never
+/// sees half a profile.
 bool copyInto(const std::string& source, const std::string& target)
 {
-    std::error_code ec;
-    const std::string part = target + ".part";
-    fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(part, target, ec);
-    // An earlier install of the same name may still be there: only the copy tells.
-    if (!ec) return true;
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    return false;
+    std::vector<std::uint8_t> bytes;
+    if (!detail::readWholeFile(source, bytes)) return false;
+    return bool(detail::replaceFile(target, bytes));
 }
 
 struct PathParts {
@@ -351,18 +346,10 @@ bool DisplayProfileStore::load()
 
 bool DisplayProfileStore::save() const
 {
-    const std::string file = myFolder + kFileName;
-    const std::string part = file + ".part";
-    {
-        std::ofstream out(part, std::ios::trunc);
-        if (!out) return false;
-        for (const auto& [key, name] : myAssociations) out << "associate\t" << key << '\t' << name << '\n';
-        for (const auto& name : myInstalled) out << "installed\t" << name << '\n';
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(part, file, ec);
-    return !ec;
+    std::string text;
+    for (const auto& [key, name] : myAssociations) text += "associate\t" + key + '\t' + name + '\n';
+    for (const auto& name : myInstalled) text += "installed\t" + name + '\n';
+    return bool(replaceFileAtomically(myFolder + kFileName, text));
 }
 
 std::string DisplayProfileStore::associated(const std::string& deviceKey) const

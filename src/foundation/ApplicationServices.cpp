@@ -10,6 +10,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
@@ -74,26 +75,16 @@ std::string readAll(std::FILE* file)
     return text;
 }
 
-// A small file sits in the stream's buffer until the close, so a full disk
-// shows only there.
-bool writeAndClose(FileHandle& file, const void* bytes, std::size_t length)
-{
-    const bool written = length == 0 || std::fwrite(bytes, 1, length, file.get()) == length;
-    return std::fclose(file.release()) == 0 && written;
-}
-
 // Text mode as the program's files were written: a line break is CR LF on disk.
 bool writeTextMode(const std::string& path, const std::string& text)
 {
-    FileHandle file = openFile(path, "wb");
-    if (!file) return false;
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (char c : text) {
         if (c == '\n') out += '\r';
         out += c;
     }
-    return writeAndClose(file, out.data(), out.size());
+    return bool(replaceFileAtomically(path, out));
 }
 
 // Float to int as a C cast would, but defined for every value: NaN gives 0,
@@ -150,12 +141,12 @@ bool ApplicationServices::readBinaryFile(const std::string& path, std::unique_pt
 
 bool ApplicationServices::writeBinaryFile(const std::string& path, const unsigned char* bytes, std::size_t length)
 {
-    FileHandle file = openFile(path, "wb");
-    if (!file) {
+    const std::string_view content(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
+    if (!replaceFileAtomically(path, content)) {
         servicesLog().print("ApplicationServices::writeBinaryFile file cannot be written: %s\n", path.c_str());
         return false;
     }
-    return writeAndClose(file, bytes, bytes ? length : 0);
+    return true;
 }
 
 bool readTextFile(const std::string& path, std::string& text)

@@ -11,6 +11,8 @@
 namespace orvane {
 
 /// Whole-file readers and writers for binary files. Paths are UTF-8 texts.
+/// Every writer here replaces the file whole or not at all
+/// (replaceFileAtomically): a failed write leaves the old file as it was.
 class ApplicationServices {
 public:
     /// The whole file into a new array that the caller owns. A file that is
@@ -23,6 +25,7 @@ public:
 /// (with an empty text).
 bool readTextFile(const std::string& path, std::string& text);
 /// Writes the text as a text-mode file: every "\n" is stored as CR LF.
+/// False when any byte could not be stored; the old file then stays whole.
 bool writeTextFile(const std::string& path, const std::string& text);
 /// The lines of a text file, CR LF or LF alike; each line longer than one
 /// character loses one trailing blank or control character. False when the

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "foundation/ApplicationServices.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/TextConv.h"
 #include "shell/CredentialProtection.h"
 #include "shell/ServerAddress.h"
@@ -16,6 +17,8 @@
 namespace orvane {
 
 namespace {
+
+constexpr std::string_view kLoginsFile = "startup_creds.txt";
 
 std::mutex theDisplayMutex;
 DisplayRectsProvider theDisplayRects;
@@ -48,9 +51,10 @@ std::string readClientFile(std::string_view name)
 
 bool writeClientFile(std::string_view name, std::string_view text)
 {
+    // The login list is the user's alone from its first write.
+    const FileAccess access = name == kLoginsFile ? FileAccess::ownerOnly : FileAccess::shared;
     // The bytes as given: the records end in "\n" alone.
-    return ApplicationServices::writeBinaryFile(getClientFolderFile(name),
-                                                reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    return bool(replaceFileAtomically(getClientFolderFile(name), text, access));
 }
 
 std::vector<std::string> readStoredList(std::string_view fileName)
@@ -88,9 +92,9 @@ std::string normalizeLocalhost(std::string_view text)
 
 std::string normalizeStoredKey(std::string_view text) { return normalizeLocalhost(lowerAscii(text)); }
 
-void writeStoredListEntry(const std::string& entry, std::string_view fileName, char keySeparator)
+bool writeStoredListEntry(const std::string& entry, std::string_view fileName, char keySeparator)
 {
-    if (entry.empty()) return;
+    if (entry.empty()) return false;
     std::vector<std::string> kept;
     const std::string newKey = keySeparator ? std::string(keyOf(entry, keySeparator)) : normalizeStoredKey(entry);
     for (std::string& stored : readStoredList(fileName)) {
@@ -102,7 +106,7 @@ void writeStoredListEntry(const std::string& entry, std::string_view fileName, c
         text += '|';
         text += joinStoredList(kept);
     }
-    writeClientFile(fileName, text);
+    return writeClientFile(fileName, text);
 }
 
 bool saveServerAddress(const std::string& address)
@@ -111,16 +115,16 @@ bool saveServerAddress(const std::string& address)
         std::fprintf(stderr, "saveURL: refused an address holding '|'\n");
         return false;
     }
-    writeStoredListEntry(address, "startup.txt", 0);
+    const bool stored = writeStoredListEntry(address, "startup.txt", 0);
     allowBridgeForAddress(address);
-    return !address.empty();
+    return stored;
 }
 
 std::string loadCredentialForIP(std::string_view address)
 {
     const std::string key = normalizeServerAddress(address);
     std::string answer;
-    for (const std::string& entry : readStoredList("startup_creds.txt")) {
+    for (const std::string& entry : readStoredList(kLoginsFile)) {
         const std::size_t star = entry.find('*');
         if (star == std::string::npos || entry.compare(0, star, key) != 0 || star != key.size()) continue;
         const std::string rest = entry.substr(star + 1);
@@ -153,8 +157,7 @@ bool saveCredentialForIP(std::string_view address, std::string_view userName, st
         std::fprintf(stderr, "saveCredentialForIP: the password could not be protected; nothing stored\n");
         return false;
     }
-    writeStoredListEntry(key + "*" + std::string(userName) + "*" + *sealed, "startup_creds.txt", '*');
-    return true;
+    return writeStoredListEntry(key + "*" + std::string(userName) + "*" + *sealed, kLoginsFile, '*');
 }
 
 void setDisplayRectsProvider(DisplayRectsProvider provider)

@@ -17,15 +17,18 @@ std::string programDataFile(std::string_view name);
 
 /// Reads a whole client-folder file; empty when it is missing.
 std::string readClientFile(std::string_view name);
-/// Writes a whole client-folder file; false when it could not be written.
+/// Replaces a whole client-folder file (replaceFileAtomically); false when it
+/// could not be written, and the old file then stays whole. The login list
+/// ("startup_creds.txt") is created readable by the user alone.
 bool writeClientFile(std::string_view name, std::string_view text);
 
 /// The "|"-joined one-line list in a client-folder file.
 std::vector<std::string> readStoredList(std::string_view fileName);
 /// Puts `entry` first and drops the entries it replaces: with `keySeparator` 0
 /// those of the same normalised address, else those with the same key (the
-/// text before the separator).
-void writeStoredListEntry(const std::string& entry, std::string_view fileName, char keySeparator);
+/// text before the separator). False when nothing was stored (an empty entry,
+/// a failed write).
+bool writeStoredListEntry(const std::string& entry, std::string_view fileName, char keySeparator);
 
 std::string normalizeHttpScheme(std::string_view text);
 std::string normalizeServerAddress(std::string_view text);

@@ -1,7 +1,6 @@
 #include "spectral/CIEFile.h"
 
-#include "foundation/Handle.h"
-#include "foundation/Path.h"
+#include "foundation/AtomicFile.h"
 #include "spectral/Colorimetry.h"
 
 #include <algorithm>
@@ -31,12 +30,6 @@ constexpr std::uint16_t kSkipIgnored = 0x8000;
 
 // More spectral columns than this don't fit the reader's field list.
 constexpr int kMaxSpectralColumns = 119;
-
-void closeFile(std::FILE* file)
-{
-    std::fclose(file);
-}
-using FileHandle = Handle<std::FILE, closeFile>;
 
 // Number formatting in the "C" notation whatever the process locale: the
 // files travel between machines and the reader expects a point.
@@ -91,21 +84,8 @@ void appendControl(std::string& out, const CIEPatch& p)
     else out += 'N';
 }
 
-// Writes `text` and closes the file; false when any byte didn't arrive.
-bool writeAndClose(FileHandle& file, const std::string& text)
-{
-    bool ok = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    ok = std::fclose(file.release()) == 0 && ok;
-    return ok;
-}
-
-// Creates or truncates a text file with the whole text: false when it can't
-// be opened or a byte didn't arrive.
-bool writeTextFile(const std::string& path, const std::string& text)
-{
-    FileHandle file(fileOpenUtf8(path.c_str(), "w"));
-    return file && writeAndClose(file, text);
-}
+// The whole text replaces the file, or the old file stays as it was.
+bool storeText(const std::string& path, const std::string& text) { return bool(replaceFileAtomically(path, text)); }
 
 } // namespace
 
@@ -113,8 +93,6 @@ std::int16_t CIEData::writeReferenceFile(const std::string& path, std::uint16_t 
                                          const char* extraText) const
 {
     if (!patches || patchCount <= 0) return cie::noPatches;
-    FileHandle file(fileOpenUtf8(path.c_str(), "w"));
-    if (!file) return cie::fileError;
 
     std::string out = "Reference File\n\nKEYWORD\tCONTROL\nKEYWORD\tSAMPLE_LOC\n";
     const int extraCount = std::clamp<int>(extraColumnCount, 0, kDeviceSlots);
@@ -172,10 +150,7 @@ std::int16_t CIEData::writeReferenceFile(const std::string& path, std::uint16_t 
     if (spectra) {
         const std::int64_t interval = std::max(first.interval, 1);
         const std::int64_t columns = first.end >= first.start ? (std::int64_t(first.end) - first.start) / interval + 1 : 0;
-        if (columns > kMaxSpectralColumns) {
-            (void)writeAndClose(file, out);
-            return cie::badGridSpacing;
-        }
+        if (columns > kMaxSpectralColumns) return storeText(path, out) ? cie::badGridSpacing : cie::fileError;
         for (std::int64_t k = 0; k < columns; ++k) {
             out += "R_";
             appendInt(out, first.start + k * interval);
@@ -227,22 +202,17 @@ std::int16_t CIEData::writeReferenceFile(const std::string& path, std::uint16_t 
         out += '\n';
     }
     out += "END_DATA\n";
-    return writeAndClose(file, out) ? cie::ok : cie::fileError;
+    return storeText(path, out) ? cie::ok : cie::fileError;
 }
 
 std::int16_t writeRGBReferenceFile(const CIEData& table, const std::string& path)
 {
     if (!table.patches || table.patchCount <= 0) return cie::noPatches;
-    FileHandle file(fileOpenUtf8(path.c_str(), "w"));
-    if (!file) return cie::fileError;
     std::string out = "Reference File\n";
     const bool rgb = table.colourSpace == kSigRGB;
     const bool colorimetric = table.colourSpace == kSigLab || table.colourSpace == kSigXYZ ||
                               table.measurementSpace == kSigXYZ || table.measurementSpace == kSigLab;
-    if (!rgb && !colorimetric) {
-        (void)writeAndClose(file, out);
-        return cie::wrongColourSpace;
-    }
+    if (!rgb && !colorimetric) return storeText(path, out) ? cie::wrongColourSpace : cie::fileError;
     if (rgb) out += "NUMBER_OF_FIELDS\t4\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tRGB_R\tRGB_G\tRGB_B\nEND_DATA_FORMAT\n\n";
     else
         out += "NUMBER_OF_FIELDS\t7\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B\n"
@@ -255,10 +225,7 @@ std::int16_t writeRGBReferenceFile(const CIEData& table, const std::string& path
             std::copy(table.patches[i].device, table.patches[i].device + 3, v);
         } else {
             const std::int16_t got = table.getXYZ(i, v);
-            if (got != cie::ok) {
-                (void)writeAndClose(file, out);
-                return got;
-            }
+            if (got != cie::ok) return storeText(path, out) ? got : cie::fileError;
             XYZ2Lab_D50(v, v + 3);
             count = 6;
         }
@@ -271,7 +238,7 @@ std::int16_t writeRGBReferenceFile(const CIEData& table, const std::string& path
         out += '\n';
     }
     out += "END_DATA\n";
-    return writeAndClose(file, out) ? cie::ok : cie::fileError;
+    return storeText(path, out) ? cie::ok : cie::fileError;
 }
 
 std::int16_t CIEData::writeSpaceSeparatedFile(const std::string& path, std::uint16_t flags) const
@@ -318,7 +285,7 @@ std::int16_t CIEData::writeSpaceSeparatedFile(const std::string& path, std::uint
         out += '\n';
     }
     out += "END_DATA\n";
-    return writeTextFile(path, out) ? cie::ok : cie::fileError;
+    return storeText(path, out) ? cie::ok : cie::fileError;
 }
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "spectral/SpectralPrediction.h"
 
 #include "colour/ProfileManager.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"
 #include "foundation/Handle.h"
 #include "foundation/Logger.h"
@@ -148,13 +149,10 @@ std::int16_t extractTagToFile(void* profile, std::uint32_t signature, const std:
     std::size_t from = headed ? 8 : 0;
     std::size_t to = bytes.size();
     while (to > from && bytes[to - 1] == 0) --to;
-    // A file that can't be opened must not leave an earlier run's target to
-    // be read in its place.
-    std::FILE* file = fileOpenUtf8(path.c_str(), "wb");
-    if (!file) return kFailed;
-    const bool written = std::fwrite(bytes.data() + from, 1, to - from, file) == to - from;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? 0 : kFailed;
+    // A failed write answers kFailed: the caller must not read an earlier
+    // run's target in its place.
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
+    return replaceFileAtomically(path, text) ? 0 : kFailed;
 }
 
 std::int16_t prepareTargetModel(const std::string& targetPath, const std::string& devicePath,

@@ -15,6 +15,7 @@
 #include "colour/SystemProfile.h"
 #include "foundation/Folders.h"
 #include "platform/FakeDisplays.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempRoot.h"
 
 using namespace orvane;
@@ -181,14 +182,15 @@ TEST_F(SystemProfileFake, failuresAreReported)
     const auto installedBytes = bytesOf(fs::path(colourDir) / "g_1.icc");
     EXPECT_EQ(SetSystemProfile(0, (test::freshDir("gone") / "g.icc").string().c_str(), false), 1);
     EXPECT_EQ(bytesOf(fs::path(colourDir) / "g_1.icc"), installedBytes);
-    // When the association cannot be stored, the profile it still names stays on disk.
-    const fs::path blocker = fs::path(colourDir) / (std::string(DisplayProfileStore::kFileName) + ".part");
-    fs::create_directories(blocker);
-    auto other = writeProfile(test::freshDir("o") / "o.icc", vcgtTable(3, 256, testCurve));
-    EXPECT_EQ(SetSystemProfile(0, other.string().c_str(), false), 1);
+    // When the association cannot be stored (a full disk; a profile already in
+    // the colour directory needs no copy), the profile it still names stays on disk.
+    auto other = writeProfile(fs::path(colourDir) / "o.icc", vcgtTable(3, 256, testCurve));
+    {
+        test::ScopedFileSizeLimit full(8);
+        EXPECT_EQ(SetSystemProfile(0, other.string().c_str(), false), 1);
+    }
     EXPECT_EQ(bytesOf(fs::path(colourDir) / "g_1.icc"), installedBytes);
     EXPECT_EQ(systemPath(0), colourDir + "g_1.icc");
-    fs::remove(blocker);
     fake->failGammaWrites(true);
     EXPECT_EQ(SetSystemProfile(0, good.string().c_str(), false), 1) << "a refused gamma table is a failure";
     EXPECT_NE(setDisplayGammaRamp(0, std::vector<std::uint16_t>(768, 0).data()), 0);

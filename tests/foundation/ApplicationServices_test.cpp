@@ -111,15 +111,16 @@ TEST(TextFiles, textAndBinaryFiles)
     EXPECT_FALSE(ApplicationServices::writeBinaryFile((dir / "no/such/b.bin").string(), bytes, 1));
 }
 
-// /dev/full opens and takes the bytes into the stream's buffer; the disk-full
-// error only comes when they are flushed at the close.
-TEST(TextFiles, aFullDiskIsAFailedWrite)
+// A device is no file to replace (a full disk itself: AtomicFile_test): the
+// writers refuse it, and as root they must not rename a file over it either.
+TEST(TextFiles, aDeviceIsRefusedAndStaysADevice)
 {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     const unsigned char bytes[] = {1, 2, 3};
     EXPECT_FALSE(ApplicationServices::writeBinaryFile("/dev/full", bytes, sizeof bytes));
     EXPECT_FALSE(writeTextFile("/dev/full", "a\n"));
     EXPECT_FALSE(writeLines("/dev/full", {"x"}));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST(TextFiles, keyValueFileTakesOnlyLinesWithOneEquals)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFakes.h"
+#include "support/FileSizeLimit.h"
 #include "foundation/Logger.h"
 #include "platform/FakeDisplays.h"
 #include "shell/Bridge.h"
@@ -73,6 +74,25 @@ TEST_F(ShellTest, credentialsAreKeptPerHostAndNeverInClear)
     struct stat info {};
     ASSERT_EQ(::stat(credentialKeyFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((shellClientFolder() / "startup_creds.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the login list is the user's alone";
+}
+
+// A crash or a full disk while the lists are rewritten must not empty them.
+TEST_F(ShellTest, aFailedWriteKeepsTheSavedListsWholeAndIsReported)
+{
+    ASSERT_TRUE(saveServerAddress("https://one.example"));
+    ASSERT_TRUE(saveCredentialForIP("https://one.example", "u", "pw"));
+    const std::string servers = clientFile("startup.txt");
+    const std::string logins = clientFile("startup_creds.txt");
+    {
+        test::ScopedFileSizeLimit full(8);
+        EXPECT_FALSE(saveServerAddress("https://two.example"));
+        EXPECT_FALSE(saveCredentialForIP("https://two.example", "u", "pw"));
+    }
+    EXPECT_EQ(clientFile("startup.txt"), servers);
+    EXPECT_EQ(clientFile("startup_creds.txt"), logins);
+    EXPECT_EQ(loadCredentialForIP("one.example"), "u*pw");
 }
 
 TEST_F(ShellTest, noTraceCarriesThePassword)

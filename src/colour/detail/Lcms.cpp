@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "foundation/ApplicationServices.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Digest.h"
 
 namespace orvane::detail {
@@ -216,55 +217,9 @@ Result<std::vector<std::uint8_t>> saveToMemory(cmsHPROFILE profile)
     return bytes;
 }
 
-namespace {
-// The mode of the file being replaced, else 0666 less the process's umask:
-// mkstemp alone gives 0600, and a profile other programs read must not turn
-// private on a save. The umask is read, not set, so other threads are safe.
-mode_t replacementMode(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    mode_t mask = 022;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = mode_t(std::strtoul(line + 6, nullptr, 8));
-                break;
-            }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
-}
-} // namespace
-
 Result<void> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    if (path.empty()) return Error{Errc::ioFailed, "no file name"};
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return Error{Errc::ioFailed, "cannot create a file next to " + path};
-    // Not fatal: a save that keeps the bytes but not the mode still keeps the profile.
-    (void)::fchmod(fd, replacementMode(path));
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += std::size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        std::remove(temp.c_str());
-        return Error{Errc::ioFailed, "cannot write " + path};
-    }
-    return {};
+    return replaceFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)

@@ -85,8 +85,8 @@ void computeProfileId(const std::vector<std::uint8_t>& bytes, std::uint8_t id[16
 
 /// Serialises the profile to memory (size query first).
 Result<std::vector<std::uint8_t>> saveToMemory(cmsHPROFILE profile);
-/// Writes `bytes` as the whole file at `path` through a temporary file in the
-/// same folder and a rename, so a failure never leaves a truncated file.
+/// Writes `bytes` as the whole file at `path`, whole or not at all
+/// (replaceFileAtomically: the replaced file's mode is kept).
 Result<void> replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 /// Reads a whole file; false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
