@@ -82,13 +82,26 @@ void bradford(const cmsCIEXYZ& src, const cmsCIEXYZ& dst, double out[9])
         }
 }
 
+// Earlier versions wrote the generic XYZ profile with 32768 (1.0) at the high
+// grid node, which halves every value; such a file is made again, once.
+bool halvingXyzProfile(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(path, bytes) || bytes.size() != 99264 || std::memcmp(&bytes[16], "XYZ XYZ ", 8) != 0)
+        return false;
+    const std::size_t highNode = 760 + 24628 + 42;  // A2B0's last grid entry
+    for (int ch = 0; ch < 3; ++ch)
+        if (getBE16(&bytes[highNode + 2 * ch]) != 32768) return false;
+    return true;
+}
+
 } // namespace
 
 int ProfileManager::makeGenericProfile(bool xyz)
 {
     const char* name = xyz ? "Generic XYZ Profile.icc" : "Generic Lab Profile.icc";
     const std::string path = profileFolder + name;
-    if (!fileExists(path)) {
+    if (!fileExists(path) || (xyz && halvingXyzProfile(path))) {
         if (!xyz) lcmsLog().print("Making Null Profile:%s\n", path.c_str());
         // Made in memory and replaced whole, so a failed write never leaves a
         // truncated profile for the next start to open.

@@ -54,6 +54,91 @@ TEST(GenericProfiles, madeOnceThenOnlyReopened)
     pm.profileFolder = saved;
 }
 
+// "Generic XYZ Profile.icc" as earlier versions wrote it: 32768 (1.0) at the
+// high grid node and tables of i x 16, which halve every value.
+std::vector<std::uint8_t> halvingXyzProfile(std::vector<std::uint8_t> b)
+{
+    for (std::size_t lut : {760u, 50012u}) {
+        for (std::size_t table : {lut + 52, lut + 24676})
+            for (std::size_t i = 0; i < 3 * 4096; ++i) {
+                b[table + 2 * i] = std::uint8_t((i % 4096) * 16 >> 8);
+                b[table + 2 * i + 1] = std::uint8_t((i % 4096) * 16);
+            }
+        for (std::size_t at = lut + 24628; at < lut + 24628 + 48; at += 2)
+            if (be16(&b[at]) == 65535) b[at] = 0x80, b[at + 1] = 0;
+    }
+    return b;
+}
+
+TEST(GenericProfiles, xyzProfileOfAnEarlierRunIsReplacedOnce)
+{
+    const fs::path dir = freshDir("generic-xyz");
+    ProfileManager& pm = profileManager();
+    const std::string savedFolder = pm.profileFolder;
+    pm.setProfileFolder(dir.c_str());
+    const fs::path path = dir / "Generic XYZ Profile.icc";
+    ASSERT_EQ(pm.ensureGenericXYZProfile(), 0);
+    cmFreeGenericProfiles();
+    test::putBytes(path, halvingXyzProfile(fileBytes(path)));
+
+    ASSERT_TRUE(test::makeRgbProfile(dir / "display.icc"));
+    DisplayProfileServices fake;
+    fake.systemProfilePath = [&](int, std::string& p) {
+        p = (dir / "display.icc").string();
+        return 0;
+    };
+    setDisplayProfileServices(fake);
+    ASSERT_EQ(cmCreateXYZToDisplay(), 0);
+    cmFreeXYZToDisplay();
+    setDisplayProfileServices({});
+    const auto made = fileBytes(path);
+    ASSERT_EQ(made.size(), 99264u);
+    EXPECT_EQ(be16(&made[760 + 24628 + 42]), 65535);
+
+    // XYZ (0x8000 = 1.0) reaches the display as through lcms2's own XYZ
+    // profile: D50 white as white, not a grey.
+    cmsHPROFILE display = pm.openProfileFile((dir / "display.icc").c_str());
+    cmsHPROFILE lcmsXyz = cmsCreateXYZProfile();
+    cmsHPROFILE ours[2] = {pm.genericXYZProfile(), display}, reference[2] = {lcmsXyz, display};
+    cmsHTRANSFORM viaOurs = nullptr, viaReference = nullptr;
+    ASSERT_EQ(pm.createTransform(ours, 2, &viaOurs, 0), 0);
+    ASSERT_EQ(pm.createTransform(reference, 2, &viaReference, 0), 0);
+    const std::uint16_t xyzPixels[3][4] = {
+        {std::uint16_t(0.9642 * 32768 + 0.5), 32768, std::uint16_t(0.8249 * 32768 + 0.5), 0},
+        {9000, 12000, 3000, 0},
+        {16000, 8000, 20000, 0}};
+    for (const auto& px : xyzPixels) {
+        std::uint16_t got[4] = {}, want[4] = {};
+        EXPECT_EQ(pm.applyTransform(px, got, 1, viaOurs), 0);
+        pm.applyTransform(px, want, 1, viaReference);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], want[ch], 3) << px[0] << " " << ch;
+    }
+    pm.deleteTransform(viaOurs);
+    pm.deleteTransform(viaReference);
+    cmsCloseProfile(lcmsXyz);
+    pm.closeProfile(display);
+
+    // The made profile is an identity of XYZ; lcms2 reads it from the manager's handle.
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(pm.genericXYZProfile(), TYPE_XYZ_DBL, xyz, TYPE_XYZ_DBL, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(t, nullptr);
+    const double in[3] = {0.9642, 1.0, 0.8249};
+    double out[3];
+    cmsDoTransform(t, in, out, 1);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out[ch], in[ch], 1e-4) << ch;
+    cmsDeleteTransform(t);
+    cmsCloseProfile(xyz);
+
+    // Once: a file of the current kind is only reopened.
+    auto marked = made;
+    marked[404 + 8] = 'M';
+    test::putBytes(path, marked);
+    ASSERT_EQ(pm.ensureGenericXYZProfile(), 0);
+    EXPECT_EQ(fileBytes(path), marked);
+    cmFreeGenericProfiles();
+    pm.profileFolder = savedFolder;
+}
+
 TEST(GenericProfiles, targetsForNamedPrimaries)
 {
     float white[3], r[3] = {-1, -1, -1}, g[3], b[3];

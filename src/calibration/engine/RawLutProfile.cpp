@@ -183,14 +183,20 @@ std::int16_t writeRawLutProfileAt(std::FILE* file, bool xyz, const char* descrip
     } catch (const std::bad_alloc&) {
         return finish(file, -108);
     }
-    for (std::size_t i = 0; i < kTableEntries; ++i) putU16(&ramp[2 * i], std::uint16_t(i * 16));
+    // The Lab tables keep the ramp i x 16 (top 65520, at most 0.05 L* low). For
+    // XYZ that ramp scales every value by 0.9995 twice over, so its tables run
+    // through the whole code range, entry i = i x 65535 / 4095.
+    for (std::size_t i = 0; i < kTableEntries; ++i)
+        putU16(&ramp[2 * i], std::uint16_t(xyz ? (i * 65535 + (kTableEntries - 1) / 2) / (kTableEntries - 1) : i * 16));
 
     // The grid corners, first channel slowest; each channel low then high.
     std::uint16_t lo[3], hi[3];
     if (xyz) {
+        // In lut16 XYZ 0xFFFF stands for 1.99997 at the input as at the output,
+        // so the identity's high node is 65535 (32768, 1.0, would halve values).
         for (int ch = 0; ch < 3; ++ch) {
-            lo[ch] = limit16(0 / 2.56 * 327.675 + 0.5);
-            hi[ch] = limit16(256 / 2.56 * 327.675 + 0.5);
+            lo[ch] = 0;
+            hi[ch] = 65535;
         }
     } else {
         lo[0] = limit16(0 / 2.56 * 655.35 + 0.5);

@@ -2,10 +2,12 @@
 
 #include <lcms2.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ColourTestUtil.h"
 #include "calibration/engine/RawLutProfile.h"
@@ -75,37 +77,52 @@ TEST(RawLutProfile, fixedLayoutOfBothWriters)
         }
         EXPECT_EQ(be32(&b[492 + 8]), 32u);
         EXPECT_EQ(be32(&b[492 + 48]), 32u);
-        const std::uint16_t high = xyz ? 32768 : 65535;
-        // Last grid node of A2B0: every channel at its high node.
+        // Last grid node of A2B0: every channel at its high node, 0xFFFF in
+        // both encodings; the XYZ tables run to the top of the code range.
         const std::size_t grid = 760 + 24628;
-        EXPECT_EQ(be16(&b[grid + 42]), high);
+        EXPECT_EQ(be16(&b[grid + 42]), 65535);
         EXPECT_EQ(be16(&b[grid + 0]), 0);
-        EXPECT_EQ(be16(&b[760 + 52 + 2 * 4095]), 4095 * 16);
+        EXPECT_EQ(be16(&b[760 + 52 + 2 * 4095]), xyz ? 65535 : 4095 * 16);
+        EXPECT_EQ(be16(&b[760 + 52 + 2 * 2048]), xyz ? 32776 : 2048 * 16);
         EXPECT_EQ(test::iccdumpProblems(path), "");
     }
 }
 
-TEST(RawLutProfile, labProfileIsAnIdentityOfTheConnectionSpace)
+TEST(RawLutProfile, bothProfilesMapTheConnectionSpaceOntoItself)
 {
+    // Through lcms2, both tables: generic -> lcms2's own PCS profile and back.
     const fs::path dir = test::freshDir("identity");
-    const fs::path path = writeGeneric(dir, false, "Generic Lab Profile.icc");
-    cmsHPROFILE generic = cmsOpenProfileFromFile(path.c_str(), "r");
-    ASSERT_NE(generic, nullptr);
-    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
-    cmsHTRANSFORM t = cmsCreateTransform(lab, TYPE_LabV2_16, generic, TYPE_LabV2_16, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
-    ASSERT_NE(t, nullptr);
-    // Inside the range lcms2 keeps for Lab (it clips L above 100 and a, b above 127).
-    const cmsUInt16Number in[4][3] = {
-        {0, 0, 0}, {0x8000, 0x8000, 0x8000}, {0x4000, 0x9000, 0x6000}, {0xF000, 0x1000, 0xE000}};
-    for (const auto& px : in) {
-        cmsUInt16Number out[3];
-        cmsDoTransform(t, px, out, 1);
-        // The tables' ramp is i x 16 (top 65520, not 65535): up to about 0.05 % low.
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[c], px[c], 40) << c;
+    struct Case {
+        bool xyz;
+        double tolerance;
+        std::vector<std::array<double, 3>> values;
+    } const cases[] = {
+        {true, 1e-4, {{0.9642, 1.0, 0.8249}, {0, 0, 0}, {0.5, 0.2, 0.1}, {0.05, 0.9, 0.3}, {1.5, 1.2, 1.9}, {1.99, 0.01, 1.0}}},
+        {false, 0.2, {{100, 0, 0}, {0, 0, 0}, {50, 60, -40}, {20, -120, 120}, {75, 127, -128}, {33.3, -5.5, 7.25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xyz ? "XYZ" : "Lab");
+        const fs::path path = writeGeneric(dir, c.xyz, "Generic.icc");
+        cmsHPROFILE generic = cmsOpenProfileFromFile(path.c_str(), "r");
+        ASSERT_NE(generic, nullptr);
+        cmsHPROFILE pcs = c.xyz ? cmsCreateXYZProfile() : cmsCreateLab4Profile(nullptr);
+        const cmsUInt32Number format = c.xyz ? TYPE_XYZ_DBL : TYPE_Lab_DBL;
+        cmsHTRANSFORM forward = cmsCreateTransform(generic, format, pcs, format, INTENT_PERCEPTUAL, 0);
+        cmsHTRANSFORM back = cmsCreateTransform(pcs, format, generic, format, INTENT_PERCEPTUAL, 0);
+        ASSERT_NE(forward, nullptr);
+        ASSERT_NE(back, nullptr);
+        for (const auto& v : c.values) {
+            for (cmsHTRANSFORM t : {forward, back}) {
+                double out[3];
+                cmsDoTransform(t, v.data(), out, 1);
+                for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out[ch], v[ch], c.tolerance) << v[0] << " " << v[1] << " " << v[2];
+            }
+        }
+        cmsDeleteTransform(forward);
+        cmsDeleteTransform(back);
+        cmsCloseProfile(pcs);
+        cmsCloseProfile(generic);
     }
-    cmsDeleteTransform(t);
-    cmsCloseProfile(lab);
-    cmsCloseProfile(generic);
 }
 
 TEST(RawLutProfile, longTextsAreCutToTheirFields)
