@@ -87,8 +87,10 @@ xmlNodePtr repairPartialXmlElement(xmlNodePtr node, myXmlDoc* doc)
     if (!text.empty() && text.front() == '\n') text.erase(0, 1);
     if (text.compare(0, 3, "/>\n") == 0) text.erase(0, 3); // the tail of the element before
     if (text.size() < 2) return nullptr;
+    // Indentation between elements: "<" and blanks are never an element, and
+    // every indented file would be logged and kept for nothing.
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return nullptr;
 
-    if (doc) doc->repairTouched = true;
     repairLog().print("partial element=%s\n", text.c_str());
     const std::string markup = "<" + text;
     XmlDocHandle parsed(readRecovering(markup.c_str()));
@@ -96,7 +98,9 @@ xmlNodePtr repairPartialXmlElement(xmlNodePtr node, myXmlDoc* doc)
     if (!root || root->type != XML_ELEMENT_NODE) return nullptr;
     // A copy made without a target document owns its strings, so the parsed
     // document can go at once.
-    return xmlCopyNode(root, 1);
+    const xmlNodePtr copy = xmlCopyNode(root, 1);
+    if (copy && doc) doc->repairTouched = true;
+    return copy;
 }
 
 myXmlDoc* checkFreeFixElementNode(xmlNodePtr returned, xmlNodePtr passed, myXmlDoc* doc)

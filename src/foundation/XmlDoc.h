@@ -37,8 +37,8 @@ public:
     xmlDocPtr document = nullptr;
     /// The markup loaders keep the document beyond the wrapper.
     bool keepDocument = false;
-    /// A node of this document went through repairPartialXmlElement; the
-    /// document is then no longer freed here.
+    /// repairPartialXmlElement handed out a repaired copy of a node of this
+    /// document; the document is then no longer freed here.
     bool repairTouched = false;
     myLogger log;
 

@@ -147,10 +147,8 @@ TEST(XmlDoc, elementThatLostItsBracketIsRepaired)
 
 TEST(XmlDoc, textThatIsNoElementGivesNull)
 {
-    xmlDocPtr document = nullptr;
     {
         myXmlDoc doc("<root>\n<a/>\n   <b/>x</root>");
-        document = doc.document;
         const xmlNodePtr lineFeed = rootOf(doc)->children;
         ASSERT_EQ(lineFeed->type, XML_TEXT_NODE);
         EXPECT_EQ(repairPartialXmlElement(lineFeed, &doc), nullptr);
@@ -163,12 +161,24 @@ TEST(XmlDoc, textThatIsNoElementGivesNull)
 
         const xmlNodePtr indent = rootOf(doc)->children->next->next;
         ASSERT_EQ(indent->type, XML_TEXT_NODE);
-        CaptureStderr();
         EXPECT_EQ(repairPartialXmlElement(indent, &doc), nullptr);
+        EXPECT_FALSE(doc.repairTouched) << "indentation is no element, so no attempt";
+    } // the wrapper frees its document: nothing was repaired
+
+    // Text that is tried and fails is logged, and leaves the document to the wrapper.
+    std::vector<std::string> debug;
+    setDebugOutput([&](std::string_view text) { debug.emplace_back(text); });
+    {
+        myXmlDoc doc("<root><a/>12 apples</root>");
+        const xmlNodePtr text = rootOf(doc)->last;
+        ASSERT_EQ(text->type, XML_TEXT_NODE);
+        CaptureStderr();
+        EXPECT_EQ(repairPartialXmlElement(text, &doc), nullptr);
         GetCapturedStderr();
-        EXPECT_TRUE(doc.repairTouched) << "the attempt marks the document";
+        EXPECT_FALSE(doc.repairTouched);
     }
-    xmlFreeDoc(document);
+    setDebugOutput({});
+    EXPECT_EQ(debug, (std::vector<std::string>{"BADXML fix attempt-->partial element=12 apples\n"}));
 
     xmlNodePtr comment = xmlNewComment(reinterpret_cast<const xmlChar*>("c"));
     EXPECT_EQ(repairPartialXmlElement(comment, nullptr), nullptr);
@@ -202,4 +212,64 @@ TEST(XmlDoc, referencesThatNameNoCharacterBecomeTheReplacementCharacter)
         {"&nbsp; &#; &#x; &#12a; & &amp", "&nbsp; &#; &#x; &#12a; & &amp"},
     };
     for (const Case& c : cases) EXPECT_EQ(unescapeXml(c.text), c.expected) << c.text;
+}
+
+namespace {
+
+// A markup walker's pass over every element: each child goes through the
+// repair, elements are used and released as the walkers do.
+int walkAll(xmlNodePtr element, myXmlDoc& doc)
+{
+    int elements = 1;
+    for (xmlNodePtr child = element->children; child; child = child->next) {
+        const xmlNodePtr use = repairPartialXmlElement(child, &doc);
+        if (!use) continue;
+        if (use == child) elements += walkAll(use, doc);
+        checkFreeFixElementNode(use, child, &doc);
+    }
+    return elements;
+}
+
+} // namespace
+
+// Markup as libxml2's own formatter indents it (a dialog of groups and
+// buttons, attributes only, as the program's markup is): the walk reaches
+// every element, logs no repair and leaves the document to the wrapper,
+// which frees it (the leak check sees one that stays).
+TEST(XmlDoc, indentedMarkupIsNoRepair)
+{
+    std::string text;
+    {
+        xmlDocPtr built = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        const xmlNodePtr dialog = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("dialog"));
+        xmlDocSetRootElement(built, dialog);
+        for (int g = 0; g < 4; ++g) {
+            const xmlNodePtr group = xmlNewChild(dialog, nullptr, reinterpret_cast<const xmlChar*>("group"), nullptr);
+            xmlNewProp(group, reinterpret_cast<const xmlChar*>("name"), reinterpret_cast<const xmlChar*>("g"));
+            for (int b = 0; b < 5; ++b) {
+                const xmlNodePtr button =
+                    xmlNewChild(group, nullptr, reinterpret_cast<const xmlChar*>("button"), nullptr);
+                xmlNewProp(button, reinterpret_cast<const xmlChar*>("label"), reinterpret_cast<const xmlChar*>("OK"));
+            }
+        }
+        xmlChar* dumped = nullptr;
+        int size = 0;
+        xmlDocDumpFormatMemory(built, &dumped, &size, 1);
+        text.assign(reinterpret_cast<const char*>(dumped), std::size_t(size));
+        xmlFree(dumped);
+        xmlFreeDoc(built);
+    }
+    ASSERT_NE(text.find("\n    <button"), std::string::npos) << text;
+
+    std::vector<std::string> debug;
+    setDebugOutput([&](std::string_view line) { debug.emplace_back(line); });
+    {
+        myXmlDoc doc(text);
+        ASSERT_NE(rootOf(doc), nullptr);
+        EXPECT_FALSE(doc.isRecovered());
+        EXPECT_EQ(walkAll(rootOf(doc), doc), 25);
+        EXPECT_FALSE(doc.repairTouched);
+    }
+    setDebugOutput({});
+    EXPECT_TRUE(debug.empty()) << debug.front();
 }
