@@ -58,8 +58,9 @@ std::string base64Decode(std::string_view text)
         values[count++] = value;
         if (count < 4) continue;
         count = 0;
-        // A "=" in the first two places decodes as all bits set, as the
-        // arithmetic shifts of -1 give; the group still ends there.
+        // A "=" in the first two places leaves no byte to make: padding
+        // after a complete group ("Zm9vYmFy====") ends the text, nothing more.
+        if (values[0] == kPad || values[1] == kPad) break;
         const unsigned first = static_cast<unsigned>(values[0]), second = static_cast<unsigned>(values[1]);
         out += static_cast<char>(((first << 2) | ((second >> 4) & 15)) & 255);
         if (values[2] == kPad) break;

@@ -80,13 +80,24 @@ bool hasWholeDigits(std::string_view text)
 
 constexpr float kPowersOfTen[] = {1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f};
 
+// Every float of 2^23 or more is whole: nothing to cut. Scaling one could
+// only overflow to infinity (FLT_MAX x 100) or round it off. Below that the
+// cut stays in float, as callers expect: in double, 0.7 cut to one decimal
+// would come out as 0.6.
+constexpr float kWholeFloats = 8388608.0f;
+
 float cutDecimals(float value, int decimals)
 {
     if (decimals == 0) return std::trunc(value);
     if (decimals < 1 || decimals > 4) return value;
+    if (std::fabs(value) >= kWholeFloats) return value;
     const float scale = kPowersOfTen[decimals];
     return std::trunc(value * scale) / scale;
 }
+
+// Half-way between FLT_MAX and 2^128: a double from here on rounds to a
+// float infinity, anything below it to FLT_MAX at most.
+constexpr double kFloatOverflow = 0x1.ffffffp127;
 
 } // namespace
 
@@ -109,8 +120,12 @@ float toFloat(const std::string& text)
     } else if (error != std::errc()) {
         return 0.0f;
     }
-    if (std::fabs(value) > std::numeric_limits<float>::max())
-        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    const double magnitude = std::fabs(value);
+    if (magnitude > std::numeric_limits<float>::max()) {
+        const float limit = magnitude >= kFloatOverflow ? std::numeric_limits<float>::infinity()
+                                                        : std::numeric_limits<float>::max();
+        return value < 0 ? -limit : limit;
+    }
     return static_cast<float>(value);
 }
 

@@ -27,6 +27,12 @@ TEST(Base64, decodesLeniently)
         {"YWI=YWJj", "ab"},                // and in fourth place
         {"YWJjYQ", "abc"},
         {"", ""},
+        // Padding where a group starts gives no byte (it gave 0xFF).
+        {"Zm9vYmFy====", "foobar"},
+        {"Zm9vYmFy=", "foobar"},
+        {"Zm9vYmFy====Zm9v", "foobar"},
+        {"Zm9vY===", "foo"},               // one letter is no byte either
+        {"Zm9vYg==", "foob"},
     };
     for (const auto& [text, bytes] : rows) {
         SCOPED_TRACE(text);

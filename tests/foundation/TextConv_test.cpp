@@ -27,6 +27,26 @@ TEST(TextConv, toFloatKeepsOnlyNumberCharacters)
     EXPECT_EQ(toFloat("0." + std::string(400, '0') + "1"), 0.0f);
 }
 
+// A number a float can hold reads as that float: narrowing rounds the
+// largest ones to FLT_MAX, only those past half-way to 2^128 are infinite.
+TEST(TextConv, toFloatAtTheTopOfTheFloatRange)
+{
+    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const std::pair<std::string, float> rows[] = {
+        {"340282350000000000000000000000000000000", kMax},  // FLT_MAX as printed to 8 digits
+        {"-340282350000000000000000000000000000000", -kMax},
+        {"340282346638528859811704183484516925440", kMax},  // FLT_MAX exactly
+        {"340282356000000000000000000000000000000", kMax},  // still below half-way
+        {"340282357000000000000000000000000000000", kInf},  // past half-way
+        {"-340282357000000000000000000000000000000", -kInf},
+    };
+    for (const auto& [text, expected] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(toFloat(text), expected);
+    }
+}
+
 TEST(TextConv, toIntKeepsSignAndDigits)
 {
     const std::pair<const char*, int> rows[] = {
@@ -54,6 +74,11 @@ TEST(TextConv, floatToStringCutsTowardZeroThenPrintsSixDigits)
         {3.14159f, 2, "3.14"}, {-2.57f, 1, "-2.5"}, {2.5f, 0, "2"}, {1234567.0f, 0, "1.23457e+06"},
         {0.5f, 7, "0.5"},      {0.00001f, 7, "1e-05"}, {12.0f, 3, "12"}, {0.125f, 4, "0.125"},
         {-0.4f, 0, "0"},       {100000.0f, 2, "100000"},
+        // The cut stays in float: 0.7f x 10 rounds to 7 there (in double it is 6.99...).
+        {0.7f, 1, "0.7"},      {0.29f, 2, "0.29"},     {1.3f, 1, "1.3"},
+        // Values far past any decimal: scaling them overflowed to "inf".
+        {std::numeric_limits<float>::max(), 2, "3.40282e+38"}, {1e35f, 4, "1e+35"},
+        {-std::numeric_limits<float>::max(), 1, "-3.40282e+38"}, {8388609.0f, 4, "8.38861e+06"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
@@ -70,6 +95,11 @@ TEST(TextConv, truncateDecimals)
     EXPECT_FLOAT_EQ(truncateDecimals(3.9f, 0), 3.0f);
     EXPECT_FLOAT_EQ(truncateDecimals(3.14159f, 9), 3.14159f);
     EXPECT_FLOAT_EQ(truncateDecimals(1e30f, 1), 1e30f);
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+        EXPECT_EQ(truncateDecimals(std::numeric_limits<float>::max(), decimals), std::numeric_limits<float>::max());
+        EXPECT_EQ(truncateDecimals(-1e35f, decimals), -1e35f);
+        EXPECT_EQ(truncateDecimals(16777218.0f, decimals), 16777218.0f);
+    }
 }
 
 TEST(TextConv, splitLikeALineReader)
