@@ -1,6 +1,11 @@
 // Every tile of a 10000 x 10000 tiled LZW CMYK TIFF, read through
 // TIFFTilesProvider and through a bare libtiff TIFFReadEncodedTile loop in
 // the same run: the ratio of the two and the peak memory of each.
+//
+// Bands of 256 rows of a 2048 x 2048 striped LZW CMYK TIFF through
+// TIFFInput::readRegion, beside a bare libtiff loop that decodes every strip
+// once: 64-row strips (each band decodes its own strips) and one strip for the
+// whole image (a band ends inside it, so the next band starts there too).
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tiles/TIFFInput.h"
 #include "tiles/TIFFTilesProvider.h"
 
 namespace {
@@ -25,8 +31,8 @@ constexpr std::uint32_t kTile = 256;
 // The temporary folder, in a plain array: the exit handler runs after static strings are gone.
 char gFolder[] = "/tmp/tiles-bench-XXXXXX";
 
-// The image is made once per run in a temporary folder and removed at exit.
-const std::string& imagePath()
+// The images are made once per run in a temporary folder, removed at exit.
+const std::string& folder()
 {
     static const std::string path = [] {
         if (!mkdtemp(gFolder)) std::abort();
@@ -34,16 +40,31 @@ const std::string& imagePath()
             std::error_code ignored;
             std::filesystem::remove_all(gFolder, ignored);
         });
-        const char* folder = gFolder;
-        const std::string file = std::string(folder) + "/cmyk10000.tif";
-        TIFF* t = TIFFOpen(file.c_str(), "w8");
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kSide);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, kSide);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        return std::string(gFolder);
+    }();
+    return path;
+}
+
+// A square 8-bit CMYK LZW file, its layout still to be set.
+TIFF* createCmykLzw(const std::string& file, const char* mode, std::uint32_t side)
+{
+    TIFF* t = TIFFOpen(file.c_str(), mode);
+    if (!t) std::abort();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    return t;
+}
+
+const std::string& imagePath()
+{
+    static const std::string path = [] {
+        const std::string file = folder() + "/cmyk10000.tif";
+        TIFF* t = createCmykLzw(file, "w8", kSide);
         TIFFSetField(t, TIFFTAG_TILEWIDTH, kTile);
         TIFFSetField(t, TIFFTAG_TILELENGTH, kTile);
         std::vector<std::uint8_t> tile(std::size_t(kTile) * kTile * 4);
@@ -164,8 +185,81 @@ void providerOverBare(benchmark::State& state)
     state.counters["ratio"] = ours / bare;
 }
 
+constexpr std::uint32_t kBandSide = 2048;
+constexpr std::uint32_t kBand = 256;
+
+std::string stripedPath(std::uint32_t rowsPerStrip)
+{
+    const std::string file = folder() + "/cmyk-" + std::to_string(rowsPerStrip) + ".tif";
+    if (std::filesystem::exists(file)) return file;
+    TIFF* t = createCmykLzw(file, "w", kBandSide);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    std::vector<std::uint8_t> row(std::size_t(kBandSide) * 4);
+    for (std::uint32_t y = 0; y < kBandSide; ++y) {
+        // Gradients with a little texture: compresses like a photograph.
+        for (std::uint32_t x = 0; x < kBandSide; ++x) {
+            std::uint8_t* p = &row[std::size_t(x) * 4];
+            p[0] = std::uint8_t(x / 10);
+            p[1] = std::uint8_t(y / 10);
+            p[2] = std::uint8_t((x + y) / 20 + ((x * 7 + y * 3) & 3));
+            p[3] = std::uint8_t((x ^ y) & 0x1F);
+        }
+        TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+    return file;
+}
+
+std::uint64_t bareStrips(const std::string& file, std::vector<std::uint8_t>& image)
+{
+    TIFF* t = TIFFOpen(file.c_str(), "rc");
+    const tmsize_t stripSize = TIFFStripSize(t);
+    std::uint64_t at = 0;
+    for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
+        const tmsize_t got = TIFFReadEncodedStrip(t, s, image.data() + at, stripSize);
+        if (got > 0) at += std::uint64_t(got);
+    }
+    TIFFClose(t);
+    return image[image.size() / 2] + image[at - 1];
+}
+
+std::uint64_t bandsPass(const std::string& file, std::vector<std::uint8_t>& image)
+{
+    orvane::TIFFInput input(file);
+    if (!input.open()) std::abort();
+    input.readHeader();
+    const std::size_t bandBytes = std::size_t(kBandSide) * 4 * kBand;
+    for (std::uint32_t first = 0; first < kBandSide; first += kBand)
+        if (!input.readRegion(image.data() + first / kBand * bandBytes, bandBytes, first, kBand)) std::abort();
+    return image[image.size() / 2] + image[image.size() - 1];
+}
+
+// Both loops in alternation, checked for equal pixels first.
+void bandsOverBare(benchmark::State& state)
+{
+    const std::string file = stripedPath(std::uint32_t(state.range(0)));
+    std::vector<std::uint8_t> bare(std::size_t(kBandSide) * kBandSide * 4), ours(bare.size());
+    bareStrips(file, bare);
+    bandsPass(file, ours);
+    if (bare != ours) state.SkipWithError("the bands and libtiff decode different pixels");
+    double bareSeconds = 0, oursSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bareStrips(file, bare));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bandsPass(file, ours));
+        const auto t2 = std::chrono::steady_clock::now();
+        bareSeconds += std::chrono::duration<double>(t1 - t0).count();
+        oursSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["bare_ms"] = 1000 * bareSeconds / double(state.iterations());
+    state.counters["bands_ms"] = 1000 * oursSeconds / double(state.iterations());
+    state.counters["ratio"] = oursSeconds / bareSeconds;
+}
+
 } // namespace
 
 BENCHMARK(bareLibtiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(throughProvider)->Unit(benchmark::kMillisecond);
 BENCHMARK(providerOverBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bandsOverBare)->Arg(64)->Arg(kBandSide)->Unit(benchmark::kMillisecond)->Iterations(5);

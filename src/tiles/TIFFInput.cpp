@@ -178,6 +178,7 @@ void TIFFInput::close()
     TIFFClose(myTiff);
     myTiff = nullptr;
     iccData = nullptr;
+    dropKeptStrip();
 }
 
 bool TIFFInput::setSupportFolder(const std::string& folder)
@@ -191,6 +192,7 @@ bool TIFFInput::setDirectory(int n)
 {
     if (!myTiff) throw TIFFInputException("setDirectory: no TIFF open");
     if (n < 0 || n > 65535) return false;
+    dropKeptStrip();
     return TIFFSetDirectory(myTiff, static_cast<tdir_t>(n)) == 1;
 }
 
@@ -419,25 +421,55 @@ bool TIFFInput::readStripsPartial(std::uint8_t* buffer, std::size_t bufferSize, 
                                   std::uint32_t end)
 {
     // A compressed strip decodes from its start only (libtiff refuses a scanline
-    // read that would go back), so whole strips are decoded and the rows asked for copied.
+    // read that would go back or skip), so strips are decoded from their start
+    // and the rows asked for copied.
     const tmsize_t line = TIFFScanlineSize(myTiff);
     const tmsize_t stripSize = TIFFStripSize(myTiff);
     const std::uint32_t perStrip = std::min(rowsPerStrip, height);
     if (line <= 0 || stripSize <= 0 || perStrip == 0 || std::uint64_t(line) * (end - first) > bufferSize)
         return false;
     const std::uint32_t strips = TIFFNumberOfStrips(myTiff);
-    std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripSize));
+    const int directory = TIFFCurrentDirectory(myTiff);
+    std::vector<std::uint8_t> scratch;
     for (std::uint32_t k = first / perStrip; std::uint64_t(k) * perStrip < end; ++k) {
         const std::uint64_t stripFirst = std::uint64_t(k) * perStrip;
+        const std::uint64_t stripEnd = std::min<std::uint64_t>(stripFirst + perStrip, height);
         const std::uint64_t rowFrom = std::max<std::uint64_t>(stripFirst, first);
-        const std::uint64_t rowTo = std::min<std::uint64_t>(stripFirst + perStrip, end);
+        const std::uint64_t rowTo = std::min<std::uint64_t>(stripEnd, end);
         if (k >= strips) return false;
-        const tmsize_t got = TIFFReadEncodedStrip(myTiff, k, strip.data(), stripSize);
-        if (got < 0 || std::uint64_t(got) < (rowTo - stripFirst) * std::uint64_t(line)) return false;
-        std::memcpy(buffer + (rowFrom - first) * line, strip.data() + (rowFrom - stripFirst) * line,
+        const std::uint8_t* rows = nullptr;
+        if (myStrip.index == k && myStrip.directory == directory) {
+            rows = myStrip.bytes.data();
+        } else {
+            // A band that ends inside the strip leaves rows a later band will
+            // ask for: the whole strip is kept, so bands read down a file of
+            // one big strip decode it once, not once per band.
+            const bool keep = rowTo < stripEnd;
+            const std::uint64_t need = ((keep ? stripEnd : rowTo) - stripFirst) * std::uint64_t(line);
+            if (need > std::uint64_t(stripSize)) return false;
+            std::vector<std::uint8_t>& into = keep ? myStrip.bytes : scratch;
+            into.resize(static_cast<std::size_t>(need));
+            myStrip.index = kNoStrip;
+            const tmsize_t got = TIFFReadEncodedStrip(myTiff, k, into.data(), static_cast<tmsize_t>(need));
+            if (got < 0 || std::uint64_t(got) < need) return false;
+            if (keep) {
+                myStrip.index = k;
+                myStrip.directory = directory;
+            }
+            rows = into.data();
+        }
+        std::memcpy(buffer + (rowFrom - first) * line, rows + (rowFrom - stripFirst) * line,
                     static_cast<std::size_t>((rowTo - rowFrom) * line));
+        // The strip's last row is read: a pass downwards is done with it.
+        if (rowTo == stripEnd && myStrip.index == k) dropKeptStrip();
     }
     return true;
+}
+
+void TIFFInput::dropKeptStrip()
+{
+    myStrip.index = kNoStrip;
+    std::vector<std::uint8_t>().swap(myStrip.bytes);
 }
 
 bool TIFFInput::readTileRaw(std::uint32_t x, std::uint32_t y, std::uint8_t* buffer, std::size_t bufferSize)

@@ -96,8 +96,18 @@ private:
     bool readPlanarStrips(std::uint8_t* buffer, std::size_t bufferSize, std::uint32_t first, std::uint32_t end);
     bool readThroughRGBA(std::uint8_t* buffer, std::size_t bufferSize);
     std::size_t pixelBytes() const { return std::size_t(samplesPerPixel) * bitsPerSample / 8; }
+    void dropKeptStrip();
+
+    static constexpr std::uint32_t kNoStrip = 0xFFFFFFFF;
+    /// The decoded strip a partial read ended inside, for the next band.
+    struct KeptStrip {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t index = kNoStrip;
+        int directory = -1;
+    };
 
     struct tiff* myTiff = nullptr;
+    KeptStrip myStrip;
 };
 
 /// Name to "c,m,y,k" fractions, loaded from folder + "/CMYKEquivalents.csv"

@@ -338,6 +338,24 @@ TEST_F(TIFFFiles, everyRowBandReadsAsLibtiffDecodesIt)
                                        expected.begin() + (first + row + 1) * imageRow, level.data + row * level.rowBytes));
         }
     }
+
+    // A strip kept for the next band belongs to its directory.
+    Bitmap second = test::patternBitmap(75, 45, 4, 8, 3);
+    second.colorModel = kColorCMYK;
+    const fs::path one = writeBitmap(dir / "one.tif", test::patternBitmap(75, 45, 4, 8));
+    const fs::path two = writeBitmap(dir / "two.tif", second);
+    const fs::path both = dir / "both.tif";
+    ASSERT_EQ(test::runTool({"tiffcp", "-c", "lzw", "-r", "16", one.string(), two.string(), both.string()}), 0);
+    TIFFInput input(both.string());
+    ASSERT_TRUE(input.open());
+    input.readHeader();
+    std::vector<std::uint8_t> rows(4 * 75 * 4);
+    ASSERT_TRUE(input.readRegion(rows.data(), rows.size(), 2, 4));
+    ASSERT_TRUE(input.setDirectory(1));
+    input.readHeader();
+    ASSERT_TRUE(input.readRegion(rows.data(), rows.size(), 6, 4));
+    const auto expected = test::libtiffPixels(both, 1);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), expected.begin() + 6 * 75 * 4));
 }
 
 TEST_F(TIFFFiles, providerServesStripedFilesWholeOrFromAMipmap)
