@@ -306,7 +306,12 @@ std::string findChromium(std::string_view configured = {});
 /// -2 (a generic failure) for a text it does not know.
 int netErrorCode(std::string_view errorText);
 
-/// The reserved URL prefix that sync window functions use (never resolves).
+/// Sync window functions of a web page call this path on the page's own origin:
+/// a same-origin request passes the page's usual connect-src 'self', so no
+/// page's Content-Security-Policy has to be switched off. It never leaves the
+/// browser: we answer or refuse it.
+inline constexpr std::string_view kBridgePath = "/__ov-bridge/";
+/// Our local pages have no origin to call: theirs use this prefix (never resolves).
 inline constexpr std::string_view kBridgeUrlPrefix = "https://ov-bridge.invalid/";
 
 // ---------------------------------------------------------------------------

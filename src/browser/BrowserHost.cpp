@@ -586,9 +586,11 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         send(session, "Page.enable");
         send(session, "Runtime.enable");
         send(session, "Network.enable");
-        send(session, "Page.setBypassCSP", {{"enabled", true}});
+        // Every page keeps its own Content-Security-Policy: the sync calls go to
+        // the page's own origin, which its usual connect-src 'self' allows.
         send(session, "Fetch.enable",
-             {{"patterns", Json::array({{{"urlPattern", std::string(kBridgeUrlPrefix) + "*"}, {"requestStage", "Request"}}})}});
+             {{"patterns", Json::array({{{"urlPattern", "*" + std::string(kBridgePath) + "*"}, {"requestStage", "Request"}},
+                                        {{"urlPattern", std::string(kBridgeUrlPrefix) + "*"}, {"requestStage", "Request"}}})}});
         send(session, "Runtime.addBinding", {{"name", devtools::kBindingName}});
         send(session, "Runtime.addBinding",
              {{"name", devtools::kTitleBinding}, {"executionContextName", devtools::kTitleWorld}});
@@ -729,6 +731,20 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         releaseHeld(id, false);
     }
 
+    enum class BridgeRoute { none, local, ownOrigin };
+
+    // Anything on the reserved path or host is answered by us or refused, so a
+    // call's arguments never reach a server.
+    static BridgeRoute bridgeRoute(std::string_view url)
+    {
+        if (url.rfind(kBridgeUrlPrefix, 0) == 0) return BridgeRoute::local;
+        const std::size_t scheme = url.find("://");
+        if (scheme == std::string_view::npos) return BridgeRoute::none;
+        const std::size_t path = url.find_first_of("/?#", scheme + 3);
+        if (path == std::string_view::npos) return BridgeRoute::none;
+        return url.substr(path).rfind(kBridgePath, 0) == 0 ? BridgeRoute::ownOrigin : BridgeRoute::none;
+    }
+
     void refuseRequest(const std::string& session, const std::string& requestId)
     {
         send(session, "Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
@@ -739,14 +755,18 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
         const std::string requestId = params.value("requestId", "");
         const Json& request = params.value("request", Json::object());
         const std::string url = request.value("url", "");
-        if (url.rfind(kBridgeUrlPrefix, 0) != 0) {
+        const BridgeRoute route = bridgeRoute(url);
+        if (route == BridgeRoute::none) {
             send(page.sessionId, "Fetch.continueRequest", {{"requestId", requestId}});
             return;
         }
         const std::string origin = headerValue(request.value("headers", Json::object()), "Origin");
-        // Origin comes from chromium's network stack, not from page script.
-        const bool allowed = request.value("method", "") == "POST" && params.value("frameId", "") == page.targetId
-            && (origin == "null" ? isLocalPage(page.url) : isAllowedOrigin(origin));
+        // Origin comes from chromium's network stack, not from page script. A web
+        // page calls its own origin; only our local pages (origin "null") the reserved host.
+        const bool fromPage = route == BridgeRoute::local ? origin == "null" && isLocalPage(page.url)
+                                                           : origin == devtools::originOf(url) && isAllowedOrigin(origin);
+        const bool allowed =
+            fromPage && request.value("method", "") == "POST" && params.value("frameId", "") == page.targetId;
         if (!allowed) {
             browserLog().warn("bridge request refused from a frame that may not use it");
             refuseRequest(page.sessionId, requestId);

@@ -142,12 +142,15 @@ protected:
             << "did not load " << url;
     }
 
-    // Serves `script` in a page of the allowed origin, loads it and waits for its report() call.
-    std::vector<JsValue> runInPage(const std::string& script, const std::string& host_ = "127.0.0.1")
+    // Serves `script` in a page of the allowed origin (with `headers`: "Name: value\r\n" lines),
+    // loads it and waits for its report() call.
+    std::vector<JsValue> runInPage(const std::string& script, const std::string& host_ = "127.0.0.1",
+                                   const std::string& headers = {})
     {
         static int counter = 0;
         const std::string path = "/page" + std::to_string(++counter) + ".html";
-        server->setPage(path, "<html><head><title>t</title></head><body><script>" + script + "</script></body></html>");
+        server->setPage(path, {"<html><head><title>t</title></head><body><script>" + script + "</script></body></html>",
+                               "text/html; charset=utf-8", headers});
         load(server->origin(host_) + path);
         const FunctionCall* report = nullptr;
         pumpUntil(*host, [&] {
@@ -321,18 +324,6 @@ TEST_F(ChromiumTest, otherOriginsAndSubframesGetNoFunctions)
     EXPECT_EQ(eval("typeof viewer_x + typeof loadURLs + typeof __ovBridge + typeof __ovTitle").stringValue(),
               "undefinedundefinedundefinedundefined");
 
-    // Calling the reserved URL directly is refused natively, and the handler never sees it.
-    host->executeJavaScript(host->appWindow(), R"(
-        try {
-          var x = new XMLHttpRequest();
-          x.open("POST", "https://ov-bridge.invalid/loadURLs", false);
-          x.send(JSON.stringify({f: "loadURLs", a: [], q: 0, d: "x", s: true}));
-          window.forged = "answered " + x.status;
-        } catch (e) { window.forged = "refused"; })");
-    pumpUntil(*host, [&] { return eval("typeof window.forged").stringValue() == "string"; }, 5s);
-    EXPECT_EQ(eval("window.forged").stringValue(), "refused");
-    EXPECT_TRUE(calls.empty());
-
     // A subframe of the allowed origin itself gets nothing either.
     server->setPage("/framed.html", "<html><body><iframe src='/other.html'></iframe></body></html>");
     load(server->origin() + "/framed.html");
@@ -340,6 +331,131 @@ TEST_F(ChromiumTest, otherOriginsAndSubframesGetNoFunctions)
               5s);
     EXPECT_EQ(eval("typeof viewer_x").stringValue(), "function");
     EXPECT_EQ(eval("typeof frames[0].viewer_x + typeof frames[0].__ovBridge").stringValue(), "undefinedundefined");
+}
+
+// A sync call made by hand, without the functions: only the allowed main frame
+// calling its own origin is answered. The rest is refused before it leaves the
+// browser (a server would answer 404), and the handler never sees it.
+TEST_F(ChromiumTest, theReservedPathAnswersOnlyTheAllowedMainFrameAtItsOwnOrigin)
+{
+    const std::string allowed = server->origin();
+    const std::string other = server->origin("localhost");
+    const std::string path = std::string(kBridgePath) + "loadURLs";
+    server->setPage("/plain.html", "<html><body>plain</body></html>");
+    server->setPage("/framed.html", "<html><body><iframe src='/plain.html'></iframe></body></html>");
+    struct Row {
+        std::string page;
+        std::string url;
+        bool inSubframe;
+        const char* expected;
+        bool handled;
+    };
+    const Row rows[] = {
+        {other + "/plain.html", std::string(kBridgeUrlPrefix) + "loadURLs", false, "refused", false},
+        {other + "/plain.html", other + path, false, "refused", false},
+        {other + "/plain.html", allowed + path, false, "refused", false},
+        {allowed + "/plain.html", other + path, false, "refused", false},
+        // The reserved host is for our local pages only.
+        {allowed + "/plain.html", std::string(kBridgeUrlPrefix) + "loadURLs", false, "refused", false},
+        {allowed + "/framed.html", allowed + path, true, "refused", false},
+        // Only the path is reserved: a request that merely names it goes to its server.
+        {allowed + "/plain.html", allowed + "/plain.html?next=" + path, false, "answered 200", false},
+        {allowed + "/plain.html", allowed + path, false, "answered 200", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.page + " -> " + row.url + (row.inSubframe ? " from its subframe" : ""));
+        load(row.page);
+        if (row.inSubframe) {
+            ASSERT_TRUE(pumpUntil(*host, [&] {
+                return eval("frames.length === 1 && frames[0].document.readyState === 'complete'").boolValue();
+            }, 5s));
+        }
+        calls.clear();
+        const JsValue result = eval(R"((function (w, url) {
+              try {
+                var x = new w.XMLHttpRequest();
+                x.open("POST", url, false);
+                x.send(JSON.stringify({f: "loadURLs", a: [], q: 0, d: "x", s: true}));
+                return "answered " + x.status;
+              } catch (e) { return "refused"; }
+            }))" + std::string(row.inSubframe ? "(frames[0], " : "(window, ") + "\"" + row.url + "\")");
+        EXPECT_EQ(result.stringValue(), row.expected);
+        EXPECT_EQ(calls.size(), row.handled ? 1u : 0u);
+    }
+}
+
+// Pages of a second origin keep their own script policy wherever the client shows them.
+TEST_F(ChromiumTest, aSecondOriginsScriptPolicyHoldsInTheWindowInFramesAndInNewWindows)
+{
+    const std::string other = server->origin("localhost");
+    // The same page with and without the policy: the one without shows that the probe can see a run.
+    const std::string body = "<html><body><script>window.ran = true; parent.postMessage(location.pathname, '*');</script></body></html>";
+    server->setPage("/locked.html", {body, "text/html; charset=utf-8", "Content-Security-Policy: script-src 'none'\r\n"});
+    server->setPage("/open.html", body);
+
+    load(other + "/locked.html");
+    EXPECT_EQ(eval("typeof window.ran").stringValue(), "undefined") << "in the client's window";
+    load(other + "/open.html");
+    EXPECT_EQ(eval("typeof window.ran").stringValue(), "boolean");
+
+    server->setPage("/frames.html", "<html><body><script>window.heard = [];"
+                                    "addEventListener('message', function (e) { heard.push(e.data); });</script>"
+                                    "<iframe src='" + other + "/locked.html'></iframe>"
+                                    "<iframe src='" + other + "/open.html'></iframe></body></html>");
+    load(server->origin() + "/frames.html");
+    ASSERT_TRUE(pumpUntil(*host, [&] { return eval("heard.indexOf('/open.html') >= 0").boolValue(); }))
+        << "the frame without a policy never reported";
+    pumpUntil(*host, [] { return false; }, 300ms);
+    EXPECT_EQ(eval("heard.join()").stringValue(), "/open.html") << "in a frame of the proof server's page";
+
+    const std::size_t before = events->created.size();
+    host->printUrl(other + "/locked.html");
+    ASSERT_TRUE(pumpUntil(*host, [&] { return events->created.size() > before; }));
+    const BrowserId window = events->created.back();
+    ASSERT_TRUE(pumpUntil(*host, [&] {
+        auto state = host->evaluate(window, "document.readyState");
+        return host->mainFrameUrl(window) == other + "/locked.html" && state && state->stringValue() == "complete";
+    }));
+    auto ran = host->evaluate(window, "typeof window.ran");
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(ran->stringValue(), "undefined") << "in a window of its own";
+    host->closeBrowser(window);
+    ASSERT_TRUE(pumpUntil(*host, [&] { return host->browsers().size() == 1; }));
+}
+
+// The proof server's page keeps its whole bridge under its own connect policy,
+// and the policy keeps holding for everything else the page connects to.
+TEST_F(ChromiumTest, theBridgeWorksUnderThePagesOwnConnectPolicy)
+{
+    server->setPage("/shared.txt", {"shared", "text/plain", "Access-Control-Allow-Origin: *\r\n"});
+    const std::string elsewhere = server->origin("localhost") + "/shared.txt";
+    struct Row {
+        const char* policy;
+        bool elsewhereReached;
+    };
+    const Row rows[] = {
+        {"", true},
+        {"connect-src 'self'", false},
+        {"default-src 'self' 'unsafe-inline'", false},
+        {"default-src 'none'; script-src 'unsafe-inline'; connect-src 'self'", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.policy);
+        calls.clear();
+        store.clear();
+        const std::string header = *row.policy ? std::string("Content-Security-Policy: ") + row.policy + "\r\n" : "";
+        const std::vector<JsValue> report = runInPage(
+            "saveURL('https://host');"
+            "var seen = loadURLs(), version = clientVersion(), reached;"
+            "try { var x = new XMLHttpRequest(); x.open('GET', '" + elsewhere + "', false); x.send();"
+            "  reached = x.responseText === 'shared'; } catch (e) { reached = false; }"
+            "report(seen, version, reached);",
+            "127.0.0.1", header);
+        ASSERT_EQ(report.size(), 3u) << "the page's async calls never came";
+        EXPECT_EQ(report[0].stringValue(), "https://host") << "sync answer after an async call";
+        EXPECT_EQ(report[1].stringValue(), "5.0.8");
+        EXPECT_EQ(report[2].boolValue(), row.elsewhereReached) << "the page's own policy";
+    }
 }
 
 TEST_F(ChromiumTest, theLatestOfQuickConfigurationChangesHolds)

@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include "ShellFakes.h"
+#include "shell/Bridge.h"
 #include "shell/BrowserApp.h"
 #include "shell/ClientHandler.h"
 #include "shell/ClientMain.h"
@@ -66,6 +67,15 @@ protected:
             res.set_content("<!DOCTYPE html><script>parent.postMessage(location.host + ':' + typeof window.loadURLs"
                             " + ':' + typeof window.clientVersion, '*');</script>",
                             "text/html");
+        });
+        // The server's page under a policy of its own: connections to its own origin only.
+        theServer->Get("/strict", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Security-Policy", "connect-src 'self'");
+            res.set_content("<!DOCTYPE html><title>strict</title><p>proof server</p>", "text/html");
+        });
+        theServer->Get("/shared", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Access-Control-Allow-Origin", "*");
+            res.set_content("shared", "text/plain");
         });
         thePort = theServer->bind_to_any_port("127.0.0.1");
         theThread = new std::thread([] { theServer->listen_after_bind(); });
@@ -179,6 +189,43 @@ TEST_F(BrowserClient, storeWritesAreSeenInTheSameScriptTurn)
         if (!entry.is_regular_file()) continue;
         EXPECT_EQ(test::readFile(entry.path()).find("password"), std::string::npos) << entry.path();
     }
+}
+
+TEST_F(BrowserClient, theServersPageKeepsItsWholeBridgeUnderItsOwnConnectPolicy)
+{
+    myApp.host().loadUrl(window(), origin() + "/strict");
+    ASSERT_TRUE(pumpUntil([&] {
+        const Result<JsValue> state = myApp.host().evaluate(window(), "location.pathname + document.readyState", 2s);
+        return state && state->stringValue() == "/strictcomplete";
+    }));
+    std::string names;
+    for (const BridgeFunction& f : bridgeFunctionTable()) names += std::string(names.empty() ? "" : ",") + "'" + f.name + "'";
+    const Result<JsValue> present =
+        myApp.host().evaluate(window(), "[" + names + "].filter(n => typeof window[n] === 'function').length");
+    ASSERT_TRUE(present);
+    EXPECT_EQ(present->intValue(), static_cast<int>(bridgeFunctionTable().size()));
+
+    setViewBoothWaitMilliseconds(100);
+    myDispatcher.selectsBooths = true;
+    const std::string elsewhere = "http://localhost:" + std::to_string(thePort) + "/shared";
+    const JsValue r = runInPage(R"(
+        saveURL("https://host");
+        const saved = loadURLs();
+        deleteURL("https://host");
+        saveCredentialForIP(location.origin, "user", "password");
+        viewer_openProof("12", 7, "t");
+        let reached;
+        try { const x = new XMLHttpRequest(); x.open("GET", ")" + elsewhere + R"(", false); x.send(); reached = x.responseText; }
+        catch (e) { reached = "refused"; }
+        return [saved, loadURLs(), loadCredentialForIP(location.origin), clientVersion(),
+                String(calibrator_selectViewBoothModel("JUST Communicator")), reached];)");
+    myDispatcher.selectsBooths = false;
+    setViewBoothWaitMilliseconds(2000);
+    EXPECT_EQ(r, JsValue::fromStrings({"https://host|" + origin(), origin(), "user*password", "5.0.8", "true", "refused"}));
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::any_of(myDispatcher.messages.begin(), myDispatcher.messages.end(),
+                           [](const ProcessMessage& m) { return m.name == "viewer_openProof"; });
+    }, 3s)) << "the forwarded call never came";
 }
 
 TEST_F(BrowserClient, forwardedCallsReachTheBrowserSideTyped)

@@ -151,6 +151,10 @@ TEST_F(SessionBrowser, theDemoPageOpensAProofUpToTheViewerStart)
     startBrowser(myServer + "/spa");
     ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == myServer + "/spa"; }));
     ASSERT_TRUE(pumpUntil([&] { return test::readFile(myServerLog).find("loadURLs") != std::string::npos; }));
+    // The page comes with its own connect-src 'self': sync calls still answer.
+    EXPECT_NE(test::readFile(myServerLog).find(R"({"name":"clientVersion","args":[],"result":"5.0.8","state":"ok"})"),
+              std::string::npos)
+        << test::readFile(myServerLog);
     myApp.host().executeJavaScript(window(), "document.querySelector('button[data-proof]').click();");
     ASSERT_TRUE(pumpUntil([&] { return side.viewerStarts > 0; }, 10s)) << test::readFile(myServerLog);
     EXPECT_EQ(side.lastStart, "Viewer|" + myServer + "|7|<viewer proof='1'/>||");

@@ -123,6 +123,8 @@ int main(int argc, char** argv)
     server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/spa"); });
     auto serveApp = [&appPage](const httplib::Request&, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
+        // As a server's own policy might: the client's bridge works under it.
+        res.set_header("Content-Security-Policy", "connect-src 'self'");
         res.set_content(appPage, "text/html; charset=utf-8");
     };
     server.Get("/spa", serveApp);

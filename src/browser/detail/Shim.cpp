@@ -35,6 +35,7 @@ constexpr std::string_view kShimBody = R"JS(
     }
   } catch (e) { ok = false; }
   if (!ok) return;
+  var syncPrefix = loc.protocol === 'file:' ? @@PREFIX@@ : loc.origin + @@PATH@@;
   var stringify = JSON.stringify, parse = JSON.parse, isArray = Array.isArray, isInteger = Number.isInteger,
       same = Object.is, define = Object.defineProperty, apply = Reflect.apply, encodeName = encodeURIComponent,
       XHR = XMLHttpRequest, xp = XHR.prototype, xOpen = xp.open, xSend = xp.send, xHeader = xp.setRequestHeader,
@@ -83,7 +84,7 @@ constexpr std::string_view kShimBody = R"JS(
   function callSync(name, list) {
     try {
       var x = new XHR();
-      apply(xOpen, x, ['POST', @@PREFIX@@ + encodeName(name), false]);
+      apply(xOpen, x, ['POST', syncPrefix + encodeName(name), false]);
       apply(xHeader, x, ['Content-Type', 'text/plain;charset=UTF-8']);
       apply(xSend, x, [pack(name, list, true)]);
       if (apply(xStatus, x, []) !== 200) return undefined;
@@ -141,6 +142,7 @@ std::string buildShim(const ShimConfig& config)
     const std::string body = fillTemplate(kShimBody, {
         {"BINDING", jsString(kBindingName)},
         {"PREFIX", jsString(kBridgeUrlPrefix)},
+        {"PATH", jsString(kBridgePath)},
         {"MAXDEPTH", std::to_string(kMaxValueDepth)},
         {"LOCAL", jsString(config.localFolder)},
         {"ORIGINS", origins.dump(-1, ' ', false, Json::error_handler_t::replace)},
