@@ -1,6 +1,12 @@
 // Log lines are opened, written and closed one by one under one lock, so the
-// figure to watch is lines per second with one writer and with eight.
+// figure to watch is lines per second with one writer and with eight, beside
+// the bare open-append-close of the same stamped line (goal: 0.9x of it).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -31,6 +37,28 @@ void logLines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(logLines)->Threads(1)->Threads(8)->UseRealTime();
+
+// The same line as logToFile writes it, stamp included, into the same
+// folder, with nothing around the three system calls.
+void bareAppendLine(benchmark::State& state)
+{
+    useScratchRoot();
+    // The log folder itself: the kernel's path walk is a good part of a line.
+    const std::string path = orvane::getLogFolder() + "bench-bare-" + std::to_string(state.thread_index()) + ".log";
+    for (auto _ : state) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char line[96];
+        const std::size_t stamp = std::strftime(line, sizeof line, "%Y-%m-%d %H:%M:%S: ", &local);
+        const int n = std::snprintf(line + stamp, sizeof line - stamp, "line %d of a benchmark\n", 42);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, line, stamp + std::size_t(n)) < 0) state.SkipWithError("cannot append");
+        if (fd >= 0) ::close(fd);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(bareAppendLine)->Threads(1)->Threads(8)->UseRealTime();
 
 void logLargeMessage(benchmark::State& state)
 {

@@ -194,6 +194,48 @@ bool createCleanTree(const std::string& cleaned, bool isFile)
 
 } // namespace
 
+namespace {
+
+// The variables commonAppDataFolder() reads, up to the one that decides it:
+// a data root, else an absolute XDG_DATA_HOME, else HOME.
+int programDataSources(const char* values[3])
+{
+    values[0] = std::getenv("ORVANE_DATA_ROOT");
+    if (values[0] && *values[0]) return 1;
+    values[1] = std::getenv("XDG_DATA_HOME");
+    if (values[1] && values[1][0] == '/') return 2;
+    values[2] = std::getenv("HOME");
+    return 3;
+}
+
+} // namespace
+
+std::string programDataStamp()
+{
+    const char* values[3] = {};
+    const int count = programDataSources(values);
+    std::string stamp;
+    for (int i = 0; i < count; ++i) {
+        if (values[i]) stamp += values[i];
+        stamp += '\0';
+    }
+    return stamp;
+}
+
+bool isProgramDataStamp(const std::string& stamp)
+{
+    const char* values[3] = {};
+    const int count = programDataSources(values);
+    std::string_view rest = stamp;
+    for (int i = 0; i < count; ++i) {
+        const std::string_view now = values[i] ? values[i] : "";
+        if (rest.size() <= now.size() || rest.compare(0, now.size(), now) != 0 || rest[now.size()] != '\0')
+            return false;
+        rest.remove_prefix(now.size() + 1);
+    }
+    return rest.empty();
+}
+
 void makeProgramDataPath(std::string& out, const char* sub, bool isFile)
 {
     out = withSlash(commonAppDataFolder());

@@ -30,6 +30,12 @@ namespace orvane {
 /// the first are replaced (see cleanPath).
 void makeProgramDataPath(std::string& out, const char* sub, bool isFile);
 std::string getProgramDataPath(const std::string& sub = {}, bool isFile = false);
+/// What the program data root is taken from (the environment), as it stands
+/// now, and whether it still stands so: with an unchanged stamp the root is
+/// where it was. Neither builds a path, so a caller may keep what it made
+/// under the root for as long as the stamp holds.
+std::string programDataStamp();
+bool isProgramDataStamp(const std::string& stamp);
 
 /// User data root + `folderName` + "/", with `sub` as in makeProgramDataPath.
 void makeAppDataPath(std::string& out, const std::string& folderName, const char* sub, bool isFile);

@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Folders.h"
@@ -26,15 +29,28 @@ namespace {
 
 std::atomic<bool> dbLogSwitch{false};
 
+// Most lines fit the stack buffer, so they are formatted once.
+void appendFormatted(std::string& out, const char* format, va_list args)
+{
+    char small[512];
+    va_list first;
+    va_copy(first, args);
+    const int size = std::vsnprintf(small, sizeof small, format, first);
+    va_end(first);
+    if (size <= 0) return;
+    if (static_cast<std::size_t>(size) < sizeof small) {
+        out.append(small, static_cast<std::size_t>(size));
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(size));
+    std::vsnprintf(out.data() + at, static_cast<std::size_t>(size) + 1, format, args);
+}
+
 std::string formatText(const char* format, va_list args)
 {
-    va_list measure;
-    va_copy(measure, args);
-    const int size = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (size <= 0) return {};
-    std::string text(static_cast<std::size_t>(size), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    std::string text;
+    appendFormatted(text, format, args);
     return text;
 }
 
@@ -65,43 +81,139 @@ void writeDebugFile(std::string_view text)
     }
 }
 
+// The log folder and the paths of its files, kept until the data root
+// changes: making the folder anew for every line cost four system calls
+// more than the line itself. The environment is read for every line, so a
+// test (or a new ORVANE_DATA_ROOT) still moves the logs.
+struct LogPaths {
+    std::mutex lock;
+    std::string environment; // programDataStamp() the paths were made under
+    std::unordered_map<std::string, std::string> files;
+};
+LogPaths& logPaths()
+{
+    static LogPaths* paths = new LogPaths();
+    return *paths;
+}
+
+// A program with many log names (one per channel, say) would grow the list
+// without end.
+constexpr std::size_t kKeptLogPaths = 256;
+
 // The folder is made before the lock is taken, so nothing that folder code
 // might log can come back for the lock this thread holds.
 std::string logFilePath(const std::string& fileName)
 {
-    return joinPath(getLogFolder(), fileName);
+    LogPaths& paths = logPaths();
+    {
+        std::lock_guard hold(paths.lock);
+        if (isProgramDataStamp(paths.environment)) {
+            const auto found = paths.files.find(fileName);
+            if (found != paths.files.end()) return found->second;
+        }
+    }
+    const std::string environment = programDataStamp();
+    std::string path = joinPath(getLogFolder(), fileName);
+    std::lock_guard hold(paths.lock);
+    if (paths.environment != environment || paths.files.size() >= kKeptLogPaths) {
+        paths.files.clear();
+        paths.environment = environment;
+    }
+    paths.files.emplace(fileName, path);
+    return path;
 }
 
-// One time-stamped line; with no file to append to, standard error. Never
-// reopen with a truncating mode: that would empty a log we failed to append to.
-void writeStampedLine(const std::string& path, const std::string& message)
+// The folder went away under us (a clean-up): the next line makes it again.
+void forgetLogPaths()
 {
-    FILE* file = std::fopen(path.c_str(), "a");
-    FILE* out = file ? file : stderr;
-    std::fprintf(out, "%s: ", currentTimeStamp().c_str());
-    std::fwrite(message.data(), 1, message.size(), out);
-    if (file)
-        std::fclose(file);
-    else
-        std::fflush(stderr);
+    LogPaths& paths = logPaths();
+    std::lock_guard hold(paths.lock);
+    paths.files.clear();
 }
 
-void appendAllLogText(const std::string& tag, const std::string& message)
+enum class Appended { yes, noFolder, failed };
+
+// One open-append-close with the whole line in one write, so lines of other
+// threads or processes never land inside it.
+Appended appendLine(const std::string& path, std::string_view line)
 {
-    if (logLevel.load() < 2) return;
-    const std::string path = getAllLogPath();
-    myMutexLock hold(statics::logFileMutex());
-    FILE* file = std::fopen(path.c_str(), "a");
-    if (!file) return; // the combined copy is dropped, not sent to stderr
-    std::fprintf(file, "%s:[%s] ", currentTimeStamp().c_str(), tag.c_str());
-    std::fwrite(message.data(), 1, message.size(), file);
-    std::fclose(file);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ENOENT ? Appended::noFolder : Appended::failed;
+    while (!line.empty()) {
+        const ssize_t n = ::write(fd, line.data(), line.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        line.remove_prefix(std::size_t(n));
+    }
+    ::close(fd);
+    return Appended::yes;
 }
 
 bool isDisabledLocked(const std::string& fileName)
 {
     const auto& names = statics::disabledLogFiles();
     return std::find(names.begin(), names.end(), fileName) != names.end();
+}
+
+enum class LogLock { none, held, heldAndDisabledChecked };
+enum class Logged { written, disabled, failed };
+
+// Appends to the log file `fileName`, making its folder again once when it
+// is gone. With a lock, the open-write-close runs under logFileMutex, and
+// the disabled list is read there too when asked.
+Logged appendToLog(const std::string& fileName, std::string_view line, LogLock lock)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string path = logFilePath(fileName);
+        Appended result;
+        if (lock == LogLock::none) {
+            result = appendLine(path, line);
+        } else {
+            myMutexLock hold(statics::logFileMutex());
+            if (lock == LogLock::heldAndDisabledChecked && isDisabledLocked(fileName)) return Logged::disabled;
+            result = appendLine(path, line);
+        }
+        if (result == Appended::yes) return Logged::written;
+        if (result == Appended::failed) break;
+        forgetLogPaths();
+    }
+    return Logged::failed;
+}
+
+// The line's time stamp and ": "; the message follows it.
+std::string lineStart()
+{
+    std::string line = currentTimeStamp();
+    line.reserve(line.size() + 64);
+    line += ": ";
+    return line;
+}
+
+void toStandardError(std::string_view line)
+{
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// One time-stamped line; with no file to append to, standard error. Never
+// reopen with a truncating mode: that would empty a log we failed to append to.
+void writeStampedLine(const std::string& fileName, std::string_view message)
+{
+    std::string line = lineStart();
+    line += message;
+    if (appendToLog(fileName, line, LogLock::none) == Logged::failed) toStandardError(line);
+}
+
+void appendAllLogText(const std::string& tag, std::string_view message)
+{
+    if (logLevel.load() < 2) return;
+    std::string line = currentTimeStamp();
+    line += ":[";
+    line += tag;
+    line += "] ";
+    line += message;
+    // The combined copy is dropped, not sent to stderr, when it can't be written.
+    (void)appendToLog("ALL.log", line, LogLock::held);
 }
 
 // The birth time where the file system records one, else the last change.
@@ -148,7 +260,7 @@ void myLogger::speak(std::string_view text) const
     line.reserve(myTag.size() + text.size());
     line.append(myTag).append(text);
     debugOutput(line);
-    appendAllLogText(myTag, std::string(text));
+    appendAllLogText(myTag, text);
 }
 
 void myLogger::vprint(const char* marker, const char* format, va_list args) const
@@ -200,7 +312,7 @@ void myLogger::printToFile(const char* format, ...) const
     const std::string message = formatText(format, args);
     va_end(args);
     const std::string fileName = myName + ".log";
-    writeStampedLine(logFilePath(fileName), message);
+    writeStampedLine(fileName, message);
     appendAllLogText(fileName, message);
 }
 
@@ -260,15 +372,13 @@ std::string getAllLogPath()
 
 void vlogToFile(const std::string& fileName, const char* format, va_list args)
 {
-    const std::string path = logFilePath(fileName);
-    std::string message;
-    {
-        myMutexLock hold(statics::logFileMutex());
-        if (isDisabledLocked(fileName)) return;
-        message = formatText(format, args);
-        writeStampedLine(path, message);
-    }
-    appendAllLogText(fileName, message);
+    std::string line = lineStart();
+    const std::size_t messageAt = line.size();
+    appendFormatted(line, format, args);
+    const Logged logged = appendToLog(fileName, line, LogLock::heldAndDisabledChecked);
+    if (logged == Logged::disabled) return;
+    if (logged == Logged::failed) toStandardError(line);
+    appendAllLogText(fileName, std::string_view(line).substr(messageAt));
 }
 
 void logToFile(const std::string& fileName, const char* format, ...)
@@ -332,7 +442,7 @@ void dbLog(const char* format, ...)
     va_start(args, format);
     const std::string message = formatText(format, args);
     va_end(args);
-    writeStampedLine(logFilePath("DBLOG.log"), message);
+    writeStampedLine("DBLOG.log", message);
 }
 
 // --- error channel ---------------------------------------------------------

@@ -60,6 +60,19 @@ std::string from(const std::string& text, std::size_t position)
 
 std::string spaceTimeStamp(const std::tm& t)
 {
+    // Every log line takes a stamp: the usual one is written digit by digit.
+    const int fields[] = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    bool plain = fields[0] >= 0 && fields[0] <= 9999;
+    for (int i = 1; i < 6; ++i) plain = plain && fields[i] >= 0 && fields[i] <= 99;
+    if (plain) {
+        char text[] = "0000-00-00 00:00:00";
+        for (int k = 3, year = fields[0]; k >= 0; --k, year /= 10) text[k] = char('0' + year % 10);
+        for (int i = 1; i < 6; ++i) {
+            text[2 + 3 * i] = char('0' + fields[i] / 10);
+            text[3 + 3 * i] = char('0' + fields[i] % 10);
+        }
+        return std::string(text, sizeof text - 1);
+    }
     return format("%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 

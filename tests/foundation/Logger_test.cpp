@@ -1,6 +1,15 @@
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -281,4 +290,99 @@ TEST_F(LoggerFixture, linesFromManyThreadsStayWholeAndLongMessagesAreNotCut)
     }
     EXPECT_EQ(lines, 801u);
     EXPECT_EQ(bigLines, 1u);
+}
+
+namespace {
+
+#if defined(__x86_64__)
+// From here on the process dies at any look at a file's or folder's state
+// (stat, access, mkdir, lseek): what is left to a log line is its open,
+// write and close.
+bool forbidFolderCalls()
+{
+    static const int forbidden[] = {SYS_newfstatat, SYS_fstat, SYS_stat, SYS_lstat, SYS_statx, SYS_access,
+                                    SYS_faccessat, SYS_faccessat2, SYS_mkdir, SYS_mkdirat, SYS_lseek};
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (int call : forbidden) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(call), 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+#endif
+
+} // namespace
+
+// The log folder is made once, not for every line: after the first line a
+// child process forbids itself every folder call and still writes its lines.
+TEST_F(LoggerFixture, lineCostsOnlyItsOpenWriteAndClose)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system-call filter is written for x86-64";
+#else
+    const fs::path file = logFolder() / "lean.log";
+    fs::remove(file);
+    logToFile("lean.log", "first\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!forbidFolderCalls()) ::_exit(3);
+        for (int i = 0; i < 50; ++i) logToFile("lean.log", "line %d\n", i);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "a log line looked at its folder (signal " << WTERMSIG(status) << ")";
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "no seccomp filter could be set";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = test::readFile(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 51);
+    EXPECT_NE(text.find(": line 49\n"), std::string::npos);
+#endif
+}
+
+// Keeping the folder must not keep it past its life: a folder removed under
+// the program is made again, and a new data root takes the lines at once.
+TEST_F(LoggerFixture, keptFolderFollowsItsRemovalAndANewDataRoot)
+{
+    logToFile("moved.log", "one\n");
+    fs::remove_all(logFolder());
+    logToFile("moved.log", "two\n");
+    const std::string again = test::readFile(logFolder() / "moved.log");
+    EXPECT_EQ(again.find("one"), std::string::npos);
+    EXPECT_NE(again.find(": two\n"), std::string::npos);
+
+    const fs::path other = test::freshDir("other-root");
+    {
+        test::ScopedEnv root("ORVANE_DATA_ROOT", other.string());
+        logToFile("moved.log", "three\n");
+        logLevel = 2;
+        logToFile("moved.log", "four\n");
+        logLevel = -1;
+    }
+    const fs::path moved = other / "ProgramData" / "OV" / "logs";
+    const std::string there = test::readFile(moved / "moved.log");
+    EXPECT_NE(there.find(": three\n"), std::string::npos) << there;
+    EXPECT_NE(test::readFile(moved / "ALL.log").find(":[moved.log] four\n"), std::string::npos);
+    EXPECT_EQ(test::readFile(logFolder() / "moved.log").find("three"), std::string::npos);
+
+    logToFile("moved.log", "five\n");
+    EXPECT_NE(test::readFile(logFolder() / "moved.log").find(": five\n"), std::string::npos);
+
+    // Without a data root the XDG data folder decides, and a new one moves the logs too.
+    test::ScopedEnv noRoot("ORVANE_DATA_ROOT", std::nullopt);
+    for (const char* name : {"xdg-a", "xdg-b"}) {
+        const fs::path xdg = test::freshDir(name);
+        test::ScopedEnv data("XDG_DATA_HOME", xdg.string());
+        logToFile("moved.log", "%s\n", name);
+        EXPECT_NE(test::readFile(xdg / "orvane" / "OV" / "logs" / "moved.log").find(name), std::string::npos) << name;
+    }
 }

@@ -37,6 +37,15 @@ TEST(TimeText, stampForms)
     EXPECT_GT(localTimeNumber(), 20000101000000.0);
 }
 
+TEST(TimeText, spaceTimeStampPadsEveryField)
+{
+    EXPECT_EQ(spaceTimeStamp(localAt(2025, 10, 7, 9, 5, 3)), "2025-10-07 09:05:03");
+    EXPECT_EQ(spaceTimeStamp(localAt(1999, 12, 31, 23, 59, 60)), "1999-12-31 23:59:60");
+    EXPECT_EQ(spaceTimeStamp(localAt(5, 1, 1, 0, 0, 0)), "0005-01-01 00:00:00");
+    EXPECT_EQ(spaceTimeStamp(localAt(12345, 1, 2, 3, 4, 5)), "12345-01-02 03:04:05");
+    EXPECT_EQ(spaceTimeStamp(localAt(2025, 1, 1, 0, 0, -1)), "2025-01-01 00:00:-1");
+}
+
 TEST(TimeText, secondsSinceReadsBothForms)
 {
     const std::time_t now = std::time(nullptr);
