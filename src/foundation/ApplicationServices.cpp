@@ -87,16 +87,6 @@ bool writeTextMode(const std::string& path, const std::string& text)
     return bool(replaceFileAtomically(path, out));
 }
 
-// Float to int as a C cast would, but defined for every value: NaN gives 0,
-// values beyond int's range the nearest end.
-int truncToInt(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
 bool startsWith(const std::string& text, const std::string& prefix)
 {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;

@@ -173,6 +173,8 @@ std::u16string toWideString(const std::string& text)
     return fromCp1252(narrow);
 }
 
+std::u16string utf8ToUtf16(std::string_view text) { return fromUtf8(upToZero(text)); }
+
 std::string wideToUtf8(const std::u16string& text)
 {
     std::string out;

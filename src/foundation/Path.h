@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -121,6 +122,9 @@ std::string fileSystemName(const char* path);
 /// than Windows-1252 (our ANSI code page), else as Windows-1252. Invalid
 /// sequences become U+FFFD; it never throws.
 std::u16string toWideString(const std::string& text);
+/// UTF-16 of a UTF-8 text up to its first NUL; each byte that does not start
+/// a well-formed sequence becomes U+FFFD. Never throws.
+std::u16string utf8ToUtf16(std::string_view text);
 /// UTF-8 of a UTF-16 text; unpaired surrogates become U+FFFD.
 std::string wideToUtf8(const std::u16string& text);
 /// Appends a code point as UTF-8; surrogates and values past U+10FFFF become U+FFFD.

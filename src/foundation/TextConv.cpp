@@ -206,4 +206,12 @@ std::string currentTimeStamp()
     return spaceTimeStamp(local);
 }
 
+int truncToInt(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 } // namespace orvane

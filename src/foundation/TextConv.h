@@ -35,6 +35,10 @@ std::string floatToString(float value, int decimals);
 /// headroom, so 2.3 stays 2.3.
 float truncateDecimals(float value, int decimals);
 
+/// Cut toward zero to an int as a C cast would, but defined for every value:
+/// NaN gives 0, values beyond int's range the nearest end.
+int truncToInt(double value);
+
 std::string intToString(int value);
 std::u16string intToWideString(int value);
 

@@ -25,16 +25,27 @@ enum WindowMessage : unsigned {
     kMessageMouseMove = 0x0200,
     kMessageLeftButtonDown = 0x0201,
     kMessageLeftButtonUp = 0x0202,
+    kMessageRightButtonDown = 0x0204,
     kMessageMouseLeave = 0x02A3,
 };
 
 /// (window, message, wParam, lParam) -> result. Mouse messages carry x in
-/// the low and y in the high 16 bits of lParam, in window pixels.
+/// the low and y in the high 16 bits of lParam, in window pixels. Key
+/// messages carry the key's virtual-key code in wParam (Shift 16, Control 17,
+/// see virtualKeyFromKeysym).
 using WindowProcedure = std::function<std::intptr_t(WindowHandle, unsigned, std::uintptr_t, std::intptr_t)>;
 /// What a window does with a message its procedure passes on: a close
 /// request destroys the window; everything else is ignored.
 std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned message, std::uintptr_t wParam,
                                      std::intptr_t lParam);
+
+/// The framebuffer an OpenGL window is made with. X fixes a window's visual
+/// when it is created, so the format is part of the style.
+enum class GLFormat {
+    none,        ///< no OpenGL
+    basic,       ///< RGB 24 bits, depth 16, double-buffered
+    multisample, ///< RGBA 8888, depth 24, no stencil, double-buffered, 4 samples
+};
 
 /// How a window looks and behaves.
 struct WindowStyle {
@@ -49,7 +60,18 @@ struct WindowStyle {
     bool mouseTransparent = false; ///< input passes through to what lies below
     bool perPixelAlpha = false;    ///< 32-bit visual: the pixels' own alpha shows
     bool doubleClicks = false;
+    GLFormat glFormat = GLFormat::none; ///< chosen before the window exists; fixed for its life
 };
+
+/// Makes Xlib safe for several threads. Must run before the process's first
+/// connection to the X server (ours, FLTK's); the program calls it first thing.
+void initWindowSystemThreads();
+
+/// The virtual-key code of an X keysym: letters as their capital (65-90),
+/// digits 48-57, Shift 16, Control 17, Alt 18, Return 13, Tab 9, Escape 27,
+/// space 32, the arrows 37-40, F1-F12 112-123 and the editing keys; 0 for a
+/// key without one.
+unsigned virtualKeyFromKeysym(unsigned long keysym);
 
 /// Creates a hidden window. `parent` 0: top-level. 0 when the window system
 /// is not there or refuses.

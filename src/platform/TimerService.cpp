@@ -4,12 +4,23 @@
 
 namespace orvane::platform {
 
-std::uint32_t tickMilliseconds()
+namespace {
+
+std::chrono::steady_clock::time_point tickStart()
+{
+    static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    return start;
+}
+
+} // namespace
+
+std::uint32_t tickMillisecondsAt(std::chrono::steady_clock::time_point time)
 {
     using namespace std::chrono;
-    static const steady_clock::time_point start = steady_clock::now();
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(time - tickStart()).count());
 }
+
+std::uint32_t tickMilliseconds() { return tickMillisecondsAt(std::chrono::steady_clock::now()); }
 
 TimerService::Entry* TimerService::find(TimerWindow window, TimerId id)
 {

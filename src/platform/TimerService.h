@@ -24,6 +24,9 @@ using TimerProc = void (*)(TimerWindow window, unsigned message, TimerId id, std
 /// Milliseconds since an arbitrary start, from a steady clock; wraps after
 /// about 49 days like the system tick count it replaces.
 std::uint32_t tickMilliseconds();
+/// The tick count tickMilliseconds gives at `time` (a timer service's clock
+/// reading: tests drive it by hand).
+std::uint32_t tickMillisecondsAt(std::chrono::steady_clock::time_point time);
 
 /// The timers of one thread. Deadlines are only checked when the owning
 /// thread's message pump calls pollTimers(), so a procedure always runs on

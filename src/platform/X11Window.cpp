@@ -2,6 +2,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +11,10 @@
 #include <map>
 #include <mutex>
 
+#include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "platform/TimerService.h"
+#include "platform/detail/GlxConfig.h"
 #include "platform/detail/X11Connection.h"
 
 namespace orvane::platform {
@@ -39,6 +42,8 @@ struct WindowState {
     Visual* visual = nullptr;
     Colormap colormap = 0;
     bool ownsColormap = false;
+    int glConfigId = -1; ///< the framebuffer configuration of an OpenGL window
+
     std::deque<Message> queue;
 };
 
@@ -90,16 +95,20 @@ void drainEvents(Display* display)
         case ButtonPress:
             if (event.xbutton.button == Button1)
                 queue(*state, {kMessageLeftButtonDown, 0, packPoint(event.xbutton.x, event.xbutton.y)});
+            else if (event.xbutton.button == Button3)
+                queue(*state, {kMessageRightButtonDown, 0, packPoint(event.xbutton.x, event.xbutton.y)});
             break;
         case ButtonRelease:
             if (event.xbutton.button == Button1)
                 queue(*state, {kMessageLeftButtonUp, 0, packPoint(event.xbutton.x, event.xbutton.y)});
             break;
+        // Procedures compare key codes with the virtual-key numbers (Shift
+        // 16, Control 17), not with keysyms.
         case KeyPress:
-            queue(*state, {kMessageKeyDown, std::uintptr_t(XLookupKeysym(&event.xkey, 0))});
+            queue(*state, {kMessageKeyDown, virtualKeyFromKeysym(XLookupKeysym(&event.xkey, 0))});
             break;
         case KeyRelease:
-            queue(*state, {kMessageKeyUp, std::uintptr_t(XLookupKeysym(&event.xkey, 0))});
+            queue(*state, {kMessageKeyUp, virtualKeyFromKeysym(XLookupKeysym(&event.xkey, 0))});
             break;
         case ConfigureNotify:
             queue(*state, {kMessageSize, 0, packPoint(event.xconfigure.width, event.xconfigure.height)});
@@ -351,6 +360,48 @@ private:
 
 } // namespace
 
+void initWindowSystemThreads()
+{
+    // XInitThreads may be called more than once; only the first call counts,
+    // and only when it comes before the first connection.
+    static const bool done = XInitThreads() != 0;
+    (void)done;
+}
+
+unsigned virtualKeyFromKeysym(unsigned long keysym)
+{
+    if (keysym >= XK_a && keysym <= XK_z) return unsigned('A' + (keysym - XK_a));
+    if (keysym >= XK_A && keysym <= XK_Z) return unsigned(keysym);
+    if (keysym >= XK_0 && keysym <= XK_9) return unsigned(keysym);
+    if (keysym >= XK_F1 && keysym <= XK_F12) return unsigned(112 + (keysym - XK_F1));
+    switch (keysym) {
+    case XK_BackSpace: return 8;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return 9;
+    case XK_Return:
+    case XK_KP_Enter: return 13;
+    case XK_Shift_L:
+    case XK_Shift_R: return 16;
+    case XK_Control_L:
+    case XK_Control_R: return 17;
+    case XK_Alt_L:
+    case XK_Alt_R: return 18;
+    case XK_Escape: return 27;
+    case XK_space: return 32;
+    case XK_Prior: return 33;
+    case XK_Next: return 34;
+    case XK_End: return 35;
+    case XK_Home: return 36;
+    case XK_Left: return 37;
+    case XK_Up: return 38;
+    case XK_Right: return 39;
+    case XK_Down: return 40;
+    case XK_Insert: return 45;
+    case XK_Delete: return 46;
+    default: return 0;
+    }
+}
+
 std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned message, std::uintptr_t, std::intptr_t)
 {
     if (message == kMessageClose) destroyWindow(window);
@@ -372,7 +423,19 @@ WindowHandle createWindow(const WindowStyle& style, WindowHandle parent, int x, 
     state.depth = DefaultDepth(display, screen);
     state.colormap = DefaultColormap(display, screen);
     XVisualInfo info;
-    if (style.perPixelAlpha && XMatchVisualInfo(display, screen, 32, TrueColor, &info)) {
+    if (style.glFormat != GLFormat::none) {
+        // X fixes the visual at creation: the framebuffer configuration is
+        // chosen now, and the context made later must use the same one.
+        GLXFBConfig config = detail::chooseGlxConfig(display, style.glFormat);
+        XVisualInfo* visual = config ? glXGetVisualFromFBConfig(display, config) : nullptr;
+        if (!visual) return 0;
+        state.visual = visual->visual;
+        state.depth = visual->depth;
+        state.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+        state.ownsColormap = true;
+        state.glConfigId = detail::glxConfigId(display, config);
+        XFree(visual);
+    } else if (style.perPixelAlpha && XMatchVisualInfo(display, screen, 32, TrueColor, &info)) {
         state.visual = info.visual;
         state.depth = 32;
         state.colormap = XCreateColormap(display, root, info.visual, AllocNone);
@@ -815,6 +878,13 @@ std::vector<std::string> windowStateNames(WindowHandle window)
         }
     }
     return names;
+}
+
+int windowGLFormatId(WindowHandle window)
+{
+    std::lock_guard lock(theMutex);
+    WindowState* state = find(window);
+    return state ? state->glConfigId : -1;
 }
 
 int windowDepth(WindowHandle window)

@@ -17,8 +17,14 @@ namespace orvane {
 namespace {
 
 std::mutex theHookMutex;
-UiScaleHooks theUiScaleHooks;
 AfterCreatedHook theAfterCreatedHook;
+
+// Function-local: the toolkit installs its hooks from a static initialiser.
+UiScaleHooks& uiScaleHooks()
+{
+    static UiScaleHooks hooks;
+    return hooks;
+}
 
 // One chromium window as the shell sees it.
 class ChromiumBrowser : public ShellBrowser {
@@ -77,7 +83,7 @@ void postAt(BrowserHost& host, std::chrono::steady_clock::time_point deadline, s
 void setUiScaleHooks(UiScaleHooks hooks)
 {
     std::lock_guard lock(theHookMutex);
-    theUiScaleHooks = std::move(hooks);
+    uiScaleHooks() = std::move(hooks);
 }
 
 void setHighDPIMode(bool on)
@@ -85,7 +91,7 @@ void setHighDPIMode(bool on)
     std::function<void(bool)> hook;
     {
         std::lock_guard lock(theHookMutex);
-        hook = theUiScaleHooks.setHighDPIMode;
+        hook = uiScaleHooks().setHighDPIMode;
     }
     if (hook) hook(on);
 }
@@ -93,7 +99,7 @@ void setHighDPIMode(bool on)
 float currentUiScale()
 {
     std::lock_guard lock(theHookMutex);
-    return theUiScaleHooks.uiScale ? theUiScaleHooks.uiScale() : 1.0f;
+    return uiScaleHooks().uiScale ? uiScaleHooks().uiScale() : 1.0f;
 }
 
 int uiScaleInt(int x) { return int(float(x) * currentUiScale() + 0.49f); }

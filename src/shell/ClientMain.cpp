@@ -12,6 +12,7 @@
 
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
+#include "platform/NativeWindow.h"
 #include "platform/TimerService.h"
 #include "shell/BrowserApp.h"
 #include "shell/CacheClearing.h"
@@ -125,6 +126,8 @@ std::string maskedTicket(const std::string& ticket)
 
 int runClient(int argc, char** argv)
 {
+    // Before any X connection: the viewer's threads, FLTK and ours share Xlib.
+    platform::initWindowSystemThreads();
     setHighDPIMode(true);
     checkLogSwitchFile();
 

@@ -116,6 +116,7 @@ ShellLayerMasterRef qvlViewerInstance::addImageView(const ShellViewRef& view, co
     if (!master) return nullptr;
     master->name = name;
     master->option = option;
+    master->viewWindow = view ? view->window : 0;
     myLayerMasters.push_back(master);
     return master;
 }
@@ -223,7 +224,7 @@ void qvlViewerInstance::suspendViewerInteraction()
     s.renderDraw = false;
     s.renderToTexture = false;
     s.widgetTextureDraw = true;
-    s.forceHybrid = s.forceHybridSaved;
+    s.forceHybrid = s.forceHybridSaved.load();
 }
 
 void qvlViewerInstance::resumeViewerInteraction()
@@ -231,7 +232,7 @@ void qvlViewerInstance::resumeViewerInteraction()
     ToolkitSwitches& s = toolkitSwitches();
     s.textTextureDeferral = false;
     s.layerWidgetDefault = false;
-    s.forceHybridSaved = s.forceHybrid;
+    s.forceHybridSaved = s.forceHybrid.load();
     s.forceHybrid = true;
 }
 
@@ -372,7 +373,7 @@ void resetViewerInstancesForTest()
     theInstanceCounter = 1;
     viewerModeSwitches() = {};
     viewerPauses() = {};
-    toolkitSwitches() = {};
+    toolkitSwitches().reset();
 }
 
 } // namespace orvane

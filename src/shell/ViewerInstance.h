@@ -6,6 +6,7 @@
 
 #include "foundation/Mutex.h"
 #include "shell/ViewerPorts.h"
+#include "shell/ViewportRect.h"
 
 namespace orvane {
 
@@ -56,6 +57,12 @@ public:
     bool closePendingTextInput();
     /// Any thread (the calibration thread calls it).
     void setViewerCalibrationOption(bool value);
+
+    /// The view rectangle of the instance; layer masters read it, and write
+    /// both rectangles while they draw off-screen. The drawing thread's.
+    qvlViewportRect viewport;
+    /// The screen position of the instance's view window, set by the shell.
+    int screenX = 0, screenY = 0;
 
     /// Bracket blocking work that texture work of the UI must not disturb.
     void suspendViewerInteraction();

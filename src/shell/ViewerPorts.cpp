@@ -8,10 +8,6 @@ namespace orvane {
 namespace {
 
 std::mutex thePortsMutex;
-ViewerServices theViewerServices;
-CalibratorServices theCalibratorServices;
-ToolkitServices theToolkitServices;
-SessionModelServices theSessionModelServices;
 std::atomic<ToolkitSwitches*> theInstalledSwitches{nullptr};
 std::atomic<ShellDownloadQueue*> theDownloadQueue{nullptr};
 
@@ -29,16 +25,40 @@ T load(const T& slot)
     return slot;
 }
 
+// Function-local, so a layer that installs its part from a static
+// initialiser finds the slot built whatever the order of initialisation.
+template <class T>
+T& slot()
+{
+    static T value;
+    return value;
+}
+
 } // namespace
 
-void setViewerServices(ViewerServices services) { store(theViewerServices, std::move(services)); }
-ViewerServices viewerServices() { return load(theViewerServices); }
-void setCalibratorServices(CalibratorServices services) { store(theCalibratorServices, std::move(services)); }
-CalibratorServices calibratorServices() { return load(theCalibratorServices); }
-void setToolkitServices(ToolkitServices services) { store(theToolkitServices, std::move(services)); }
-ToolkitServices toolkitServices() { return load(theToolkitServices); }
-void setSessionModelServices(SessionModelServices services) { store(theSessionModelServices, std::move(services)); }
-SessionModelServices sessionModelServices() { return load(theSessionModelServices); }
+void setViewerServices(ViewerServices services) { store(slot<ViewerServices>(), std::move(services)); }
+ViewerServices viewerServices() { return load(slot<ViewerServices>()); }
+void setCalibratorServices(CalibratorServices services) { store(slot<CalibratorServices>(), std::move(services)); }
+CalibratorServices calibratorServices() { return load(slot<CalibratorServices>()); }
+void setToolkitServices(ToolkitServices services) { store(slot<ToolkitServices>(), std::move(services)); }
+ToolkitServices toolkitServices() { return load(slot<ToolkitServices>()); }
+void setSessionModelServices(SessionModelServices services)
+{
+    store(slot<SessionModelServices>(), std::move(services));
+}
+SessionModelServices sessionModelServices() { return load(slot<SessionModelServices>()); }
+
+void ToolkitSwitches::reset()
+{
+    textTextureDeferral = false;
+    layerWidgetDefault = true;
+    annotationDraw = false;
+    renderDraw = false;
+    renderToTexture = false;
+    widgetTextureDraw = false;
+    forceHybrid = false;
+    forceHybridSaved = false;
+}
 
 void setToolkitSwitches(ToolkitSwitches* switches) { theInstalledSwitches = switches; }
 

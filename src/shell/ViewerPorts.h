@@ -11,12 +11,15 @@
 // is the main thread unless a member says otherwise.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/NativeWindow.h"
 
 namespace orvane {
 
@@ -33,6 +36,10 @@ using ViewerParametersRef = std::shared_ptr<ViewerParameters>;
 class ShellView {
 public:
     virtual ~ShellView() = default;
+    /// The view's native window; 0 until it has one.
+    platform::WindowHandle window = 0;
+    /// The viewer instance the view belongs to.
+    std::weak_ptr<qvlViewerInstance> instance;
 };
 using ShellViewRef = std::shared_ptr<ShellView>;
 
@@ -58,6 +65,8 @@ public:
     int option = 0;
     bool closed = false;
     std::weak_ptr<ShellView> view;
+    /// The view's native window, given by the instance when it adds the view.
+    platform::WindowHandle viewWindow = 0;
 };
 using ShellLayerMasterRef = std::shared_ptr<ShellLayerMaster>;
 
@@ -230,16 +239,20 @@ ToolkitServices toolkitServices();
 
 /// Process-wide switches of the toolkit and the tile engine that the viewer
 /// instance moves around blocking work. Their owners install their record;
-/// until then the shell keeps its own. Main thread.
+/// until then the shell keeps its own. Set on the main thread, read by the
+/// threads that draw, hence atomic.
 struct ToolkitSwitches {
-    bool textTextureDeferral = false;
-    bool layerWidgetDefault = true;
-    bool annotationDraw = false;
-    bool renderDraw = false;
-    bool renderToTexture = false;
-    bool widgetTextureDraw = false;
-    bool forceHybrid = false;
-    bool forceHybridSaved = false;
+    std::atomic<bool> textTextureDeferral{false};
+    std::atomic<bool> layerWidgetDefault{true};
+    std::atomic<bool> annotationDraw{false};
+    std::atomic<bool> renderDraw{false};
+    std::atomic<bool> renderToTexture{false};
+    std::atomic<bool> widgetTextureDraw{false};
+    std::atomic<bool> forceHybrid{false};
+    std::atomic<bool> forceHybridSaved{false};
+
+    /// Back to the values at start.
+    void reset();
 };
 void setToolkitSwitches(ToolkitSwitches* switches);
 ToolkitSwitches& toolkitSwitches();

@@ -9,35 +9,13 @@
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
 #include "platform/FakeDisplays.h"
+#include "support/DebugCapture.h"
 
 using namespace orvane;
 using platform::FakeDisplayBackend;
+using test::DebugCapture;
 
 namespace {
-
-/// Collects what the log channels send to the debugger output.
-class DebugCapture {
-public:
-    DebugCapture()
-    {
-        setDebugOutput([this](std::string_view text) {
-            std::lock_guard lock(myMutex);
-            myText += text;
-        });
-    }
-    ~DebugCapture() { setDebugOutput({}); }
-    int count(const std::string& needle) const
-    {
-        std::lock_guard lock(myMutex);
-        int n = 0;
-        for (auto at = myText.find(needle); at != std::string::npos; at = myText.find(needle, at + 1)) ++n;
-        return n;
-    }
-
-private:
-    mutable std::mutex myMutex;
-    std::string myText;
-};
 
 /// A valid EDID base block naming the monitor.
 std::vector<std::uint8_t> edidNamed(const std::string& name, std::uint32_t serial)

@@ -10,7 +10,7 @@
 
 #include "spectral/CIEFile.h"
 #include "spectral/Colorimetry.h"
-#include "CommaLocale.h"
+#include "support/CommaLocale.h"
 #include "support/TempRoot.h"
 
 using namespace orvane;

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "CommaLocale.h"
+#include "support/CommaLocale.h"
 #include "spectral/CIEFile.h"
 #include "spectral/Colorimetry.h"
 #include "support/TempRoot.h"

@@ -1,0 +1,1 @@
+orvane_fuzz(markup_values SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/markup_values_fuzz.cpp LIBS markup ui)

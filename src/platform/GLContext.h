@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/NativeWindow.h"
+
+// OpenGL contexts over GLX. No GLX type crosses this line: a context is an
+// opaque handle, a drawable is one of our windows. Every context made here
+// is a compatibility-profile context (fixed function, immediate mode) in the
+// process's one share group, so textures, display lists and programs made in
+// one context are seen in all. GLEW's entry points are initialised by the
+// first makeGLCurrent that succeeds, for the whole process.
+//
+// Threads: a context is current on at most one thread at a time; any thread
+// may create, make current and destroy. The X connection is shared (Xlib
+// locks each call after XInitThreads).
+
+namespace orvane::platform {
+
+/// An OpenGL context; 0 is none.
+using GLContextHandle = std::uint64_t;
+
+/// The window system's number of the framebuffer configuration that serves
+/// the format (the "pixel format"); -1 when the display offers none.
+int glFormatId(GLFormat format);
+/// The number of the configuration a window was created with; -1 for a
+/// window made without an OpenGL format, or no window.
+int windowGLFormatId(WindowHandle window);
+
+/// A context for the configuration the window was made with; 0 when the
+/// window has no OpenGL format or GLX refuses.
+GLContextHandle createGLContext(WindowHandle window);
+/// Destroys the context (released first when it is current on this thread).
+void destroyGLContext(GLContextHandle context);
+
+/// Makes the context current on the calling thread, drawing into the window.
+/// False when GLX refuses (a window of another configuration, a context
+/// current elsewhere).
+bool makeGLCurrent(WindowHandle window, GLContextHandle context);
+/// Leaves the calling thread without a current context.
+void releaseGLCurrent();
+/// The calling thread's current context of ours; 0 when none.
+GLContextHandle currentGLContext();
+/// Shows the window's back buffer.
+bool swapGLBuffers(WindowHandle window);
+
+/// True once GLEW's entry points are loaded (after the first makeGLCurrent).
+bool glewIsReady();
+/// The address of a GL or GLX entry point; null when the library has none.
+void* glProcAddress(const char* name);
+
+/// A context with a hidden window of its own: drawing without a view (tests,
+/// off-screen renders into framebuffer objects). The window is never mapped,
+/// so its own framebuffer holds nothing worth reading.
+class OffscreenGLContext {
+public:
+    /// Null when there is no X display or no configuration of the format.
+    static std::unique_ptr<OffscreenGLContext> create(GLFormat format = GLFormat::basic);
+    ~OffscreenGLContext();
+    OffscreenGLContext(const OffscreenGLContext&) = delete;
+    OffscreenGLContext& operator=(const OffscreenGLContext&) = delete;
+
+    bool makeCurrent() { return makeGLCurrent(myWindow, myContext); }
+    void release() { releaseGLCurrent(); }
+    GLContextHandle context() const { return myContext; }
+    WindowHandle window() const { return myWindow; }
+
+private:
+    OffscreenGLContext(WindowHandle window, GLContextHandle context) : myWindow(window), myContext(context) {}
+    WindowHandle myWindow = 0;
+    GLContextHandle myContext = 0;
+};
+
+} // namespace orvane::platform

@@ -1,0 +1,212 @@
+// GL/glew.h must come before any other GL header.
+#include <GL/glew.h>
+
+#include <X11/Xlib.h>
+#include <GL/glx.h>
+
+#include <mutex>
+
+#include "platform/GLContext.h"
+#include "platform/detail/GlxConfig.h"
+#include "platform/detail/X11Connection.h"
+
+namespace orvane::platform {
+
+namespace detail {
+
+namespace {
+
+// The list glXChooseFBConfig gives is ordered best first.
+GLXFBConfig firstConfig(Display* display, const int* attributes)
+{
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
+    if (!configs) return nullptr;
+    GLXFBConfig best = count > 0 ? configs[0] : nullptr;
+    XFree(configs);
+    return best;
+}
+
+} // namespace
+
+GLXFBConfig chooseGlxConfig(Display* display, GLFormat format)
+{
+    if (!display || format == GLFormat::none) return nullptr;
+    const bool multisample = format == GLFormat::multisample;
+    const int attributes[] = {GLX_X_RENDERABLE,
+                              True,
+                              GLX_DRAWABLE_TYPE,
+                              GLX_WINDOW_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_X_VISUAL_TYPE,
+                              GLX_TRUE_COLOR,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_ALPHA_SIZE,
+                              multisample ? 8 : 0,
+                              GLX_DEPTH_SIZE,
+                              multisample ? 24 : 16,
+                              GLX_STENCIL_SIZE,
+                              0,
+                              GLX_DOUBLEBUFFER,
+                              True,
+                              GLX_SAMPLE_BUFFERS,
+                              multisample ? 1 : 0,
+                              GLX_SAMPLES,
+                              multisample ? 4 : 0,
+                              None};
+    return firstConfig(display, attributes);
+}
+
+GLXFBConfig glxConfigById(Display* display, int id)
+{
+    if (!display || id < 0) return nullptr;
+    const int attributes[] = {GLX_FBCONFIG_ID, id, None};
+    return firstConfig(display, attributes);
+}
+
+int glxConfigId(Display* display, GLXFBConfig config)
+{
+    int id = -1;
+    if (!display || !config || glXGetFBConfigAttrib(display, config, GLX_FBCONFIG_ID, &id) != Success) return -1;
+    return id;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::x11Display;
+
+std::mutex theGlMutex;
+GLXContext theShareRoot = nullptr;
+bool theGlewTried = false;
+bool theGlewReady = false;
+
+GLXContext toContext(GLContextHandle handle) { return reinterpret_cast<GLXContext>(handle); }
+GLContextHandle toHandle(GLXContext context) { return reinterpret_cast<GLContextHandle>(context); }
+
+// Every context shares with one that lives for the whole run, so the share
+// group never ends while the program may still make contexts. Under the lock.
+GLXContext shareRoot(Display* display)
+{
+    if (!theShareRoot) {
+        GLXFBConfig config = detail::chooseGlxConfig(display, GLFormat::basic);
+        if (config) theShareRoot = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
+    }
+    return theShareRoot;
+}
+
+} // namespace
+
+int glFormatId(GLFormat format)
+{
+    Display* display = x11Display();
+    return detail::glxConfigId(display, detail::chooseGlxConfig(display, format));
+}
+
+GLContextHandle createGLContext(WindowHandle window)
+{
+    Display* display = x11Display();
+    if (!display) return 0;
+    GLXFBConfig config = detail::glxConfigById(display, windowGLFormatId(window));
+    if (!config) return 0;
+    std::lock_guard lock(theGlMutex);
+    detail::X11ErrorTrap trap(display);
+    GLXContext root = shareRoot(display);
+    // glXCreateNewContext gives the compatibility profile, which the fixed
+    // function drawing, immediate mode and raster text need.
+    GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, root, True);
+    if (trap.sync() != 0 && context) {
+        glXDestroyContext(display, context);
+        return 0;
+    }
+    return toHandle(context);
+}
+
+void destroyGLContext(GLContextHandle context)
+{
+    Display* display = x11Display();
+    if (!display || !context) return;
+    if (glXGetCurrentContext() == toContext(context)) glXMakeCurrent(display, None, nullptr);
+    detail::X11ErrorTrap trap(display);
+    glXDestroyContext(display, toContext(context));
+}
+
+bool makeGLCurrent(WindowHandle window, GLContextHandle context)
+{
+    Display* display = x11Display();
+    if (!display || !context || !window) return false;
+    bool made = false;
+    {
+        detail::X11ErrorTrap trap(display);
+        made = glXMakeCurrent(display, GLXDrawable(window), toContext(context)) == True;
+        if (trap.sync() != 0) made = false;
+    }
+    if (!made) return false;
+    std::lock_guard lock(theGlMutex);
+    if (!theGlewTried) {
+        theGlewTried = true;
+        // Without it GLEW skips entry points of extensions Mesa does not
+        // list for the compatibility profile.
+        glewExperimental = GL_TRUE;
+        theGlewReady = glewInit() == GLEW_OK;
+    }
+    return true;
+}
+
+void releaseGLCurrent()
+{
+    Display* display = x11Display();
+    if (display && glXGetCurrentContext()) glXMakeCurrent(display, None, nullptr);
+}
+
+GLContextHandle currentGLContext() { return toHandle(glXGetCurrentContext()); }
+
+bool swapGLBuffers(WindowHandle window)
+{
+    Display* display = x11Display();
+    if (!display || !window || !isWindow(window)) return false;
+    glXSwapBuffers(display, GLXDrawable(window));
+    return true;
+}
+
+bool glewIsReady()
+{
+    std::lock_guard lock(theGlMutex);
+    return theGlewReady;
+}
+
+void* glProcAddress(const char* name)
+{
+    if (!name) return nullptr;
+    return reinterpret_cast<void*>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
+}
+
+std::unique_ptr<OffscreenGLContext> OffscreenGLContext::create(GLFormat format)
+{
+    WindowStyle style;
+    style.glFormat = format == GLFormat::none ? GLFormat::basic : format;
+    style.toolWindow = true;
+    const WindowHandle window = createWindow(style, 0, 0, 0, 16, 16);
+    if (!window) return nullptr;
+    const GLContextHandle context = createGLContext(window);
+    if (!context) {
+        destroyWindow(window);
+        return nullptr;
+    }
+    return std::unique_ptr<OffscreenGLContext>(new OffscreenGLContext(window, context));
+}
+
+OffscreenGLContext::~OffscreenGLContext()
+{
+    destroyGLContext(myContext);
+    destroyWindow(myWindow);
+}
+
+} // namespace orvane::platform

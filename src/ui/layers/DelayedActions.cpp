@@ -1,0 +1,235 @@
+// The layer master's deferred-action queue, redraw and texture requests and
+// global properties.
+
+#include <algorithm>
+
+#include "shell/PageChannel.h"
+#include "shell/ViewerPorts.h"
+#include "ui/detail/GL.h"
+#include "ui/layers/AnnotationsLayer.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/renders/UIRender.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr std::string_view kFlushActions = "~flushDelayedActions";
+
+} // namespace
+
+void qvlLayerMaster::addDelayedAction(const std::string& action)
+{
+    {
+        myMutexLock lock(mQueueLock);
+        // Shorter strings cannot hold the marker, whatever they hold.
+        if (action.size() >= kFlushActions.size() && action.find(kFlushActions) != std::string::npos)
+            mDelayedActions.clear();
+        const bool queued = std::find(mDelayedActions.begin(), mDelayedActions.end(), action) != mDelayedActions.end();
+        // Only the functions count here, not whether their owners live.
+        if (!queued && !action.empty() && (mAction.function || mSharedAction.function))
+            mDelayedActions.push_back(action);
+    }
+    mNeedsDisplay = true;
+}
+
+void qvlLayerMaster::clearDelayedActions()
+{
+    myMutexLock lock(mQueueLock);
+    mDelayedActions.clear();
+}
+
+std::vector<std::string> qvlLayerMaster::delayedActions()
+{
+    myMutexLock lock(mQueueLock);
+    return mDelayedActions;
+}
+
+std::string qvlLayerMaster::splitInternalAction(std::string& action)
+{
+    if (action.empty() || action[0] != '~') return {};
+    const std::size_t second = action.find('~', 1);
+    if (second == std::string::npos) return {};
+    std::string head = action.substr(1, second - 1);
+    action.erase(0, second + 1);
+    return head;
+}
+
+namespace {
+
+// The first slot whose function is set and whose owner still lives; its
+// owner comes back in `owner`.
+template <class Slot>
+const Slot* liveSlot(const Slot& primary, const Slot& secondary, std::shared_ptr<void>& owner)
+{
+    if (primary.function && (owner = primary.owner.lock())) return &primary;
+    if (secondary.function && (owner = secondary.owner.lock())) return &secondary;
+    return nullptr;
+}
+
+} // namespace
+
+void qvlLayerMaster::deliver(std::string& action, const Slot<ActionFunction>& receiver)
+{
+    // The owner is locked again for each action: once the callback lets go
+    // of it, it gets no more.
+    if (const std::shared_ptr<void> owner = receiver.owner.lock()) receiver.function(owner, action.c_str(), 0, 0);
+}
+
+void qvlLayerMaster::runDelayedActions()
+{
+    std::shared_ptr<void> owner;
+    const Slot<ActionFunction>* live = liveSlot(mAction, mSharedAction, owner);
+    if (!live) return; // nobody to hear them: the actions wait
+    const Slot<ActionFunction> receiver = *live;
+
+    std::vector<std::string> actions;
+    {
+        myMutexLock lock(mQueueLock);
+        if (mDelayedActions.empty()) return;
+        actions.swap(mDelayedActions);
+    }
+    // Actions the callbacks post land in the emptied queue: the next pass.
+    for (std::string& action : actions) {
+        std::string head = splitInternalAction(action);
+        if (!head.empty()) {
+            addDelayedAction(action);
+            deliver(head, receiver);
+        } else {
+            deliver(action, receiver);
+        }
+    }
+}
+
+void qvlLayerMaster::flushDisplayRequest()
+{
+    // Taken with exchange, so a request another thread makes meanwhile is
+    // kept for the next pass instead of being overwritten.
+    if (mNeedsDisplay.exchange(false)) sendRedraw();
+    if (mNeedsDisplayLater.exchange(false)) mNeedsDisplay = true;
+}
+
+void qvlLayerMaster::sendRedraw()
+{
+    if (mRedrawLock.isHeld()) return; // a redraw is being delivered: this request is not kept
+    mRedrawLock.lock(false, {});
+    mNeedsDisplay = false; // before the call: a request made during it survives
+    std::shared_ptr<void> owner;
+    if (const Slot<EventFunction>* live = liveSlot(mMainThreadEvent, mSharedMainThreadEvent, owner)) {
+        const EventFunction function = live->function;
+        function(owner);
+    }
+    mRedrawLock.unlock({});
+}
+
+// --- texture requests ---------------------------------------------------------
+
+void qvlLayerMaster::addTextureRequest(qvlUIRender* render)
+{
+    myMutexLock lock(mTextureLock);
+    mTextureRequests.push_back(render);
+}
+
+void qvlLayerMaster::removeTextureRequest(qvlUIRender* render, bool takeLock)
+{
+    if (takeLock) mTextureLock.lock(false, {});
+    std::replace(mTextureRequests.begin(), mTextureRequests.end(), render, static_cast<qvlUIRender*>(nullptr));
+    if (takeLock) mTextureLock.unlock({});
+}
+
+void qvlLayerMaster::clearTextureRequests()
+{
+    myMutexLock lock(mTextureLock);
+    mTextureRequests.clear();
+}
+
+bool qvlLayerMaster::processTextureRequests()
+{
+    myMutexLock lock(mTextureLock);
+    if (mTextureRequests.empty()) return false;
+    std::vector<qvlUIRender*> requests;
+    requests.swap(mTextureRequests);
+    if (!toolkitSwitches().textTextureDeferral) return true; // dropped unrendered
+    bool result = false;
+    glPushAttrib(GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    for (qvlUIRender* render : requests) {
+        if (!render || !render->rendersToTexture() || !render->isTextureDirty()) continue;
+        if (render->renderToTexture())
+            render->setTextureDirty(false);
+        else
+            render->setRendersToTexture(false);
+        result = true;
+    }
+    glPopAttrib();
+    return result;
+}
+
+// --- global properties ----------------------------------------------------------
+
+std::string qvlLayerMaster::getGlobalProperty(const std::string& name, const std::string& defaultValue) const
+{
+    const auto it = mGlobalProperties.find(name);
+    return it == mGlobalProperties.end() ? defaultValue : it->second;
+}
+
+void qvlLayerMaster::setGlobalProperty(const std::string& name, const std::string& value)
+{
+    const auto it = mGlobalProperties.find(name);
+    if (it != mGlobalProperties.end() && it->second == value) return;
+    mGlobalProperties[name] = value;
+    if (name != "measurementsUnit") {
+        debugPrint(stderr, "_____Global Property set: %s to %s\n", name.c_str(), value.c_str());
+        return;
+    }
+    // Measurement labels show the unit: they are redrawn with the new one.
+    if (!mAnnotationsLayer) return;
+    const std::shared_ptr<qvlAnnotationNode> node = mAnnotationsLayer->mCurrentNode.lock();
+    if (!node) return;
+    for (const std::shared_ptr<qvlAnnotationBase>& annotation : std::vector(node->mItems))
+        if (annotation && annotation->typeName() == "measure") annotation->updateLabel(false);
+}
+
+// --- callback slots -----------------------------------------------------------
+
+void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFunction function)
+{
+    mAction = {owner, std::move(function)};
+}
+
+void qvlLayerMaster::setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function)
+{
+    mSharedAction = {owner, std::move(function)};
+}
+
+void qvlLayerMaster::setMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function)
+{
+    mMainThreadEvent = {owner, std::move(function)};
+}
+
+void qvlLayerMaster::setSharedMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function)
+{
+    mSharedMainThreadEvent = {owner, std::move(function)};
+}
+
+void qvlLayerMaster::setImageFetchProvider(std::shared_ptr<void> owner, ImageFetchFunction function)
+{
+    mImageFetch = {owner, std::move(function)};
+}
+
+void qvlLayerMaster::setPreviewProvider(std::shared_ptr<void> owner, PreviewFunction function)
+{
+    mPreview = {owner, std::move(function)};
+}
+
+void qvlLayerMaster::setVisibleAreaProvider(std::shared_ptr<void> owner, VisibleAreaFunction function)
+{
+    mVisibleArea = {owner, std::move(function)};
+}
+
+void qvlLayerMaster::setFourthViewCallback(std::shared_ptr<void> owner, EventFunction function)
+{
+    mFourthCallback = {owner, std::move(function)};
+}
+
+} // namespace orvane

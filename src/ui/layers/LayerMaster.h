@@ -1,0 +1,247 @@
+#pragma once
+
+// The root of what the UI toolkit draws into one OpenGL view: its layers,
+// the geometry of the last frame that view points and layer items convert
+// with, the deferred-action queue through which every control's action
+// reaches the application, redraw and texture requests, UI-wide properties,
+// mouse dispatch to the layers, the watermark and the display-identification
+// windows.
+//
+// Ownership: the viewer instance keeps its masters (made by
+// makeSharedLayerMaster, always in a shared_ptr). The master owns its layers,
+// its watermark widget and its id windows; layers, items and callback owners
+// are referred to weakly in the other direction, so nothing keeps itself
+// alive.
+//
+// Threads: construction, layers, drawing, mouse dispatch and release run on
+// the thread that owns the view's GL context (the viewer thread, or the main
+// thread for widgets). addDelayedAction, clearDelayedActions, the texture
+// requests, setNeedsDisplay and setNeedsDisplayLater may be called from any
+// thread. runDelayedActions, flushDisplayRequest, sendRedraw and the global
+// properties belong to the main thread's idle pass.
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Mutex.h"
+#include "markup/AttributeValues.h"
+#include "platform/NativeWindow.h"
+#include "shell/ViewerInstance.h"
+#include "shell/ViewerPorts.h"
+#include "shell/ViewportRect.h"
+#include "ui/layers/ViewPoint.h"
+
+namespace orvane {
+
+class qvlLayer;
+class qvlLayerItem;
+class qvlUIObjectsLayer;
+class qvlAnnotationsLayer;
+class qvlLayerWidget;
+class qvlDisplayID;
+class qvlUIRender;
+
+class qvlLayerMaster : public ShellLayerMaster, public std::enable_shared_from_this<qvlLayerMaster> {
+public:
+    /// Receives a delivered action: the owner, the action and two zeros.
+    using ActionFunction = std::function<void(const std::shared_ptr<void>& owner, const char* action, int, int)>;
+    /// Receives a redraw request.
+    using EventFunction = std::function<void(const std::shared_ptr<void>& owner)>;
+    /// (owner, image path, cache folder, 1) -> the path of a local copy.
+    using ImageFetchFunction =
+        std::function<std::string(const std::shared_ptr<void>& owner, const std::string& path,
+                                  const std::string& cacheFolder, int)>;
+    /// (owner, path, 100, 100, 0, 1) -> the path of a TIFF of the view.
+    using PreviewFunction = std::function<std::string(const std::shared_ptr<void>& owner, const std::string& path,
+                                                      int, int, int, int)>;
+    /// (owner) -> the visible part of the image (six numbers, or none).
+    using VisibleAreaFunction = std::function<std::vector<double>(const std::shared_ptr<void>& owner)>;
+
+    /// A callback and the owner it is for, held weakly.
+    template <class F>
+    struct Slot {
+        std::weak_ptr<void> owner;
+        F function;
+    };
+
+    qvlLayerMaster(const std::shared_ptr<qvlViewerInstance>& instance, const std::shared_ptr<ShellView>& view);
+    ~qvlLayerMaster() override;
+    qvlLayerMaster(const qvlLayerMaster&) = delete;
+    qvlLayerMaster& operator=(const qvlLayerMaster&) = delete;
+
+    // -- layers ---------------------------------------------------------------
+    /// Makes the layer (replacing an earlier one), appends it and returns it.
+    /// Throws std::bad_weak_ptr when the master is not held by a shared_ptr.
+    std::shared_ptr<qvlAnnotationsLayer> createAnnotationsLayer(int useViewRect);
+    std::shared_ptr<qvlUIObjectsLayer> createUIObjectsLayer(int useViewRect);
+    std::shared_ptr<qvlAnnotationsLayer> getAnnotationsLayer() const { return mAnnotationsLayer; }
+    std::shared_ptr<qvlUIObjectsLayer> getUIObjectsLayer() const { return mUIObjectsLayer; }
+    /// Appends unless the same layer is in the list already.
+    void addLayer(const std::shared_ptr<qvlLayer>& layer);
+    const std::vector<std::shared_ptr<qvlLayer>>& layers() const { return mLayers; }
+    /// Releases every layer in order, empties the list, then the owned objects.
+    void removeAllLayers() override;
+    /// Drops callbacks, providers, the watermark, the layers and the owned
+    /// objects. A second call finds nothing left.
+    virtual void release();
+    /// Destroys the display-identification windows.
+    virtual void deleteOwnedObjects();
+    const std::vector<std::unique_ptr<qvlDisplayID>>& ownedObjects() const { return mOwnedObjects; }
+
+    // -- the view --------------------------------------------------------------
+    ShellViewerRef getViewer() const;
+    std::shared_ptr<qvlViewerInstance> getViewerInstance() const { return mViewerInstance.lock(); }
+    /// The live viewer instance's viewport record, else the master's own.
+    qvlViewportRect* getViewportRect();
+    /// The per-frame draw callback of a view: finds the view's master through
+    /// its viewer instance, stores the frame's geometry and draws the layers.
+    /// x, y, width, height in window pixels; `matrix` 16 floats (column-major).
+    static void renderLayersForView(const std::shared_ptr<ShellView>& view, bool offscreen, int x, int y, int width,
+                                    int height, bool drawWatermark, float offsetX, float offsetY, float originX,
+                                    float originY, float zoom, float dpi, const float* matrix);
+    /// Draws every layer in list order, resetting the viewport after each.
+    void drawLayers();
+
+    // -- geometry of the last frame (view points, items and layers read it) --
+    const qvlRect& viewRect() const { return mViewRect; }
+    const qvlRect& layerRect() const { return mLayerRect; }
+    void setLayerRect(const qvlRect& rect) { mLayerRect = rect; }
+    bool flipped() const { return mFlipped; }
+    float displayScale() const { return mDisplayScale; }
+    float zoom() const { return mZoom; }
+    const std::array<float, 2>& imageOrigin() const { return mImageOrigin; }
+    const std::array<float, 2>& viewOffset() const { return mViewOffset; }
+    const float* viewMatrix() const { return mViewMatrix.data(); }
+    const float* inverseViewMatrix() const { return mInverseViewMatrix.data(); }
+    bool hasInverseViewMatrix() const { return mHasInverse; }
+    /// Sets the frame geometry as renderLayersForView does (tests and the
+    /// image views' own conversions).
+    void setFrameGeometry(const qvlRect& viewRect, float zoom, std::array<float, 2> imageOrigin,
+                          std::array<float, 2> viewOffset, const float* matrix, float displayScale);
+    void setViewMatrix(const float* matrix);
+
+    const std::string& resourcesFolder() const { return mResourcesFolder; }
+    void setResourcesFolder(const std::string& folder) { mResourcesFolder = folder; }
+    platform::WindowHandle viewWindowHandle() const { return viewWindow; }
+    std::shared_ptr<ShellView> getImageView() const { return mImageView.lock(); }
+    void setImageView(const std::shared_ptr<ShellView>& view) { mImageView = view; }
+
+    // -- deferred actions, redraws, texture requests, properties ---------------
+    void addDelayedAction(const std::string& action) override;
+    void clearDelayedActions() override;
+    void runDelayedActions() override;
+    /// "~head~rest": returns the head and leaves the rest in `action`;
+    /// anything else returns "" and leaves it.
+    static std::string splitInternalAction(std::string& action);
+    /// The queued actions, oldest first (tests and diagnostics).
+    std::vector<std::string> delayedActions();
+
+    void setNeedsDisplay() { mNeedsDisplay = true; }
+    void setNeedsDisplayLater() { mNeedsDisplayLater = true; }
+    bool needsDisplay() const { return mNeedsDisplay; }
+    void flushDisplayRequest() override;
+    void sendRedraw();
+
+    void addTextureRequest(qvlUIRender* render);
+    void removeTextureRequest(qvlUIRender* render, bool takeLock);
+    void clearTextureRequests();
+    bool processTextureRequests();
+    myMutex& textureLock() { return mTextureLock; }
+
+    std::string getGlobalProperty(const std::string& name, const std::string& defaultValue) const;
+    void setGlobalProperty(const std::string& name, const std::string& value);
+
+    void setActionCallback(std::shared_ptr<void> owner, ActionFunction function);
+    void setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function);
+    void setMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function);
+    void setSharedMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function);
+    void setImageFetchProvider(std::shared_ptr<void> owner, ImageFetchFunction function);
+    void setPreviewProvider(std::shared_ptr<void> owner, PreviewFunction function);
+    void setVisibleAreaProvider(std::shared_ptr<void> owner, VisibleAreaFunction function);
+    void setFourthViewCallback(std::shared_ptr<void> owner, EventFunction function);
+    const Slot<ImageFetchFunction>& imageFetchProvider() const { return mImageFetch; }
+    const Slot<PreviewFunction>& previewProvider() const { return mPreview; }
+    const Slot<VisibleAreaFunction>& visibleAreaProvider() const { return mVisibleArea; }
+    const Slot<EventFunction>& fourthViewCallback() const { return mFourthCallback; }
+
+    // -- mouse, annotations, overlays ---------------------------------------------
+    /// Types 0 left press, 1 left release or leave, 2 move, 4 right press
+    /// (others count as 1), window pixels. Presses outside the view are
+    /// refused; the UI-objects layer is asked first, then the annotations layer.
+    bool handleMouseEvent(int type, int x, int y);
+    /// Where the last event that reached this master's layers was, in view
+    /// coordinates: UI objects test the pointer against it. The drawing thread's.
+    const qvlViewPoint& lastMousePoint() const { return mLastMousePoint; }
+    void startAnnotation(const std::string& markupId, const std::string& kind, const uiColor& colour);
+    void finishCurrentAnnotation();
+    void deleteSelectedAnnotation(bool doIt);
+    /// Shows, or with show false removes, the identification picture of a display.
+    virtual void drawIdImage(int displayIndex, bool show);
+    void drawWatermark();
+    bool createWatermarkWidget();
+    void resetWatermark();
+    /// The tooltip item the view shows now (a list's, a text's); dropTooltip
+    /// releases and forgets it.
+    void setTooltipItem(std::shared_ptr<qvlLayerItem> tooltip) { mTooltip = std::move(tooltip); }
+    const std::shared_ptr<qvlLayerItem>& tooltipItem() const { return mTooltip; }
+    void dropTooltip() override;
+
+    myLogger& logger() { return mLog; }
+
+private:
+    void deliver(std::string& action, const Slot<ActionFunction>& receiver);
+
+    std::weak_ptr<qvlViewerInstance> mViewerInstance;
+    std::weak_ptr<ShellView> mImageView;
+    qvlViewportRect mOwnViewport;
+    std::shared_ptr<qvlLayerWidget> mWatermark;
+    std::shared_ptr<qvlLayerItem> mTooltip;
+    std::shared_ptr<qvlAnnotationsLayer> mAnnotationsLayer;
+    std::shared_ptr<qvlUIObjectsLayer> mUIObjectsLayer;
+    std::vector<std::shared_ptr<qvlLayer>> mLayers;
+    qvlRect mLayerRect;
+    qvlRect mViewRect;
+    bool mFlipped = false;
+    float mDisplayScale = 1.0f;
+    std::vector<std::unique_ptr<qvlDisplayID>> mOwnedObjects;
+    std::map<std::string, std::string> mGlobalProperties;
+    std::string mResourcesFolder;
+    float mZoom = 1.0f;
+    std::array<float, 2> mImageOrigin{0, 0};
+    std::array<float, 2> mViewOffset{0, 0};
+    std::array<float, 16> mViewMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> mInverseViewMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool mHasInverse = true;
+    qvlViewPoint mLastMousePoint;
+
+    std::vector<std::string> mDelayedActions;
+    myMutex mQueueLock;
+    Slot<ActionFunction> mAction;
+    Slot<ActionFunction> mSharedAction;
+    Slot<EventFunction> mMainThreadEvent;
+    Slot<EventFunction> mSharedMainThreadEvent;
+    myMutex mRedrawLock;
+    // Written by any thread, read by the idle pass.
+    std::atomic<bool> mNeedsDisplay{false};
+    std::atomic<bool> mNeedsDisplayLater{false};
+    std::vector<qvlUIRender*> mTextureRequests;
+    myMutex mTextureLock;
+
+    Slot<ImageFetchFunction> mImageFetch;
+    Slot<PreviewFunction> mPreview;
+    Slot<VisibleAreaFunction> mVisibleArea;
+    Slot<EventFunction> mFourthCallback;
+    myLogger mLog;
+};
+
+/// make_shared of a master for the instance's view: what the viewer
+/// instance's makeSharedLayerMaster service makes.
+std::shared_ptr<qvlLayerMaster> makeSharedLayerMaster(const std::shared_ptr<qvlViewerInstance>& instance,
+                                                      const std::shared_ptr<ShellView>& view);
+
+} // namespace orvane
