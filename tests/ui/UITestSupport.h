@@ -222,7 +222,9 @@ struct MasterFixture {
         instance = makeSharedViewerInstance("test");
         view = std::make_shared<ShellView>();
         view->instance = instance;
-        master = makeSharedLayerMaster(instance, view);
+        // Made as the viewer instance makes its masters, so frames of the
+        // view find it.
+        master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "test", 0));
         setView(width, height);
     }
     void setView(int width, int height)

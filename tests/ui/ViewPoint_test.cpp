@@ -91,6 +91,7 @@ TEST_F(Geometry, normalisedCornersAndDegenerateGeometry)
 
     qvlViewPoint orphan(1, 2, true, true, master);
     master.reset();
+    instance.reset(); // the instance held the master too
     orphan.toViewCoordinates();
     EXPECT_TRUE(orphan.isImage) << "an expired master converts nothing";
     EXPECT_FLOAT_EQ(orphan.x, 1);

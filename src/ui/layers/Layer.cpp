@@ -49,9 +49,11 @@ void qvlLayer::drawText(int x, int y, const std::string& text, const uiColor& co
     setGLViewportForRect(*record, view);
     const double nx = 2.0 * (double(x) - view.left) / view.width() - 1.0;
     const double ny = 2.0 * (view.height() - (double(font->Ascender()) + double(y) - view.top)) / view.height() - 1.0;
+    // FTGL 2.4's pixmap fonts take the raster colour, which glRasterPos
+    // latches: the colour comes first.
+    glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
     glRasterPos2f(GLfloat(nx), GLfloat(ny));
     glPixelZoom(1.0f, isFlipped() ? -1.0f : 1.0f);
-    glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
     font->Render(text.c_str());
     glPixelZoom(1.0f, 1.0f);
 }

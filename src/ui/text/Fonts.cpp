@@ -90,7 +90,7 @@ bool qvlFont::setup(int wantedSize, bool wantedBold, bool wantedUnicode)
     auto loaded = std::make_shared<FTPixmapFont>(found.c_str());
     // A size FTGL cannot set (0 or less, from markup) leaves a font that
     // draws nothing: refused like a file that does not open.
-    if (loaded->Error() || !loaded->FaceSize(unsigned(std::max(wantedSize, 0)), 120)) {
+    if (loaded->Error() || wantedSize < 1 || !loaded->FaceSize(unsigned(wantedSize), 120)) {
         logToFile("font.log", "*******************Failed to open font %s\n", found.c_str());
         textLog().print("*******************Failed to open font %s\n", found.c_str());
         return false;
