@@ -1,0 +1,94 @@
+#pragma once
+
+// The colour context of one display for the tile engine: XYZ to the
+// display's device RGB through the display profile's inverse colorant matrix
+// and 2048-step inverse tone tables, with the display's white, black and
+// luminance. Renderers bound to one display share one context
+// (spotColorContexts); read-outs make short-lived ones. The renderers'
+// thread only.
+//
+// The colour engine's Lab- and XYZ-to-display transforms are process-wide:
+// the first live context builds them, the last one to be released frees
+// them, so a short-lived context never pulls them from under a shared one.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tiles/Bitmap.h"
+
+namespace orvane {
+
+struct SpotLibrary;
+
+/// The colour engine could not build its display transforms.
+class CannotInitializeCMMException : public std::runtime_error {
+public:
+    CannotInitializeCMMException() : std::runtime_error("cannot initialize the colour engine") {}
+};
+
+/// What the renderers and the read-out apply: for XYZ scaled to 1 at Y = 100,
+/// R = m0 X + m3 Y + m6 Z, G = m1 X + m4 Y + m7 Z, B = m2 X + m5 Y + m8 Z.
+struct DisplayTransform {
+    float xyzToRGB[9] = {};
+    float gamma[3] = {1, 1, 1};
+    float blackPoint[3] = {};
+    float luminance[3] = {};
+};
+
+class SpotColor {
+public:
+    /// Builds the engine's display transforms; throws CannotInitializeCMMException.
+    SpotColor();
+    ~SpotColor();
+    SpotColor(const SpotColor&) = delete;
+    SpotColor& operator=(const SpotColor&) = delete;
+
+    /// Frees the lookup bitmap and gives up this context's share of the
+    /// engine's display transforms. Idempotent.
+    void release();
+
+    bool computeLUTs(const char* profilePath);
+    bool checkLUTsCurrent(const char* profilePath);
+    /// Reads an open profile (a colour engine handle) into the fields below.
+    bool computeLUTsForProfile(void* profile);
+    void readProfileOptions(void* profile, std::int16_t& whiteColTempCode);
+    void setGammaChannel(int channel, float gamma);
+    void makeLUTBitmap(int channel, const std::uint16_t* curve, int entryCount);
+
+    /// computeLUTs, then the lookup bitmap or null.
+    Bitmap* getDisplayLUT(const char* profilePath);
+    /// computeLUTs, then the transform record or null.
+    const DisplayTransform* getDisplayTransform(const char* profilePath);
+    /// Display values 0..1 of an XYZ colour (Y = 100 scale).
+    bool mapXYZToDisplay(const float* xyz, float& r, float& g, float& b);
+    /// Display values of the media white of another profile.
+    bool getWhiteXYZ(const char* profilePath, float& r, float& g, float& b);
+    /// s15Fixed16 to float for colorants: a value above 100 (a negative
+    /// number read as unsigned) reports and gives 0.
+    static float fixedToFloat(std::uint32_t word);
+
+    /// The display colours (three a tint, 0..1) and (L, chroma, hue x 3.6) of
+    /// the eight tints of a library spot under one of the built-in lights.
+    bool lookupSpotInLibrary(const SpotLibrary& library, const std::string& spotName, int illuminantIndex,
+                             std::vector<float>& displayColours, std::vector<float>& chromaHue,
+                             std::string& description);
+
+    /// Contexts alive now (built and not yet released).
+    static int liveContexts();
+
+    bool lutsComputed = false;
+    std::uint32_t displayIndex = 0;
+    std::int32_t whiteCode = 0;
+    float rgbToXYZ[9] = {};
+    DisplayTransform transform;
+    std::unique_ptr<Bitmap> displayLUT;
+    float whiteTemperature = 5000.0f;
+
+private:
+    bool myLive = false;
+};
+
+} // namespace orvane

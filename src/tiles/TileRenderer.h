@@ -1,0 +1,243 @@
+#pragma once
+
+// The tile colour renderer: an image (QVLImage) owns one per image view and
+// pushes the raw tiles its provider reads into it; the renderer turns them
+// into display colours and hands them back, as pixels (TileRenderer_CPU) or
+// as textures (the GPU renderers). This base holds what every renderer
+// shares: the least-recently-used input cache, the channel mask, the colour
+// set-up of a proof (profile and spectral maps shared through the
+// process-wide pools, spot maps, the display's colour context) and the slots
+// of the pre-rendered tile cache.
+//
+// Threads: the thread that owns the image view's GL context calls every
+// member; the pools and the display contexts are shared on that thread and
+// take no lock. TileRenderer_CPU spreads the rows of one tile over workers
+// of its own inside renderTile; they only read.
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "spectral/SpectralConversion.h"
+#include "tiles/Bitmap.h"
+
+namespace orvane {
+
+class SpotColor;
+struct TextureObject; // the GPU renderers' texture record
+
+/// The channel-profile key of the gray single-channel map and the default
+/// modulation key.
+inline constexpr const char* kSingleChannelKey = "Single";
+inline constexpr const char* kDefaultModulationKey = "DefaultModMap";
+
+/// Whether "CPU.txt" in the common application-data folder forces the CPU
+/// path (read by readCPUForcingFile).
+bool cpuRenderingForced();
+void readCPUForcingFile();
+
+/// A path counts as absolute (at least 4 characters, and "." "/" "\" first
+/// or a drive letter with ":" and a separator).
+bool isAbsoluteDataPath(const std::string& path);
+
+/// One safe file-name component made of a name from an image or a server:
+/// separators, "..", control characters and NUL cannot survive.
+std::string safeFileNameComponent(const std::string& name);
+
+/// Pixel rows of the colour set-up: up to `count` samples of one pixel as
+/// floats (8-bit / 255, 16-bit / 65535, float as is), and back.
+void readPixel(float* buffer, int count, int x, int y, const Bitmap& bitmap);
+void writePixel(const float* buffer, int count, int x, int y, Bitmap& bitmap);
+
+/// The device-to-XYZ and device-to-spectrum maps record grid points x 256 +
+/// channel count in the first aux word; the second keeps a copy.
+void setMapDimension(Bitmap& map, int channels, int gridPoints);
+int mapDimension(const Bitmap& map);
+int keptMapDimension(const Bitmap& map);
+
+class TileRenderer {
+public:
+    TileRenderer();
+    virtual ~TileRenderer();
+    TileRenderer(const TileRenderer&) = delete;
+    TileRenderer& operator=(const TileRenderer&) = delete;
+
+    // ---- virtual operations, in the order every renderer fills them ----
+    virtual bool setDisplay(std::uint32_t display);
+    virtual Bitmap* getDisplayLUT();
+    virtual void touchInputTile(const std::string& name);
+    virtual void unbindTextures() {}
+    virtual bool isGPUOptionSet() { return false; }
+    virtual bool selectPaperTexture(std::string) { return false; }
+    virtual bool loadPaperTexture(std::string, int) { return false; }
+    virtual void clearPaperTextures() {}
+    virtual void setSubstrateFolder(std::string) {}
+    virtual bool usesShaders() { return false; }
+    virtual void setOutputCacheLimits(std::uint32_t tiles, std::uint64_t bytes);
+    virtual void setInputCacheLimits(std::uint32_t tiles, std::uint64_t bytes);
+    virtual bool hasOutputTile(const std::string&) { return false; }
+    virtual bool hasInputTile(const std::string& name);
+    /// The cached copy; the use order is left alone.
+    virtual Bitmap* getInputTile(const std::string& name);
+    virtual std::uint32_t getInputTextureID(const std::string&) { return 0; }
+    virtual TextureObject* getInputTexture(const std::string&) { return nullptr; }
+    virtual std::uint32_t getOutputTextureID(const std::string&) { return 0; }
+    virtual TextureObject* getOutputTexture(const std::string&) { return nullptr; }
+    virtual void flushInputCache();
+    virtual void flushOutputCache() {}
+    virtual void flushAllCaches();
+    virtual void unusedSlot() {}
+    virtual bool deleteLRUInputCache();
+    virtual bool deleteLRUOutputCache() { return false; }
+    virtual bool deleteLRUTile();
+    virtual bool removeInputTile(const std::string& name);
+    virtual bool removeOutputTile(const std::string&) { return false; }
+    virtual std::uint64_t getCacheBytes(std::uint64_t* input, std::uint64_t* output);
+    virtual void setSpotDefinitionsChanged(bool changed) { spotDefinitionsChanged = changed; }
+    virtual void clearSharedSpectralTables();
+    virtual bool setDataFile(const std::string& path);
+    virtual bool setSupportFolder(const std::string& folder);
+    virtual bool loadProfileMaps(const std::string& profilePath, int intent, const std::string& profileID,
+                                 bool noSpectral, const std::string& secondProfilePath);
+    virtual bool setupSpotColors(const std::string& spotDefinitionsFile, const std::vector<std::string>& spotNames,
+                                 bool idealWhite);
+    virtual bool setSingleChannelProfile(const std::string& grayProfile);
+    virtual void clearSingleChannelState();
+    virtual bool setCMYK2CMYKLUT(const Bitmap& lut);
+    virtual bool setSpot2SpotLUT(const Bitmap& lut);
+    virtual bool setModulationMap(const Bitmap* bitmap, const char* key);
+    virtual void advanceBitSpice(bool) {}
+    virtual bool setBitmapForTileWithID(const Bitmap& bitmap, const std::string& name);
+    /// Colours the cached input tile into *out (allocated by the caller).
+    virtual bool renderTile(const std::string& name, Bitmap** out, bool flag) = 0;
+    virtual bool isGLRenderer() { return false; }
+    virtual bool drawTile(float, float, float) { return false; }
+    virtual void deleteSpectralTiff();
+    virtual void countCachedTiles(int levelWidth, int levelHeight, int tileWidth, int tileHeight, int level,
+                                  int& count, int& missing, bool list);
+
+    // ---- the rest of the interface ----
+    SpotColor* initSpotColorContext(std::uint32_t display);
+    void setChannelMask(std::uint32_t mask);
+    void setVisibleChannels(const std::vector<int>& channels);
+    bool isChannelSelected(int n) const { return n >= 0 && n < 32 && (channelMask >> n & 1u); }
+    bool isChannelShown(int n) const
+    {
+        return n >= 0 && n < 32 && (availableChannels >> n & 1u) && (effectiveChannelMask >> n & 1u);
+    }
+    bool setFolderIfExists(const std::string& folder);
+    using OverlayFunction = std::function<void(void* context, TileRenderer& renderer, const std::string& tile)>;
+    void setOverlayCallback(std::shared_ptr<void> context, OverlayFunction function);
+    using TileFetch = std::function<bool(const std::string& tile)>;
+    bool setSecondSource(TileFetch callback, std::shared_ptr<void> image, const void* callbackIdentity);
+    void setChannelOrder(const std::string& order);
+    bool buildSpotSpectralTiff(const std::string& spotDefinitionsFile, const std::string& inkName, int blockIndex);
+    bool getProfileWhite(float& r, float& g, float& b);
+    static bool getProfileDimensions(const std::string& profilePath, int intent, std::uint32_t& colorSpace,
+                                     int& channelCount, int& gridPoints);
+
+    /// Key of this renderer's maps in XYZ_BitmapPool and
+    /// CMYK2Spectral_BitmapPool: the profile identifier with the profile's
+    /// MD5, so a same-named other profile never meets these maps.
+    const std::string& profileMapKey() const { return myMapKey; }
+    /// Key of the gray single-channel map in XYZ_BitmapPool.
+    const std::string& singleChannelKey() const { return mySingleKey; }
+    /// The cached profile map file (workFolder/<profileID>.tif) and its MD5 sidecar.
+    std::string profileMapFile() const;
+
+    // Pre-rendered tile cache (filled by the image documents).
+    std::string getTileCacheFileName(const std::string& name);
+    void writeTileCacheFile(const std::string& name, const Bitmap& bitmap);
+    bool loadTileChannels(const std::string& name, Bitmap** bitmap);
+    void clearMissingTileList() { missingTileList.clear(); }
+
+    // ---- state (see the class comment for who writes what) ----
+    std::map<std::string, std::unique_ptr<Bitmap>> inputTiles;
+    std::list<std::string> inputLRU; ///< front = most recently used
+    std::uint32_t maxOutputTiles = 1;
+    std::uint32_t maxInputTiles = 1;
+    std::uint64_t maxInputBytes = ~std::uint64_t(0);
+    std::uint64_t maxOutputBytes = ~std::uint64_t(0);
+    std::uint64_t inputBytes = 0;
+    std::uint64_t outputBytes = 0;
+    std::string workFolder;
+    std::string supportFolder = ".";
+    std::string dataFile;
+    std::string profileID;
+
+    std::int32_t mapKind = 0;
+    float paperSpectrum[32] = {};
+    float solidSpectrum[32] = {};
+    std::unique_ptr<SpectralWeightsRecord> spectralConversion;
+
+    SpotColor* spotColor = nullptr;
+    std::unique_ptr<Bitmap> spotSpectralMap;
+    std::unique_ptr<Bitmap> referenceSpotSpectralMap;
+    std::uint32_t channelMask = 0xFFFFFFFFu;
+    std::uint32_t savedChannelMask = 0;
+    std::uint32_t effectiveChannelMask = 0;
+    std::uint32_t availableChannels = 0;
+    bool buildMaskSuffix = false;
+    std::string maskSuffix;
+    bool singleChannelLoaded = false;
+    bool singleChannelShown = false;
+    bool gamutCheckEnabled = false;
+    bool smoothMagnification = true;
+    bool totalInkCheckEnabled = false;
+    float totalInkLimit = 0.0f;
+    std::int32_t multichannelInputBits = 16;
+    std::string modulationMapKey;
+    std::int32_t rendererViewportWidth = 0;
+    std::int32_t rendererViewportHeight = 0;
+    bool spotDefinitionsChanged = false;
+    std::int32_t viewRectWidth = 0;
+    std::int32_t viewRectHeight = 0;
+    std::int32_t compareMode = 0;
+    TileFetch secondSourceCallback;
+    const void* secondSourceIdentity = nullptr;
+    std::shared_ptr<void> secondSourceImage;
+    float effectColors[5][4] = {};
+    std::unique_ptr<Bitmap> cmyk2cmykLUT;
+    std::unique_ptr<Bitmap> spot2spotLUT;
+    std::int32_t imageChannelCount = 4;
+    OverlayFunction overlayCallback;
+    std::shared_ptr<void> overlayContext;
+    float fileRenderScale = 0.0f;
+    float fileRenderSize = 0.0f;
+    std::int32_t fileTileX = 0;
+    std::int32_t fileTileY = 0;
+    std::string savedChannelOrder;
+    std::string channelOrder;
+    std::vector<int> profileChannelIndices;
+    std::string tileCacheFolder;
+    std::vector<std::string> missingTileList;
+    bool tileCachingEnabled = false;
+    float whitePointScale[4] = {1, 1, 1, 1};
+    std::vector<std::string> channelNames;
+    std::vector<std::string> profileChannelNames;
+    std::vector<float> channelWeights;
+    float tileScreenX = 0;
+    float tileScreenY = 0;
+    float tileDrawWidth = 256;
+    float tileDrawHeight = 256;
+    float drawViewWidth = 256;
+    float drawViewHeight = 256;
+
+protected:
+    void releaseProfileMaps();
+
+private:
+    void dropInputTile(std::list<std::string>::iterator position);
+
+    std::string myMapKey;        ///< pool key of the held maps ("" for none)
+    bool myHoldsXYZ = false;     ///< a reference of myMapKey in XYZ_BitmapPool is ours
+    bool myHoldsSpectral = false;///< and in CMYK2Spectral_BitmapPool
+    std::string mySingleKey;
+    int mySingleReferences = 0;  ///< references of mySingleKey that are ours
+};
+
+} // namespace orvane

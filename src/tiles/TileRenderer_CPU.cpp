@@ -1,0 +1,610 @@
+#include "tiles/TileRenderer_CPU.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "tiles/SharedPools.h"
+#include "tiles/SpotColor.h"
+#include "tiles/detail/RowWorkers.h"
+#include "tiles/detail/TilesLog.h"
+
+namespace orvane {
+
+using detail::printDiagnostic;
+
+namespace {
+
+std::atomic<int> theWorkers{0};
+
+// A full value times this never reaches the last grid point, so the upper
+// interpolation neighbour stays inside the grid.
+constexpr float kGridGuard = 0.996f;
+// Map XYZ is value / 200; the maps were made for a white of Y 98.2.
+constexpr float kXYZScale = 2.0f * 1.0183299f;
+
+// Read-only view of a map's pixels for the workers.
+struct MapView {
+    const std::uint8_t* data = nullptr;
+    std::int64_t rowBytes = 0;
+    int bytesPerPixel = 0;
+    int bits = 16;
+    int width = 0;
+    int height = 0;
+    int samples = 0;
+
+    explicit operator bool() const { return data != nullptr; }
+    static MapView of(const Bitmap* b)
+    {
+        MapView v;
+        if (!b || !b->data) return v;
+        v.data = b->data;
+        v.rowBytes = b->rowBytes;
+        v.bytesPerPixel = int(b->bytesPerPixel);
+        v.bits = b->bitsPerSample;
+        v.width = b->width;
+        v.height = b->height;
+        v.samples = b->samplesPerPixel;
+        return v;
+    }
+    // n samples of pixel (x, y); outside the map they read 0. Integer
+    // samples come as their raw values (not normalised).
+    void load(int x, int y, int n, float* out) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            for (int i = 0; i < n; ++i) out[i] = 0.0f;
+            return;
+        }
+        const std::uint8_t* p = data + y * rowBytes + std::int64_t(x) * bytesPerPixel;
+        const int m = std::min(n, samples);
+        if (bits == 16) {
+            std::uint16_t v[4];
+            std::memcpy(v, p, std::size_t(m) * 2);
+            for (int i = 0; i < m; ++i) out[i] = float(v[i]);
+        } else if (bits == 32) {
+            std::memcpy(out, p, std::size_t(m) * 4);
+        } else {
+            for (int i = 0; i < m; ++i) out[i] = float(p[i]) * 257.0f;
+        }
+        for (int i = m; i < n; ++i) out[i] = 0.0f;
+    }
+    // Bilinear between (x, y) and (x + 1, y + 1) with fractions fx, fy.
+    void bilinear(int x, int y, float fx, float fy, int n, float* out) const
+    {
+        float a[4], b[4], c[4], d[4];
+        load(x, y, n, a);
+        if (fx == 0.0f && fy == 0.0f) {
+            for (int i = 0; i < n; ++i) out[i] = a[i];
+            return;
+        }
+        load(x + 1, y, n, b);
+        load(x, y + 1, n, c);
+        load(x + 1, y + 1, n, d);
+        for (int i = 0; i < n; ++i) {
+            const float top = a[i] + (b[i] - a[i]) * fx;
+            const float bottom = c[i] + (d[i] - c[i]) * fx;
+            out[i] = top + (bottom - top) * fy;
+        }
+    }
+    // Bilinear at a point with pixel centres at half-integers.
+    void sampleAt(float x, float y, int n, float* out) const
+    {
+        const float px = x - 0.5f, py = y - 0.5f;
+        const float fx0 = std::floor(px), fy0 = std::floor(py);
+        bilinear(int(fx0), int(fy0), px - fx0, py - fy0, n, out);
+    }
+};
+
+struct Group {
+    int sourceGroup = 0;
+    float weight[4] = {0, 0, 0, 0};
+    bool active = false;
+    bool profileLane[4] = {false, false, false, false};
+    bool curveLane[4] = {false, false, false, false};
+    int curveRow = -1; // row of spot2spotLUT for this group, -1 none
+};
+
+struct Prepared {
+    const Bitmap* tile = nullptr;
+    int spp = 0;
+    int planeHeight = 0;
+    bool planar = false;
+    bool integerTile = true;
+    Bitmap* out = nullptr;
+    int processGroup = 0;
+    float w[4] = {0, 0, 0, 0};
+    bool gray = false;
+    bool invertGray = false;
+    bool separated = false;
+    MapView cmykLut, spotLut;
+    MapView map;
+    int N = 16;
+    MapView spectral;
+    int bandWidth = 0;
+    MapView spot;
+    MapView lut;
+    float m[9] = {};
+    const float* weights = nullptr; // 32 pixels of X, Y, Z, 0
+    float norm[3] = {0, 0, 0};
+    std::vector<Group> groups;
+    bool anyActive = false;
+    bool spectralKind = false;
+    bool profileInkKind = false;
+    bool gamut = false;
+    std::atomic<bool> failed{false};
+};
+
+// Four values of group g at pixel (x, y), 16-bit scaled.
+void readGroup(const Prepared& p, int g, int x, int y, float* v)
+{
+    const Bitmap& t = *p.tile;
+    int row = y, first = 4 * g;
+    if (p.planar) {
+        row = y + g * p.planeHeight;
+        first = 0;
+        if (row >= t.height) {
+            v[0] = v[1] = v[2] = v[3] = 0.0f;
+            return;
+        }
+    }
+    const std::uint8_t* px = t.pixel(x, row);
+    for (int k = 0; k < 4; ++k) {
+        const int s = first + k;
+        if (s >= t.samplesPerPixel) {
+            v[k] = 0.0f;
+        } else if (t.bitsPerSample == 8) {
+            v[k] = float(px[s]) * 257.0f;
+        } else if (t.bitsPerSample == 16) {
+            std::uint16_t w;
+            std::memcpy(&w, px + 2 * s, 2);
+            v[k] = float(w);
+        } else {
+            std::memcpy(&v[k], px + 4 * s, 4);
+        }
+    }
+}
+
+float curveValue(const MapView& lut, int row, int lane, float v)
+{
+    float sample[4];
+    const int column = std::clamp(int(std::floor(v / 256.0f)), 0, lut.width - 1);
+    lut.load(column, row, 4, sample);
+    return sample[lane];
+}
+
+// A device value to a grid index and fraction; NaN and values past 1 of a
+// float tile never become indices outside the grid.
+void gridPoint(float d, int N, int& index, float& fraction)
+{
+    if (!(d > 0.0f)) d = 0.0f;
+    if (d > 1.0f) d = 1.0f;
+    const float g = float(N - 1) * d;
+    index = int(g);
+    if (index > N - 1) index = N - 1;
+    fraction = g - float(index);
+}
+
+struct Grid {
+    int i[4];
+    float f[4];
+    float d[4];
+};
+
+// The separated four-point scheme at base column x, row y of `map`: bilinear
+// in lanes 3 (columns) and 1 (rows), then lanes 2 (+N columns) and 0 (+N rows).
+void separatedAt(const MapView& map, int N, const Grid& g, int x, int y, int n, float* out, bool limitToOne)
+{
+    const bool exact = g.f[0] == 0.0f && g.f[1] == 0.0f && g.f[2] == 0.0f && g.f[3] == 0.0f;
+    float A[4];
+    map.bilinear(x, y, g.f[3], g.f[1], n, A);
+    if (exact) {
+        for (int i = 0; i < n; ++i) out[i] = A[i];
+        return;
+    }
+    float B[4], C[4], D[4];
+    map.bilinear(x + N, y, g.f[3], g.f[1], n, B);
+    map.bilinear(x, y + N, g.f[3], g.f[1], n, C);
+    map.bilinear(x + N, y + N, g.f[3], g.f[1], n, D);
+    for (int i = 0; i < n; ++i) {
+        const float a = A[i] + (B[i] - A[i]) * g.f[2];
+        const float c = C[i] + (D[i] - C[i]) * g.f[2];
+        out[i] = a + (c - a) * g.f[0];
+        if (limitToOne && out[i] > 1.0f) out[i] = 1.0f;
+    }
+}
+
+// The extra channels of a profile-ink pixel, outermost channel 7 first.
+void profileInkAt(const Prepared& p, const Grid& g, const int* j, const float* gf, int channel, int x, int y,
+                  float* out)
+{
+    if (channel < 4) {
+        separatedAt(p.map, p.N, g, x, y, 3, out, false);
+        return;
+    }
+    if (p.spp <= channel) {
+        profileInkAt(p, g, j, gf, channel - 1, x, y, out);
+        return;
+    }
+    const int N2 = p.N * p.N, N3 = N2 * p.N;
+    const bool columns = channel == 4 || channel == 6;
+    const int offset = channel <= 5 ? N2 : N3;
+    float lower[3];
+    profileInkAt(p, g, j, gf, channel - 1, x, y, lower);
+    if ((channel == 6 && x + N3 >= p.map.width) || (channel == 7 && y + N3 >= p.map.height)) {
+        std::copy(lower, lower + 3, out);
+        return;
+    }
+    float upper[3];
+    profileInkAt(p, g, j, gf, channel - 1, x + (columns ? offset : 0), y + (columns ? 0 : offset), upper);
+    const float t = gf[channel - 4];
+    for (int i = 0; i < 3; ++i) out[i] = lower[i] * (1.0f - t) + upper[i] * t;
+}
+
+struct Pixel {
+    float process[4];
+    float extra[8][4];
+    bool profileInk = false;
+    bool spotInk = false;
+};
+
+// The display colour of one pixel, 16-bit scaled (R, G, B). False only for
+// the spectral case without a device-to-spectrum map.
+bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
+{
+    Grid g;
+    for (int k = 0; k < 4; ++k) {
+        g.d[k] = p.integerTile ? px.process[k] / 65535.0f : px.process[k];
+        gridPoint(g.d[k], p.N, g.i[k], g.f[k]);
+    }
+    const int N = p.N;
+    int x, y;
+    if (p.separated) {
+        x = g.i[2] * N + g.i[3];
+        y = g.i[0] * N + g.i[1];
+    } else {
+        x = g.i[1] * N + g.i[2];
+        y = g.i[0];
+    }
+    float xyz[3] = {0, 0, 0};
+    bool integerMap = p.map.bits != 32;
+    if (!p.gray && px.spotInk && p.spot && p.spectralKind) {
+        if (!p.spectral) {
+            printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We "
+                            "do not fully support this type of multichannel yet.............\n");
+            return false;
+        }
+        float R[32];
+        const int sx = g.i[2] * N + g.i[3], sy = g.i[0] * N + g.i[1];
+        for (int b = 0; b < 8; ++b) {
+            MapView sub = p.spectral;
+            sub.data = p.spectral.data + std::int64_t(b) * p.bandWidth * p.spectral.bytesPerPixel;
+            sub.width = p.bandWidth;
+            separatedAt(sub, N, g, sx, sy, 4, R + 4 * b, true);
+        }
+        for (float& r : R)
+            if (!(r > 0.0f)) r = 0.0f;
+        for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
+            const Group& grp = p.groups[gi];
+            if (!grp.active) continue;
+            for (int k = 0; k < 4; ++k) {
+                const float t = px.extra[gi][k];
+                if (grp.weight[k] == 0.0f || t == 0.0f) continue;
+                const int s = 4 * int(gi) + k + 3;
+                for (int b = 0; b < 8; ++b) {
+                    float pw[4], a[4], o[4], c[4];
+                    const float cx = float(64 * b + 32) + 31.0f * t + 0.5f;
+                    p.spot.sampleAt(cx, float(35 * s) + 0.5f, 4, pw);
+                    p.spot.sampleAt(cx, float(35 * s) + 1.5f, 4, a);
+                    p.spot.sampleAt(cx, float(35 * s) + 2.5f, 4, o);
+                    p.spot.sampleAt(float(64 * b) + 31.0f * g.d[3] + 0.5f, float(35 * s + 3) + 31.0f * t + 0.5f, 4, c);
+                    for (int l = 0; l < 4; ++l) {
+                        float& r = R[4 * b + l];
+                        const float ink = std::min(std::max(a[l] * std::pow(r, pw[l]) + o[l], 0.0f), c[l]);
+                        r = std::min(r, ink);
+                        if (!(r > 0.0f)) r = 0.0f;
+                    }
+                }
+            }
+        }
+        for (int lane = 0; lane < 32; ++lane)
+            for (int i = 0; i < 3; ++i) xyz[i] += R[lane] * p.weights[4 * lane + i];
+        for (int i = 0; i < 3; ++i) xyz[i] *= p.norm[i];
+        integerMap = false;
+    } else if (p.gray) {
+        int i = std::max({g.i[0], g.i[1], g.i[2], g.i[3]});
+        if (p.invertGray) i = N - 1 - i;
+        p.map.load(i, 0, 3, xyz);
+    } else if (!px.profileInk || !p.profileInkKind) {
+        if (p.separated) {
+            separatedAt(p.map, N, g, x, y, 3, xyz, false);
+        } else {
+            float A[3];
+            p.map.bilinear(x, y, g.f[2], g.f[0], 3, A);
+            if (g.f[0] == 0.0f && g.f[1] == 0.0f && g.f[2] == 0.0f && g.f[3] == 0.0f) {
+                std::copy(A, A + 3, xyz);
+            } else {
+                float B[3];
+                p.map.bilinear(x + N, y, g.f[2], g.f[0], 3, B);
+                for (int c = 0; c < 3; ++c) xyz[c] = A[c] + (B[c] - A[c]) * g.f[1];
+            }
+        }
+    } else {
+        int j[4];
+        float gf[4];
+        for (int k = 0; k < 4; ++k) gridPoint(px.extra[0][k], N, j[k], gf[k]);
+        const int N2 = N * N, N3 = N2 * N;
+        profileInkAt(p, g, j, gf, 7, x + j[0] * N2 + j[2] * N3, y + j[1] * N2 + j[3] * N3, xyz);
+    }
+    if (integerMap)
+        for (float& v : xyz) v /= 65535.0f;
+
+    float rgb[3];
+    for (float& v : xyz) v *= kXYZScale;
+    const float* m = p.m;
+    rgb[0] = m[0] * xyz[0] + m[3] * xyz[1] + m[6] * xyz[2];
+    rgb[1] = m[1] * xyz[0] + m[4] * xyz[1] + m[7] * xyz[2];
+    rgb[2] = m[2] * xyz[0] + m[5] * xyz[1] + m[8] * xyz[2];
+    if (p.gamut && (rgb[0] > 1 || rgb[0] < 0 || rgb[1] > 1 || rgb[1] < 0 || rgb[2] > 1 || rgb[2] < 0)) {
+        rgb[0] = 0;
+        rgb[1] = 1;
+        rgb[2] = 0;
+    }
+    const int W = p.lut.width;
+    for (int c = 0; c < 3; ++c) {
+        float v = rgb[c];
+        if (!(v > 0.0f)) v = 0.0f;
+        if (v > 1.0f) v = 1.0f;
+        const int index = int(v * float(W - 1) + 0.5f);
+        float sample[4];
+        p.lut.load(index, 0, 4, sample);
+        rgbOut[c] = sample[c];
+    }
+    return true;
+}
+
+void writeOut(Bitmap& out, int x, int y, const float* rgb)
+{
+    std::uint8_t* px = out.pixel(x, y);
+    const int n = std::min(out.samplesPerPixel, 4);
+    for (int c = 0; c < n; ++c) {
+        const float value = c < 3 ? rgb[c] : (out.bitsPerSample == 32 ? 1.0f : 65535.0f);
+        const long r = std::lround(value);
+        if (out.bitsPerSample == 8) {
+            px[c] = std::uint8_t(std::clamp(r, 0L, 65535L) >> 8);
+        } else if (out.bitsPerSample == 16) {
+            const auto w = std::uint16_t(std::clamp(r, 0L, 65535L));
+            std::memcpy(px + 2 * c, &w, 2);
+        } else {
+            const float f = float(r);
+            std::memcpy(px + 4 * c, &f, 4);
+        }
+    }
+}
+
+void renderRows(Prepared& p, int firstRow, int endRow)
+{
+    const int width = p.out->width;
+    Pixel px{}, previous{};
+    float rgb[3] = {0, 0, 0};
+    bool first = true;
+    const int groupCount = int(std::min<std::size_t>(p.groups.size(), 8));
+    for (int y = firstRow; y < endRow && !p.failed.load(std::memory_order_relaxed); ++y) {
+        for (int x = 0; x < width; ++x) {
+            readGroup(p, p.processGroup, x, y, px.process);
+            for (int k = 0; k < 4; ++k) {
+                if (p.cmykLut) px.process[k] = curveValue(p.cmykLut, 0, k, px.process[k]);
+                px.process[k] *= p.w[k];
+            }
+            bool groupsSame = true;
+            px.profileInk = px.spotInk = false;
+            if (p.anyActive) {
+                for (int gi = 0; gi < groupCount; ++gi) {
+                    const Group& grp = p.groups[std::size_t(gi)];
+                    if (!grp.active) continue;
+                    float* v = px.extra[gi];
+                    readGroup(p, grp.sourceGroup, x, y, v);
+                    for (int k = 0; k < 4; ++k) {
+                        if (p.spotLut && grp.curveLane[k] && grp.curveRow >= 0)
+                            v[k] = curveValue(p.spotLut, grp.curveRow, k, v[k]);
+                        if (p.integerTile) v[k] /= 65535.0f;
+                        v[k] *= grp.weight[k];
+                        if (v[k] != 0.0f) (grp.profileLane[k] ? px.profileInk : px.spotInk) = true;
+                        if (first || v[k] != previous.extra[gi][k]) groupsSame = false;
+                    }
+                }
+            }
+            const bool processSame = !first && std::equal(px.process, px.process + 4, previous.process);
+            if (!(processSame && groupsSame)) {
+                if (!colourOf(p, px, rgb)) {
+                    p.failed.store(true);
+                    return;
+                }
+            }
+            writeOut(*p.out, x, y, rgb);
+            previous = px;
+            first = false;
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Bitmap> remapChannels(const Bitmap& source, const std::string& order, const std::vector<int>& extra)
+{
+    const int channels = source.samplesPerPixel + int(extra.size());
+    std::unique_ptr<Bitmap> result;
+    if (extra.empty()) {
+        result = std::make_unique<Bitmap>(source);
+        bool identity = true;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] != char('a' + i)) identity = false;
+        if (order.empty() || identity) return result;
+    } else {
+        if (channels > 32) return std::make_unique<Bitmap>(source);
+        result = std::make_unique<Bitmap>(source.width, source.height, channels, source.bitsPerSample);
+        std::memset(result->data, 0, result->byteCount);
+        result->colorModel = source.colorModel;
+    }
+    for (std::size_t i = 0; i < order.size() && int(i) < channels; ++i) {
+        const int from = order[i] - 'a';
+        if (order[i] == '.' || from < 0 || from >= source.samplesPerPixel) continue;
+        result->copyChannel(source, from, int(i));
+    }
+    return result;
+}
+
+TileRenderer_CPU::TileRenderer_CPU() { multichannelInputBits = 8; }
+
+TileRenderer_CPU::~TileRenderer_CPU() = default;
+
+void TileRenderer_CPU::setWorkerCount(int workers) { theWorkers.store(std::max(0, workers)); }
+
+int TileRenderer_CPU::workerCount()
+{
+    const int set = theWorkers.load();
+    return set > 0 ? set : std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, bool)
+{
+    Bitmap* source = getInputTile(name);
+    const Bitmap* xyzMap = XYZ_BitmapPool().find(profileMapKey());
+    Bitmap* lut = getDisplayLUT();
+    if (!source || !outAddress || !*outAddress || !spotColor || !lut || !xyzMap) return false;
+    Bitmap& out = **outAddress;
+    const DisplayTransform* display = spotColor->getDisplayTransform(nullptr);
+    if (!display) return false;
+
+    // Process-named extra channels and the profile's own leading channels.
+    std::vector<int> processNamed;
+    for (std::size_t i = 4; i < channelNames.size(); ++i) {
+        const std::string& n = channelNames[i];
+        if (n == "Cyan" || n == "Magenta" || n == "Yellow" || n == "Black") processNamed.push_back(int(i) - 4);
+    }
+    int D = 0;
+    for (std::size_t i = 0; i < profileChannelNames.size(); ++i)
+        if (i >= channelNames.size() || channelNames[i] != profileChannelNames[i]) {
+            D = int(profileChannelNames.size() - i);
+            break;
+        }
+
+    channelOrder = savedChannelOrder;
+    std::unique_ptr<Bitmap> remapped;
+    if (!savedChannelOrder.empty()) {
+        std::vector<int> extra;
+        for (int s = source->samplesPerPixel; s < int(savedChannelOrder.size()); ++s) extra.push_back(s);
+        remapped = remapChannels(*source, channelOrder, extra);
+    }
+    const Bitmap& tile = remapped ? *remapped : *source;
+    availableChannels = tile.samplesPerPixel >= 32 ? 0xFFFFFFFFu : (1u << tile.samplesPerPixel) - 1u;
+
+    Prepared p;
+    p.tile = &tile;
+    p.spp = tile.samplesPerPixel;
+    p.integerTile = tile.bitsPerSample != 32;
+    p.out = &out;
+    p.planar = tile.channels != tile.samplesPerPixel && tile.channels > 0;
+    const int planes = p.planar ? (tile.channels + 3) / 4 : 1;
+    p.planeHeight = tile.height / planes;
+
+    if (singleChannelShown) {
+        int j = -1;
+        for (int c = 0; c < 32; ++c)
+            if (isChannelShown(c)) {
+                j = c;
+                break;
+            }
+        if (j >= tile.channels) {
+            std::memset(out.data, (1 << std::min(out.bitsPerSample, 8)) - 1, out.byteCount);
+            return true;
+        }
+        if (j >= 0) {
+            p.w[j % 4] = 1.0f;
+            p.processGroup = j / 4;
+        }
+        p.gray = true;
+        p.invertGray = mapKind == 4 || mapKind == 5 || mapKind == 7 || mapKind == 8;
+    } else {
+        for (int k = 0; k < 4; ++k) p.w[k] = (mapKind != 6 && isChannelShown(k)) ? 1.0f : 0.0f;
+    }
+    for (float& w : p.w) w *= kGridGuard;
+
+    if (out.width != tile.width || out.height != p.planeHeight || (out.samplesPerPixel != 3 && out.samplesPerPixel != 4))
+        return false;
+
+    const bool lutKinds = mapKind == 2 || (mapKind >= 4 && mapKind <= 8);
+    if (cmyk2cmykLUT && lutKinds) p.cmykLut = MapView::of(cmyk2cmykLUT.get());
+    const bool spectralKinds = mapKind == 5 || mapKind == 6 || mapKind == 8;
+    if (spot2spotLUT && spectralKinds) p.spotLut = MapView::of(spot2spotLUT.get());
+    if (spotSpectralMap) p.spot = MapView::of(spotSpectralMap.get());
+    if (const Bitmap* spectral = CMYK2Spectral_BitmapPool().find(profileMapKey())) {
+        p.spectral = MapView::of(spectral);
+        p.bandWidth = spectral->width / 8;
+    }
+    p.lut = MapView::of(lut);
+    std::copy(display->xyzToRGB, display->xyzToRGB + 9, p.m);
+    static const float kNoWeights[128] = {};
+    p.weights = kNoWeights;
+    if (spectralConversion && spectralConversion->weightImage && spectralConversion->weightImage->width >= 32) {
+        p.weights = spectralConversion->weightImage->pixel(0, 0);
+        std::copy(spectralConversion->norm, spectralConversion->norm + 3, p.norm);
+    }
+
+    const Bitmap* map = xyzMap;
+    if (!singleChannelShown) {
+        switch (mapKind) {
+        case 1: p.N = xyzMap->width; break;
+        case 2:
+        case 4:
+        case 5: p.N = int(std::lround(std::sqrt(double(xyzMap->width)))); break;
+        case 6: p.N = 1; break;
+        default: p.N = std::max(1, mapDimension(*xyzMap) >> 8); break;
+        }
+    } else if (mapKind == 1) {
+        p.N = xyzMap->width;
+    } else {
+        map = XYZ_BitmapPool().peek(singleChannelKey(), true);
+        if (map) XYZ_BitmapPool().release(singleChannelKey());
+        if (!map) return false;
+        p.N = map->width;
+    }
+    if (p.N < 1) return false;
+    p.map = MapView::of(map);
+    p.separated = tile.colorModel == kColorCMYK || tile.colorModel == kColorNColor;
+    p.gamut = gamutCheckEnabled;
+    p.spectralKind = spectralKinds;
+    p.profileInkKind = mapKind == 7 || mapKind == 8;
+
+    if (!singleChannelShown && (mapKind == 5 || mapKind == 6 || mapKind == 7 || mapKind == 8)) {
+        const int F = mapKind == 6 ? 0 : 4;
+        const int count = mapKind == 6 ? 1 + (tile.channels - 1) / 4 : (tile.channels - 1) / 4;
+        for (int g = 0; g < count && g < 8; ++g) {
+            Group grp;
+            grp.sourceGroup = F / 4 + g;
+            for (int k = 0; k < 4; ++k) {
+                const int channel = F + 4 * g + k;
+                grp.weight[k] = isChannelShown(channel) ? 1.0f : 0.0f;
+                if (mapKind == 7 || mapKind == 8) grp.weight[k] *= kGridGuard;
+                if (grp.weight[k] != 0.0f) grp.active = true;
+                const int number = 4 + 4 * g + k;
+                grp.profileLane[k] = profileChannelIndices.size() > 4 &&
+                                     std::find(profileChannelIndices.begin() + 4, profileChannelIndices.end(), number) !=
+                                         profileChannelIndices.end();
+                const int e = 4 * g + k;
+                grp.curveLane[k] = !(e < D || std::find(processNamed.begin(), processNamed.end(), e) != processNamed.end());
+            }
+            if (p.spotLut) grp.curveRow = g < p.spotLut.height ? g : (g > 0 && g - 1 < p.spotLut.height ? g - 1 : -1);
+            p.anyActive = p.anyActive || grp.active;
+            p.groups.push_back(grp);
+        }
+    }
+
+    detail::runRowBands(p.planeHeight, workerCount(), [&p](int first, int end) { renderRows(p, first, end); });
+    if (p.failed.load()) return false;
+    writeTileCacheFile(name, out);
+    return true;
+}
+
+} // namespace orvane

@@ -1,0 +1,197 @@
+#include "tiles/SpotColor.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "RendererFixtures.h"
+#include "colour/ProfileManager.h"
+#include "spectral/SpotLibrary.h"
+#include "tiles/SharedPools.h"
+
+namespace orvane {
+namespace {
+
+using test::Curve;
+
+std::uint16_t lut(const Bitmap& b, int i, int c)
+{
+    std::uint16_t v;
+    std::memcpy(&v, b.pixel(i, 0) + 2 * c, 2);
+    return v;
+}
+
+class SpotColorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(test::useBuiltResources().empty()); }
+};
+
+TEST_F(SpotColorTest, singleGammaCurveGivesTheInverseGammaTable)
+{
+    const std::string path = test::makeRGBProfile("gamma", Curve::gamma22);
+    {
+        // lcms2 stores 2.2 as the u8Fixed8 bytes 02 33: the profile's own encoding.
+        cmsHPROFILE p = cmsOpenProfileFromFile(path.c_str(), "r");
+        std::uint8_t raw[14] = {};
+        ASSERT_EQ(cmsReadRawTag(p, cmsSigRedTRCTag, raw, sizeof raw), 14u);
+        cmsCloseProfile(p);
+        EXPECT_EQ(raw[12], 0x02);
+        EXPECT_EQ(raw[13], 0x33);
+    }
+    SpotColor spot;
+    Bitmap* table = spot.getDisplayLUT(path.c_str());
+    ASSERT_NE(table, nullptr);
+    EXPECT_FLOAT_EQ(spot.transform.gamma[0], 2.2f);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(lut(*table, 1024, c), 47824) << c;
+    EXPECT_EQ(table->width, 2048);
+    EXPECT_EQ(table->colorModel, 2);
+    // The sRGB primaries: the inverse colorant matrix takes the D50 white to RGB 1.
+    float r, g, b;
+    const float white[3] = {96.42f, 100.0f, 82.49f};
+    ASSERT_TRUE(spot.mapXYZToDisplay(white, r, g, b));
+    EXPECT_NEAR(r, 1.0f, 0.01f);
+    EXPECT_NEAR(g, 1.0f, 0.01f);
+    EXPECT_NEAR(b, 1.0f, 0.01f);
+}
+
+TEST_F(SpotColorTest, sampledCurvesAreInvertedWithRamps)
+{
+    const std::string path = test::makeRGBProfile("table", Curve::table256);
+    SpotColor spot;
+    Bitmap* table = spot.getDisplayLUT(path.c_str());
+    ASSERT_NE(table, nullptr);
+    // Entry i lands at curve[i] / 32; a later entry at the same index wins.
+    std::map<int, int> last;
+    for (int i = 0; i < 256; ++i) last[int(std::lround(std::pow(i / 255.0, 1.8) * 65535)) / 32] = i;
+    std::vector<int> stored;
+    for (const auto& [index, i] : last) {
+        if (index < 2047) {
+            EXPECT_EQ(lut(*table, index, 1), i * 257) << i;
+        }
+        stored.push_back(index);
+    }
+    EXPECT_EQ(lut(*table, 2047, 0), 65535);
+    // Between two stored entries the table ramps linearly.
+    for (std::size_t k = 1; k < stored.size(); ++k) {
+        const int a = stored[k - 1], b = stored[k];
+        if (b - a < 3 || b >= 2047) continue;
+        const int mid = (a + b) / 2;
+        const double expected = lut(*table, a, 1) + (lut(*table, b, 1) - lut(*table, a, 1)) * double(mid - a) / (b - a);
+        EXPECT_NEAR(lut(*table, mid, 2), expected, 1.0) << mid;
+    }
+}
+
+TEST_F(SpotColorTest, parametricCurveIsSampledWithinItsTag)
+{
+    // A 'para' tag is 32 bytes: read as a 'curv' count it would run past it.
+    const std::string path = test::makeRGBProfile("para", Curve::parametric);
+    SpotColor spot;
+    Bitmap* table = spot.getDisplayLUT(path.c_str());
+    ASSERT_NE(table, nullptr);
+    // Index i holds the encoded value whose sRGB decoding is i / 2048.
+    for (int i : {64, 512, 1024, 1536}) {
+        const double linear = i / 2048.0;
+        const double encoded = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+        EXPECT_NEAR(lut(*table, i, 0) / 65535.0, encoded, 0.01) << i;
+    }
+}
+
+TEST_F(SpotColorTest, missingColorantsFallBackToSRGBMatrix)
+{
+    const std::string path = test::makeRGBProfile("nocolorants", Curve::gamma22);
+    test::setRawTag(path, "rXYZ", {});
+    test::DebugCapture capture;
+    SpotColor spot;
+    const DisplayTransform* t = spot.getDisplayTransform(path.c_str());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(capture.count("Tile Engine: Warning: Using default XYZ->RGB LUT (sRGB)\n"), 1);
+    const float expected[9] = {3.241f, -0.9692f, 0.0556f, -1.5374f, 1.876f, -0.204f, -0.4986f, 0.0416f, 1.057f};
+    for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(t->xyzToRGB[i], expected[i]) << i;
+}
+
+TEST_F(SpotColorTest, whiteClassFromLuminanceOrPrivateRecord)
+{
+    struct Case {
+        const char* why;
+        float lumi[3];
+        const char* record;
+        float kelvin;
+        int code;
+    };
+    // D65 chromaticity at 250 cd/m2 and a warm white at 120 cd/m2: bright
+    // whites keep their luminance (no colorant guard on 'lumi').
+    const Case cases[] = {
+        {"bright D65 white", {237.6f, 250.0f, 272.3f}, nullptr, 6504, 6},
+        {"warm white", {131.0f, 120.0f, 60.0f}, nullptr, 3140, 1},
+        {"record forces 6500 K", {131.0f, 120.0f, 60.0f}, "calibrated = 1\nwhiteColTempCode = 3\n", 6500, 6},
+        {"record forces 5000 K", {237.6f, 250.0f, 272.3f}, "whiteColTempCode = 1", 5000, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = test::makeRGBProfile("white", Curve::gamma22);
+        cmsHPROFILE p = cmsOpenProfileFromFile(path.c_str(), "r");
+        cmsCIEXYZ lumi = {c.lumi[0], c.lumi[1], c.lumi[2]};
+        cmsWriteTag(p, cmsSigLuminanceTag, &lumi);
+        cmsSaveProfileToFile(p, path.c_str());
+        cmsCloseProfile(p);
+        if (c.record) test::setRawTag(path, "pQVL", test::textTag(c.record));
+        SpotColor spot;
+        ASSERT_TRUE(spot.computeLUTs(path.c_str()));
+        EXPECT_NEAR(spot.transform.luminance[1], c.lumi[1], 0.01f);
+        EXPECT_NEAR(spot.whiteTemperature, c.kelvin, 60.0f);
+        EXPECT_EQ(spot.whiteCode, c.code);
+    }
+}
+
+TEST_F(SpotColorTest, xyzIsClampedBeforeTheMatrix)
+{
+    SpotColor spot;
+    ASSERT_TRUE(spot.computeLUTs(test::makeRGBProfile("clamp", Curve::gamma22).c_str()));
+    const float wild[3] = {250, -5, 100}, clamped[3] = {200, 0, 100};
+    float a[3], b[3];
+    ASSERT_TRUE(spot.mapXYZToDisplay(wild, a[0], a[1], a[2]));
+    ASSERT_TRUE(spot.mapXYZToDisplay(clamped, b[0], b[1], b[2]));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i], b[i]);
+}
+
+TEST_F(SpotColorTest, aReleasedShortLivedContextLeavesTheSharedOneWorking)
+{
+    SpotLibrary library;
+    library.entries.resize(1);
+    std::strcpy(library.entries[0].name, "Orange");
+    library.entries[0].description = "an orange";
+    for (int t = 0; t < 8; ++t) {
+        SpectrumRecord& s = library.entries[0].tints[t];
+        s.start = 400;
+        s.end = 700;
+        s.interval = 10;
+        for (int k = 0; k < 31; ++k) s.values[k] = k > 15 ? 90 - 5 * t : 20;
+    }
+    SpotColor* shared = spotColorContexts().acquire(0, false);
+    ASSERT_NE(shared, nullptr);
+    std::vector<float> before, after, chroma;
+    std::string description;
+    ASSERT_TRUE(shared->lookupSpotInLibrary(library, "Orange", 4, before, chroma, description));
+    EXPECT_EQ(description, "an orange");
+    ASSERT_EQ(before.size(), 24u);
+    EXPECT_GT(before[0], 0.5f); // red-orange: strong red
+
+    {
+        SpotColor readOut;
+        readOut.release();
+    }
+    EXPECT_EQ(SpotColor::liveContexts(), 1);
+    chroma.clear();
+    ASSERT_TRUE(shared->lookupSpotInLibrary(library, "Orange", 4, after, chroma, description));
+    EXPECT_EQ(before, after);
+    EXPECT_FALSE(shared->lookupSpotInLibrary(library, "orange", 4, after, chroma, description));
+    spotColorContexts().release(shared);
+    EXPECT_EQ(SpotColor::liveContexts(), 0);
+    EXPECT_EQ(spotColorContexts().count(0), 0);
+}
+
+} // namespace
+} // namespace orvane
