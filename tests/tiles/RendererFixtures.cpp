@@ -72,12 +72,13 @@ std::vector<std::uint8_t> textTag(const std::string& text)
     return bytes;
 }
 
-std::string makeNColourProfile(const std::string& name, int channels, int a2bGrid, int b2aGrid, float tint)
+std::string makeNColourProfile(const std::string& name, int channels, int a2bGrid, int b2aGrid, float tint, bool clr)
 {
     cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(p, 2.1);
     cmsSetDeviceClass(p, cmsSigOutputClass);
-    cmsSetColorSpace(p, cmsColorSpaceSignature(cmsSigMCH1Data + (channels - 1)));
+    cmsSetColorSpace(p, clr ? cmsColorSpaceSignature(cmsSig5colorData + (std::uint32_t(channels - 5) << 24))
+                            : cmsColorSpaceSignature(cmsSigMCH1Data + (channels - 1)));
     cmsSetPCS(p, cmsSigLabData);
     struct Ink {
         int channels;

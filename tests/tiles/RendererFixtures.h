@@ -28,7 +28,9 @@ void setRawTag(const std::string& path, const char* signature, const std::vector
 std::vector<std::uint8_t> textTag(const std::string& text);
 /// An n-colour output profile (MCH5..MCH8) with lut16 tables: A2B0 on an
 /// a2bGrid grid, B2A0 on a b2aGrid grid; `tint` changes its colours.
-std::string makeNColourProfile(const std::string& name, int channels, int a2bGrid, int b2aGrid, float tint = 1.0f);
+/// With `clr` the colour space is '5CLR'..'8CLR' instead.
+std::string makeNColourProfile(const std::string& name, int channels, int a2bGrid, int b2aGrid, float tint = 1.0f,
+                               bool clr = false);
 
 /// A spot-definitions file: spots with PAPER_0/50/100 rows of flat spectra
 /// (percent) from `levels`.
