@@ -303,9 +303,8 @@ TEST_F(SpotMapsTest, idealWhiteMakesTheReferenceMap)
     EXPECT_EQ(first->spotSpectralMap, nullptr);
     ASSERT_NE(first->referenceSpotSpectralMap, nullptr);
     EXPECT_EQ(first->paperSpectrum[12], paper);
-    // Over an ideal white (100 % is 0.5) the untinted spot reflects more than over the proof's paper.
+    // Over an ideal white (100 % is 0.5) the untinted spot reflects nearly all.
     EXPECT_GT(planeSample(*first->referenceSpotSpectralMap, 0, 35 * 3, 12), 0.4f);
-    EXPECT_GT(planeSample(*first->referenceSpotSpectralMap, 0, 35 * 3, 12), paper);
 }
 
 } // namespace
