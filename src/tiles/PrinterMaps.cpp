@@ -33,6 +33,7 @@
 #include "spectral/SpectralPrediction.h"
 #include "spectral/SpotDefinitions.h"
 #include "spectral/SpotSynthesis.h"
+#include "tiles/detail/ProfileTagBytes.h"
 #include "tiles/detail/TilesLog.h"
 
 namespace orvane {
@@ -162,23 +163,6 @@ struct DumpFiles {
     }
 };
 
-std::vector<std::uint8_t> tagBytes(void* profile, std::uint32_t signature, int& status)
-{
-    std::uint16_t present = 0;
-    cmHasTag(profile, signature, &present);
-    std::uint32_t size = 0;
-    status = 0;
-    if (!present || (status = cmReadTag(profile, signature, &size, nullptr)) != 0) {
-        if (status == 0) status = 1;
-        return {};
-    }
-    std::vector<std::uint8_t> bytes(size);
-    std::uint32_t room = size;
-    if (size && (status = cmReadTag(profile, signature, &room, bytes.data())) != 0) return {};
-    bytes.resize(std::min<std::size_t>(room, bytes.size()));
-    return bytes;
-}
-
 } // namespace
 
 void setMaxTextureSize(int size) { theMaxTextureSize.store(size); }
@@ -187,7 +171,7 @@ int maxTextureSize() { return theMaxTextureSize.load(); }
 int dumpProfileTag(void* profile, std::uint32_t signature, const std::string& filePath)
 {
     int status = 0;
-    const std::vector<std::uint8_t> bytes = tagBytes(profile, signature, status);
+    const std::vector<std::uint8_t> bytes = detail::profileTagBytes(profile, signature, status);
     if (status != 0) return status;
     // The manager hands a CGATS 'targ' out as its text; the rest with its head.
     const bool headed = bytes.size() < 4 || std::memcmp(bytes.data(), "CGAT", 4) != 0;
@@ -223,7 +207,7 @@ bool readWhiteSpectrum(const std::string& profilePath, SpectrumRecord& white, Sp
     cmsHPROFILE profile = nullptr;
     if (cmOpenProfileByPath(profilePath.c_str(), &profile) != 0 || !profile) return false;
     int status = 0;
-    const std::vector<std::uint8_t> wtsp = tagBytes(profile, sig("wtsp"), status);
+    const std::vector<std::uint8_t> wtsp = detail::profileTagBytes(profile, sig("wtsp"), status);
     bool ok = false;
     if (paperSpectrumFromWtsp(wtsp.data(), std::uint32_t(wtsp.size()), &white, &second)) {
         const std::uint32_t count = wtsp.size() >= 24

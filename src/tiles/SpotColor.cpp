@@ -18,6 +18,7 @@
 #include "spectral/SpotLibrary.h"
 #include "spectral/Spectrum.h"
 #include "tiles/SharedPools.h"
+#include "tiles/detail/ProfileTagBytes.h"
 #include "tiles/detail/TilesLog.h"
 
 namespace orvane {
@@ -52,19 +53,10 @@ std::uint32_t hostWord(const std::uint8_t* p)
     return v;
 }
 
-// A tag as the manager hands it out (type head, words in host order); empty
-// when absent or unreadable.
 std::vector<std::uint8_t> readTagBytes(void* profile, std::uint32_t signature, std::uint32_t limit)
 {
-    std::uint16_t present = 0;
-    cmHasTag(profile, signature, &present);
-    std::uint32_t size = 0;
-    if (!present || cmReadTag(profile, signature, &size, nullptr) != 0 || size == 0) return {};
-    std::vector<std::uint8_t> bytes(std::min(size, limit));
-    std::uint32_t room = std::uint32_t(bytes.size());
-    if (cmReadTag(profile, signature, &room, bytes.data()) != 0) return {};
-    bytes.resize(std::min<std::size_t>(room, bytes.size()));
-    return bytes;
+    int status = 0;
+    return detail::profileTagBytes(profile, signature, status, limit);
 }
 
 // The three numbers of an XYZ-type tag (after the 8-byte head), as the

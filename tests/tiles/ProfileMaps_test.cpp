@@ -309,3 +309,30 @@ TEST_F(SpotMapsTest, idealWhiteMakesTheReferenceMap)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(SpotMapsTest, spotInkIsDrawnThroughTheSpectra)
+{
+    first->availableChannels = 0xF;
+    ASSERT_TRUE(first->setupSpotColors(file, {"Blue"}, false));
+    Bitmap tile(3, 1, 5, 8);
+    std::memset(tile.data, 0, tile.byteCount);
+    tile.colorModel = kColorNColor;
+    tile.pixel(1, 0)[4] = 1;   // a trace of the spot: the spectral road, nearly paper
+    tile.pixel(2, 0)[4] = 255; // the solid spot
+    first->flushInputCache();
+    ASSERT_TRUE(first->setBitmapForTileWithID(tile, "spot"));
+    Bitmap out(3, 1, 4, 8);
+    Bitmap* address = &out;
+    ASSERT_TRUE(first->renderTile("spot", &address, false));
+    for (int c = 0; c < 3; ++c) {
+        // Paper through the XYZ map and through the spectral map and weights agree.
+        EXPECT_NEAR(out.pixel(1, 0)[c], out.pixel(0, 0)[c], 8) << c;
+        EXPECT_LT(out.pixel(2, 0)[c] + 60, out.pixel(0, 0)[c]) << c; // the 10 % solid is dark
+    }
+}
+
+} // namespace
+} // namespace orvane
