@@ -55,7 +55,7 @@ struct Fixture {
         logLevel = -2;
         setViewerResourcesFolder(ORVANE_VIEWER_RESOURCES);
         JPEGInput photo(kPhoto);
-        std::shared_ptr<Bitmap> rgb = photo.readImage();
+        std::shared_ptr<Bitmap> rgb = photo.openFile() ? photo.readImage() : nullptr;
         if (!rgb || rgb->width < kSide || rgb->height < kSide) {
             std::fprintf(stderr, "cannot read %s (scripts/setup installs lomiri-wallpapers-16.04)\n", kPhoto.c_str());
             std::exit(1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -97,6 +98,27 @@ struct MapView {
     }
 };
 
+// Four lanes at once: X, Y, Z and a spare, or four bands of a spectrum.
+typedef float v4 __attribute__((vector_size(16)));
+
+// The XYZ map as normalised floats, four a node; outside it reads 0.
+struct Table {
+    const v4* data = nullptr;
+    int width = 0;
+    int height = 0;
+    v4 at(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height) return v4{0, 0, 0, 0};
+        return data[std::int64_t(y) * width + x];
+    }
+    v4 bilinear(int x, int y, float fx, float fy) const
+    {
+        const v4 a = at(x, y), b = at(x + 1, y), c = at(x, y + 1), d = at(x + 1, y + 1);
+        const v4 top = a + (b - a) * fx, bottom = c + (d - c) * fx;
+        return top + (bottom - top) * fy;
+    }
+};
+
 struct Group {
     int sourceGroup = 0;
     float weight[4] = {0, 0, 0, 0};
@@ -119,12 +141,14 @@ struct Prepared {
     bool invertGray = false;
     bool separated = false;
     MapView cmykLut, spotLut;
-    MapView map;
+    Table map;
     int N = 16;
     MapView spectral;
     int bandWidth = 0;
     MapView spot;
-    MapView lut;
+    const std::uint16_t* lut = nullptr; // 4 samples an entry
+    int lutWidth = 0;
+    v4 column[3] = {};                  // the display matrix by columns: X, Y, Z coefficients
     float m[9] = {};
     const float* weights = nullptr; // 32 pixels of X, Y, Z, 0
     float norm[3] = {0, 0, 0};
@@ -150,6 +174,12 @@ void readGroup(const Prepared& p, int g, int x, int y, float* v)
         }
     }
     const std::uint8_t* px = t.pixel(x, row);
+    if (t.bitsPerSample == 16 && first + 4 <= t.samplesPerPixel) {
+        std::uint16_t w[4];
+        std::memcpy(w, px + 2 * first, 8);
+        for (int k = 0; k < 4; ++k) v[k] = float(w[k]);
+        return;
+    }
     for (int k = 0; k < 4; ++k) {
         const int s = first + k;
         if (s >= t.samplesPerPixel) {
@@ -192,6 +222,31 @@ struct Grid {
     float d[4];
 };
 
+// The separated four-point scheme on the XYZ table (see separatedAt).
+v4 separatedAt(const Table& map, int N, const Grid& g, int x, int y)
+{
+    if (x >= 0 && y >= 0 && x + N + 1 < map.width && y + N + 1 < map.height) {
+        // All sixteen nodes inside: no bounds to check.
+        const v4* base = map.data + std::int64_t(y) * map.width + x;
+        const std::int64_t down = map.width, far = std::int64_t(N) * map.width;
+        const float fx = g.f[3], fy = g.f[1];
+        auto quad = [&](const v4* q) {
+            const v4 top = q[0] + (q[1] - q[0]) * fx, bottom = q[down] + (q[down + 1] - q[down]) * fx;
+            return top + (bottom - top) * fy;
+        };
+        const v4 A = quad(base), B = quad(base + N), C = quad(base + far), D = quad(base + far + N);
+        const v4 a = A + (B - A) * g.f[2], c = C + (D - C) * g.f[2];
+        return a + (c - a) * g.f[0];
+    }
+    const v4 A = map.bilinear(x, y, g.f[3], g.f[1]);
+    if (g.f[0] == 0.0f && g.f[1] == 0.0f && g.f[2] == 0.0f && g.f[3] == 0.0f) return A;
+    const v4 B = map.bilinear(x + N, y, g.f[3], g.f[1]);
+    const v4 C = map.bilinear(x, y + N, g.f[3], g.f[1]);
+    const v4 D = map.bilinear(x + N, y + N, g.f[3], g.f[1]);
+    const v4 a = A + (B - A) * g.f[2], c = C + (D - C) * g.f[2];
+    return a + (c - a) * g.f[0];
+}
+
 // The separated four-point scheme at base column x, row y of `map`: bilinear
 // in lanes 3 (columns) and 1 (rows), then lanes 2 (+N columns) and 0 (+N rows).
 void separatedAt(const MapView& map, int N, const Grid& g, int x, int y, int n, float* out, bool limitToOne)
@@ -216,30 +271,18 @@ void separatedAt(const MapView& map, int N, const Grid& g, int x, int y, int n, 
 }
 
 // The extra channels of a profile-ink pixel, outermost channel 7 first.
-void profileInkAt(const Prepared& p, const Grid& g, const int* j, const float* gf, int channel, int x, int y,
-                  float* out)
+v4 profileInkAt(const Prepared& p, const Grid& g, const float* gf, int channel, int x, int y)
 {
-    if (channel < 4) {
-        separatedAt(p.map, p.N, g, x, y, 3, out, false);
-        return;
-    }
-    if (p.spp <= channel) {
-        profileInkAt(p, g, j, gf, channel - 1, x, y, out);
-        return;
-    }
+    if (channel < 4) return separatedAt(p.map, p.N, g, x, y);
+    if (p.spp <= channel) return profileInkAt(p, g, gf, channel - 1, x, y);
     const int N2 = p.N * p.N, N3 = N2 * p.N;
     const bool columns = channel == 4 || channel == 6;
     const int offset = channel <= 5 ? N2 : N3;
-    float lower[3];
-    profileInkAt(p, g, j, gf, channel - 1, x, y, lower);
-    if ((channel == 6 && x + N3 >= p.map.width) || (channel == 7 && y + N3 >= p.map.height)) {
-        std::copy(lower, lower + 3, out);
-        return;
-    }
-    float upper[3];
-    profileInkAt(p, g, j, gf, channel - 1, x + (columns ? offset : 0), y + (columns ? 0 : offset), upper);
+    const v4 lower = profileInkAt(p, g, gf, channel - 1, x, y);
+    if ((channel == 6 && x + N3 >= p.map.width) || (channel == 7 && y + N3 >= p.map.height)) return lower;
+    const v4 upper = profileInkAt(p, g, gf, channel - 1, x + (columns ? offset : 0), y + (columns ? 0 : offset));
     const float t = gf[channel - 4];
-    for (int i = 0; i < 3; ++i) out[i] = lower[i] * (1.0f - t) + upper[i] * t;
+    return lower * (1.0f - t) + upper * t;
 }
 
 struct Pixel {
@@ -267,8 +310,7 @@ bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
         x = g.i[1] * N + g.i[2];
         y = g.i[0];
     }
-    float xyz[3] = {0, 0, 0};
-    bool integerMap = p.map.bits != 32;
+    v4 xyz = {0, 0, 0, 0};
     if (!p.gray && px.spotInk && p.spot && p.spectralKind) {
         if (!p.spectral) {
             printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We "
@@ -308,26 +350,24 @@ bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
                 }
             }
         }
+        float sum[3] = {0, 0, 0};
         for (int lane = 0; lane < 32; ++lane)
-            for (int i = 0; i < 3; ++i) xyz[i] += R[lane] * p.weights[4 * lane + i];
-        for (int i = 0; i < 3; ++i) xyz[i] *= p.norm[i];
-        integerMap = false;
+            for (int i = 0; i < 3; ++i) sum[i] += R[lane] * p.weights[4 * lane + i];
+        xyz = v4{sum[0] * p.norm[0], sum[1] * p.norm[1], sum[2] * p.norm[2], 0};
     } else if (p.gray) {
         int i = std::max({g.i[0], g.i[1], g.i[2], g.i[3]});
         if (p.invertGray) i = N - 1 - i;
-        p.map.load(i, 0, 3, xyz);
+        xyz = p.map.at(i, 0);
     } else if (!px.profileInk || !p.profileInkKind) {
         if (p.separated) {
-            separatedAt(p.map, N, g, x, y, 3, xyz, false);
+            xyz = separatedAt(p.map, N, g, x, y);
         } else {
-            float A[3];
-            p.map.bilinear(x, y, g.f[2], g.f[0], 3, A);
+            const v4 A = p.map.bilinear(x, y, g.f[2], g.f[0]);
             if (g.f[0] == 0.0f && g.f[1] == 0.0f && g.f[2] == 0.0f && g.f[3] == 0.0f) {
-                std::copy(A, A + 3, xyz);
+                xyz = A;
             } else {
-                float B[3];
-                p.map.bilinear(x + N, y, g.f[2], g.f[0], 3, B);
-                for (int c = 0; c < 3; ++c) xyz[c] = A[c] + (B[c] - A[c]) * g.f[1];
+                const v4 B = p.map.bilinear(x + N, y, g.f[2], g.f[0]);
+                xyz = A + (B - A) * g.f[1];
             }
         }
     } else {
@@ -335,38 +375,27 @@ bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
         float gf[4];
         for (int k = 0; k < 4; ++k) gridPoint(px.extra[0][k], N, j[k], gf[k]);
         const int N2 = N * N, N3 = N2 * N;
-        profileInkAt(p, g, j, gf, 7, x + j[0] * N2 + j[2] * N3, y + j[1] * N2 + j[3] * N3, xyz);
+        xyz = profileInkAt(p, g, gf, 7, x + j[0] * N2 + j[2] * N3, y + j[1] * N2 + j[3] * N3);
     }
-    if (integerMap)
-        for (float& v : xyz) v /= 65535.0f;
 
-    float rgb[3];
-    for (float& v : xyz) v *= kXYZScale;
-    const float* m = p.m;
-    rgb[0] = m[0] * xyz[0] + m[3] * xyz[1] + m[6] * xyz[2];
-    rgb[1] = m[1] * xyz[0] + m[4] * xyz[1] + m[7] * xyz[2];
-    rgb[2] = m[2] * xyz[0] + m[5] * xyz[1] + m[8] * xyz[2];
-    if (p.gamut && (rgb[0] > 1 || rgb[0] < 0 || rgb[1] > 1 || rgb[1] < 0 || rgb[2] > 1 || rgb[2] < 0)) {
-        rgb[0] = 0;
-        rgb[1] = 1;
-        rgb[2] = 0;
-    }
-    const int W = p.lut.width;
+    xyz *= kXYZScale;
+    v4 rgb = p.column[0] * xyz[0] + p.column[1] * xyz[1] + p.column[2] * xyz[2];
+    if (p.gamut && (rgb[0] > 1 || rgb[0] < 0 || rgb[1] > 1 || rgb[1] < 0 || rgb[2] > 1 || rgb[2] < 0))
+        rgb = v4{0, 1, 0, 0};
+    const float top = float(p.lutWidth - 1);
     for (int c = 0; c < 3; ++c) {
         float v = rgb[c];
         if (!(v > 0.0f)) v = 0.0f;
         if (v > 1.0f) v = 1.0f;
-        const int index = int(v * float(W - 1) + 0.5f);
-        float sample[4];
-        p.lut.load(index, 0, 4, sample);
-        rgbOut[c] = sample[c];
+        const int index = int(v * top + 0.5f);
+        rgbOut[c] = float(p.lut[4 * index + c]);
     }
     return true;
 }
 
-void writeOut(Bitmap& out, int x, int y, const float* rgb)
+// One output pixel's bytes: R, G, B from the table (16-bit scaled) and alpha.
+void encodePixel(const Bitmap& out, const float* rgb, std::uint8_t* px)
 {
-    std::uint8_t* px = out.pixel(x, y);
     const int n = std::min(out.samplesPerPixel, 4);
     for (int c = 0; c < n; ++c) {
         const float value = c < 3 ? rgb[c] : (out.bitsPerSample == 32 ? 1.0f : 65535.0f);
@@ -386,18 +415,24 @@ void writeOut(Bitmap& out, int x, int y, const float* rgb)
 void renderRows(Prepared& p, int firstRow, int endRow)
 {
     const int width = p.out->width;
-    Pixel px{}, previous{};
-    float rgb[3] = {0, 0, 0};
+    const std::size_t pixelBytes = p.out->bytesPerPixel;
+    Pixel px{};
+    float previous[4] = {0, 0, 0, 0};
+    float previousExtra[8][4] = {};
+    std::uint8_t encoded[16] = {};
     bool first = true;
     const int groupCount = int(std::min<std::size_t>(p.groups.size(), 8));
-    for (int y = firstRow; y < endRow && !p.failed.load(std::memory_order_relaxed); ++y) {
+    for (int y = firstRow; y < endRow; ++y) {
+        if (p.failed.load(std::memory_order_relaxed)) return;
+        std::uint8_t* row = p.out->pixel(0, y);
         for (int x = 0; x < width; ++x) {
             readGroup(p, p.processGroup, x, y, px.process);
             for (int k = 0; k < 4; ++k) {
                 if (p.cmykLut) px.process[k] = curveValue(p.cmykLut, 0, k, px.process[k]);
                 px.process[k] *= p.w[k];
             }
-            bool groupsSame = true;
+            bool same = !first && px.process[0] == previous[0] && px.process[1] == previous[1] &&
+                        px.process[2] == previous[2] && px.process[3] == previous[3];
             px.profileInk = px.spotInk = false;
             if (p.anyActive) {
                 for (int gi = 0; gi < groupCount; ++gi) {
@@ -411,19 +446,22 @@ void renderRows(Prepared& p, int firstRow, int endRow)
                         if (p.integerTile) v[k] /= 65535.0f;
                         v[k] *= grp.weight[k];
                         if (v[k] != 0.0f) (grp.profileLane[k] ? px.profileInk : px.spotInk) = true;
-                        if (first || v[k] != previous.extra[gi][k]) groupsSame = false;
+                        if (v[k] != previousExtra[gi][k]) same = false;
+                        previousExtra[gi][k] = v[k];
                     }
                 }
             }
-            const bool processSame = !first && std::equal(px.process, px.process + 4, previous.process);
-            if (!(processSame && groupsSame)) {
+            // A pixel like the one before it reuses its output.
+            if (!same) {
+                float rgb[3];
                 if (!colourOf(p, px, rgb)) {
                     p.failed.store(true);
                     return;
                 }
+                encodePixel(*p.out, rgb, encoded);
             }
-            writeOut(*p.out, x, y, rgb);
-            previous = px;
+            std::memcpy(row + std::size_t(x) * pixelBytes, encoded, pixelBytes);
+            std::copy(px.process, px.process + 4, previous);
             first = false;
         }
     }
@@ -456,6 +494,29 @@ std::unique_ptr<Bitmap> remapChannels(const Bitmap& source, const std::string& o
 }
 
 TileRenderer_CPU::TileRenderer_CPU() { multichannelInputBits = 8; }
+
+const float* TileRenderer_CPU::preparedMap(const Bitmap& map, const std::string& key)
+{
+    // The pool keeps the map alive under its key while this renderer holds
+    // it, so key and address name one content.
+    char address[32];
+    std::snprintf(address, sizeof address, "@%p", static_cast<const void*>(&map));
+    const std::string fullKey = key + address;
+    if (fullKey == myPreparedKey && !myPreparedMap.empty()) return myPreparedMap.data();
+    const std::size_t nodes = std::size_t(map.width) * std::size_t(map.height);
+    myPreparedMap.assign(nodes * 4, 0.0f);
+    const float scale = map.bitsPerSample == 32 ? 1.0f : 1.0f / 65535.0f;
+    for (int y = 0; y < map.height; ++y)
+        for (int x = 0; x < map.width; ++x) {
+            MapView view = MapView::of(&map);
+            float v[4];
+            view.load(x, y, 3, v);
+            float* out = &myPreparedMap[(std::size_t(y) * std::size_t(map.width) + std::size_t(x)) * 4];
+            for (int c = 0; c < 3; ++c) out[c] = v[c] * scale;
+        }
+    myPreparedKey = fullKey;
+    return myPreparedMap.data();
+}
 
 TileRenderer_CPU::~TileRenderer_CPU() = default;
 
@@ -543,8 +604,11 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
         p.spectral = MapView::of(spectral);
         p.bandWidth = spectral->width / 8;
     }
-    p.lut = MapView::of(lut);
+    if (lut->bitsPerSample != 16 || lut->samplesPerPixel != 4 || lut->width < 2) return false;
+    p.lut = reinterpret_cast<const std::uint16_t*>(lut->data);
+    p.lutWidth = lut->width;
     std::copy(display->xyzToRGB, display->xyzToRGB + 9, p.m);
+    for (int c = 0; c < 3; ++c) p.column[c] = v4{p.m[3 * c], p.m[3 * c + 1], p.m[3 * c + 2], 0};
     static const float kNoWeights[128] = {};
     p.weights = kNoWeights;
     if (spectralConversion && spectralConversion->weightImage && spectralConversion->weightImage->width >= 32) {
@@ -553,6 +617,7 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     }
 
     const Bitmap* map = xyzMap;
+    std::string mapKey = profileMapKey();
     if (!singleChannelShown) {
         switch (mapKind) {
         case 1: p.N = xyzMap->width; break;
@@ -569,9 +634,12 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
         if (map) XYZ_BitmapPool().release(singleChannelKey());
         if (!map) return false;
         p.N = map->width;
+        mapKey = singleChannelKey();
     }
-    if (p.N < 1) return false;
-    p.map = MapView::of(map);
+    if (p.N < 1 || !map->data) return false;
+    p.map.data = reinterpret_cast<const v4*>(preparedMap(*map, mapKey));
+    p.map.width = map->width;
+    p.map.height = map->height;
     p.separated = tile.colorModel == kColorCMYK || tile.colorModel == kColorNColor;
     p.gamut = gamutCheckEnabled;
     p.spectralKind = spectralKinds;

@@ -27,6 +27,14 @@ public:
     /// Workers renderTile spreads rows over (the cores unless set); 1 renders on the caller's thread.
     static void setWorkerCount(int workers);
     static int workerCount();
+
+private:
+    /// The XYZ map in use as normalised floats, four a node, kept from one
+    /// tile to the next while the map stays the same.
+    const float* preparedMap(const Bitmap& map, const std::string& key);
+
+    std::vector<float> myPreparedMap;
+    std::string myPreparedKey;
 };
 
 /// A copy whose channel i is the source channel named by letter i of the
