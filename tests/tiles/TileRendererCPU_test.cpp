@@ -177,6 +177,26 @@ TEST_F(CPURendererTest, hiddenChannelCountsAsNoInk)
     EXPECT_EQ(std::memcmp(out.pixel(0, 0), out.pixel(1, 0), 4), 0);
 }
 
+TEST_F(CPURendererTest, processCurvesAndSpotChannelsOfAColorimetricMap)
+{
+    // A curve table that takes cyan away and leaves the other inks alone.
+    Bitmap curves(256, 1, 4, 16);
+    for (int i = 0; i < 256; ++i) {
+        const std::uint16_t v[4] = {0, std::uint16_t(i * 257), std::uint16_t(i * 257), std::uint16_t(i * 257)};
+        std::memcpy(curves.pixel(i, 0), v, 8);
+    }
+    ASSERT_TRUE(r.setCMYK2CMYKLUT(curves));
+    Bitmap tile(3, 1, 5, 8);
+    std::memset(tile.data, 0, tile.byteCount);
+    tile.colorModel = kColorNColor;
+    tile.pixel(1, 0)[0] = 255; // full cyan, taken away by the curve
+    tile.pixel(2, 0)[4] = 255; // a spot on a colorimetric map: not drawn
+    const Bitmap out = render(tile);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(std::memcmp(out.pixel(0, 0), out.pixel(1, 0), 4), 0);
+    EXPECT_EQ(std::memcmp(out.pixel(0, 0), out.pixel(2, 0), 4), 0);
+}
+
 TEST_F(CPURendererTest, singleChannelShowsInvertedGrey)
 {
     ASSERT_TRUE(r.setSingleChannelProfile(test::kDebianGray));
