@@ -399,11 +399,12 @@ void encodePixel(const Bitmap& out, const float* rgb, std::uint8_t* px)
     const int n = std::min(out.samplesPerPixel, 4);
     for (int c = 0; c < n; ++c) {
         const float value = c < 3 ? rgb[c] : (out.bitsPerSample == 32 ? 1.0f : 65535.0f);
-        const long r = std::lround(value);
+        // Table values and alpha are whole numbers from 0 to 65535.
+        const int r = std::clamp(int(value + 0.5f), 0, 65535);
         if (out.bitsPerSample == 8) {
-            px[c] = std::uint8_t(std::clamp(r, 0L, 65535L) >> 8);
+            px[c] = std::uint8_t(r >> 8);
         } else if (out.bitsPerSample == 16) {
-            const auto w = std::uint16_t(std::clamp(r, 0L, 65535L));
+            const auto w = std::uint16_t(r);
             std::memcpy(px + 2 * c, &w, 2);
         } else {
             const float f = float(r);
@@ -460,7 +461,10 @@ void renderRows(Prepared& p, int firstRow, int endRow)
                 }
                 encodePixel(*p.out, rgb, encoded);
             }
-            std::memcpy(row + std::size_t(x) * pixelBytes, encoded, pixelBytes);
+            if (pixelBytes == 4)
+                std::memcpy(row + std::size_t(x) * 4, encoded, 4);
+            else
+                std::memcpy(row + std::size_t(x) * pixelBytes, encoded, pixelBytes);
             std::copy(px.process, px.process + 4, previous);
             first = false;
         }
