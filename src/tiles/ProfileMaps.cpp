@@ -8,6 +8,7 @@
 
 #include "colour/LcmsDirect.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Digest.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
@@ -214,7 +215,7 @@ bool TileRenderer::loadProfileMaps(const std::string& profilePath, int intent, c
             std::remove((file + ".md5").c_str());
             TIFFOutput output;
             output.path = file;
-            if (output.write(*spectral, 32946, 72.0f) && !digest.empty()) writeTextFile(file + ".md5", digest);
+            if (output.write(*spectral, 32946, 72.0f) && !digest.empty()) (void)replaceFileAtomically(file + ".md5", digest);
         }
         if (noSpectral) {
             spectral.reset();

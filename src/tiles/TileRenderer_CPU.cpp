@@ -312,11 +312,7 @@ bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
     }
     v4 xyz = {0, 0, 0, 0};
     if (!p.gray && px.spotInk && p.spot && p.spectralKind) {
-        if (!p.spectral) {
-            printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We "
-                            "do not fully support this type of multichannel yet.............\n");
-            return false;
-        }
+        if (!p.spectral) return false; // the caller reports it, once
         float R[32];
         const int sx = g.i[2] * N + g.i[3], sy = g.i[0] * N + g.i[1];
         for (int b = 0; b < 8; ++b) {
@@ -674,7 +670,11 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     }
 
     detail::runRowBands(p.planeHeight, workerCount(), [&p](int first, int end) { renderRows(p, first, end); });
-    if (p.failed.load()) return false;
+    if (p.failed.load()) {
+        printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We do "
+                        "not fully support this type of multichannel yet.............\n");
+        return false;
+    }
     writeTileCacheFile(name, out);
     return true;
 }
