@@ -200,6 +200,32 @@ TEST_F(PrinterMapsTest, standardProfileTargetGivesASpectralMap)
     EXPECT_TRUE(std::filesystem::is_empty(work));
 }
 
+TEST_F(PrinterMapsTest, secondProfileAndLabSpaces)
+{
+    int channels = 0, grid = 0;
+    std::uint16_t status = 1;
+    // Through a second press profile and its absolute colorimetry: paper is no longer the white.
+    auto proof = GetDataFromPrinterProfile(test::kDebianCMYK, 1, test::kDebianCMYK.c_str(), false, channels, grid, status, work);
+    ASSERT_NE(proof, nullptr);
+    EXPECT_EQ(proof->width, 256);
+    auto plain = GetDataFromPrinterProfile(test::kDebianCMYK, 1, nullptr, false, channels, grid, status, work);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(word(*proof, 0, 0, 1), word(*plain, 0, 0, 1));
+
+    // A Lab-space profile: its grid values moved by 128 stand as they are,
+    // so a = b = -128 at L 100 is the D50 white.
+    const std::string lab = (test::freshDir("lab") / "lab.icc").string();
+    cmsHPROFILE p = cmsCreateLab2Profile(nullptr);
+    cmsSaveProfileToFile(p, lab.c_str());
+    cmsCloseProfile(p);
+    auto map = GetDataFromPrinterProfile(lab, 1, nullptr, false, channels, grid, status, work);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->width, 1024);
+    EXPECT_EQ(map->height, 32);
+    EXPECT_NEAR(word(*map, 0, 31, 1), encodeMapXYZ(100.0f), 2);
+    EXPECT_NEAR(word(*map, 0, 31, 0), encodeMapXYZ(96.42f), 2);
+}
+
 TEST_F(PrinterMapsTest, spectralMapFromColorimetricOneNeeds16BitSamples)
 {
     Bitmap eight(2, 1, 4, 8);
@@ -210,7 +236,8 @@ TEST_F(PrinterMapsTest, spectralMapFromColorimetricOneNeeds16BitSamples)
 
 TEST_F(PrinterMapsTest, spotTintMapAndMissingSpot)
 {
-    const std::string file = test::writeSpotDefinitions(test::freshDir("spots").string(), {{"Orange", 90, 50, 20}});
+    const std::string file =
+        test::writeSpotDefinitions(test::freshDir("spots").string(), {{"Orange", 90, 50, 20}, {"PANTONE 185 C", 90, 40, 10}});
     float paper[31], second[31];
     for (int k = 0; k < 31; ++k) {
         paper[k] = 0.45f;
@@ -228,6 +255,7 @@ TEST_F(PrinterMapsTest, spotTintMapAndMissingSpot)
     EXPECT_NEAR(untinted[10], 0.45f, 0.02f);
     EXPECT_LT(solid[10], untinted[10]);
 
+    EXPECT_NE(findSpotColor("PANTONE 185 C", file, paper, second, status), nullptr); // names hold blanks
     EXPECT_EQ(findSpotColor("Green", file, paper, second, status), nullptr);
     EXPECT_EQ(status, -32764);
 }

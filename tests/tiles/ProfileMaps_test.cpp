@@ -207,8 +207,8 @@ protected:
     {
         ProfileMapsTest::SetUp();
         folder = test::freshDir("spotdefs").string();
-        file = test::writeSpotDefinitions(folder, {{"PANTONE-123-C", 88, 60, 30}, {"Blue", 88, 40, 10}, {"C", 80, 50, 20},
-                                                   {"../escape-PANTONE", 88, 60, 30}});
+        file = test::writeSpotDefinitions(folder, {{"PANTONE 123 C", 88, 60, 30}, {"Blue", 88, 40, 10}, {"C", 80, 50, 20},
+                                                   {"../escape PANTONE", 88, 60, 30}});
     }
     std::string folder, file;
 };
@@ -217,7 +217,7 @@ TEST_F(SpotMapsTest, missingSpotLeavesAZeroBlockAndStopsTheBits)
 {
     first->availableChannels = 0xF;
     test::DebugCapture capture;
-    EXPECT_FALSE(first->setupSpotColors(file, {"PANTONE-123-C", "Nope", "Blue"}, false));
+    EXPECT_FALSE(first->setupSpotColors(file, {"PANTONE 123 C", "Nope", "Blue"}, false));
     EXPECT_EQ(first->availableChannels, 0x1Fu); // the spot before the missing one only
     EXPECT_EQ(capture.count("Spot initialization for Nope failed."), 1);
     EXPECT_EQ(capture.count("Spot initialization for M failed."), 0); // process inks fail quietly
@@ -246,8 +246,8 @@ TEST_F(SpotMapsTest, missingSpotLeavesAZeroBlockAndStopsTheBits)
 
 TEST_F(SpotMapsTest, pantoneSpotsAreCachedAndRebuiltAfterAChange)
 {
-    ASSERT_TRUE(first->setupSpotColors(file, {"PANTONE-123-C", "Blue"}, false));
-    const fs::path cached = fs::path(folder) / ("PANTONE-123-C_" + paperKey(*first) + "_spectral.tif");
+    ASSERT_TRUE(first->setupSpotColors(file, {"PANTONE 123 C", "Blue"}, false));
+    const fs::path cached = fs::path(folder) / ("PANTONE 123 C_" + paperKey(*first) + "_spectral.tif");
     ASSERT_TRUE(fs::exists(cached));
     EXPECT_FALSE(fs::exists(fs::path(folder) / ("Blue_" + paperKey(*first) + "_spectral.tif")));
     test::writeFile(cached.string() + ".mark", "");
@@ -255,13 +255,13 @@ TEST_F(SpotMapsTest, pantoneSpotsAreCachedAndRebuiltAfterAChange)
     const auto old = fs::last_write_time(cached);
     {
         test::DebugCapture capture;
-        ASSERT_TRUE(first->setupSpotColors(file, {"PANTONE-123-C"}, false));
+        ASSERT_TRUE(first->setupSpotColors(file, {"PANTONE 123 C"}, false));
         EXPECT_EQ(capture.count("===Recreating"), 0);
         EXPECT_EQ(fs::last_write_time(cached), old);
     }
     first->setSpotDefinitionsChanged(true);
     test::DebugCapture capture;
-    ASSERT_TRUE(first->setupSpotColors(file, {"PANTONE-123-C"}, false));
+    ASSERT_TRUE(first->setupSpotColors(file, {"PANTONE 123 C"}, false));
     EXPECT_GE(capture.count("===Recreating Spectral tiff because the spots definition has been updated\n"), 1);
     EXPECT_NE(fs::last_write_time(cached), old);
     EXPECT_FALSE(first->spotDefinitionsChanged);
@@ -269,8 +269,8 @@ TEST_F(SpotMapsTest, pantoneSpotsAreCachedAndRebuiltAfterAChange)
 
 TEST_F(SpotMapsTest, spotNameBecomesOneFileNameComponent)
 {
-    ASSERT_TRUE(first->setupSpotColors(file, {"../escape-PANTONE"}, false));
-    EXPECT_TRUE(fs::exists(fs::path(folder) / ("___escape-PANTONE_" + paperKey(*first) + "_spectral.tif")));
+    ASSERT_TRUE(first->setupSpotColors(file, {"../escape PANTONE"}, false));
+    EXPECT_TRUE(fs::exists(fs::path(folder) / ("___escape PANTONE_" + paperKey(*first) + "_spectral.tif")));
     for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find("escape"), std::string::npos) << entry.path();
 }
