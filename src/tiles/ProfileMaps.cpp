@@ -103,8 +103,9 @@ bool TileRenderer::loadProfileMaps(const std::string& profilePath, int intent, c
     const std::string digest = fileDigest(profilePath);
     // The digest keeps a same-named other profile (another server's, an
     // updated one) from meeting these maps; no identifier shares nothing.
-    const std::string key = id.empty() ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "|" + digest
-                                       : id + "|" + digest;
+    std::string key = id;
+    if (id.empty()) key.assign(1, '#').append(std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    key.append(1, '|').append(digest);
 
     Bitmap* xyz = nullptr;
     Bitmap* spectralPlanes = nullptr;

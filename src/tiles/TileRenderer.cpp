@@ -48,7 +48,7 @@ std::string safeFileNameComponent(const std::string& name)
         if (c != '.') break;
         c = '_';
     }
-    if (out.empty()) out = "_";
+    if (out.empty()) out.assign(1, '_');
     if (out.size() > 200) out.resize(200);
     return out;
 }
@@ -173,7 +173,7 @@ void TileRenderer::setChannelMask(std::uint32_t mask)
     channelMask = mask;
     if (singleChannelLoaded) singleChannelShown = mask != 0 && (mask & (mask - 1)) == 0;
     if (buildMaskSuffix) {
-        maskSuffix = "_";
+        maskSuffix.assign(1, '_');
         for (int bit = 0; bit < 32; ++bit) maskSuffix += (mask >> bit & 1u) ? '1' : '0';
     } else {
         maskSuffix.clear();

@@ -298,7 +298,7 @@ bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
 {
     Grid g;
     for (int k = 0; k < 4; ++k) {
-        g.d[k] = p.integerTile ? px.process[k] / 65535.0f : px.process[k];
+        g.d[k] = p.integerTile ? px.process[k] * (1.0f / 65535.0f) : px.process[k];
         gridPoint(g.d[k], p.N, g.i[k], g.f[k]);
     }
     const int N = p.N;
