@@ -79,6 +79,12 @@ public:
     virtual bool isImageAnchored() const { return mImageDrag; }
     virtual bool isDragging() const { return mDragging; }
     virtual bool isCreating() const { return false; }
+    // The shape operations annotations fill in; a plain item has no shape.
+    virtual void setStartPoint(int, int) {}
+    virtual void startAt(int, int) {}
+    virtual void setEndPoint(int, int) {}
+    virtual void edgeDistance(int, int) {}
+    virtual void normaliseCorners() {}
     virtual void drawHandles() {}
     virtual void saveFrame(bool useProjected = false);
     /// Two lines in window pixels of the view (y down): a shadow line from

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ui/detail/GL.h"
+#include "ui/detail/GLState.h"
 #include "ui/objects/UIScale.h"
 
 namespace orvane {
@@ -21,8 +22,8 @@ GLint pixels(double value)
 void viewport(const qvlViewportRect& record, const qvlRect& r, double s)
 {
     const double windowHeight = record.windowRect.bottom - record.windowRect.top;
-    glViewport(pixels(r.left * s), pixels((windowHeight - r.bottom) * s), std::max(0, pixels((r.right - r.left) * s)),
-               std::max(0, pixels((r.bottom - r.top) * s)));
+    detail::setViewport(pixels(r.left * s), pixels((windowHeight - r.bottom) * s),
+                        std::max(0, pixels((r.right - r.left) * s)), std::max(0, pixels((r.bottom - r.top) * s)));
 }
 
 } // namespace
