@@ -49,6 +49,15 @@ TEST_F(Primitives, squareFillCoversExactlyItsPixels)
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
+TEST_F(Primitives, translucentFillsBlendOpaqueOnesCover)
+{
+    box->fillRoundedRect({20, 30, 60, 70}, {1, 0, 0, 0.5f}, 4);
+    EXPECT_TRUE(near(rgb(50, 40), {128, 0, 32}, 1)) << "half red over the background";
+    box->fillRoundedRect({20, 30, 60, 70}, {0, 1, 0, 1}, 4);
+    EXPECT_EQ(rgb(50, 40), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
 TEST_F(Primitives, roundedFillLeavesItsCorners)
 {
     box->fillRoundedRect({20, 30, 60, 70}, {0, 1, 0, 1}, 10);
