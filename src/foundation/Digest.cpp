@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
+
 #include "foundation/Handle.h"
 
 namespace orvane {
@@ -11,24 +13,33 @@ using DigestContext = Handle<EVP_MD_CTX, EVP_MD_CTX_free>;
 using DigestMethod = Handle<EVP_MD, EVP_MD_free>;
 } // namespace
 
-std::string md5Hex(std::string_view text)
+bool md5Digest(std::string_view bytes, std::uint8_t digest[16])
 {
-    // Fetched by name, so a provider set without MD5 gives "" instead of a crash.
+    std::memset(digest, 0, 16);
+    // Fetched by name, so a provider set without MD5 gives a failure instead of a crash.
     DigestMethod md5{EVP_MD_fetch(nullptr, "MD5", nullptr)};
     DigestContext context{EVP_MD_CTX_new()};
-    if (!md5 || !context) return {};
-    unsigned char digest[EVP_MAX_MD_SIZE];
+    if (!md5 || !context) return false;
+    unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestInit_ex(context.get(), md5.get(), nullptr) != 1 ||
-        EVP_DigestUpdate(context.get(), text.data(), text.size()) != 1 ||
-        EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return {};
+        EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), out, &length) != 1 || length != 16)
+        return false;
+    std::memcpy(digest, out, 16);
+    return true;
+}
+
+std::string md5Hex(std::string_view text)
+{
+    std::uint8_t digest[16];
+    if (!md5Digest(text, digest)) return {};
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
+    hex.reserve(32);
+    for (std::uint8_t byte : digest) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 15];
     }
     return hex;
 }

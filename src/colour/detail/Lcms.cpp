@@ -181,10 +181,7 @@ void computeProfileId(const std::vector<std::uint8_t>& bytes, std::uint8_t id[16
         std::memset(&copy[64], 0, 4);
         std::memset(&copy[84], 0, 16);
     }
-    const std::string hex = md5Hex(std::string_view(reinterpret_cast<const char*>(copy.data()), copy.size()));
-    std::memset(id, 0, 16);
-    for (std::size_t i = 0; i < 16 && 2 * i + 1 < hex.size(); ++i)
-        id[i] = std::uint8_t(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    md5Digest(std::string_view(reinterpret_cast<const char*>(copy.data()), copy.size()), id);
 }
 
 void finishSavedHeader(std::vector<std::uint8_t>& bytes)
