@@ -1,0 +1,118 @@
+#pragma once
+
+// The measuring path: the one object through which every colour the engine
+// measures passes. It holds the selected instrument (a plug-in, or a viewer
+// driver that takes precedence), runs one reading with retries, pauses and
+// progress reports, applies the chromaticity correction and lets any thread
+// cancel a reading in progress.
+//
+// Threads: readings run on the calibration thread and hold the sensor lock
+// for their whole length, retries, pauses and callbacks included, so the
+// callbacks must not take it. The cancel flag has its own lock: the run, the
+// user interface and the drivers raise or poll it at any time. The run
+// changes the attached instrument only between readings.
+
+#include <cstdint>
+#include <string>
+
+#include "calibration/engine/Devices.h"
+#include "calibration/engine/EngineTypes.h"
+#include "foundation/Logger.h"
+#include "foundation/Mutex.h"
+#include "spectral/Spectrum.h"
+
+namespace orvane {
+
+/// Result codes of the measuring path (16-bit, 0 success). Other plug-in
+/// and driver codes pass through.
+namespace measureCode {
+inline constexpr std::int16_t noInstrument = 1; ///< or a start failed
+inline constexpr std::int16_t noSpectrum = 8001;
+inline constexpr std::int16_t driverFailed = 8003;
+inline constexpr std::int16_t notMeasuring = 8007;
+inline constexpr std::int16_t readFailed = 8009; ///< from a plug-in's measure: repeat the step
+inline constexpr std::int16_t cancelled = 8014;
+} // namespace measureCode
+
+/// Reading states of measureRecord.
+inline constexpr int kRecordStatusFailedTry = 5;
+inline constexpr int kRecordStatusMeasured = 4;
+
+class measurementSensor {
+public:
+    using ProgressCallback = void (*)(void* context, const char* text, int code);
+    using WaitCallback = void (*)(void* context, int milliseconds, int one, int zero);
+
+    /// The program's only instance, built at first use and never destroyed.
+    static measurementSensor& instance();
+
+    std::int16_t startMeasurement();
+    std::int16_t mCheckMeasurement(float xyz[3], bool* measured);
+    std::int16_t measureRecord(MeasurementSlot& slot, int* status);
+    std::int16_t readMeasurement(SpectrumRecord* record);
+
+    bool isCancelled();
+    void setCancelled(bool cancelled);
+
+    /// Takes the sensor lock. True, keeping the lock, when `check` is false
+    /// or an instrument is attached; otherwise releases it and answers false.
+    /// Whoever gets true calls unlock().
+    bool isReady(bool check);
+    void unlock();
+
+    void setSensor(UUPluginInstrument* plugin);
+    /// The viewer driver the run uses instead of the plug-in; null detaches.
+    void setDriver(instrument* driver);
+    UUPluginInstrument* sensor() const { return myPlugin; }
+    instrument* driver() const { return myDriver; }
+    /// Whether the attached instrument gives spectral readings; ask it while
+    /// holding the sensor lock.
+    bool offersSpectrum() const;
+
+    void setChromaticityOffset(float dx, float dy);
+    /// The patch window's callbacks; it holds the sensor lock (isReady(true))
+    /// while it installs or clears them.
+    void setProgressCallback(ProgressCallback callback, void* context);
+    void setWaitCallback(WaitCallback callback, void* context);
+
+    std::string lastErrorText() const { return myLastErrorText; }
+    /// The trace of the last mCheckMeasurement, as written to MEAS_TIME.log.
+    std::string lastTrace() const { return myLastTrace; }
+
+    std::int32_t retries = 4;
+    std::int32_t waitTime = 500;
+
+private:
+    measurementSensor();
+    bool attached() const { return myDriver || myPlugin; }
+    void pause();
+    void progress(const char* text, int code);
+
+    myLogger myLog;
+    myMutex mySensorLock;
+    myMutex myTaskStateLock;
+    UUPluginInstrument* myPlugin = nullptr;
+    instrument* myDriver = nullptr;
+    float myDx = 0, myDy = 0;
+    void* myProgressContext = nullptr;
+    void* myWaitContext = nullptr;
+    ProgressCallback myProgress = nullptr;
+    WaitCallback myWait = nullptr;
+    bool myStarted = false;
+    bool myCancelled = false;
+    std::string myLastErrorText;
+    std::string myLastTrace;
+};
+
+/// One reading, then the spectral record when the instrument has one.
+std::int16_t measureColor(float xyz[3], bool* measured, SpectrumRecord* record);
+std::int16_t measureColorOnce(float xyz[3], bool* measured);
+std::int16_t measureColorRecord(MeasurementSlot& slot, int* status);
+/// The engine calls it before it shows or measures the next patch.
+std::int16_t startNextMeasurement();
+void setChromaticityOffset(float dx, float dy);
+/// Sets the cancel flag: the measurement task clears it when it is created
+/// and raises it when it is destroyed.
+void setMeasurementTaskState(bool cancelled);
+
+} // namespace orvane

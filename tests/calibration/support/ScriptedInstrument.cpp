@@ -1,0 +1,69 @@
+#include "ScriptedInstrument.h"
+
+#include <algorithm>
+
+namespace orvane::test {
+
+namespace {
+
+template <class T> T next(std::deque<T>& script, T otherwise)
+{
+    if (script.empty()) return otherwise;
+    const T value = script.front();
+    script.pop_front();
+    return value;
+}
+
+// A smooth spectrum whose peak follows the luminance, so a spectral reading
+// has something to scale.
+void fillSpectrum(const float xyz[3], SpectrumRecord* record)
+{
+    record->start = 380;
+    record->end = 730;
+    record->interval = 10;
+    for (int i = 0; i < 36; ++i) record->values[i] = xyz[1] * (0.5 + 0.5 * double(i) / 35.0);
+}
+
+} // namespace
+
+bool ScriptedDriver::triggerMeasurement() { return next(triggerScript, true); }
+
+bool ScriptedDriver::measure()
+{
+    ++measures;
+    if (clock) clock->advance(millisecondsPerReading);
+    if (!next(measureScript, true)) return false;
+    mySource(myLast);
+    return true;
+}
+
+bool ScriptedDriver::readMeasurement(float xyz[3], SpectrumRecord* record)
+{
+    if (!next(readScript, true)) return false;
+    std::copy(myLast, myLast + 3, xyz);
+    if (record) fillSpectrum(myLast, record);
+    else ++readings;
+    return true;
+}
+
+std::int16_t ScriptedPlugin::startMeasurement() { return 0; }
+
+std::int16_t ScriptedPlugin::measure()
+{
+    ++measures;
+    const std::int16_t code = next<std::int16_t>(measureScript, 0);
+    if (code == 0) mySource(myLast);
+    return code;
+}
+
+std::int16_t ScriptedPlugin::getMeasurement(float xyz[3], SpectrumRecord* record)
+{
+    const std::int16_t code = next<std::int16_t>(getScript, 0);
+    if (code != 0) return code;
+    std::copy(myLast, myLast + 3, xyz);
+    if (record) fillSpectrum(myLast, record);
+    else ++readings;
+    return 0;
+}
+
+} // namespace orvane::test

@@ -1,0 +1,79 @@
+#include "SimulatedDisplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calibration/engine/EngineClock.h"
+
+namespace orvane::test {
+
+namespace {
+
+void xyYToXYZ(const float xy[2], double Y, double out[3])
+{
+    out[0] = xy[0] / xy[1] * Y;
+    out[1] = Y;
+    out[2] = (1 - xy[0] - xy[1]) / xy[1] * Y;
+}
+
+} // namespace
+
+SimulatedDisplay::SimulatedDisplay(SimulatedDisplaySettings settings) : mySettings(settings), myRandom(settings.seed)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) myLut[std::size_t(c)][std::size_t(i)] = std::uint16_t(i * 257);
+
+    // Channel luminances that add up to the native white (Cramer's rule in double).
+    const float* xy[3] = {settings.red, settings.green, settings.blue};
+    double v[3][3], w[3];
+    for (int c = 0; c < 3; ++c) xyYToXYZ(xy[c], 1.0, v[c]);
+    xyYToXYZ(settings.white, 1.0, w);
+    const auto det = [](const double a[3], const double b[3], const double c[3]) {
+        return a[0] * (b[1] * c[2] - b[2] * c[1]) - b[0] * (a[1] * c[2] - a[2] * c[1]) + c[0] * (a[1] * b[2] - a[2] * b[1]);
+    };
+    const double d = det(v[0], v[1], v[2]);
+    const double lum[3] = {det(w, v[1], v[2]) / d, det(v[0], w, v[2]) / d, det(v[0], v[1], w) / d};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) myPrimaries[c][k] = float(v[c][k] * lum[c] * settings.whiteLuminance);
+    double black[3];
+    xyYToXYZ(settings.blackChromaticity, settings.blackLuminance, black);
+    for (int k = 0; k < 3; ++k) myBlack[k] = float(black[k]);
+}
+
+void SimulatedDisplay::setVideoLut(const std::array<std::array<std::uint16_t, 256>, 3>& lut)
+{
+    myLut = lut;
+    ++myLutLoads;
+}
+
+float SimulatedDisplay::drive(int channel, float value) const
+{
+    // The patch value may fall between two table entries.
+    const float at = std::clamp(value, 0.0f, 255.0f);
+    const int i = std::min(254, int(at));
+    const float f = at - float(i);
+    const auto& lut = myLut[std::size_t(channel)];
+    const float entry = float(lut[std::size_t(i)]) * (1 - f) + float(lut[std::size_t(i + 1)]) * f;
+    return std::pow(entry / 65535.0f, mySettings.gamma);
+}
+
+void SimulatedDisplay::emitted(const float rgb[3], float xyz[3]) const
+{
+    for (int k = 0; k < 3; ++k) xyz[k] = myBlack[k];
+    for (int c = 0; c < 3; ++c) {
+        const float level = brightness * gains[c] * drive(c, rgb[c]);
+        for (int k = 0; k < 3; ++k) xyz[k] += level * myPrimaries[c][k];
+    }
+}
+
+void SimulatedDisplay::measure(const float rgb[3], float xyz[3])
+{
+    emitted(rgb, xyz);
+    const double t = engineClock().steadySeconds();
+    float light = 1.0f;
+    if (mySettings.warmUp > 0) light -= mySettings.warmUp * float(std::exp(-t / mySettings.warmUpSeconds));
+    light *= 1.0f + mySettings.warmUpRatePerSecond * float(t);
+    for (int k = 0; k < 3; ++k) xyz[k] *= light * (1.0f + mySettings.noise * myNormal(myRandom));
+}
+
+} // namespace orvane::test
