@@ -540,13 +540,7 @@ std::int16_t displayProfileWriter::write(const std::string& path, std::uint32_t 
     putSig(h + 12, "mntr");
     putU32(h + 16, s.colourSpace);
     putU32(h + 20, s.pcs);
-    const std::tm local = engineLocalTime();
-    putU16(h + 24, std::uint16_t(local.tm_year + 1900));
-    putU16(h + 26, std::uint16_t(local.tm_mon + 1));
-    putU16(h + 28, std::uint16_t(local.tm_mday));
-    putU16(h + 30, std::uint16_t(local.tm_hour));
-    putU16(h + 32, std::uint16_t(local.tm_min));
-    putU16(h + 34, std::uint16_t(local.tm_sec));
+    detail::putDateTime(h + 24, engineLocalTime());
     putSig(h + 36, "acsp");
     putSig(h + 40, "APPL");
     for (int i = 0; i < 3; ++i) putU32(h + 68 + 4 * i, s15Fixed16(kD50[i]));

@@ -36,7 +36,7 @@ inline constexpr std::size_t kProfileBufferSize = 1000000;
 
 class displayProfileWriter {
 public:
-    /// Sets the specification's defaults and allocates its tables, filling
+    /// Sets the profileSpec's defaults and allocates its tables, filling
     /// every input and output table with an identity ramp. `error` gets 0,
     /// -108 or the error of the ramp's tone curve.
     displayProfileWriter(profileSpec& spec, std::int16_t* error);
@@ -63,7 +63,7 @@ public:
     /// profile: on failure an older file of that name stays as it was.
     std::int16_t write(const std::string& path, std::uint32_t creator, const char* copyright, bool matrixOnly,
                        const MonitorSettings* block, bool version4);
-    /// Frees every table the writer allocated into the specification.
+    /// Frees every table the writer allocated into the profileSpec.
     void release();
 
     profileSpec& spec() { return mySpec; }

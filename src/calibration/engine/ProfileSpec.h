@@ -2,7 +2,7 @@
 
 // The description of one display profile: what the profile creation fills
 // and the display profile writer writes. The writer allocates the tables;
-// the specification owns them (release() empties them). A plain value of
+// the profileSpec owns them (release() empties them). A plain value of
 // one task on one thread.
 
 #include <array>
@@ -40,7 +40,7 @@ struct lutSpec {
     int maximum() const { return eightBit() ? 255 : 65535; }
 };
 
-/// A video or monitor lookup table copied into the specification.
+/// A video or monitor lookup table copied into the profileSpec.
 struct lutTableSpec {
     std::int32_t channels = 0;
     std::int32_t entries = 0;

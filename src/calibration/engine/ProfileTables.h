@@ -2,7 +2,7 @@
 
 // The lookup tables of a display profile, filled from the display's linear
 // model: P, the RGB-to-XYZ matrix of its primaries, and its inverse. The
-// tables are the specification's, already allocated by the profile writer.
+// tables are the profileSpec's, already allocated by the profile writer.
 // A grid of g points per axis is walked in steps of 256 / (g - 1) over
 // 0..256, first channel slowest.
 

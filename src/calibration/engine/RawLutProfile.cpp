@@ -7,7 +7,14 @@
 #include <new>
 #include <vector>
 
+#include "calibration/engine/detail/BigEndian.h"
+
 namespace orvane {
+
+using detail::putSig;
+using detail::putU16;
+using detail::putU32;
+using detail::s15Fixed16;
 
 namespace {
 
@@ -22,29 +29,6 @@ constexpr std::size_t kCopyrightField = 80;  // text of 'cprt', terminator inclu
 // The header and tag area are shared templates, as in the engine that reads
 // them: one writer at a time.
 std::mutex templateLock;
-
-void putU32(unsigned char* at, std::uint32_t v)
-{
-    at[0] = std::uint8_t(v >> 24);
-    at[1] = std::uint8_t(v >> 16);
-    at[2] = std::uint8_t(v >> 8);
-    at[3] = std::uint8_t(v);
-}
-
-void putU16(unsigned char* at, std::uint16_t v)
-{
-    at[0] = std::uint8_t(v >> 8);
-    at[1] = std::uint8_t(v);
-}
-
-void putSig(unsigned char* at, const char* sig) { std::memcpy(at, sig, 4); }
-
-// Half away from zero, as every writer of the engine rounds.
-std::uint32_t s15Fixed16(double v)
-{
-    const double scaled = v * 65536.0;
-    return std::uint32_t(std::int32_t(scaled < 0 ? scaled - 0.5 : scaled + 0.5));
-}
 
 // Copies at most field - 1 bytes so the terminator always fits; longer texts are cut.
 void putText(unsigned char* at, std::size_t field, const char* text)
@@ -121,12 +105,7 @@ std::int16_t writeRawLutProfileAt(std::FILE* file, bool xyz, const char* descrip
     putSig(h + 12, "spac");
     putSig(h + 16, xyz ? "XYZ " : "Lab ");
     putSig(h + 20, xyz ? "XYZ " : "Lab ");
-    putU16(h + 24, std::uint16_t(created.tm_year + 1900));
-    putU16(h + 26, std::uint16_t(created.tm_mon + 1));
-    putU16(h + 28, std::uint16_t(created.tm_mday));
-    putU16(h + 30, std::uint16_t(created.tm_hour));
-    putU16(h + 32, std::uint16_t(created.tm_min));
-    putU16(h + 34, std::uint16_t(created.tm_sec));
+    detail::putDateTime(h + 24, created);
     putSig(h + 36, "acsp");
     putSig(h + 40, "MSFT");
     putSig(h + 48, "QVLE");

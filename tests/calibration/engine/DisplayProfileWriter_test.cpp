@@ -26,7 +26,7 @@ using test::sig;
 
 constexpr std::uint32_t kCreator = 0x4F562020; // 'OV  '
 
-// A complete specification: colorants, tone curves, tables and a video table.
+// A complete profileSpec: colorants, tone curves, tables and a video table.
 struct Fixture {
     profileSpec spec;
     std::unique_ptr<displayProfileWriter> writer;
@@ -385,6 +385,52 @@ TEST(HlsHelpers, eightAndSixteenBitAgree)
         EXPECT_EQ(h16, c.h * 257);
         EXPECT_EQ(l16, c.l * 257);
         EXPECT_EQ(s16, c.s * 257);
+    }
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(ProfileWriterTables, identityRampsAndTheBlackCurve)
+{
+    for (std::uint32_t type : {kSigMft1, kSigMft2}) {
+        SCOPED_TRACE(type == kSigMft1 ? "8-bit" : "16-bit");
+        profileSpec spec;
+        spec.A2B0.type = spec.B2A0.type = type;
+        spec.hasB2A2 = true;
+        std::int16_t error = 1;
+        displayProfileWriter writer(spec, &error);
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(spec.pcs, kSigLabSpace) << "no connection space given: Lab";
+        const lutSpec& t = spec.B2A0;
+        const int n = type == kSigMft1 ? 256 : 4096, top = type == kSigMft1 ? 255 : 65535;
+        ASSERT_EQ(int(t.inputTables[0].size()), n);
+        EXPECT_NEAR(t.inputTables[1][std::size_t(n / 2)], double(n / 2) * top / (n - 1), top / 1000.0);
+        EXPECT_EQ(spec.gamut.type, kSigMft1);
+        EXPECT_EQ(spec.gamut.grid.size(), 17u * 17 * 17);
+        EXPECT_EQ(spec.B2A2.grid.size(), t.grid.size()) << "a present variant is a copy";
+
+        // A black of L* 10 (Y 1.13 of 100): the curve starts at 0 and meets L* 10
+        // at twice 100 x 10 / 110; an L* beyond 15 counts as 15.
+        const float white[3] = {96.42f, 100, 82.49f};
+        const float black10[3] = {1.13f * 0.9642f, 1.13f, 1.13f * 0.8249f};
+        ASSERT_EQ(writer.shapeBlackInputCurve(black10, white), 0);
+        const std::vector<std::uint16_t> ten = t.inputTables[0];
+        EXPECT_NEAR(ten[0], 0, top / 500.0);
+        EXPECT_EQ(ten.back(), top);
+        const double at = 2 * 100.0 * 10 / 110 / 100 * (n - 1);
+        EXPECT_NEAR(ten[std::size_t(std::lround(at))], 0.10 * top, 0.01 * top);
+        const float black30[3] = {6.42f * 0.9642f, 6.42f, 6.42f * 0.8249f};
+        const float black15[3] = {1.9843f * 0.9642f, 1.9843f, 1.9843f * 0.8249f};
+        ASSERT_EQ(writer.shapeBlackInputCurve(black30, white), 0);
+        const std::vector<std::uint16_t> thirty = t.inputTables[0];
+        ASSERT_EQ(writer.shapeBlackInputCurve(black15, white), 0);
+        for (std::size_t i = 0; i < thirty.size(); ++i) EXPECT_NEAR(t.inputTables[0][i], thirty[i], 1) << i;
+        EXPECT_NEAR(t.inputTables[1][std::size_t(n / 10)], double(n / 10) * top / (n - 1), top / 1000.0)
+            << "only the first table";
     }
 }
 

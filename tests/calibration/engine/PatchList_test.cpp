@@ -63,7 +63,7 @@ TEST_F(PatchList, defaultLevelsWithAGridOfTwo)
     EXPECT_EQ(engine.fVal_Patches, 16);
     EXPECT_EQ(engine.fNumDisplayControlCIEPoints, 12);
     EXPECT_EQ(list[0].r, 65535);
-    // trunc(96.875 x 65535 / 100) = trunc(63487.03): 63487 (63486 has been quoted for it).
+    // trunc(96.875 x 65535 / 100) = trunc(63487.03): 63487, not 63486.
     EXPECT_EQ(list[1].g, 63487);
     EXPECT_EQ(list[32].b, 0);
     EXPECT_EQ(list[33].r, 65535);

@@ -110,7 +110,7 @@ TEST(DisplayModel, inverseWithLightnessEncoding)
         float expected;
         int flag;
     };
-    // Mid grey 0.18 is L* 49.496, so 0.4950 (not the 0.4959 once quoted).
+    // Mid grey 0.18 is L* 49.496, so 0.4950 (not 0.4959).
     for (const Case c : {Case{1.0f, 1.0f, 0}, Case{0.0f, 0.0f, 0}, Case{0.18f, 0.4950f, 0}}) {
         const float rgb[3] = {c.rgb, c.rgb, c.rgb};
         float xyz[3], back[3];

@@ -225,3 +225,32 @@ TEST(WhiteSetting, gainsBringTheWhiteThere)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(WhiteSetting, readingsThatAreNoDivisorMoveNothing)
+{
+    const float nan = std::nanf("");
+    const float readings[][3] = {{0, 150, 170}, {140, -1, 170}, {140, 150, nan}};
+    for (const auto& reading : readings) {
+        EngineBench bench({}, {monitorFeature::threeVideoLuts, monitorFeature::gains, monitorFeature::brightness});
+        MonCalib& e = bench.engine;
+        e.mSetWhitePoint(0.3127f, 0.329f);
+        bench.source = [&](float xyz[3]) { std::copy(reading, reading + 3, xyz); };
+        const float target[3] = {e.fWhiteXYZ[0], e.fWhiteXYZ[1], e.fWhiteXYZ[2]};
+        float chosen[3];
+        e.mSetWhite(nullptr, target, chosen, 0, false);
+        e.mSetWhite(nullptr, target, chosen, 120, false);
+        float white[3];
+        e.mSetGains(nullptr, white, 120, true);
+        EXPECT_TRUE(bench.monitor.onlyFiniteCurves);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(e.fMonCurves[c]->yHigh, 100.0f);
+        for (const auto& sent : bench.monitor.gainsSent)
+            for (float v : sent) EXPECT_TRUE(std::isfinite(v));
+        for (float change : bench.monitor.brightnessChanges) EXPECT_TRUE(std::isfinite(change));
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace orvane::detail {
 
@@ -29,6 +30,17 @@ inline void putSig(unsigned char* at, const char* sig) { std::memcpy(at, sig, 4)
 inline std::uint32_t getU32(const unsigned char* at)
 {
     return (std::uint32_t(at[0]) << 24) | (std::uint32_t(at[1]) << 16) | (std::uint32_t(at[2]) << 8) | at[3];
+}
+
+/// An ICC dateTimeNumber (year, month from 1, day, hours, minutes, seconds).
+inline void putDateTime(unsigned char* at, const std::tm& t)
+{
+    putU16(at + 0, std::uint16_t(t.tm_year + 1900));
+    putU16(at + 2, std::uint16_t(t.tm_mon + 1));
+    putU16(at + 4, std::uint16_t(t.tm_mday));
+    putU16(at + 6, std::uint16_t(t.tm_hour));
+    putU16(at + 8, std::uint16_t(t.tm_min));
+    putU16(at + 10, std::uint16_t(t.tm_sec));
 }
 
 /// round(v * 65536) half away from zero, in two's complement. Values beyond
