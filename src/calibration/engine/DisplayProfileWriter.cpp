@@ -1,11 +1,6 @@
 #include "calibration/engine/DisplayProfileWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -16,6 +11,7 @@
 #include "calibration/engine/detail/BigEndian.h"
 #include "calibration/engine/detail/EngineDebug.h"
 #include "colour/SystemProfile.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Digest.h"
 #include "foundation/Path.h"
 #include "spectral/Colorimetry.h"
@@ -300,36 +296,6 @@ void putCurve(ProfileBuffer& out, const char* signature, std::int32_t count, con
     out.finish(signature);
 }
 
-// Writes the whole file through a temporary name in its folder and a rename,
-// keeping the mode of a file it replaces, so a failure leaves the old file.
-bool replaceWithBytes(const std::string& path, const unsigned char* data, std::size_t size)
-{
-    const std::string target = fileSystemName(path.c_str());
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += std::size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
 } // namespace
 
 std::string profileDescriptionName(const char* name)
@@ -612,7 +578,8 @@ std::int16_t displayProfileWriter::write(const std::string& path, std::uint32_t 
             std::memcpy(h + 84, id, 16);
         }
         engineDebug("writing to file\n");
-        if (!replaceWithBytes(file, h, out.end())) code = 1;
+        // Nothing is replaced before the profile is whole: a failure keeps an older file.
+        if (!replaceFileAtomically(file, std::string_view(reinterpret_cast<const char*>(h), out.end()))) code = 1;
     }
     engineDebug("done writing profile\n");
     return code;
