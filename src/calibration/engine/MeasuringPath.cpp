@@ -1,5 +1,6 @@
 #include "calibration/engine/MeasuringPath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -123,7 +124,9 @@ std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
     std::string trace;
     int tries = 0;
     std::int16_t code = 0;
-    while (tries < retries) {
+    // At least one try: without one a reading would report success unmeasured.
+    const int allowed = std::max(1, retries);
+    while (tries < allowed) {
         code = 0;
         int repeats = 0;
         for (;;) {
@@ -200,7 +203,7 @@ std::int16_t measurementSensor::measureRecord(MeasurementSlot& slot, int* status
 {
     *status = 0;
     std::int16_t code = 0;
-    for (int attempt = 0; attempt < retries; ++attempt) {
+    for (int attempt = 0; attempt < std::max(1, retries); ++attempt) {
         bool measured = false;
         code = mCheckMeasurement(slot.xyz, &measured);
         if (code != 0) {

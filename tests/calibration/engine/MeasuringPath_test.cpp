@@ -131,6 +131,24 @@ TEST_F(MeasuringPath, endlessRepeatRequestsCountAsFailedTries)
     EXPECT_NE(sensor.lastTrace().find("(4 tries)"), std::string::npos);
 }
 
+TEST_F(MeasuringPath, noRetriesStillMeansOneTry)
+{
+    // Without a try a reading would answer success unmeasured, and the
+    // engine's loops would wait for it for ever.
+    ScriptedDriver driver(fixedReading);
+    sensor.setDriver(&driver);
+    sensor.retries = 0;
+    float xyz[3] = {};
+    bool measured = false;
+    EXPECT_EQ(measureColorOnce(xyz, &measured), 0);
+    EXPECT_TRUE(measured);
+    MeasurementSlot slot;
+    int status = 0;
+    EXPECT_EQ(measureColorRecord(slot, &status), 0);
+    EXPECT_EQ(status, kRecordStatusMeasured);
+    sensor.retries = 4;
+}
+
 TEST_F(MeasuringPath, cancelDuringThePauseEndsTheReadingAfterIt)
 {
     ScriptedDriver driver(fixedReading);
