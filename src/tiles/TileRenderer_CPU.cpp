@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,31 +72,6 @@ struct MapView {
         }
         for (int i = m; i < n; ++i) out[i] = 0.0f;
     }
-    // Bilinear between (x, y) and (x + 1, y + 1) with fractions fx, fy.
-    void bilinear(int x, int y, float fx, float fy, int n, float* out) const
-    {
-        float a[4], b[4], c[4], d[4];
-        load(x, y, n, a);
-        if (fx == 0.0f && fy == 0.0f) {
-            for (int i = 0; i < n; ++i) out[i] = a[i];
-            return;
-        }
-        load(x + 1, y, n, b);
-        load(x, y + 1, n, c);
-        load(x + 1, y + 1, n, d);
-        for (int i = 0; i < n; ++i) {
-            const float top = a[i] + (b[i] - a[i]) * fx;
-            const float bottom = c[i] + (d[i] - c[i]) * fx;
-            out[i] = top + (bottom - top) * fy;
-        }
-    }
-    // Bilinear at a point with pixel centres at half-integers.
-    void sampleAt(float x, float y, int n, float* out) const
-    {
-        const float px = x - 0.5f, py = y - 0.5f;
-        const float fx0 = std::floor(px), fy0 = std::floor(py);
-        bilinear(int(fx0), int(fy0), px - fx0, py - fy0, n, out);
-    }
 };
 
 // Four lanes at once: X, Y, Z and a spare, or four bands of a spectrum.
@@ -106,11 +82,31 @@ struct Table {
     const v4* data = nullptr;
     int width = 0;
     int height = 0;
+    int stride = 0; // nodes from one row to the next
     v4 at(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= width || y >= height) return v4{0, 0, 0, 0};
-        return data[std::int64_t(y) * width + x];
+        return data[std::int64_t(y) * stride + x];
     }
+    // Bilinear at a point with pixel centres at half-integers.
+    v4 sampleAt(float x, float y) const
+    {
+        const float px = x - 0.5f, py = y - 0.5f;
+        const float fx = std::floor(px), fy = std::floor(py);
+        return bilinear(int(fx), int(fy), px - fx, py - fy);
+    }
+    // A float map of four samples a pixel, used in place.
+    static Table of(const Bitmap* b)
+    {
+        Table t;
+        if (!b || !b->data || b->bitsPerSample != 32 || b->samplesPerPixel != 4) return t;
+        t.data = reinterpret_cast<const v4*>(b->data);
+        t.width = b->width;
+        t.height = b->height;
+        t.stride = b->width;
+        return t;
+    }
+    explicit operator bool() const { return data != nullptr; }
     v4 bilinear(int x, int y, float fx, float fy) const
     {
         const v4 a = at(x, y), b = at(x + 1, y), c = at(x, y + 1), d = at(x + 1, y + 1);
@@ -143,9 +139,9 @@ struct Prepared {
     MapView cmykLut, spotLut;
     Table map;
     int N = 16;
-    MapView spectral;
+    Table spectral;
     int bandWidth = 0;
-    MapView spot;
+    Table spot;
     const std::uint16_t* lut = nullptr; // 4 samples an entry
     int lutWidth = 0;
     v4 column[3] = {};                  // the display matrix by columns: X, Y, Z coefficients
@@ -222,13 +218,14 @@ struct Grid {
     float d[4];
 };
 
-// The separated four-point scheme on the XYZ table (see separatedAt).
+// The separated four-point scheme at base column x, row y: bilinear in lanes
+// 3 (columns) and 1 (rows), then lanes 2 (+N columns) and 0 (+N rows).
 v4 separatedAt(const Table& map, int N, const Grid& g, int x, int y)
 {
     if (x >= 0 && y >= 0 && x + N + 1 < map.width && y + N + 1 < map.height) {
         // All sixteen nodes inside: no bounds to check.
-        const v4* base = map.data + std::int64_t(y) * map.width + x;
-        const std::int64_t down = map.width, far = std::int64_t(N) * map.width;
+        const v4* base = map.data + std::int64_t(y) * map.stride + x;
+        const std::int64_t down = map.stride, far = std::int64_t(N) * map.stride;
         const float fx = g.f[3], fy = g.f[1];
         auto quad = [&](const v4* q) {
             const v4 top = q[0] + (q[1] - q[0]) * fx, bottom = q[down] + (q[down + 1] - q[down]) * fx;
@@ -247,30 +244,6 @@ v4 separatedAt(const Table& map, int N, const Grid& g, int x, int y)
     return a + (c - a) * g.f[0];
 }
 
-// The separated four-point scheme at base column x, row y of `map`: bilinear
-// in lanes 3 (columns) and 1 (rows), then lanes 2 (+N columns) and 0 (+N rows).
-void separatedAt(const MapView& map, int N, const Grid& g, int x, int y, int n, float* out, bool limitToOne)
-{
-    const bool exact = g.f[0] == 0.0f && g.f[1] == 0.0f && g.f[2] == 0.0f && g.f[3] == 0.0f;
-    float A[4];
-    map.bilinear(x, y, g.f[3], g.f[1], n, A);
-    if (exact) {
-        for (int i = 0; i < n; ++i) out[i] = A[i];
-        return;
-    }
-    float B[4], C[4], D[4];
-    map.bilinear(x + N, y, g.f[3], g.f[1], n, B);
-    map.bilinear(x, y + N, g.f[3], g.f[1], n, C);
-    map.bilinear(x + N, y + N, g.f[3], g.f[1], n, D);
-    for (int i = 0; i < n; ++i) {
-        const float a = A[i] + (B[i] - A[i]) * g.f[2];
-        const float c = C[i] + (D[i] - C[i]) * g.f[2];
-        out[i] = a + (c - a) * g.f[0];
-        if (limitToOne && out[i] > 1.0f) out[i] = 1.0f;
-    }
-}
-
-// The extra channels of a profile-ink pixel, outermost channel 7 first.
 v4 profileInkAt(const Prepared& p, const Grid& g, const float* gf, int channel, int x, int y)
 {
     if (channel < 4) return separatedAt(p.map, p.N, g, x, y);
@@ -294,7 +267,7 @@ struct Pixel {
 
 // The display colour of one pixel, 16-bit scaled (R, G, B). False only for
 // the spectral case without a device-to-spectrum map.
-bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
+bool colourOf(const Prepared& p, const Pixel& px, std::uint16_t rgbOut[3])
 {
     Grid g;
     for (int k = 0; k < 4; ++k) {
@@ -313,16 +286,19 @@ bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
     v4 xyz = {0, 0, 0, 0};
     if (!p.gray && px.spotInk && p.spot && p.spectralKind) {
         if (!p.spectral) return false; // the caller reports it, once
-        float R[32];
+        v4 R[8];
         const int sx = g.i[2] * N + g.i[3], sy = g.i[0] * N + g.i[1];
+        const bool exact = g.f[0] == 0.0f && g.f[1] == 0.0f && g.f[2] == 0.0f && g.f[3] == 0.0f;
         for (int b = 0; b < 8; ++b) {
-            MapView sub = p.spectral;
-            sub.data = p.spectral.data + std::int64_t(b) * p.bandWidth * p.spectral.bytesPerPixel;
+            Table sub = p.spectral;
+            sub.data = p.spectral.data + std::int64_t(b) * p.bandWidth;
             sub.width = p.bandWidth;
-            separatedAt(sub, N, g, sx, sy, 4, R + 4 * b, true);
+            R[b] = separatedAt(sub, N, g, sx, sy);
+            for (int l = 0; l < 4; ++l) {
+                if (!exact && R[b][l] > 1.0f) R[b][l] = 1.0f;
+                if (!(R[b][l] > 0.0f)) R[b][l] = 0.0f;
+            }
         }
-        for (float& r : R)
-            if (!(r > 0.0f)) r = 0.0f;
         for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
             const Group& grp = p.groups[gi];
             if (!grp.active) continue;
@@ -330,25 +306,24 @@ bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
                 const float t = px.extra[gi][k];
                 if (grp.weight[k] == 0.0f || t == 0.0f) continue;
                 const int s = 4 * int(gi) + k + 3;
+                const float row = float(35 * s);
                 for (int b = 0; b < 8; ++b) {
-                    float pw[4], a[4], o[4], c[4];
                     const float cx = float(64 * b + 32) + 31.0f * t + 0.5f;
-                    p.spot.sampleAt(cx, float(35 * s) + 0.5f, 4, pw);
-                    p.spot.sampleAt(cx, float(35 * s) + 1.5f, 4, a);
-                    p.spot.sampleAt(cx, float(35 * s) + 2.5f, 4, o);
-                    p.spot.sampleAt(float(64 * b) + 31.0f * g.d[3] + 0.5f, float(35 * s + 3) + 31.0f * t + 0.5f, 4, c);
+                    const v4 pw = p.spot.sampleAt(cx, row + 0.5f), a = p.spot.sampleAt(cx, row + 1.5f),
+                             o = p.spot.sampleAt(cx, row + 2.5f),
+                             c = p.spot.sampleAt(float(64 * b) + 31.0f * g.d[3] + 0.5f, row + 3.0f + 31.0f * t + 0.5f);
                     for (int l = 0; l < 4; ++l) {
-                        float& r = R[4 * b + l];
+                        float r = R[b][l];
                         const float ink = std::min(std::max(a[l] * std::pow(r, pw[l]) + o[l], 0.0f), c[l]);
                         r = std::min(r, ink);
-                        if (!(r > 0.0f)) r = 0.0f;
+                        R[b][l] = r > 0.0f ? r : 0.0f;
                     }
                 }
             }
         }
         float sum[3] = {0, 0, 0};
         for (int lane = 0; lane < 32; ++lane)
-            for (int i = 0; i < 3; ++i) sum[i] += R[lane] * p.weights[4 * lane + i];
+            for (int i = 0; i < 3; ++i) sum[i] += R[lane / 4][lane % 4] * p.weights[4 * lane + i];
         xyz = v4{sum[0] * p.norm[0], sum[1] * p.norm[1], sum[2] * p.norm[2], 0};
     } else if (p.gray) {
         int i = std::max({g.i[0], g.i[1], g.i[2], g.i[3]});
@@ -384,26 +359,23 @@ bool colourOf(const Prepared& p, const Pixel& px, float rgbOut[3])
         if (!(v > 0.0f)) v = 0.0f;
         if (v > 1.0f) v = 1.0f;
         const int index = int(v * top + 0.5f);
-        rgbOut[c] = float(p.lut[4 * index + c]);
+        rgbOut[c] = p.lut[4 * index + c];
     }
     return true;
 }
 
 // One output pixel's bytes: R, G, B from the table (16-bit scaled) and alpha.
-void encodePixel(const Bitmap& out, const float* rgb, std::uint8_t* px)
+void encodePixel(const Bitmap& out, const std::uint16_t* rgb, std::uint8_t* px)
 {
     const int n = std::min(out.samplesPerPixel, 4);
     for (int c = 0; c < n; ++c) {
-        const float value = c < 3 ? rgb[c] : (out.bitsPerSample == 32 ? 1.0f : 65535.0f);
-        // Table values and alpha are whole numbers from 0 to 65535.
-        const int r = std::clamp(int(value + 0.5f), 0, 65535);
+        const std::uint16_t value = c < 3 ? rgb[c] : 65535;
         if (out.bitsPerSample == 8) {
-            px[c] = std::uint8_t(r >> 8);
+            px[c] = std::uint8_t(value >> 8);
         } else if (out.bitsPerSample == 16) {
-            const auto w = std::uint16_t(r);
-            std::memcpy(px + 2 * c, &w, 2);
+            std::memcpy(px + 2 * c, &value, 2);
         } else {
-            const float f = float(r);
+            const float f = c < 3 ? float(value) : 1.0f;
             std::memcpy(px + 4 * c, &f, 4);
         }
     }
@@ -417,6 +389,10 @@ void renderRows(Prepared& p, int firstRow, int endRow)
     float previous[4] = {0, 0, 0, 0};
     float previousExtra[8][4] = {};
     std::uint8_t encoded[16] = {};
+    // The usual output, RGBA of 8 bits, is packed in a register: bytes
+    // written one by one and read back as a word would stall the store.
+    const bool packed = std::endian::native == std::endian::little && p.out->bitsPerSample == 8 && pixelBytes == 4;
+    std::uint32_t word = 0;
     bool first = true;
     const int groupCount = int(std::min<std::size_t>(p.groups.size(), 8));
     for (int y = firstRow; y < endRow; ++y) {
@@ -450,15 +426,19 @@ void renderRows(Prepared& p, int firstRow, int endRow)
             }
             // A pixel like the one before it reuses its output.
             if (!same) {
-                float rgb[3];
+                std::uint16_t rgb[3];
                 if (!colourOf(p, px, rgb)) {
                     p.failed.store(true);
                     return;
                 }
-                encodePixel(*p.out, rgb, encoded);
+                if (packed)
+                    word = std::uint32_t(rgb[0] >> 8) | std::uint32_t(rgb[1] >> 8) << 8 |
+                           std::uint32_t(rgb[2] >> 8) << 16 | 0xFF000000u;
+                else
+                    encodePixel(*p.out, rgb, encoded);
             }
-            if (pixelBytes == 4)
-                std::memcpy(row + std::size_t(x) * 4, encoded, 4);
+            if (packed)
+                std::memcpy(row + std::size_t(x) * 4, &word, 4);
             else
                 std::memcpy(row + std::size_t(x) * pixelBytes, encoded, pixelBytes);
             std::copy(px.process, px.process + 4, previous);
@@ -599,9 +579,9 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     if (cmyk2cmykLUT && lutKinds) p.cmykLut = MapView::of(cmyk2cmykLUT.get());
     const bool spectralKinds = mapKind == 5 || mapKind == 6 || mapKind == 8;
     if (spot2spotLUT && spectralKinds) p.spotLut = MapView::of(spot2spotLUT.get());
-    if (spotSpectralMap) p.spot = MapView::of(spotSpectralMap.get());
+    if (spotSpectralMap) p.spot = Table::of(spotSpectralMap.get());
     if (const Bitmap* spectral = CMYK2Spectral_BitmapPool().find(profileMapKey())) {
-        p.spectral = MapView::of(spectral);
+        p.spectral = Table::of(spectral);
         p.bandWidth = spectral->width / 8;
     }
     if (lut->bitsPerSample != 16 || lut->samplesPerPixel != 4 || lut->width < 2) return false;
@@ -640,6 +620,7 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     p.map.data = reinterpret_cast<const v4*>(preparedMap(*map, mapKey));
     p.map.width = map->width;
     p.map.height = map->height;
+    p.map.stride = map->width;
     p.separated = tile.colorModel == kColorCMYK || tile.colorModel == kColorNColor;
     p.gamut = gamutCheckEnabled;
     p.spectralKind = spectralKinds;
