@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <libxml/parser.h>
 
@@ -13,10 +13,17 @@
 
 using namespace orvane;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Unknown colours are reported on standard error, one line each.
-    std::freopen("/dev/null", "w", stderr);
+    // Unknown colours are reported on standard error, one line each: libFuzzer
+    // is told to close the target's standard error (its own lines and the
+    // sanitizers' reports keep a copy of it).
+    static std::vector<char*> args(*argv, *argv + *argc);
+    static char closeStderr[] = "-close_fd_mask=2";
+    args.push_back(closeStderr);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
     return 0;
 }
 
