@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UITestSupport.h"
@@ -103,6 +105,31 @@ TEST_F(Actions, actionsPostedByTheCallbackWaitForTheNextPass)
     master->addDelayedAction("first");
     EXPECT_EQ(pass(), List({"first"}));
     EXPECT_EQ(pass(), List({"second"}));
+}
+
+TEST_F(Actions, anyThreadPostsAndTheIdlePassDeliversInOrder)
+{
+    std::atomic<int> finished{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+        posters.emplace_back([this, t, &finished] {
+            for (int i = 0; i < 500; ++i) master->addDelayedAction("t" + std::to_string(t) + "(" + std::to_string(i) + ")");
+            ++finished;
+        });
+    List all;
+    const auto drain = [&] {
+        const List got = pass();
+        all.insert(all.end(), got.begin(), got.end());
+    };
+    while (finished < 4) drain(); // passes run while the threads post
+    for (std::thread& p : posters) p.join();
+    drain();
+    ASSERT_EQ(all.size(), 2000u);
+    std::vector<int> next(4, 0);
+    for (const std::string& action : all) {
+        const int t = action[1] - '0';
+        EXPECT_EQ(action, "t" + std::to_string(t) + "(" + std::to_string(next[std::size_t(t)]++) + ")");
+    }
 }
 
 TEST_F(Actions, withoutAReceiverActionsAreDroppedOrWait)

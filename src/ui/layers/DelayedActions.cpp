@@ -27,7 +27,7 @@ void qvlLayerMaster::addDelayedAction(const std::string& action)
             mDelayedActions.clear();
         const bool queued = std::find(mDelayedActions.begin(), mDelayedActions.end(), action) != mDelayedActions.end();
         // Only the functions count here, not whether their owners live.
-        if (!queued && !action.empty() && (mAction.function || mSharedAction.function))
+        if (!queued && !action.empty() && mHasActionReceiver)
             mDelayedActions.push_back(action);
     }
     mNeedsDisplay = true;
@@ -195,11 +195,13 @@ void qvlLayerMaster::setGlobalProperty(const std::string& name, const std::strin
 void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
     mAction = {owner, std::move(function)};
+    mHasActionReceiver = bool(mAction.function) || bool(mSharedAction.function);
 }
 
 void qvlLayerMaster::setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
     mSharedAction = {owner, std::move(function)};
+    mHasActionReceiver = bool(mAction.function) || bool(mSharedAction.function);
 }
 
 void qvlLayerMaster::setMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function)

@@ -95,7 +95,7 @@ void qvlLayerMaster::removeAllLayers()
 void qvlLayerMaster::release()
 {
     mImageFetch = {};
-    mAction = {};
+    setActionCallback(nullptr, nullptr);
     mRedrawLock.lock(false, {});
     mLog.print("set setMainThreadEventCallback in ~qvlLayerMaster()\n");
     mMainThreadEvent = {};

@@ -221,6 +221,9 @@ private:
 
     std::vector<std::string> mDelayedActions;
     myMutex mQueueLock;
+    // Whether an action callback of either kind is installed: posting
+    // threads read it while the main thread installs and clears them.
+    std::atomic<bool> mHasActionReceiver{false};
     Slot<ActionFunction> mAction;
     Slot<ActionFunction> mSharedAction;
     Slot<EventFunction> mMainThreadEvent;
