@@ -18,6 +18,7 @@ const myLogger& log()
 
 std::mutex theRecognizerMutex;
 DisplayNameRecognizer theRecognizer;
+DisplayParamsLookup theParamsLookup;
 
 std::vector<platform::DisplayHead> heads()
 {
@@ -72,6 +73,23 @@ const displayParamsEntry* recognizedDisplayName(int index, std::string& outputNa
         recognizer = theRecognizer;
     }
     return recognizer ? recognizer(index, outputName, appendNumber) : deviceName(index, outputName, appendNumber);
+}
+
+void setDisplayParamsLookup(DisplayParamsLookup lookup)
+{
+    std::lock_guard lock(theRecognizerMutex);
+    theParamsLookup = std::move(lookup);
+}
+
+std::optional<displayParamsEntry> lookupDisplayParams(const std::string& name, const DisplayRect& rect)
+{
+    DisplayParamsLookup lookup;
+    {
+        std::lock_guard lock(theRecognizerMutex);
+        lookup = theParamsLookup;
+    }
+    if (!lookup) return std::nullopt;
+    return lookup(name, rect);
 }
 
 DisplayList& getDisplayList()

@@ -47,7 +47,15 @@ struct displayParamsEntry {
     float density = 0;                 ///< "ppi" or "dpi", 0 when absent
     std::int32_t resolutionWidth = 0;  ///< "resolution_width", 0 when absent
     std::string recognizedName;        ///< the recognised display name, empty when none
+    float lampX = 0;                   ///< the current booth lamp's chromaticity x, 1/10000; 0 without one
+    float lampY = 0;                   ///< its y, 1/10000
 };
+
+/// The database entry of a display found by its name and rectangle; none
+/// until the calibration run installs its matcher.
+using DisplayParamsLookup = std::function<std::optional<displayParamsEntry>(const std::string& name, const DisplayRect& rect)>;
+void setDisplayParamsLookup(DisplayParamsLookup lookup);
+std::optional<displayParamsEntry> lookupDisplayParams(const std::string& name, const DisplayRect& rect);
 
 /// The display name recognition of the calibration run: the monitor name of
 /// `index` into `outputName` (with a blank and the display's digit when

@@ -313,6 +313,22 @@ int setDisplayGammaRamp(int display, const std::uint16_t* values)
     return 0;
 }
 
+int getDisplayGammaRamp(int display, std::uint16_t* values)
+{
+    DisplayDevice adapter, monitor;
+    if (!values || !getDisplayDevice(display, adapter, monitor)) return 1;
+    auto result = platform::displayBackend().getGammaRamp(adapter.head);
+    if (!result) return int(result.error().code) + 1;
+    const platform::GammaRamp& ramp = result.value();
+    const std::vector<std::uint16_t>* channels[3] = {&ramp.red, &ramp.green, &ramp.blue};
+    for (int c = 0; c < 3; ++c) {
+        // The backend resamples to 256 entries; a short answer is no table.
+        if (channels[c]->size() != std::size_t(kRampEntries)) return 1;
+        std::copy(channels[c]->begin(), channels[c]->end(), values + c * kRampEntries);
+    }
+    return 0;
+}
+
 bool deleteFileSilently(const std::string& path)
 {
     std::error_code ec;

@@ -42,6 +42,11 @@ int openProfileVcgt(int displayNumber, const char* path);
 /// display's gamma table. 0 on success; 1 when the display is not found;
 /// else the window system's error code (at least 1).
 int setDisplayGammaRamp(int display, const std::uint16_t* values);
+/// Reads the display's gamma table as 3 x 256 16-bit values in host order
+/// (red, green, blue), as GetDeviceGammaRamp fills its 768 bytes. 0 on
+/// success; 1 when the display is not found or `values` is null; else the
+/// window system's error code (at least 1).
+int getDisplayGammaRamp(int display, std::uint16_t* values);
 
 /// Deletes one file; false when it is not there or cannot be removed.
 bool deleteFileSilently(const std::string& path);

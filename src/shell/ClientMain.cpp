@@ -16,6 +16,7 @@
 #include "platform/TimerService.h"
 #include "shell/BrowserApp.h"
 #include "shell/CacheClearing.h"
+#include "shell/CalibratorWiring.h"
 #include "shell/ClientStore.h"
 #include "shell/Facade.h"
 #include "shell/ServerAddress.h"
@@ -140,6 +141,7 @@ int runClient(int argc, char** argv)
 
     SimpleApp app;
     installClientSession(app.host());
+    installCalibratorEntryPoints();
     // The saved window placement is used only where a display shows it.
     setDisplayRectsProvider(attachedDisplayRects);
 

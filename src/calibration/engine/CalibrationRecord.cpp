@@ -24,6 +24,7 @@ constexpr std::size_t kValueLimit = 255;
 struct BoothSlot {
     std::mutex lock;
     std::function<BoothTarget()> source;
+    bool flag = false;
 };
 BoothSlot& boothSlot()
 {
@@ -33,11 +34,13 @@ BoothSlot& boothSlot()
 BoothTarget currentBooth()
 {
     std::function<BoothTarget()> source;
+    BoothTarget none;
     {
         std::lock_guard hold(boothSlot().lock);
         source = boothSlot().source;
+        none.boothTargetFlag = boothSlot().flag;
     }
-    return source ? source() : BoothTarget{};
+    return source ? source() : none;
 }
 
 // A text value may not break its line: a line break in a display or booth
@@ -226,6 +229,11 @@ void setBoothTargetSource(std::function<BoothTarget()> source)
 std::string currentBoothName() { return currentBooth().boothName; }
 std::string currentBoothLampName() { return currentBooth().lampName; }
 bool boothTargetFlag() { return currentBooth().boothTargetFlag; }
+void setBoothTargetFlag(bool on)
+{
+    std::lock_guard hold(boothSlot().lock);
+    boothSlot().flag = on;
+}
 
 int writeCalibrationRecord(calibrationRecord& r, char** text, std::int32_t* length)
 {

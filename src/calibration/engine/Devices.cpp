@@ -47,6 +47,12 @@ int UUPluginMonitor::gainsStep() { return 0; }
 int UUPluginMonitor::setBrightnessAndGains(float, float, float, float) { return 0; }
 int UUPluginMonitor::getGains(float[3]) { return 0; }
 int UUPluginMonitor::getGainsAndLevels(float[3], float*, float*) { return 0; }
+int UUPluginMonitor::setBrightnessGains(const MonitorSettings*, int) { return 0; }
+int UUPluginMonitor::mSetVideoLUT(const videoLutRecord*, const videoLutRecord*) { return 0; }
+int UUPluginMonitor::mGetLUT(videoLutRecord*) { return 0; }
+int UUPluginMonitor::factoryReset(int) { return 0; }
+void UUPluginMonitor::setHardwareCalibration(bool) {}
+std::string UUPluginMonitor::serialText() const { return {}; }
 
 bool UUPluginInstrument::hasFeature(int) const { return false; }
 

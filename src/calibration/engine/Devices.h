@@ -101,6 +101,17 @@ public:
     virtual int setBrightnessAndGains(float red, float green, float blue, float luminanceRatio);
     virtual int getGains(float gains[3]);
     virtual int getGainsAndLevels(float gains[3], float* brightness, float* level);
+    /// Applies the brightness and gains stored in a settings block.
+    virtual int setBrightnessGains(const MonitorSettings* block, int mode);
+    /// Writes the two lookup tables to the display or its video card.
+    virtual int mSetVideoLUT(const videoLutRecord* video, const videoLutRecord* monitor);
+    /// Reads the display's hardware table into `record`.
+    virtual int mGetLUT(videoLutRecord* record);
+    virtual int factoryReset(int value);
+    /// Whether the run adjusts the display's own controls.
+    virtual void setHardwareCalibration(bool on);
+    /// The display serial the plug-in keeps; empty without one.
+    virtual std::string serialText() const;
 };
 
 /// Feature byte of an instrument plug-in that gives spectral readings.

@@ -132,22 +132,15 @@ TEST_F(CalibrationOnModel, whiteBalanceAndProfile)
 
     // The display's primaries as an instrument sees them, with the target
     // white, adapted to D50 by lcms2: what the colorants must be.
-    cmsCIExyYTRIPLE primaries;
-    cmsCIExyY* slots[3] = {&primaries.Red, &primaries.Green, &primaries.Blue};
+    float primaries[3][2];
     const PatchRGB16 full[3] = {{65535, 0, 0}, {0, 65535, 0}, {0, 0, 65535}};
     for (int c = 0; c < 3; ++c) {
         bench.show(full[c]);
-        float p[3];
+        float p[3], Y;
         bench.look(p);
-        float x, y, Y;
-        XYZ2xyY(p[0], p[1], p[2], &x, &y, &Y);
-        *slots[c] = {x, y, 1.0};
+        XYZ2xyY(p[0], p[1], p[2], &primaries[c][0], &primaries[c][1], &Y);
     }
-    const cmsCIExyY d65 = {kD65x, kD65y, 1.0};
-    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-    cmsToneCurve* curves[3] = {linear, linear, linear};
-    cmsHPROFILE reference = cmsCreateRGBProfile(&d65, &primaries, curves);
-    cmsFreeToneCurve(linear);
+    cmsHPROFILE reference = test::linearReferenceProfile(primaries, kD65x, kD65y);
     ASSERT_NE(reference, nullptr);
 
     const auto bytes = test::fileBytes(path);

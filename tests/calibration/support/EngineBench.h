@@ -25,21 +25,13 @@ struct EngineBench {
           engine("bench display", nullptr, displayControl),
           driver([this](float xyz[3]) { source(xyz); })
     {
-        setEngineClock(clock);
-        setCalibrationLimits(CalibrationLimits{});
-        measurementSensor& sensor = measurementSensor::instance();
-        sensor.setSensor(nullptr);
-        sensor.setDriver(&driver);
-        sensor.setCancelled(false);
-        sensor.setChromaticityOffset(0, 0);
+        benchMeasuringPath(clock, &driver);
         engine.fMonitorPlugin = &monitor;
         source = [this](float xyz[3]) { display.measure(engine.fCurrentRGB, xyz); };
     }
     ~EngineBench()
     {
-        measurementSensor::instance().setDriver(nullptr);
-        setEngineClock(nullptr);
-        setCalibrationLimits(CalibrationLimits{});
+        releaseMeasuringPath();
     }
     EngineBench(const EngineBench&) = delete;
     EngineBench& operator=(const EngineBench&) = delete;

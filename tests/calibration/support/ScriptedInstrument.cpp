@@ -2,7 +2,43 @@
 
 #include <algorithm>
 
+#include <lcms2.h>
+
+#include "calibration/engine/EngineTypes.h"
+#include "calibration/engine/MeasuringPath.h"
+
 namespace orvane::test {
+
+void benchMeasuringPath(std::shared_ptr<VirtualClock> clock, instrument* driver)
+{
+    setEngineClock(std::move(clock));
+    setCalibrationLimits(CalibrationLimits{});
+    measurementSensor& sensor = measurementSensor::instance();
+    sensor.setSensor(nullptr);
+    sensor.setDriver(driver);
+    sensor.setCancelled(false);
+    sensor.setChromaticityOffset(0, 0);
+}
+
+void releaseMeasuringPath()
+{
+    measurementSensor::instance().setDriver(nullptr);
+    setEngineClock(nullptr);
+    setCalibrationLimits(CalibrationLimits{});
+}
+
+void* linearReferenceProfile(const float primaries[3][2], float whiteX, float whiteY)
+{
+    cmsCIExyYTRIPLE triple;
+    cmsCIExyY* slots[3] = {&triple.Red, &triple.Green, &triple.Blue};
+    for (int c = 0; c < 3; ++c) *slots[c] = {primaries[c][0], primaries[c][1], 1.0};
+    const cmsCIExyY white = {whiteX, whiteY, 1.0};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* curves[3] = {linear, linear, linear};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &triple, curves);
+    cmsFreeToneCurve(linear);
+    return profile;
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "VirtualClock.h"
@@ -66,5 +67,15 @@ private:
     ReadingSource mySource;
     float myLast[3] = {};
 };
+
+/// Installs the clock and default limits and makes `driver` the measuring
+/// path's only instrument, with no cancel and no chromaticity offset.
+void benchMeasuringPath(std::shared_ptr<VirtualClock> clock, instrument* driver);
+/// Puts the measuring path, the clock and the limits back.
+void releaseMeasuringPath();
+
+/// A linear RGB profile of the display's primaries (xy of each, in order
+/// red, green, blue) and a white: what its colorants should be.
+void* linearReferenceProfile(const float primaries[3][2], float whiteX, float whiteY);
 
 } // namespace orvane::test

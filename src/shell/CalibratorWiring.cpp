@@ -1,0 +1,19 @@
+#include "shell/CalibratorWiring.h"
+
+#include "calibration/engine/CalibratorApi.h"
+#include "shell/ViewerPorts.h"
+
+namespace orvane {
+
+void installCalibratorEntryPoints()
+{
+    CalibratorServices services = calibratorServices();
+    services.create = [](const ViewerInstancePtr& instance, const std::string& folder, const std::string& text) {
+        return QVLCreateCalibrator(instance, folder, text);
+    };
+    services.destroy = [] { QVLDestroyCalibrator(); };
+    services.exists = [] { return calibratorExists(); };
+    setCalibratorServices(std::move(services));
+}
+
+} // namespace orvane

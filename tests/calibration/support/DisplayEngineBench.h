@@ -1,0 +1,71 @@
+#pragma once
+
+// A per-display engine on the bench: one fake display head, the simulated
+// display behind it with its recording monitor plug-in, a scripted driver on
+// the measuring path that measures what the engine shows, and a virtual
+// clock. The engine sits at place 0 of the C API's table and is opened
+// through QVL_OpenWithDisplay.
+
+#include <memory>
+#include <string>
+
+#include "RecordingMonitor.h"
+#include "ScriptedInstrument.h"
+#include "SimulatedDisplay.h"
+#include "VirtualClock.h"
+#include "calibration/engine/CalibratorApi.h"
+#include "calibration/engine/DisplayCalibrator.h"
+#include "calibration/engine/MeasuringPath.h"
+#include "colour/DisplayList.h"
+#include "platform/FakeDisplays.h"
+
+namespace orvane::test {
+
+struct DisplayEngineBench {
+    explicit DisplayEngineBench(SimulatedDisplaySettings settings = {}, std::string displayControl = {})
+        : clock(std::make_shared<VirtualClock>()), display(settings), monitor(&display),
+          driver([this](float xyz[3]) { source(xyz); })
+    {
+        heads = std::make_shared<platform::FakeDisplayBackend>(std::vector<platform::DisplayHead>{
+            platform::FakeDisplayBackend::head(21, 0, 0, 1920, 1200, true, "DP-1")});
+        platform::setDisplayBackend(heads);
+        getDisplayList().refresh(true);
+        benchMeasuringPath(clock, &driver);
+
+        setCalibratorEngine(0, std::make_unique<Display_Calibrator>());
+        engine = calibratorEngine(0);
+        request.displayIndex = 0;
+        request.displayName = "Simulated Panel";
+        request.copyright = "Made on the bench";
+        request.displayControlFile = displayControl;
+        openCode = QVL_OpenWithDisplay(&request);
+        QVL_SetMonitorPlugin(0, &monitor);
+        source = [this](float xyz[3]) { display.measure(engine->engine()->fCurrentRGB, xyz); };
+    }
+    ~DisplayEngineBench()
+    {
+        QVL_Cleanup();
+        QVL_SetCallback(nullptr);
+        releaseMeasuringPath();
+        setDisplayParamsLookup({});
+        platform::setDisplayBackend(nullptr);
+        getDisplayList().refresh(true);
+    }
+    DisplayEngineBench(const DisplayEngineBench&) = delete;
+    DisplayEngineBench& operator=(const DisplayEngineBench&) = delete;
+
+    /// A noise-free reading of an RGB (0-255) through the display's LUT.
+    void look(const float rgb[3], float xyz[3]) const { display.emitted(rgb, xyz); }
+
+    std::shared_ptr<VirtualClock> clock;
+    std::shared_ptr<platform::FakeDisplayBackend> heads;
+    SimulatedDisplay display;
+    RecordingMonitor monitor;
+    std::function<void(float xyz[3])> source;
+    ScriptedDriver driver;
+    Display_Calibrator* engine = nullptr;
+    qvlEngineOpenRequest request;
+    std::int16_t openCode = 0;
+};
+
+} // namespace orvane::test
