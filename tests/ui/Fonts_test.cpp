@@ -61,6 +61,7 @@ TEST_F(Fonts, dejaVuSansTwelveHasTheMetricsLayoutsWereMadeFor)
     EXPECT_FLOAT_EQ(font->descender(), -3.0f);
     EXPECT_NEAR(font->advance("Ag"), 15.83, 0.005);
     EXPECT_EQ(getCachedFontRecord(12, true, false)->path, kDejaVu + "DejaVuSans-Bold.ttf");
+    EXPECT_EQ(getCachedFontRecord(12, true, true), getCachedFontRecord(12, false, true));
     EXPECT_TRUE(fontLog().find("FONT LOAD:" + kDejaVu + "DejaVuSans.ttf") != std::string::npos);
 }
 
