@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+
 #include "UITestSupport.h"
 #include "ui/objects/DrawingPrimitives.h"
 #include "ui/objects/UIObjectRect.h"
@@ -113,6 +115,18 @@ TEST_F(Primitives, boxDrawingFlags)
     EXPECT_EQ(rgb(50, 20), (std::array<int, 3>{255, 255, 255})) << "the border over the fill, 3 pixels wide";
     EXPECT_LT(rgb(75, 40)[2], 60);
     EXPECT_TRUE(target.savePng(test::screenshotPath("ui_box.png")));
+}
+
+TEST_F(Primitives, radiiFromMarkupThatAreNoLengths)
+{
+    for (float radius : {NAN, -3.0f, 3e38f}) {
+        SCOPED_TRACE(radius);
+        target.clear();
+        box->fillRoundedRect({20, 30, 60, 70}, {1, 0, 0, 1}, radius);
+        box->drawRoundedBorder({20, 30, 60, 70}, {1, 1, 1, 1}, radius, 1);
+        box->drawRoundedShadow({20, 30, 60, 70}, {0.1f, 0.1f, 0.1f, 1}, radius, 8);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "drawn, whatever they drew, without a fault";
+    }
 }
 
 TEST_F(Primitives, anItemWithoutAMasterDrawsNothingAndLeavesGLAlone)

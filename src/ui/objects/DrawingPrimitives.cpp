@@ -4,8 +4,10 @@
 
 #include "ui/objects/DrawingPrimitives.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "foundation/TextConv.h"
 #include "ui/detail/GL.h"
 #include "ui/detail/GLState.h"
 #include "ui/layers/LayerItem.h"
@@ -135,6 +137,16 @@ void cornersOf(const qvlRect& box, double radius, Corner out[4])
     out[3] = {box.left + radius, box.bottom - radius, kCornerStarts[3]};
 }
 
+/// The arc steps of a corner: the radius cut to whole pixels. Radii come
+/// from markup: NaN and negative ones have no steps, and no radius takes
+/// more steps than a corner of a 4096-pixel box could show.
+int arcPoints(float radius)
+{
+    constexpr int kMostPoints = 4096;
+    if (!(radius >= 0)) return 0;
+    return std::min(kMostPoints, truncToInt(std::floor(double(radius))));
+}
+
 } // namespace
 
 void setColor3f(float red, float green, float blue) { glColor3f(red, green, blue); }
@@ -153,7 +165,7 @@ void qvlLayerItem::fillRoundedRect(const qvlRect& box, const uiColor& colour, fl
     }
     Corner corners[4];
     cornersOf(box, r, corners);
-    const int points = int(std::floor(radius));
+    const int points = arcPoints(radius);
     const float step = 90.0f / radius;
     const ArcTable* table = theFillArcs.directions(kCornerStarts, step, points);
     const auto fan = [&](int k) {
@@ -189,7 +201,7 @@ void qvlLayerItem::drawRoundedBorder(const qvlRect& box, const uiColor& colour, 
     const double r = radius;
     Corner corners[4];
     cornersOf(box, r, corners);
-    const int points = 2 * int(std::floor(radius)); // twice the fill's segments
+    const int points = 2 * arcPoints(radius); // twice the fill's segments
     const float step = 90.0f / (2.0f * radius);
     const ArcTable* table = radius == 0 ? nullptr : theBorderArcs.directions(kCornerStarts, step, points);
     const auto arc = [&](int k) {
@@ -230,7 +242,7 @@ void qvlLayerItem::drawRoundedShadow(const qvlRect& box, const uiColor& colour, 
     // Outer radii (horizontal, vertical) in pixels: half the size towards
     // the top and left, the whole size towards the right and bottom.
     const double outer[4][2] = {{r + h, r + h}, {r + s, r + h}, {r + s, r + s}, {r + h, r + s}};
-    const int points = int(std::floor(radius));
+    const int points = arcPoints(radius);
     const float step = 90.0f / radius;
     const ArcTable* table = theFillArcs.directions(kCornerStarts, step, points);
     const auto corner = [&](int k) {
