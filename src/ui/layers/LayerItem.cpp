@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Path.h"
+#include "foundation/TextConv.h"
 #include "ui/detail/GL.h"
 #include "ui/layers/Clock.h"
 #include "ui/layers/Layer.h"
@@ -85,8 +86,8 @@ xmlNodePtr qvlLayerItem::toShapeElement() { return xmlNewNode(nullptr, reinterpr
 void qvlLayerItem::setPosition(const qvlViewPoint& point, bool redraw)
 {
     mPosition = point;
-    const int width = int(mFrame.right - mFrame.left);
-    const int height = int(mFrame.bottom - mFrame.top);
+    const int width = truncToInt(mFrame.right - mFrame.left);
+    const int height = truncToInt(mFrame.bottom - mFrame.top);
     mFrame.left = point.projX;
     mFrame.top = point.projY;
     mFrame.right = mFrame.left + width;
@@ -104,7 +105,7 @@ void qvlLayerItem::setOffset(int width, int height, bool move)
 {
     mFrame.right = mFrame.left + width;
     mFrame.bottom = mFrame.top + height;
-    if (move) moveTo(int(mFrame.left), int(mFrame.top), true);
+    if (move) moveTo(truncToInt(mFrame.left), truncToInt(mFrame.top), true);
 }
 
 void qvlLayerItem::setFrame(const qvlRect& rect, bool redraw, bool project)
@@ -122,7 +123,7 @@ void qvlLayerItem::getSize(float out[2]) const
 void qvlLayerItem::beginDrag(int x, int y)
 {
     mDragAnchor = {x, y};
-    mDragStart = {int(mHandlePoint[0]), int(mHandlePoint[1])};
+    mDragStart = {truncToInt(mHandlePoint[0]), truncToInt(mHandlePoint[1])};
     mDragging = true;
     mImageDrag = false;
 }
@@ -133,7 +134,7 @@ void qvlLayerItem::beginImageDrag(int x, int y)
     mImageDrag = true;
     mDragging = false;
     mPosition.unproject();
-    mDragStart = {int(mPosition.x), int(mPosition.y)};
+    mDragStart = {truncToInt(mPosition.x), truncToInt(mPosition.y)};
 }
 
 void qvlLayerItem::dragTo(int x, int y)
@@ -307,8 +308,8 @@ void qvlLayerItem::draw()
         place.toImageCoordinates();
         mDeleteButton->setPosition(place, false);
         const std::shared_ptr<qvlLayer> layer = getLayer();
-        if (layer && mDeleteButton->containsPoint(int(layer->mLastMousePosition[0]),
-                                                  int(layer->mLastMousePosition[1]), false)) {
+        if (layer && mDeleteButton->containsPoint(truncToInt(layer->mLastMousePosition[0]),
+                                                  truncToInt(layer->mLastMousePosition[1]), false)) {
             mDeleteButton->setDisplayed(255);
             mDeleteButtonTime = now;
         } else {

@@ -20,6 +20,7 @@
 
 #include <libxml/tree.h>
 
+#include "foundation/TextConv.h"
 #include "markup/AttributeValues.h"
 #include "shell/ViewportRect.h"
 #include "ui/layers/ViewPoint.h"
@@ -61,10 +62,10 @@ public:
     virtual void setOffset(int width, int height, bool move);
     virtual void setFrame(const qvlRect& rect, bool redraw, bool project);
     virtual void setFrameInsets(const qvlRect& insets) { mFrameInsets = insets; }
-    int getX() const { return int(mPosition.x); }
-    int getY() const { return int(mPosition.y); }
-    int getAbsoluteX() const { return int(mOffset[0] + mPosition.x); }
-    int getAbsoluteY() const { return int(mOffset[1] + mPosition.y); }
+    int getX() const { return truncToInt(mPosition.x); }
+    int getY() const { return truncToInt(mPosition.y); }
+    int getAbsoluteX() const { return truncToInt(double(mOffset[0]) + mPosition.x); }
+    int getAbsoluteY() const { return truncToInt(double(mOffset[1]) + mPosition.y); }
     /// (saved frame right, saved frame top).
     virtual void getSize(float out[2]) const;
     virtual void moveToXY(int x, int y) { moveTo(x, y, false); }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/Logger.h"
+#include "foundation/TextConv.h"
 #include "markup/AttributeValues.h"
 #include "ui/objects/UIScale.h"
 
@@ -85,8 +86,8 @@ bool qvlUIGeometry::update(bool verbose)
     const int m = margin;
     const int mU = int(float(m) / scale + 0.49f);
     if (verbose)
-        geometryLog().print("update: parentHeight=%d, offsetFromParent=%d, relativeTop=%d, parentTop=%d\n", int(H),
-                            int(offsetFromParentY), int(relativeRect.top), int(parentRect.top));
+        geometryLog().print("update: parentHeight=%d, offsetFromParent=%d, relativeTop=%d, parentTop=%d\n", truncToInt(H),
+                            truncToInt(offsetFromParentY), truncToInt(relativeRect.top), truncToInt(parentRect.top));
 
     const float referenceW = W - float(2 * m);
     const float referenceH = H - float(2 * m);
@@ -110,8 +111,9 @@ bool qvlUIGeometry::update(bool verbose)
         absoluteRect = {parentRect.top + relative.top, parentRect.left + relative.left,
                         parentRect.top + relative.bottom, parentRect.left + relative.right};
         if (verbose)
-            geometryLog().print("mAbsolute: left=%d, right=%d, top=%d, bottom=%d\n", int(absoluteRect.left),
-                                int(absoluteRect.right), int(absoluteRect.top), int(absoluteRect.bottom));
+            geometryLog().print("mAbsolute: left=%d, right=%d, top=%d, bottom=%d\n", truncToInt(absoluteRect.left),
+                                truncToInt(absoluteRect.right), truncToInt(absoluteRect.top),
+                                truncToInt(absoluteRect.bottom));
     } else {
         absoluteRect = fixedRect;
     }

@@ -5,6 +5,7 @@
 
 #include "foundation/Mutex.h"
 #include "foundation/Path.h"
+#include "foundation/TextConv.h"
 #include "shell/PageChannel.h"
 #include "ui/detail/GL.h"
 #include "ui/layers/Clock.h"
@@ -161,8 +162,8 @@ bool qvlUIRender::renderToTexture()
         mTextureId = kNoId;
     }
     const qvlRect content = inset(getExtraRect(), mTextureInset);
-    const int width = int(content.right - content.left);
-    const int height = int(content.bottom - content.top);
+    const int width = truncToInt(content.right - content.left);
+    const int height = truncToInt(content.bottom - content.top);
     if (width < 1 || height < 1) return true; // nothing to cache until it grows
 
     const SavedRenderState saved;
@@ -311,7 +312,7 @@ void qvlUIRender::updateTooltipHover(const qvlViewPoint& point)
     if (std::int32_t(toolkitMilliseconds() - mHoverStart) <= kTooltipDelayMs) return;
     const ToolkitFactories factories = toolkitFactories();
     if (const auto instance = master->getViewerInstance(); instance && factories.dockTooltip)
-        factories.dockTooltip(instance, int(point.x), int(point.y), mTooltipText, mTooltipPosition);
+        factories.dockTooltip(instance, truncToInt(point.x), truncToInt(point.y), mTooltipText, mTooltipPosition);
     // Shown again only after another 10.3 s inside.
     mHoverStart = toolkitMilliseconds() + kTooltipRepeatMs;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/TextConv.h"
 #include "ui/layers/LayerItem.h"
 
 namespace orvane {
@@ -23,8 +24,8 @@ public:
     {
         return false;
     }
-    int getWidth() const { return int(mFrame.right - mFrame.left); }
-    int getHeight() const { return int(mFrame.bottom - mFrame.top); }
+    int getWidth() const { return truncToInt(mFrame.right - mFrame.left); }
+    int getHeight() const { return truncToInt(mFrame.bottom - mFrame.top); }
 };
 
 /// A new widget for the master (std::make_shared), or none while no widget
