@@ -51,26 +51,6 @@ CalibrationSetup d65LightnessMatrixV4()
     return s;
 }
 
-// Steps DoMeasurement and measureListPatch until the list is done.
-int runList(Display_Calibrator& engine, bool validate)
-{
-    bool done = false;
-    int patches = 0;
-    while (!done && patches < 1000) {
-        const std::int16_t step = engine.DoMeasurement(validate);
-        EXPECT_EQ(step, 0) << "DoMeasurement at " << engine.currentMark;
-        if (step != 0) break;
-        float xyz[3], second[3];
-        bool measured = false;
-        SpectrumRecord record;
-        const std::int16_t code = engine.measureListPatch(&record, xyz, second, &measured, &done);
-        EXPECT_EQ(code, 0) << "measureListPatch at " << engine.currentMark;
-        if (code != 0) break;
-        ++patches;
-    }
-    return patches;
-}
-
 // The profile ID is the MD5 of the file with flags, intent and ID zeroed.
 bool idVerifies(std::vector<std::uint8_t> bytes)
 {
@@ -93,7 +73,7 @@ TEST(DisplayEngineRun, calibratesProfilesInstallsAndValidates)
     EXPECT_EQ(engine.profileFlagWord(false), 0x3A90);
     EXPECT_EQ(engine.profileFlagWord(true), 0x3291);
 
-    const int patches = runList(engine, false);
+    const int patches = bench.runList(false);
     EXPECT_EQ(patches, engine.patchCount);
     const fs::path folder = test::freshDir("profiles");
     ASSERT_EQ(engine.BuildProfile(false, folder.c_str(), true), 0);
@@ -163,7 +143,7 @@ TEST(DisplayEngineRun, calibratesProfilesInstallsAndValidates)
 
     // Validation: white, eleven greys, the primaries and black.
     ASSERT_EQ(QVL_SetProof_Validate(0), 0);
-    EXPECT_EQ(runList(engine, true), 16);
+    EXPECT_EQ(bench.runList(true), 16);
     EXPECT_EQ(engine.proofCount, 16);
     EXPECT_EQ(QVL_GetNumProofVals(0), 15);
     auto result = std::make_unique<qvlResultRecord>();

@@ -6,6 +6,7 @@
 // clock. The engine sits at place 0 of the C API's table and is opened
 // through QVL_OpenWithDisplay.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,7 +23,9 @@
 namespace orvane::test {
 
 struct DisplayEngineBench {
-    explicit DisplayEngineBench(SimulatedDisplaySettings settings = {}, std::string displayControl = {})
+    /// `beforeOpen` runs once the display exists and before the engine opens it.
+    explicit DisplayEngineBench(SimulatedDisplaySettings settings = {}, std::string displayControl = {},
+                                const std::function<void()>& beforeOpen = {})
         : clock(std::make_shared<VirtualClock>()), display(settings), monitor(&display),
           driver([this](float xyz[3]) { source(xyz); })
     {
@@ -31,6 +34,7 @@ struct DisplayEngineBench {
         platform::setDisplayBackend(heads);
         getDisplayList().refresh(true);
         benchMeasuringPath(clock, &driver);
+        if (beforeOpen) beforeOpen();
 
         setCalibratorEngine(0, std::make_unique<Display_Calibrator>());
         engine = calibratorEngine(0);
@@ -53,6 +57,23 @@ struct DisplayEngineBench {
     }
     DisplayEngineBench(const DisplayEngineBench&) = delete;
     DisplayEngineBench& operator=(const DisplayEngineBench&) = delete;
+
+    /// Steps DoMeasurement and measureListPatch until the list is done; the
+    /// number of patches measured, or -1 at the first failing step.
+    int runList(bool validate, int limit = 1000)
+    {
+        bool done = false;
+        int patches = 0;
+        while (!done && patches < limit) {
+            if (engine->DoMeasurement(validate) != 0) return -1;
+            float xyz[3], second[3];
+            bool measured = false;
+            SpectrumRecord record;
+            if (engine->measureListPatch(&record, xyz, second, &measured, &done) != 0) return -1;
+            ++patches;
+        }
+        return patches;
+    }
 
     /// A noise-free reading of an RGB (0-255) through the display's LUT.
     void look(const float rgb[3], float xyz[3]) const { display.emitted(rgb, xyz); }
