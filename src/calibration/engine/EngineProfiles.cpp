@@ -273,9 +273,11 @@ std::int16_t Display_Calibrator::getProfInfo()
                       long(header.date.day), long(header.date.year), long(header.date.hours),
                       long(header.date.minutes));
         profileDate = date;
-        const std::uint32_t creator = header.creator;
-        ownProfile = creator == tag("OV  ") || creator == tag("ZEPQ");
     }
+    // The manager's header record names lcms as every profile's creator: the
+    // profile's own header says who made it.
+    const std::uint32_t creator = cmsGetHeaderCreator(profile);
+    ownProfile = creator == tag("OV  ") || creator == tag("ZEPQ");
     cmCloseProfile(profile);
     profilePath = getDisplayProfilePath(profileId);
     return 0;

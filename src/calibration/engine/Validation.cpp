@@ -335,8 +335,9 @@ std::int16_t Display_Calibrator::SetProfile_Evaluate(const char* referencePath, 
     myPatches.assign(1, PatchRGB16{65535, 65535, 65535});
     shownRGB.assign(std::size_t(std::max(rows, 0)), PatchRGB16{});
     for (std::int32_t t = 0; t < rows; ++t) {
-        const char name = reference->patches[t].name[0];
-        const bool single = reference->patches[t].name[1] == '\0';
+        // A row's kind is its control letter: W white, K black.
+        const char name = reference->patches[t].control[0];
+        const bool single = reference->patches[t].control[1] == '\0';
         PatchRGB16 patch = display[std::size_t(t)];
         if (single && name == 'W') patch = {65535, 65535, 65535};
         else if (single && name == 'K') patch = {0, 0, 0};
@@ -362,7 +363,7 @@ std::int16_t Display_Calibrator::GetEvaluationResults(qvlResultRecord* result)
     const ColourSignature space = reference.colourSpace;
     for (int i = 0; i < 4; ++i) result->format[i] = char((space >> (24 - 8 * i)) & 0xFF);
 
-    const auto named = [](const CIEPatch& row, char c) { return row.name[0] == c && row.name[1] == '\0'; };
+    const auto named = [](const CIEPatch& row, char c) { return row.control[0] == c && row.control[1] == '\0'; };
     const float* engineWhite = myEngine->fWhiteXYZ;
     float sum[3] = {engineWhite[0], engineWhite[1], engineWhite[2]};
     int whites = 0;
