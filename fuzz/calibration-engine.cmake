@@ -1,3 +1,5 @@
 orvane_fuzz(calibration_record SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/calibration_record_fuzz.cpp LIBS calibration_engine)
 orvane_fuzz(display_control SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/display_control_fuzz.cpp LIBS calibration_engine)
 orvane_fuzz(prof_details SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/prof_details_fuzz.cpp LIBS calibration_engine)
+orvane_fuzz(engine_tags SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/engine_tags_fuzz.cpp LIBS calibration_engine colour)
+orvane_fuzz(evaluation_reference SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/evaluation_reference_fuzz.cpp LIBS calibration_engine)

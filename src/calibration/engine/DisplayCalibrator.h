@@ -324,6 +324,12 @@ std::int16_t parseLutTag(const std::uint8_t* data, std::uint32_t size, videoLutR
 std::int16_t parseMonitorSettingsTag(const std::uint8_t* data, std::uint32_t size, MonitorSettings* out);
 std::int16_t parseCalibrationTag(const std::uint8_t* data, std::uint32_t size, calibrationRecord* record);
 
+/// Reads an evaluation's reference file into `reference`, with a white row
+/// put in after every `interval` - 1 rows when `interval` is not 0; whether
+/// its comment asks for no transform. 0, or the reader's code.
+std::int16_t readEvaluationReference(const std::string& path, std::int32_t interval, CIEData& reference,
+                                     bool* noTransform);
+
 /// The alert the engine raises where the platform showed a message box.
 struct EngineAlert {
     std::string title;

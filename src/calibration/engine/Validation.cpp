@@ -53,6 +53,21 @@ void encodeLabV2(const float lab[3], std::uint16_t out[4])
 
 } // namespace
 
+std::int16_t readEvaluationReference(const std::string& path, std::int32_t interval, CIEData& reference,
+                                     bool* noTransform)
+{
+    if (const std::int16_t code = CollectTheData(path, reference); code != 0) return code;
+    std::string comment;
+    readCIEComment(path, &comment);
+    if (noTransform) *noTransform = comment.find("NOTRANSFORM") != std::string::npos;
+    if (interval != 0) {
+        if (const std::int16_t code = reference.insertControlPatches(interval, false); code != 0) return code;
+        reference.writeReferenceFile(getTempFolder("RefAdded.CIE", true), 0x0002 | 0x0020 | 0x0008 | 0x0010 | 0x0400,
+                                     -1, nullptr);
+    }
+    return 0;
+}
+
 std::int16_t Display_Calibrator::SetProof_Validate()
 {
     if (!myEngine) return -1;
@@ -273,18 +288,12 @@ std::int16_t Display_Calibrator::SetProfile_Evaluate(const char* referencePath, 
 {
     if (!myEngine) return -1;
     auto reference = std::make_unique<CIEData>();
-    const std::string path = referencePath ? referencePath : "";
-    if (const std::int16_t code = CollectTheData(path, *reference); code != 0) return code;
-    std::string comment;
-    readCIEComment(path, &comment);
-    const bool noTransform = comment.find("NOTRANSFORM") != std::string::npos;
+    bool noTransform = false;
+    if (const std::int16_t code =
+            readEvaluationReference(referencePath ? referencePath : "", whiteRepeatInterval(), *reference, &noTransform);
+        code != 0)
+        return code;
     if (noTransform) myLog.print("No Color Transform applied to data, measuring ONLY!\n");
-
-    if (const std::int32_t interval = whiteRepeatInterval(); interval != 0) {
-        if (const std::int16_t code = reference->insertControlPatches(interval, false); code != 0) return code;
-        reference->writeReferenceFile(getTempFolder("RefAdded.CIE", true), 0x0002 | 0x0020 | 0x0008 | 0x0010, -1,
-                                      nullptr);
-    }
     auto result = std::make_unique<CIEData>();
     if (const std::int16_t code = result->copyFrom(*reference); code != 0) return code;
 
