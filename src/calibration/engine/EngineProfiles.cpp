@@ -178,7 +178,9 @@ std::int16_t parseMonitorSettingsTag(const std::uint8_t* data, std::uint32_t siz
 std::int16_t parseCalibrationTag(const std::uint8_t* data, std::uint32_t size, calibrationRecord* record)
 {
     if (!data || !record || size < 8) return -1;
-    const int code = readCalibrationRecord(reinterpret_cast<const char*>(data + 8), std::int32_t(size - 8), *record);
+    // The tag need not end in a zero: the text is copied into one that does.
+    const std::string text(reinterpret_cast<const char*>(data + 8), size - 8);
+    const int code = readCalibrationRecord(text.c_str(), std::int32_t(std::strlen(text.c_str())), *record);
     if (code != 0) debugOutput("error extracting data \n");
     return std::int16_t(code);
 }
