@@ -3,27 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "colour/UUErrorCodes.h"
+
 namespace orvane {
 
 /// Result codes of the colour SDK objects; 0 is success.
 enum UUError : int {
-    kUUERR_notImplemented = 7001,
-    kUUERR_unknown = 7002,
-    kUUERR_memFull = 7003,
-    kUUERR_nilPtr = 7004,
-    kUUERR_invalidObject = 7005,
-    kUUERR_userCanceled = 7006,
-    kUUERR_fileNotOpen = 7007,
-    kUUERR_invalidProfile = 7009,
-    kUUERR_notEnoughData = 7013,
-    kUUERR_notFound = 7015,
-    kUUERR_invalidIndex = 7022,
-    kUUERR_invalidField = 7025,
-    kUUERR_notLoaded = 7035,
-    kUUERR_invalidColorSpace = 7041,
-    kUUERR_invalid = 7050,
-    kUUERR_tagStackFull = 7076,
-    kUUERR_tagStackUnderflow = 7077,
+#define ORVANE_UU_ERROR_ENUM(code, word) kUUERR_##word = code,
+    ORVANE_UU_ERROR_CODES(ORVANE_UU_ERROR_ENUM)
+#undef ORVANE_UU_ERROR_ENUM
 };
 
 /// The root of the colour SDK's objects: class name, enabled flag and the

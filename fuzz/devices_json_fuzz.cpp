@@ -1,0 +1,28 @@
+// The simulated set-up is a file users write by hand.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "devices/sim/DevicesConfig.h"
+#include "foundation/Logger.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    orvane::setDebugOutput([](std::string_view) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 16)) return -1;
+    const auto config = orvane::parseDevicesConfig({reinterpret_cast<const char*>(data), size}, "/fuzz");
+    if (!config) return 0;
+    for (const orvane::SimulatedDisplaySettings& s : config->displays) {
+        for (float v : {s.red[1], s.green[1], s.blue[1], s.white[1], s.blackChromaticity[1]})
+            if (!(v > 0.0f)) __builtin_trap();
+        if (!(s.gamma > 0.0f) || !std::isfinite(s.whiteLuminance) || s.noise < 0.0f || !(s.warmUpSeconds > 0.0f))
+            __builtin_trap();
+    }
+    return 0;
+}

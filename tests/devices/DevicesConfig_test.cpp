@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "PluginTestSupport.h"
+#include "devices/sim/DevicesConfig.h"
+
+using namespace orvane;
+
+TEST(DevicesConfig, fieldsAndTheirDefaults)
+{
+    const auto config = parseDevicesConfig(R"({
+        "displays": [
+            {"display": 1, "primaries": {"red": [0.68, 0.32]}, "white": {"xy": [0.3127, 0.329], "luminance": 250},
+             "black": {"luminance": 0.1}, "toneResponse": {"gamma": 2.2}, "noise": {"sigma": 0, "seed": 11},
+             "settle": {"fraction": 0.05, "seconds": 20}},
+            {}
+        ],
+        "virtualSensor": {"readings": "readings.CIE"}
+    })",
+                                           "/data/OV");
+    ASSERT_TRUE(config) << config.error().message;
+    ASSERT_EQ(config->displays.size(), 2u);
+    const SimulatedDisplaySettings& first = config->displays[0];
+    EXPECT_EQ(first.display, 1);
+    EXPECT_EQ(first.red[0], 0.68f);
+    EXPECT_EQ(first.green[1], 0.60f) << "a primary left out keeps its default";
+    EXPECT_EQ(first.white[0], 0.3127f);
+    EXPECT_EQ(first.whiteLuminance, 250);
+    EXPECT_EQ(first.blackLuminance, 0.1f);
+    EXPECT_EQ(first.blackChromaticity[0], 0.29f);
+    EXPECT_EQ(first.gamma, 2.2f);
+    EXPECT_EQ(first.noise, 0.0f);
+    EXPECT_EQ(first.seed, 11u);
+    EXPECT_EQ(first.warmUp, 0.05f);
+    EXPECT_EQ(first.warmUpSeconds, 20);
+    EXPECT_EQ(config->displays[1].display, 0);
+    EXPECT_EQ(config->displays[1].gamma, 2.4f);
+    EXPECT_EQ(config->virtualSensorReadings, "/data/OV/readings.CIE");
+
+    const auto absolute = parseDevicesConfig(R"({"virtualSensor": {"readings": "/x/r.CIE"}})", "/data/OV");
+    ASSERT_TRUE(absolute);
+    EXPECT_EQ(absolute->virtualSensorReadings, "/x/r.CIE");
+}
+
+TEST(DevicesConfig, badValuesAreNamed)
+{
+    struct Row {
+        const char* text;
+        const char* named;
+    };
+    const Row rows[] = {
+        {"{", "devices.json"},
+        {R"({"displays": {}})", "displays is not a list"},
+        {R"({"displays": [{"toneResponse": {"gamma": -1}}]})", "displays[0].toneResponse.gamma is out of range"},
+        {R"({"displays": [{"white": {"xy": [0.7, 0.4]}}]})", "displays[0].white.xy is not a chromaticity"},
+        {R"({"displays": [{"white": {"xy": [0.3]}}]})", "displays[0].white.xy is not a pair"},
+        {R"({"displays": [{}, {"noise": {"sigma": "high"}}]})", "displays[1].noise.sigma is not a number"},
+        {R"({"displays": [{"primaries": {"red": [0.3, 0.3], "green": [0.3, 0.3], "blue": [0.3, 0.3]}}]})",
+         "do not span a gamut"},
+        {R"({"displays": [{"display": 1e9}]})", "displays[0].display is out of range"},
+        {R"({"virtualSensor": {"readings": 3}})", "virtualSensor.readings is not a file name"},
+        {R"([1, 2])", "expected an object"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto config = parseDevicesConfig(row.text, "/data");
+        ASSERT_FALSE(config);
+        EXPECT_NE(config.error().message.find(row.named), std::string::npos) << config.error().message;
+    }
+}
+
+TEST(DevicesConfig, noFileSimulatesNothing)
+{
+    const auto missing = readDevicesConfig((test::freshDir("none") / "devices.json").string());
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->displays.empty());
+    EXPECT_EQ(devicesConfigPath().substr(devicesConfigPath().size() - 15), "OV/devices.json");
+    test::writeFile(devicesConfigPath(), "not json");
+    EXPECT_TRUE(devicesConfig().displays.empty()) << "a malformed file: nothing, with the error logged";
+    std::filesystem::remove(devicesConfigPath());
+}

@@ -1,0 +1,58 @@
+// The bundles the client ships in its resources folder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "PluginTestSupport.h"
+#include "devices/instruments/InstrumentPlugins.h"
+#include "plugins/framework/UUPlugin.h"
+#include "plugins/framework/UUPluginMgr.h"
+#include "plugins/monitors/MonitorPlugins.h"
+#include "plugins/monitors/UUPluginMonitor.h"
+
+using namespace orvane;
+namespace fs = std::filesystem;
+
+TEST(ShippedBundles, theMonitorPlugInsOfThisProgramLoad)
+{
+    const fs::path folder = fs::path(ORVANE_CLIENT_RESOURCES) / "Monitors";
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    UUPluginMgr manager;
+    UUPluginMonitor prototype;
+    manager.setHostCallback(acceptMonitorPlugin);
+    manager.setAppCode("*CEYD*");
+    manager.loadBundles(folder.c_str(), &prototype);
+    manager.sortByName();
+    std::set<std::string> uiNames;
+    for (int i = 0; manager.pluginAt(i); ++i) uiNames.insert(manager.pluginAt(i)->data->uiName);
+    // The makers' plug-ins come with their own code.
+    EXPECT_EQ(uiNames, (std::set<std::string>{"Apple", "LCD with brightness and gain controls",
+                                              "LCD with brightness control", "Native (video LUT only)", "Other"}));
+    EXPECT_NE(manager.findByUIName("Other"), nullptr) << "the run's fallback";
+}
+
+TEST(ShippedBundles, everyBundleNamesAPlugInOfItsKind)
+{
+    const std::pair<const char*, bool> kinds[] = {{"Monitors", true}, {"Instruments", false}};
+    for (const auto& [kind, monitors] : kinds) {
+        for (const auto& entry : fs::directory_iterator(fs::path(ORVANE_CLIENT_RESOURCES) / kind)) {
+            SCOPED_TRACE(entry.path().string());
+            UUPluginMonitor reader;
+            reader.setBundlePath((entry.path().string() + "/").c_str());
+            ASSERT_EQ(reader.readManifest("*CEYD*"), 0);
+            const std::string name = reader.data->name;
+            bool known = false;
+            if (monitors)
+                for (const MonitorPluginEntry& e : monitorPluginEntries()) known |= name == e.name;
+            else
+                for (const InstrumentPluginEntry& e : instrumentPluginEntries()) known |= name == e.name;
+            EXPECT_TRUE(known) << name;
+            EXPECT_STREQ(reader.data->imagePath, "") << "no pictures";
+            if (!monitors) {
+                std::unique_ptr<UUPlugin_Common> proxy(makeInstrumentProxy(entry.path().filename()));
+                EXPECT_NE(proxy, nullptr) << "a folder the loader takes";
+            }
+        }
+    }
+}
