@@ -10,6 +10,7 @@
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
 #include "spectral/Colorimetry.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
@@ -208,7 +209,16 @@ int QVL_MonitorFactoryReset(int index, int value)
     calEngine* math = engine->engine();
     if (!math || !math->fMonitorPlugin) return 0;
     const int reset = math->fMonitorPlugin->factoryReset(value);
-    if (math->fMonitorLUT) math->fMonitorPlugin->mGetLUT(math->fMonitorLUT);
+    if (math->fMonitorLUT) {
+        // The plug-in reads the display's table into a new record, which replaces the engine's.
+        LUTRecord* read = nullptr;
+        if (math->fMonitorPlugin->mGetLUT(&read) == 0 && read) {
+            freeLUTRecord(math->fMonitorLUT);
+            math->fMonitorLUT = read;
+        } else {
+            freeLUTRecord(read);
+        }
+    }
     return reset;
 }
 

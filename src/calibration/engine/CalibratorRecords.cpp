@@ -8,6 +8,7 @@
 #include "calibration/engine/Devices.h"
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 

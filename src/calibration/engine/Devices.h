@@ -1,10 +1,9 @@
 #pragma once
 
-// What the calibration engine needs of the devices it drives: the display's
-// monitor plug-in (video and hardware lookup tables, brightness, gains) and
-// the instrument that measures it, either an instrument plug-in or a viewer
-// instrument driver. The plug-in framework and the instrument drivers derive
-// from these classes; the engine never owns an object of them.
+// What the calibration engine exchanges with the devices it drives: the
+// display's monitor plug-in (control record, video and hardware lookup
+// tables) and the instrument that measures it, either an instrument plug-in
+// or a viewer instrument driver. The engine never owns a device object.
 //
 // Every operation runs on the calibration thread, except the drivers' polling
 // of the measuring path's cancel flag.
@@ -35,101 +34,69 @@ static_assert(sizeof(CurveSet) == 928, "the settings block keeps its layout");
 inline constexpr int kCurveSetGreyPoints = 51;
 inline constexpr int kCurveSetChannelPoints = 21;
 
-/// The 992-byte settings record shared by the engine and the monitor plug-in:
-/// the engine's curves, then 16 words of the plug-in's (word 0 the hardware
-/// brightness, words 2 to 4 the gains, word 6 the flags word at byte 952).
-struct MonitorSettings {
+/// The display's control record (992 bytes) shared by the engine and the
+/// monitor plug-in: the engine's curves, then 16 words of the monitor's in
+/// monitor units (word 0 the brightness, 1 the contrast, 2 to 4 the gains,
+/// 5 the capability word whose bit 0 the run reads, 6 the LUT flags at byte
+/// 952, whose bits 0x4, 0x8, 0x800 and 0x1000 the engine tests).
+struct DisplayControlRecord {
     CurveSet curves;
     std::uint32_t plugin[16] = {};
 
+    std::uint32_t& brightness() { return plugin[0]; }
+    std::uint32_t& gain(int channel) { return plugin[2 + channel]; }
+    std::uint32_t& capability() { return plugin[5]; }
+    std::uint32_t& lutFlags() { return plugin[6]; }
     std::uint32_t flags() const { return plugin[6]; }
 };
-static_assert(sizeof(MonitorSettings) == 992, "the settings block is 992 bytes");
-static_assert(offsetof(MonitorSettings, plugin) + 6 * 4 == 952, "flags word at byte 952");
+static_assert(sizeof(DisplayControlRecord) == 992, "the control record is 992 bytes");
+static_assert(offsetof(DisplayControlRecord, plugin) + 6 * 4 == 952, "flags word at byte 952");
 
 /// A lookup table made by a monitor plug-in: `channels` x `entries` values of
-/// `entrySize` bytes (1 or 2), channel after channel. The record and its data
-/// are two zero-filled blocks of the engine's allocator; whoever holds the
-/// record slot frees it with freeVideoLutRecord.
-struct videoLutRecord {
+/// `entrySize` bytes (1 or 2), channel after channel. A video LUT is 3 x 256
+/// 16-bit entries with maximum 65535; a monitor LUT has 1 or 3 channels of the
+/// monitor's own maximum. The record and its data are two zero-filled blocks
+/// of the engine's allocator; whoever holds the record slot frees it with
+/// freeLUTRecord.
+struct LUTRecord {
     std::int32_t channels = 0;
     std::int32_t entries = 0;
     std::int32_t entrySize = 0;
-    std::uint32_t reserved = 0; ///< the monitor table's reserved word (its maximum)
+    std::uint32_t reserved = 0; ///< the table's maximum value
     void* data = nullptr;
+
+    std::uint16_t* words() const { return static_cast<std::uint16_t*>(data); }
 };
 
 /// A new zero-filled record; null when memory runs out.
-videoLutRecord* newVideoLutRecord(std::int32_t channels, std::int32_t entries, std::int32_t entrySize,
-                                  std::uint32_t reserved);
-void freeVideoLutRecord(videoLutRecord* record);
+LUTRecord* allocLUTRecord(std::int32_t channels, std::int32_t entries, std::int32_t entrySize, std::uint32_t maximum);
+void freeLUTRecord(LUTRecord* record);
 
-/// Feature numbers of monitor plug-ins the engine asks about.
+/// Feature numbers of monitor plug-ins.
 namespace monitorFeature {
+inline constexpr int lcd = 0;
+inline constexpr int crt = 1;
+inline constexpr int hasDDC = 2;
 inline constexpr int brightness = 3;
 inline constexpr int contrast = 4;
 inline constexpr int gains = 5;
+inline constexpr int bias = 6;
+inline constexpr int gammaTable = 7;
 inline constexpr int threeGammaTables = 8;
 inline constexpr int threeVideoLuts = 9;
+inline constexpr int internalSensorCalibration = 10;
 inline constexpr int canSetBrightness = 11;
 } // namespace monitorFeature
 
-/// A display's monitor plug-in as the engine drives it. The base answers as a
-/// plug-in without features: nothing to set, 0 everywhere.
-class UUPluginMonitor {
-public:
-    virtual ~UUPluginMonitor() = default;
-
-    virtual bool hasFeature(int feature) const;
-    /// The plug-in's name, copied into the calibration record.
-    virtual std::string name() const;
-    /// Fills the plug-in's part of the settings block.
-    virtual int settings(MonitorSettings* block);
-    /// Computes the lookup tables from the sampled curves, loads them and
-    /// replaces the records in the two slots (freeing what they held).
-    virtual int mCalcSetLUTs(ToneCurve* const channels[3], ToneCurve* grey, videoLutRecord** video,
-                             videoLutRecord** monitor, std::int16_t mode);
-    /// Changes the brightness by a damped percentage.
-    virtual int setBrightness(float changePercent);
-    /// 0 when the gains and brightness relative to their defaults could be read.
-    virtual int relativeLevels(float gains[3], float* brightnessRatio, int* level);
-    virtual int mCalibrationStart(std::int16_t flag);
-    virtual int brightnessStep();
-    virtual int contrastStep();
-    virtual int gainsStep();
-    /// Gains as fractions; a luminance ratio of 0 leaves the brightness.
-    virtual int setBrightnessAndGains(float red, float green, float blue, float luminanceRatio);
-    virtual int getGains(float gains[3]);
-    virtual int getGainsAndLevels(float gains[3], float* brightness, float* level);
-    /// Applies the brightness and gains stored in a settings block.
-    virtual int setBrightnessGains(const MonitorSettings* block, int mode);
-    /// Writes the two lookup tables to the display or its video card.
-    virtual int mSetVideoLUT(const videoLutRecord* video, const videoLutRecord* monitor);
-    /// Reads the display's hardware table into `record`.
-    virtual int mGetLUT(videoLutRecord* record);
-    virtual int factoryReset(int value);
-    /// Whether the run adjusts the display's own controls.
-    virtual void setHardwareCalibration(bool on);
-    /// The display serial the plug-in keeps; empty without one.
-    virtual std::string serialText() const;
-};
+/// The display's monitor plug-in (plugins/monitors/UUPluginMonitor.h) and the
+/// instrument plug-in (devices/instruments/UUPluginInstrument.h). The engine
+/// only calls their virtual operations, so it needs their headers, not their
+/// code.
+class UUPluginMonitor;
+class UUPluginInstrument;
 
 /// Feature byte of an instrument plug-in that gives spectral readings.
 inline constexpr int kInstrumentSpectralFeature = 147;
-
-/// An instrument plug-in: 16-bit codes, 0 success; 8009 from measure asks
-/// for the step to be repeated.
-class UUPluginInstrument {
-public:
-    virtual ~UUPluginInstrument() = default;
-    virtual bool hasFeature(int feature) const;
-    virtual std::int16_t startMeasurement() = 0;
-    virtual std::int16_t measure() = 0;
-    /// XYZ of the last measurement; the record too when one is given.
-    virtual std::int16_t getMeasurement(float xyz[3], SpectrumRecord* record) = 0;
-    /// Expected measuring time in seconds.
-    virtual float measuringTime() const { return 8.0f; }
-};
 
 /// A viewer instrument driver. Drivers poll the measuring path's cancel flag
 /// (measurementSensor::isCancelled) while they wait for their hardware.

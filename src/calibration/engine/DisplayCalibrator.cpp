@@ -15,6 +15,7 @@
 #include "colour/SystemProfile.h"
 #include "foundation/Path.h"
 #include "spectral/Colorimetry.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
@@ -228,7 +229,7 @@ std::int16_t Display_Calibrator::DoCalInitialize(CalibrationSetup s)
     luminanceTargetFloat = float(mySettings.luminanceTarget);
 
     hardwareCalibration = s.hardwareCalibration && !s.measureOnly;
-    if (myEngine->fMonitorPlugin) myEngine->fMonitorPlugin->setHardwareCalibration(hardwareCalibration);
+    if (myEngine->fMonitorPlugin) myEngine->fMonitorPlugin->useDDC(hardwareCalibration ? 1 : 0);
     measureOnly = s.measureOnly;
 
     if (!s.measureOnly && !s.noCurveReset) {

@@ -224,12 +224,12 @@ bool putVideoTable(ProfileBuffer& out, const char* signature, const lutTableSpec
 
 // The settings block big-endian: two int16 counts, 231 32-bit values, and
 // the plug-in's 64 bytes as they stand.
-void putSettingsBlock(ProfileBuffer& out, const MonitorSettings& block)
+void putSettingsBlock(ProfileBuffer& out, const DisplayControlRecord& block)
 {
     out.begin();
     out.sig("pMC ");
     out.u32(0);
-    unsigned char raw[sizeof(MonitorSettings)];
+    unsigned char raw[sizeof(DisplayControlRecord)];
     std::memcpy(raw, &block, sizeof raw);
     std::int16_t counts[2];
     std::memcpy(counts, raw, 4);
@@ -425,7 +425,7 @@ std::int16_t displayProfileWriter::loadMeasurementText(const std::string& path)
     return 0;
 }
 
-std::int16_t displayProfileWriter::setVideoLut(const videoLutRecord* record, bool video)
+std::int16_t displayProfileWriter::setVideoLut(const LUTRecord* record, bool video)
 {
     if (!record) return 0;
     lutTableSpec& t = video ? mySpec.video : mySpec.monitor;
@@ -478,7 +478,7 @@ std::int16_t displayProfileWriter::shapeBlackInputCurve(const float black[3], co
 }
 
 std::int16_t displayProfileWriter::write(const std::string& path, std::uint32_t creator, const char* copyright,
-                                         bool matrixOnly, const MonitorSettings* block, bool version4)
+                                         bool matrixOnly, const DisplayControlRecord* block, bool version4)
 {
     profileSpec& s = mySpec;
     const std::string file = profileFilePath(path);

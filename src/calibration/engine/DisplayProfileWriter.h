@@ -52,7 +52,7 @@ public:
     std::int16_t loadMeasurementText(const std::string& path);
     /// Copies a plug-in's lookup table as the video table (true) or the
     /// monitor table. 0 or -108.
-    std::int16_t setVideoLut(const videoLutRecord* record, bool video);
+    std::int16_t setVideoLut(const LUTRecord* record, bool video);
     /// Reshapes B2A0's first input table for the black point; the white is
     /// accepted and not used.
     std::int16_t shapeBlackInputCurve(const float black[3], const float white[3]);
@@ -62,7 +62,7 @@ public:
     /// neither 1 nor 2 bytes. The file is replaced only by a complete
     /// profile: on failure an older file of that name stays as it was.
     std::int16_t write(const std::string& path, std::uint32_t creator, const char* copyright, bool matrixOnly,
-                       const MonitorSettings* block, bool version4);
+                       const DisplayControlRecord* block, bool version4);
     /// Frees every table the writer allocated into the profileSpec.
     void release();
 

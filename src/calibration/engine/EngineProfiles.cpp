@@ -19,6 +19,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Logger.h"
 #include "spectral/Colorimetry.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
@@ -245,10 +246,10 @@ std::int16_t Display_Calibrator::LoadDisplaySettings()
                                         r.DDC_blueGain, r.DDC_hasSpecialFeatures, r.DDC_useSpecialFeatures};
         for (int i = 0; i < 7; ++i) mySettings.monitor.plugin[i] = std::uint32_t(values[i]);
         if (UUPluginMonitor* plugin = e.fMonitorPlugin) {
-            if (r.DDC_useSpecialFeatures) plugin->setBrightnessGains(&mySettings.monitor, 0);
+            if (r.DDC_useSpecialFeatures) plugin->setCurrentValues(&mySettings.monitor, nullptr);
             if (video == 0 && e.fVideoLUT) logToFile("loadProfileTest.log", "---------loading the Video LUTs\n");
             if (r.DDC_useSpecialFeatures) logToFile("loadProfileTest.log", "---------loading the Monitor LUTs\n");
-            if (video == 0 && e.fVideoLUT) plugin->mSetVideoLUT(e.fVideoLUT, e.fMonitorLUT);
+            if (video == 0 && e.fVideoLUT) plugin->mSetLUTs(e.fVideoLUT, e.fMonitorLUT);
         } else {
             logToFile("loadProfileTest.log", "---------no fPMon data, we cannot load the LUTs\n");
         }

@@ -8,6 +8,7 @@
 #include "calibration/engine/MonCalib.h"
 #include "calibration/engine/detail/EngineMath.h"
 #include "spectral/Colorimetry.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
@@ -92,7 +93,7 @@ std::int16_t MonCalib::mAdjustLoop(float point[3], const float reference[3], int
     int brightnessSteps = 0;
     float gains[3] = {1, 1, 1};
     const bool plugin = fMonitorPlugin != nullptr;
-    if (type == 1 && plugin && fMonitorPlugin->hasFeature(monitorFeature::gains)) fMonitorPlugin->getGains(gains);
+    if (type == 1 && plugin && fMonitorPlugin->hasFeature(monitorFeature::gains)) fMonitorPlugin->currentRGB(gains);
 
     const auto finish = [&](std::int16_t code) {
         if (type == 5 && fCallbacks.spectrumDone) fCallbacks.spectrumDone(fUserValue, &slot.spectrum);
@@ -202,22 +203,22 @@ std::int16_t MonCalib::mAdjustContrastLive(const float reference[3], bool hardwa
 }
 
 namespace {
-bool has(const UUPluginMonitor* plugin, int feature) { return plugin && plugin->hasFeature(feature); }
+bool has(UUPluginMonitor* plugin, int feature) { return plugin && plugin->hasFeature(feature); }
 } // namespace
 
 std::int16_t MonCalib::mBrightnessStep()
 {
-    return has(fMonitorPlugin, monitorFeature::brightness) ? std::int16_t(fMonitorPlugin->brightnessStep()) : 0;
+    return has(fMonitorPlugin, monitorFeature::brightness) ? std::int16_t(fMonitorPlugin->setBrightnessStart()) : 0;
 }
 
 std::int16_t MonCalib::mContrastStep()
 {
-    return has(fMonitorPlugin, monitorFeature::contrast) ? std::int16_t(fMonitorPlugin->contrastStep()) : 0;
+    return has(fMonitorPlugin, monitorFeature::contrast) ? std::int16_t(fMonitorPlugin->setContrastStart()) : 0;
 }
 
 std::int16_t MonCalib::mGainsStep()
 {
-    return has(fMonitorPlugin, monitorFeature::gains) ? std::int16_t(fMonitorPlugin->gainsStep()) : 0;
+    return has(fMonitorPlugin, monitorFeature::gains) ? std::int16_t(fMonitorPlugin->setRGBStart()) : 0;
 }
 
 std::int16_t MonCalib::mCalibrationStart(std::int16_t flag)
@@ -229,19 +230,19 @@ std::int16_t MonCalib::mSetBrightness(float change)
 {
     if (!has(fMonitorPlugin, monitorFeature::brightness) && !has(fMonitorPlugin, monitorFeature::canSetBrightness))
         return 0;
-    return std::int16_t(fMonitorPlugin->setBrightness(change));
+    return std::int16_t(fMonitorPlugin->incBrightness(change));
 }
 
 std::int16_t MonCalib::mSetBrightnessAndGains(const float gains[3], float luminanceRatio)
 {
     if (!has(fMonitorPlugin, monitorFeature::gains)) return 0;
-    return std::int16_t(fMonitorPlugin->setBrightnessAndGains(gains[0], gains[1], gains[2], luminanceRatio));
+    return std::int16_t(fMonitorPlugin->incRGB(gains[0], gains[1], gains[2], luminanceRatio));
 }
 
 std::int16_t MonCalib::mGetHardwareLevels(float gains[3], float* brightness, float* level)
 {
     if (!has(fMonitorPlugin, monitorFeature::gains)) return 0;
-    return std::int16_t(fMonitorPlugin->getGainsAndLevels(gains, brightness, level));
+    return std::int16_t(fMonitorPlugin->endRGB(gains, brightness, level));
 }
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "calibration/engine/EngineClock.h"
 #include "spectral/Colorimetry.h"
+#include "devices/instruments/UUPluginInstrument.h"
 
 namespace orvane {
 
@@ -177,7 +178,7 @@ std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
         trace += formatted("(XYZ=%f,%f,%f) ", xyz[0], xyz[1], xyz[2]);
         if (isCancelled()) return measureCode::cancelled;
         if (myProgress) {
-            const double expected = myDriver ? myDriver->measuringTime() : double(myPlugin->measuringTime());
+            const double expected = myDriver ? myDriver->measuringTime() : double(myPlugin->measuringSeconds());
             const double elapsed = engineClock().steadySeconds() - started;
             progress("measuring", elapsed > expected ? 3 : (myStarted ? 1 : -1));
         }

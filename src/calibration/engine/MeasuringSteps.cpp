@@ -14,6 +14,7 @@
 #include "spectral/CIEFile.h"
 #include "spectral/Colorimetry.h"
 #include "spectral/Spectrum.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
@@ -23,7 +24,7 @@ namespace {
 // for ever; the measuring path already retries inside each call.
 constexpr int kMaxIncompleteReadings = 8;
 
-bool has(const UUPluginMonitor* plugin, int feature) { return plugin && plugin->hasFeature(feature); }
+bool has(UUPluginMonitor* plugin, int feature) { return plugin && plugin->hasFeature(feature); }
 
 // The folder of a path: the text up to its last "/", empty without one.
 std::string folderOf(const std::string& path)
@@ -145,7 +146,7 @@ std::int16_t Display_Calibrator::doGrays()
     // DDC_useSpecialFeatures sits at word 6 of the settings block's hardware values.
     if (currentMark == kGrayIterateEnd && mySettings.monitor.plugin[6] != 0 && myEngine->fMonitorPlugin) {
         float gains[3], brightness = 0, level = 0;
-        myEngine->fMonitorPlugin->getGainsAndLevels(gains, &brightness, &level);
+        myEngine->fMonitorPlugin->endRGB(gains, &brightness, &level);
     }
     return 0;
 }

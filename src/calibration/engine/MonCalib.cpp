@@ -9,6 +9,7 @@
 #include "calibration/engine/detail/EngineMath.h"
 #include "foundation/Logger.h"
 #include "spectral/Colorimetry.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
@@ -57,8 +58,8 @@ MonCalib::MonCalib(const char* name, void* userValue, const char* displayControl
 
 MonCalib::~MonCalib()
 {
-    freeVideoLutRecord(fVideoLUT);
-    freeVideoLutRecord(fMonitorLUT);
+    freeLUTRecord(fVideoLUT);
+    freeLUTRecord(fMonitorLUT);
 }
 
 std::unique_ptr<ToneCurve> MonCalib::makeCurve(float gamma, std::int16_t* status) const
@@ -112,8 +113,8 @@ std::int16_t MonCalib::mInit(const char* name, void* userValue, const char* path
     fHardwareAdjust = true;
     fNoHardwareLUT = false;
     fLastLab[0] = -1;
-    freeVideoLutRecord(fVideoLUT);
-    freeVideoLutRecord(fMonitorLUT);
+    freeLUTRecord(fVideoLUT);
+    freeLUTRecord(fMonitorLUT);
     fVideoLUT = fMonitorLUT = nullptr;
     fMonitorPlugin = nullptr;
 
@@ -556,7 +557,7 @@ std::int16_t MonCalib::applyCurvesToMonitor(void* context, std::int16_t mode)
 {
     (void)context;
     if (fMonitorPlugin)
-        if (const int code = fMonitorPlugin->settings(&fMonitorSettings); code != 0) return std::int16_t(code);
+        if (const int code = fMonitorPlugin->getCurrentValues(&fMonitorSettings); code != 0) return std::int16_t(code);
     CurveSet& set = fMonitorSettings.curves;
     const int grey = std::clamp<int>(fGreyCurve->pointCount, 0, kCurveSetGreyPoints);
     const int channel = std::clamp<int>(fMonCurves[0]->pointCount, 0, kCurveSetChannelPoints);

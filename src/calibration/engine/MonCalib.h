@@ -164,9 +164,9 @@ public:
                                         const SpectrumRecord* record, std::int32_t index);
     std::int16_t mReadProfileDetails(char copyright[256], std::uint32_t* creator);
     void mSetDataPaths(const char* displayControl, const char* ddc, const char* third, const char* profDetails);
-    std::int16_t mFillCalibrationRecord(MonitorSettings* block, calibrationRecord* record);
+    std::int16_t mFillCalibrationRecord(DisplayControlRecord* block, calibrationRecord* record);
     std::int16_t mCreateProfile(const char* path, std::uint32_t creator, const char* copyright,
-                                const MonitorSettings* block, calibrationRecord* record, std::int16_t flags,
+                                const DisplayControlRecord* block, calibrationRecord* record, std::int16_t flags,
                                 const char* alternateName);
 
     // --- fields -----------------------------------------------------------
@@ -178,7 +178,7 @@ public:
     std::int16_t fVal_Patches = 0;
     std::unique_ptr<ToneCurve> fMonCurves[3];
     std::unique_ptr<ToneCurve> fGreyCurve;
-    MonitorSettings fMonitorSettings;
+    DisplayControlRecord fMonitorSettings;
     float fDDCGains[3] = {-1, -1, -1};
     float fDDCBrightness = -1;
     float fDDCLevel = -1;
@@ -223,8 +223,8 @@ public:
     float fLastLab[3] = {-1, 0, 0};
     std::int32_t fNumDisplayControlCIEPoints = 0;
     std::int32_t fSkippedControlPoints = 0;
-    videoLutRecord* fVideoLUT = nullptr;
-    videoLutRecord* fMonitorLUT = nullptr;
+    LUTRecord* fVideoLUT = nullptr;
+    LUTRecord* fMonitorLUT = nullptr;
     UUPluginMonitor* fMonitorPlugin = nullptr;
     PrimariesCallback fPrimariesCallback;
 

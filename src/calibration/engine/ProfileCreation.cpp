@@ -15,6 +15,7 @@
 #include "calibration/engine/detail/EngineDebug.h"
 #include "foundation/Folders.h"
 #include "spectral/Colorimetry.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
@@ -62,7 +63,7 @@ const double kBradfordInverse[3][3] = {
 
 } // namespace
 
-std::int16_t MonCalib::mFillCalibrationRecord(MonitorSettings* block, calibrationRecord* record)
+std::int16_t MonCalib::mFillCalibrationRecord(DisplayControlRecord* block, calibrationRecord* record)
 {
     ToneCurve* const channels[3] = {fMonCurves[0].get(), fMonCurves[1].get(), fMonCurves[2].get()};
     writeCurves(block->curves, *fGreyCurve, channels, true, true);
@@ -77,9 +78,9 @@ std::int16_t MonCalib::mFillCalibrationRecord(MonitorSettings* block, calibratio
         *origins[c] = curve.yHigh < 100.0f ? curve.yHigh : curve.pointY[std::max(0, curve.pointCount - 1)];
     }
     if (!fMonitorPlugin) return 0;
-    const std::string name = fMonitorPlugin->name();
+    const std::string name = fMonitorPlugin->data ? fMonitorPlugin->data->name : "";
     std::snprintf(record->monitorPlugin, sizeof record->monitorPlugin, "%s", name.c_str());
-    if (const int code = fMonitorPlugin->settings(block); code != 0) return std::int16_t(code);
+    if (const int code = fMonitorPlugin->getCurrentValues(block); code != 0) return std::int16_t(code);
     const std::uint32_t flags = block->flags();
     if ((flags & 0x804) == 4 || (flags & 0x8) != 0) {
         // The plug-in keeps the grey part: the engine's grey curve starts again.
@@ -102,7 +103,7 @@ std::int16_t MonCalib::mFillCalibrationRecord(MonitorSettings* block, calibratio
 }
 
 std::int16_t MonCalib::mCreateProfile(const char* path, std::uint32_t creator, const char* copyright,
-                                      const MonitorSettings* block, calibrationRecord* record, std::int16_t flags,
+                                      const DisplayControlRecord* block, calibrationRecord* record, std::int16_t flags,
                                       const char* alternateName)
 {
     if (fPrimariesCallback) {

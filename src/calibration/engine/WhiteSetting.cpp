@@ -15,6 +15,7 @@
 #include "calibration/engine/detail/EngineMath.h"
 #include "foundation/Logger.h"
 #include "spectral/Colorimetry.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
@@ -145,9 +146,8 @@ std::int16_t MonCalib::mSetWhite(void* context, const float target[3], float cho
         whiteHWBrightness = 100;
         whiteHWAllowed = true;
         if (fMonitorPlugin) {
-            float gains[3], ratio = 1;
-            int level = 0;
-            if (fMonitorPlugin->relativeLevels(gains, &ratio, &level) == 0) whiteHWBrightness = 100.0f * ratio;
+            float gains[3], ratio = 1, level = 0;
+            if (fMonitorPlugin->getCurrentNormValues(gains, &ratio, &level) == 0) whiteHWBrightness = 100.0f * ratio;
         }
         float settled[3] = {};
         if (const std::int16_t code = settleWhite(settled); code != 0) return code;
@@ -339,9 +339,9 @@ std::int16_t MonCalib::mWhiteHardwareStep(const float target[3], float measured[
         bool refused = false;
         // With gains and more light wanted the software maxima can still rise.
         if (!(hasGains && D > 0 && std::max({maxima[0], maxima[1], maxima[2]}) < 100.0f)) {
-            const int code = fMonitorPlugin->setBrightness(D);
+            const int code = fMonitorPlugin->incBrightness(D);
             float gains[3], brightness = 0, level = 0;
-            fMonitorPlugin->getGainsAndLevels(gains, &brightness, &level);
+            fMonitorPlugin->endRGB(gains, &brightness, &level);
             whiteHWBrightness = 100.0f * brightness;
             if (hasGains && D <= 0 && code == 0) return 0;
             refused = code != 0;
@@ -374,7 +374,7 @@ std::int16_t MonCalib::mSetGains(void* context, float white[3], float targetLumi
     labOf(fWhiteXYZ, targetLab);
     const bool hasGains = fMonitorPlugin && fMonitorPlugin->hasFeature(monitorFeature::gains);
     float gains[3] = {1, 1, 1};
-    if (hasGains) fMonitorPlugin->getGains(gains);
+    if (hasGains) fMonitorPlugin->currentRGB(gains);
     float bestError = kBestStart;
     float bestGains[3] = {gains[0], gains[1], gains[2]};
     float bestRatio = 0;
@@ -425,7 +425,7 @@ std::int16_t MonCalib::mSetGains(void* context, float white[3], float targetLumi
                 const float dAB = std::sqrt(da * da + db * db);
                 error = targetLuminance == 0.0f ? dAB : std::sqrt(std::fabs(targetLuminance - Y) + da * da + db * db);
                 if (dAB < 1.0f) {
-                    if (hasGains) fMonitorPlugin->getGainsAndLevels(fDDCGains, &fDDCBrightness, &fDDCLevel);
+                    if (hasGains) fMonitorPlugin->endRGB(fDDCGains, &fDDCBrightness, &fDDCLevel);
                     const float q = targetLuminance != 0.0f ? Y / targetLuminance : 1.0f;
                     if (targetLuminance != 0.0f && (q < 0.99f || q > 1.03f)) {
                         if (fDDCBrightness > 0.99f &&
@@ -445,7 +445,7 @@ std::int16_t MonCalib::mSetGains(void* context, float white[3], float targetLumi
                     std::copy(gains, gains + 3, bestGains);
                     bestRatio = ratio;
                 }
-                if (hasGains) fMonitorPlugin->setBrightnessAndGains(gains[0], gains[1], gains[2], ratio);
+                if (hasGains) fMonitorPlugin->incRGB(gains[0], gains[1], gains[2], ratio);
             }
             if (adjust)
                 engineDebug("%6.4f\t%6.4f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\t%4.1f\n", xyY[0], xyY[1], white[0],
@@ -473,9 +473,9 @@ std::int16_t MonCalib::mSetGains(void* context, float white[3], float targetLumi
             result = engineCode::cancelled;
             break;
         }
-        if (fMonitorPlugin) fMonitorPlugin->settings(&fMonitorSettings);
-        const std::uint32_t* words = fMonitorSettings.plugin;
-        const std::array<std::uint32_t, 4> entry = {words[0], words[2], words[3], words[4]};
+        if (fMonitorPlugin) fMonitorPlugin->getCurrentValues(&fMonitorSettings);
+        DisplayControlRecord& hw = fMonitorSettings;
+        const std::array<std::uint32_t, 4> entry = {hw.brightness(), hw.gain(0), hw.gain(1), hw.gain(2)};
         const bool isNew = !adjust || std::find(history.begin(), history.end(), entry) == history.end();
         history.push_back(entry);
         repeated = !isNew;
@@ -484,12 +484,12 @@ std::int16_t MonCalib::mSetGains(void* context, float white[3], float targetLumi
 
     if (fHardwareAdjust && adjust && result == 0 && !stopped) {
         if (repeated || passes >= passLimit) {
-            if (hasGains) fMonitorPlugin->setBrightnessAndGains(bestGains[0], bestGains[1], bestGains[2], bestRatio);
+            if (hasGains) fMonitorPlugin->incRGB(bestGains[0], bestGains[1], bestGains[2], bestRatio);
             result = engineCode::targetNotReachable;
         }
     }
     if (fHardwareAdjust && adjust && hasGains) {
-        fMonitorPlugin->getGainsAndLevels(fDDCGains, &fDDCBrightness, &fDDCLevel);
+        fMonitorPlugin->endRGB(fDDCGains, &fDDCBrightness, &fDDCLevel);
         engineDebug("DDC Gains, Brightness (percent): %5.2f\t%5.2f\t%5.2f\t%5.2f\n", fDDCGains[0], fDDCGains[1],
                     fDDCGains[2], fDDCBrightness);
     }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/monitors/LUTRecord.h"
+#include "calibration/engine/Devices.h"
 
 namespace orvane {
 

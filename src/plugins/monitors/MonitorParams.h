@@ -1,60 +1,26 @@
 #pragma once
 
-// What the engine and the monitor plug-ins exchange: the monitor parameter
-// block shared by a plug-in's proxy and implementation, and the display's
-// control record. The parameter block keeps the order and the text
-// capacities of its 7088-byte record (kMonitorParamsSize); its pointers are
-// this build's.
+// The monitor parameter block shared by a plug-in's proxy and implementation
+// (the control record, the lookup-table record and the feature numbers are
+// the engine's, calibration/engine/Devices.h). The block keeps the order and
+// the text capacities of its 7088-byte record (kMonitorParamsSize); its
+// pointers are this build's.
 
 #include <cstdint>
 #include <string>
 
-#include "plugins/monitors/LUTRecord.h"
+#include "calibration/engine/Devices.h"
 
 namespace orvane {
 
 struct ToneCurve;
 
-/// The display's control settings (992 bytes): the engine's curves, then the
-/// monitor's brightness, gains and flags.
-struct DisplayControlRecord {
-    std::int16_t greyCount = 0;    ///< points of the grey (luminance) curve
-    std::int16_t channelCount = 0; ///< points of each RGB curve
-    float channelGamma[3] = {};
-    float greyIn[51] = {};
-    float greyOut[51] = {};
-    float channelIn[3][21] = {};
-    float channelOut[3][21] = {};
-    std::uint32_t brightness = 0;  ///< monitor units
-    std::uint32_t reserved233 = 0;
-    std::uint32_t gains[3] = {};   ///< monitor units
-    std::uint32_t capability = 0;  ///< bit 0 read by the calibration run
-    std::uint32_t lutFlags = 0;    ///< kLutFlag...
-    std::uint32_t reserved239[9] = {};
-};
-static_assert(sizeof(DisplayControlRecord) == 992, "the control record keeps its layout");
-
+/// Bits of the control record's LUT flags.
 inline constexpr std::uint32_t kLutFlagAlways = 0x1;
 inline constexpr std::uint32_t kLutFlagSingleLut = 0x4;
 inline constexpr std::uint32_t kLutFlagRGBLuts = 0x8;
 inline constexpr std::uint32_t kLutFlagDontUseSingleLut = 0x800;
 inline constexpr std::uint32_t kLutFlagDontUseRGBLuts = 0x1000;
-
-/// Feature numbers of monitor plug-ins.
-namespace monitorFeature {
-inline constexpr int lcd = 0;
-inline constexpr int crt = 1;
-inline constexpr int hasDDC = 2;
-inline constexpr int brightness = 3;
-inline constexpr int contrast = 4;
-inline constexpr int gains = 5;
-inline constexpr int bias = 6;
-inline constexpr int gammaTable = 7;
-inline constexpr int threeGammaTables = 8;
-inline constexpr int threeVideoLuts = 9;
-inline constexpr int internalSensorCalibration = 10;
-inline constexpr int canSetBrightness = 11;
-} // namespace monitorFeature
 
 /// Monitor error codes.
 namespace monitorError {

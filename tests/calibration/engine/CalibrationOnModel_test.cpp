@@ -38,7 +38,8 @@ float abDistance(const float a[3], const float b[3]) { return std::hypot(a[1] - 
 
 class CalibrationOnModel : public ::testing::Test {
 protected:
-    EngineBench bench{model()};
+    // The generic LCD plug-in from its bundle, as the run finds it.
+    EngineBench bench{model(), {monitorFeature::threeVideoLuts}, nullptr, EngineBench::Plugin::genericBundle};
     MonCalib& engine = bench.engine;
     std::vector<PatchRGB16> list;
     std::int32_t total = 0;
@@ -111,7 +112,12 @@ TEST_F(CalibrationOnModel, whiteBalanceAndProfile)
         EXPECT_LT(std::fabs(lab[0] - L), 0.4f) << "level " << level;
         EXPECT_LT(abDistance(lab, neutral), 0.4f) << "level " << level;
     }
-    EXPECT_TRUE(bench.monitor.onlyFiniteCurves);
+    ToneCurve* const engineCurves[3] = {engine.fMonCurves[0].get(), engine.fMonCurves[1].get(), engine.fMonCurves[2].get()};
+    EXPECT_TRUE(test::curvesAreFinite(engineCurves, engine.fGreyCurve.get()));
+    const auto shown = bench.display.videoLut();
+    EXPECT_EQ(bench.displays.backend->getGammaRamp(1)->green, std::vector<std::uint16_t>(shown[1].begin(), shown[1].end()))
+        << "the display shows the table the plug-in loaded";
+    EXPECT_NE(shown[1][128], 128 * 257) << "a calibrated, not a linear table";
 
     // The profile grid, measured on the calibrated display.
     float xyz[3];
@@ -120,7 +126,7 @@ TEST_F(CalibrationOnModel, whiteBalanceAndProfile)
         measure(list[std::size_t(index)], xyz, index - engine.fGridFirstPatch + engine.fNumCalPatches);
     }
 
-    MonitorSettings settings;
+    DisplayControlRecord settings;
     calibrationRecord record{};
     std::snprintf(record.displayName, sizeof record.displayName, "Simulated Panel");
     engine.mFillCalibrationRecord(&settings, &record);
@@ -168,7 +174,7 @@ TEST_F(CalibrationOnModel, whiteBalanceAndProfile)
     calibrationRecord back;
     ASSERT_EQ(readCalibrationRecord(reinterpret_cast<const char*>(&bytes[tag.offset + 8]), 0, back), 0);
     EXPECT_STREQ(back.displayName, "Simulated Panel");
-    EXPECT_STREQ(back.monitorPlugin, "Recording Monitor");
+    EXPECT_STREQ(back.monitorPlugin, "Generic_LCD");
     EXPECT_NEAR(back.whiteAfterCalibY, white[1], 0.005f * white[1]);
     EXPECT_GT(back.whiteBeforeCalibY, back.whiteAfterCalibY);
     // The black end was made neutral, which lifts the black a little above the panel's 0.3.

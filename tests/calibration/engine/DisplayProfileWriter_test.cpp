@@ -59,15 +59,15 @@ struct Fixture {
             spec.toneTables[std::size_t(c)][0] = 2200;
         }
         spec.toneTables[1][0] = 1800;
-        videoLutRecord* video = newVideoLutRecord(3, 256, 2, 65535);
+        LUTRecord* video = allocLUTRecord(3, 256, 2, 65535);
         auto* data = static_cast<std::uint16_t*>(video->data);
         for (int i = 0; i < 3 * 256; ++i) data[i] = std::uint16_t((i % 256) * 257);
         EXPECT_EQ(writer->setVideoLut(video, true), 0);
-        freeVideoLutRecord(video);
+        freeLUTRecord(video);
     }
 
     std::vector<std::uint8_t> write(const fs::path& path, bool matrixOnly = false, bool v4 = false,
-                                    const MonitorSettings* block = nullptr)
+                                    const DisplayControlRecord* block = nullptr)
     {
         EXPECT_EQ(writer->write(path.string(), kCreator, "Copyright test", matrixOnly, block, v4), 0);
         return test::fileBytes(path);
@@ -196,11 +196,11 @@ TEST_F(ProfileWriter, optionalTagsAndTheirLayout)
     ASSERT_EQ(f.writer->loadMeasurementText((dir / "MonData.CIE").string()), 0);
     const std::string record = "version = 1\ndisplayName = Left\n";
     ASSERT_EQ(f.writer->setCalibrationText(record.c_str(), std::int32_t(record.size() + 1)), 0);
-    videoLutRecord* monitor = newVideoLutRecord(1, 256, 1, 4095);
+    LUTRecord* monitor = allocLUTRecord(1, 256, 1, 4095);
     for (int i = 0; i < 256; ++i) static_cast<std::uint8_t*>(monitor->data)[i] = std::uint8_t(i);
     ASSERT_EQ(f.writer->setVideoLut(monitor, false), 0);
-    freeVideoLutRecord(monitor);
-    MonitorSettings block;
+    freeLUTRecord(monitor);
+    DisplayControlRecord block;
     block.curves.greyCount = 33;
     block.curves.channelCount = 13;
     block.curves.channelGamma[0] = 2.2f;
@@ -325,9 +325,9 @@ TEST_F(ProfileWriter, longNamesAndFailures)
     {
         // Entries of 4 bytes: -32756, and the file there is left whole.
         Fixture f;
-        videoLutRecord* odd = newVideoLutRecord(3, 256, 4, 0);
+        LUTRecord* odd = allocLUTRecord(3, 256, 4, 0);
         ASSERT_EQ(f.writer->setVideoLut(odd, true), 0);
-        freeVideoLutRecord(odd);
+        freeLUTRecord(odd);
         EXPECT_EQ(f.writer->write((dir / "kept.icc").string(), kCreator, "c", false, nullptr, false), -32756);
     }
     {

@@ -12,12 +12,12 @@
 
 #include "RecordingMonitor.h"
 #include "ScriptedInstrument.h"
-#include "SimulatedDisplay.h"
 #include "VirtualClock.h"
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "colour/DisplayList.h"
+#include "devices/sim/SimulatedDisplay.h"
 #include "platform/FakeDisplays.h"
 
 namespace orvane::test {
@@ -31,6 +31,11 @@ struct DisplayEngineBench {
     {
         heads = std::make_shared<platform::FakeDisplayBackend>(std::vector<platform::DisplayHead>{
             platform::FakeDisplayBackend::head(21, 0, 0, 1920, 1200, true, "DP-1")});
+        // A graphics card starts with a linear table.
+        platform::GammaRamp linear;
+        for (int i = 0; i < 256; ++i) linear.red.push_back(std::uint16_t(i * 257));
+        linear.green = linear.blue = linear.red;
+        (void)heads->setGammaRamp(21, linear);
         platform::setDisplayBackend(heads);
         getDisplayList().refresh(true);
         benchMeasuringPath(clock, &driver);

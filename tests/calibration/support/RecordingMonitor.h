@@ -1,37 +1,34 @@
 #pragma once
 
-// A monitor plug-in for the engine's tests. Its lookup tables are made as
-// the generic LCD plug-in makes them (each channel curve's sample through
-// the calibration curve, times 257) and loaded into a simulated display;
-// brightness and gains drive the display's hardware registers. Every call
-// is recorded.
+// A monitor plug-in for the engine's tests: the generic LCD plug-in (its
+// lookup tables go to the display backend, which the simulated display
+// reads), whose features the test chooses, whose brightness and gain
+// operations drive the simulated display's registers, and which records
+// every call.
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "SimulatedDisplay.h"
-#include "calibration/engine/Devices.h"
+#include "devices/sim/SimulatedDisplay.h"
+#include "plugins/monitors/GenericMonitors.h"
 
 namespace orvane::test {
 
-class RecordingMonitor : public UUPluginMonitor {
+class RecordingMonitor : public UUPluginMonitor_GenericLCD {
 public:
-    explicit RecordingMonitor(SimulatedDisplay* display, std::set<int> features = {monitorFeature::threeVideoLuts})
-        : features(std::move(features)), myDisplay(display)
-    {
-    }
+    explicit RecordingMonitor(SimulatedDisplay* display, std::set<int> features = {monitorFeature::threeVideoLuts});
 
-    bool hasFeature(int feature) const override { return features.count(feature) != 0; }
-    std::string name() const override { return "Recording Monitor"; }
-    int settings(MonitorSettings* block) override;
-    int mCalcSetLUTs(ToneCurve* const channels[3], ToneCurve* grey, videoLutRecord** video, videoLutRecord** monitor,
+    bool hasFeature(int feature) override { return features.count(feature) != 0; }
+    int getCurrentValues(DisplayControlRecord* record) override;
+    int mCalcSetLUTs(ToneCurve* const channels[3], ToneCurve* grey, LUTRecord** video, LUTRecord** monitor,
                      std::int16_t mode) override;
-    int setBrightness(float changePercent) override;
-    int relativeLevels(float gains[3], float* brightnessRatio, int* level) override;
-    int setBrightnessAndGains(float red, float green, float blue, float luminanceRatio) override;
-    int getGains(float gains[3]) override;
-    int getGainsAndLevels(float gains[3], float* brightness, float* level) override;
+    int incBrightness(float changePercent) override;
+    int getCurrentNormValues(float gains[3], float* brightnessRatio, float* level) override;
+    int incRGB(float red, float green, float blue, float luminanceRatio) override;
+    int currentRGB(float gains[3]) override;
+    int endRGB(float gains[3], float* brightness, float* level) override;
 
     std::set<int> features;
     std::uint32_t flagsWord = 0;
@@ -45,5 +42,8 @@ public:
 private:
     SimulatedDisplay* myDisplay;
 };
+
+/// Every curve value of the three channel curves and the grey curve is finite.
+bool curvesAreFinite(ToneCurve* const channels[3], const ToneCurve* grey);
 
 } // namespace orvane::test

@@ -92,11 +92,11 @@ std::int16_t ScriptedPlugin::measure()
     return code;
 }
 
-std::int16_t ScriptedPlugin::getMeasurement(float xyz[3], SpectrumRecord* record)
+std::int16_t ScriptedPlugin::getMeasurement(float* xyz, SpectrumRecord* record)
 {
     const std::int16_t code = next<std::int16_t>(getScript, 0);
     if (code != 0) return code;
-    std::copy(myLast, myLast + 3, xyz);
+    if (xyz) std::copy(myLast, myLast + 3, xyz);
     if (record) fillSpectrum(myLast, record);
     else ++readings;
     return 0;

@@ -12,6 +12,7 @@
 
 #include "VirtualClock.h"
 #include "calibration/engine/Devices.h"
+#include "devices/instruments/UUPluginInstrument.h"
 
 namespace orvane::test {
 
@@ -52,10 +53,10 @@ class ScriptedPlugin : public UUPluginInstrument {
 public:
     explicit ScriptedPlugin(ReadingSource source) : mySource(std::move(source)) {}
 
-    bool hasFeature(int feature) const override { return spectral && feature == kInstrumentSpectralFeature; }
+    bool hasFeature(int feature) override { return spectral && feature == kInstrumentSpectralFeature; }
     std::int16_t startMeasurement() override;
     std::int16_t measure() override;
-    std::int16_t getMeasurement(float xyz[3], SpectrumRecord* record) override;
+    std::int16_t getMeasurement(float* xyz, SpectrumRecord* record) override;
 
     /// Codes of measure() and getMeasurement(), one per call; 0 once they run out.
     std::deque<std::int16_t> measureScript, getScript;
