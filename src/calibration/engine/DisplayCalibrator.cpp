@@ -153,7 +153,7 @@ std::int16_t Display_Calibrator::openWithDisplay(std::int32_t, std::int32_t, con
 
     std::fill(std::begin(profileOptions), std::end(profileOptions), false);
     std::memset(mySettings.settingsName, 0, sizeof mySettings.settingsName);
-    mySettings.monitor = MonitorSettings{};
+    mySettings.monitor = DisplayControlRecord{};
     std::memset(&mySettings.record, 0, sizeof mySettings.record);
     mySettings.noLuminanceTarget = 0;
     mySettings.luminanceTarget = 0;

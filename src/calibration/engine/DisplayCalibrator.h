@@ -64,7 +64,7 @@ struct DisplaySettingsBlock {
     std::int32_t loadedProfileId = 0;
     std::int32_t third = 0;
     std::uint8_t settingsName[64] = {}; ///< a length byte, then the name
-    MonitorSettings monitor;            ///< bytes 928-959: the eight hardware values
+    DisplayControlRecord monitor;            ///< bytes 928-959: the eight hardware values
     calibrationRecord record;           ///< its chromaticity correction is not in its text
     std::int16_t noLuminanceTarget = 0;
     double luminanceTarget = 0;         ///< cd/m2, 0 without one
@@ -315,13 +315,13 @@ protected:
 std::int16_t LoadCalibData(cmsHPROFILE profile, calibrationRecord* record);
 /// 'vcgt' (video) or 'mogt' into a lookup-table record, replaced when its
 /// shape differs (the caller owns what `record` points to).
-std::int16_t loadLutTag(cmsHPROFILE profile, bool video, videoLutRecord** record);
-std::int16_t loadMonitorSettingsTag(cmsHPROFILE profile, MonitorSettings* out);
+std::int16_t loadLutTag(cmsHPROFILE profile, bool video, LUTRecord** record);
+std::int16_t loadMonitorSettingsTag(cmsHPROFILE profile, DisplayControlRecord* out);
 
 /// The same readers on the tag bytes as cmReadTag gives them (host-order
 /// head): what the profile readers and the fuzz target share.
-std::int16_t parseLutTag(const std::uint8_t* data, std::uint32_t size, videoLutRecord** record);
-std::int16_t parseMonitorSettingsTag(const std::uint8_t* data, std::uint32_t size, MonitorSettings* out);
+std::int16_t parseLutTag(const std::uint8_t* data, std::uint32_t size, LUTRecord** record);
+std::int16_t parseMonitorSettingsTag(const std::uint8_t* data, std::uint32_t size, DisplayControlRecord* out);
 std::int16_t parseCalibrationTag(const std::uint8_t* data, std::uint32_t size, calibrationRecord* record);
 
 /// Reads an evaluation's reference file into `reference`, with a white row

@@ -124,7 +124,7 @@ void setEngineAlertHook(EngineAlertHook hook)
 
 // --- tag readers ------------------------------------------------------------
 
-std::int16_t parseLutTag(const std::uint8_t* data, std::uint32_t size, videoLutRecord** record)
+std::int16_t parseLutTag(const std::uint8_t* data, std::uint32_t size, LUTRecord** record)
 {
     if (!data || size < 18 || !record) return -1;
     const std::uint32_t count = hostU32(data + 4);
@@ -139,11 +139,11 @@ std::int16_t parseLutTag(const std::uint8_t* data, std::uint32_t size, videoLutR
     if (std::uint64_t(18) + std::uint64_t(channels) * std::uint64_t(entries) * std::uint64_t(entrySize) > size)
         return -1;
     const std::uint32_t maximum = count == 0 ? 0xFFFFu : count;
-    videoLutRecord* r = *record;
+    LUTRecord* r = *record;
     if (!r || r->channels != channels || r->entries != entries || r->entrySize != 2) {
-        freeVideoLutRecord(r);
+        freeLUTRecord(r);
         *record = nullptr;
-        r = newVideoLutRecord(channels, entries, 2, maximum);
+        r = allocLUTRecord(channels, entries, 2, maximum);
         if (!r) return -108;
         *record = r;
     }
@@ -155,14 +155,14 @@ std::int16_t parseLutTag(const std::uint8_t* data, std::uint32_t size, videoLutR
     return 0;
 }
 
-std::int16_t parseMonitorSettingsTag(const std::uint8_t* data, std::uint32_t size, MonitorSettings* out)
+std::int16_t parseMonitorSettingsTag(const std::uint8_t* data, std::uint32_t size, DisplayControlRecord* out)
 {
     if (!data || !out) return -1;
     if (size == 0) return -1;
     if (size != 1000) return 1;
     // The writer stores the curve part big-endian (two 16-bit counts, then
     // 231 32-bit values) and the plug-in's 64 bytes as they stand.
-    unsigned char raw[sizeof(MonitorSettings)];
+    unsigned char raw[sizeof(DisplayControlRecord)];
     std::memcpy(raw, data + 8, sizeof raw);
     for (int i = 0; i < 2; ++i) {
         const std::uint16_t v = std::uint16_t((raw[2 * i] << 8) | raw[2 * i + 1]);
@@ -203,7 +203,7 @@ std::int16_t LoadCalibData(cmsHPROFILE profile, calibrationRecord* record)
     return parseCalibrationTag(bytes.data(), std::uint32_t(bytes.size()), record);
 }
 
-std::int16_t loadLutTag(cmsHPROFILE profile, bool video, videoLutRecord** record)
+std::int16_t loadLutTag(cmsHPROFILE profile, bool video, LUTRecord** record)
 {
     std::vector<std::uint8_t> bytes;
     if (const std::int16_t code = readTagBytes(profile, video ? tag("vcgt") : tag("mogt"), bytes); code != 0)
@@ -211,7 +211,7 @@ std::int16_t loadLutTag(cmsHPROFILE profile, bool video, videoLutRecord** record
     return parseLutTag(bytes.data(), std::uint32_t(bytes.size()), record);
 }
 
-std::int16_t loadMonitorSettingsTag(cmsHPROFILE profile, MonitorSettings* out)
+std::int16_t loadMonitorSettingsTag(cmsHPROFILE profile, DisplayControlRecord* out)
 {
     std::vector<std::uint8_t> bytes;
     if (readTagBytes(profile, tag("pMC "), bytes) != 0) return -1;

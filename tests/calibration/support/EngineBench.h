@@ -26,9 +26,6 @@
 
 namespace orvane::test {
 
-using orvane::SimulatedDisplay;
-using orvane::SimulatedDisplaySettings;
-
 /// A fake display backend for the bench's lifetime.
 struct FakeDisplayScope {
     FakeDisplayScope()

@@ -16,6 +16,10 @@
 
 namespace orvane::test {
 
+// The engine's tests name the model as part of their kit.
+using orvane::SimulatedDisplay;
+using orvane::SimulatedDisplaySettings;
+
 class RecordingMonitor : public UUPluginMonitor_GenericLCD {
 public:
     explicit RecordingMonitor(SimulatedDisplay* display, std::set<int> features = {monitorFeature::threeVideoLuts});
