@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1u << 20)) return -1; // we fuzz parsing, not allocation
     // The readers on the tag bytes alone.
-    orvane::videoLutRecord* lut = nullptr;
+    orvane::LUTRecord* lut = nullptr;
     orvane::parseLutTag(data, std::uint32_t(size), &lut);
-    orvane::freeVideoLutRecord(lut);
-    orvane::MonitorSettings settings;
+    orvane::freeLUTRecord(lut);
+    orvane::DisplayControlRecord settings;
     orvane::parseMonitorSettingsTag(data, std::uint32_t(size), &settings);
     orvane::calibrationRecord record{};
     orvane::parseCalibrationTag(data, std::uint32_t(size), &record);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lut = nullptr;
     orvane::loadLutTag(profile, true, &lut);
     orvane::loadLutTag(profile, false, &lut);
-    orvane::freeVideoLutRecord(lut);
+    orvane::freeLUTRecord(lut);
     orvane::loadMonitorSettingsTag(profile, &settings);
     orvane::LoadCalibData(profile, &record);
     manager.closeProfile(profile);

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> vcgtBytes(std::uint32_t count, std::uint16_t entrySize
 
 TEST(EngineProfiles, lookupTablesReadBack)
 {
-    videoLutRecord* record = nullptr;
+    LUTRecord* record = nullptr;
     std::vector<std::uint16_t> ramp(3 * 256);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = std::uint16_t(i % 256);
     auto bytes = vcgtBytes(0, 1, 256, ramp);
@@ -49,7 +49,7 @@ TEST(EngineProfiles, lookupTablesReadBack)
     EXPECT_EQ(values[256 + 128], 128 * 257);
 
     // The same shape is filled in place; 16-bit entries come as stored.
-    videoLutRecord* kept = record;
+    LUTRecord* kept = record;
     for (auto& v : ramp) v = std::uint16_t(v * 200);
     bytes = vcgtBytes(4095, 2, 256, ramp);
     ASSERT_EQ(parseLutTag(bytes.data(), std::uint32_t(bytes.size()), &record), 0);
@@ -72,12 +72,12 @@ TEST(EngineProfiles, lookupTablesReadBack)
         SCOPED_TRACE(b.why);
         EXPECT_NE(parseLutTag(b.bytes.data(), std::uint32_t(b.bytes.size()), &record), 0);
     }
-    freeVideoLutRecord(record);
+    freeLUTRecord(record);
 }
 
 TEST(EngineProfiles, settingsBlockOfAnotherSizeIsUnused)
 {
-    MonitorSettings out;
+    DisplayControlRecord out;
     out.curves.greyCount = 7;
     std::vector<std::uint8_t> bytes(999, 0xAB);
     EXPECT_NE(parseMonitorSettingsTag(bytes.data(), std::uint32_t(bytes.size()), &out), 0);
@@ -103,7 +103,7 @@ TEST(EngineProfiles, settingsBlockRoundTripRestoresTheCurves)
 
     cmsHPROFILE profile = nullptr;
     ASSERT_EQ(cmOpenProfileByPath((folder / "Round Trip.icc").c_str(), &profile), 0);
-    MonitorSettings loaded;
+    DisplayControlRecord loaded;
     ASSERT_EQ(loadMonitorSettingsTag(profile, &loaded), 0);
     cmCloseProfile(profile);
     const CurveSet& written = engine.settings().monitor.curves;
@@ -113,7 +113,7 @@ TEST(EngineProfiles, settingsBlockRoundTripRestoresTheCurves)
     // A resumed calibration restores those curves and writes the same set again.
     calEngine fresh("resumed", nullptr, nullptr);
     ASSERT_EQ(fresh.mRestoreCurves(nullptr, loaded.curves, nullptr), 0);
-    MonitorSettings again;
+    DisplayControlRecord again;
     calibrationRecord record{};
     ASSERT_EQ(fresh.mFillCalibrationRecord(&again, &record), 0);
     EXPECT_EQ(again.curves.greyCount, written.greyCount);
