@@ -29,6 +29,8 @@ std::uint64_t bitmapBytes(const Bitmap& b) { return b.byteCount; }
 
 bool cpuRenderingForced() { return theCPUForced.load(); }
 
+std::string processSupportFolder() { return theSupportFolder; }
+
 void readCPUForcingFile() { theCPUForced.store(fileExists(getProgramDataPath("CPU.txt", true))); }
 
 bool isAbsoluteDataPath(const std::string& path)

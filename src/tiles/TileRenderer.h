@@ -40,6 +40,11 @@ inline constexpr const char* kDefaultModulationKey = "DefaultModMap";
 bool cpuRenderingForced();
 void readCPUForcingFile();
 
+/// The colour support folder the last successful setSupportFolder stored,
+/// for every renderer of the process ("." until then); the GPU effects read
+/// their program files from it.
+std::string processSupportFolder();
+
 /// A path counts as absolute (at least 4 characters, and "." "/" "\" first
 /// or a drive letter with ":" and a separator).
 bool isAbsoluteDataPath(const std::string& path);
@@ -115,7 +120,9 @@ public:
     /// Colours the cached input tile into *out (allocated by the caller).
     virtual bool renderTile(const std::string& name, Bitmap** out, bool flag) = 0;
     virtual bool isGLRenderer() { return false; }
-    virtual bool drawTile(float, float, float) { return false; }
+    /// Draws the tile with the effect of its kind; labFlag reaches the
+    /// programs, displayList 1000 draws the tile quad.
+    virtual bool drawTile(const std::string&, bool, int) { return false; }
     virtual void deleteSpectralTiff();
     virtual void countCachedTiles(int levelWidth, int levelHeight, int tileWidth, int tileHeight, int level,
                                   int& count, int& missing, bool list);
@@ -132,7 +139,8 @@ public:
     bool setFolderIfExists(const std::string& folder);
     using OverlayFunction = std::function<void(void* context, TileRenderer& renderer, const std::string& tile)>;
     void setOverlayCallback(std::shared_ptr<void> context, OverlayFunction function);
-    using TileFetch = std::function<bool(const std::string& tile)>;
+    /// The second source's texture of a tile (a rectangle texture name), 0 for none.
+    using TileFetch = std::function<std::uint32_t(const std::string& tile)>;
     bool setSecondSource(TileFetch callback, std::shared_ptr<void> image, const void* callbackIdentity);
     void setChannelOrder(const std::string& order);
     bool buildSpotSpectralTiff(const std::string& spotDefinitionsFile, const std::string& inkName, int blockIndex);
