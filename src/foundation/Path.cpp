@@ -175,6 +175,17 @@ std::u16string toWideString(const std::string& text)
 
 std::u16string utf8ToUtf16(std::string_view text) { return fromUtf8(upToZero(text)); }
 
+std::u32string utf8ToUtf32(std::string_view text)
+{
+    const std::string_view narrow = upToZero(text);
+    std::u32string out;
+    out.reserve(narrow.size());
+    bool valid = true;
+    for (std::size_t i = 0; i < narrow.size();)
+        out.push_back(decodeOne(narrow, i, valid));
+    return out;
+}
+
 std::string wideToUtf8(const std::u16string& text)
 {
     std::string out;

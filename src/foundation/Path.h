@@ -125,6 +125,8 @@ std::u16string toWideString(const std::string& text);
 /// UTF-16 of a UTF-8 text up to its first NUL; each byte that does not start
 /// a well-formed sequence becomes U+FFFD. Never throws.
 std::u16string utf8ToUtf16(std::string_view text);
+/// Code points of a UTF-8 text up to its first NUL, with the same U+FFFD rule.
+std::u32string utf8ToUtf32(std::string_view text);
 /// UTF-8 of a UTF-16 text; unpaired surrogates become U+FFFD.
 std::string wideToUtf8(const std::u16string& text);
 /// Appends a code point as UTF-8; surrogates and values past U+10FFFF become U+FFFD.

@@ -156,6 +156,9 @@ public:
     std::string getGlobalProperty(const std::string& name, const std::string& defaultValue) const;
     void setGlobalProperty(const std::string& name, const std::string& value);
 
+    /// Whether an action callback is set (its owner may have gone): controls
+    /// post nothing without one. Any thread.
+    bool hasActionReceiver() const { return mHasActionReceiver; }
     void setActionCallback(std::shared_ptr<void> owner, ActionFunction function);
     void setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function);
     void setMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function);

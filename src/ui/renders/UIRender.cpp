@@ -339,7 +339,11 @@ qvlViewportRect* qvlUIRender::getViewportRect()
 
 bool qvlUIRender::resolveAssetPath(const std::string& name, std::string& path)
 {
-    const std::shared_ptr<qvlLayerMaster> master = mMaster.lock();
+    return orvane::resolveAssetPath(mMaster.lock(), name, path);
+}
+
+bool resolveAssetPath(const std::shared_ptr<qvlLayerMaster>& master, const std::string& name, std::string& path)
+{
     if (!master || name.empty()) return false;
     myPath chosen(name);
     if (!chosen.isFile()) chosen = myPath(master->resourcesFolder() + "/assets/" + name);

@@ -108,6 +108,7 @@ public:
 
     std::shared_ptr<qvlLayerMaster> getLayerMaster() const { return mMaster.lock(); }
     std::shared_ptr<qvlUIObject> getOwner() const { return mOwner.lock(); }
+    void setOwner(const std::shared_ptr<qvlUIObject>& owner) { mOwner = owner; }
     unsigned textureId() const { return mTextureId; }
 
     qvlUIGeometry mGeometry;
@@ -136,6 +137,9 @@ protected:
     unsigned mTextureId = kNoId;
 };
 
+/// An existing file of that name, else the master's resources folder +
+/// "/assets/" + name; false when neither exists or the master has gone.
+bool resolveAssetPath(const std::shared_ptr<qvlLayerMaster>& master, const std::string& name, std::string& path);
 /// The action with its first "?#" replaced by the object's owner chain
 /// (group name and outermost owner id) and then its first "?*" by `value`.
 std::string expandActionPlaceholders(const std::shared_ptr<qvlUIObject>& object, const std::string& action,
