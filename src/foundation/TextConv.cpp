@@ -1,6 +1,10 @@
 #include "foundation/TextConv.h"
 
+#include <algorithm>
 #include <charconv>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -204,6 +208,34 @@ std::string currentTimeStamp()
     std::tm local{};
     localtime_r(&now, &local);
     return spaceTimeStamp(local);
+}
+
+double leadingNumber(std::string_view text, bool integer)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    if (integer) {
+        // atoi's digits, saturating instead of overflowing.
+        std::int64_t value = 0;
+        for (const char* p = first; p < last && *p >= '0' && *p <= '9'; ++p)
+            value = std::min<std::int64_t>(value * 10 + (*p - '0'), std::int64_t(1) << 40);
+        return double(negative ? -value : value);
+    }
+    double value = 0;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too big ("1e400") or too small ("1e-400"): only the C library says which.
+        static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+        value = cLocale ? ::strtod_l(std::string(first, result.ptr).c_str(), nullptr, cLocale) : 0.0;
+        if (std::isinf(value)) value = std::numeric_limits<double>::max();
+    } else if (result.ec != std::errc() || !std::isfinite(value)) {
+        value = 0;
+    }
+    return negative ? -value : value;
 }
 
 int truncToInt(double value)

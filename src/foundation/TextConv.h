@@ -39,6 +39,13 @@ float truncateDecimals(float value, int decimals);
 /// NaN gives 0, values beyond int's range the nearest end.
 int truncToInt(double value);
 
+/// The number at the start of `text` as the C library's atof (or, with
+/// `integer`, atoi) reads it: blanks, a sign, then the longest number, always
+/// in the "C" locale; 0 when there is none. Infinite and NaN readings count
+/// as 0, a value too big for a double is the largest one, too small 0.
+/// Integers stop growing at 2^40; truncToInt cuts them to an int.
+double leadingNumber(std::string_view text, bool integer);
+
 std::string intToString(int value);
 std::u16string intToWideString(int value);
 

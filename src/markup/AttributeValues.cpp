@@ -58,33 +58,6 @@ bool isTermSeparator(char c) { return static_cast<signed char>(c) <= 32; }
 
 bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'f'; }
 
-/// A C-library style number at the start of `text`: blanks, a sign, then the
-/// longest number strtod would take, always in the "C" locale. 0 when there
-/// is none; an infinite or NaN reading is refused (counts as 0).
-double leadingNumber(std::string_view text, bool integer)
-{
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const char* first = text.data() + i;
-    const char* last = text.data() + text.size();
-    if (integer) {
-        // atoi's digits, saturating instead of overflowing.
-        std::int64_t value = 0;
-        for (const char* p = first; p < last && *p >= '0' && *p <= '9'; ++p)
-            value = std::min<std::int64_t>(value * 10 + (*p - '0'), std::int64_t(1) << 40);
-        return double(negative ? -value : value);
-    }
-    double value = 0;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec == std::errc::result_out_of_range)
-        value = std::numeric_limits<double>::max();
-    else if (result.ec != std::errc() || !std::isfinite(value))
-        value = 0;
-    return negative ? -value : value;
-}
-
 struct Term {
     double value = 0;
     int consumed = 0;

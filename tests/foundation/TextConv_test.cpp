@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <limits>
 #include <regex>
 #include <string>
@@ -56,6 +57,32 @@ TEST(TextConv, toIntKeepsSignAndDigits)
     for (const auto& [text, expected] : rows) {
         SCOPED_TRACE(text);
         EXPECT_EQ(toInt(text), expected);
+    }
+}
+
+// Unlike toInt and toFloat, the C library's reading: the leading number only.
+TEST(TextConv, leadingNumberReadsAsAtofAndAtoi)
+{
+    struct Row { const char* text; double asReal, asInteger; };
+    const Row rows[] = {
+        {" \t-12.5abc", -12.5, -12},
+        {"2.5,3", 2.5, 2},
+        {"+.5", 0.5, 0},
+        {"-.5e1", -5, 0},
+        {"1e3", 1000, 1},
+        {"x1", 0, 0},
+        {"", 0, 0},
+        {"inf", 0, 0},
+        {"nan", 0, 0},
+        {"1e400", std::numeric_limits<double>::max(), 1},
+        {"-1e400", -std::numeric_limits<double>::max(), -1},
+        {"1e-400", 0, 1},
+        {"99999999999999999", 1e17, double(std::int64_t(1) << 40)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(leadingNumber(row.text, false), row.asReal);
+        EXPECT_EQ(leadingNumber(row.text, true), row.asInteger);
     }
 }
 
