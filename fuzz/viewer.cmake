@@ -1,0 +1,1 @@
+orvane_fuzz(viewer_config SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/viewer_config_fuzz.cpp LIBS viewer)
