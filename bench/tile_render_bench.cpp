@@ -26,60 +26,30 @@
 
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
-#include "spectral/CIEData.h"
-#include "tiles/JPEGInput.h"
 #include "tiles/SharedPools.h"
 #include "tiles/SpotColor.h"
 #include "tiles/TileRenderer_CPU.h"
+
+#include "TileBenchTiles.h"
 
 namespace {
 
 using namespace orvane;
 
-const std::string kPhoto = "/usr/share/backgrounds/picosdeeuropa_by_Aitzol_Berasategi.jpg";
-constexpr int kSide = 256;
+using bench::kSide;
+using bench::render;
 const int kCores = std::max(1, int(std::thread::hardware_concurrency()));
 
 std::string displayProfile() { return std::string(ORVANE_VIEWER_RESOURCES) + "/Support/Profiles/DefaultDisplayProfile.icm"; }
 
-struct Fixture {
-    Bitmap cmyk{kSide, kSide, 4, 8};
-    Bitmap spots{kSide, kSide, 6, 8};
-    Bitmap flat{kSide, kSide, 4, 8};
+struct Fixture : bench::BenchTiles {
     std::unique_ptr<TileRenderer_CPU> process, spectral;
-    std::string spotFile;
 
     Fixture()
     {
         setDebugOutput([](std::string_view) {});
         logLevel = -2;
         setViewerResourcesFolder(ORVANE_VIEWER_RESOURCES);
-        JPEGInput photo(kPhoto);
-        std::shared_ptr<Bitmap> rgb = photo.openFile() ? photo.readImage() : nullptr;
-        if (!rgb || rgb->width < kSide || rgb->height < kSide) {
-            std::fprintf(stderr, "cannot read %s (scripts/setup installs lomiri-wallpapers-16.04)\n", kPhoto.c_str());
-            std::exit(1);
-        }
-        // The middle of the photograph as press CMYK through lcms2.
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        cmsHPROFILE press = cmsOpenProfileFromFile(ORVANE_FOGRA39_PROFILE, "r");
-        cmsHTRANSFORM toPress = cmsCreateTransform(srgb, TYPE_RGB_8, press, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0);
-        const int x0 = (rgb->width - kSide) / 2, y0 = (rgb->height - kSide) / 2;
-        for (int y = 0; y < kSide; ++y) cmsDoTransform(toPress, rgb->pixel(x0, y0 + y), cmyk.pixel(0, y), kSide);
-        cmsDeleteTransform(toPress);
-        cmsCloseProfile(press);
-        cmsCloseProfile(srgb);
-        cmyk.colorModel = kColorCMYK;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                std::memcpy(spots.pixel(x, y), cmyk.pixel(x, y), 4);
-                spots.pixel(x, y)[4] = std::uint8_t(x < kSide / 2 ? 255 - rgb->pixel(x0 + x, y0 + y)[2] : 0);
-                spots.pixel(x, y)[5] = std::uint8_t(y > kSide / 2 ? rgb->pixel(x0 + x, y0 + y)[1] / 2 : 0);
-                std::memcpy(flat.pixel(x, y), cmyk.pixel(kSide / 2, kSide / 2), 4);
-            }
-        spots.colorModel = kColorNColor;
-        flat.colorModel = kColorCMYK;
-
         process = std::make_unique<TileRenderer_CPU>();
         process->setDisplay(0);
         process->setSupportFolder(ORVANE_VIEWER_RESOURCES);
@@ -92,45 +62,9 @@ struct Fixture {
         spectral->setDisplay(0);
         spectral->setSupportFolder(ORVANE_VIEWER_RESOURCES);
         if (!spectral->loadProfileMaps(std::string(ORVANE_VIEWER_RESOURCES) + "/OVS.icc", 1, "ovs", false, {})) std::exit(1);
-        spotFile = writeSpots();
         spectral->setupSpotColors(spotFile, {"Orange", "Violet"}, false);
         spectral->setInputCacheLimits(10, ~std::uint64_t(0));
         spectral->setBitmapForTileWithID(spots, "spots");
-    }
-
-    static std::string writeSpots()
-    {
-        char folder[] = "/tmp/tile-render-bench-XXXXXX";
-        if (!mkdtemp(folder)) std::exit(1);
-        static const std::string kept = folder;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(kept, ignored);
-        });
-        std::vector<CIEPatch> rows;
-        auto add = [&](const char* name, const char* label, int tint, double low, double high) {
-            CIEPatch p{};
-            std::strncpy(p.name, name, sizeof p.name - 1);
-            std::strncpy(p.control, label, sizeof p.control - 1);
-            p.spectrum.start = 400;
-            p.spectrum.end = 700;
-            p.spectrum.interval = 10;
-            for (int k = 0; k < 31; ++k) p.spectrum.values[k] = k < 15 ? low : high;
-            p.deltaE = float(tint);
-            rows.push_back(p);
-        };
-        add("Orange", "PAPER_0", 0, 88, 90);
-        add("Orange", "PAPER_100", 100, 8, 80);
-        add("Violet", "PAPER_0", 0, 88, 90);
-        add("Violet", "PAPER_100", 100, 60, 12);
-        CIEData table;
-        table.allocate(std::int32_t(rows.size()));
-        table.patchCount = std::int32_t(rows.size());
-        table.spectral = 1;
-        for (std::size_t i = 0; i < rows.size(); ++i) table.patches[i] = rows[i];
-        const std::string path = kept + "/SpotDefinitions.CIE";
-        table.writeSpaceSeparatedFile(path, 0x0405);
-        return path;
     }
 };
 
@@ -150,12 +84,6 @@ cmsHTRANSFORM bareTransform()
     cmsCloseProfile(press);
     cmsCloseProfile(display);
     return t;
-}
-
-bool render(TileRenderer_CPU& r, const char* name, Bitmap& out)
-{
-    Bitmap* address = &out;
-    return r.renderTile(name, &address, false);
 }
 
 void checkAgreement()

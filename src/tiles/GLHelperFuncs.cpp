@@ -4,6 +4,7 @@
 #include <Imath/half.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -121,11 +122,20 @@ void overrideGLDriverStrings(const char* extensions, const char* renderer)
 
 // ---- texture objects -----------------------------------------------------------
 
+namespace {
+std::atomic<std::uint64_t> theNamesMade{0};
+}
+
 void TextureObject::bind()
 {
-    if (!texture) glGenTextures(1, &texture);
+    if (!texture) {
+        glGenTextures(1, &texture);
+        ++theNamesMade;
+    }
     glBindTexture(target, texture);
 }
+
+std::uint64_t TextureObject::namesMade() { return theNamesMade.load(); }
 
 void TextureObject::del()
 {

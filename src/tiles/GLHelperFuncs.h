@@ -47,6 +47,8 @@ struct TextureObject {
     /// Makes the name when there is none and binds it to the target.
     void bind();
     void del();
+    /// Texture names the objects of this thread's context have made so far.
+    static std::uint64_t namesMade();
 
     GLuint texture = 0;
     GLenum target;

@@ -148,7 +148,8 @@ bool TileRenderer_GPU::loadProfileMaps(const std::string& profilePath, int inten
     if (spectralConversion && spectralConversion->weightImage) {
         Bitmap weights;
         if (bitmapFromImage(*spectralConversion->weightImage, weights)) {
-            spectralWeightsTexture = std::make_unique<tex_object_rectangle>();
+            // The same weights again go into the texture already made.
+            if (!spectralWeightsTexture) spectralWeightsTexture = std::make_unique<tex_object_rectangle>();
             if (const GLenum error = upload(*spectralWeightsTexture, weights, GL_NEAREST, GL_NEAREST);
                 error != GL_NO_ERROR)
                 printDiagnostic("*** spectral weights texture creation: Problem creating texture: %s\n",
@@ -340,9 +341,9 @@ bool TileRenderer_GPU::renderInto(TextureObject& target, const std::string& name
         glDisable(GL_BLEND);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
+        // No clear: the quad covers the target, and a target taken from the
+        // cache keeps its tile should the draw fail.
         glViewport(0, 0, target.width, target.height);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();

@@ -1,0 +1,107 @@
+#pragma once
+
+// The tiles the renderer benchmarks colour: the middle 256 x 256 of a
+// photograph as press CMYK through the build's FOGRA39 profile, the same
+// with two spot channels, and a flat tile; and the spot definitions of the
+// two spots. Needs ORVANE_FOGRA39_PROFILE and lomiri-wallpapers-16.04.
+
+#include <lcms2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "spectral/CIEData.h"
+#include "tiles/Bitmap.h"
+#include "tiles/JPEGInput.h"
+#include "tiles/TileRenderer.h"
+
+namespace orvane::bench {
+
+inline const std::string kPhoto = "/usr/share/backgrounds/picosdeeuropa_by_Aitzol_Berasategi.jpg";
+inline constexpr int kSide = 256;
+
+struct BenchTiles {
+    Bitmap cmyk{kSide, kSide, 4, 8};
+    Bitmap spots{kSide, kSide, 6, 8};
+    Bitmap flat{kSide, kSide, 4, 8};
+    std::string spotFile; ///< "Orange" and "Violet"
+
+    BenchTiles()
+    {
+        JPEGInput photo(kPhoto);
+        std::shared_ptr<Bitmap> rgb = photo.openFile() ? photo.readImage() : nullptr;
+        if (!rgb || rgb->width < kSide || rgb->height < kSide) {
+            std::fprintf(stderr, "cannot read %s (scripts/setup installs lomiri-wallpapers-16.04)\n", kPhoto.c_str());
+            std::exit(1);
+        }
+        // The middle of the photograph as press CMYK through lcms2.
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE press = cmsOpenProfileFromFile(ORVANE_FOGRA39_PROFILE, "r");
+        cmsHTRANSFORM toPress = cmsCreateTransform(srgb, TYPE_RGB_8, press, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0);
+        const int x0 = (rgb->width - kSide) / 2, y0 = (rgb->height - kSide) / 2;
+        for (int y = 0; y < kSide; ++y) cmsDoTransform(toPress, rgb->pixel(x0, y0 + y), cmyk.pixel(0, y), kSide);
+        cmsDeleteTransform(toPress);
+        cmsCloseProfile(press);
+        cmsCloseProfile(srgb);
+        cmyk.colorModel = kColorCMYK;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                std::memcpy(spots.pixel(x, y), cmyk.pixel(x, y), 4);
+                spots.pixel(x, y)[4] = std::uint8_t(x < kSide / 2 ? 255 - rgb->pixel(x0 + x, y0 + y)[2] : 0);
+                spots.pixel(x, y)[5] = std::uint8_t(y > kSide / 2 ? rgb->pixel(x0 + x, y0 + y)[1] / 2 : 0);
+                std::memcpy(flat.pixel(x, y), cmyk.pixel(kSide / 2, kSide / 2), 4);
+            }
+        spots.colorModel = kColorNColor;
+        flat.colorModel = kColorCMYK;
+        spotFile = writeSpots();
+    }
+
+    static std::string writeSpots()
+    {
+        char folder[] = "/tmp/tile-render-bench-XXXXXX";
+        if (!mkdtemp(folder)) std::exit(1);
+        static const std::string kept = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(kept, ignored);
+        });
+        std::vector<CIEPatch> rows;
+        auto add = [&](const char* name, const char* label, int tint, double low, double high) {
+            CIEPatch p{};
+            std::strncpy(p.name, name, sizeof p.name - 1);
+            std::strncpy(p.control, label, sizeof p.control - 1);
+            p.spectrum.start = 400;
+            p.spectrum.end = 700;
+            p.spectrum.interval = 10;
+            for (int k = 0; k < 31; ++k) p.spectrum.values[k] = k < 15 ? low : high;
+            p.deltaE = float(tint);
+            rows.push_back(p);
+        };
+        add("Orange", "PAPER_0", 0, 88, 90);
+        add("Orange", "PAPER_100", 100, 8, 80);
+        add("Violet", "PAPER_0", 0, 88, 90);
+        add("Violet", "PAPER_100", 100, 60, 12);
+        CIEData table;
+        table.allocate(std::int32_t(rows.size()));
+        table.patchCount = std::int32_t(rows.size());
+        table.spectral = 1;
+        for (std::size_t i = 0; i < rows.size(); ++i) table.patches[i] = rows[i];
+        const std::string path = kept + "/SpotDefinitions.CIE";
+        table.writeSpaceSeparatedFile(path, 0x0405);
+        return path;
+    }
+};
+
+/// renderTile of a cached tile into the caller's bitmap.
+inline bool render(TileRenderer& r, const char* name, Bitmap& out)
+{
+    Bitmap* address = &out;
+    return r.renderTile(name, &address, false);
+}
+
+} // namespace orvane::bench
