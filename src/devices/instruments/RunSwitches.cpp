@@ -1,0 +1,56 @@
+#include "devices/instruments/RunSwitches.h"
+
+#include <atomic>
+#include <bit>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::uint32_t kWhite = std::bit_cast<std::uint32_t>(255.0f);
+
+// Each channel is a float's bits in an atomic word; a reader may see a
+// channel of the next patch, never a torn number.
+struct Cells {
+    std::atomic<std::uint32_t> patch[3] = {kWhite, kWhite, kWhite};
+    std::atomic<bool> ledFamily{false};
+    std::atomic<std::int32_t> spyderX{2};
+    std::atomic<std::int32_t> spyder{7};
+};
+
+Cells& cells()
+{
+    static Cells c;
+    return c;
+}
+
+} // namespace
+
+std::array<float, 3> currentPatchColour()
+{
+    Cells& c = cells();
+    return {std::bit_cast<float>(c.patch[0].load()), std::bit_cast<float>(c.patch[1].load()),
+            std::bit_cast<float>(c.patch[2].load())};
+}
+
+void setCurrentPatchColour(float red, float green, float blue)
+{
+    Cells& c = cells();
+    c.patch[0] = std::bit_cast<std::uint32_t>(red);
+    c.patch[1] = std::bit_cast<std::uint32_t>(green);
+    c.patch[2] = std::bit_cast<std::uint32_t>(blue);
+}
+
+bool ledFamilySwitch() { return cells().ledFamily; }
+void setLEDFamilySwitch(bool on) { cells().ledFamily = on; }
+
+void setSpyderDisplayType(std::int32_t type)
+{
+    const std::int32_t t = type & 255;
+    cells().spyderX = t + 2;
+    cells().spyder = t * 2 + 5;
+}
+std::int32_t spyderXDisplayTypeIndex() { return cells().spyderX; }
+std::int32_t spyderDisplayTypeIndex() { return cells().spyder; }
+
+} // namespace orvane

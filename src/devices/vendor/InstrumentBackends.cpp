@@ -1,0 +1,194 @@
+#include "devices/vendor/InstrumentBackends.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Folders.h"
+#include "foundation/Logger.h"
+#include "foundation/Path.h"
+
+namespace orvane {
+
+namespace {
+
+const LogChannel kLog{"devices"};
+
+using Json = nlohmann::json;
+
+// A set-up problem, thrown inside the reader and turned into one Error.
+struct Bad {
+    std::string what;
+};
+
+const Json* member(const Json& object, const char* key, const std::string& where)
+{
+    if (!object.is_object()) throw Bad{where + " is not an object"};
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+double number(const Json& value, const std::string& where, double low, double high)
+{
+    if (!value.is_number()) throw Bad{where + " is not a number"};
+    const double v = value.get<double>();
+    if (!std::isfinite(v) || v < low || v > high) throw Bad{where + " is out of range"};
+    return v;
+}
+
+std::string text(const Json& value, const std::string& where)
+{
+    if (!value.is_string()) throw Bad{where + " is not a text"};
+    return value.get<std::string>();
+}
+
+int integer(const Json& value, const std::string& where, double low, double high)
+{
+    const double v = number(value, where, low, high);
+    if (v != std::floor(v)) throw Bad{where + " is not a whole number"};
+    return int(v);
+}
+
+std::array<double, 3> triple(const Json& value, const std::string& where)
+{
+    if (!value.is_array() || value.size() != 3) throw Bad{where + " is not [X, Y, Z]"};
+    return {number(value[0], where, -1e6, 1e6), number(value[1], where, -1e6, 1e6), number(value[2], where, -1e6, 1e6)};
+}
+
+SimInstrumentSettings readSim(const Json& entry, const std::string& where)
+{
+    SimInstrumentSettings s;
+    if (const Json* v = member(entry, "devices", where)) s.devices = integer(*v, where + ".devices", 0, 16);
+    if (const Json* v = member(entry, "serial", where)) s.serial = text(*v, where + ".serial");
+    if (const Json* v = member(entry, "display", where)) s.display = integer(*v, where + ".display", 0, 63);
+    if (const Json* a = member(entry, "ambient", where)) {
+        if (const Json* v = member(*a, "lux", where + ".ambient")) s.ambientLux = number(*v, where + ".ambient.lux", 0, 1e6);
+        if (const Json* v = member(*a, "xy", where + ".ambient")) {
+            if (!v->is_array() || v->size() != 2) throw Bad{where + ".ambient.xy is not [x, y]"};
+            s.ambientXy[0] = number((*v)[0], where + ".ambient.xy", 0, 1);
+            s.ambientXy[1] = number((*v)[1], where + ".ambient.xy", 0, 1);
+        }
+    }
+    // The diffuser of an i1Display Pro is a number, the dial of an i1Studio a name.
+    if (const Json* v = member(entry, "position", where)) {
+        if (v->is_string())
+            s.dial = v->get<std::string>();
+        else
+            s.diffuser = integer(*v, where + ".position", 0, 255);
+    }
+    if (const Json* v = member(entry, "button", where)) s.button = integer(*v, where + ".button", -1e9, 1e9);
+    if (const Json* r = member(entry, "results", where)) {
+        if (!r->is_object()) throw Bad{where + ".results is not an object"};
+        for (const auto& [call, codes] : r->items()) {
+            const std::string at = where + ".results." + call;
+            if (!codes.is_array()) throw Bad{at + " is not a list"};
+            std::deque<int>& script = s.results[call];
+            for (const Json& c : codes) script.push_back(integer(c, at, -2147483648.0, 2147483647.0));
+        }
+    }
+    if (const Json* r = member(entry, "readings", where)) {
+        if (!r->is_array()) throw Bad{where + ".readings is not a list"};
+        for (std::size_t i = 0; i < r->size(); ++i)
+            s.readings.push_back(triple((*r)[i], where + ".readings[" + std::to_string(i) + "]"));
+    }
+    if (const Json* r = member(entry, "refusedOptions", where)) {
+        if (!r->is_array()) throw Bad{where + ".refusedOptions is not a list"};
+        for (const Json& o : *r) s.refusedOptions.push_back(text(o, where + ".refusedOptions"));
+    }
+    if (const Json* v = member(entry, "lastErrorText", where)) s.lastErrorText = text(*v, where + ".lastErrorText");
+    if (const Json* v = member(entry, "lastErrorNumber", where))
+        s.lastErrorNumber = text(*v, where + ".lastErrorNumber");
+    if (const Json* v = member(entry, "detailedError", where))
+        s.detailedError = std::uint32_t(number(*v, where + ".detailedError", 0, 4294967295.0));
+    if (const Json* v = member(entry, "systemError", where))
+        s.systemError = std::uint8_t(integer(*v, where + ".systemError", 0, 255));
+    if (const Json* r = member(entry, "calibrations", where)) {
+        if (!r->is_array()) throw Bad{where + ".calibrations is not a list"};
+        for (const Json& o : *r) s.calibrations.push_back(text(o, where + ".calibrations"));
+    }
+    if (const Json* n = member(entry, "noise", where)) {
+        if (const Json* v = member(*n, "sigma", where + ".noise")) s.noise = number(*v, where + ".noise.sigma", 0, 1);
+        if (const Json* v = member(*n, "seed", where + ".noise"))
+            s.seed = std::uint32_t(number(*v, where + ".noise.seed", 0, 4294967295.0));
+    }
+    return s;
+}
+
+void readSeconds(const Json& object, const char* key, double& out)
+{
+    if (const Json* v = member(object, key, "spotread")) out = number(*v, std::string("spotread.") + key, 0.1, 3600);
+}
+
+} // namespace
+
+InstrumentBackendChoice InstrumentsConfig::choiceFor(std::string_view library) const
+{
+    for (const auto& [name, choice] : libraries)
+        if (name == library) return choice;
+    InstrumentBackendChoice choice;
+    // No packaged program speaks to a Discus.
+    if (library == instrumentLibrary::discus) choice.kind = InstrumentBackendKind::none;
+    return choice;
+}
+
+Result<InstrumentsConfig> parseInstrumentsConfig(std::string_view textIn)
+{
+    InstrumentsConfig config;
+    try {
+        const Json root = Json::parse(textIn.begin(), textIn.end());
+        if (!root.is_object()) throw Bad{"the set-up is not an object"};
+        if (const Json* instruments = member(root, "instruments", "devices.json")) {
+            if (!instruments->is_object()) throw Bad{"instruments is not an object"};
+            for (const auto& [library, entry] : instruments->items()) {
+                const std::string where = "instruments." + library;
+                InstrumentBackendChoice choice;
+                if (const Json* b = member(entry, "backend", where)) {
+                    const std::string kind = text(*b, where + ".backend");
+                    if (kind == "sim")
+                        choice.kind = InstrumentBackendKind::sim;
+                    else if (kind == "spotread")
+                        choice.kind = InstrumentBackendKind::spotread;
+                    else if (kind == "none")
+                        choice.kind = InstrumentBackendKind::none;
+                    else
+                        throw Bad{where + ".backend is not \"sim\", \"spotread\" or \"none\""};
+                }
+                if (choice.kind == InstrumentBackendKind::spotread && library == instrumentLibrary::discus)
+                    throw Bad{where + ": spotread does not speak to a Discus"};
+                choice.sim = readSim(entry, where);
+                if (choice.kind == InstrumentBackendKind::none) choice.sim.devices = 0;
+                config.libraries.emplace_back(library, std::move(choice));
+            }
+        }
+        if (const Json* s = member(root, "spotread", "devices.json")) {
+            if (const Json* v = member(*s, "executable", "spotread")) config.spotread.executable = text(*v, "spotread.executable");
+            readSeconds(*s, "listSeconds", config.spotread.listSeconds);
+            readSeconds(*s, "startSeconds", config.spotread.startSeconds);
+            readSeconds(*s, "readSeconds", config.spotread.readSeconds);
+            readSeconds(*s, "calibrateSeconds", config.spotread.calibrateSeconds);
+        }
+    } catch (const Bad& bad) {
+        return kLog.fail(Errc::badData, "devices.json: " + bad.what);
+    } catch (const std::exception& e) {
+        return kLog.fail(Errc::badData, std::string("devices.json: ") + e.what());
+    }
+    return config;
+}
+
+InstrumentsConfig instrumentsConfig()
+{
+    const std::string path = getProgramDataPath("OV/devices.json", true);
+    if (!fileExists(path)) return {};
+    std::string content;
+    if (!readTextFile(path, content)) {
+        kLog.warn("devices.json cannot be read: " + path);
+        return {};
+    }
+    Result<InstrumentsConfig> config = parseInstrumentsConfig(content);
+    if (!config) return {};
+    return std::move(*config);
+}
+
+} // namespace orvane

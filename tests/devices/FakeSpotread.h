@@ -1,0 +1,70 @@
+#pragma once
+
+// Runs our stand-in for spotread (tests/support/FakeSpotread.cpp): a test
+// writes the script it speaks and reads back the arguments and keys it got.
+
+#include <string>
+#include <vector>
+
+#include "support/TempRoot.h"
+#include "devices/vendor/spotread/SpotreadSession.h"
+
+namespace orvane::test {
+
+class FakeSpotread {
+public:
+    explicit FakeSpotread(const std::string& script, const std::string& name = "fake-spotread")
+        : myFolder(freshDir(name)), myScriptEnv("ORVANE_FAKE_SPOTREAD_SCRIPT", (myFolder / "script").string()),
+          myLogEnv("ORVANE_FAKE_SPOTREAD_LOG", (myFolder / "record").string())
+    {
+        writeFile(myFolder / "script", script);
+    }
+
+    /// Settings that run the stand-in, with short limits.
+    spotread::SpotreadSettings settings(double seconds = 5) const
+    {
+        spotread::SpotreadSettings s;
+        s.executable = ORVANE_FAKE_SPOTREAD;
+        s.listSeconds = s.startSeconds = s.readSeconds = s.calibrateSeconds = seconds;
+        return s;
+    }
+
+    /// The argument lines ("-N -c 1 -e") of every run, in order.
+    std::vector<std::string> runs() const { return linesAfter("argv: "); }
+    /// The keys it read, in order.
+    std::string keys() const
+    {
+        std::string out;
+        for (const std::string& k : linesAfter("key: ")) out += k;
+        return out;
+    }
+
+    const std::filesystem::path& folder() const { return myFolder; }
+
+private:
+    std::vector<std::string> linesAfter(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        const std::string text = readFile(myFolder / "record");
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+            start = end + 1;
+        }
+        return out;
+    }
+
+    std::filesystem::path myFolder;
+    ScopedEnv myScriptEnv;
+    ScopedEnv myLogEnv;
+};
+
+/// The reading prompt, as spotread leaves it waiting for its key.
+inline const char* const kReadingPrompt =
+    "say \\nPlace instrument on spot to be measured,\\n'h' to toggle high res., 'k' to do a calibration\\n"
+    "Hit ESC or Q to exit, any other key to take a reading: \n";
+
+} // namespace orvane::test
