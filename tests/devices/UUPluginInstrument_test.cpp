@@ -194,7 +194,9 @@ TEST(UUPluginInstrument, theInstrumentHostBindsByName)
     const Row rows[] = {
         {"My VirtualSensor 2", true, true},
         {"ManualSensor", true, true},
-        {"SpyderX", true, false},
+        {"SpyderX", true, true},
+        {"Discus3", true, true},
+        {"EizoSwingSensor", true, false},
         {"Spyder4-2", true, false},
         {"spyderx", false, false},
         {"i1DisplayPro5", false, false},

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include "devices/instruments/DiscusPlugin.h"
+#include "devices/instruments/EyeOnePlugins.h"
+#include "devices/instruments/I1DisplayProPlugin.h"
+#include "devices/instruments/I1StudioPlugin.h"
 #include "devices/instruments/SpecialSensors.h"
+#include "devices/instruments/SpyderPlugins.h"
 #include "devices/instruments/UUPluginInstrument.h"
 #include "plugins/framework/UUPluginMgr.h"
 
@@ -10,61 +15,64 @@ namespace orvane {
 
 namespace {
 
-// The device plug-ins (i1Display Pro, Spyder, i1Pro, EIZO sensor, Discus,
-// i1Studio) get their procedures and proxy classes with their own code;
-// until then their bundles drop out as the unsupported names do.
+// The EIZO swing sensor gets its procedure and proxy class with its own
+// code; until then its bundle drops out as the unsupported names do.
 const InstrumentPluginEntry kInstrumentPlugins[] = {
     {"ManualSensor", true, createManualSensor},
     {"VirtualSensor", true, createVirtualSensor},
-    {"EyeOnePro3", false, nullptr},
-    {"EyeOne", false, nullptr},
-    {"EyeOnePro", false, nullptr},
-    {"EyeOnePro1", false, nullptr},
-    {"EyeOnePro2", false, nullptr},
-    {"EyeOnePro4", false, nullptr},
-    {"EyeOneDisplay", false, nullptr},
-    {"Spyder3", false, nullptr},
-    {"Spyder4", false, nullptr},
-    {"Spyder5", false, nullptr},
-    {"SpyderX", false, nullptr},
+    {"EyeOnePro3", false, createEyeOne3},
+    {"EyeOne", false, createEyeOne},
+    {"EyeOnePro", false, createEyeOne},
+    {"EyeOnePro1", false, createEyeOne},
+    {"EyeOnePro2", false, createEyeOne},
+    {"EyeOnePro4", false, createEyeOne},
+    {"EyeOneDisplay", false, createEyeOne},
+    {"Spyder3", false, createSpyder3},
+    {"Spyder4", false, createSpyder3},
+    {"Spyder5", false, createSpyder3},
+    {"SpyderX", false, createSpyderX},
     {"EizoSwingSensor", false, nullptr},
-    {"Discus", false, nullptr},
-    {"Discus1", false, nullptr},
-    {"Discus2", false, nullptr},
-    {"Discus3", false, nullptr},
-    {"Discus4", false, nullptr},
-    {"Discus5", false, nullptr},
-    {"Discus6", false, nullptr},
-    {"i1DisplayPro", false, nullptr},
-    {"i1DisplayProPlus", false, nullptr},
-    {"i1DisplayPro2", false, nullptr},
-    {"i1DisplayPro3", false, nullptr},
-    {"i1DisplayPro4", false, nullptr},
-    {"i1Studio", false, nullptr},
-    {"ColorMunki", false, nullptr},
+    {"Discus", false, createDiscus},
+    {"Discus1", false, createDiscus},
+    {"Discus2", false, createDiscus},
+    {"Discus3", false, createDiscus},
+    {"Discus4", false, createDiscus},
+    {"Discus5", false, createDiscus},
+    {"Discus6", false, createDiscus},
+    {"i1DisplayPro", false, createI1DisplayPro},
+    {"i1DisplayProPlus", false, createI1DisplayPro},
+    {"i1DisplayPro2", false, createI1DisplayPro},
+    {"i1DisplayPro3", false, createI1DisplayPro},
+    {"i1DisplayPro4", false, createI1DisplayPro},
+    {"i1Studio", false, createI1Studio},
+    {"ColorMunki", false, createI1Studio},
     {"Spyder4-2", false, nullptr},
     {"Spyder4-3", false, nullptr},
     {"Spyder4-4", false, nullptr},
 };
 
-UUPlugin_Common* plainProxy() { return new UUPluginInstrument; }
+template <class Proxy>
+UUPlugin_Common* proxyOf()
+{
+    return new Proxy;
+}
 
 // Order matters: "i1Display Pro" also covers "i1Display Pro Plus".
 const InstrumentBundleKind kBundleKinds[] = {
     {"Optix", nullptr},
     {"i1Display 2", nullptr},
     {"EyeOneDisplay", nullptr},
-    {"Spyder5", plainProxy},
-    {"Spyder4", plainProxy},
-    {"SpyderX", plainProxy},
-    {"Discus", plainProxy},
-    {"EizoSwingSensor", plainProxy},
-    {"i1Display Pro", plainProxy},
-    {"i1Pro 3", plainProxy},
-    {"i1Pro 2", plainProxy},
-    {"i1Photo", plainProxy},
-    {"i1Studio", plainProxy},
-    {"ColorMunki", plainProxy},
+    {"Spyder5", proxyOf<UUPluginInstrument_Spyder3>},
+    {"Spyder4", proxyOf<UUPluginInstrument_Spyder3>},
+    {"SpyderX", proxyOf<UUPluginInstrument_SpyderX>},
+    {"Discus", proxyOf<UUPluginInstrument_Discus>},
+    {"EizoSwingSensor", proxyOf<UUPluginInstrument>},
+    {"i1Display Pro", proxyOf<UUPluginInstrument_i1DisplayPro>},
+    {"i1Pro 3", proxyOf<UUPluginInstrument_EyeOne3>},
+    {"i1Pro 2", proxyOf<UUPluginInstrument_EyeOne>},
+    {"i1Photo", proxyOf<UUPluginInstrument_EyeOne>},
+    {"i1Studio", proxyOf<UUPluginInstrument_i1Studio>},
+    {"ColorMunki", proxyOf<UUPluginInstrument_i1Studio>},
 };
 
 struct ListedName {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "devices/instruments/RunSwitches.h"
+#include "devices/sim/SimulatedDisplay.h"
 
 namespace orvane {
 
@@ -22,15 +23,18 @@ SimulatedDisplayReading& installedReading()
     return reading;
 }
 
-// Until a simulated display is set up: sRGB primaries, D65 white of 100 cd/m2, gamma 2.2.
-void plainDisplay(const float rgb[3], float xyz[3])
+// The simulated displays of the set-up, made at the first reading; with none
+// set up, one of the model's own defaults stands for display 0.
+SimulatedDisplay& displayFor(int index)
 {
-    static const double m[3][3] = {
-        {0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
-    double linear[3];
-    for (int i = 0; i < 3; ++i) linear[i] = std::pow(std::clamp(double(rgb[i]) / 255.0, 0.0, 1.0), 2.2);
-    for (int r = 0; r < 3; ++r)
-        xyz[r] = float(100.0 * (m[r][0] * linear[0] + m[r][1] * linear[1] + m[r][2] * linear[2]));
+    static std::vector<std::unique_ptr<SimulatedDisplay>> displays = [] {
+        std::vector<std::unique_ptr<SimulatedDisplay>> made = makeSimulatedDisplays(devicesConfig());
+        if (made.empty()) made.push_back(std::make_unique<SimulatedDisplay>());
+        return made;
+    }();
+    for (const std::unique_ptr<SimulatedDisplay>& d : displays)
+        if (d->settings().display == index) return *d;
+    return *displays.front();
 }
 
 } // namespace
@@ -48,10 +52,13 @@ void readSimulatedDisplay(int display, const float rgb[3], float xyz[3])
         std::lock_guard lock(readingMutex());
         reading = installedReading();
     }
-    if (reading)
+    if (reading) {
         reading(display, rgb, xyz);
-    else
-        plainDisplay(rgb, xyz);
+        return;
+    }
+    // A reading moves the display's noise generator: one at a time.
+    std::lock_guard lock(readingMutex());
+    displayFor(display).measure(rgb, xyz);
 }
 
 namespace detail {

@@ -47,8 +47,8 @@ struct SimInstrumentSettings {
 };
 
 /// How simulated instruments see a simulated display: the XYZ (cd/m2) that
-/// display `display` shows for an RGB in 0-255. The simulated displays
-/// install it; until then a plain D65 display of 100 cd/m2 answers.
+/// display `display` shows for an RGB in 0-255. By default the simulated
+/// displays of the set-up (SimulatedDisplay) answer; tests install their own.
 using SimulatedDisplayReading = std::function<void(int display, const float rgb[3], float xyz[3])>;
 void setSimulatedDisplayReading(SimulatedDisplayReading reading);
 void readSimulatedDisplay(int display, const float rgb[3], float xyz[3]);

@@ -84,7 +84,12 @@ std::string SpotreadDevice::displayType(const std::vector<std::string>& words, c
     return displayTypeWith(listing(), words, without);
 }
 
-std::string SpotreadDevice::version() { return listing().version; }
+std::string SpotreadDevice::version()
+{
+    // Only what a listing already told: asking for the version alone (a
+    // plug-in's close does) must not run spotread.
+    return myHaveListing ? myListing.version : std::string();
+}
 
 std::string SpotreadDevice::portName()
 {

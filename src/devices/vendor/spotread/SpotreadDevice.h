@@ -39,7 +39,7 @@ public:
     /// The -y selector of a display type whose description has every word
     /// and none of `without`; empty when spotread lists none.
     std::string displayType(const std::vector<std::string>& words, const std::vector<std::string>& without = {});
-    /// spotread's version ("2.3.1"), empty when unknown.
+    /// spotread's version ("2.3.1") as the last listing told it, empty before one.
     std::string version();
     /// The listed name of the open instrument.
     std::string portName();
