@@ -55,6 +55,14 @@ const NamedCorrection kNamedCorrections[] = {
 
 void pause(int milliseconds) { engineClock().sleepMilliseconds(milliseconds); }
 
+// A detailed code (0x10006) in a 16-bit status: its low half, and a device
+// error where that half is 0, so a failure never reads as success.
+std::int16_t statusOf(std::int32_t detailed)
+{
+    const auto low = std::int16_t(std::uint16_t(std::uint32_t(detailed) & 0xFFFFu));
+    return low != 0 ? low : std::int16_t(instrumentError::deviceError);
+}
+
 } // namespace
 
 // ---- the shared protocol -------------------------------------------------------------
@@ -147,11 +155,11 @@ std::int16_t UUPluginInstrument_SpyderFamily::measure()
                      double(difference));
     }
     // With every read failed there is no reading, only the failure.
-    if (!haveReading) return std::int16_t(status != 0 ? status : instrumentError::deviceError);
+    if (!haveReading) return statusOf(status);
     std::copy(last, last + 3, instrumentParams->xyz);
     instrumentParams->measuring = 0;
     instrumentParams->ready = 1;
-    return std::int16_t(status);
+    return status == 0 ? 0 : statusOf(status);
 }
 
 std::int16_t UUPluginInstrument_SpyderFamily::getMeasurement(float* xyz, SpectrumRecord* record)

@@ -407,12 +407,12 @@ std::int32_t SimXrite::buttonStatus(XriteDeviceTag*)
 SimDiscus::SimDiscus(SimInstrumentSettings settings) : mySim("DISCUS", std::move(settings))
 {
     myNames = mySim.settings().calibrations;
-    if (myNames.empty()) {
-        // A device's own list: generic types first, then makers' panels.
+    // A device's own list: generic types first, then makers' panels; a
+    // shorter list from the set-up is filled up the same way (an empty name
+    // would match every display type).
+    if (myNames.empty())
         myNames = {"Standard", "LCD CCFL", "LCD White LED", "LCD RGB LED", "LCD Wide Gamut CCFL", "OLED", "Projector"};
-        for (int i = int(myNames.size()); i < kDiscusCalibrations; ++i)
-            myNames.push_back("Panel type " + std::to_string(i));
-    }
+    for (int i = int(myNames.size()); i < kDiscusCalibrations; ++i) myNames.push_back("Panel type " + std::to_string(i));
     myNames.resize(kDiscusCalibrations);
 }
 
