@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "devices/sim/DevicesConfig.h"
+#include "devices/vendor/InstrumentBackends.h"
 #include "foundation/Logger.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -16,7 +17,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1u << 16)) return -1;
-    const auto config = orvane::parseDevicesConfig({reinterpret_cast<const char*>(data), size}, "/fuzz");
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The instruments' part of the same file.
+    if (const auto instruments = orvane::parseInstrumentsConfig(text)) {
+        for (const auto& [library, choice] : instruments->libraries)
+            if (choice.sim.devices < 0 || !std::isfinite(choice.sim.ambientLux) || choice.sim.noise < 0) __builtin_trap();
+        if (!(instruments->spotread.readSeconds > 0)) __builtin_trap();
+    }
+    const auto config = orvane::parseDevicesConfig(text, "/fuzz");
     if (!config) return 0;
     for (const orvane::SimulatedDisplaySettings& s : config->displays) {
         for (float v : {s.red[1], s.green[1], s.blue[1], s.white[1], s.blackChromaticity[1]})
