@@ -20,12 +20,15 @@ public:
         writeFile(myFolder / "script", script);
     }
 
-    /// Settings that run the stand-in, with short limits.
-    spotread::SpotreadSettings settings(double seconds = 5) const
+    /// Settings that run the stand-in. A step that is to time out gets a
+    /// short limit; the others stay long enough for a busy machine.
+    spotread::SpotreadSettings settings(double readSeconds = 10, double listSeconds = 10) const
     {
         spotread::SpotreadSettings s;
         s.executable = ORVANE_FAKE_SPOTREAD;
-        s.listSeconds = s.startSeconds = s.readSeconds = s.calibrateSeconds = seconds;
+        s.startSeconds = s.calibrateSeconds = 10;
+        s.readSeconds = readSeconds;
+        s.listSeconds = listSeconds;
         return s;
     }
 

@@ -194,7 +194,7 @@ TEST(SpotreadSession, aListingThatNeverEndsIsNoInstrument)
 {
     FakeSpotread fake("[usage]\nsay  -c listno            Set instrument port from the following list\\n\nhang\n");
     const auto started = std::chrono::steady_clock::now();
-    const SpotreadListing listing = listSpotreadInstruments(fake.settings(0.5));
+    const SpotreadListing listing = listSpotreadInstruments(fake.settings(10, 0.5));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_TRUE(listing.timedOut);
     EXPECT_TRUE(listing.ports.empty());
