@@ -26,6 +26,10 @@ std::string keepIntegerChars(std::string_view text);
 /// Always read in the "C" locale.
 float toFloat(const std::string& text);
 int toInt(const std::string& text);
+/// atoi's reading: leading blanks, an optional sign and the digits right
+/// after it (0 without any, "12.9" is 12), saturating at the int range
+/// instead of overflowing.
+int leadingInt(std::string_view text);
 
 /// `value` cut toward zero to `decimals` (0 to 4; other counts leave it uncut),
 /// then written like a default text stream: six significant digits, no

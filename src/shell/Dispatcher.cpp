@@ -7,6 +7,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/Folders.h"
+#include "foundation/TextConv.h"
 #include "session/ServerOperations.h"
 #include "session/SessionState.h"
 #include "session/WebServiceCall.h"
@@ -276,19 +277,7 @@ int readNumericArgument(const ProcessMessage& message, std::size_t index)
 {
     const std::string text = message.getString(index);
     if (text.empty()) return message.getInt(index);
-    // atoi's reading, without its undefined overflow: large values saturate.
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 2147483648LL) value = 2147483648LL;
-    }
-    if (negative) value = -value;
-    if (value > 2147483647LL) value = 2147483647LL;
-    return int(value);
+    return leadingInt(text);
 }
 
 std::string directWithTicketScript(int proof, int image, const std::string& ticket)

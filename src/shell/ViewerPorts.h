@@ -233,6 +233,8 @@ struct ToolkitServices {
     std::function<void()> inputManagerStep;
     /// The input toolkit's per-pass call (when it reports pending events).
     std::function<void()> toolkitEventsStep;
+    /// Closes every native text-input window (a click on a panel does).
+    std::function<void()> closeAllInputWindows;
 };
 void setToolkitServices(ToolkitServices services);
 ToolkitServices toolkitServices();

@@ -6,7 +6,7 @@
 #include <GL/glew.h>
 
 #include "BoxTestSupport.h"
-#include "ui/objects/UIGroup.h"
+#include "markup/UIGroup.h"
 #include "ui/renders/BoxRenders.h"
 
 using namespace orvane;
@@ -146,7 +146,7 @@ TEST_F(BoxDrawing, scissorBoxes)
     box->setClipping(true);
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << "no group, no clipping";
     auto group = std::make_shared<qvlUIGroup>();
-    group->mRect = {5, 10, 45, 110};
+    group->mSavedRect = {5, 10, 45, 110};
     box->setGroup(group);
     box->setClipping(true);
     glGetIntegerv(GL_SCISSOR_BOX, scissor);

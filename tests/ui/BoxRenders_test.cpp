@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BoxTestSupport.h"
-#include "ui/objects/UIGroup.h"
+#include "markup/UIGroup.h"
 #include "ui/renders/BoxRenders.h"
 
 using namespace orvane;
@@ -31,7 +31,7 @@ TEST_F(Renders, swatches)
 {
     // A row box of the list "palette" in the group "colours".
     auto group = std::make_shared<qvlUIGroup>();
-    group->mName = "colours";
+    group->mId = "colours";
     auto list = std::make_shared<qvlUIObject>(master, nullptr);
     list->mId = "palette";
     list->setGroup(group);

@@ -6,7 +6,7 @@
 #include "BoxTestSupport.h"
 #include "foundation/Timers.h"
 #include "ui/objects/ScrollBar.h"
-#include "ui/objects/UIGroup.h"
+#include "markup/UIGroup.h"
 #include "ui/renders/BoxRenders.h"
 #include "ui/text/TextField.h"
 
@@ -119,10 +119,10 @@ TEST_F(Boxes, boundsFollowScrollUntilDragged)
 
     auto bar = std::make_shared<qvlUIScrollBarInRect>(master, box);
     bar->mGeometry.absoluteRect = {0, 0, 12, 300};
+    bar->setVisibleRatio(0.5f); // shown: part of the content is hidden
     box->mHorizontalScrollBar = bar;
     auto side = std::make_shared<qvlUIScrollBarInRect>(master, box);
-    side->mGeometry.absoluteRect = {0, 0, 100, 9};
-    side->setVisible(false);
+    side->mGeometry.absoluteRect = {0, 0, 100, 9}; // hidden: everything fits
     box->mVerticalScrollBar = side;
     EXPECT_EQ(box->getBounds(false), (qvlRect{5, 15, 33, 115})) << "less the visible scroll bar";
     EXPECT_EQ(box->getBounds(true), (qvlRect{5, 15, 45, 115}));
@@ -190,7 +190,7 @@ TEST_F(Boxes, findingRenders)
 TEST_F(Boxes, clickActions)
 {
     auto group = std::make_shared<qvlUIGroup>();
-    group->mName = "G";
+    group->mId = "G";
     auto list = std::make_shared<qvlUIObject>(master, nullptr);
     list->mId = "L";
     list->setGroup(group);

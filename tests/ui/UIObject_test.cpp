@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "UITestSupport.h"
-#include "ui/objects/UIGroup.h"
+#include "markup/UIGroup.h"
 #include "ui/objects/UIObject.h"
 #include "ui/renders/UIRender.h"
 
@@ -77,10 +77,10 @@ TEST_F(Objects, propertiesAndVisibility)
     EXPECT_EQ(box->getProperty("color"), "");
 
     box->mClipped = true;
-    group->mNeedsUpdate = false;
+    group->mNeedsLayout = false;
     box->setVisible(true);
     EXPECT_FALSE(box->mClipped);
-    EXPECT_TRUE(group->mNeedsUpdate);
+    EXPECT_TRUE(group->mNeedsLayout);
     master->flushDisplayRequest();
     box->setVisible(true);
     EXPECT_FALSE(master->needsDisplay()) << "no change, no redraw";
@@ -145,7 +145,7 @@ TEST_F(Objects, parentObjectAndPlaceholders)
     auto item = make(list);
     auto row = make(item);
     auto group = std::make_shared<test::RecordingGroup>();
-    group->mName = "G";
+    group->mId = "G";
     list->setGroup(group);
     list->mId = "L";
     EXPECT_EQ(row->getParentObject(), group) << "through the owners";

@@ -105,13 +105,4 @@ std::string dumpDocument(const XmlDocHandle& doc)
     return result;
 }
 
-int leadingInt(std::string_view text)
-{
-    const std::string copy(text);
-    long value = std::strtol(copy.c_str(), nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return int(value);
-}
-
 } // namespace orvane::session_detail

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/Handle.h"
+#include "foundation/TextConv.h"
 #include "foundation/XmlDoc.h"
 
 namespace orvane::session_detail {
@@ -38,9 +39,5 @@ std::string dumpDocument(const XmlDocHandle& doc);
 using orvane::escapeAttribute;
 using orvane::escapeText;
 using orvane::unescapeXml;
-
-/// The leading decimal integer as atoi reads it (blanks, a sign, digits; 0
-/// when there are none); values beyond int saturate.
-int leadingInt(std::string_view text);
 
 } // namespace orvane::session_detail

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "ui/layers/AnnotationsLayer.h"
-#include "ui/layers/UIObjectsLayer.h"
+#include "markup/UIObjectsLayer.h"
 #include "ui/widgets/LayerWidget.h"
 #include "ui/widgets/Tooltip.h"
 

@@ -12,7 +12,7 @@
 #include "ui/layers/Factories.h"
 #include "ui/layers/Layer.h"
 #include "ui/layers/Matrix4.h"
-#include "ui/layers/UIObjectsLayer.h"
+#include "markup/UIObjectsLayer.h"
 #include "ui/layers/Viewport.h"
 #include "ui/renders/TextureRegistry.h"
 #include "ui/widgets/LayerWidget.h"

@@ -2,7 +2,7 @@
 
 #include "ui/layers/AnnotationsLayer.h"
 #include "ui/layers/LayerMaster.h"
-#include "ui/layers/UIObjectsLayer.h"
+#include "markup/UIObjectsLayer.h"
 
 namespace orvane {
 

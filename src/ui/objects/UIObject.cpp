@@ -1,7 +1,7 @@
 #include "ui/objects/UIObject.h"
 
 #include "ui/layers/LayerMaster.h"
-#include "ui/objects/UIGroup.h"
+#include "markup/UIGroup.h"
 
 namespace orvane {
 
@@ -176,7 +176,7 @@ void qvlUIObject::setVisible(bool visible)
     if (visible == mObjectVisible) return;
     mObjectVisible = visible;
     if (visible) mClipped = false;
-    if (const std::shared_ptr<qvlUIGroup> group = mGroup.lock()) group->mNeedsUpdate = true;
+    if (const std::shared_ptr<qvlUIGroup> group = mGroup.lock()) group->requestLayout();
     setNeedsDisplay();
 }
 
@@ -200,19 +200,6 @@ std::shared_ptr<qvlUIGroup> qvlUIObject::getParentObject()
     if (const std::shared_ptr<qvlUIGroup> group = mGroup.lock()) return group;
     if (const std::shared_ptr<qvlUIObject> owner = mOwner.lock()) return owner->getParentObject();
     return nullptr;
-}
-
-// --- the group's shared behaviour ------------------------------------------------
-
-void qvlUIGroup::setNeedsDisplay()
-{
-    if (const std::shared_ptr<qvlLayerMaster> master = mMaster.lock()) master->setNeedsDisplay();
-}
-
-void qvlUIGroup::setOpenObject(const std::string& id, bool closePrevious)
-{
-    if (id != mOpenObject && closePrevious) closeOpenObject();
-    mOpenObject = id;
 }
 
 } // namespace orvane

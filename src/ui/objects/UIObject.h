@@ -97,10 +97,18 @@ public:
     virtual bool isEnabled() const { return mEnabled; }
     /// The group while it lives, else the owner's; empty with neither.
     virtual std::shared_ptr<qvlUIGroup> getParentObject();
+    /// A spacer that takes the room left in a group's row.
+    virtual bool isDynamic() const { return false; }
+    /// Closes an open list (combo boxes and drop-downs have one).
+    virtual void closeList() {}
+    /// The first title render shows `title` as fixed text instead of what it
+    /// tracks; false when the object has no title render.
+    virtual bool showFixedTitle(const std::string&) { return false; }
 
     std::shared_ptr<qvlUIGroup> getGroup() const { return mGroup.lock(); }
     void setGroup(const std::shared_ptr<qvlUIGroup>& group) { mGroup = group; }
     std::shared_ptr<qvlUIObject> getOwner() const { return mOwner.lock(); }
+    void setOwner(const std::shared_ptr<qvlUIObject>& owner) { mOwner = owner; }
 
     std::shared_ptr<myXmlDoc> mMarkupDocument;
     qvlUIGeometry mGeometry;
@@ -120,7 +128,11 @@ public:
     bool mPositionCentered = false;
     std::string mOnHold;
     std::string mOnRelease;
-    bool mInArrangement = true;
+    /// The element name the markup reader made the object from.
+    std::string mKind;
+    bool mInArrangement = true; ///< a group's row places the object
+    /// In a group's absolute row the object moves the cursor on.
+    bool mNeedsAutomaticHorizontalAlignment = false;
     bool mMaskOverPrevious = false;
     float mPreviewRotation = 0;
     bool mObjectVisible = true;

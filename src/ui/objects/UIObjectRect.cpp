@@ -12,7 +12,7 @@
 #include "ui/detail/GL.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/ScrollBar.h"
-#include "ui/objects/UIGroup.h"
+#include "markup/UIGroup.h"
 #include "ui/objects/detail/RenderLists.h"
 #include "ui/renders/BoxRenders.h"
 #include "ui/renders/UIImage.h"
@@ -350,7 +350,7 @@ void qvlUIObjectRect::setClipping(bool on)
         return;
     }
     const qvlRect& view = getViewportRect()->rect;
-    const qvlRect& r = group->mRect;
+    const qvlRect& r = group->getSavedRect();
     glEnable(GL_SCISSOR_TEST);
     glScissor(truncToInt(r.left), truncToInt(view.height() - r.bottom), truncToInt(r.width()), truncToInt(r.height()));
 }

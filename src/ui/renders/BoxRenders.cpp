@@ -8,7 +8,7 @@
 #include "foundation/TextConv.h"
 #include "ui/detail/GL.h"
 #include "ui/layers/LayerMaster.h"
-#include "ui/layers/UIObjectsLayer.h"
+#include "markup/UIObjectsLayer.h"
 #include "ui/objects/DrawingPrimitives.h"
 #include "ui/objects/UIObjectRect.h"
 

@@ -11,9 +11,9 @@
 #include "ui/layers/Clock.h"
 #include "ui/layers/Factories.h"
 #include "ui/layers/LayerMaster.h"
-#include "ui/layers/UIObjectsLayer.h"
+#include "markup/UIObjectsLayer.h"
 #include "ui/layers/Viewport.h"
-#include "ui/objects/UIGroup.h"
+#include "markup/UIGroup.h"
 #include "ui/objects/UIObject.h"
 #include "ui/renders/TextureRegistry.h"
 #include "ui/widgets/LayerWidget.h"
@@ -406,7 +406,7 @@ std::string ownerIdChain(const std::shared_ptr<qvlUIObject>& object)
     while (const std::shared_ptr<qvlUIObject> next = outermost->getOwner()) outermost = next;
     const std::string id = outermost->mId.empty() ? "null" : outermost->mId;
     const std::shared_ptr<qvlUIGroup> group = outermost->getParentObject();
-    const std::string name = group ? group->mName : "null";
+    const std::string name = group ? group->getName() : "null";
     return name + "," + id;
 }
 

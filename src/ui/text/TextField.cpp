@@ -10,7 +10,7 @@
 #include "markup/AttributeValues.h"
 #include "shell/ViewerPorts.h"
 #include "ui/layers/LayerMaster.h"
-#include "ui/layers/UIObjectsLayer.h"
+#include "markup/UIObjectsLayer.h"
 #include "ui/objects/UIObjectRect.h"
 #include "ui/text/Fonts.h"
 

@@ -1,0 +1,390 @@
+// The UI-objects layer: the markup reader and its tag factory, the lists of
+// groups and free objects, drawing by priority and the offer of mouse events.
+
+#include "markup/UIObjectsLayer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "foundation/Base64.h"
+#include "foundation/Constants.h"
+#include "markup/AttributeValues.h"
+#include "markup/UIGroup.h"
+#include "markup/detail/MarkupWalk.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/objects/UIObject.h"
+#include "ui/objects/UIObjectRect.h"
+
+namespace orvane {
+
+namespace {
+
+std::atomic<bool> theSecondPass{false};
+
+// The toolkit's classes by element name, tried before the registered kinds.
+// Each later part of the toolkit adds the rows of the classes it builds.
+struct TagEntry {
+    const char* name;
+    std::shared_ptr<qvlUIObject> (*make)(const std::shared_ptr<qvlLayerMaster>&);
+};
+const TagEntry kTags[] = {
+    {"rect", [](const std::shared_ptr<qvlLayerMaster>& m) -> std::shared_ptr<qvlUIObject> { return makeUIObjectRect(m); }},
+};
+
+bool named(xmlNodePtr element, const char* name) { return xmlStrEqual(element->name, BAD_CAST name); }
+
+std::string decodedContent(xmlNodePtr element) { return base64Decode(readTextAttribute(element, "content", {})); }
+
+struct ObjectEntry {
+    std::string markup, id, type;
+    bool needsAlignment = true;
+    bool needsAutomaticHorizontalAlignment = false;
+};
+
+template <class List, class Item>
+bool eraseFirst(List& list, const Item& item)
+{
+    const auto at = std::find(list.begin(), list.end(), item);
+    if (at == list.end()) return false;
+    list.erase(at);
+    return true;
+}
+
+} // namespace
+
+void setSecondDrawingPass(bool on) { theSecondPass = on; }
+bool isSecondDrawingPass() { return theSecondPass; }
+
+qvlUIObjectsLayer::qvlUIObjectsLayer(const std::shared_ptr<qvlLayerMaster>& master) : qvlLayer(master) {}
+
+qvlUIObjectsLayer::~qvlUIObjectsLayer()
+{
+    mObjectKinds.clear();
+    mGroupKinds.clear();
+    for (const std::shared_ptr<qvlUIGroup>& group : mGroups) group->clear();
+    mGroups.clear();
+    for (const std::shared_ptr<qvlUIObject>& object : mObjects) object->release();
+    mObjects.clear();
+    removeCurrentGroup();
+}
+
+std::shared_ptr<qvlUIObjectsLayer> qvlUIObjectsLayer::self()
+{
+    return std::static_pointer_cast<qvlUIObjectsLayer>(weak_from_this().lock());
+}
+
+void qvlUIObjectsLayer::refreshViewport() { getViewportRect()->rect = getRect(); }
+
+// --- markup -----------------------------------------------------------------
+
+std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::CreateGroup(const std::string& markup, bool addToLayer,
+                                                           const std::shared_ptr<void>& owner,
+                                                           VisibilityCallback callback)
+{
+    if (!getLayerMaster()) return nullptr;
+    myXmlDoc document;
+    if (!document.parse(markup, false)) return nullptr;
+
+    std::string groupMarkup, groupId, groupType;
+    std::vector<ObjectEntry> entries;
+    forEachChildElement(document, [&](xmlNodePtr element) {
+        if (named(element, "groupBox")) {
+            groupMarkup = decodedContent(element);
+            groupId = readTextAttribute(element, "id", {});
+            groupType = readTextAttribute(element, "type", {});
+        } else if (named(element, "object64")) {
+            entries.push_back({decodedContent(element), readTextAttribute(element, "id", {}),
+                               readTextAttribute(element, "type", {}),
+                               readBoolAttribute(element, "needsAlignment", true),
+                               readBoolAttribute(element, "needsAutomaticHorizontalAlignment", false)});
+        }
+    });
+
+    const std::shared_ptr<qvlUIGroup> group = createGroup(groupType, groupId, groupMarkup, addToLayer);
+    if (!group) return nullptr;
+    group->setVisibilityCallback(owner, std::move(callback));
+    const std::shared_ptr<qvlUIObjectsLayer> layer = self();
+    for (const ObjectEntry& entry : entries) {
+        const std::shared_ptr<qvlUIObject> object = addObject(entry.type, entry.id, entry.markup, nullptr, true);
+        if (!object) continue;
+        object->mInArrangement = entry.needsAlignment;
+        object->mNeedsAutomaticHorizontalAlignment = entry.needsAutomaticHorizontalAlignment;
+        group->addObject(object, layer, -1);
+    }
+    group->arrangeChildren();
+    group->setAlpha(255);
+    return group;
+}
+
+std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::createGroup(const std::string& type, const std::string& id,
+                                                           const std::string& markup, bool addToLayer)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master) return nullptr;
+    refreshViewport();
+    std::shared_ptr<qvlUIGroup> group = getGroup(id);
+    if (!group) {
+        if (type == "strip") {
+            group = std::make_shared<qvlUIGroup>(master);
+        } else {
+            const auto kind = std::find_if(mGroupKinds.begin(), mGroupKinds.end(),
+                                           [&](const Kind<GroupFactory>& k) { return k.name == type; });
+            if (kind == mGroupKinds.end() || !kind->factory) return nullptr;
+            group = kind->factory(master);
+            if (!group) return nullptr;
+        }
+        group->mType = type;
+        group->mId = id;
+        group->setLayer(self());
+        if (addToLayer) mGroups.push_back(group);
+    }
+    group->loadMarkup(markup);
+    return group;
+}
+
+std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::addObject(const std::string& type, const std::string& id,
+                                                          const std::string& markup,
+                                                          const std::shared_ptr<qvlUIObject>& parent, bool addToLayer)
+{
+    if (const std::shared_ptr<qvlUIObject> existing = findObject(id)) {
+        std::fprintf(stderr, "ALREADY: %s\n", id.c_str());
+        removeObject(existing);
+    }
+    const std::shared_ptr<qvlUIObject> object = createObject(type);
+    if (!object) return nullptr;
+    object->mId = id;
+    object->setOwner(parent);
+    if (addToLayer) {
+        mObjects.push_back(object);
+        if (parent) parent->mAttachedObjects.push_back(object);
+    }
+    object->loadFromMarkup(markup);
+    return object;
+}
+
+std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::createObjectFromXml(xmlNodePtr element, const std::string& type,
+                                                                    const std::shared_ptr<qvlUIObject>& parent,
+                                                                    bool addToLayer)
+{
+    if (!element || element->type != XML_ELEMENT_NODE || !(named(element, "root") || named(element, "objectXml")))
+        return nullptr;
+    if (readTextAttribute(element, "type", {}) != type) return nullptr;
+    const std::shared_ptr<qvlUIObject> object = createObject(type);
+    if (!object) return nullptr;
+    object->setOwner(parent);
+    object->mId = readTextAttribute(element, "id", {});
+    object->buildChildren(element);
+    if (addToLayer) {
+        mObjects.push_back(object);
+        if (parent) parent->mAttachedObjects.push_back(object);
+    }
+    return object;
+}
+
+std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::createObject(const std::string& name)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master) return nullptr;
+    std::shared_ptr<qvlUIObject> object;
+    const auto tag = std::find_if(std::begin(kTags), std::end(kTags), [&](const TagEntry& e) { return name == e.name; });
+    if (tag != std::end(kTags)) {
+        object = tag->make(master);
+    } else {
+        const auto kind = std::find_if(mObjectKinds.begin(), mObjectKinds.end(),
+                                       [&](const Kind<ObjectFactory>& k) { return k.name == name; });
+        if (kind != mObjectKinds.end() && kind->factory) object = kind->factory(master);
+    }
+    if (!object) return nullptr;
+    object->mKind = name;
+    object->setLayer(self());
+    return object;
+}
+
+namespace {
+
+template <class Kinds, class Factory>
+void registerKind(Kinds& kinds, const std::string& name, Factory factory)
+{
+    for (auto& kind : kinds)
+        if (kind.name == name) {
+            kind.factory = std::move(factory);
+            return;
+        }
+    kinds.push_back({name, std::move(factory)});
+}
+
+} // namespace
+
+void qvlUIObjectsLayer::registerGroupType(const std::string& name, GroupFactory factory)
+{
+    registerKind(mGroupKinds, name, std::move(factory));
+}
+
+void qvlUIObjectsLayer::registerObjectType(const std::string& name, ObjectFactory factory)
+{
+    registerKind(mObjectKinds, name, std::move(factory));
+}
+
+// --- lookup and removal ------------------------------------------------------------
+
+std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::getGroup(const std::string& id) const
+{
+    for (const std::shared_ptr<qvlUIGroup>& group : mGroups)
+        if (group->mId == id) return group;
+    return nullptr;
+}
+
+std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::findObject(const std::string& id) const
+{
+    for (const std::shared_ptr<qvlUIObject>& object : mObjects)
+        if (object->mId == id) return object;
+    return nullptr;
+}
+
+void qvlUIObjectsLayer::removeGroup(const std::shared_ptr<qvlUIGroup>& group)
+{
+    if (!group || std::find(mGroups.begin(), mGroups.end(), group) == mGroups.end()) return;
+    group->clear();
+    eraseFirst(mGroups, group);
+}
+
+void qvlUIObjectsLayer::removeObject(const std::shared_ptr<qvlUIObject>& object)
+{
+    if (!object || std::find(mObjects.begin(), mObjects.end(), object) == mObjects.end()) return;
+    object->release();
+    eraseFirst(mObjects, object);
+}
+
+void qvlUIObjectsLayer::detachObject(const std::shared_ptr<qvlUIObject>& object) { eraseFirst(mObjects, object); }
+
+void qvlUIObjectsLayer::removeCurrentGroup()
+{
+    if (!mCurrentGroup) return;
+    removeGroup(mCurrentGroup);
+    mCurrentGroup.reset();
+}
+
+void qvlUIObjectsLayer::release()
+{
+    std::vector<std::shared_ptr<qvlUIObject>> objects;
+    objects.swap(mObjects);
+    for (const std::shared_ptr<qvlUIObject>& object : objects) object->release();
+    std::vector<std::shared_ptr<qvlUIGroup>> groups;
+    groups.swap(mGroups);
+    for (const std::shared_ptr<qvlUIGroup>& group : groups) group->clear();
+    if (mCurrentGroup) mCurrentGroup->clear();
+}
+
+bool qvlUIObjectsLayer::createNavigation(const std::string& title)
+{
+    refreshViewport();
+    if (findObject("navigation")) return true;
+    const std::shared_ptr<qvlUIObject> navigation =
+        addObject("navigation", "navigation", wideToUtf8String(kNavigationThumbnailMarkup), nullptr, true);
+    if (!navigation) return false;
+    if (!title.empty()) navigation->showFixedTitle(title);
+    navigation->setActive(false);
+    return true;
+}
+
+void qvlUIObjectsLayer::removeNavigation() { removeObject(findObject("navigation")); }
+
+void qvlUIObjectsLayer::updateAll()
+{
+    for (const std::shared_ptr<qvlUIObject>& object : mObjects) object->markDirty();
+    for (const std::shared_ptr<qvlUIGroup>& group : mGroups) group->requestLayout();
+}
+
+// --- drawing and mouse -----------------------------------------------------------------
+// The lists are walked by index, each entry copied: a handler may remove a
+// group or an object, which must not leave a dangling iterator.
+
+void qvlUIObjectsLayer::draw()
+{
+    refreshViewport();
+    // Stable by priority; in place and without allocating, as this runs
+    // every frame and the list is nearly always sorted already.
+    for (std::size_t i = 1; i < mGroups.size(); ++i)
+        for (std::size_t j = i; j > 0 && mGroups[j]->mPriority < mGroups[j - 1]->mPriority; --j)
+            std::swap(mGroups[j], mGroups[j - 1]);
+
+    for (std::size_t i = 0; i < mGroups.size(); ++i) {
+        const std::shared_ptr<qvlUIGroup> group = mGroups[i];
+        group->readAttributes();
+    }
+    const bool secondPass = isSecondDrawingPass();
+    for (std::size_t i = 0; i < mGroups.size(); ++i) {
+        const std::shared_ptr<qvlUIGroup> group = mGroups[i];
+        if (!secondPass || group->drawsInSecondPass()) group->draw();
+    }
+    if (secondPass) return;
+    for (std::size_t i = 0; i < mObjects.size(); ++i) {
+        const std::shared_ptr<qvlUIObject> object = mObjects[i];
+        if (!object->getGroup()) object->draw();
+    }
+}
+
+namespace {
+
+bool offeredToFreeObject(const qvlUIObject& object) { return object.mActive && object.isVisible() && !object.getGroup(); }
+
+// Presses go to every free object first; one that takes it keeps it from
+// the groups, which are then asked from the topmost down.
+template <class ObjectPress, class GroupPress>
+bool offerPress(const std::vector<std::shared_ptr<qvlUIObject>>& objects,
+                const std::vector<std::shared_ptr<qvlUIGroup>>& groups, ObjectPress objectPress, GroupPress groupPress)
+{
+    bool taken = false;
+    for (std::size_t i = objects.size(); i-- > 0;) {
+        if (i >= objects.size()) continue;
+        const std::shared_ptr<qvlUIObject> object = objects[i];
+        if (offeredToFreeObject(*object) && objectPress(*object)) taken = true;
+    }
+    if (taken) return true;
+    for (std::size_t i = groups.size(); i-- > 0;) {
+        if (i >= groups.size()) continue;
+        const std::shared_ptr<qvlUIGroup> group = groups[i];
+        if (group->getAlpha() != 0 && groupPress(*group)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool qvlUIObjectsLayer::mouseMoved(const qvlViewPoint& point)
+{
+    for (std::size_t i = mGroups.size(); i-- > 0;) {
+        if (i >= mGroups.size()) continue;
+        const std::shared_ptr<qvlUIGroup> group = mGroups[i];
+        // A group that has just faded in or out waits for the next move.
+        if (group->updateFadeVisibility(point)) continue;
+        if (group->getAlpha() == 0) continue;
+        if (group->mouseMoved(point)) return true;
+    }
+    bool handled = false;
+    for (std::size_t i = mObjects.size(); i-- > 0;) {
+        if (i >= mObjects.size()) continue;
+        const std::shared_ptr<qvlUIObject> object = mObjects[i];
+        if (offeredToFreeObject(*object) && object->mouseMoved(point)) handled = true;
+    }
+    return handled;
+}
+
+bool qvlUIObjectsLayer::mouseButton(bool pressed, const qvlViewPoint& point)
+{
+    if (!getLayerMaster()) return false;
+    return offerPress(
+        mObjects, mGroups, [&](qvlUIObject& object) { return object.mouseLeftButton(pressed, point); },
+        [&](qvlUIGroup& group) { return group.mouseLeftButton(pressed, point); });
+}
+
+bool qvlUIObjectsLayer::rightMouseDown(bool, const qvlViewPoint& point)
+{
+    if (!getLayerMaster()) return false;
+    return offerPress(
+        mObjects, mGroups, [&](qvlUIObject& object) { return object.mouseRightButton(false, point); },
+        [&](qvlUIGroup& group) { return group.mouseRightButton(false, point); });
+}
+
+} // namespace orvane
