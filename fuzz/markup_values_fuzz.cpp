@@ -8,6 +8,7 @@
 
 #include <libxml/parser.h>
 
+#include "CloseStderr.h"
 #include "foundation/XmlDoc.h"
 #include "markup/AttributeValues.h"
 
@@ -15,15 +16,8 @@ using namespace orvane;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Unknown colours are reported on standard error, one line each: libFuzzer
-    // is told to close the target's standard error (its own lines and the
-    // sanitizers' reports keep a copy of it).
-    static std::vector<char*> args(*argv, *argv + *argc);
-    static char closeStderr[] = "-close_fd_mask=2";
-    args.push_back(closeStderr);
-    args.push_back(nullptr);
-    *argc += 1;
-    *argv = args.data();
+    // Unknown colours are reported on standard error, one line each.
+    fuzz::closeTargetStderr(argc, argv);
     return 0;
 }
 

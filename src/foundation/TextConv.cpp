@@ -133,18 +133,7 @@ float toFloat(const std::string& text)
     return static_cast<float>(value);
 }
 
-int leadingInt(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool minus = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) minus = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min(value * 10 + (text[i] - '0'), 2147483648LL);
-    if (minus) value = -value;
-    return int(std::min(value, 2147483647LL));
-}
+int leadingInt(std::string_view text) { return truncToInt(leadingNumber(text, true)); }
 
 int toInt(const std::string& text)
 {

@@ -26,10 +26,6 @@ std::string keepIntegerChars(std::string_view text);
 /// Always read in the "C" locale.
 float toFloat(const std::string& text);
 int toInt(const std::string& text);
-/// atoi's reading: leading blanks, an optional sign and the digits right
-/// after it (0 without any, "12.9" is 12), saturating at the int range
-/// instead of overflowing.
-int leadingInt(std::string_view text);
 
 /// `value` cut toward zero to `decimals` (0 to 4; other counts leave it uncut),
 /// then written like a default text stream: six significant digits, no
@@ -49,6 +45,8 @@ int truncToInt(double value);
 /// as 0, a value too big for a double is the largest one, too small 0.
 /// Integers stop growing at 2^40; truncToInt cuts them to an int.
 double leadingNumber(std::string_view text, bool integer);
+/// atoi's reading, saturating at the int range: "12.9" is 12, "x" 0.
+int leadingInt(std::string_view text);
 
 std::string intToString(int value);
 std::u16string intToWideString(int value);
