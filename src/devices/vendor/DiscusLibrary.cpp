@@ -23,26 +23,26 @@ BackendSlot<DiscusBackend>& slot()
     return s;
 }
 
-DiscusBackend& backend() { return *slot().get(); }
+std::shared_ptr<DiscusBackend> backend() { return slot().get(); }
 
 } // namespace
 
 std::shared_ptr<DiscusBackend> discusBackend() { return slot().get(); }
 void setDiscusBackend(std::shared_ptr<DiscusBackend> b) { slot().set(std::move(b)); }
 
-int DISCUSopen(DiscusHandle* handle, int option) { return backend().open(handle, option); }
-int DISCUSclose(DiscusHandle handle) { return backend().close(handle); }
+int DISCUSopen(DiscusHandle* handle, int option) { return backend()->open(handle, option); }
+int DISCUSclose(DiscusHandle handle) { return backend()->close(handle); }
 int DISCUSgetdevicecalname(DiscusHandle handle, int index, char* name)
 {
-    return backend().deviceCalibrationName(handle, index, name);
+    return backend()->deviceCalibrationName(handle, index, name);
 }
-int DISCUSgetcurrentdevicecal(DiscusHandle handle, int* index) { return backend().currentDeviceCalibration(handle, index); }
-int DISCUSsetprecision(DiscusHandle handle, int precision) { return backend().setPrecision(handle, precision); }
-int DISCUSselectdevicecal(DiscusHandle handle, int index) { return backend().selectDeviceCalibration(handle, index); }
-int DISCUSautocal(DiscusHandle handle) { return backend().autoCalibrate(handle); }
+int DISCUSgetcurrentdevicecal(DiscusHandle handle, int* index) { return backend()->currentDeviceCalibration(handle, index); }
+int DISCUSsetprecision(DiscusHandle handle, int precision) { return backend()->setPrecision(handle, precision); }
+int DISCUSselectdevicecal(DiscusHandle handle, int index) { return backend()->selectDeviceCalibration(handle, index); }
+int DISCUSautocal(DiscusHandle handle) { return backend()->autoCalibrate(handle); }
 int DISCUSautomeas(DiscusHandle handle, DiscusMeasurement* measurement)
 {
-    return backend().autoMeasure(handle, measurement);
+    return backend()->autoMeasure(handle, measurement);
 }
 
 } // namespace orvane

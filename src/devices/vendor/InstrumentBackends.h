@@ -66,8 +66,9 @@ Result<InstrumentsConfig> parseInstrumentsConfig(std::string_view text);
 InstrumentsConfig instrumentsConfig();
 
 /// The backend a library layer speaks through: made from the set-up at first
-/// use, replaced by tests, forgotten by reset (the next use reads the set-up
-/// again).
+/// use, replaced by tests, forgotten by set(nullptr) (the next use reads the
+/// set-up again). Each library call holds what get() hands out, so a call in
+/// progress keeps its backend when the slot is swapped.
 template <class Backend>
 class BackendSlot {
 public:

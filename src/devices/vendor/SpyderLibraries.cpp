@@ -34,8 +34,8 @@ BackendSlot<SpyderBackend>& slot()
     return s;
 }
 
-SpyderBackend& x() { return *xSlot().get(); }
-SpyderBackend& dc() { return *slot().get(); }
+std::shared_ptr<SpyderBackend> x() { return xSlot().get(); }
+std::shared_ptr<SpyderBackend> dc() { return slot().get(); }
 
 // 14.104's corrections; the display types are what argyll's spotread lists
 // them as (its descriptions say "CCFL", "Wide Gamut", "White LED", "RGB LED").
@@ -56,24 +56,24 @@ void setSpyderXBackend(std::shared_ptr<SpyderBackend> b) { xSlot().set(std::move
 std::shared_ptr<SpyderBackend> spyderBackend() { return slot().get(); }
 void setSpyderBackend(std::shared_ptr<SpyderBackend> b) { slot().set(std::move(b)); }
 
-int DCX_Startup(unsigned char* buffer, int size) { return x().startup(buffer, size); }
-int DCX_ReadAmbientLightLevel(std::uint16_t* level) { return x().readAmbientLightLevel(level); }
-int DCX_UseCalibration(int index) { return x().useCalibration(index); }
-int DCX_GetXYZ(std::int32_t* X, std::int32_t* Y, std::int32_t* Z) { return x().getXYZ(0, X, Y, Z); }
-std::uint32_t DCX_GetDetailedError(std::uint8_t* systemError) { return x().detailedError(systemError); }
-int DCX_Shutdown() { return x().shutdown(); }
+int DCX_Startup(unsigned char* buffer, int size) { return x()->startup(buffer, size); }
+int DCX_ReadAmbientLightLevel(std::uint16_t* level) { return x()->readAmbientLightLevel(level); }
+int DCX_UseCalibration(int index) { return x()->useCalibration(index); }
+int DCX_GetXYZ(std::int32_t* X, std::int32_t* Y, std::int32_t* Z) { return x()->getXYZ(0, X, Y, Z); }
+std::uint32_t DCX_GetDetailedError(std::uint8_t* systemError) { return x()->detailedError(systemError); }
+int DCX_Shutdown() { return x()->shutdown(); }
 
-int DC_Startup(unsigned char* buffer, int size) { return dc().startup(buffer, size); }
-int DC_WriteAmbientLightControlRegVal(int value) { return dc().writeAmbientLightControlRegVal(value); }
-int DC_ReadAmbientLightLevel(std::uint16_t* level) { return dc().readAmbientLightLevel(level); }
-int DC_SetLED(int mode, int level) { return dc().setLED(mode, level); }
-int DC_UseCalibration(int index) { return dc().useCalibration(index); }
+int DC_Startup(unsigned char* buffer, int size) { return dc()->startup(buffer, size); }
+int DC_WriteAmbientLightControlRegVal(int value) { return dc()->writeAmbientLightControlRegVal(value); }
+int DC_ReadAmbientLightLevel(std::uint16_t* level) { return dc()->readAmbientLightLevel(level); }
+int DC_SetLED(int mode, int level) { return dc()->setLED(mode, level); }
+int DC_UseCalibration(int index) { return dc()->useCalibration(index); }
 int DC_GetXYZ(std::int16_t parameter, std::int32_t* X, std::int32_t* Y, std::int32_t* Z)
 {
-    return dc().getXYZ(parameter, X, Y, Z);
+    return dc()->getXYZ(parameter, X, Y, Z);
 }
-std::uint32_t DC_GetDetailedError(std::uint8_t* systemError) { return dc().detailedError(systemError); }
-int DC_Shutdown() { return dc().shutdown(); }
+std::uint32_t DC_GetDetailedError(std::uint8_t* systemError) { return dc()->detailedError(systemError); }
+int DC_Shutdown() { return dc()->shutdown(); }
 
 const SpyderCorrection* spyderCorrection(int index)
 {
