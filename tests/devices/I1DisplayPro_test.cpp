@@ -46,6 +46,9 @@ TEST(I1DisplayPro, readingsRepeatUntilTwoAgree)
         {"a time-out is read again once", {xyzOfLab(60, 0, 0), xyzOfLab(60, 0, 0)}, {131, 0, 0}, 0, 3, 1},
         {"a second time-out is the failure", {}, {131, 131}, 131, 2, -1},
         {"-1 is a reading too", {xyzOfLab(40, 0, 0), xyzOfLab(40, 0, 0)}, {0, -1}, -1, 2, 1},
+        // Display readings in cd/m2 lie far above L* 100: a clamped L* would call these equal.
+        {"bright readings 2 % apart still differ", {test::xyzOf(0.3127f, 0.3290f, 150), test::xyzOf(0.3127f, 0.3290f, 153),
+                                                    test::xyzOf(0.3127f, 0.3290f, 153)}, {}, 0, 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
