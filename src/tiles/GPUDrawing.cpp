@@ -301,6 +301,8 @@ bool TileRenderer_GPU::drawGLSL(int kind, TextureObject* tile, TextureObject* re
                                 bool)
 {
     shaderEffectGLSL& e = *currentEffect;
+    // smoothMagnification is the tile's; the maps are always bound linear,
+    // as the programs interpolate them through the texture filter.
     const bool smooth = smoothMagnification;
     const std::string& mapKey = (singleChannelShown && mapKind != 1) ? singleChannelKey() : profileMapKey();
     TextureObject* xyz = xyzTextures.find(mapKey);
@@ -370,10 +372,10 @@ bool TileRenderer_GPU::drawGLSL(int kind, TextureObject* tile, TextureObject* re
         e.setVec4("gDecalOffset", 0, 0, 1, 0);
         bindModulation();
         bindPaper(3);
-        bindTextureObject(0, xyz, smooth);
+        bindTextureObject(0, xyz, true);
         e.setInt("XYZLUT", 0);
         if (kind == kEffectCMYK) {
-            bindTextureObject(7, xyzReference, smooth);
+            bindTextureObject(7, xyzReference, true);
             e.setInt("XYZLUTDefault", 7);
             e.setVec4("cmykChannelOpacity", weightAt(channelWeights, 0), weightAt(channelWeights, 1),
                       weightAt(channelWeights, 2), weightAt(channelWeights, 3));
@@ -397,7 +399,7 @@ bool TileRenderer_GPU::drawGLSL(int kind, TextureObject* tile, TextureObject* re
         e.setVec4("gDecalOffset", 0, float(tile->height * (j > 0 ? j / 4 : 0)), 1, 0);
         bindModulation();
         bindPaper(3);
-        bindTextureObject(0, xyz, smooth);
+        bindTextureObject(0, xyz, true);
         e.setInt("XYZLUT", 0);
         e.setVec4("channelSelector", selector);
         e.setInt("XYZLutCellSize", xyz->width);
@@ -413,19 +415,19 @@ bool TileRenderer_GPU::drawGLSL(int kind, TextureObject* tile, TextureObject* re
         e.setVec4("gDecalScale", float(tile->width), float(tile->height), 1, 0);
         e.setVec4("gDecalOffset", 0, 0, 1, 0);
         bindPaper(10);
-        bindTextureObject(1, spotTexture.get(), smooth);
+        bindTextureObject(1, spotTexture.get(), true);
         e.setInt("spotLUT", 1);
-        if (referenceSpotTexture) bindTextureObject(9, referenceSpotTexture.get(), smooth);
+        if (referenceSpotTexture) bindTextureObject(9, referenceSpotTexture.get(), true);
         e.setInt("spotLUTDefault", 9);
         bindTextureObject(4, spectralWeightsTexture.get(), false);
         e.setInt("spectralWeightsLUT", 4);
-        bindTextureObject(3, spectral, smooth);
+        bindTextureObject(3, spectral, true);
         e.setInt("CMYKSpectralLUT", 3);
-        bindTextureObject(8, spectralReference, smooth);
+        bindTextureObject(8, spectralReference, true);
         e.setInt("CMYKSpectralLUTDefault", 8);
-        bindTextureObject(0, xyz, smooth);
+        bindTextureObject(0, xyz, true);
         e.setInt("XYZLUT", 0);
-        bindTextureObject(11, xyzReference, smooth);
+        bindTextureObject(11, xyzReference, true);
         e.setInt("XYZLUTDefault", 11);
         if (cmyk2cmykTexture) bindTextureObject(5, cmyk2cmykTexture.get(), false);
         e.setInt("CMYK2CMYKLUT", 5);
@@ -490,6 +492,7 @@ bool TileRenderer_GPU::drawFallback(int kind, TextureObject* tile, TextureObject
 {
     FallbackPrograms& programs = fallback[std::size_t(kind)];
     glh::GPU_program* so = programs.shaderObject.get();
+    // As on the GLSL path: the tile magnifies as set, the maps are bound linear.
     const bool smooth = smoothMagnification;
     const std::string& mapKey = (singleChannelShown && mapKind != 1) ? singleChannelKey() : profileMapKey();
     TextureObject* xyz = xyzTextures.find(mapKey);
@@ -537,7 +540,7 @@ bool TileRenderer_GPU::drawFallback(int kind, TextureObject* tile, TextureObject
     };
     // What kinds 2 to 5 share: the map, the tile, curves, the display.
     auto common = [&](int matrixParam, float planeOffset) {
-        bindTextureObject(0, xyz, smooth);
+        bindTextureObject(0, xyz, true);
         setInt("XYZLUT", 0);
         const int N = kind == kEffectOneChannel ? xyz->width : integerRoot(xyz->width);
         setInt("XYZLutCellSize", N);
@@ -626,7 +629,6 @@ bool TileRenderer_GPU::drawFallback(int kind, TextureObject* tile, TextureObject
         const int F = mapKind == 6 ? 0 : 4;
         const float spotSet = mapKind != 6 ? 1.0f : 0.0f;
         const float planeSkip = float(spectral->width) / 8.0f;
-        // The ARB program reads these two through the texture filter.
         bindTextureObject(3, spectral, true);
         bindTextureObject(4, spectralWeightsTexture.get(), false);
         bindTextureObject(1, spotTexture.get(), true);

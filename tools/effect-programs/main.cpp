@@ -318,8 +318,7 @@ std::string oneChannelProgram()
 // The spot-colour program is the largest: the loader reads 50000 bytes of
 // a program at most, so its temporaries have short names, its lines no
 // indent, and the spectral and spot maps are read through the texture
-// filter (the renderer binds them linear on this path) rather than texel by
-// texel.
+// filter (the renderer binds the maps linear) rather than texel by texel.
 std::string spotProgram()
 {
     Arb a;

@@ -17,6 +17,7 @@
 #include "../RendererFixtures.h"
 #include "GLTestSupport.h"
 #include "support/TempRoot.h"
+#include "tiles/SharedPools.h"
 #include "tiles/TileRenderer_CPU.h"
 #include "tiles/TileRenderer_GPU.h"
 #include "tiles/TileRenderer_Hybrid.h"
@@ -165,7 +166,11 @@ const Case kCases[] = {
     {"CMYK (mapKind 4)", 2, 4, kColorCMYK,
      [](TileRenderer& r) { return r.loadProfileMaps(test::kDebianCMYK, 1, "cmyk", true, {}) && r.mapKind == 4; }},
     {"RGB (mapKind 2)", 2, 3, kColorRGB,
-     [](TileRenderer& r) { return r.loadProfileMaps(test::kDebianSRGB, 1, "rgb", true, {}) && r.mapKind == 2; }},
+     [](TileRenderer& r) {
+         // The GPU renderer recorded this driver's largest texture: RGB maps take 64 grid points.
+         return r.loadProfileMaps(test::kDebianSRGB, 1, "rgb", true, {}) && r.mapKind == 2 &&
+                XYZ_BitmapPool().find(r.profileMapKey())->width == 64 * 64;
+     }},
     {"one channel shown", 2, 4, kColorCMYK,
      [](TileRenderer& r) {
          if (!r.loadProfileMaps(test::kDebianCMYK, 1, "cmyk", true, {}) || !r.setSingleChannelProfile(test::kDebianGray))

@@ -1,7 +1,9 @@
 // The arithmetic every colour effect shares, in the CPU renderer's order:
 // transfer curves, the 0.996 grid guard, multilinear look-ups in the maps
-// with exact texel fetches (whatever filter the textures carry), the map
-// XYZ scale, the display matrix and the display look-up table.
+// (bilinear steps through the texture filter: the renderer binds the maps
+// linear whatever the tile's magnification), the map XYZ scale, the display
+// matrix and the display look-up table. Tables looked up entry by entry
+// (curves, display, gray map) are read at texel centres.
 
 // A full value times this never reaches the last grid point, so the upper
 // interpolation neighbour stays inside the grid.
@@ -21,16 +23,11 @@ vec4 texel(sampler2DRect map, vec2 at)
     return texture2DRect(map, at + vec2(0.5));
 }
 
-// Between texels base and base + (1, 1), fractions f.
+// Between texels base and base + (1, 1), fractions f: the texture filter
+// (the renderer binds the maps linear).
 vec4 bilinear(sampler2DRect map, vec2 base, vec2 f)
 {
-    vec4 a = texel(map, base);
-    vec4 b = texel(map, base + vec2(1.0, 0.0));
-    vec4 c = texel(map, base + vec2(0.0, 1.0));
-    vec4 d = texel(map, base + vec2(1.0, 1.0));
-    vec4 top = a + (b - a) * f.x;
-    vec4 bottom = c + (d - c) * f.x;
-    return top + (bottom - top) * f.y;
+    return texture2DRect(map, base + f + vec2(0.5));
 }
 
 // Each lane through its curve: the entry of the value's upper byte.

@@ -59,9 +59,9 @@ vec4 spotOver(sampler2DRect map, vec4 R, int b, float slot, float t, float d3)
     float column = float(64 * b + 32) + 31.0 * t;
     float ci = floor(column), cf = column - ci;
     float row = 35.0 * slot;
-    vec4 p = mix(texel(map, vec2(ci, row)), texel(map, vec2(ci + 1.0, row)), cf) * kSpotScale;
-    vec4 a = mix(texel(map, vec2(ci, row + 1.0)), texel(map, vec2(ci + 1.0, row + 1.0)), cf) * kSpotScale;
-    vec4 o = mix(texel(map, vec2(ci, row + 2.0)), texel(map, vec2(ci + 1.0, row + 2.0)), cf) * kSpotScale;
+    vec4 p = bilinear(map, vec2(ci, row), vec2(cf, 0.0)) * kSpotScale;
+    vec4 a = bilinear(map, vec2(ci, row + 1.0), vec2(cf, 0.0)) * kSpotScale;
+    vec4 o = bilinear(map, vec2(ci, row + 2.0), vec2(cf, 0.0)) * kSpotScale;
     vec2 at = vec2(float(64 * b) + 31.0 * d3, row + 3.0 + 31.0 * t);
     vec2 base = floor(at);
     vec4 c = bilinear(map, base, at - base) * kSpotScale;
