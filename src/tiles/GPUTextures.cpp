@@ -397,25 +397,21 @@ bool TileRenderer_GPU::renderTile(const std::string& name, Bitmap** readBackAddr
     const std::uint64_t bytes = std::uint64_t(input->width) * std::uint64_t(input->height) * 4 * std::uint64_t(bits / 8);
     // A tile read back is not kept, so it pushes no cached one out.
     std::string evictedKey;
-    std::unique_ptr<TextureObject> target;
-    if (!readBack) {
-        target = takeLRUWhenFull(outputTextures, outputBytes, maxOutputTiles, maxOutputBytes, &evictedKey);
-        // Drawn over when it has the tile's size and format, else remade.
-        if (target && (target->width != input->width || target->height != input->height ||
-                       target->target != GLenum(GL_TEXTURE_RECTANGLE_ARB) || target->bytes != bytes))
-            target.reset();
-    }
+    std::unique_ptr<TextureObject> evicted;
+    if (!readBack) evicted = takeLRUWhenFull(outputTextures, outputBytes, maxOutputTiles, maxOutputBytes, &evictedKey);
+    // Drawn over when it has the tile's size and format, else a new one.
+    const bool reusable = evicted && evicted->width == input->width && evicted->height == input->height &&
+                          evicted->target == GLenum(GL_TEXTURE_RECTANGLE_ARB) && evicted->bytes == bytes;
+    std::unique_ptr<TextureObject> target = reusable ? std::move(evicted) : offscreenTarget(input->width, input->height, bits);
     if (!target) {
-        target = offscreenTarget(input->width, input->height, bits);
-        if (!target) {
-            printDiagnostic("*** Offscreen texture creation: Problem creating texture: %s\n", errorText(glGetError()));
-            return false;
-        }
+        printDiagnostic("*** Offscreen texture creation: Problem creating texture: %s\n", errorText(glGetError()));
+        putBack(outputTextures, outputBytes, evictedKey, std::move(evicted));
+        return false;
     }
     if (!renderInto(*target, name, readBack, flag)) {
         // A failed render leaves the output cache as it was: nothing was
-        // drawn into an evicted texture, so it goes back.
-        if (target->bytes == bytes) putBack(outputTextures, outputBytes, evictedKey, std::move(target));
+        // drawn into the evicted texture, so it goes back.
+        putBack(outputTextures, outputBytes, evictedKey, reusable ? std::move(target) : std::move(evicted));
         return false;
     }
     if (!readBack) storeTexture(outputTextures, outputBytes, name + maskSuffix, std::move(target));

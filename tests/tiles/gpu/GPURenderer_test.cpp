@@ -160,14 +160,19 @@ TEST_F(GPURendererTest, offscreenRendersOnlyWhenTheDrawCannotShowTheInput)
     nColour->setOutputCacheLimits(1, ~std::uint64_t(0));
     ASSERT_TRUE(nColour->setBitmapForTileWithID(flatTile(8, 8, 4, 10), "a"));
     ASSERT_TRUE(nColour->setBitmapForTileWithID(flatTile(8, 8, 4, 20), "b"));
-    Bitmap rendered = flatTile(8, 8, 4, 200, kColorRGB);
-    ASSERT_TRUE(nColour->setBitmapToDisplay(rendered, "a"));
-    const GLuint kept = nColour->getOutputTextureID("a");
     // n-colour tiles need the hybrid: the render fails and the full cache
-    // keeps what it held.
-    EXPECT_FALSE(nColour->renderTile("b", nullptr, false));
-    EXPECT_EQ(nColour->getOutputTextureID("a"), kept);
-    EXPECT_FALSE(nColour->hasOutputTile("b"));
+    // keeps what it held, whether its texture would have been drawn over
+    // (the tile's size) or not.
+    for (int side : {8, 16}) {
+        SCOPED_TRACE(side);
+        ASSERT_TRUE(nColour->setBitmapToDisplay(flatTile(side, side, 4, 200, kColorRGB), "a"));
+        const GLuint kept = nColour->getOutputTextureID("a");
+        const std::uint64_t bytes = nColour->outputBytes;
+        EXPECT_FALSE(nColour->renderTile("b", nullptr, false));
+        EXPECT_EQ(nColour->getOutputTextureID("a"), kept);
+        EXPECT_EQ(nColour->outputBytes, bytes);
+        EXPECT_FALSE(nColour->hasOutputTile("b"));
+    }
     EXPECT_FALSE(nColour->renderTile("none", nullptr, false));
 
     // A read-back bitmap smaller than the tile is refused, not written past.
