@@ -24,6 +24,20 @@ if(ORVANE_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Under the sanitizers every area archive links dozens of megabytes of
+# instrumented code into each test program, which made a test tree many
+# gigabytes. There, test programs link the client's shared library (every area
+# whole) ahead of their archives: the linker then takes each area's symbols from
+# it and pulls nothing from the archives, which still give their include folders.
+option(ORVANE_SHARED_TESTS "Link test programs against the client's shared library" ${ORVANE_SANITIZE})
+
+# orvane_link_tested(<target>): the shared library first, in that mode.
+function(orvane_link_tested target)
+    if(ORVANE_SHARED_TESTS)
+        target_link_libraries(${target} PRIVATE orvane_native)
+    endif()
+endfunction()
+
 # orvane_area(<target> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per src/<area>/, its public headers at the area's top.
 function(orvane_area target)
@@ -41,6 +55,7 @@ function(orvane_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_compile_options(${name} PRIVATE ${ORVANE_WARNINGS})
+    orvane_link_tested(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} orvane_testsupport)
     if("x11" IN_LIST T_LABELS)
         # Windows of the other tests sharing the run's display would show in
