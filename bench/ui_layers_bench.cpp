@@ -23,31 +23,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/GLContext.h"
+#define ORVANE_BENCH_COUNT_ALLOCATIONS
+#include "GLBenchSupport.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/Layer.h"
 #include "ui/layers/LayerItem.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/Geometry.h"
-
-namespace {
-
-std::atomic<long> theAllocations{0};
-
-} // namespace
-
-// Counting replacements of the global allocation functions. GCC, seeing
-// malloc inside new and free inside delete, takes them for a mismatched pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    ++theAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -178,22 +160,6 @@ BareFrame bareFrame(bool border)
 struct Scene {
     Scene()
     {
-        context = platform::OffscreenGLContext::create();
-        if (!context || !context->makeCurrent()) {
-            std::fprintf(stderr, "no GL context: run under xvfb-run\n");
-            std::exit(1);
-        }
-        glGenFramebuffersEXT(1, &framebuffer);
-        glGenRenderbuffersEXT(1, &colour);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, colour);
-        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, kWidth, kHeight);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
-        instance = makeSharedViewerInstance("bench");
-        instance->viewport.rect = instance->viewport.windowRect = {0, 0, kHeight, kWidth};
-        view = std::make_shared<ShellView>();
-        view->instance = instance;
-        master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "bench", 0));
         for (bool border : {false, true}) {
             auto& layer = border ? bordered : filled;
             layer = std::make_shared<ItemsLayer>(master);
@@ -244,11 +210,10 @@ struct Scene {
         return out;
     }
 
-    std::unique_ptr<platform::OffscreenGLContext> context;
-    GLuint framebuffer = 0, colour = 0;
-    std::shared_ptr<qvlViewerInstance> instance;
-    std::shared_ptr<ShellView> view;
-    std::shared_ptr<qvlLayerMaster> master;
+    bench::OffscreenTarget target{kWidth, kHeight};
+    bench::BenchView bench{kWidth, kHeight};
+    std::shared_ptr<ShellView>& view = bench.view;
+    std::shared_ptr<qvlLayerMaster>& master = bench.master;
     std::shared_ptr<ItemsLayer> filled, bordered;
     BareFrame bare[2];
 };

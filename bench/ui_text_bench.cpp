@@ -25,7 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/GLContext.h"
+#include "GLBenchSupport.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObjectRect.h"
@@ -94,20 +94,6 @@ struct Scene {
     Scene()
     {
         viewerModeSwitches().viewerModeFlag = true;
-        context = platform::OffscreenGLContext::create();
-        if (!context || !context->makeCurrent()) {
-            std::fprintf(stderr, "no GL context: run under xvfb-run\n");
-            std::exit(1);
-        }
-        theRealGenFramebuffers = glGenFramebuffersEXT;
-        glGenFramebuffersEXT = countingGenFramebuffers;
-        glGenFramebuffersEXT(1, &framebuffer);
-        glGenRenderbuffersEXT(1, &colour);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, colour);
-        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, kWidth, kHeight);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
-
         instance = makeSharedViewerInstance("bench");
         instance->viewport.rect = instance->viewport.windowRect = {0, 0, kHeight, kWidth};
         view = std::make_shared<ShellView>();
@@ -172,8 +158,10 @@ struct Scene {
         glFinish();
     }
 
-    std::unique_ptr<platform::OffscreenGLContext> context;
-    GLuint framebuffer = 0, colour = 0;
+    bench::OffscreenTarget target{kWidth, kHeight, [] {
+        theRealGenFramebuffers = glGenFramebuffersEXT;
+        glGenFramebuffersEXT = countingGenFramebuffers;
+    }};
     std::shared_ptr<qvlViewerInstance> instance;
     std::shared_ptr<ShellView> view;
     std::shared_ptr<qvlLayerMaster> master;

@@ -48,6 +48,8 @@ void qvlUIGroup::clear()
         bar->reset();
     }
     mScrollBarOwner.reset();
+    if (mBackgroundBox) mBackgroundBox->release();
+    mBackgroundBox.reset();
     std::vector<std::shared_ptr<qvlUIObject>> children;
     children.swap(mChildren);
     for (const std::shared_ptr<qvlUIObject>& child : children)
@@ -373,13 +375,15 @@ void qvlUIGroup::draw()
     const qvlRect R = getRect();
     if (mBackgroundVisible) {
         updateScrollBars();
-        qvlUIObjectRect background(master, nullptr);
-        background.setDisplayed(truncToInt(mAlpha));
+        // One box for the group's life: a temporary one each frame would
+        // allocate every frame.
+        if (!mBackgroundBox) mBackgroundBox = makeUIObjectRect(master);
+        mBackgroundBox->setDisplayed(truncToInt(mAlpha));
         float a = mAlpha / 255.0f * mColor.alpha;
         if (mSlightlyTransparentBackground) a *= 0.75f;
         const uiColor colour{mColor.red, mColor.green, mColor.blue, a};
-        background.drawRoundedRect(R, colour, colour, a * 0.75f, 0, float(mShadowSize),
-                                   kDrawFill | kDrawBorder | kDrawShadow);
+        mBackgroundBox->drawRoundedRect(R, colour, colour, a * 0.75f, 0, float(mShadowSize),
+                                        kDrawFill | kDrawBorder | kDrawShadow);
     }
     if (mAlpha == 0 && !mRenderChildrenOnly) return;
 

@@ -34,6 +34,7 @@ namespace orvane {
 
 class qvlLayerMaster;
 class qvlUIObject;
+class qvlUIObjectRect;
 class qvlUIObjectsLayer;
 class qvlUIScrollBar;
 class qvlUIScrollBarOutRect;
@@ -218,6 +219,7 @@ protected:
     std::weak_ptr<qvlLayerMaster> mMaster;
     // A bar holds its owner weakly: this plain object is the owner of both.
     std::shared_ptr<qvlUIObject> mScrollBarOwner;
+    std::shared_ptr<qvlUIObjectRect> mBackgroundBox;
 };
 
 /// A group with a per-frame hook after its drawing, for dialogs that update

@@ -53,6 +53,10 @@ TEST_F(Drawing, backgrounds)
     EXPECT_EQ(rgb(50, 90), (std::array<int, 3>{0, 0, 0})) << "a hidden group leaves the background";
     EXPECT_EQ(rgb(150, 90), (std::array<int, 3>{0, 0, 0})) << "so does one that is not visible";
     EXPECT_EQ(rgb(100, 30), (std::array<int, 3>{0, 0, 0})) << "between the two";
+
+    master->flushDisplayRequest();
+    layer->draw();
+    EXPECT_FALSE(master->needsDisplay()) << "a frame with nothing changed asks for no other";
 }
 
 TEST_F(Drawing, theHigherPriorityShowsWhereGroupsOverlap)
