@@ -98,19 +98,9 @@ class UUPluginInstrument;
 /// Feature byte of an instrument plug-in that gives spectral readings.
 inline constexpr int kInstrumentSpectralFeature = 147;
 
-/// A viewer instrument driver. Drivers poll the measuring path's cancel flag
-/// (measurementSensor::isCancelled) while they wait for their hardware.
-class instrument {
-public:
-    virtual ~instrument() = default;
-    virtual bool triggerMeasurement() = 0;
-    virtual bool measure() = 0;
-    virtual bool readMeasurement(float xyz[3], SpectrumRecord* record) = 0;
-    virtual double measuringTime() const { return 8.0; }
-    virtual bool isSpectral() const { return false; }
-    virtual std::string lastErrorText() const { return {}; }
-    /// 8007 when the instrument is not measuring.
-    virtual int lastErrorCode() const { return 0; }
-};
+/// A viewer instrument driver (devices/drivers/Instrument.h). Drivers poll
+/// the measuring path's cancel flag (measurementSensor::isCancelled) while
+/// they wait for their hardware.
+class instrument;
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "calibration/engine/EngineClock.h"
 #include "spectral/Colorimetry.h"
+#include "devices/drivers/Instrument.h"
 #include "devices/instruments/UUPluginInstrument.h"
 
 namespace orvane {
@@ -81,7 +82,7 @@ void measurementSensor::setWaitCallback(WaitCallback callback, void* context)
 
 bool measurementSensor::offersSpectrum() const
 {
-    if (myDriver) return myDriver->isSpectral();
+    if (myDriver) return myDriver->hasSpectralData();
     return myPlugin && myPlugin->hasFeature(kInstrumentSpectralFeature);
 }
 
@@ -106,7 +107,7 @@ std::int16_t measurementSensor::startMeasurement()
     if (isCancelled()) return measureCode::cancelled;
     if (myDriver) {
         if (!myDriver->triggerMeasurement()) {
-            myLastErrorText = myDriver->lastErrorText();
+            myLastErrorText = myDriver->errorText();
             return measureCode::noInstrument;
         }
         return 0;
@@ -132,8 +133,8 @@ std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
         int repeats = 0;
         for (;;) {
             if (myDriver) {
-                if (!myDriver->measure())
-                    code = myDriver->lastErrorCode() == measureCode::notMeasuring ? measureCode::notMeasuring
+                if (!myDriver->takeReading())
+                    code = myDriver->errorCode() == measureCode::notMeasuring ? measureCode::notMeasuring
                                                                                    : measureCode::driverFailed;
             } else {
                 code = myPlugin->measure();
@@ -146,7 +147,7 @@ std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
             else myLog.print("mCheckMeasurement error: %d\n", code);
         }
         if (myDriver) {
-            if (!myDriver->readMeasurement(xyz, nullptr)) code = measureCode::readFailed;
+            if (!myDriver->getMeasurement(xyz, nullptr)) code = measureCode::readFailed;
         } else {
             code = myPlugin->getMeasurement(xyz, nullptr);
         }
@@ -156,7 +157,7 @@ std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
             ++tries;
             break;
         }
-        if (myDriver) myLastErrorText = myDriver->lastErrorText();
+        if (myDriver) myLastErrorText = myDriver->errorText();
         progress("measuring", 3);
         ++tries;
         myLog.print("measuring again after error: %d, retry=%d\n", code, tries);
@@ -178,7 +179,7 @@ std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
         trace += formatted("(XYZ=%f,%f,%f) ", xyz[0], xyz[1], xyz[2]);
         if (isCancelled()) return measureCode::cancelled;
         if (myProgress) {
-            const double expected = myDriver ? myDriver->measuringTime() : double(myPlugin->measuringSeconds());
+            const double expected = myDriver ? myDriver->expectedMeasurementTime() : double(myPlugin->measuringSeconds());
             const double elapsed = engineClock().steadySeconds() - started;
             progress("measuring", elapsed > expected ? 3 : (myStarted ? 1 : -1));
         }
@@ -196,7 +197,7 @@ std::int16_t measurementSensor::readMeasurement(SpectrumRecord* record)
     *record = SpectrumRecord{};
     if (!offersSpectrum()) return measureCode::noSpectrum;
     float xyz[3];
-    if (myDriver) return myDriver->readMeasurement(xyz, record) ? std::int16_t(0) : measureCode::readFailed;
+    if (myDriver) return myDriver->getMeasurement(xyz, record) ? std::int16_t(0) : measureCode::readFailed;
     return myPlugin->getMeasurement(xyz, record);
 }
 

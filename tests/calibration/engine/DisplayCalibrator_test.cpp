@@ -141,7 +141,7 @@ TEST(DisplayCalibrator, aPlainPatchOnlyStartsTheNextReading)
 
     // A start that fails is the engine's error, with the driver's text.
     bench.driver.triggerScript = {false};
-    bench.driver.errorText = "lamp failure";
+    bench.driver.failureText = "lamp failure";
     EXPECT_EQ(engine.DoMeasurement(false), measureCode::noInstrument);
     EXPECT_EQ(engine.lastErrorText, "lamp failure");
 }

@@ -84,7 +84,7 @@ TEST_F(MeasuringPath, retriesAsTheInstrumentAnswers)
         ScriptedPlugin plugin(fixedReading);
         driver.measureScript = c.driverMeasure;
         driver.readScript = c.driverRead;
-        driver.errorCode = c.driverErrorCode;
+        driver.failureCode = c.driverErrorCode;
         plugin.measureScript = c.pluginMeasure;
         plugin.getScript = c.pluginGet;
         if (c.driver) sensor.setDriver(&driver);

@@ -64,7 +64,12 @@ void fillSpectrum(const float xyz[3], SpectrumRecord* record)
 
 bool ScriptedDriver::triggerMeasurement() { return next(triggerScript, true); }
 
-bool ScriptedDriver::measure()
+bool ScriptedDriver::measure(float* xyz, SpectrumRecord* record)
+{
+    return triggerMeasurement() && takeReading() && getMeasurement(xyz, record);
+}
+
+bool ScriptedDriver::takeReading()
 {
     ++measures;
     if (clock) clock->advance(millisecondsPerReading);
@@ -73,10 +78,10 @@ bool ScriptedDriver::measure()
     return true;
 }
 
-bool ScriptedDriver::readMeasurement(float xyz[3], SpectrumRecord* record)
+bool ScriptedDriver::getMeasurement(float* xyz, SpectrumRecord* record)
 {
     if (!next(readScript, true)) return false;
-    std::copy(myLast, myLast + 3, xyz);
+    if (xyz) std::copy(myLast, myLast + 3, xyz);
     if (record) fillSpectrum(myLast, record);
     else ++readings;
     return true;

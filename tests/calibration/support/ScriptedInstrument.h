@@ -12,6 +12,7 @@
 
 #include "VirtualClock.h"
 #include "calibration/engine/Devices.h"
+#include "devices/drivers/Instrument.h"
 #include "devices/instruments/UUPluginInstrument.h"
 
 namespace orvane::test {
@@ -23,18 +24,24 @@ class ScriptedDriver : public instrument {
 public:
     explicit ScriptedDriver(ReadingSource source) : mySource(std::move(source)) {}
 
+    bool connect() override { return true; }
+    bool calibrate() override { return true; }
+    bool isCalibrated() override { return true; }
+    bool selectDefaultMode() override { return true; }
+    bool setMeasurementMode(int) override { return true; }
+    bool measure(float* xyz, SpectrumRecord* record) override;
     bool triggerMeasurement() override;
-    bool measure() override;
-    bool readMeasurement(float xyz[3], SpectrumRecord* record) override;
-    double measuringTime() const override { return measuringSeconds; }
-    bool isSpectral() const override { return spectral; }
-    std::string lastErrorText() const override { return errorText; }
-    int lastErrorCode() const override { return errorCode; }
+    bool takeReading() override;
+    bool getMeasurement(float* xyz, SpectrumRecord* record) override;
+    double expectedMeasurementTime() override { return measuringSeconds; }
+    bool hasSpectralData() override { return spectral; }
+    std::string errorText() const override { return failureText; }
+    int errorCode() const override { return failureCode; }
 
     /// false fails that call; when a script runs out, calls succeed.
     std::deque<bool> triggerScript, measureScript, readScript;
-    int errorCode = 0;
-    std::string errorText = "driver failed";
+    int failureCode = 0;
+    std::string failureText = "driver failed";
     double measuringSeconds = 8.0;
     bool spectral = false;
     /// Each measurement takes this long on the clock, when one is given.
