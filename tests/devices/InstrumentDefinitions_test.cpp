@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "devices/drivers/InstrumentDefinitions.h"
+#include "devices/drivers/SpyderDrivers.h"
+#include "calibration/support/VirtualClock.h"
+#include "devices/sim/SimBackends.h"
 #include "foundation/FolderListing.h"
 #include "support/DebugCapture.h"
 #include "support/TempRoot.h"
@@ -107,4 +110,75 @@ TEST(DefinitionFolders, theClientShipsOneForEachPanelSensor)
         const std::string bytes = test::readFile(picture).substr(0, 4);
         EXPECT_EQ(bytes, std::string("II*\0", 4)) << "a TIFF picture";
     }
+}
+
+TEST(DriverList, enumerationMakesDriversByName)
+{
+    const fs::path instruments = test::freshDir("enumerated");
+    definitionFolder(instruments, "09SpyderX.def", "name=SpyderX\nuiname=Twin\nhotspot=10,20\n");
+    definitionFolder(instruments, "09SpyderPro.def", "name=SpyderPro\nuiname=Twin\n");
+    definitionFolder(instruments, "02EizoSensor.def", "name=Eizo Sensor\n");
+    definitionFolder(instruments, "lower.def", "name=spyderx\n");
+    auto sim = std::make_shared<SimSpyder>(SimInstrumentSettings{}, true);
+    setSpyderXBackend(sim);
+    setSpyder24Backend(std::make_shared<SimSpyder>(SimInstrumentSettings{}, SimSpyder::SpyderLibrary::dc24));
+    setEngineClock(std::make_shared<test::VirtualClock>());
+
+    test::DebugCapture output;
+    const std::vector<std::shared_ptr<instrument>> list = enumerateSupportedInstruments(instruments.string());
+    EXPECT_FALSE(output.has("enumerateSupportedInstruments-->")) << "names without a driver are skipped silently";
+    ASSERT_EQ(list.size(), 2u);
+    // Both are "Twin": the first in listing order is found.
+    const std::vector<FolderEntry> listed = listFolder(instruments.string(), nullptr, false);
+    std::string first;
+    for (const FolderEntry& e : listed)
+        if (first.empty() && e.at("filename").rfind("09Spyder", 0) == 0) first = e.at("filename");
+    const std::shared_ptr<instrument> twin = findInstrumentByName("Twin");
+    ASSERT_TRUE(twin);
+    EXPECT_EQ(twin, list[0]);
+    EXPECT_EQ(twin->name(), first == "09SpyderX.def" ? "SpyderX" : "SpyderPro");
+    EXPECT_TRUE(dynamic_cast<spyderX*>(list[0].get()) || dynamic_cast<spyderX*>(list[1].get()));
+    EXPECT_TRUE(dynamic_cast<spyderPro*>(list[0].get()) || dynamic_cast<spyderPro*>(list[1].get()));
+    EXPECT_FALSE(findInstrumentByName("twin")) << "names match byte for byte";
+    EXPECT_FALSE(findInstrumentByName("SpyderX")) << "by uiName, not name";
+
+    // A new enumeration drops the list's drivers; a holder keeps its own.
+    definitionFolder(instruments, "09SpyderX.def", "name=SpyderX\nuiname=X\n");
+    fs::remove_all(instruments / "09SpyderPro.def");
+    const std::vector<std::shared_ptr<instrument>> again = enumerateSupportedInstruments(instruments.string());
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0], twin);
+    EXPECT_EQ(twin->uiName(), "Twin");
+    EXPECT_FALSE(findInstrumentByName("Twin"));
+    EXPECT_EQ(findInstrumentByName("X"), again[0]);
+
+    // Ending the list releases its drivers; one still held stays valid.
+    std::shared_ptr<instrument> selected = findInstrumentByName("X");
+    ASSERT_TRUE(selected->connect());
+    deleteAllInstruments();
+    EXPECT_FALSE(findInstrumentByName("X"));
+    EXPECT_EQ(selected->uiName(), "X");
+    EXPECT_FALSE(selected->takeReading());
+    EXPECT_EQ(selected->errorCode(), 8003) << "released: no longer connected";
+    EXPECT_EQ(sim->instrument().calls().back(), "DCX_Shutdown()");
+    setSpyderXBackend(nullptr);
+    setSpyder24Backend(nullptr);
+    setEngineClock(nullptr);
+}
+
+TEST(DriverList, thePanelMakesItsDriverBySensorName)
+{
+    auto sim = std::make_shared<SimSpyder>(SimInstrumentSettings{}, true);
+    setSpyderXBackend(sim);
+    const std::shared_ptr<instrument> driver = makePanelInstrument("SpyderX", "/res");
+    ASSERT_TRUE(dynamic_cast<spyderX*>(driver.get()));
+    EXPECT_EQ(driver->name(), "SpyderX");
+    EXPECT_EQ(driver->uiName(), "SpyderX");
+    EXPECT_EQ(driver->hotspot().x, 250);
+    EXPECT_EQ(driver->hotspot().y, 250);
+    EXPECT_EQ(driver->sensorImagePath(), "/res/Instruments/09SpyderX.def/sensor.tif");
+    EXPECT_FALSE(makePanelInstrument("Spyder X", "/res"));
+    EXPECT_TRUE(makeInstrumentDriver("SpyderPro"));
+    EXPECT_FALSE(makeInstrumentDriver("Eizo Sensor")) << "the EIZO sensor is never made from a definition folder";
+    setSpyderXBackend(nullptr);
 }

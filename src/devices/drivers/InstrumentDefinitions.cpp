@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "devices/drivers/SpyderDrivers.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/FolderListing.h"
 #include "foundation/TextConv.h"
@@ -44,7 +45,9 @@ struct DriverRow {
     const char* name;
     DriverMaker make;
 };
-const std::vector<DriverRow> kDrivers = {
+const DriverRow kDrivers[] = {
+    {"SpyderX", make<spyderX>},
+    {"SpyderPro", make<spyderPro>},
 };
 
 // The measurement panel's sensors by name; a row without a maker has no
@@ -54,8 +57,8 @@ struct PanelRow {
     DriverMaker make;
 };
 const PanelRow kPanelRows[] = {
-    {{"SpyderX", "09SpyderX.def"}, nullptr},
-    {{"SpyderPro", "09SpyderPro.def"}, nullptr},
+    {{"SpyderX", "09SpyderX.def"}, make<spyderX>},
+    {{"SpyderPro", "09SpyderPro.def"}, make<spyderPro>},
     {{"i1Pro", "06i1Photo Pro.def"}, nullptr},
     {{"i1Pro 3", "07i1Pro 3.def"}, nullptr},
     {{"i1Display Pro", "04i1Display Pro.def"}, nullptr},

@@ -184,9 +184,19 @@ int SimI1d3::readDiffuserPosition(i1d3Handle, unsigned char* position)
 
 // ---- Spyder --------------------------------------------------------------------------
 
-SimSpyder::SimSpyder(SimInstrumentSettings settings, bool x) : mySim(x ? "DCX" : "DC", std::move(settings)), myX(x) {}
+SimSpyder::SimSpyder(SimInstrumentSettings settings, bool x)
+    : SimSpyder(std::move(settings), x ? SpyderLibrary::dcx : SpyderLibrary::dc)
+{
+}
 
-std::string SimSpyder::name(const char* call) const { return std::string(myX ? "DCX_" : "DC_") + call; }
+// DC24_ reads as DCX_ does, without the parameter of DC_GetXYZ.
+SimSpyder::SimSpyder(SimInstrumentSettings settings, SpyderLibrary library)
+    : mySim(library == SpyderLibrary::dcx ? "DCX" : library == SpyderLibrary::dc ? "DC" : "DC24", std::move(settings)),
+      myX(library != SpyderLibrary::dc)
+{
+}
+
+std::string SimSpyder::name(const char* call) const { return mySim.library() + "_" + call; }
 
 int SimSpyder::startup(unsigned char*, int size)
 {

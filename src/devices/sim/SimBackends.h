@@ -51,6 +51,8 @@ private:
 class SimSpyder : public SpyderBackend {
 public:
     SimSpyder(SimInstrumentSettings settings, bool x);
+    enum class SpyderLibrary { dcx, dc, dc24 };
+    SimSpyder(SimInstrumentSettings settings, SpyderLibrary library);
     SimInstrument& instrument() { return mySim; }
 
     int startup(unsigned char* buffer, int size) override;

@@ -6,7 +6,7 @@
 //   "instruments": {
 //     "i1d3":     { "backend": "sim", ...simulated instrument... },
 //     "DCX":      { "backend": "spotread" },
-//     "DC", "I1PRO3", "I1", "DISCUS", "i1Studio": ...
+//     "DC", "DC24", "I1PRO3", "I1", "DISCUS", "i1Studio": ...
 //   },
 //   "spotread": { "executable": "/usr/bin/spotread", "listSeconds": 20,
 //                 "startSeconds": 30, "readSeconds": 30, "calibrateSeconds": 60 }
@@ -43,6 +43,7 @@ namespace instrumentLibrary {
 inline constexpr const char* i1d3 = "i1d3";
 inline constexpr const char* spyderX = "DCX";
 inline constexpr const char* spyder = "DC";
+inline constexpr const char* spyder24 = "DC24";
 inline constexpr const char* i1Pro3 = "I1PRO3";
 inline constexpr const char* i1Pro = "I1";
 inline constexpr const char* discus = "DISCUS";

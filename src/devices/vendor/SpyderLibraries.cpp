@@ -22,6 +22,13 @@ std::shared_ptr<SpyderBackend> makeSpyder(const InstrumentBackendChoice& choice,
     return std::make_shared<SimSpyder>(choice.sim, false);
 }
 
+std::shared_ptr<SpyderBackend> makeSpyder24(const InstrumentBackendChoice& choice,
+                                            const spotread::SpotreadSettings& spotread)
+{
+    if (choice.kind == InstrumentBackendKind::spotread) return makeSpotreadSpyder(spotread, false);
+    return std::make_shared<SimSpyder>(choice.sim, SimSpyder::SpyderLibrary::dc24);
+}
+
 BackendSlot<SpyderBackend>& xSlot()
 {
     static BackendSlot<SpyderBackend> s(instrumentLibrary::spyderX, makeSpyderX);
@@ -34,7 +41,14 @@ BackendSlot<SpyderBackend>& slot()
     return s;
 }
 
+BackendSlot<SpyderBackend>& slot24()
+{
+    static BackendSlot<SpyderBackend> s(instrumentLibrary::spyder24, makeSpyder24);
+    return s;
+}
+
 std::shared_ptr<SpyderBackend> x() { return xSlot().get(); }
+std::shared_ptr<SpyderBackend> dc24() { return slot24().get(); }
 std::shared_ptr<SpyderBackend> dc() { return slot().get(); }
 
 // 14.104's corrections; the display types are what argyll's spotread lists
@@ -62,6 +76,16 @@ int DCX_UseCalibration(int index) { return x()->useCalibration(index); }
 int DCX_GetXYZ(std::int32_t* X, std::int32_t* Y, std::int32_t* Z) { return x()->getXYZ(0, X, Y, Z); }
 std::uint32_t DCX_GetDetailedError(std::uint8_t* systemError) { return x()->detailedError(systemError); }
 int DCX_Shutdown() { return x()->shutdown(); }
+
+std::shared_ptr<SpyderBackend> spyder24Backend() { return slot24().get(); }
+void setSpyder24Backend(std::shared_ptr<SpyderBackend> b) { slot24().set(std::move(b)); }
+
+int DC24_Startup(unsigned char* buffer, int size) { return dc24()->startup(buffer, size); }
+int DC24_ReadAmbientLightLevel(std::uint16_t* level) { return dc24()->readAmbientLightLevel(level); }
+int DC24_UseCalibration(int index) { return dc24()->useCalibration(index); }
+int DC24_GetXYZ(std::int32_t* X, std::int32_t* Y, std::int32_t* Z) { return dc24()->getXYZ(0, X, Y, Z); }
+std::uint32_t DC24_GetDetailedError(std::uint8_t* systemError) { return dc24()->detailedError(systemError); }
+int DC24_Shutdown() { return dc24()->shutdown(); }
 
 int DC_Startup(unsigned char* buffer, int size) { return dc()->startup(buffer, size); }
 int DC_WriteAmbientLightControlRegVal(int value) { return dc()->writeAmbientLightControlRegVal(value); }

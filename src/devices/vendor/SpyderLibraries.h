@@ -1,7 +1,9 @@
 #pragma once
 
-// The Spyder library layers: dcxmtr (DCX_, the SpyderX) and dccmtr (DC_,
-// the Spyder4 and Spyder5), with the calls the Spyder plug-ins make,
+// The Spyder library layers: dcxmtr (DCX_, the SpyderX), dccmtr (DC_,
+// the Spyder4 and Spyder5) and dc24mtr (DC24_, the Spyder4 and Spyder5 of
+// the spyderPro driver, with the SpyderX's calls), with the calls the Spyder
+// plug-ins and drivers make,
 // answered by a backend: a simulated instrument or argyll's spotread
 // (InstrumentBackends.h).
 //
@@ -44,6 +46,8 @@ std::shared_ptr<SpyderBackend> spyderXBackend();
 void setSpyderXBackend(std::shared_ptr<SpyderBackend> backend);
 std::shared_ptr<SpyderBackend> spyderBackend();
 void setSpyderBackend(std::shared_ptr<SpyderBackend> backend);
+std::shared_ptr<SpyderBackend> spyder24Backend();
+void setSpyder24Backend(std::shared_ptr<SpyderBackend> backend);
 
 int DCX_Startup(unsigned char* buffer, int size);
 int DCX_ReadAmbientLightLevel(std::uint16_t* level);
@@ -51,6 +55,13 @@ int DCX_UseCalibration(int index);
 int DCX_GetXYZ(std::int32_t* X, std::int32_t* Y, std::int32_t* Z);
 std::uint32_t DCX_GetDetailedError(std::uint8_t* systemError);
 int DCX_Shutdown();
+
+int DC24_Startup(unsigned char* buffer, int size);
+int DC24_ReadAmbientLightLevel(std::uint16_t* level);
+int DC24_UseCalibration(int index);
+int DC24_GetXYZ(std::int32_t* X, std::int32_t* Y, std::int32_t* Z);
+std::uint32_t DC24_GetDetailedError(std::uint8_t* systemError);
+int DC24_Shutdown();
 
 int DC_Startup(unsigned char* buffer, int size);
 int DC_WriteAmbientLightControlRegVal(int value);
