@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "devices/drivers/I1ProDrivers.h"
 #include "devices/drivers/SpyderDrivers.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/FolderListing.h"
@@ -48,6 +49,9 @@ struct DriverRow {
 const DriverRow kDrivers[] = {
     {"SpyderX", make<spyderX>},
     {"SpyderPro", make<spyderPro>},
+    {"i1Pro", make<i1Pro>},
+    {"i1Pro 2", make<i1Pro>},
+    {"i1Pro 3", make<i1Pro3>},
 };
 
 // The measurement panel's sensors by name; a row without a maker has no
@@ -59,8 +63,8 @@ struct PanelRow {
 const PanelRow kPanelRows[] = {
     {{"SpyderX", "09SpyderX.def"}, make<spyderX>},
     {{"SpyderPro", "09SpyderPro.def"}, make<spyderPro>},
-    {{"i1Pro", "06i1Photo Pro.def"}, nullptr},
-    {{"i1Pro 3", "07i1Pro 3.def"}, nullptr},
+    {{"i1Pro", "06i1Photo Pro.def"}, make<i1Pro>},
+    {{"i1Pro 3", "07i1Pro 3.def"}, make<i1Pro3>},
     {{"i1Display Pro", "04i1Display Pro.def"}, nullptr},
     {{"Eizo Sensor", "02EizoSensor.def"}, nullptr},
 };
