@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "devices/drivers/I1DisplayProDriver.h"
 #include "devices/drivers/I1ProDrivers.h"
 #include "devices/drivers/SpyderDrivers.h"
 #include "foundation/ApplicationServices.h"
@@ -52,6 +53,7 @@ const DriverRow kDrivers[] = {
     {"i1Pro", make<i1Pro>},
     {"i1Pro 2", make<i1Pro>},
     {"i1Pro 3", make<i1Pro3>},
+    {"i1Display Pro", make<i1DisplayPro>},
 };
 
 // The measurement panel's sensors by name; a row without a maker has no
@@ -65,7 +67,7 @@ const PanelRow kPanelRows[] = {
     {{"SpyderPro", "09SpyderPro.def"}, make<spyderPro>},
     {{"i1Pro", "06i1Photo Pro.def"}, make<i1Pro>},
     {{"i1Pro 3", "07i1Pro 3.def"}, make<i1Pro3>},
-    {{"i1Display Pro", "04i1Display Pro.def"}, nullptr},
+    {{"i1Display Pro", "04i1Display Pro.def"}, make<i1DisplayPro>},
     {{"Eizo Sensor", "02EizoSensor.def"}, nullptr},
 };
 
