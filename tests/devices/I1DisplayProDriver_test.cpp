@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "DriverBench.h"
 #include "calibration/engine/MeasuringPath.h"
-#include "calibration/support/VirtualClock.h"
 #include "devices/drivers/DriverSwitches.h"
 #include "devices/drivers/I1DisplayProDriver.h"
 #include "devices/sim/SimBackends.h"
@@ -14,7 +14,7 @@ using namespace orvane;
 
 namespace {
 
-using Reading = std::array<double, 3>;
+using Reading = test::SimReading;
 
 // A simulated i1Display Pro whose diffuser a test can swing.
 class SwingingDiffuser : public SimI1d3 {
@@ -29,35 +29,17 @@ public:
     unsigned char diffuser = 0;
 };
 
-class I1DisplayProBench {
+class I1DisplayProBench : public test::DriverBench<i1DisplayPro, SwingingDiffuser, I1d3Backend> {
 public:
     explicit I1DisplayProBench(SimInstrumentSettings settings = {})
-        : sim(std::make_shared<SwingingDiffuser>(std::move(settings)))
+        : DriverBench(std::make_shared<SwingingDiffuser>(std::move(settings)), setI1d3Backend,
+                      std::make_unique<i1DisplayPro>(), "i1Display Pro")
     {
-        setI1d3Backend(sim);
-        setEngineClock(std::make_shared<test::VirtualClock>());
-        measurementSensor::instance().setCancelled(false);
-        driver.setDefinition({"i1Display Pro", "i1Display Pro", 0, 0, "/defs/04i1Display Pro.def/sensor.tif"});
     }
-    ~I1DisplayProBench()
-    {
-        setI1d3Backend(nullptr);
-        setEngineClock(nullptr);
-        setDriverLEDFamilySwitch(false);
-    }
-    int calls(const char* name) const { return sim->instrument().count(name); }
-
-    std::shared_ptr<SwingingDiffuser> sim;
-    i1DisplayPro driver;
+    ~I1DisplayProBench() { setDriverLEDFamilySwitch(false); }
 };
 
-SimInstrumentSettings withReadings(std::deque<Reading> readings, std::map<std::string, std::deque<int>> results = {})
-{
-    SimInstrumentSettings s;
-    s.readings = std::move(readings);
-    s.results = std::move(results);
-    return s;
-}
+using test::simulatedWith;
 
 } // namespace
 
@@ -65,7 +47,7 @@ TEST(I1DisplayProDriver, connectOpensTheLibraryAndTheDevice)
 {
     I1DisplayProBench bench;
     test::DebugCapture log;
-    ASSERT_TRUE(bench.driver.connect());
+    ASSERT_TRUE(bench.driver->connect());
     const std::vector<std::string> calls = bench.sim->instrument().calls();
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 7),
               (std::vector<std::string>{"i1d3Destroy()", "i1d3Initialize()", "i1d3GetNumberOfDevices()",
@@ -73,13 +55,13 @@ TEST(I1DisplayProDriver, connectOpensTheLibraryAndTheDevice)
                                         "i1d3SetLEDControl(1, 0.3, 0.6, 10)"}));
     EXPECT_EQ(calls.back(), "i1d3SetMeasurementMode(1)");
     EXPECT_EQ(bench.sim->mode, 1);
-    EXPECT_EQ(bench.driver.mode(), kMeasureEmissive);
-    EXPECT_TRUE(bench.driver.calibrationRequired());
+    EXPECT_EQ(bench.driver->mode(), kMeasureEmissive);
+    EXPECT_TRUE(bench.driver->calibrationRequired());
     EXPECT_TRUE(log.has("i1Display Pro-->i1d3: 1 instrument(s) found\n"));
     EXPECT_TRUE(log.has("i1d3: calibration name: RGB LED Family at index 2\n"));
     EXPECT_TRUE(log.has("Device name=i1Display Pro (simulated), type=1\n"));
 
-    bench.driver.disconnect();
+    bench.driver->disconnect();
     EXPECT_TRUE(log.has("ci1d3Destroy...\n"));
     EXPECT_EQ(bench.sim->instrument().calls().back(), "i1d3Destroy()");
 }
@@ -88,41 +70,41 @@ TEST(I1DisplayProDriver, theLedFamilySwitchLoadsTheCorrectionBesideThePicture)
 {
     I1DisplayProBench bench;
     setDriverLEDFamilySwitch(true);
-    ASSERT_TRUE(bench.driver.connect());
-    EXPECT_EQ(bench.sim->correction, "/defs/04i1Display Pro.def/RGBLEDFamily_07Feb11.edr");
-    EXPECT_EQ(bench.driver.correctionFilePath(), bench.sim->correction);
+    ASSERT_TRUE(bench.driver->connect());
+    EXPECT_EQ(bench.sim->correction, "/defs/i1Display Pro.def/RGBLEDFamily_07Feb11.edr");
+    EXPECT_EQ(bench.driver->correctionFilePath(), bench.sim->correction);
     EXPECT_EQ(bench.calls("i1d3SetMeasurementMode"), 0);
 
-    I1DisplayProBench refused(withReadings({}, {{"i1d3SetCalibrationFromFile", {10}}}));
+    I1DisplayProBench refused(simulatedWith({}, {{"i1d3SetCalibrationFromFile", {10}}}));
     setDriverLEDFamilySwitch(true);
     test::DebugCapture log;
-    EXPECT_FALSE(refused.driver.connect());
-    EXPECT_EQ(refused.driver.errorCode(), 10);
-    EXPECT_EQ(refused.driver.errorDetail(), "i1d3SetCalibrationFromFile error");
+    EXPECT_FALSE(refused.driver->connect());
+    EXPECT_EQ(refused.driver->errorCode(), 10);
+    EXPECT_EQ(refused.driver->errorDetail(), "i1d3SetCalibrationFromFile error");
     EXPECT_TRUE(log.has("i1d3SetCalibrationFromFile error 10\n"));
 }
 
 TEST(I1DisplayProDriver, openingIsTriedTwiceAndAMissingDeviceRecordsNothing)
 {
-    I1DisplayProBench second(withReadings({}, {{"i1d3DeviceOpen", {5}}}));
-    EXPECT_TRUE(second.driver.connect());
+    I1DisplayProBench second(simulatedWith({}, {{"i1d3DeviceOpen", {5}}}));
+    EXPECT_TRUE(second.driver->connect());
     EXPECT_EQ(second.calls("i1d3DeviceOpen"), 2);
 
-    I1DisplayProBench never(withReadings({}, {{"i1d3DeviceOpen", {5, 5}}}));
-    EXPECT_FALSE(never.driver.connect());
-    EXPECT_EQ(never.driver.errorCode(), 5);
-    EXPECT_EQ(never.driver.errorText(), "instrument unknown error");
-    EXPECT_EQ(never.driver.errorDetail(), "i1d3DeviceOpen error");
+    I1DisplayProBench never(simulatedWith({}, {{"i1d3DeviceOpen", {5, 5}}}));
+    EXPECT_FALSE(never.driver->connect());
+    EXPECT_EQ(never.driver->errorCode(), 5);
+    EXPECT_EQ(never.driver->errorText(), "instrument unknown error");
+    EXPECT_EQ(never.driver->errorDetail(), "i1d3DeviceOpen error");
     const std::vector<std::string> calls = never.sim->instrument().calls();
     EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
               (std::vector<std::string>{"i1d3DeviceClose()", "i1d3Destroy()"}));
-    EXPECT_TRUE(never.driver.connect()) << "the next connect starts the library anew";
+    EXPECT_TRUE(never.driver->connect()) << "the next connect starts the library anew";
 
     SimInstrumentSettings none;
     none.devices = 0;
     I1DisplayProBench absent(none);
-    EXPECT_FALSE(absent.driver.connect());
-    EXPECT_EQ(absent.driver.errorCode(), 0);
+    EXPECT_FALSE(absent.driver->connect());
+    EXPECT_EQ(absent.driver->errorCode(), 0);
 }
 
 TEST(I1DisplayProDriver, readingsSettleUntilTwoAgree)
@@ -148,10 +130,10 @@ TEST(I1DisplayProDriver, readingsSettleUntilTwoAgree)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
-        I1DisplayProBench bench(withReadings(row.readings, {{"i1d3MeasureXYZ", row.results}}));
-        ASSERT_TRUE(bench.driver.connect());
+        I1DisplayProBench bench(simulatedWith(row.readings, {{"i1d3MeasureXYZ", row.results}}));
+        ASSERT_TRUE(bench.driver->connect());
         float xyz[3] = {};
-        ASSERT_TRUE(bench.driver.measure(xyz, nullptr)) << bench.driver.errorText();
+        ASSERT_TRUE(bench.driver->measure(xyz, nullptr)) << bench.driver->errorText();
         EXPECT_EQ(bench.calls("i1d3MeasureXYZ"), row.measurements);
         EXPECT_FLOAT_EQ(xyz[1], row.Y);
     }
@@ -170,13 +152,13 @@ TEST(I1DisplayProDriver, failedMeasurementsFailTheReading)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
-        I1DisplayProBench bench(withReadings({}, {{"i1d3MeasureXYZ", row.results}}));
-        ASSERT_TRUE(bench.driver.connect());
-        ASSERT_TRUE(bench.driver.triggerMeasurement());
+        I1DisplayProBench bench(simulatedWith({}, {{"i1d3MeasureXYZ", row.results}}));
+        ASSERT_TRUE(bench.driver->connect());
+        ASSERT_TRUE(bench.driver->triggerMeasurement());
         test::DebugCapture log;
-        EXPECT_FALSE(bench.driver.takeReading());
-        EXPECT_FALSE(bench.driver.isMeasurementReady());
-        EXPECT_EQ(bench.driver.errorDetail(), "i1d3MeasureXYZ error");
+        EXPECT_FALSE(bench.driver->takeReading());
+        EXPECT_FALSE(bench.driver->isMeasurementReady());
+        EXPECT_EQ(bench.driver->errorDetail(), "i1d3MeasureXYZ error");
         EXPECT_TRUE(log.has(row.line)) << log.text();
     }
 }
@@ -188,57 +170,57 @@ TEST(I1DisplayProDriver, ambientReadingsAreIlluminanceThroughout)
     settings.ambientXy[0] = 0.3457;
     settings.ambientXy[1] = 0.3585;
     I1DisplayProBench bench(settings);
-    ASSERT_TRUE(bench.driver.connect());
-    ASSERT_TRUE(bench.driver.setMeasurementMode(kMeasureAmbient));
+    ASSERT_TRUE(bench.driver->connect());
+    ASSERT_TRUE(bench.driver->setMeasurementMode(kMeasureAmbient));
     float xyz[3] = {};
-    ASSERT_TRUE(bench.driver.measure(xyz, nullptr));
+    ASSERT_TRUE(bench.driver->measure(xyz, nullptr));
     EXPECT_NEAR(xyz[1], 100.0f, 1e-3);
     EXPECT_NEAR(xyz[0], 0.3457f / 0.3585f * 100.0f, 1e-3);
     // A steady light settles at once: the first reading is in the same unit.
     EXPECT_EQ(bench.calls("i1d3MeasureAmbient"), 2);
 
     double lux = 0;
-    ASSERT_TRUE(bench.driver.setMeasurementMode(kMeasureEmissive));
-    EXPECT_TRUE(bench.driver.measureAmbient(&lux));
+    ASSERT_TRUE(bench.driver->setMeasurementMode(kMeasureEmissive));
+    EXPECT_TRUE(bench.driver->measureAmbient(&lux));
     EXPECT_EQ(lux, 314.0);
-    EXPECT_EQ(bench.driver.mode(), kMeasureAmbient);
+    EXPECT_EQ(bench.driver->mode(), kMeasureAmbient);
 }
 
 TEST(I1DisplayProDriver, theDiffuserOverTheLensFailsTheCalibration)
 {
     I1DisplayProBench bench;
-    EXPECT_FALSE(bench.driver.calibrate()) << "not connected";
-    ASSERT_TRUE(bench.driver.connect());
+    EXPECT_FALSE(bench.driver->calibrate()) << "not connected";
+    ASSERT_TRUE(bench.driver->connect());
     bench.sim->diffuser = 1;
     test::DebugCapture log;
-    EXPECT_FALSE(bench.driver.calibrate());
-    EXPECT_EQ(bench.driver.errorCode(), 8003);
-    EXPECT_EQ(bench.driver.errorDetail(), "Need to open the instrument cover");
-    EXPECT_FALSE(bench.driver.isCalibrated());
-    EXPECT_FALSE(bench.driver.isCalibrating());
+    EXPECT_FALSE(bench.driver->calibrate());
+    EXPECT_EQ(bench.driver->errorCode(), 8003);
+    EXPECT_EQ(bench.driver->errorDetail(), "Need to open the instrument cover");
+    EXPECT_FALSE(bench.driver->isCalibrated());
+    EXPECT_FALSE(bench.driver->isCalibrating());
     EXPECT_TRUE(log.has("Detecting cover open or not\n") && log.has("NO\n"));
 
     bench.sim->diffuser = 0;
-    EXPECT_TRUE(bench.driver.calibrate()) << "a later calibration tries again";
-    EXPECT_TRUE(bench.driver.isCalibrated());
-    EXPECT_FALSE(bench.driver.calibrationRequired());
+    EXPECT_TRUE(bench.driver->calibrate()) << "a later calibration tries again";
+    EXPECT_TRUE(bench.driver->isCalibrated());
+    EXPECT_FALSE(bench.driver->calibrationRequired());
     const int checks = bench.calls("i1d3ReadDiffuserPosition");
-    EXPECT_TRUE(bench.driver.calibrate());
+    EXPECT_TRUE(bench.driver->calibrate());
     EXPECT_EQ(bench.calls("i1d3ReadDiffuserPosition"), checks);
 }
 
 TEST(I1DisplayProDriver, getMeasurementLeavesTheRecord)
 {
-    I1DisplayProBench bench(withReadings({{1, 2, 3}, {1, 2, 3}}));
-    ASSERT_TRUE(bench.driver.connect());
+    I1DisplayProBench bench(simulatedWith({{1, 2, 3}, {1, 2, 3}}));
+    ASSERT_TRUE(bench.driver->connect());
     SpectrumRecord record;
     record.start = 380;
     float xyz[3];
-    EXPECT_FALSE(bench.driver.getMeasurement(xyz, &record));
-    EXPECT_EQ(bench.driver.errorCode(), 8009);
-    ASSERT_TRUE(bench.driver.triggerMeasurement());
-    ASSERT_TRUE(bench.driver.takeReading());
-    ASSERT_TRUE(bench.driver.getMeasurement(xyz, &record));
+    EXPECT_FALSE(bench.driver->getMeasurement(xyz, &record));
+    EXPECT_EQ(bench.driver->errorCode(), 8009);
+    ASSERT_TRUE(bench.driver->triggerMeasurement());
+    ASSERT_TRUE(bench.driver->takeReading());
+    ASSERT_TRUE(bench.driver->getMeasurement(xyz, &record));
     EXPECT_EQ(record.start, 380);
     EXPECT_EQ(xyz[2], 3.0f);
 }

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "DriverBench.h"
 #include "calibration/engine/MeasuringPath.h"
-#include "calibration/support/VirtualClock.h"
 #include "devices/drivers/I1ProDrivers.h"
 #include "devices/sim/SimBackends.h"
 #include "spectral/Colorimetry.h"
@@ -13,57 +13,30 @@ using namespace orvane;
 
 namespace {
 
-using Reading = std::array<double, 3>;
+using Reading = test::SimReading;
 
 // A reading of luminance Y with a D65-like chromaticity.
 Reading ofY(double Y) { return {0.9505 * Y, Y, 1.089 * Y}; }
 
-// An i1Pro or i1Pro 3 driver on a simulated instrument and the virtual clock.
-class I1ProBench {
+// An i1Pro or i1Pro 3 driver on a simulated instrument.
+class I1ProBench : public test::DriverBench<i1ProDriver, SimXrite, XriteBackend> {
 public:
     explicit I1ProBench(bool pro3, SimInstrumentSettings settings = {})
-        : sim(std::make_shared<SimXrite>(std::move(settings), pro3 ? XriteLibrary::i1Pro3 : XriteLibrary::i1Pro)),
-          clock(std::make_shared<test::VirtualClock>()), myPro3(pro3)
+        : DriverBench(std::make_shared<SimXrite>(std::move(settings), pro3 ? XriteLibrary::i1Pro3 : XriteLibrary::i1Pro),
+                      pro3 ? setI1Pro3Backend : setI1ProBackend,
+                      pro3 ? std::unique_ptr<i1ProDriver>(new i1Pro3) : std::unique_ptr<i1ProDriver>(new i1Pro),
+                      pro3 ? "i1Pro 3" : "i1Pro"),
+          myPrefix(pro3 ? "I1PRO3_" : "I1_")
     {
-        if (pro3) {
-            setI1Pro3Backend(sim);
-            driver = std::make_unique<i1Pro3>();
-        } else {
-            setI1ProBackend(sim);
-            driver = std::make_unique<i1Pro>();
-        }
-        setEngineClock(clock);
-        measurementSensor::instance().setCancelled(false);
-        driver->setDefinition({pro3 ? "i1Pro 3" : "i1Pro", "i1", 0, 0, "/d/sensor.tif"});
     }
-    ~I1ProBench()
-    {
-        setI1ProBackend(nullptr);
-        setI1Pro3Backend(nullptr);
-        setEngineClock(nullptr);
-    }
-    int calls(const std::string& name) const { return sim->instrument().count((myPro3 ? "I1PRO3_" : "I1_") + name); }
-    std::vector<std::string> callsAfter(std::size_t first) const
-    {
-        const std::vector<std::string> all = sim->instrument().calls();
-        return {all.begin() + long(std::min(first, all.size())), all.end()};
-    }
-
-    std::shared_ptr<SimXrite> sim;
-    std::shared_ptr<test::VirtualClock> clock;
-    std::unique_ptr<i1ProDriver> driver;
+    /// Calls of the library by name without its prefix.
+    int calls(const std::string& name) const { return DriverBench::calls(myPrefix + name); }
 
 private:
-    bool myPro3;
+    std::string myPrefix;
 };
 
-SimInstrumentSettings withReadings(std::deque<Reading> readings, std::map<std::string, std::deque<int>> results = {})
-{
-    SimInstrumentSettings s;
-    s.readings = std::move(readings);
-    s.results = std::move(results);
-    return s;
-}
+using test::simulatedWith;
 
 } // namespace
 
@@ -84,7 +57,7 @@ TEST(I1ProDrivers, darkReadingsAreAveraged)
     for (bool pro3 : {false, true}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << (pro3 ? "i1Pro 3, first Y " : "i1Pro, first Y ") << row.readings[0][1]);
-            I1ProBench bench(pro3, withReadings(row.readings));
+            I1ProBench bench(pro3, simulatedWith(row.readings));
             ASSERT_TRUE(bench.driver->connect());
             float xyz[3] = {};
             ASSERT_TRUE(bench.driver->measure(xyz, nullptr)) << bench.driver->errorText();
@@ -100,7 +73,7 @@ TEST(I1ProDrivers, ambientReadingsAreDividedOnce)
 {
     for (bool pro3 : {false, true}) {
         SCOPED_TRACE(pro3 ? "i1Pro 3" : "i1Pro");
-        I1ProBench bench(pro3, withReadings({ofY(100), ofY(100)}));
+        I1ProBench bench(pro3, simulatedWith({ofY(100), ofY(100)}));
         ASSERT_TRUE(bench.driver->connect());
         float emitted[3], ambient[3];
         ASSERT_TRUE(bench.driver->measure(emitted, nullptr));
@@ -127,9 +100,9 @@ TEST(I1ProDrivers, modesAndCalibration)
         EXPECT_EQ(bench.driver->errorCode(), 8005);
         EXPECT_EQ(bench.driver->mode(), kMeasureEmissive);
 
-        const std::size_t before = bench.sim->instrument().calls().size();
+        const std::size_t before = bench.callCount();
         ASSERT_TRUE(bench.driver->calibrate());
-        const std::vector<std::string> calibration = bench.callsAfter(before);
+        const std::vector<std::string> calibration = bench.callsFrom(before);
         const std::string prefix = pro3 ? "I1PRO3_" : "I1_";
         const std::vector<std::string> expected =
             pro3 ? std::vector<std::string>{prefix + "TriggerMeasurement()", prefix + "Calibrate()"}
@@ -157,7 +130,7 @@ TEST(I1ProDrivers, modesAndCalibration)
 
 TEST(I1ProDrivers, aFailedCalibrationCarriesTheLibrarysError)
 {
-    SimInstrumentSettings settings = withReadings({}, {{"I1_Calibrate", {54}}});
+    SimInstrumentSettings settings = simulatedWith({}, {{"I1_Calibrate", {54}}});
     I1ProBench bench(false, settings);
     ASSERT_TRUE(bench.driver->connect());
     EXPECT_FALSE(bench.driver->calibrate());
@@ -193,7 +166,7 @@ TEST(I1ProDrivers, errorTexts)
 
 TEST(I1ProDrivers, libraryFailuresReadTheLastErrorText)
 {
-    SimInstrumentSettings settings = withReadings({}, {{"I1_OpenDevice", {53}}});
+    SimInstrumentSettings settings = simulatedWith({}, {{"I1_OpenDevice", {53}}});
     settings.lastErrorText = "Voltage low";
     settings.lastErrorNumber = "35";
     I1ProBench bench(false, settings);
@@ -237,7 +210,7 @@ TEST(I1ProDrivers, ambientLightWaitsForItsReading)
 {
     for (bool pro3 : {false, true}) {
         SCOPED_TRACE(pro3 ? "i1Pro 3" : "i1Pro");
-        I1ProBench bench(pro3, withReadings({ofY(250), ofY(0)}));
+        I1ProBench bench(pro3, simulatedWith({ofY(250), ofY(0)}));
         double lux = -1;
         EXPECT_FALSE(bench.driver->measureAmbient(&lux)) << "not connected";
         ASSERT_TRUE(bench.driver->connect());
@@ -257,7 +230,7 @@ TEST(I1ProDrivers, releaseAndDisconnectResetTheLibrary)
         SCOPED_TRACE(pro3 ? "i1Pro 3" : "i1Pro");
         I1ProBench bench(pro3);
         ASSERT_TRUE(bench.driver->connect());
-        const std::size_t before = bench.sim->instrument().calls().size();
+        const std::size_t before = bench.callCount();
         bench.driver->release();
         const std::string p = pro3 ? "I1PRO3_" : "I1_";
         const std::string reset = p + "SetGlobalOption(Reset, All)";
@@ -265,16 +238,16 @@ TEST(I1ProDrivers, releaseAndDisconnectResetTheLibrary)
         // follows resets the connected library once more.
         const std::vector<std::string> expected = pro3 ? std::vector<std::string>{p + "CloseDevice()", reset, reset, reset}
                                                        : std::vector<std::string>{reset, p + "CloseDevice()"};
-        EXPECT_EQ(bench.callsAfter(before), expected);
-        const std::size_t released = bench.sim->instrument().calls().size();
+        EXPECT_EQ(bench.callsFrom(before), expected);
+        const std::size_t released = bench.callCount();
         bench.driver->disconnect();
-        EXPECT_EQ(bench.sim->instrument().calls().size(), released) << "nothing more to close";
+        EXPECT_EQ(bench.callCount(), released) << "nothing more to close";
     }
 }
 
 TEST(I1ProDrivers, readingsNeedATriggeredSample)
 {
-    I1ProBench bench(false, withReadings({ofY(50)}, {{"I1_GetNumberOfAvailableSamples", {0}}}));
+    I1ProBench bench(false, simulatedWith({ofY(50)}, {{"I1_GetNumberOfAvailableSamples", {0}}}));
     ASSERT_TRUE(bench.driver->connect());
     ASSERT_TRUE(bench.driver->triggerMeasurement());
     EXPECT_FALSE(bench.driver->takeReading());

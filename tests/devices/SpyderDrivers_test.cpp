@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "DriverBench.h"
 #include "calibration/engine/MeasuringPath.h"
-#include "calibration/support/VirtualClock.h"
 #include "devices/drivers/DriverSwitches.h"
 #include "devices/drivers/SpyderDrivers.h"
 #include "devices/sim/SimBackends.h"
@@ -15,47 +15,22 @@ namespace {
 
 using Reading = std::array<double, 3>;
 
-// A Spyder driver of either kind on a simulated instrument and the virtual clock.
-class SpyderBench {
+// A Spyder driver of either kind on a simulated instrument.
+class SpyderBench : public test::DriverBench<spyderDriver, SimSpyder, SpyderBackend> {
 public:
     explicit SpyderBench(bool x, SimInstrumentSettings settings = {})
-        : sim(std::make_shared<SimSpyder>(std::move(settings), x ? SimSpyder::SpyderLibrary::dcx
-                                                                 : SimSpyder::SpyderLibrary::dc24)),
-          clock(std::make_shared<test::VirtualClock>())
+        : DriverBench(std::make_shared<SimSpyder>(std::move(settings),
+                                                  x ? SimSpyder::SpyderLibrary::dcx : SimSpyder::SpyderLibrary::dc24),
+                      x ? setSpyderXBackend : setSpyder24Backend,
+                      x ? std::unique_ptr<spyderDriver>(new spyderX) : std::unique_ptr<spyderDriver>(new spyderPro),
+                      x ? "SpyderX" : "SpyderPro")
     {
-        if (x) {
-            setSpyderXBackend(sim);
-            driver = std::make_unique<spyderX>();
-        } else {
-            setSpyder24Backend(sim);
-            driver = std::make_unique<spyderPro>();
-        }
-        setEngineClock(clock);
-        measurementSensor::instance().setCancelled(false);
-        driver->setDefinition({x ? "SpyderX" : "SpyderPro", "Spyder", 0, 0, "/d/sensor.tif"});
     }
-    ~SpyderBench()
-    {
-        setSpyderXBackend(nullptr);
-        setSpyder24Backend(nullptr);
-        setEngineClock(nullptr);
-        setSpyderXDriverDisplayType(0);
-    }
-    int calls(const char* name) const { return sim->instrument().count(name); }
+    ~SpyderBench() { setSpyderXDriverDisplayType(0); }
     std::string prefix() const { return sim->instrument().library() + "_"; }
-
-    std::shared_ptr<SimSpyder> sim;
-    std::shared_ptr<test::VirtualClock> clock;
-    std::unique_ptr<spyderDriver> driver;
 };
 
-SimInstrumentSettings withReadings(std::deque<Reading> readings, std::map<std::string, std::deque<int>> results = {})
-{
-    SimInstrumentSettings s;
-    s.readings = std::move(readings);
-    s.results = std::move(results);
-    return s;
-}
+using test::simulatedWith;
 
 } // namespace
 
@@ -94,7 +69,7 @@ TEST(SpyderDrivers, connectReadsTheAmbientLevelTwiceAndSelectsTheCalibration)
         test::DebugCapture log;
         ASSERT_TRUE(bench.driver->connect());
         EXPECT_EQ(bench.sim->instrument().calls()[0], bench.prefix() + (x ? "Startup(2560)" : "Startup(2571)"));
-        EXPECT_EQ(bench.calls((bench.prefix() + "ReadAmbientLightLevel").c_str()), 2);
+        EXPECT_EQ(bench.calls(bench.prefix() + "ReadAmbientLightLevel"), 2);
         EXPECT_GE(bench.clock->sleptMilliseconds, 2000);
         EXPECT_EQ(bench.sim->calibrationIndex, x ? 5 : 2);
         EXPECT_EQ(bench.driver->ambientLevel(), 37);
@@ -102,22 +77,22 @@ TEST(SpyderDrivers, connectReadsTheAmbientLevelTwiceAndSelectsTheCalibration)
         EXPECT_EQ(log.has("DCX_Startup\n"), x);
         EXPECT_EQ(log.has("\nDC_UseCalibration\n"), x);
 
-        const std::size_t before = bench.sim->instrument().calls().size();
+        const std::size_t before = bench.callCount();
         const long long slept = bench.clock->sleptMilliseconds;
         EXPECT_TRUE(bench.driver->connect());
-        EXPECT_EQ(bench.sim->instrument().calls().size(), before) << "a connected driver calls nothing";
+        EXPECT_EQ(bench.callCount(), before) << "a connected driver calls nothing";
         EXPECT_EQ(bench.clock->sleptMilliseconds, slept);
     }
 }
 
 TEST(SpyderDrivers, aFailingStartOrAmbientReadIsNoConnection)
 {
-    SpyderBench noDevice(true, withReadings({}, {{"DCX_Startup", {0}}}));
+    SpyderBench noDevice(true, simulatedWith({}, {{"DCX_Startup", {0}}}));
     EXPECT_FALSE(noDevice.driver->connect());
     EXPECT_EQ(noDevice.driver->errorCode(), 0) << "no error is recorded";
     EXPECT_EQ(noDevice.calls("DCX_ReadAmbientLightLevel"), 0);
 
-    SpyderBench secondRead(false, withReadings({}, {{"DC24_ReadAmbientLightLevel", {1, 0, 1, 0}}}));
+    SpyderBench secondRead(false, simulatedWith({}, {{"DC24_ReadAmbientLightLevel", {1, 0, 1, 0}}}));
     EXPECT_FALSE(secondRead.driver->connect());
     EXPECT_FALSE(secondRead.driver->checkConnection());
     EXPECT_EQ(secondRead.calls("DC24_UseCalibration"), 0);
@@ -125,7 +100,7 @@ TEST(SpyderDrivers, aFailingStartOrAmbientReadIsNoConnection)
 
 TEST(SpyderDrivers, triggersWaitOnlyWhenNoneIsPending)
 {
-    SpyderBench bench(true, withReadings({{10, 20, 30}}));
+    SpyderBench bench(true, simulatedWith({{10, 20, 30}}));
     ASSERT_TRUE(bench.driver->connect());
     bench.clock->sleptMilliseconds = 0;
     ASSERT_TRUE(bench.driver->triggerMeasurement());
@@ -166,7 +141,7 @@ TEST(SpyderDrivers, readsThatFailAreRetriedAndNeverReportedAsReadings)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
-        SimInstrumentSettings settings = withReadings({{1, 1, 1}, {2, 2, 2}, {2, 2, 2}, {3, 3, 3}},
+        SimInstrumentSettings settings = simulatedWith({{1, 1, 1}, {2, 2, 2}, {2, 2, 2}, {3, 3, 3}},
                                                       {{"DCX_GetXYZ", row.results}});
         settings.detailedError = row.detailed;
         SpyderBench bench(true, settings);
@@ -193,7 +168,7 @@ TEST(SpyderDrivers, readsThatFailAreRetriedAndNeverReportedAsReadings)
 
 TEST(SpyderDrivers, measureLoopsUntilReady)
 {
-    SpyderBench bench(false, withReadings({{95.047, 100, 108.883}}));
+    SpyderBench bench(false, simulatedWith({{95.047, 100, 108.883}}));
     ASSERT_TRUE(bench.driver->connect());
     std::vector<int> stages;
     bench.driver->setProgressCallback([&](instrument&, int stage) {

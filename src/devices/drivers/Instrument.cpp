@@ -4,7 +4,7 @@
 
 #include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
-#include "spectral/Colorimetry.h"
+#include "devices/instruments/Settling.h"
 
 namespace orvane {
 
@@ -32,9 +32,6 @@ const ErrorRow kBaseErrors[] = {
     {8014, "instrument abort now"},
     {8015, "instrument measure abort now"},
 };
-
-// Readings closer than this (CIE76) count as settled.
-constexpr float kSettledDeltaE = 0.2f;
 
 } // namespace
 
@@ -145,10 +142,7 @@ void instrument::wait(int milliseconds) { engineClock().sleepMilliseconds(millis
 
 bool instrument::readingsAgree(const float first[3], const float second[3])
 {
-    float a[3], b[3];
-    XYZ2Lab_D50(first, a);
-    XYZ2Lab_D50(second, b);
-    return deltaE76(a[0], a[1], a[2], b[0], b[1], b[2]) < kSettledDeltaE;
+    return readingsSettled(readingDifference(first, second));
 }
 
 bool instrument::runMeasuringLoop(float* xyz, SpectrumRecord* record, bool& inMeasure)

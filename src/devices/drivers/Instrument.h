@@ -118,7 +118,8 @@ protected:
     bool stopWhenCancelled();
     /// Blocks for the engine's clock.
     static void wait(int milliseconds);
-    /// Whether two readings agree to within 0.2 CIE76 (Lab against D50).
+    /// Whether two readings agree as the colorimeter plug-ins' readings must
+    /// (Settling.h).
     static bool readingsAgree(const float first[3], const float second[3]);
     /// The base's error recording, for drivers whose own table lacks a code.
     void setBaseError(int code, const std::string& detail);
