@@ -1,8 +1,5 @@
 #include "devices/drivers/InstrumentDefinitions.h"
 
-#include <climits>
-#include <cstdlib>
-
 #include "devices/drivers/I1DisplayProDriver.h"
 #include "devices/drivers/I1ProDrivers.h"
 #include "devices/drivers/SpyderDrivers.h"
@@ -14,15 +11,9 @@ namespace orvane {
 
 namespace {
 
-// A hotspot coordinate as atoi reads it after the blanks are trimmed; a
-// number beyond int's range ends at its nearest end.
-int coordinate(const std::string& text)
-{
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return int(value);
-}
+// A hotspot coordinate as atoi reads it; one beyond int's range ends at
+// its nearest end.
+int coordinate(const std::string& text) { return truncToInt(leadingNumber(text, true)); }
 
 std::string valueOf(const std::map<std::string, std::string>& values, const char* key)
 {
