@@ -37,6 +37,8 @@ TEST(ShippedBundles, everyBundleNamesAPlugInOfItsKind)
     const std::pair<const char*, bool> kinds[] = {{"Monitors", true}, {"Instruments", false}};
     for (const auto& [kind, monitors] : kinds) {
         for (const auto& entry : fs::directory_iterator(fs::path(ORVANE_CLIENT_RESOURCES) / kind)) {
+            // The instruments folder holds the drivers' definition folders too.
+            if (entry.path().extension() != ".bundle") continue;
             SCOPED_TRACE(entry.path().string());
             UUPluginMonitor reader;
             reader.setBundlePath((entry.path().string() + "/").c_str());
