@@ -270,9 +270,9 @@ void ovViewer::startDesktopViewer(const std::string& url, int proofImageId, cons
                               versionsXml.c_str());
 }
 
-void ovViewer::streamAsFile(const std::string& key, const std::string& url, const std::string& path)
+void ovViewer::streamAsFile(const std::string& key, const std::string& url, const std::string& path, int status)
 {
-    if (NativeExports* e = nativeExports()) e->streamAsFile(key.c_str(), url.c_str(), path.c_str());
+    if (NativeExports* e = nativeExports()) e->streamAsFileWithStatus(key.c_str(), url.c_str(), path.c_str(), status);
 }
 
 void ovViewer::substrateFileChunkUploaded(int chunk) { OV_CALL(substrateFileChunkUploaded, , chunk); }

@@ -67,6 +67,11 @@ public:
     virtual void startDesktopViewer(const char* url, int proofImageId, const char* viewerXml,
                                     const char* permissionsXml, const char* versionsXml) = 0;
     virtual void streamAsFile(const char* key, const char* url, const char* path) = 0;
+    /// The client's own downloads: streamAsFile with the answer's HTTP status.
+    virtual void streamAsFileWithStatus(const char* key, const char* url, const char* path, int)
+    {
+        streamAsFile(key, url, path);
+    }
     virtual void substrateFileChunkUploaded(int chunk) = 0;
     virtual void substrateFileUploadCompleted() = 0;
     virtual void terminateDesktopViewer() = 0;
@@ -172,7 +177,8 @@ public:
     void spotsUpdatedCallback();
     void startDesktopViewer(const std::string& url, int proofImageId, const std::string& viewerXml,
                             const std::string& permissionsXml, const std::string& versionsXml);
-    void streamAsFile(const std::string& key, const std::string& url, const std::string& path);
+    /// `status`: the answer's HTTP status, 0 when none came.
+    void streamAsFile(const std::string& key, const std::string& url, const std::string& path, int status = 0);
     void substrateFileChunkUploaded(int chunk);
     void substrateFileUploadCompleted();
     void terminateDesktopViewer();

@@ -55,6 +55,7 @@ void ovDownloadRequest::OnDownloadData(const char* data, std::size_t length)
 void ovDownloadRequest::OnRequestComplete(Status status, int errorCode, int httpStatus)
 {
     const bool transferred = status == Status::success && errorCode == 0;
+    myStatus = status == Status::success ? httpStatus : 0;
     if (transferred && isDeliverableDownload(httpStatus, myBuffer)) {
         ++theFileCounter;
         const std::string path = getTempFolder(std::to_string(theFileCounter) + ".bin", true);
@@ -88,7 +89,7 @@ void ovDownloadRequest::OnRequestComplete(Status status, int errorCode, int http
 void ovDownloadRequest::onFileReady(const std::string& key, const std::string& url, const std::string& path,
                                     bool failed)
 {
-    streamDownloadedFile(key, url, path, failed);
+    streamDownloadedFile(key, url, path, failed, myStatus);
 }
 
 void postDownloadRequest(const std::string& key, const std::string& url)
@@ -122,15 +123,16 @@ void startBrowserUrlDownload(const std::string& key, const std::string& url)
     });
 }
 
-void streamDownloadedFile(const std::string& key, const std::string& url, const std::string& path, bool)
+void streamDownloadedFile(const std::string& key, const std::string& url, const std::string& path, bool,
+                          int status)
 {
     if (!theFacade().browser()) return;
-    streamAsFileAndDelete(key, url, path);
+    streamAsFileAndDelete(key, url, path, status);
 }
 
-void streamAsFileAndDelete(const std::string& key, const std::string& url, const std::string& path)
+void streamAsFileAndDelete(const std::string& key, const std::string& url, const std::string& path, int status)
 {
-    theFacade().streamAsFile(key, url, path);
+    theFacade().streamAsFile(key, url, path, status);
     if (!path.empty()) std::remove(path.c_str());
 }
 
@@ -157,7 +159,7 @@ void installUrlDownloads(BrowserHost& host)
             return;
         }
         std::fprintf(stderr, "ovRendererStreamAsFile\n");
-        streamAsFileAndDelete(key, url, path);
+        streamAsFileAndDelete(key, url, path, path.empty() ? 0 : 200);
     });
 }
 

@@ -29,9 +29,12 @@ public:
 
     const std::string& key() const { return myKey; }
     const std::string& url() const { return myUrl; }
+    /// The HTTP status of the completed request, 0 when no answer came.
+    int httpStatus() const { return myStatus; }
 
 private:
     std::string myKey;
+    int myStatus = 0;
     std::string myUrl;
     std::int64_t myReceived = 0;
     std::string myBuffer;
@@ -50,8 +53,11 @@ void downloadFileTask(const std::string& key, const std::string& url);
 void startBrowserUrlDownload(const std::string& key, const std::string& url);
 
 /// Hands the file to the exports (with a current browser), then deletes it.
-void streamDownloadedFile(const std::string& key, const std::string& url, const std::string& path, bool failed);
-void streamAsFileAndDelete(const std::string& key, const std::string& url, const std::string& path);
+/// `status` is the answer's HTTP status (0: none came), so that a receiver
+/// tells a file the server does not have from a failed transfer.
+void streamDownloadedFile(const std::string& key, const std::string& url, const std::string& path, bool failed,
+                          int status = 0);
+void streamAsFileAndDelete(const std::string& key, const std::string& url, const std::string& path, int status = 0);
 void forwardUrlNotify(const std::string& key, const std::string& url, int code);
 
 /// How a request reaches the network: the browser's own URL requests (tests

@@ -241,6 +241,10 @@ public:
         ::startDesktopViewer(url, proofImageId, viewerXml, permissionsXml, versionsXml);
     }
     void streamAsFile(const char* key, const char* url, const char* path) override { ::streamAsFile(key, url, path); }
+    void streamAsFileWithStatus(const char* key, const char* url, const char* path, int status) override
+    {
+        orvane::streamAsFileWithStatus(owned(key), owned(url), owned(path), status);
+    }
     void substrateFileChunkUploaded(int chunk) override { ::substrateFileChunkUploaded(chunk); }
     void substrateFileUploadCompleted() override { ::substrateFileUploadCompleted(); }
     void terminateDesktopViewer() override { ::terminateDesktopViewer(); }
@@ -354,16 +358,22 @@ void createWindowTest()
 
 void streamAsFile(const char* key, const char* url, const char* path)
 {
+    const std::string pathText = owned(path);
+    orvane::streamAsFileWithStatus(owned(key), owned(url), pathText, pathText.empty() ? 0 : 200);
+}
+
+namespace orvane {
+
+void streamAsFileWithStatus(const std::string& wanted, const std::string& urlText, const std::string& pathText,
+                            int status)
+{
     ShellDownloadQueue* queue = getDownloadQueue();
     if (!queue || queue->suspended()) return;
-    const std::string wanted = owned(key);
     const ShellDownloadObjectRef object = queue->findObjectById(wanted);
     if (!object) {
         debugPrint(stderr, "NOT found:%s\n", wanted.c_str());
         return;
     }
-    const std::string urlText = owned(url);
-    const std::string pathText = owned(path);
     const std::string kind = object->requesterKind();
     std::shared_ptr<DownloadReceiver> receiver;
     if (kind == "renderer")
@@ -372,9 +382,11 @@ void streamAsFile(const char* key, const char* url, const char* path)
         receiver = object->lockWidget();
     else
         receiver = object->lockDownloader();
-    if (receiver) receiver->fileArrived(*object, urlText, pathText);
+    if (receiver) receiver->fileArrived(*object, urlText, pathText, status);
     queue->findObjectId(object);
 }
+
+} // namespace orvane
 
 void urlNotify(const char* key, const char* url)
 {

@@ -65,6 +65,11 @@ ORVANE_EXPORT void createWindowTest();
 ORVANE_EXPORT void streamAsFile(const char* key, const char* url, const char* path);
 ORVANE_EXPORT void urlNotify(const char* key, const char* url);
 ORVANE_EXPORT void download4PrintURLReady(const char* url);
+namespace orvane {
+/// streamAsFile's routing with the answer's HTTP status (0: none came), as
+/// the client's own downloads deliver; the export passes 200 for a file.
+void streamAsFileWithStatus(const std::string& key, const std::string& url, const std::string& path, int status);
+} // namespace orvane
 
 // -- the page's answers to the viewer
 /// `list` is an array of texts ended by a null entry (null: no texts).

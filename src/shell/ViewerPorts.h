@@ -78,7 +78,10 @@ class DownloadReceiver {
 public:
     virtual ~DownloadReceiver() = default;
     /// The file is at `path` until this returns ("" when the download failed).
-    virtual void fileArrived(ShellDownloadObject& object, const std::string& url, const std::string& path) = 0;
+    /// `status` is the HTTP status of the answer, 0 when none came: a 404
+    /// says the file is not on the server, anything else may pass.
+    virtual void fileArrived(ShellDownloadObject& object, const std::string& url, const std::string& path,
+                             int status) = 0;
     /// A URL notification (downloaders only); the object stays queued.
     virtual void urlNotified(ShellDownloadObject&, const std::string& /*url*/) {}
 };

@@ -37,13 +37,18 @@ protected:
         return r;
     }
 
-    struct Delivery { std::string key, url, path, bytes; };
+    struct Delivery { std::string key, url, path, bytes; int status = -1; };
     class Exports : public test::RecordingExports {
     public:
         std::vector<Delivery> delivered;
         void streamAsFile(const char* key, const char* url, const char* path) override
         {
             delivered.push_back({key, url, path, *path ? test::readFile(path) : std::string("(none)")});
+        }
+        void streamAsFileWithStatus(const char* key, const char* url, const char* path, int status) override
+        {
+            streamAsFile(key, url, path);
+            delivered.back().status = status;
         }
     };
 
@@ -72,6 +77,7 @@ TEST_F(Downloads, goodAnswersBecomeNumberedFilesThatAreDeletedAfterTheHandOver)
     EXPECT_EQ(exports.delivered[0].url, "https://s/a.tif") << "the URL ends before its query";
     EXPECT_EQ(exports.delivered[0].bytes, "first");
     EXPECT_EQ(exports.delivered[1].bytes.size(), 6u);
+    EXPECT_EQ(exports.delivered[0].status, 200);
     EXPECT_FALSE(std::filesystem::exists(exports.delivered[0].path));
     EXPECT_FALSE(std::filesystem::exists(exports.delivered[1].path));
 }
@@ -93,6 +99,10 @@ TEST_F(Downloads, failuresHandOverAnEmptyPathAndWriteNoFile)
     ASSERT_EQ(exports.delivered.size(), 7u);
     for (const Delivery& d : exports.delivered) EXPECT_EQ(d.path, "") << d.key;
     EXPECT_EQ(lastTemporaryFileNumber(), before);
+    // The status goes along, so a receiver knows the server has no such file.
+    std::vector<int> statuses;
+    for (const Delivery& d : exports.delivered) statuses.push_back(d.status);
+    EXPECT_EQ(statuses, (std::vector<int>{404, 500, 200, 200, 0, 0, 302}));
 }
 
 TEST_F(Downloads, aFileThatCannotBeWrittenIsHandedOverAsAFailure)

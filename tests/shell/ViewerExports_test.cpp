@@ -138,15 +138,18 @@ TEST_F(Exports, streamAsFileHandsTheFileToItsRequesterAndDropsTheObject)
     urlNotify("profile", "u");
     EXPECT_EQ(queue.objects.size(), 4u);
     queue.isSuspended = false;
-    streamAsFile("tile", "https://s/t", "");
+    streamAsFileWithStatus("tile", "https://s/t", "", 404);
     streamAsFile("icon", "https://s/i", "");
-    streamAsFile("profile", "https://s/p.icc", "");
+    const std::string file = test::freshDir("delivered") / "p.icc";
+    test::writeFile(file, "bytes");
+    streamAsFile("profile", "https://s/p.icc", file.c_str());
     streamAsFile("gone", "https://s/g", "");
     EXPECT_TRUE(queue.objects.empty()) << "a requester that has gone still loses its object";
     std::vector<std::string> seen;
-    for (const auto& a : queue.arrivals) seen.push_back((a.notified ? "notify " : "") + a.key + "|" + a.url);
-    EXPECT_EQ(seen, (std::vector<std::string>{"notify profile|https://s/p.icc", "tile|https://s/t", "icon|https://s/i",
-                                              "profile|https://s/p.icc"}));
+    for (const auto& a : queue.arrivals)
+        seen.push_back((a.notified ? "notify " : "") + a.key + "|" + a.url + "|" + std::to_string(a.status));
+    EXPECT_EQ(seen, (std::vector<std::string>{"notify profile|https://s/p.icc|0", "tile|https://s/t|404",
+                                              "icon|https://s/i|0", "profile|https://s/p.icc|200"}));
     setDownloadQueue(nullptr);
 }
 

@@ -151,6 +151,7 @@ public:
     struct Arrival {
         std::string key, url, path, bytes;
         bool notified = false;
+        int status = 0;
     };
     std::vector<Arrival> arrivals;
     bool isSuspended = false;
@@ -172,9 +173,9 @@ public:
             return myKind != "renderer" && myKind != "widget" ? lockAs(myKind) : nullptr;
         }
         void stamp(unsigned) override {}
-        void fileArrived(ShellDownloadObject&, const std::string& url, const std::string& path) override
+        void fileArrived(ShellDownloadObject&, const std::string& url, const std::string& path, int status) override
         {
-            myQueue.arrivals.push_back({myKey, url, path, path.empty() ? std::string() : readFile(path), false});
+            myQueue.arrivals.push_back({myKey, url, path, path.empty() ? std::string() : readFile(path), false, status});
         }
         void urlNotified(ShellDownloadObject&, const std::string& url) override
         {
