@@ -8,10 +8,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
+#include "foundation/Digest.h"
 #include "support/TempRoot.h"
 
 extern char** environ;
@@ -26,14 +30,24 @@ protected:
     void SetUp() override
     {
         myDir = test::freshDir("proof-server");
+        start({});
+    }
+    void TearDown() override { stop(); }
+
+    void start(std::vector<std::string> extra)
+    {
+        myUrl.clear();
         const std::string out = (myDir / "out").string();
         const std::string log = (myDir / "calls.log").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string program = ORVANE_PROOF_SERVER, logSwitch = "--log", logPath = log;
-        char* argv[] = {program.data(), logSwitch.data(), logPath.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&myPid, program.c_str(), &actions, nullptr, argv, environ), 0);
+        std::vector<std::string> args = {ORVANE_PROOF_SERVER, "--log", log};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&myPid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         for (int i = 0; i < 100 && myUrl.empty(); ++i) {
             std::this_thread::sleep_for(50ms);
@@ -42,12 +56,13 @@ protected:
         }
         ASSERT_EQ(myUrl.rfind("http://127.0.0.1:", 0), 0u) << myUrl;
     }
-    void TearDown() override
+    void stop()
     {
         if (myPid > 0) {
             ::kill(myPid, SIGTERM);
             int status = 0;
             ::waitpid(myPid, &status, 0);
+            myPid = 0;
         }
     }
 
@@ -82,6 +97,76 @@ TEST_F(ProofServer, logsEveryReportedBridgeCallOnOneLine)
     ASSERT_NE(first, std::string::npos) << log;
     ASSERT_NE(second, std::string::npos) << log;
     EXPECT_LT(first, second);
+}
+
+// The sample proof the build makes, as the client fetches it: the
+// descriptions, tiles, icons and profiles under the session's server address,
+// and 404 for what the server does not have.
+TEST_F(ProofServer, servesTheSampleProofUnderTheSessionsServerAddress)
+{
+    httplib::Client client(myUrl);
+    struct Row { std::string path; int status; std::string head; };
+    const Row rows[] = {
+        {"/ProofServer/Images/31.tiles/ImageProperties.xml", 200, "<?xml"},
+        {"/ProofServer/Images/31.tiles/TIF/L02_Q0_Y00256_X00512.tif", 200, "II*"},
+        {"/ProofServer/Images/31.tiles/TIF/L99_Q0_Y00000_X00000.tif", 200, "II*"},
+        {"/ProofServer/Images/32.tiles/TIF/L00_Q0_Y00768_X00768.tif", 200, "II*"},
+        {"/ProofServer/Images/31.tiles/icon.jpg", 200, "\xFF\xD8\xFF"},
+        {"/ProofServer/Profiles/12.icc", 200, ""},
+        {"/ProofServer/Profiles/11.icc", 200, ""},
+        {"/ProofServer/Images/31.tiles/TIF/L00_Q0_Y00256_X00256.tif", 404, ""},   // left out
+        {"/ProofServer/Images/31.tiles/SpotDefinitions.CIE", 404, ""},
+        {"/ProofServer/Profiles/13.icc", 404, ""},
+        {"/ProofServer/Images/../Profiles/12.icc", 404, ""},
+        {"/ProofServer/Images/31.tiles/%2e%2e/%2e%2e/Profiles/12.icc", 404, ""},
+        {"/ProofServer/Other/12.icc", 404, ""},
+    };
+    std::string press;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const auto answer = client.Get(row.path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+        if (row.status == 200) {
+            EXPECT_EQ(answer->body.compare(0, row.head.size(), row.head), 0);
+        }
+        if (row.path.find(".icc") != std::string::npos && row.status == 200) {
+            EXPECT_EQ(answer->body.substr(36, 4), "acsp");
+        }
+        if (row.path == "/ProofServer/Profiles/12.icc") press = answer->body;
+    }
+    const auto description = client.Get("/ProofServer/Images/31.tiles/ImageProperties.xml");
+    EXPECT_NE(description->body.find("PROFILEFINGERPRINT=\"" + md5Hex(press) + "\""), std::string::npos);
+    EXPECT_NE(description->body.find("VERSION=\"0.999\""), std::string::npos);
+
+    // The session names the images, the profiles and itself by the address it listens on.
+    const auto session = client.Post("/session/call/proofXML", "{\"proofID\":1}", "application/json");
+    ASSERT_TRUE(session);
+    const std::string xml = nlohmann::json::parse(session->body).value("xml", "");
+    const std::string server = myUrl + "/ProofServer";
+    EXPECT_NE(xml.find("server=\"" + server + "\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("imageLocation=\"" + server + "/Images/31.tiles\""), std::string::npos);
+    EXPECT_NE(xml.find("srcProfID=\"12\""), std::string::npos);
+    EXPECT_NE(xml.find("width=\"3264\""), std::string::npos);
+    EXPECT_NE(xml.find("height=\"2448\""), std::string::npos);
+    EXPECT_NE(xml.find("Fingerprint=\"" + md5Hex(press) + "\""), std::string::npos);
+    EXPECT_EQ(xml.find("127.0.0.1/ProofServer"), std::string::npos) << "no address without the port";
+}
+
+TEST_F(ProofServer, servesAProofFolderItIsGiven)
+{
+    stop();
+    const auto proof = myDir / "fixture";
+    test::writeFile(proof / "Images" / "7.tiles" / "ImageProperties.xml", "<IMAGE_PROPERTIES/>");
+    test::writeFile(proof / "Profiles" / "12.icc", "not a profile");
+    test::writeFile(myDir / "secret.txt", "outside");
+    start({"--proof", proof.string()});
+    httplib::Client client(myUrl);
+    EXPECT_EQ(client.Get("/ProofServer/Images/7.tiles/ImageProperties.xml")->body, "<IMAGE_PROPERTIES/>");
+    EXPECT_EQ(client.Get("/ProofServer/Images/31.tiles/ImageProperties.xml")->status, 404);
+    EXPECT_EQ(client.Get("/ProofServer/Images/../../secret.txt")->status, 404);
+    const auto session = client.Post("/session/call/proofXML", "{\"proofID\":1}", "application/json");
+    EXPECT_NE(session->body.find("Fingerprint=\\\"" + md5Hex("not a profile") + "\\\""), std::string::npos);
 }
 
 } // namespace

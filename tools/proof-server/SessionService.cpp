@@ -89,10 +89,45 @@ std::string base64Decode(const std::string& text)
     return out;
 }
 
+// The sample session names its server by this address; the real one has a port.
+const std::string kSampleServer = "http://127.0.0.1/ProofServer";
+
+std::mutex theAddressMutex;
+std::string theServerAddress = kSampleServer;
+
+std::string serverAddress()
+{
+    std::lock_guard lock(theAddressMutex);
+    return theServerAddress;
+}
+
+std::string withServerAddress(std::string text)
+{
+    const std::string address = serverAddress();
+    for (std::size_t at = text.find(kSampleServer); at != std::string::npos;
+         at = text.find(kSampleServer, at + address.size()))
+        text.replace(at, kSampleServer.size(), address);
+    return text;
+}
+
+std::string readBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 class SessionStore {
 public:
-    explicit SessionStore(json sample) : mySample(std::move(sample))
+    SessionStore(json sample, const std::filesystem::path& proof) : mySample(std::move(sample))
     {
+        // The profiles the proof carries are what their fingerprints name.
+        for (auto& profile : mySample["profiles"]) {
+            const auto file = proof / "Profiles" / (profile.value("ProfileID", "") + ".icc");
+            std::error_code missing;
+            if (std::filesystem::is_regular_file(file, missing)) profile["Fingerprint"] = md5Hex(readBytes(file));
+        }
         for (auto& proof : mySample["proofs"])
             for (auto& image : proof["images"])
                 for (auto& note : image["notes"])
@@ -318,9 +353,9 @@ private:
         for (const auto& profile : mySample.value("profiles", json::array())) profiles += element("profile", profile);
         json credentials = mySample.value("credentials", json::object());
         credentials["serverPrefs"] = myPrefs;
-        return "<viewerParameters>" + element("credentials", credentials) + element("proof", (*proof)["proof"]) +
-               "<users>" + users + "</users><profiles>" + profiles + "</profiles><images>" + images +
-               "</images></viewerParameters>";
+        return withServerAddress("<viewerParameters>" + element("credentials", credentials) +
+                                 element("proof", (*proof)["proof"]) + "<users>" + users + "</users><profiles>" +
+                                 profiles + "</profiles><images>" + images + "</images></viewerParameters>");
     }
 
     struct Upload {
@@ -339,7 +374,39 @@ private:
 
 } // namespace
 
-bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web,
+void setSessionServerAddress(const std::string& address)
+{
+    std::lock_guard lock(theAddressMutex);
+    theServerAddress = address;
+}
+
+void addProofFileRoutes(httplib::Server& server, const std::filesystem::path& proof)
+{
+    server.Get(R"(/ProofServer/((?:Images|Profiles)/[A-Za-z0-9_.\-/]+))",
+               [proof](const httplib::Request& req, httplib::Response& res) {
+                   const std::string relative = req.matches[1];
+                   // Only names below the folder: no step up, no hidden file.
+                   if (relative.find("/.") != std::string::npos || relative.find("..") != std::string::npos) {
+                       res.status = 404;
+                       return;
+                   }
+                   const std::filesystem::path file = proof / relative;
+                   std::error_code missing;
+                   if (!std::filesystem::is_regular_file(file, missing)) {
+                       res.status = 404;
+                       return;
+                   }
+                   const std::string extension = file.extension().string();
+                   const char* type = extension == ".xml"   ? "text/xml"
+                                      : extension == ".jpg" ? "image/jpeg"
+                                      : extension == ".tif" ? "image/tiff"
+                                      : extension == ".icc" ? "application/vnd.iccprofile"
+                                                            : "application/octet-stream";
+                   res.set_content(readBytes(file), type);
+               });
+}
+
+bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web, const std::filesystem::path& proof,
                       std::function<void(const std::string&)> log)
 {
     std::ifstream sampleFile(web / "sample-session.json");
@@ -349,7 +416,7 @@ bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web,
     if (sample.is_discarded()) return false;
     std::ostringstream script;
     script << scriptFile.rdbuf();
-    auto store = std::make_shared<SessionStore>(std::move(sample));
+    auto store = std::make_shared<SessionStore>(std::move(sample), proof);
     const std::string proxyScript = script.str();
 
     server.Get("/session/session-proxy.js", [proxyScript](const httplib::Request&, httplib::Response& res) {

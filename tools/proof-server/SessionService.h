@@ -14,6 +14,16 @@ class Server;
 // so that what a client sends is kept and returned in later answers.
 
 /// Adds the /session/ routes. `web` holds session-proxy.js and
-/// sample-session.json; `log` receives one JSON line per call.
-bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web,
+/// sample-session.json; `log` receives one JSON line per call. `proof` is
+/// the sample proof's folder: its profiles' digests become the session's
+/// fingerprints.
+bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web, const std::filesystem::path& proof,
                       std::function<void(const std::string&)> log);
+
+/// The server's own address ("http://127.0.0.1:<port>/ProofServer"), known
+/// once it listens: the session's addresses are written with it.
+void setSessionServerAddress(const std::string& address);
+
+/// Adds the routes of the sample proof's files below "/ProofServer/":
+/// "Images/..." and "Profiles/..." from the folder, 404 for anything else.
+void addProofFileRoutes(httplib::Server& server, const std::filesystem::path& proof);

@@ -68,10 +68,11 @@ private:
 
 void usage()
 {
-    std::cerr << "usage: orvane-proof-server [--port N] [--log FILE] [--web DIR]\n"
+    std::cerr << "usage: orvane-proof-server [--port N] [--log FILE] [--web DIR] [--proof DIR]\n"
                  "  --port N    port on 127.0.0.1 (default 0: any free port)\n"
                  "  --log FILE  append every bridge call the page reports to FILE\n"
                  "  --web DIR   folder of the demo web application\n"
+                 "  --proof DIR folder of the sample proof's images and profiles\n"
                  "  --tour      the page logs in and opens a proof by itself\n";
 }
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     int port = 0;
     std::filesystem::path logFile;
     std::filesystem::path webFolder = ORVANE_PROOF_SERVER_WEB;
+    std::filesystem::path proofFolder = ORVANE_SAMPLE_PROOF;
     bool tour = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -89,12 +91,14 @@ int main(int argc, char** argv)
             tour = true;
             continue;
         }
-        if ((arg == "--port" || arg == "--log" || arg == "--web") && i + 1 < argc) {
+        if ((arg == "--port" || arg == "--log" || arg == "--web" || arg == "--proof") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--port") {
                 try { port = std::stoi(value); } catch (...) { usage(); return 2; }
             } else if (arg == "--log") {
                 logFile = value;
+            } else if (arg == "--proof") {
+                proofFolder = value;
             } else {
                 webFolder = value;
             }
@@ -141,7 +145,8 @@ int main(int argc, char** argv)
         res.status = 204;
     });
 
-    if (!addSessionRoutes(server, webFolder, [&callLog](const std::string& line) { callLog.write(line); }))
+    addProofFileRoutes(server, proofFolder);
+    if (!addSessionRoutes(server, webFolder, proofFolder, [&callLog](const std::string& line) { callLog.write(line); }))
         std::cerr << "orvane-proof-server: no proof-session calls (session files missing in " << webFolder << ")\n";
 
     if (port == 0) {
@@ -154,6 +159,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    setSessionServerAddress("http://127.0.0.1:" + std::to_string(port) + "/ProofServer");
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     callLog.write("{\"server\":\"started\",\"port\":" + std::to_string(port) + "}");

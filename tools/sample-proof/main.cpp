@@ -1,0 +1,268 @@
+// Makes the demo proof server's sample proof: two press images as the
+// server keeps them, tile pyramids of 8-bit CMYK with their descriptions,
+// and the profiles the session names.
+//   Images/31.tiles  the photograph (converted from sRGB through the press
+//                    profile), one level-0 tile left out as a server may lack it
+//   Images/32.tiles  a generated chart: paper, solids, overprints, tints and
+//                    one large flat patch
+//   Profiles/12.icc  the press profile, "Demo Press"
+//   Profiles/11.icc  the second press profile, "SWOP2006_Coated3v2"
+// Each pyramid: ImageProperties.xml, "TIF/L%02d_Q0_Y%05d_X%05d.tif" tiles of
+// 256 pixels (LZW), the profile tile "TIF/L99_Q0_Y00000_X00000.tif" with the
+// ICC profile, and icon.jpg.
+//
+// Usage: orvane-sample-proof <photo.jpg> <press.icc> <second.icc> <output folder>
+
+#include <lcms2.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "foundation/Digest.h"
+#include "tiles/Bitmap.h"
+#include "tiles/JPEGInput.h"
+#include "tiles/PixelAccess.h"
+#include "tiles/TIFFOutput.h"
+
+namespace fs = std::filesystem;
+using orvane::Bitmap;
+
+namespace {
+
+constexpr int kTile = 256;
+constexpr float kDpi = 300.0f;
+
+std::string readBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool fail(const std::string& text)
+{
+    std::fprintf(stderr, "orvane-sample-proof: %s\n", text.c_str());
+    return false;
+}
+
+// The profile under its session name: lcms2 rewrites every tag it read.
+bool saveRenamed(const fs::path& source, const fs::path& target, const char* name)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(source.c_str(), "r");
+    if (!profile) return fail("cannot read " + source.string());
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", name);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    const bool saved = cmsSaveProfileToFile(profile, target.c_str());
+    cmsCloseProfile(profile);
+    return saved || fail("cannot write " + target.string());
+}
+
+// One lcms2 transform between two packed 8-bit layouts, applied row by row.
+bool transformBitmap(const Bitmap& in, Bitmap& out, cmsHPROFILE from, cmsUInt32Number fromFormat, cmsHPROFILE to,
+                     cmsUInt32Number toFormat, int intent)
+{
+    cmsHTRANSFORM transform = cmsCreateTransform(from, fromFormat, to, toFormat, cmsUInt32Number(intent),
+                                                 cmsFLAGS_BLACKPOINTCOMPENSATION);
+    if (!transform) return false;
+    for (int y = 0; y < in.height; ++y) cmsDoTransform(transform, in.pixel(0, y), out.pixel(0, y), cmsUInt32Number(in.width));
+    cmsDeleteTransform(transform);
+    return true;
+}
+
+std::string tileName(int level, int x, int y)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "L%02d_Q0_Y%05d_X%05d.tif", level, y, x);
+    return name;
+}
+
+bool writeTiff(const Bitmap& bitmap, const fs::path& file, const std::string& profile = {})
+{
+    orvane::TIFFOutput out;
+    out.path = file.string();
+    out.iccProfilePath = profile;
+    return out.write(bitmap, 5, kDpi) || fail("cannot write " + file.string());
+}
+
+struct Pyramid {
+    int levels = 0;
+    int tiles = 0;
+};
+
+// Every level, halved from the one before until one tile holds it, cut into
+// tiles; edge tiles keep the size that is left. `skip` names one tile not written.
+bool cutPyramid(std::shared_ptr<Bitmap> level0, const fs::path& folder, const std::string& skip, Pyramid& made)
+{
+    fs::create_directories(folder / "TIF");
+    std::shared_ptr<Bitmap> level = std::move(level0);
+    const int count = orvane::countPyramidLevels(level->width, level->height, kTile);
+    for (int n = 0; n < count; ++n) {
+        for (int y = 0; y < level->height; y += kTile) {
+            for (int x = 0; x < level->width; x += kTile) {
+                const std::string name = tileName(n, x, y);
+                ++made.tiles;
+                if (name == skip) continue;
+                Bitmap tile(std::min(kTile, level->width - x), std::min(kTile, level->height - y), 4, 8);
+                tile.blit(0, 0, *level, x, y, tile.width, tile.height);
+                tile.colorModel = orvane::kColorCMYK;
+                if (!writeTiff(tile, folder / "TIF" / name)) return false;
+            }
+        }
+        if (n + 1 < count) level = orvane::halveBitmap(*level);
+    }
+    made.levels = count;
+    return true;
+}
+
+std::string channelColours()
+{
+    // Colour texts hold commas: inside the list each is written "(comma)".
+    const char* colours[] = {"cmyk(100,0,0,0)", "cmyk(0,100,0,0)", "cmyk(0,0,100,0)", "cmyk(0,0,0,100)"};
+    std::string list;
+    for (const char* c : colours) {
+        if (!list.empty()) list += ",";
+        for (const char* p = c; *p; ++p) list += *p == ',' ? std::string("(comma)") : std::string(1, *p);
+    }
+    return list;
+}
+
+bool writeDescription(const fs::path& folder, int width, int height, const Pyramid& pyramid,
+                      const std::string& profileName, const std::string& fingerprint)
+{
+    std::ofstream out(folder / "ImageProperties.xml", std::ios::binary);
+    // VERSION 0.999 is what names the tiles "L%02d_Q0_Y%05d_X%05d.tif".
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<IMAGE_PROPERTIES WIDTH=\"" << width << "\" HEIGHT=\"" << height << "\" NUMTILES=\"" << pyramid.tiles
+        << "\" NUMIMAGES=\"" << pyramid.levels << "\" VERSION=\"0.999\" TILESIZE=\"" << kTile
+        << "\" SPP=\"4\" BPS=\"8\" ISCMYK=\"1\" ISNCOLOR=\"0\" DPI=\"" << int(kDpi)
+        << "\" CHANNELNAMES=\"Cyan,Magenta,Yellow,Black\" SIMULATED_CHANNELNAMES=\"\" CHANNELCOLORS=\""
+        << channelColours() << "\" PROFILENAME=\"" << profileName << "\" PROFILEFINGERPRINT=\"" << fingerprint
+        << "\"/>\n";
+    out.close();
+    return out.good() || fail("cannot write the description in " + folder.string());
+}
+
+bool writeIcon(const Bitmap& rgb, const fs::path& file)
+{
+    std::unique_ptr<Bitmap> icon;
+    const Bitmap* at = &rgb;
+    while (at->width > 256 || at->height > 256) {
+        icon = orvane::halveBitmap(*at);
+        at = icon.get();
+    }
+    Bitmap copy(*at);
+    copy.colorModel = orvane::kColorRGB;
+    return orvane::writeJPEGFile(file.string(), copy, 90, 72.0f) || fail("cannot write " + file.string());
+}
+
+// The whole profile tile: the pyramid's one-tile level would do; a 16-pixel
+// paper patch is enough to carry the profile and the format.
+bool writeProfileTile(const fs::path& folder, const fs::path& profile)
+{
+    Bitmap tile(16, 16, 4, 8);
+    tile.fill(0);
+    tile.colorModel = orvane::kColorCMYK;
+    return writeTiff(tile, folder / "TIF" / "L99_Q0_Y00000_X00000.tif", profile.string());
+}
+
+void fillRect(Bitmap& bitmap, int x0, int y0, int w, int h, int c, int m, int y, int k)
+{
+    for (int row = y0; row < y0 + h && row < bitmap.height; ++row)
+        for (int col = x0; col < x0 + w && col < bitmap.width; ++col) {
+            std::uint8_t* p = bitmap.pixel(col, row);
+            p[0] = std::uint8_t(c * 255 / 100);
+            p[1] = std::uint8_t(m * 255 / 100);
+            p[2] = std::uint8_t(y * 255 / 100);
+            p[3] = std::uint8_t(k * 255 / 100);
+        }
+}
+
+// 2048 x 1536: a row of solids and overprints, rows of tints, and below them
+// a 1024 x 768 patch of one mix (whole tiles of a single colour).
+std::shared_ptr<Bitmap> makeChart()
+{
+    auto chart = std::make_shared<Bitmap>(2048, 1536, 4, 8);
+    chart->fill(0);
+    const int solids[][4] = {{100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 100, 0}, {0, 0, 0, 100},
+                             {100, 100, 0, 0}, {100, 0, 100, 0}, {0, 100, 100, 0}, {100, 100, 100, 100}};
+    for (int i = 0; i < 8; ++i) fillRect(*chart, 32 + i * 248, 32, 224, 224, solids[i][0], solids[i][1], solids[i][2], solids[i][3]);
+    const int tints[] = {10, 25, 40, 50, 60, 75, 90, 100};
+    for (int channel = 0; channel < 4; ++channel)
+        for (int i = 0; i < 8; ++i) {
+            int v[4] = {0, 0, 0, 0};
+            v[channel] = tints[i];
+            fillRect(*chart, 32 + i * 248, 288 + channel * 96, 224, 80, v[0], v[1], v[2], v[3]);
+        }
+    fillRect(*chart, 512, 768, 1024, 768, 40, 30, 30, 10);
+    return chart;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s <photo.jpg> <press.icc> <second.icc> <output folder>\n",
+                     argc > 0 ? argv[0] : "orvane-sample-proof");
+        return 2;
+    }
+    const fs::path photoFile = argv[1], pressFile = argv[2], secondFile = argv[3], output = argv[4];
+    // Made in a folder beside the output and moved in whole at the end: a
+    // failed run never leaves a proof with half its tiles.
+    const fs::path work = output.string() + ".part";
+    std::error_code failed;
+    fs::remove_all(work, failed);
+    fs::create_directories(work / "Profiles");
+    fs::create_directories(work / "Images");
+
+    const fs::path press = work / "Profiles" / "12.icc";
+    if (!saveRenamed(pressFile, press, "Demo Press") ||
+        !saveRenamed(secondFile, work / "Profiles" / "11.icc", "SWOP2006_Coated3v2"))
+        return 1;
+    const std::string fingerprint = orvane::md5Hex(readBytes(press));
+
+    orvane::JPEGInput jpeg(photoFile.string());
+    if (!jpeg.openFile()) return fail("cannot open " + photoFile.string()), 1;
+    jpeg.readHeader();
+    const std::shared_ptr<Bitmap> rgb = jpeg.readImage();
+    if (!rgb || rgb->samplesPerPixel != 3) return fail("cannot decode " + photoFile.string()), 1;
+
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(press.c_str(), "r");
+    auto photo = std::make_shared<Bitmap>(rgb->width, rgb->height, 4, 8);
+    const bool converted = cmyk && transformBitmap(*rgb, *photo, srgb, TYPE_RGB_8, cmyk, TYPE_CMYK_8, INTENT_PERCEPTUAL);
+    if (!converted) return fail("cannot convert the photograph to CMYK"), 1;
+
+    const fs::path photoFolder = work / "Images" / "31.tiles";
+    Pyramid photoPyramid;
+    if (!cutPyramid(photo, photoFolder, tileName(0, kTile, kTile), photoPyramid) ||
+        !writeDescription(photoFolder, photo->width, photo->height, photoPyramid, "Demo Press", fingerprint) ||
+        !writeProfileTile(photoFolder, press) || !writeIcon(*rgb, photoFolder / "icon.jpg"))
+        return 1;
+
+    const std::shared_ptr<Bitmap> chart = makeChart();
+    const fs::path chartFolder = work / "Images" / "32.tiles";
+    Pyramid chartPyramid;
+    Bitmap chartRgb(chart->width, chart->height, 3, 8);
+    if (!transformBitmap(*chart, chartRgb, cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC) ||
+        !cutPyramid(chart, chartFolder, {}, chartPyramid) ||
+        !writeDescription(chartFolder, chart->width, chart->height, chartPyramid, "Demo Press", fingerprint) ||
+        !writeProfileTile(chartFolder, press) || !writeIcon(chartRgb, chartFolder / "icon.jpg"))
+        return 1;
+    cmsCloseProfile(cmyk);
+    cmsCloseProfile(srgb);
+
+    fs::remove_all(output, failed);
+    fs::rename(work, output, failed);
+    if (failed) return fail("cannot move the proof to " + output.string()), 1;
+    return 0;
+}
