@@ -1,0 +1,300 @@
+// QVLImage's source profile, substrate tiles and rendering into a file.
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "documents/FileDownloader.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Digest.h"
+#include "foundation/Folders.h"
+#include "foundation/Path.h"
+#include "tiles/QVLImage.h"
+#include "tiles/TIFFOutput.h"
+#include "tiles/detail/TilesLog.h"
+
+namespace orvane {
+
+namespace {
+
+std::atomic<int> theFileTilePause{100};
+
+std::mutex theFetchMutex;
+QVLImage::SubstrateTileFetch theFetch;
+
+// Until the pre-rendered tile cache installs its tile fetching: the first
+// tiles, while fewer than `limit` are under way.
+void requestSubstrateTiles(const std::shared_ptr<fileDownloader>& downloader, const std::vector<std::string>& tiles,
+                           int limit)
+{
+    for (const std::string& tile : tiles) {
+        if (downloader->requestedCount() >= limit) break;
+        downloader->requestTile(tile);
+    }
+}
+
+std::string baseNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+// The integers between "(" and "," and between "," and ")"; 0 where missing.
+void tilePosition(const std::string& name, int& x, int& y)
+{
+    x = y = 0;
+    const std::size_t open = name.find('('), comma = name.find(',', open == std::string::npos ? 0 : open);
+    const std::size_t close = name.find(')', comma == std::string::npos ? 0 : comma);
+    if (open == std::string::npos || comma == std::string::npos || close == std::string::npos) return;
+    x = std::atoi(name.substr(open + 1, comma - open - 1).c_str());
+    y = std::atoi(name.substr(comma + 1, close - comma - 1).c_str());
+}
+
+} // namespace
+
+std::string profileIdentifier(const std::string& profilePath, const std::string& simulationPath, int intent)
+{
+    std::string id = baseNameOf(profilePath);
+    if (!simulationPath.empty()) id += "+" + baseNameOf(simulationPath);
+    if (intent == 0) id += "_percep";
+    else if (intent == 1) id += "_rel";
+    else if (intent != 3) id += "_sat";
+    return id;
+}
+
+std::string QVLImage::embeddedProfileFile()
+{
+    const std::uint8_t* data = nullptr;
+    std::uint32_t length = 0;
+    if (!provider || !provider->getICCProfile(data, length) || !data || length == 0) return {};
+    const std::string_view bytes(reinterpret_cast<const char*>(data), length);
+    // Named by the digest: the same profile keeps one file and one profile
+    // identifier (its maps are found again), another never meets it.
+    const std::string digest = md5Hex(bytes);
+    if (digest.empty()) return {};
+    const std::string file = getTempFolder("EmbeddedProfiles/") + digest + ".icc";
+    std::error_code missing;
+    if (std::filesystem::file_size(fileSystemName(file.c_str()), missing) == length && !missing) return file;
+    (void)replaceFileAtomically(file, bytes); // a failed write shows as a profile that does not load
+    return file;
+}
+
+bool QVLImage::setProfile(const std::string& profileName, std::int32_t intent)
+{
+    if (!provider || !renderer) return false;
+    std::string path = embeddedProfileFile();
+    if (path.empty()) {
+        path = renderer->supportFolder + "/";
+        if (provider->isCMYK())
+            path += profileName.empty() ? std::string("CGATS21_CRPC6.icc") : profileName;
+        else if (provider->getSamplesPerPixel() == 3)
+            path += "QVL RGB.icc";
+        else if (provider->getSamplesPerPixel() == 1)
+            path += "QVL Gray.icc";
+    }
+    return setSimulationProfile(path, {}, intent);
+}
+
+bool QVLImage::setSimulationProfile(const std::string& path, const std::string& simulationPath, std::int32_t intent)
+{
+    if (!provider || !renderer) return false;
+    const std::string id = profileIdentifier(path, simulationPath, intent);
+    const bool hasSpots = provider->getSamplesPerPixel() > 4 && !spotDefinitionsFile().empty();
+    if (!renderer->loadProfileMaps(path, intent, id, !hasSpots, simulationPath)) return false;
+    if (renderer->isGLRenderer()) {
+        renderer->flushOutputCache();
+        profilePath = path;
+    }
+    if (hasSpots) passSpotChannels();
+    return true;
+}
+
+void QVLImage::setSubstrate(const std::string& folder)
+{
+    substratePath = folder;
+    if (renderer) renderer->setSubstrateFolder(folder);
+}
+
+void QVLImage::releaseSubstrate()
+{
+    if (!substrateProvider) return;
+    substrateProvider.reset();
+    substrateDownloader.reset();
+}
+
+void QVLImage::setSubstrateTileFetch(SubstrateTileFetch fetch)
+{
+    std::lock_guard lock(theFetchMutex);
+    theFetch = std::move(fetch);
+}
+
+std::string QVLImage::substrateLocalFolder(const std::string& folder)
+{
+    // The folder names where the pyramid is written: a server's text must
+    // not lead out of the temporary folder.
+    if (!detail::isSafeRelativePath(folder)) {
+        detail::tilesLog().warn("substrate folder refused: " + folder);
+        return {};
+    }
+    const myPath parsed(folder);
+    std::string rest = parsed.folder;
+    const std::size_t separator = rest.find_first_of("/\\");
+    rest = separator == std::string::npos ? std::string() : rest.substr(std::min(rest.size(), separator + 2));
+    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.erase(0, 1);
+    std::string local = getTempFolder(rest + parsed.fileName(), false);
+    while (local.size() > 1 && local.back() == '/') local.pop_back();
+    const std::string temporary = getTempFolder();
+    const std::string normal = std::filesystem::path(local).lexically_normal().string();
+    if (parsed.fileName().empty() || normal.compare(0, temporary.size(), temporary) != 0 || normal.size() <= temporary.size()) {
+        detail::tilesLog().warn("substrate folder refused: " + folder);
+        return {};
+    }
+    return normal;
+}
+
+Bitmap* QVLImage::loadSubstrateTile(const std::string& tileName, const std::string& folder, int level)
+{
+    if (folder.empty()) return nullptr;
+    const int atLevel = substrateLevel(level);
+    if (!substrateProvider && !substrateDownloader) {
+        const std::string local = substrateLocalFolder(folder);
+        if (local.empty()) return nullptr;
+        auto downloader = std::make_shared<fileDownloader>();
+        downloader->missingTileFolder = renderer ? renderer->supportFolder : std::string();
+        downloader->ownerType = "renderer";
+        downloader->serverFolder = folder;
+        downloader->tileServerFolder = folder;
+        downloader->cacheFolder = local;
+        downloader->localFolder = local;
+        const std::string tiles = local + downloader->getTileFolder();
+        if (fileAccessUtf8(tiles.c_str(), 0) != 0) createFolder(tiles);
+        substrateDownloader = downloader;
+        downloader->requestFile(folder + "/ImageProperties.xml");
+        return nullptr;
+    }
+    if (!substrateProvider) {
+        substrateFolder = substrateDownloader->localFolder;
+        substrateProvider = createImageProvider(substrateFolder);
+        // The description may not be there yet: the next call tries again.
+        if (substrateProvider && !substrateProvider->open(substrateFolder, 2048, 2048)) substrateProvider.reset();
+        return nullptr;
+    }
+    if (!myPath(substrateFolder + "/ImageProperties.xml").isFile()) return nullptr;
+    substrateProvider->setLevel(atLevel);
+    int x = 0, y = 0;
+    tilePosition(tileName, x, y);
+    std::unique_ptr<Bitmap> tile = makeTileBitmap(*substrateProvider);
+    if (tile && substrateProvider->readTileAt(x, y, *tile)) return tile.release();
+    if (const std::vector<std::string>* missing = substrateProvider->getMissingTiles()) {
+        SubstrateTileFetch fetch;
+        {
+            std::lock_guard lock(theFetchMutex);
+            fetch = theFetch;
+        }
+        if (fetch)
+            fetch(substrateDownloader, *missing, 10);
+        else
+            requestSubstrateTiles(substrateDownloader, *missing, 10);
+        substrateProvider->clearMissingTiles();
+    }
+    return nullptr;
+}
+
+int QVLImage::fileRenderLevel(int width, int height, int maxWidth, int maxHeight)
+{
+    int level = 0;
+    while (width > 2 * maxWidth && height > 2 * maxHeight && level < 30) {
+        width >>= 1;
+        height >>= 1;
+        ++level;
+    }
+    return level;
+}
+
+void QVLImage::setFileTilePause(int milliseconds) { theFileTilePause = std::max(0, milliseconds); }
+
+bool QVLImage::renderIntoFile(const std::string& path, int maxWidth, int maxHeight, int* tileCount, int* failedCount)
+{
+    if (!provider) return false;
+    const std::size_t dot = path.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
+    const bool tiff = extension == ".tif" || extension == ".tiff";
+    if (!tiff && extension != ".jpg" && extension != ".jpeg") return false;
+    if (!renderer || fullWidth <= 0 || fullHeight <= 0) return false;
+
+    int level = fileRenderLevel(fullWidth, fullHeight, maxWidth, maxHeight);
+    int W = fullWidth >> level, H = fullHeight >> level;
+    renderer->fileRenderSize = float(W) / 8.0f;
+    if (!provider->setLevel(level)) {
+        const int last = std::max(0, provider->getNumLevels() - 1);
+        for (; level > last; --level) {
+            W *= 2;
+            H *= 2;
+        }
+        provider->setLevel(last);
+    }
+    Bitmap output(W, H, 3, 8);
+    output.fill(0);
+    output.colorModel = kColorRGB;
+    renderer->fileRenderScale = std::min(float(W) / float(fullWidth), float(H) / float(fullHeight));
+
+    const int tw = provider->getTileWidth(), th = provider->getTileHeight();
+    const int LW = provider->getWidth(), LH = provider->getHeight();
+    if (tw <= 0 || th <= 0) return false;
+    provider->clearMissingTiles();
+    if (tileCount) *tileCount = ((LH + th - 1) / th) * ((LW + tw - 1) / tw);
+    Bitmap rgba(tw, th, 4, 8);
+    Bitmap rgb(tw, th, 3, 8);
+    int failed = 0;
+    for (int y = 0; y < LH; y += th) {
+        for (int x = 0; x < LW; x += tw) {
+            char name[64];
+            std::snprintf(name, sizeof name, "(%d,%d)_%d", x, y, provider->getLevel());
+            renderer->fileTileX = x;
+            renderer->fileTileY = y;
+            if (!renderer->hasInputTile(name)) {
+                const std::unique_ptr<Bitmap> tile = makeTileBitmap(*provider);
+                if (!tile || !provider->readTileAt(x, y, *tile)) {
+                    ++failed;
+                    continue;
+                }
+                applyChannelOrder(*tile);
+                renderer->setBitmapForTileWithID(*tile, name);
+            }
+            if (failed == 0) {
+                rgba.fill(0);
+                Bitmap* out = &rgba;
+                renderer->renderTile(name, &out, false);
+                for (int row = 0; row < th; ++row) {
+                    const std::uint8_t* from = rgba.pixel(0, row);
+                    std::uint8_t* to = rgb.pixel(0, row);
+                    for (int col = 0; col < tw; ++col, from += 4, to += 3) std::memcpy(to, from, 3);
+                }
+                output.blit(x, y, rgb, 0, 0, tw, th);
+            }
+            // The pause lets the viewer's other work in between the tiles.
+            if (const int pause = theFileTilePause.load(); pause > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        }
+    }
+    if (failedCount) *failedCount = failed;
+    if (failed != 0) return false;
+    const float resolution = provider->getResolution() / float(1 << level);
+    if (tiff) {
+        TIFFOutput out;
+        out.path = path;
+        out.inkNames = provider->getChannelNames();
+        return out.write(output, 5, resolution);
+    }
+    return writeJPEGFile(path, output, 100, resolution);
+}
+
+} // namespace orvane
