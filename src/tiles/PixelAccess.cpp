@@ -1,8 +1,12 @@
 #include "tiles/PixelAccess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+
+#include "tiles/detail/RowWorkers.h"
 
 namespace orvane {
 
@@ -277,17 +281,18 @@ void Bitmap::convertFrom(const Bitmap& source, int firstChannel)
     }
 }
 
-std::unique_ptr<Bitmap> halveBitmap(const Bitmap& bitmap)
+namespace {
+
+std::atomic<int> theImageWorkers{0};
+
+void halveRows(const Bitmap& bitmap, Bitmap& out, int firstRow, int endRow)
 {
-    const int w = std::max(bitmap.width, 0) / 2;
-    const int h = std::max(bitmap.height, 0) / 2;
-    auto out = std::make_unique<Bitmap>(w, h, bitmap.samplesPerPixel, bitmap.bitsPerSample);
-    if (!bitmap.data) return out;
     const int spp = bitmap.samplesPerPixel;
-    for (int y = 0; y < h; ++y) {
+    const int w = out.width;
+    for (int y = firstRow; y < endRow; ++y) {
         const std::uint8_t* r0 = bitmap.data + std::int64_t(2 * y) * bitmap.rowBytes;
         const std::uint8_t* r1 = r0 + bitmap.rowBytes;
-        std::uint8_t* d = out->data + std::int64_t(y) * out->rowBytes;
+        std::uint8_t* d = out.data + std::int64_t(y) * out.rowBytes;
         const std::size_t bpp = bitmap.bytesPerPixel;
         for (int x = 0; x < w; ++x) {
             const std::uint8_t* a = r0 + std::size_t(2 * x) * bpp;
@@ -309,6 +314,29 @@ std::unique_ptr<Bitmap> halveBitmap(const Bitmap& bitmap)
             }
         }
     }
+}
+
+} // namespace
+
+void setImageWorkerCount(int workers) { theImageWorkers = std::max(0, workers); }
+
+int imageWorkerCount()
+{
+    const int set = theImageWorkers.load();
+    if (set > 0) return set;
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+std::unique_ptr<Bitmap> halveBitmap(const Bitmap& bitmap)
+{
+    const int w = std::max(bitmap.width, 0) / 2;
+    const int h = std::max(bitmap.height, 0) / 2;
+    auto out = std::make_unique<Bitmap>(w, h, bitmap.samplesPerPixel, bitmap.bitsPerSample);
+    if (!bitmap.data) return out;
+    // Each row of the half reads its own two rows: bands give the same pixels.
+    const bool large = std::uint64_t(bitmap.rowBytes) * std::uint64_t(std::max(bitmap.height, 0)) >= kImageBandBytes;
+    detail::runRowBands(h, large ? imageWorkerCount() : 1,
+                        [&](int first, int end) { halveRows(bitmap, *out, first, end); });
     return out;
 }
 

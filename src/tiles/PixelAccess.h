@@ -95,8 +95,17 @@ public:
 };
 
 /// The next pyramid level: half the size (rounded down), each pixel the mean
-/// of a 2 x 2 block. Same sample format.
+/// of a 2 x 2 block. Same sample format. A large image is halved in row
+/// bands on the image workers; the pixels are the same.
 std::unique_ptr<Bitmap> halveBitmap(const Bitmap& bitmap);
+
+/// Workers that decode and halve whole images (TIFF strips, pyramid levels):
+/// the processor's cores unless set; 1 keeps the work on the caller's thread.
+void setImageWorkerCount(int workers);
+int imageWorkerCount();
+/// Below this many bytes an image is decoded and halved on one thread: waking
+/// workers costs more than it saves.
+inline constexpr std::uint64_t kImageBandBytes = 1u << 20;
 
 /// The levels of an image file without a pyramid of its own, made by halving
 /// when first asked for and kept.

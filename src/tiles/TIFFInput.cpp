@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <sstream>
 
 #include "foundation/Path.h"
+#include "tiles/PixelAccess.h"
+#include "tiles/detail/RowWorkers.h"
 #include "tiles/detail/TilesLog.h"
 
 namespace orvane {
@@ -362,6 +365,12 @@ int TIFFInput::colorCode() const
     }
 }
 
+bool TIFFInput::fillsEveryByte() const
+{
+    const bool plainDepth = bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 32;
+    return plainDepth && orientation == ORIENTATION_TOPLEFT && !tiled && planarConfig == PLANARCONFIG_CONTIG;
+}
+
 bool TIFFInput::readRegion(std::uint8_t* buffer, std::size_t bufferSize, std::uint32_t firstRow,
                            std::uint32_t rowCount)
 {
@@ -396,6 +405,20 @@ bool TIFFInput::readRegion(std::uint8_t* buffer, std::size_t bufferSize, std::ui
     return readThroughRGBA(buffer, bufferSize);
 }
 
+TIFF* TIFFInput::openAnotherHandle(int directory) const
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(std::min<std::uint64_t>(
+                                                     bitmapByteLimit(), std::uint64_t(INT64_MAX))));
+    TIFF* handle = TIFFOpenExt(fileSystemName(path.c_str()).c_str(), "rc", options);
+    TIFFOpenOptionsFree(options);
+    if (handle && TIFFSetDirectory(handle, static_cast<tdir_t>(directory)) != 1) {
+        TIFFClose(handle);
+        handle = nullptr;
+    }
+    return handle;
+}
+
 bool TIFFInput::readStripsWhole(std::uint8_t* buffer, std::size_t bufferSize)
 {
     const std::uint64_t total = std::uint64_t(width) * height * pixelBytes();
@@ -404,16 +427,46 @@ bool TIFFInput::readStripsWhole(std::uint8_t* buffer, std::size_t bufferSize)
     const std::uint32_t strips = TIFFNumberOfStrips(myTiff);
     if (stripSize <= 0) return false;
     const bool raw = compression == COMPRESSION_NONE && !TIFFIsByteSwapped(myTiff);
-    for (std::uint32_t s = 0; s < strips; ++s) {
+    const auto readStrip = [&](TIFF* handle, std::uint32_t s) {
         const std::uint64_t offset = std::uint64_t(s) * std::uint64_t(stripSize);
-        if (offset >= total) break;
+        if (offset >= total) return;
         // Never more than the strip's share of the image: a crafted byte count
         // must not write past the caller's buffer.
         const auto size = static_cast<tmsize_t>(std::min<std::uint64_t>(std::uint64_t(stripSize), total - offset));
-        const tmsize_t got = raw ? TIFFReadRawStrip(myTiff, s, buffer + offset, size)
-                                 : TIFFReadEncodedStrip(myTiff, s, buffer + offset, size);
+        const tmsize_t got = raw ? TIFFReadRawStrip(handle, s, buffer + offset, size)
+                                 : TIFFReadEncodedStrip(handle, s, buffer + offset, size);
         if (got < 0) tilesLog().warn("strip " + std::to_string(s) + " of " + path + " could not be read");
+        // What a short or broken strip left is cleared: the buffer is not.
+        if (got < size) std::memset(buffer + offset + std::max<tmsize_t>(got, 0), 0, std::size_t(size - std::max<tmsize_t>(got, 0)));
+    };
+    // Rows no strip covers (a file with too few strips) are cleared too.
+    const std::uint64_t covered = std::min<std::uint64_t>(total, std::uint64_t(strips) * std::uint64_t(stripSize));
+    if (covered < total) std::memset(buffer + covered, 0, std::size_t(total - covered));
+    // Compressed strips of a large image decode on the image workers, each
+    // with a handle of its own (libtiff keeps its decoder state in the
+    // handle), taking the next strip as they finish one: a worker the
+    // system holds back leaves its strips to the others.
+    const int workers = raw || total < kImageBandBytes ? 1 : std::min<int>(imageWorkerCount(), int(strips));
+    if (workers > 1) {
+        const int directory = TIFFCurrentDirectory(myTiff);
+        std::atomic<std::uint32_t> next{0};
+        std::atomic<bool> unopened{false};
+        detail::runRowBands(workers, workers, [&](int first, int) {
+            TIFF* own = first == 0 ? myTiff : openAnotherHandle(directory);
+            if (!own) {
+                unopened = true;
+                return;
+            }
+            for (std::uint32_t s; (s = next.fetch_add(1)) < strips;) readStrip(own, s);
+            if (own != myTiff) TIFFClose(own);
+        });
+        // A worker that could not open the file took no strip; the caller's
+        // handle takes every strip that is left.
+        if (unopened)
+            for (std::uint32_t s; (s = next.fetch_add(1)) < strips;) readStrip(myTiff, s);
+        return true;
     }
+    for (std::uint32_t s = 0; s < strips; ++s) readStrip(myTiff, s);
     return true;
 }
 
@@ -614,7 +667,9 @@ std::unique_ptr<Bitmap> TIFFInput::readImage(int directory)
         return nullptr;
     }
     auto bitmap = std::make_unique<Bitmap>(int(width), int(height), int(samplesPerPixel), bits);
-    bitmap->fill(0);
+    // The strip path writes (or clears) every byte itself, on its workers;
+    // the other paths may leave pixels they cannot decode.
+    if (!fillsEveryByte()) bitmap->fill(0);
     try {
         readRegion(bitmap->data, bitmap->byteCount, 0, 0);
     } catch (...) {

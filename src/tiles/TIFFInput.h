@@ -90,6 +90,10 @@ private:
     void readInkLists();
     void readPhotoshopResources(const std::uint8_t* block, std::uint32_t length);
     bool readStripsWhole(std::uint8_t* buffer, std::size_t bufferSize);
+    /// Whether a whole read writes every byte of the image (contiguous strips).
+    bool fillsEveryByte() const;
+    /// A second handle on the file at that directory, for a strip worker; null when it will not open.
+    struct tiff* openAnotherHandle(int directory) const;
     bool readStripsPartial(std::uint8_t* buffer, std::size_t bufferSize, std::uint32_t first, std::uint32_t end);
     bool readTilesInto(std::uint8_t* buffer, std::size_t bufferSize, std::uint32_t first, std::uint32_t end,
                        bool whole);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "PoisonedArrays.h"
 #include "PyramidFixtures.h"
 #include "RendererFixtures.h"
 #include "TileFixtures.h"
@@ -19,26 +20,6 @@
 #include "tiles/TIFFInput.h"
 #include "tiles/TIFFTOFProvider.h"
 #include "tiles/TIFFTilesProvider.h"
-
-// While set, every new[] hands out memory full of 0xAA, so a tile bitmap
-// that is not cleared shows what the allocator left.
-static std::atomic<bool> thePoisonedArrays{false};
-void* operator new[](std::size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    if (thePoisonedArrays) std::memset(p, 0xAA, size);
-    return p;
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    void* p = std::malloc(size ? size : 1);
-    if (p && thePoisonedArrays) std::memset(p, 0xAA, size);
-    return p;
-}
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace orvane {
 namespace {
@@ -251,9 +232,9 @@ TEST_F(Pyramid, edgeTilesAreEmptyOutsideTheLevel)
 {
     // 300 x 200: the tile at (256, 0) holds 44 x 200 pixels of the image.
     test::PatternProvider edge(300, 200, 256, 1, 4, 8);
-    thePoisonedArrays = true;
+    test::thePoisonedArrays = true;
     const std::string name = image.requestTile(256, 0, &edge, false, false);
-    thePoisonedArrays = false;
+    test::thePoisonedArrays = false;
     const Bitmap* stored = renderer->getInputTile(name);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(sample16(*stored, 43, 10, 0) >> 8, 299 & 0xFF) << "inside: the image";
