@@ -26,7 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "PeakMeter.h"
+#include "BenchSupport.h"
 #include "tiles/JPEGInput.h"
 #include "tiles/PixelAccess.h"
 #include "tiles/QVLImage.h"
@@ -42,14 +42,7 @@ char gFolder[] = "/tmp/pyramid-bench-XXXXXX";
 
 const std::string& folder()
 {
-    static const std::string path = [] {
-        if (!mkdtemp(gFolder)) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(gFolder, ignored);
-        });
-        return std::string(gFolder);
-    }();
+    static const std::string path = orvane::bench::makeRunFolder(gFolder);
     return path;
 }
 

@@ -20,7 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "PeakMeter.h"
+#include "BenchSupport.h"
 #include "tiles/TIFFInput.h"
 #include "tiles/TIFFTilesProvider.h"
 
@@ -35,14 +35,7 @@ char gFolder[] = "/tmp/tiles-bench-XXXXXX";
 // The images are made once per run in a temporary folder, removed at exit.
 const std::string& folder()
 {
-    static const std::string path = [] {
-        if (!mkdtemp(gFolder)) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(gFolder, ignored);
-        });
-        return std::string(gFolder);
-    }();
+    static const std::string path = orvane::bench::makeRunFolder(gFolder);
     return path;
 }
 

@@ -1,9 +1,33 @@
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#include <stdlib.h>
 
 namespace orvane::bench {
+
+/// A temporary folder for one run, made from a mkdtemp pattern in a plain
+/// static array (the exit handler runs after static strings are gone) and
+/// removed at exit.
+inline std::string makeRunFolder(char* pattern)
+{
+    static std::vector<char*>* const folders = new std::vector<char*>;
+    if (!mkdtemp(pattern)) std::abort();
+    if (folders->empty())
+        std::atexit([] {
+            for (char* made : *folders) {
+                std::error_code ignored;
+                std::filesystem::remove_all(made, ignored);
+            }
+        });
+    folders->push_back(pattern);
+    return pattern;
+}
 
 /// Peak resident memory of one pass above what was resident before it: the
 /// kernel's high-water mark is reset first (clear_refs 5).
