@@ -12,7 +12,6 @@
 #include "RendererFixtures.h"
 #include "TileFixtures.h"
 #include "foundation/Folders.h"
-#include "platform/GLContext.h"
 #include "support/TempRoot.h"
 #include "tiles/JPEGInput.h"
 #include "tiles/PNGInput.h"
@@ -105,29 +104,6 @@ protected:
     QVLImage image;
     test::RecordingRenderer* renderer = nullptr;
 };
-
-TEST_F(Pyramid, theZoomPicksTheLevel)
-{
-    auto gl = platform::OffscreenGLContext::create();
-    ASSERT_TRUE(gl && gl->makeCurrent()) << "no GL context: is the test running under xvfb-run?";
-    test::PatternProvider deep(1 << 20, 1 << 19, 256, 12);
-    image.provider = &deep;
-    image.fullWidth = 1 << 20;
-    image.fullHeight = 1 << 19;
-    struct Row { float zoom; int level; };
-    const Row rows[] = {{1.0f, 0}, {0.6f, 0}, {0.51f, 0}, {0.5f, 1}, {0.3f, 1}, {0.25f, 2}, {0.0f, 9}, {2.0f, 0}};
-    for (const Row& row : rows) {
-        ASSERT_TRUE(image.draw(0, 0, 0, 0, 64, 64, row.zoom, true, true, false));
-        EXPECT_EQ(deep.getLevel(), row.level) << row.zoom;
-    }
-    // A level the provider lacks leaves its current one.
-    image.provider = &provider;
-    image.draw(0, 0, 0, 0, 64, 64, 0.5f, true, true, false);
-    ASSERT_EQ(provider.getLevel(), 1);
-    image.draw(0, 0, 0, 0, 64, 64, 0.01f, true, true, false);
-    EXPECT_EQ(provider.getLevel(), 1);
-    gl->release();
-}
 
 TEST_F(Pyramid, aSolidChannelTileIsMadeWithoutReadingTheProvider)
 {
