@@ -2,63 +2,26 @@
 // (tools/proof-server): what the client sends is kept and comes back.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <map>
 
 #include "SessionFakes.h"
+#include "support/DemoProofServer.h"
 #include "foundation/Base64.h"
 #include "session/AsyncCalls.h"
 #include "session/Uploads.h"
 #include "session/ViewerParmsReader.h"
-
-extern char** environ;
 
 namespace orvane {
 namespace {
 
 using nlohmann::json;
 
-class DemoServer {
+class DemoServer : public test::DemoProofServer {
 public:
-    DemoServer()
-    {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string log = (test::tempRoot() / "demo-calls.log").string();
-        const char* argv[] = {ORVANE_PROOF_SERVER_BIN, "--log", log.c_str(), nullptr};
-        if (posix_spawn(&myPid, ORVANE_PROOF_SERVER_BIN, &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            myPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') url += c;
-        ::close(out[0]);
-    }
-    ~DemoServer()
-    {
-        if (myPid <= 0) return;
-        // A stop request that lands before the server listens is lost: insist.
-        ::kill(myPid, SIGTERM);
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(myPid, nullptr, WNOHANG) == myPid) return;
-            ::usleep(10000);
-        }
-        ::kill(myPid, SIGKILL);
-        ::waitpid(myPid, nullptr, 0);
-    }
-    std::string url;
-
-private:
-    pid_t myPid = -1;
+    DemoServer() : DemoProofServer(ORVANE_PROOF_SERVER_BIN, {"--log", (test::tempRoot() / "demo-calls.log").string()}) {}
 };
 
 struct DemoServerTest : ::testing::Test {

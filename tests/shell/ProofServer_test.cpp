@@ -2,11 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -16,9 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/Digest.h"
+#include "support/DemoProofServer.h"
 #include "support/TempRoot.h"
-
-extern char** environ;
 
 namespace orvane {
 namespace {
@@ -32,43 +27,20 @@ protected:
         myDir = test::freshDir("proof-server");
         start({});
     }
-    void TearDown() override { stop(); }
 
     void start(std::vector<std::string> extra)
     {
-        myUrl.clear();
-        const std::string out = (myDir / "out").string();
-        const std::string log = (myDir / "calls.log").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> args = {ORVANE_PROOF_SERVER, "--log", log};
+        std::vector<std::string> args = {"--log", (myDir / "calls.log").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&myPid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 100 && myUrl.empty(); ++i) {
-            std::this_thread::sleep_for(50ms);
-            std::string line = test::readFile(out);
-            if (const std::size_t end = line.find('\n'); end != std::string::npos) myUrl = line.substr(0, end);
-        }
+        myServer = std::make_unique<test::DemoProofServer>(ORVANE_PROOF_SERVER, args);
+        myUrl = myServer->url;
         ASSERT_EQ(myUrl.rfind("http://127.0.0.1:", 0), 0u) << myUrl;
     }
-    void stop()
-    {
-        if (myPid > 0) {
-            ::kill(myPid, SIGTERM);
-            int status = 0;
-            ::waitpid(myPid, &status, 0);
-            myPid = 0;
-        }
-    }
+    void stop() { myServer.reset(); }
 
     std::filesystem::path myDir;
     std::string myUrl;
-    pid_t myPid = 0;
+    std::unique_ptr<test::DemoProofServer> myServer;
 };
 
 TEST_F(ProofServer, servesTheApplicationAndTheProbeImageOnLoopbackOnly)
