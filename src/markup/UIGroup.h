@@ -132,7 +132,7 @@ public:
     virtual void dismissInputs();
 
     /// The id of the object holding the group's focus; empty clears it.
-    virtual void setFocusedObject(const std::string& id) { mFocusedObject = id; }
+    void setFocusedObject(const std::string& id) { mFocusedObject = id; }
 
     // -- lookup and helpers ------------------------------------------------------
     /// The first child with the id; empty when none.

@@ -173,8 +173,9 @@ bool qvlUIGroup::setVisible(bool visible)
     mSetVisibleGuard = true;
     setAlpha(visible ? 255.0f : 0.0f);
     mSetVisibleGuard = false;
+    // A group not held by a shared_ptr (a panel's member) is handed as none.
     if (mVisibilityCallback)
-        if (const std::shared_ptr<void> owner = mOwner.lock()) mVisibilityCallback(owner, shared_from_this());
+        if (const std::shared_ptr<void> owner = mOwner.lock()) mVisibilityCallback(owner, weak_from_this().lock());
     return true;
 }
 

@@ -230,6 +230,14 @@ TEST_F(Input, visibilityAndItsCallback)
     owner.reset();
     EXPECT_TRUE(g->setVisible(false));
     EXPECT_EQ(calls.size(), 3u) << "an owner that has gone is not called";
+
+    qvlUIGroup member(master); // as a panel's member, held by no shared_ptr
+    bool handedNone = false;
+    member.setVisibilityCallback(receiver, [&](const std::shared_ptr<void>&, const std::shared_ptr<qvlUIGroup>& which) {
+        handedNone = which == nullptr;
+    });
+    EXPECT_TRUE(member.setVisible(false));
+    EXPECT_TRUE(handedNone);
 }
 
 TEST_F(Input, properties)

@@ -206,6 +206,22 @@ TEST_F(Groups, positionAndOffsets)
     EXPECT_EQ(g->getRect(), (qvlRect{7, 107, 107, 307})) << "a smaller view";
 }
 
+TEST_F(Groups, lengthsBeyondWholePixels)
+{
+    const std::string huge = "99999999999999999999999";
+    const auto g = group("g", "x='-" + huge + "' y='0' width='" + huge + "' height='" + huge + "' align='center'");
+    for (const char* box : {"width='99999999999999' height='5'", "width='99999999999999' maskOverPrevious='true'",
+                            "width='0' dynamic='true'"})
+        add(g, "c", box, std::string(box).find("dynamic") != std::string::npos ? "spacer" : "widget");
+    g->arrangeChildren();
+    EXPECT_EQ(g->getProperty("width"), "2147483647") << "saturated, not wrapped";
+    EXPECT_EQ(g->getProperty("x"), "-2147483648");
+    g->updateScrollBars();
+    g->beginDrag(0, 0);
+    g->dragTo(2147483647, -2147483647);
+    EXPECT_EQ(g->mGeometry.parentRect.left, 2147483647.0 - 2147483648.0) << "the drag origin saturates too";
+}
+
 TEST_F(Groups, themeColours)
 {
     struct Row {
