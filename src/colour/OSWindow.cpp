@@ -76,6 +76,7 @@ platform::WindowStyle qvlOSWindowWin32::styleFor(bool decoratedNow) const
     style.thinBorder = !decoratedNow && !mouseTransparent;
     style.doubleClicks = decorated;
     style.perPixelAlpha = perPixelAlpha;
+    style.glFormat = glFormat;
     return style;
 }
 

@@ -160,6 +160,9 @@ public:
     bool hasBrush = false;
     platform::Colour brushColour = 0;
     bool perPixelAlpha = false;
+    /// The OpenGL framebuffer the window is made with (views that draw into
+    /// it with their own context); none for plain windows.
+    platform::GLFormat glFormat = platform::GLFormat::none;
     std::int32_t displayIndex = 0;
 };
 

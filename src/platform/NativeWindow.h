@@ -15,13 +15,17 @@ using WindowHandle = std::uint64_t;
 /// procedures of the program were written against.
 enum WindowMessage : unsigned {
     kMessageDestroy = 0x0002,
+    kMessageMove = 0x0003,
     kMessageSize = 0x0005,
     kMessagePaint = 0x000F,
     kMessageClose = 0x0010,
     kMessageQuit = 0x0012,
     kMessageEraseBackground = 0x0014,
+    kMessageGetMinMaxInfo = 0x0024,
     kMessageKeyDown = 0x0100,
     kMessageKeyUp = 0x0101,
+    kMessageChar = 0x0102,
+    kMessageTimer = 0x0113,
     kMessageMouseMove = 0x0200,
     kMessageLeftButtonDown = 0x0201,
     kMessageLeftButtonUp = 0x0202,
@@ -32,8 +36,30 @@ enum WindowMessage : unsigned {
 /// (window, message, wParam, lParam) -> result. Mouse messages carry x in
 /// the low and y in the high 16 bits of lParam, in window pixels. Key
 /// messages carry the key's virtual-key code in wParam (Shift 16, Control 17,
-/// see virtualKeyFromKeysym).
+/// see virtualKeyFromKeysym); a character message the character's code (the
+/// keyboard mapping's Latin-1 text of the key). A move carries the client
+/// area's desktop position as two signed 16-bit halves of lParam; a size the
+/// client width and height, with kSizeMinimized in wParam when the window
+/// was iconified. A destroy comes through the procedure while the window
+/// still exists. A timer message carries the timer id in wParam.
 using WindowProcedure = std::function<std::intptr_t(WindowHandle, unsigned, std::uintptr_t, std::intptr_t)>;
+/// wParam of a size message: restored (a plain resize) and minimised.
+inline constexpr std::uintptr_t kSizeRestored = 0;
+inline constexpr std::uintptr_t kSizeMinimized = 1;
+
+/// The size limits a window's procedure fills in on kMessageGetMinMaxInfo
+/// (lParam points at it); 0 is no limit. The window layer asks when the
+/// window is shown and when refreshWindowSizeLimits says so, and gives the
+/// window manager the result (WM_NORMAL_HINTS).
+struct MinMaxInfo {
+    int minTrackWidth = 0, minTrackHeight = 0;
+    int maxTrackWidth = 0, maxTrackHeight = 0;
+};
+
+/// The signed x and y of a point packed into lParam.
+inline int pointX(std::intptr_t lParam) { return int(std::int16_t(std::uint16_t(lParam & 0xFFFF))); }
+inline int pointY(std::intptr_t lParam) { return int(std::int16_t(std::uint16_t((lParam >> 16) & 0xFFFF))); }
+
 /// What a window does with a message its procedure passes on: a close
 /// request destroys the window; everything else is ignored.
 std::intptr_t defaultWindowProcedure(WindowHandle window, unsigned message, std::uintptr_t wParam,
@@ -84,7 +110,13 @@ bool isWindow(WindowHandle window);
 bool setWindowStyle(WindowHandle window, const WindowStyle& style);
 WindowStyle windowStyle(WindowHandle window);
 
+/// Installs the procedure (subclassing: read the old one with
+/// windowProcedure first, keep it, put it back later).
 void setWindowProcedure(WindowHandle window, WindowProcedure procedure);
+/// The installed procedure; empty for none or no window.
+WindowProcedure windowProcedure(WindowHandle window);
+/// Asks the procedure for its size limits now (after installing one).
+void refreshWindowSizeLimits(WindowHandle window);
 void setWindowUserData(WindowHandle window, void* data);
 void* windowUserData(WindowHandle window);
 
@@ -130,6 +162,24 @@ int pumpMessages(WindowHandle window, unsigned milliseconds);
 /// Queues a message for the window; its pump dispatches it.
 bool postWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 bool postQuitMessage(WindowHandle window);
+/// A quit for the calling thread's message loop, as a window procedure
+/// posts it: the thread's next pumpMessages, of whichever window, answers 1
+/// (once).
+void postThreadQuitMessage();
+/// Sends the procedure the message now, on the calling thread (0 without
+/// a window or procedure).
+std::intptr_t sendWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam = 0,
+                                std::intptr_t lParam = 0);
+
+/// A timer of the calling thread that queues kMessageTimer (wParam = id)
+/// for the window every periodMs; the window's pump delivers it.
+bool setWindowTimer(WindowHandle window, unsigned id, unsigned periodMs);
+bool killWindowTimer(WindowHandle window, unsigned id);
+
+/// The pointer's position on the desktop.
+bool cursorPosition(int& x, int& y);
+/// The size limits last given to the window manager (tests).
+MinMaxInfo windowSizeLimits(WindowHandle window);
 
 /// 0xRRGGBB from three 0-255 channel values.
 using Colour = std::uint32_t;

@@ -4,7 +4,9 @@
 #include <X11/Xlib.h>
 #include <GL/glx.h>
 
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/GLContext.h"
 #include "platform/detail/GlxConfig.h"
@@ -85,6 +87,11 @@ using detail::x11Display;
 
 std::mutex theGlMutex;
 GLXContext theShareRoot = nullptr;
+// Which thread each context is current on. Mesa lets a second thread take a
+// context another holds; WGL and the GLX specification refuse it, and the
+// views rely on the refusal.
+std::map<GLContextHandle, std::thread::id> theHolders;
+thread_local GLContextHandle theThreadsContext = 0;
 bool theGlewTried = false;
 bool theGlewReady = false;
 
@@ -133,7 +140,11 @@ void destroyGLContext(GLContextHandle context)
 {
     Display* display = x11Display();
     if (!display || !context) return;
-    if (glXGetCurrentContext() == toContext(context)) glXMakeCurrent(display, None, nullptr);
+    if (glXGetCurrentContext() == toContext(context)) releaseGLCurrent();
+    {
+        std::lock_guard lock(theGlMutex);
+        theHolders.erase(context);
+    }
     detail::X11ErrorTrap trap(display);
     glXDestroyContext(display, toContext(context));
 }
@@ -142,14 +153,20 @@ bool makeGLCurrent(WindowHandle window, GLContextHandle context)
 {
     Display* display = x11Display();
     if (!display || !context || !window) return false;
+    std::lock_guard lock(theGlMutex);
+    auto holder = theHolders.find(context);
+    if (holder != theHolders.end() && holder->second != std::this_thread::get_id()) return false;
     bool made = false;
     {
         detail::X11ErrorTrap trap(display);
         made = glXMakeCurrent(display, GLXDrawable(window), toContext(context)) == True;
         if (trap.sync() != 0) made = false;
     }
+    const GLContextHandle now = toHandle(glXGetCurrentContext());
+    if (theThreadsContext && theThreadsContext != now) theHolders.erase(theThreadsContext);
+    theThreadsContext = now;
+    if (now) theHolders[now] = std::this_thread::get_id();
     if (!made) return false;
-    std::lock_guard lock(theGlMutex);
     if (!theGlewTried) {
         theGlewTried = true;
         // Without it GLEW skips entry points of extensions Mesa does not
@@ -164,6 +181,9 @@ void releaseGLCurrent()
 {
     Display* display = x11Display();
     if (display && glXGetCurrentContext()) glXMakeCurrent(display, None, nullptr);
+    std::lock_guard lock(theGlMutex);
+    if (theThreadsContext) theHolders.erase(theThreadsContext);
+    theThreadsContext = 0;
 }
 
 GLContextHandle currentGLContext() { return toHandle(glXGetCurrentContext()); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -43,6 +44,10 @@ struct WindowState {
     Colormap colormap = 0;
     bool ownsColormap = false;
     int glConfigId = -1; ///< the framebuffer configuration of an OpenGL window
+    // The last client rectangle reported, to tell moves from resizes.
+    int lastX = INT_MIN, lastY = INT_MIN, lastWidth = -1, lastHeight = -1;
+    bool destroying = false;
+    MinMaxInfo limits;
 
     std::deque<Message> queue;
 };
@@ -61,6 +66,28 @@ WindowState* find(WindowHandle window)
 std::intptr_t packPoint(int x, int y)
 {
     return std::intptr_t((std::uint32_t(std::uint16_t(x))) | (std::uint32_t(std::uint16_t(y)) << 16));
+}
+
+// A quit posted from a window procedure belongs to the thread's loop, not
+// to one window (PostQuitMessage): the window may be on its way out.
+thread_local bool theThreadQuit = false;
+
+constexpr long kIconicState = 3; // ICCCM WM_STATE
+
+long windowManagerState(Display* display, Window window)
+{
+    const Atom wmState = x11Atom(display, "WM_STATE");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long state = 0;
+    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data && format == 32 && count >= 1)
+        state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return state;
 }
 
 void queue(WindowState& state, Message message)
@@ -103,15 +130,42 @@ void drainEvents(Display* display)
                 queue(*state, {kMessageLeftButtonUp, 0, packPoint(event.xbutton.x, event.xbutton.y)});
             break;
         // Procedures compare key codes with the virtual-key numbers (Shift
-        // 16, Control 17), not with keysyms.
-        case KeyPress:
+        // 16, Control 17), not with keysyms; the characters a key types
+        // follow as character messages.
+        case KeyPress: {
             queue(*state, {kMessageKeyDown, virtualKeyFromKeysym(XLookupKeysym(&event.xkey, 0))});
+            char text[16];
+            KeySym keysym = 0;
+            const int length = XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+            for (int i = 0; i < length; ++i) queue(*state, {kMessageChar, std::uintptr_t(static_cast<unsigned char>(text[i]))});
             break;
+        }
         case KeyRelease:
             queue(*state, {kMessageKeyUp, virtualKeyFromKeysym(XLookupKeysym(&event.xkey, 0))});
             break;
-        case ConfigureNotify:
-            queue(*state, {kMessageSize, 0, packPoint(event.xconfigure.width, event.xconfigure.height)});
+        case ConfigureNotify: {
+            // A window manager's frame makes the event's position relative
+            // to the frame: the client's place on the desktop is asked.
+            int x = event.xconfigure.x, y = event.xconfigure.y;
+            Window child = 0;
+            if (!event.xconfigure.send_event)
+                XTranslateCoordinates(display, event.xconfigure.window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            if (x != state->lastX || y != state->lastY) {
+                state->lastX = x;
+                state->lastY = y;
+                queue(*state, {kMessageMove, 0, packPoint(x, y)});
+            }
+            if (event.xconfigure.width != state->lastWidth || event.xconfigure.height != state->lastHeight) {
+                state->lastWidth = event.xconfigure.width;
+                state->lastHeight = event.xconfigure.height;
+                queue(*state, {kMessageSize, kSizeRestored, packPoint(event.xconfigure.width, event.xconfigure.height)});
+            }
+            break;
+        }
+        case PropertyNotify:
+            if (event.xproperty.atom == x11Atom(display, "WM_STATE") && event.xproperty.state == PropertyNewValue &&
+                windowManagerState(display, event.xproperty.window) == kIconicState)
+                queue(*state, {kMessageSize, kSizeMinimized, packPoint(std::max(0, state->lastWidth), std::max(0, state->lastHeight))});
             break;
         case ClientMessage:
             if (Atom(event.xclient.data.l[0]) == deleteWindow) queue(*state, {kMessageClose});
@@ -446,7 +500,7 @@ WindowHandle createWindow(const WindowStyle& style, WindowHandle parent, int x, 
     attributes.border_pixel = 0;
     attributes.background_pixel = 0;
     attributes.event_mask = ExposureMask | StructureNotifyMask | PointerMotionMask | LeaveWindowMask |
-                            ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask;
+                            ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask;
     Window window = XCreateWindow(display, parent ? Window(parent) : root, x, y, unsigned(std::max(1, width)),
                                   unsigned(std::max(1, height)), 0,
                                   state.depth, InputOutput, state.visual,
@@ -455,6 +509,11 @@ WindowHandle createWindow(const WindowStyle& style, WindowHandle parent, int x, 
         if (state.ownsColormap) XFreeColormap(display, state.colormap);
         return 0;
     }
+    // The first configure event that differs from this is a move or a resize.
+    state.lastX = x;
+    state.lastY = y;
+    state.lastWidth = std::max(1, width);
+    state.lastHeight = std::max(1, height);
     Atom protocols[] = {x11Atom(display, "WM_DELETE_WINDOW")};
     XSetWMProtocols(display, window, protocols, 1);
     applyStyle(display, window, state);
@@ -467,6 +526,17 @@ bool destroyWindow(WindowHandle window)
 {
     Display* display = x11Display();
     if (!display) return false;
+    // The procedure hears of the end while the window still exists, on the
+    // thread that ends it, and no lock of ours is held meanwhile.
+    WindowProcedure procedure;
+    {
+        std::lock_guard lock(theMutex);
+        WindowState* state = find(window);
+        if (!state || state->destroying) return false;
+        state->destroying = true;
+        procedure = state->procedure;
+    }
+    if (procedure) procedure(window, kMessageDestroy, 0, 0);
     std::lock_guard lock(theMutex);
     WindowState* state = find(window);
     if (!state) return false;
@@ -510,10 +580,89 @@ WindowStyle windowStyle(WindowHandle window)
     return state ? state->style : WindowStyle{};
 }
 
+namespace {
+
+// Asks the procedure for its size limits and hands them to the window
+// manager, as the window system asks before it sizes a window.
+void refreshSizeLimits(WindowHandle window)
+{
+    Display* display = x11Display();
+    MinMaxInfo limits;
+    sendWindowMessage(window, kMessageGetMinMaxInfo, 0, reinterpret_cast<std::intptr_t>(&limits));
+    std::lock_guard lock(theMutex);
+    WindowState* state = find(window);
+    if (!display || !state) return;
+    state->limits = limits;
+    XSizeHints hints{};
+    if (limits.minTrackWidth > 0 || limits.minTrackHeight > 0) {
+        hints.flags |= PMinSize;
+        hints.min_width = std::max(1, limits.minTrackWidth);
+        hints.min_height = std::max(1, limits.minTrackHeight);
+    }
+    if (limits.maxTrackWidth > 0 || limits.maxTrackHeight > 0) {
+        hints.flags |= PMaxSize;
+        hints.max_width = limits.maxTrackWidth > 0 ? limits.maxTrackWidth : 32767;
+        hints.max_height = limits.maxTrackHeight > 0 ? limits.maxTrackHeight : 32767;
+    }
+    XSetWMNormalHints(display, Window(window), &hints);
+    XFlush(display);
+}
+
+void postTimerMessage(TimerWindow window, unsigned, TimerId id, std::uint32_t)
+{
+    postWindowMessage(WindowHandle(reinterpret_cast<std::uintptr_t>(window)), kMessageTimer, id);
+}
+
+TimerWindow timerKey(WindowHandle window) { return reinterpret_cast<TimerWindow>(std::uintptr_t(window)); }
+
+} // namespace
+
 void setWindowProcedure(WindowHandle window, WindowProcedure procedure)
 {
     std::lock_guard lock(theMutex);
     if (WindowState* state = find(window)) state->procedure = std::move(procedure);
+}
+
+void refreshWindowSizeLimits(WindowHandle window) { refreshSizeLimits(window); }
+
+WindowProcedure windowProcedure(WindowHandle window)
+{
+    std::lock_guard lock(theMutex);
+    WindowState* state = find(window);
+    return state ? state->procedure : WindowProcedure();
+}
+
+std::intptr_t sendWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    WindowProcedure procedure = windowProcedure(window);
+    return procedure ? procedure(window, message, wParam, lParam) : 0;
+}
+
+bool setWindowTimer(WindowHandle window, unsigned id, unsigned periodMs)
+{
+    if (!isWindow(window)) return false;
+    setTimer(timerKey(window), id, periodMs, postTimerMessage);
+    return true;
+}
+
+bool killWindowTimer(WindowHandle window, unsigned id) { return killTimer(timerKey(window), id); }
+
+bool cursorPosition(int& x, int& y)
+{
+    x = y = 0;
+    Display* display = x11Display();
+    if (!display) return false;
+    Window root = 0, child = 0;
+    int localX = 0, localY = 0;
+    unsigned mask = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &localX, &localY, &mask) == True;
+}
+
+MinMaxInfo windowSizeLimits(WindowHandle window)
+{
+    std::lock_guard lock(theMutex);
+    WindowState* state = find(window);
+    return state ? state->limits : MinMaxInfo{};
 }
 
 void setWindowUserData(WindowHandle window, void* data)
@@ -532,15 +681,18 @@ void* windowUserData(WindowHandle window)
 bool showWindow(WindowHandle window, bool visible)
 {
     Display* display = x11Display();
-    std::lock_guard lock(theMutex);
-    WindowState* state = find(window);
-    if (!display || !state) return false;
-    if (visible)
-        XMapWindow(display, Window(window));
-    else
-        XUnmapWindow(display, Window(window));
-    state->shown = visible;
-    XSync(display, False);
+    {
+        std::lock_guard lock(theMutex);
+        WindowState* state = find(window);
+        if (!display || !state) return false;
+        if (visible)
+            XMapWindow(display, Window(window));
+        else
+            XUnmapWindow(display, Window(window));
+        state->shown = visible;
+        XSync(display, False);
+    }
+    if (visible) refreshSizeLimits(window);
     return true;
 }
 
@@ -786,6 +938,10 @@ int pumpMessages(WindowHandle window, unsigned milliseconds)
     if (!display) return 0;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
+        if (theThreadQuit) {
+            theThreadQuit = false;
+            return 1;
+        }
         pollTimers();
         drainEvents(display);
         Message message;
@@ -821,6 +977,8 @@ bool postQuitMessage(WindowHandle window)
 {
     return postWindowMessage(window, kMessageQuit);
 }
+
+void postThreadQuitMessage() { theThreadQuit = true; }
 
 std::unique_ptr<Painter> beginPaint(WindowHandle window)
 {

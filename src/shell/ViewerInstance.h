@@ -63,6 +63,12 @@ public:
     qvlViewportRect viewport;
     /// The screen position of the instance's view window, set by the shell.
     int screenX = 0, screenY = 0;
+    /// The frame widths around the view window's client area: the desktop
+    /// view writes them when it makes or places its window, the window
+    /// procedure reads them when the window moves. The viewer thread's.
+    struct FrameInsets {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    } frameInsets;
 
     /// Bracket blocking work that texture work of the UI must not disturb.
     void suspendViewerInteraction();
