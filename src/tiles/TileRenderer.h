@@ -225,6 +225,11 @@ public:
     std::vector<std::string> missingTileList;
     bool tileCachingEnabled = false;
     float whitePointScale[4] = {1, 1, 1, 1};
+    /// The other white point's two simulation blocks and value as the image
+    /// view hands them in, and the weight they are applied with.
+    std::vector<float> simulatedWhitePoints[2];
+    float simulatedWhitePointValue = 0.0f;
+    float whitePointSimulationWeight = 0.0f;
     std::vector<std::string> channelNames;
     std::vector<std::string> profileChannelNames;
     std::vector<float> channelWeights;

@@ -1,0 +1,173 @@
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/GLContext.h"
+#include "shell/ViewerInstance.h"
+#include "support/DebugCapture.h"
+#include "tiles/PyramidFixtures.h"
+#include "viewer/ViewerTestSupport.h"
+
+using namespace orvane;
+using orvane::test::CountingView;
+using orvane::test::DebugCapture;
+using orvane::test::PatternProvider;
+using orvane::test::RecordingRenderer;
+
+namespace {
+
+/// A view drawing with a context of its own into a shown window of `w` x `h`.
+class OwnContextView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::WindowStyle style;
+        style.glFormat = platform::GLFormat::basic;
+        window = platform::createWindow(style, 0, 0, 0, 200, 100);
+        ASSERT_NE(window, 0u) << "no X display: is the test running under xvfb-run?";
+        platform::showWindow(window, true);
+        view = std::make_shared<CountingView>(nullptr);
+        view->contextWindow = view->drawWindow = window;
+        ASSERT_TRUE(view->createContext());
+    }
+    void TearDown() override
+    {
+        if (view) {
+            view->releaseImage();
+            view.reset();
+        }
+        platform::releaseGLCurrent();
+        if (window) platform::destroyWindow(window);
+    }
+
+    /// A 512 x 512 image of four 256-pixel tiles, drawn by a recording renderer.
+    RecordingRenderer& giveImage(int size = 512)
+    {
+        provider = std::make_unique<PatternProvider>(size, size, 256, 1, 4, 8);
+        view->image = std::make_unique<QVLImage>();
+        view->image->provider = provider.get();
+        view->image->fullWidth = view->image->fullHeight = size;
+        auto renderer = std::make_unique<RecordingRenderer>();
+        RecordingRenderer& recording = *renderer;
+        view->image->setRenderer(std::move(renderer));
+        return recording;
+    }
+
+    platform::WindowHandle window = 0;
+    std::shared_ptr<CountingView> view;
+    std::unique_ptr<PatternProvider> provider;
+};
+
+} // namespace
+
+TEST(ImageViewContext, makeCurrentWithoutOwnOrExternalContext)
+{
+    CountingView plain(nullptr);
+    EXPECT_FALSE(plain.makeCurrent()) << "no context, nothing to make current";
+    plain.externalContext = true;
+    EXPECT_TRUE(plain.makeCurrent()) << "an external context and no owner";
+
+    resetViewerInstancesForTest();
+    auto instance = makeSharedViewerInstance("Viewer");
+    CountingView owned(instance);
+    owned.externalContext = true;
+    EXPECT_TRUE(owned.makeCurrent()) << "the owner decides; without a viewer it has nothing against";
+    resetViewerInstancesForTest();
+}
+
+TEST_F(OwnContextView, theNewContextClearsToWhite)
+{
+    ASSERT_TRUE(view->makeCurrent());
+    GLfloat clear[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(clear[0], 1);
+    EXPECT_FLOAT_EQ(clear[3], 1);
+    for (float c : view->clearColour) EXPECT_FLOAT_EQ(c, 1);
+    view->releaseCurrent();
+    EXPECT_EQ(platform::currentGLContext(), 0u);
+}
+
+TEST_F(OwnContextView, aContextCurrentOnAnotherThreadIsRefused)
+{
+    giveImage();
+    std::atomic<bool> held{false}, done{false};
+    std::thread other([&] {
+        held = platform::makeGLCurrent(window, view->glContext);
+        while (!done) std::this_thread::yield();
+        platform::releaseGLCurrent();
+    });
+    while (!held) std::this_thread::yield();
+    {
+        DebugCapture debug;
+        EXPECT_FALSE(view->makeCurrent());
+        view->updateGL();
+        EXPECT_TRUE(debug.has("*****Cannot Set Current contex: updateGL\n"));
+    }
+    done = true;
+    other.join();
+    EXPECT_TRUE(view->makeCurrent()) << "free again once the other thread let go";
+    view->releaseCurrent();
+}
+
+TEST_F(OwnContextView, drawWithoutAnImageTouchesNoGLState)
+{
+    ASSERT_TRUE(view->makeCurrent());
+    glViewport(1, 2, 3, 4);
+    glClearColor(0.25f, 0.5f, 0.75f, 1);
+    EXPECT_TRUE(view->draw(0, 0));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 1);
+    EXPECT_EQ(viewport[3], 4);
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(clear[1], 0.5f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(view->redrawRequests, 0);
+    view->releaseCurrent();
+}
+
+TEST_F(OwnContextView, aFrameWithTilesPendingAsksForAnother)
+{
+    RecordingRenderer& renderer = giveImage();
+    view->setViewSize(512, 512);
+    view->setZoom(1);
+    view->redrawRequests = 0;
+    ASSERT_TRUE(view->makeCurrent());
+    EXPECT_FALSE(view->draw(0, 0));
+    EXPECT_EQ(view->redrawRequests, 1);
+
+    for (const char* name : {"(0,0)_0", "(256,0)_0", "(0,256)_0", "(256,256)_0"}) renderer.outputTiles.insert(name);
+    view->redrawRequests = 0;
+    EXPECT_TRUE(view->draw(0, 0));
+    EXPECT_EQ(view->redrawRequests, 0) << "every tile there: no further frame";
+    view->releaseCurrent();
+}
+
+TEST_F(OwnContextView, theBackgroundFillsTheMargins)
+{
+    giveImage(64);
+    view->setViewSize(200, 100);
+    view->setZoom(1);
+    ASSERT_TRUE(view->setBackground("#FF8000"));
+    EXPECT_FALSE(view->setBackground("crimson"));
+    EXPECT_EQ(view->background, "#FF8000") << "a refused text changes nothing";
+    view->updateGL();
+    const std::vector<std::uint32_t> corner = platform::readPixels(window, 2, 2, 1, 1);
+    ASSERT_EQ(corner.size(), 1u);
+    EXPECT_EQ(corner[0] & 0xFFFFFF, 0xFF8000u) << std::hex << corner[0];
+
+    // Hidden, the view clears to transparent black and keeps its colour.
+    ASSERT_TRUE(view->makeCurrent());
+    view->setVisible(false);
+    view->releaseCurrent();
+    view->updateGL();
+    EXPECT_EQ(platform::readPixels(window, 2, 2, 1, 1).at(0) & 0xFFFFFF, 0u);
+    view->setVisible(true);
+    view->releaseCurrent();
+    view->updateGL();
+    EXPECT_EQ(platform::readPixels(window, 2, 2, 1, 1).at(0) & 0xFFFFFF, 0xFF8000u);
+}
