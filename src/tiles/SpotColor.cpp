@@ -6,8 +6,11 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
+#include <vector>
 
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
@@ -234,8 +237,16 @@ void SpotColor::makeLUTBitmap(int channel, const std::uint16_t* curve, int n)
     Bitmap& lut = *displayLUT;
     for (int i = 0; i < kLutEntries; ++i) setLutAt(lut, i, channel, 0);
     setLutAt(lut, kLutEntries - 1, channel, 65535);
+    // Near black a steep curve puts many entries at one index. The entry
+    // whose value is nearest the index's own is the inverse there; the last
+    // one would lift every channel that reaches 0 (a clipped saturated
+    // colour, black) to the top of the index's range, 8/255 for gamma 2.2.
+    std::vector<int> nearest(std::size_t(kLutEntries), std::numeric_limits<int>::max());
     for (int i = 0; i < n; ++i) {
         const int target = curve[i] / 32;
+        const int distance = std::abs(int(curve[i]) - target * 32);
+        if (distance >= nearest[std::size_t(target)]) continue;
+        nearest[std::size_t(target)] = distance;
         int value;
         if (n == 1024)
             value = (i * 64) | (i / 4);

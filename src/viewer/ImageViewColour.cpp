@@ -82,7 +82,7 @@ void QVLImageViewGL::setVisible(bool on)
     requestRedraw();
 }
 
-bool QVLImageViewGL::setupWithImageProvider(QVLImageProvider* provider, bool fewColorants)
+bool QVLImageViewGL::setupWithImageProvider(QVLImageProvider* provider, bool useGPU)
 {
     if (!provider || (!externalContext && !contextWindow)) return false;
     if (!makeCurrentFor("setupWithImageProvider")) return false;
@@ -90,7 +90,7 @@ bool QVLImageViewGL::setupWithImageProvider(QVLImageProvider* provider, bool few
     auto fresh = std::make_unique<QVLImage>();
     // The image wants the display's id; ids are the display list's indexes.
     if (!fresh->setProvider(resourceFolder, provider, getDisplayIDFromIndex(getMonitorIndex()), rendererOptions,
-                            rendererKind, fewColorants))
+                            rendererKind, useGPU))
         return false;
     image = std::move(fresh);
 

@@ -218,7 +218,19 @@ bool QVLImageViewGL::draw(int x, int y)
         if (failedTilesCallback && failedTilesOwner) failedTilesCallback(failedTilesOwner, *failed);
         if (tileFetch) tileFetch(tileSource, *failed);
     }
-    if (!complete) requestRedraw();
+    // The tiles this frame queued are coloured between frames, a few at a
+    // time; the next frame draws them. Tiles the renderer cannot colour
+    // (the GPU renderer draws some straight from their input) stay queued
+    // frame after frame: once a frame queues just what the one before did,
+    // more frames would only repeat it.
+    if (!complete) {
+        const bool stalled = image->pendingTiles == lastPendingTiles;
+        lastPendingTiles = image->pendingTiles;
+        image->renderPendingTiles();
+        if (!stalled) requestRedraw();
+    } else {
+        lastPendingTiles.clear();
+    }
     return complete;
 }
 

@@ -188,8 +188,9 @@ public:
     /// characters give white, longer ones are refused.
     bool setBackground(const std::string& text);
     virtual void setVisible(bool on);
-    /// Makes the image for the provider (not owned); `fewColorants` reaches the renderer set-up.
-    bool setupWithImageProvider(QVLImageProvider* provider, bool fewColorants);
+    /// Makes the image for the provider (not owned); `useGPU` reaches the
+    /// image's renderer choice (false: the hybrid renderer colours on the CPU).
+    bool setupWithImageProvider(QVLImageProvider* provider, bool useGPU);
     void refreshChannelNames();
     /// The image's source profile (with the paper-white variant applied by
     /// the caller), an optional simulation profile (empty: none) and the intent.
@@ -245,6 +246,8 @@ public:
     double overlayRect[4] = {0, 0, 0, 0};
     bool forwardRightClick = false;
     bool paintPending = false;
+    /// The tiles the last frame left queued.
+    std::vector<std::string> lastPendingTiles;
 
     std::string background;
     float clearColour[4] = {0, 0, 0, 0};

@@ -63,11 +63,21 @@ TEST_F(SpotColorTest, sampledCurvesAreInvertedWithRamps)
     SpotColor spot;
     Bitmap* table = spot.getDisplayLUT(path.c_str());
     ASSERT_NE(table, nullptr);
-    // Entry i lands at curve[i] / 32; a later entry at the same index wins.
-    std::map<int, int> last;
-    for (int i = 0; i < 256; ++i) last[int(std::lround(std::pow(i / 255.0, 1.8) * 65535)) / 32] = i;
+    // Entry i lands at curve[i] / 32; of several at one index, the one
+    // nearest the index's own value (index x 32) is kept.
+    std::map<int, int> nearest;
+    std::map<int, int> distance;
+    for (int i = 0; i < 256; ++i) {
+        const int value = int(std::lround(std::pow(i / 255.0, 1.8) * 65535));
+        const int index = value / 32, off = value - index * 32;
+        if (!distance.count(index) || off < distance[index]) {
+            distance[index] = off;
+            nearest[index] = i;
+        }
+    }
+    EXPECT_EQ(lut(*table, 0, 0), 0) << "linear 0 is encoded 0, not the last of the entries near black";
     std::vector<int> stored;
-    for (const auto& [index, i] : last) {
+    for (const auto& [index, i] : nearest) {
         if (index < 2047) {
             EXPECT_EQ(lut(*table, index, 1), i * 257) << i;
         }

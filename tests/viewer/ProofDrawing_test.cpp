@@ -1,0 +1,193 @@
+// A CMYK proof drawn in a desktop view, with the real renderers, on a
+// display of the test's own whose profile is Adobe RGB (1998): what reaches
+// the screen, before and after the swap, against lcms2.
+//
+// Tolerance 3/255: the renderers look colours up in a 16-point map of the
+// printer profile and a 16-bit display table (the GPU in an 8-bit copy),
+// lcms2 interpolates the profile's own tables.
+
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/GLContext.h"
+#include "shell/ViewerInstance.h"
+#include "support/PngFile.h"
+#include "support/TempRoot.h"
+#include "tiles/QVLImage.h"
+#include "tiles/TileRenderer.h"
+#include "tiles/TileRenderer_GPU.h"
+#include "tiles/TileRenderer_Hybrid.h"
+#include "viewer/DesktopView.h"
+#include "viewer/ProofFixtures.h"
+
+using namespace orvane;
+
+namespace {
+
+constexpr int kViewWidth = 600, kViewHeight = 200;
+
+class ProofDrawing : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        resources = test::viewerResources();
+        ASSERT_FALSE(resources.empty()) << "the build's viewer resources";
+        ASSERT_TRUE(test::useAdobeRGBForDisplay0());
+        folder = test::freshDir("proof");
+        ASSERT_TRUE(test::writePatchTiff(folder / "patches.tif"));
+        provider = createImageProvider((folder / "patches.tif").string());
+        ASSERT_NE(provider, nullptr);
+        ASSERT_TRUE(provider->open((folder / "patches.tif").string(), 4096, 4096));
+        resetViewerInstancesForTest();
+        instance = makeSharedViewerInstance("Viewer");
+        view = std::make_shared<QVLImageView_Desktop>(instance);
+        view->resourceFolder = resources;
+        view->setView(0, 0, kViewHeight, kViewWidth, 1);
+        ASSERT_NE(view->getGLContext(), 0u) << "no X display: is the test running on a display of its own?";
+        QVLImage::setFileTilePause(0);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        platform::releaseGLCurrent();
+        resetViewerInstancesForTest();
+    }
+
+    /// Frames until the view asks for no more: every tile is there, or what
+    /// is left is drawn straight from the input (the GPU renderer without
+    /// its offscreen path). The context stays current, the last frame not
+    /// yet swapped.
+    bool drawUntilSettled()
+    {
+        if (!view->makeCurrent()) return false;
+        glDisable(GL_DITHER);
+        for (int frame = 0; frame < 20; ++frame) {
+            const std::vector<std::string> before = view->lastPendingTiles;
+            if (view->drawFrame() || (!before.empty() && view->lastPendingTiles == before)) return true;
+        }
+        return false;
+    }
+
+    /// The window's pixel at (x, y), y down, as read back from the screen.
+    std::array<int, 3> screenPixel(int x, int y)
+    {
+        const std::vector<std::uint32_t> p = platform::readPixels(view->getWindowHandle(), x, y, 1, 1);
+        if (p.size() != 1) return {-1, -1, -1};
+        return {int(p[0] >> 16 & 0xFF), int(p[0] >> 8 & 0xFF), int(p[0] & 0xFF)};
+    }
+
+    std::string resources;
+    std::filesystem::path folder;
+    std::unique_ptr<QVLImageProvider> provider;
+    std::shared_ptr<qvlViewerInstance> instance;
+    std::shared_ptr<QVLImageView_Desktop> view;
+};
+
+void expectNear(const std::array<int, 3>& got, const std::array<int, 3>& want, int tolerance, const std::string& what)
+{
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[std::size_t(c)], want[std::size_t(c)], tolerance)
+            << what << " channel " << c << ": (" << got[0] << "," << got[1] << "," << got[2] << ") against ("
+            << want[0] << "," << want[1] << "," << want[2] << ")";
+}
+
+} // namespace
+
+TEST_P(ProofDrawing, patchesShowLcms2sColours)
+{
+    const bool useGPU = GetParam();
+    ASSERT_TRUE(view->setupWithImageProvider(provider.get(), useGPU));
+    TileRenderer* renderer = view->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(dynamic_cast<TileRenderer_Hybrid*>(renderer) != nullptr, !useGPU);
+    ASSERT_TRUE(view->setProfileAndSimulationProfile(test::printerProfile(), "", INTENT_RELATIVE_COLORIMETRIC));
+    renderer->advanceBitSpice(true);
+    ASSERT_TRUE(view->setZoom(1));
+    EXPECT_EQ(view->background, "paperwhite");
+
+    const std::vector<std::array<int, 3>> reference = test::referenceColours(test::printerProfile());
+    ASSERT_EQ(reference.size(), test::kPatches.size());
+
+    ASSERT_TRUE(drawUntilSettled());
+    const int imageWidth = test::kPatchSize * int(test::kPatches.size());
+    const int left = (kViewWidth - imageWidth) / 2, bottom = (kViewHeight - test::kPatchSize) / 2;
+    EXPECT_EQ(view->imageOffset[0], left);
+    EXPECT_EQ(view->imageOffset[1], bottom);
+    // Before the swap, from the back buffer (GL rows from the bottom).
+    std::vector<std::array<int, 3>> before;
+    for (std::size_t i = 0; i < test::kPatches.size(); ++i) {
+        std::uint8_t rgb[3] = {0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glReadPixels(left + int(i) * test::kPatchSize + test::kPatchSize / 2, bottom + test::kPatchSize / 2, 1, 1,
+                     GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        before.push_back({rgb[0], rgb[1], rgb[2]});
+    }
+    std::uint8_t margin[3] = {0, 0, 0};
+    glReadPixels(4, 4, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, margin);
+    float white[3] = {0, 0, 0};
+    ASSERT_TRUE(renderer->getProfileWhite(white[0], white[1], white[2]));
+    view->releaseCurrent(); // the swap
+
+    const int screenY = kViewHeight - 1 - (bottom + test::kPatchSize / 2);
+    for (std::size_t i = 0; i < test::kPatches.size(); ++i) {
+        const std::string what = "patch " + std::to_string(i);
+        expectNear(before[i], reference[i], 3, what + " before the swap");
+        expectNear(screenPixel(left + int(i) * test::kPatchSize + test::kPatchSize / 2, screenY), reference[i], 3,
+                   what + " on screen");
+    }
+    // The margins show the renderer's white.
+    const std::array<int, 3> paper = {int(std::lround(white[0] * 255)), int(std::lround(white[1] * 255)),
+                                      int(std::lround(white[2] * 255))};
+    expectNear({margin[0], margin[1], margin[2]}, paper, 1, "margin before the swap");
+    expectNear(screenPixel(4, kViewHeight - 5), paper, 1, "margin on screen");
+
+    if (const char* shots = std::getenv("ORVANE_VIEWER_SCREENSHOTS")) {
+        const std::vector<std::uint32_t> all =
+            platform::readPixels(view->getWindowHandle(), 0, 0, kViewWidth, kViewHeight);
+        std::vector<std::uint8_t> rgb;
+        for (std::uint32_t p : all) rgb.insert(rgb.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+        test::writePng(std::filesystem::path(shots) / (useGPU ? "proof-gpu.png" : "proof-cpu.png"), kViewWidth,
+                       kViewHeight, 3, rgb);
+    }
+}
+
+TEST_P(ProofDrawing, aBackgroundTextClearsTheMargins)
+{
+    ASSERT_TRUE(view->setupWithImageProvider(provider.get(), GetParam()));
+    ASSERT_TRUE(view->setProfileAndSimulationProfile(test::printerProfile(), "", INTENT_RELATIVE_COLORIMETRIC));
+    ASSERT_TRUE(view->setBackground("#FF8000"));
+    ASSERT_TRUE(drawUntilSettled());
+    view->releaseCurrent();
+    const std::array<int, 3> margin = screenPixel(3, 3);
+    EXPECT_EQ(margin, (std::array<int, 3>{255, 128, 0}));
+}
+
+TEST_P(ProofDrawing, theImageRendersIntoAFile)
+{
+    ASSERT_TRUE(view->setupWithImageProvider(provider.get(), GetParam()));
+    ASSERT_TRUE(view->setProfileAndSimulationProfile(test::printerProfile(), "", INTENT_RELATIVE_COLORIMETRIC));
+    const std::string out = (folder / "rendered.tif").string();
+    int percent = -1;
+    ASSERT_TRUE(view->renderIntoFile(out, 1000, 1000, &percent));
+    EXPECT_EQ(percent, 100);
+    TIFF* tiff = TIFFOpen(out.c_str(), "r");
+    ASSERT_NE(tiff, nullptr) << "libtiff reads what was written";
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t samples = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFClose(tiff);
+    EXPECT_EQ(width, std::uint32_t(test::kPatchSize * test::kPatches.size())) << "small enough for level 0";
+    EXPECT_EQ(height, std::uint32_t(test::kPatchSize));
+    EXPECT_EQ(samples, 3);
+    EXPECT_FALSE(bool(view->getRenderer()->overlayCallback)) << "the file's overlay goes with the rendering";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ProofDrawing, ::testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "GPU" : "CPU"; });
