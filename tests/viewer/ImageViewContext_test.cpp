@@ -171,3 +171,30 @@ TEST_F(OwnContextView, theBackgroundFillsTheMargins)
     view->updateGL();
     EXPECT_EQ(platform::readPixels(window, 2, 2, 1, 1).at(0) & 0xFFFFFF, 0xFF8000u);
 }
+
+TEST_F(OwnContextView, tilesAFrameFoundMissingGoToTheTileSource)
+{
+    test::FlatProvider flat(256, 256, {0, 0, 0, 0});
+    flat.missing = {"TIF/L00_Q0_Y00000_X00000.tif"};
+    view->image = std::make_unique<QVLImage>();
+    view->image->provider = &flat;
+    view->image->fullWidth = view->image->fullHeight = 256;
+    view->image->setRenderer(std::make_unique<RecordingRenderer>());
+    view->setViewSize(256, 256);
+    view->setZoom(1);
+    auto source = std::make_shared<int>(3);
+    std::vector<std::string> fetched, failed;
+    view->setTileSource(source, [&](const std::shared_ptr<void>& from, const std::vector<std::string>& tiles) {
+        EXPECT_EQ(from, source);
+        fetched = tiles;
+    });
+    view->failedTilesOwner = source;
+    view->failedTilesCallback = [&](const std::shared_ptr<void>&, const std::vector<std::string>& tiles) {
+        failed = tiles;
+    };
+    ASSERT_TRUE(view->makeCurrent());
+    view->draw(0, 0);
+    view->releaseCurrent();
+    EXPECT_EQ(fetched, flat.missing);
+    EXPECT_EQ(failed, flat.missing);
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tiles/TilesCaching.h"
 #include "viewer/ViewerTestSupport.h"
 
 using namespace orvane;
@@ -157,4 +158,79 @@ TEST(ImageViewGeometry, theViewMatrixTurnsAboutTheCentrePoint)
     auto [rx, ry] = apply(301, 700);
     EXPECT_NEAR(rx, 300, 1e-3);
     EXPECT_NEAR(ry, 701, 1e-3);
+}
+
+namespace {
+
+/// A pre-render pass that records what the view asks of it.
+class RecordingPass : public tilesCaching {
+public:
+    void createCacheProvider() override { calls.push_back("provider"); }
+    bool start() override
+    {
+        calls.push_back("start " + std::to_string(settings.level));
+        running = true;
+        return true;
+    }
+    bool tileCaching(bool) override
+    {
+        calls.push_back("step");
+        return stepAnswer;
+    }
+    void drawProgress(bool) override { calls.push_back("progress"); }
+    void stop() override { calls.push_back("stop"); }
+
+    std::vector<std::string> calls;
+    bool stepAnswer = true;
+};
+
+} // namespace
+
+TEST(ImageViewGeometry, thePrerenderPassFollowsTheViewsLevel)
+{
+    std::shared_ptr<RecordingPass> made;
+    setTilesCachingFactory([&made](const tilesCachingSettings&) {
+        made = std::make_shared<RecordingPass>();
+        return made;
+    });
+    auto view = viewOf(4000, 4000, 800, 800);
+    tilesCachingSettings settings;
+    settings.level = 2;
+    settings.cacheFolder = "cache";
+    view->createTilesCaching(settings);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(view->getTilesCaching(), made);
+    EXPECT_EQ(made->settings.cacheFolder, "cache");
+    EXPECT_EQ(made->calls, (std::vector<std::string>{"provider"}));
+
+    made->start();
+    made->followViewLevel = true;
+    made->currentLevel = 2;
+    made->calls.clear();
+    view->stepTilesCaching(2);
+    EXPECT_EQ(made->calls, (std::vector<std::string>{"step"}));
+
+    made->calls.clear();
+    view->stepTilesCaching(3);
+    EXPECT_EQ(made->calls, (std::vector<std::string>{"stop", "start 3", "step"})) << "a new level starts over";
+    EXPECT_EQ(made->currentLevel, 3);
+
+    made->calls.clear();
+    view->drawTilesCachingProgress();
+    made->stepAnswer = false;
+    view->stepTilesCaching(3);
+    EXPECT_EQ(made->calls, (std::vector<std::string>{"progress", "step", "stop"})) << "a pass with nothing to do is reset";
+    EXPECT_FALSE(made->running);
+
+    made->calls.clear();
+    made->followViewLevel = false;
+    view->stepTilesCaching(5);
+    view->drawTilesCachingProgress();
+    EXPECT_TRUE(made->calls.empty()) << "not running, not following: nothing";
+    EXPECT_EQ(made->currentLevel, 3);
+
+    view->releaseTilesCaching();
+    EXPECT_EQ(made->calls, (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(view->getTilesCaching(), nullptr);
+    setTilesCachingFactory({});
 }

@@ -122,3 +122,23 @@ TEST_F(ImageViewMouse, aViewNoOneHoldsTakesNoEvents)
     CountingView loose(instance);
     EXPECT_FALSE(loose.handleMouse(0, 1, 1, 1, 1));
 }
+
+TEST_F(ImageViewMouse, aResizeRefitsAndUpdatesTheUILayer)
+{
+    test::giveImageOfSize(*view, 4000, 2000);
+    view->setViewSize(800, 800);
+    view->setZoom(-1);
+    int updates = 0;
+    setUIObjectsUpdater([&updates](qvlLayerMaster& master) { updates += master.getUIObjectsLayer() ? 1 : 0; });
+    view->onResize();
+    EXPECT_EQ(updates, 0) << "no layer master yet";
+    addMaster(false);
+    view->setViewSize(400, 400);
+    view->onResize();
+    EXPECT_FLOAT_EQ(view->zoom, 0.1f) << "fit mode fits again";
+    EXPECT_EQ(updates, 1);
+    view->setZoom(1);
+    view->onResize();
+    EXPECT_FLOAT_EQ(view->zoom, 1.0f) << "out of fit mode the zoom stays";
+    setUIObjectsUpdater({});
+}
