@@ -73,7 +73,7 @@ void quiet(void*, const char*, ...) {}
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // The tiled image says on standard error that it goes, once an input.
-    fuzz::closeTargetStderr(argc, argv);
+    orvane::fuzz::closeTargetStderr(argc, argv);
     return 0;
 }
 
