@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "colour/DisplayList.h"
+#include "markup/UIObjectsLayer.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/QVLImage.h"
@@ -22,14 +22,6 @@ namespace orvane {
 
 namespace {
 
-std::mutex theUpdaterMutex;
-
-UIObjectsUpdater& updaterSlot()
-{
-    static UIObjectsUpdater updater;
-    return updater;
-}
-
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 // Providers of images without a resolution answer 0: such an image is
@@ -37,12 +29,6 @@ constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 float usableDpi(float dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : 72.0f; }
 
 } // namespace
-
-void setUIObjectsUpdater(UIObjectsUpdater updater)
-{
-    std::lock_guard lock(theUpdaterMutex);
-    updaterSlot() = std::move(updater);
-}
 
 QVLImageViewGL::QVLImageViewGL(std::shared_ptr<qvlViewerInstance> theOwner) : owner(std::move(theOwner))
 {
@@ -282,13 +268,8 @@ void QVLImageViewGL::onResize()
     if (!owner) return;
     auto master = std::dynamic_pointer_cast<qvlLayerMaster>(
         owner->getLayerMaster(std::static_pointer_cast<ShellView>(std::static_pointer_cast<QVLImageViewGL>(weak_from_this().lock()))));
-    if (!master || !master->getUIObjectsLayer()) return;
-    UIObjectsUpdater updater;
-    {
-        std::lock_guard lock(theUpdaterMutex);
-        updater = updaterSlot();
-    }
-    if (updater) updater(*master);
+    if (!master) return;
+    if (const std::shared_ptr<qvlUIObjectsLayer> layer = master->getUIObjectsLayer()) layer->updateAll();
 }
 
 void QVLImageViewGL::setViewSize(double width, double height)

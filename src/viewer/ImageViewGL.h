@@ -298,10 +298,4 @@ private:
     void drawOverlayForFileTile(TileRenderer& renderer);
 };
 
-/// Where the views' onResize hands the UI-objects layer of their layer
-/// master, to update its objects; the markup reader installs the layer's
-/// updateAll. Any thread (copied under a lock).
-using UIObjectsUpdater = std::function<void(qvlLayerMaster& master)>;
-void setUIObjectsUpdater(UIObjectsUpdater updater);
-
 } // namespace orvane

@@ -3,7 +3,8 @@
 #include "shell/ViewerInstance.h"
 #include "ui/layers/Factories.h"
 #include "ui/layers/LayerMaster.h"
-#include "ui/layers/UIObjectsLayer.h"
+#include "markup/UIObjectsLayer.h"
+#include "ui/objects/UIObject.h"
 #include "viewer/ViewerTestSupport.h"
 
 using namespace orvane;
@@ -123,22 +124,39 @@ TEST_F(ImageViewMouse, aViewNoOneHoldsTakesNoEvents)
     EXPECT_FALSE(loose.handleMouse(0, 1, 1, 1, 1));
 }
 
+namespace {
+
+/// A free UI object that counts the times it is told to build again.
+class DirtyCounter : public qvlUIObject {
+public:
+    using qvlUIObject::qvlUIObject;
+    void markDirty() override { ++marks; }
+    int marks = 0;
+};
+
+} // namespace
+
 TEST_F(ImageViewMouse, aResizeRefitsAndUpdatesTheUILayer)
 {
     test::giveImageOfSize(*view, 4000, 2000);
     view->setViewSize(800, 800);
     view->setZoom(-1);
-    int updates = 0;
-    setUIObjectsUpdater([&updates](qvlLayerMaster& master) { updates += master.getUIObjectsLayer() ? 1 : 0; });
-    view->onResize();
-    EXPECT_EQ(updates, 0) << "no layer master yet";
+    view->onResize(); // no layer master yet: nothing to update
     addMaster(false);
+    auto master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->getLayerMaster(view));
+    ASSERT_NE(master, nullptr);
+    auto layer = master->getUIObjectsLayer();
+    layer->registerObjectType("counter", [](const std::shared_ptr<qvlLayerMaster>& m) {
+        return std::make_shared<DirtyCounter>(m, nullptr);
+    });
+    auto counter = std::dynamic_pointer_cast<DirtyCounter>(layer->addObject("counter", "c", "", nullptr, true));
+    ASSERT_NE(counter, nullptr);
+    counter->marks = 0;
     view->setViewSize(400, 400);
     view->onResize();
     EXPECT_FLOAT_EQ(view->zoom, 0.1f) << "fit mode fits again";
-    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(counter->marks, 1) << "the UI layer updates its objects";
     view->setZoom(1);
     view->onResize();
     EXPECT_FLOAT_EQ(view->zoom, 1.0f) << "out of fit mode the zoom stays";
-    setUIObjectsUpdater({});
 }
