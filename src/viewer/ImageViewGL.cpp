@@ -185,8 +185,7 @@ bool QVLImageViewGL::draw(int x, int y)
         glEnable(GL_SCISSOR_TEST);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         const std::array<double, 5> geometry = getViewGeometry();
-        std::shared_ptr<ShellView> self = std::static_pointer_cast<ShellView>(
-            std::static_pointer_cast<QVLImageViewGL>(weak_from_this().lock()));
+        const std::shared_ptr<ShellView> self = weak_from_this().lock();
         overlayCallback(self, false, int(overlayRect[0]), int(overlayRect[1]), int(overlayRect[2]),
                         int(overlayRect[3]), overlayFlag, float(geometry[0]), float(geometry[1]), float(geometry[2]),
                         float(geometry[3]), zoom, 72.0f, viewMatrix.data());
@@ -194,7 +193,7 @@ bool QVLImageViewGL::draw(int x, int y)
         glDisable(GL_SCISSOR_TEST);
     }
     if (visible && (imageOffset[0] > 0 || imageOffset[1] > 0) && image->frameColor[3] > 0)
-        drawOutline(x, y, horizontal, vertical);
+        drawOutline(horizontal, vertical);
 
     const bool complete = image->pendingTiles.empty();
     QVLImageProvider* provider = image->getProvider();
@@ -220,15 +219,13 @@ bool QVLImageViewGL::draw(int x, int y)
     return complete;
 }
 
-void QVLImageViewGL::drawOutline(int x, int y, int horizontal, int vertical)
+void QVLImageViewGL::drawOutline(int horizontal, int vertical)
 {
     // One pixel outside the scissor box, in normalised device coordinates of
     // the viewport.
     const double w = viewWidth > 0 ? viewWidth : 1, h = viewHeight > 0 ? viewHeight : 1;
     const double left = double(horizontal - 1) / w * 2 - 1, right = double(viewWidth - horizontal) / w * 2 - 1;
     const double bottom = double(vertical - 1) / h * 2 - 1, top = double(viewHeight - vertical) / h * 2 - 1;
-    (void)x;
-    (void)y;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -266,8 +263,7 @@ void QVLImageViewGL::onResize()
 {
     if (fitMode) setZoom(-1);
     if (!owner) return;
-    auto master = std::dynamic_pointer_cast<qvlLayerMaster>(
-        owner->getLayerMaster(std::static_pointer_cast<ShellView>(std::static_pointer_cast<QVLImageViewGL>(weak_from_this().lock()))));
+    auto master = std::dynamic_pointer_cast<qvlLayerMaster>(owner->getLayerMaster(weak_from_this().lock()));
     if (!master) return;
     if (const std::shared_ptr<qvlUIObjectsLayer> layer = master->getUIObjectsLayer()) layer->updateAll();
 }

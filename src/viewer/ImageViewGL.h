@@ -294,7 +294,7 @@ protected:
     bool applyingPaper = false;
 
 private:
-    void drawOutline(int x, int y, int horizontal, int vertical);
+    void drawOutline(int horizontal, int vertical);
     void drawOverlayForFileTile(TileRenderer& renderer);
 };
 

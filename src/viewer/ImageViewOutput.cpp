@@ -82,8 +82,7 @@ void QVLImageViewGL::drawOverlayForFileTile(TileRenderer& renderer)
     const float originX = float(renderer.fileTileX) * levelScale;
     const float top = float(renderer.fileTileY) * levelScale;
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::shared_ptr<ShellView> self =
-        std::static_pointer_cast<ShellView>(std::static_pointer_cast<QVLImageViewGL>(weak_from_this().lock()));
+    const std::shared_ptr<ShellView> self = weak_from_this().lock();
     if (!self) return;
     overlayCallback(self, true, int(overlayRect[0]), int(overlayRect[1]), int(overlayRect[2]), int(overlayRect[3]),
                     overlayFlag, 0, 0, originX, top, scale, 72.0f, identity);

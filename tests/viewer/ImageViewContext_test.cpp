@@ -155,6 +155,13 @@ TEST_F(OwnContextView, theBackgroundFillsTheMargins)
     ASSERT_TRUE(view->setBackground("#FF8000"));
     EXPECT_FALSE(view->setBackground("crimson"));
     EXPECT_EQ(view->background, "#FF8000") << "a refused text changes nothing";
+    {
+        DebugCapture debug;
+        ASSERT_TRUE(view->setBackground("red"));
+        EXPECT_TRUE(debug.has("BackgroundString is illegal: red, using a default one instead\n"));
+        EXPECT_FLOAT_EQ(view->clearColour[1], 1.0f) << "white in its place";
+    }
+    ASSERT_TRUE(view->setBackground("#FF8000"));
     view->updateGL();
     const std::vector<std::uint32_t> corner = platform::readPixels(window, 2, 2, 1, 1);
     ASSERT_EQ(corner.size(), 1u);
