@@ -119,12 +119,14 @@ bool uiActions::writeSortedListsFile(const std::string& listName, const Texts& t
 {
     if (tags.size() < texts.size()) tags.resize(texts.size(), "none");
     // A line feed or "|" in an item text would cut the entry into pieces
-    // that no longer pair names with tags.
+    // that no longer pair names with tags; so would an empty text or tag at
+    // the end, which the line cut drops. Empty texts never match anyway.
     Texts keptTexts, keptTags;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i].find_first_of("\n|") != std::string::npos) continue;
+        if (texts[i].empty() || texts[i].find_first_of("\n|") != std::string::npos) continue;
+        if (tags[i].find_first_of("\n|") != std::string::npos) continue;
         keptTexts.push_back(texts[i]);
-        keptTags.push_back(tags[i]);
+        keptTags.push_back(tags[i].empty() ? "none" : tags[i]);
     }
     // Only this client's lists go to the file: a copy of a server entry
     // would shadow every later change made on the server.

@@ -124,6 +124,10 @@ TEST_F(SortedLists, textsThatWouldBreakTheEntryAreLeftOut)
                                              {"green", "red", "red", "blue"}));
     EXPECT_EQ(tagsAfter("inks", {"Cyan", "two\nlines", "a|b", "Black"}),
               (Texts{"colorTag:green", "none", "none", "colorTag:blue"}));
+    EXPECT_TRUE(actions.writeSortedListsFile("papers", {"Matte", ""}, {"green", "red"}));
+    EXPECT_EQ(tagsAfter("papers", {"Matte"}), Texts{"colorTag:green"}) << "a trailing empty text made it unreadable";
+    EXPECT_TRUE(actions.writeSortedListsFile("papers", {"Matte", "Gloss"}, {"green", ""}));
+    EXPECT_EQ(tagsAfter("papers", {"Matte", "Gloss"}, {"x", "y"}), (Texts{"colorTag:green", "none"}));
     EXPECT_TRUE(actions.writeSortedListsMap(path + ".x", {{"a\nforged", entry("x", "y")}}));
     EXPECT_EQ(fileText(path + ".x"), "") << "a name with a line break would add a line of its choosing";
 }
