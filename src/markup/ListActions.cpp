@@ -6,11 +6,11 @@
 #include "foundation/Base64.h"
 #include "foundation/Folders.h"
 #include "foundation/TextConv.h"
+#include "markup/UIGroup.h"
+#include "markup/UIObjectsLayer.h"
 #include "session/ServerPrefs.h"
 #include "ui/layers/CurrentMaster.h"
 #include "ui/layers/LayerMaster.h"
-#include "ui/layers/UIObjectsLayer.h"
-#include "ui/objects/UIGroup.h"
 #include "ui/objects/UIObjectListView.h"
 #include "ui/text/TextField.h"
 
@@ -24,9 +24,7 @@ std::shared_ptr<qvlUIGroup> groupNamed(const std::string& name)
 {
     const std::shared_ptr<qvlLayerMaster> master = currentLayerMaster();
     const std::shared_ptr<qvlUIObjectsLayer> layer = master ? master->getUIObjectsLayer() : nullptr;
-    if (!layer) return nullptr;
-    (void)name;
-    return nullptr; // TODO(#20): the objects layer's getGroup
+    return layer ? layer->getGroup(name) : nullptr;
 }
 
 std::shared_ptr<qvlUIObjectListView> listIn(const std::shared_ptr<qvlUIGroup>& group, const std::string& list)

@@ -85,6 +85,12 @@ std::string truncateTextToWidth(int fontSize, const std::string& text, const cha
 std::string truncateWideTextToWidth(int fontSize, const std::string& text, const char* prefix, const char* suffix,
                                     int maximumWidth);
 
+/// The group document of a pop-up menu: a box 26 pixels a row (+3) over a
+/// shadowed strip in theme colour 3, the rows from y 1 down, a separator
+/// after every row but the last. The objects layer's createWidgetGroup
+/// builds it.
+std::string writeContextMenu(contextMenuParams params);
+
 class uiBuilder {
 public:
     uiBuilder() = default;

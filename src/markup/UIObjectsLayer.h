@@ -32,6 +32,7 @@ namespace orvane {
 class qvlLayerMaster;
 class qvlUIGroup;
 class qvlUIObject;
+struct contextMenuParams;
 
 class qvlUIObjectsLayer : public qvlLayer {
 public:
@@ -82,6 +83,9 @@ public:
     /// into a group).
     void detachObject(const std::shared_ptr<qvlUIObject>& object);
     void removeCurrentGroup();
+    /// Writes the pop-up menu of the record and makes it the current group
+    /// in place of any open one; true.
+    bool createWidgetGroup(contextMenuParams params);
     /// Releases every free object and clears every group (the master calls
     /// it as the layer's release).
     void release() override;

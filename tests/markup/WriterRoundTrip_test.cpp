@@ -1,0 +1,298 @@
+// Written documents read back by the objects layer: ids, kinds, alignment
+// flags, box attributes, arrangement and what each kind is handed; the
+// pop-up menu group; the list actions on a list the reader built.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MarkupTestSupport.h"
+#include "WriterTestSupport.h"
+#include "foundation/Base64.h"
+#include "foundation/Folders.h"
+#include "markup/ListActions.h"
+#include "markup/MarkupWriter.h"
+#include "session/ServerPrefs.h"
+#include "ui/layers/CurrentMaster.h"
+#include "ui/objects/UIObjectListView.h"
+#include "ui/text/TextField.h"
+
+using namespace orvane;
+using orvane::test::Markup;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class WriterRoundTrip : public orvane::test::WriterTest {
+protected:
+    void SetUp() override
+    {
+        WriterTest::SetUp();
+        std::remove(uiActions::sortedListsFilePath().c_str());
+    }
+    void TearDown() override
+    {
+        setCurrentLayerMaster(nullptr);
+        std::remove(uiActions::sortedListsFilePath().c_str());
+        WriterTest::TearDown();
+    }
+    test::LayerFixture view{800, 600, {"button", "comboBox", "checkbox", "spacer"}};
+};
+
+Names childIds(const std::shared_ptr<qvlUIGroup>& group)
+{
+    Names ids;
+    for (const auto& child : group->children()) ids.push_back(child->mId);
+    return ids;
+}
+
+TEST_F(WriterRoundTrip, aWrittenGroupBuildsWithItsIdsKindsAndBoxes)
+{
+    uiBuilder builder;
+    uiGroupParams group;
+    group.id = "toolbar";
+    group.box.height = "40";
+    group.box.width = "300";
+    group.box.align = "relative";
+    group.box.spacing = 4;
+    group.box.visible = true;
+    builder.writeGroup(group);
+    builder.addImageButton(true, "fit", "", "", "", "fit()", "", "Fit", false, "0", "0", 48, 28, true, false, "", "",
+                           0, 0, 12, "", false, false, 0.4f);
+    builder.addSpacer("50", "100%", false);
+    uiComboBoxParams combo;
+    combo.id = "units";
+    combo.width = "70";
+    combo.labels = {"mm", "inch"};
+    combo.data = {"0", "1"};
+    builder.addComboBox(combo);
+    builder.finish();
+
+    const auto built = view.layer->CreateGroup(builder.documentText(), true, nullptr, nullptr);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->getName(), "toolbar");
+    EXPECT_EQ(view.layer->getGroup("toolbar"), built);
+    const Names ids = childIds(built);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0], "fit");
+    EXPECT_EQ(ids[1].rfind("object", 0), 0u);
+    EXPECT_EQ(ids[2], "units");
+    EXPECT_EQ(Markup(built->mMarkupText).at("//HBox", "height"), "40");
+    EXPECT_EQ(Markup(built->mMarkupText).at("//HBox", "slightlyTransparentBackground"), "true");
+    EXPECT_EQ(built->children()[0]->mKind, "button");
+    EXPECT_EQ(built->children()[2]->mKind, "comboBox");
+    for (const auto& child : built->children()) {
+        EXPECT_TRUE(child->mInArrangement) << child->mId;
+        EXPECT_FALSE(child->mNeedsAutomaticHorizontalAlignment) << child->mId;
+    }
+
+    // Each kind is handed the objectXml the writer encoded.
+    const auto button = view.child(built, "fit");
+    ASSERT_TRUE(button);
+    ASSERT_EQ(button->loaded.size(), 1u);
+    EXPECT_EQ(Markup(button->loaded[0]).at("/objectXml/HBox", "width"), "50");
+    EXPECT_EQ(Markup(button->loaded[0]).at("/objectXml/HBox", "onClick"), "fit()");
+    const auto units = view.child(built, "units");
+    ASSERT_TRUE(units);
+    EXPECT_EQ(Markup(units->loaded.at(0)).at("/objectXml/textField", "text"), "mm");
+
+    // The row: a relative box puts the children one after another with its spacing.
+    built->arrangeChildren();
+    const qvlRect fit = button->getBounds(true), spacer = built->children()[1]->getBounds(true);
+    EXPECT_DOUBLE_EQ(spacer.left - fit.left, 50 + 4) << "the button box is its image plus two";
+}
+
+TEST_F(WriterRoundTrip, popUpMenusReplaceTheOpenOne)
+{
+    contextMenuParams menu;
+    menu.id = "imageContextMenu";
+    menu.box.width = "270";
+    menu.items = {contextMenuItem("fitItem", "Fit", "zoomFit()", true, false),
+                  contextMenuItem("closeItem", "Close", "close()", true, false),
+                  contextMenuItem("cloneItem", "Clone", "", false, false)};
+
+    const std::string text = writeContextMenu(menu);
+    const Markup doc(text);
+    EXPECT_EQ(Markup(base64Decode(doc.at("/root/groupBox", "content"))).at("//HBox", "height"), "81");
+    EXPECT_EQ(Markup(base64Decode(doc.at("/root/groupBox", "content"))).at("//HBox", "returnTrueIfContainsMouseOnMoveEvent"),
+              "true");
+    EXPECT_EQ(doc.all("/root/object64", "id"), (Names{"strip1", "fitItem", "closeItem", "cloneItem"}));
+    const Markup strip(base64Decode(doc.at("/root/object64[1]", "content")));
+    EXPECT_EQ(strip.at("//HBox", "color"), getThemeColor(3));
+    EXPECT_EQ(strip.at("//HBox", "shadowSize"), "12");
+    Names rowsY, separators;
+    for (const std::string& content : doc.all("/root/object64[position() > 1]", "content")) {
+        const Markup row(base64Decode(content));
+        rowsY.push_back(row.at("/objectXml/HBox", "y"));
+        separators.push_back(std::to_string(row.count("//listItemSeparation")));
+    }
+    EXPECT_EQ(rowsY, (Names{"1", "27", "53"}));
+    EXPECT_EQ(separators, (Names{"1", "1", "0"})) << "only the last row has no separation";
+    EXPECT_EQ(doc.all("/root/object64[position() > 1]", "needsAutomaticHorizontalAlignment"), Names(3, "1"));
+
+    ASSERT_TRUE(view.layer->createWidgetGroup(menu));
+    const auto first = view.layer->mCurrentGroup;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getName(), "imageContextMenu");
+    const Names ids = childIds(first);
+    EXPECT_EQ(ids, (Names{"strip2", "fitItem", "closeItem", "cloneItem"})) << "each strip takes a fresh id";
+    EXPECT_FALSE(first->children()[0]->mNeedsAutomaticHorizontalAlignment);
+    EXPECT_TRUE(first->children()[1]->mNeedsAutomaticHorizontalAlignment);
+
+    ASSERT_TRUE(view.layer->createWidgetGroup(menu));
+    EXPECT_NE(view.layer->mCurrentGroup, first);
+    std::size_t menus = 0;
+    for (const auto& group : view.layer->groups()) menus += group->getName() == "imageContextMenu";
+    EXPECT_EQ(menus, 1u) << "the open pop-up went first";
+}
+
+// A list the actions drive, recording what they do.
+class FakeRow : public qvlUIObjectListItem {
+public:
+    using qvlUIObjectListItem::qvlUIObjectListItem;
+    void colorMarkImagePath(const std::string& resources, const std::string& colour) override
+    {
+        marks.push_back(resources + "|" + colour);
+        tag = colour;
+    }
+    std::string getColorTag() const override { return tag; }
+    std::string text, tag;
+    Names marks;
+};
+
+class FakeList : public qvlUIObjectListView {
+public:
+    using qvlUIObjectListView::qvlUIObjectListView;
+    std::shared_ptr<qvlUIObjectListItem> getItem(int index) override
+    {
+        return index >= 0 && index < int(rows.size()) ? rows[std::size_t(index)] : nullptr;
+    }
+    std::vector<std::shared_ptr<qvlUIObjectListItem>> getSelectedItems() override
+    {
+        std::vector<std::shared_ptr<qvlUIObjectListItem>> out;
+        for (int i : selected) out.push_back(rows[std::size_t(i)]);
+        return out;
+    }
+    int markerRow() const override { return marker; }
+    void toggleIndex(int index) override { calls.push_back("toggleIndex " + std::to_string(index)); }
+    void closeMarker() override { calls.push_back("closeMarker"); }
+    void rebuildRows() override { calls.push_back("rebuildRows"); }
+    void collectColorTags(std::string& name, Names& texts, Names& tags) override
+    {
+        name = mId;
+        for (const auto& row : rows)
+            if (!row->tag.empty()) {
+                texts.push_back(row->text);
+                tags.push_back(row->tag);
+            }
+    }
+    void setSortMode(const std::string& mode) override { calls.push_back("setSortMode " + mode); }
+    void setSearchText(const std::string& text) override { calls.push_back("setSearchText " + base64Decode(text)); }
+    void scrollToStart() override { calls.push_back("scrollToStart"); }
+    qvlUIObjectRect* scrollingBox() override { return box.get(); }
+
+    std::vector<std::shared_ptr<FakeRow>> rows;
+    std::vector<int> selected;
+    int marker = -1;
+    Names calls;
+    std::shared_ptr<qvlUIObjectRect> box;
+};
+
+class ListActionsOnAGroup : public WriterRoundTrip {
+protected:
+    void SetUp() override
+    {
+        WriterRoundTrip::SetUp();
+        view.layer->registerObjectType("listView", [](const std::shared_ptr<qvlLayerMaster>& m) {
+            return std::make_shared<FakeList>(m, nullptr);
+        });
+        uiBuilder builder;
+        uiGroupParams group;
+        group.id = "channels";
+        builder.writeGroup(group);
+        uiListViewParams list;
+        list.id = "spots";
+        list.groupName = "channels";
+        list.labels = {"Cyan", "Magenta", "Gold"};
+        list.data = {"1", "2", "3"};
+        list.colorTags = true;
+        list.enableSearchField = true;
+        builder.addListView(list);
+        builder.finish();
+        ASSERT_TRUE(view.layer->CreateGroup(builder.documentText(), true, nullptr, nullptr));
+        this->list = std::dynamic_pointer_cast<FakeList>(view.layer->getGroup("channels")->getObject("spots"));
+        ASSERT_TRUE(this->list);
+        for (const char* text : {"Cyan", "Magenta", "Gold"}) {
+            auto row = std::make_shared<FakeRow>(view.master, nullptr);
+            row->text = text;
+            this->list->rows.push_back(row);
+        }
+        setViewerResourcesFolder("/res");
+        setCurrentLayerMaster(view.master);
+    }
+    std::shared_ptr<FakeList> list;
+    uiActions actions;
+};
+
+TEST_F(ListActionsOnAGroup, pickingAColourMarksTheSelectedRowsAndSavesTheList)
+{
+    list->selected = {0, 2};
+    EXPECT_TRUE(actions.performAction("listItemColorPicked", {"channels", "spots", "255", "0", "0"}));
+    EXPECT_EQ(list->rows[0]->marks, Names{"/res|rgb(255,0,0)"});
+    EXPECT_TRUE(list->rows[1]->marks.empty());
+    EXPECT_EQ(list->rows[2]->marks, Names{"/res|rgb(255,0,0)"});
+    EXPECT_EQ(list->calls, (Names{"rebuildRows", "closeMarker"}));
+    Names tags;
+    actions.applyLocalSortOrder("spots", {"Cyan", "Magenta", "Gold"}, tags);
+    EXPECT_EQ(tags, (Names{"colorTag:rgb(255,0,0)", "none", "colorTag:rgb(255,0,0)"})) << "the file was rewritten";
+
+    list->selected.clear();
+    list->marker = 1;
+    actions.performAction("listItemColorPicked", {"channels", "spots", "0", "0", "255"});
+    EXPECT_EQ(list->rows[1]->marks, Names{"/res|rgb(0,0,255)"}) << "without a selection the marked row";
+    EXPECT_TRUE(actions.performAction("listItemColorPicked", {"channels", "nothing", "1", "2", "3"}));
+    EXPECT_EQ(list->rows[0]->marks.size(), 1u) << "no such list: no effect";
+}
+
+TEST_F(ListActionsOnAGroup, stripSearchAndMarkerActionsReachTheList)
+{
+    EXPECT_TRUE(actions.performAction("imageClickedFromImageStrip", {"channels", "spots", "Alpha"}));
+    EXPECT_EQ(list->calls, (Names{"setSortMode Alpha", "scrollToStart", "closeMarker"}));
+    list->calls.clear();
+
+    EXPECT_TRUE(actions.performAction("listItemImageClicked", {"channels", "spots", "2"}));
+    EXPECT_TRUE(actions.performAction("listItemImageClicked", {"channels", "spots", "7"}));
+    EXPECT_EQ(list->calls, Names{"toggleIndex 2"}) << "no row 7";
+    list->calls.clear();
+
+    list->box = makeUIObjectRect(view.master);
+    auto field = std::make_shared<qvlUITextField>(view.master, list->box);
+    field->mId = "defaultListSearchText";
+    field->setText("gol");
+    list->box->mTextFields.push_back(field);
+    EXPECT_FALSE(actions.performAction("searchFilterList", {"defaultListSearch", "channels", "spots"}));
+    EXPECT_FALSE(actions.performAction("searchFilterList", {"otherSearch", "channels", "spots"}));
+    EXPECT_EQ(list->calls, (Names{"setSearchText gol", "setSearchText "}));
+
+    list->calls.clear();
+    EXPECT_TRUE(actions.performAction("imageClickedFromImageStrip", {"elsewhere", "spots", "Red"}));
+    EXPECT_TRUE(list->calls.empty()) << "no such group";
+}
+
+TEST_F(ListActionsOnAGroup, clearingGivesTheTaggedRowsTheServersMarksBack)
+{
+    list->rows[0]->tag = "red";
+    list->rows[2]->tag = "green";
+    actions.saveListOrder(view.layer->getGroup("channels"), "spots");
+    getColorSortMap()["spots"] = base64Encode("Cyan\nGold|blue\nyellow");
+    EXPECT_TRUE(actions.performAction("clearLocalSortedList", {"channels", "spots"}));
+    EXPECT_EQ(list->rows[0]->marks, Names{"/res|blue"});
+    EXPECT_EQ(list->rows[2]->marks, Names{"/res|yellow"});
+    EXPECT_EQ(list->calls, Names{"rebuildRows"});
+    getColorSortMap().clear();
+}
+
+} // namespace
