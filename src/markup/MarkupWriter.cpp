@@ -197,10 +197,14 @@ bool uiBuilder::finish()
     return true;
 }
 
-void uiBuilder::fileObject(uiObjectParams& object, const std::string& body)
+void uiBuilder::fileObject(const std::string& type, const std::string& id, const std::function<std::string()>& body,
+                           bool idAlways)
 {
+    uiObjectParams object;
+    object.type = type;
+    if (idAlways || !id.empty()) object.id = id;
     beginObject64(object);
-    myBody += body;
+    myBody += body();
     endObject64();
 }
 

@@ -25,6 +25,7 @@
 // atomic flag, but a builder that raises it and writers that read it must
 // still not run on two threads at once.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -276,8 +277,14 @@ public:
                   const std::string& align, bool background);
 
 private:
-    /// One whole object: begin, `body`, end.
-    void fileObject(uiObjectParams& object, const std::string& body);
+    /// One whole object of the kind and id around what `body` writes (after
+    /// the object took its id). An empty id either keeps the record's own
+    /// fresh id or (`idAlways`) is replaced by the next one, as each writer
+    /// numbers them.
+    void fileObject(const std::string& type, const std::string& id, const std::function<std::string()>& body,
+                    bool idAlways = true);
+    std::string writeThumbFrame(const char* nameAttribute, const std::string& name, const std::string& url, int x,
+                                int y, int width, int height, bool visible);
     std::string writeToggleFrame(uiObjectParams& object, const uiImageButtonParams& image,
                                  const uiToggleButtonParams& button, uiTextFieldParams* label);
 

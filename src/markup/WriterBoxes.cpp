@@ -5,6 +5,7 @@
 
 #include "markup/AttributeValues.h"
 #include "markup/MarkupWriter.h"
+#include "markup/detail/WriterFields.h"
 
 namespace orvane {
 
@@ -80,11 +81,13 @@ void uiBuilder::addTextButton(bool enabled, const S& id, const S& onClick, bool 
                               const S& y, int width, int height, const S& labelText, int labelX, int fontSize,
                               const S& labelColor, bool bold)
 {
-    uiObjectParams o;
-    o.type = "button";
-    if (!id.empty()) o.id = id;
-    fileObject(o, writeHighlightButton(textButton(enabled, id, onClick, toggle, visible, x, y, width, height,
-                                                  labelText, labelX, fontSize, labelColor, bold)));
+    fileObject(
+        "button", id,
+        [&] {
+            return writeHighlightButton(textButton(enabled, id, onClick, toggle, visible, x, y, width, height, labelText,
+                                                   labelX, fontSize, labelColor, bold));
+        },
+        false);
 }
 
 void uiBuilder::addImageButton(bool enabled, const S& id, const S& source, const S& down, const S& disabled,
@@ -167,54 +170,36 @@ void uiBuilder::addImageButtonW(bool enabled, const std::u16string& id, const st
 
 void uiBuilder::addColorPicker(const uiColorPickerParams& picker)
 {
-    uiObjectParams o;
-    o.type = "colorPicker";
-    o.id = picker.id;
-    fileObject(o, writeColorPicker(picker));
+    fileObject("colorPicker", picker.id, [&] { return writeColorPicker(picker); });
 }
 
 void uiBuilder::addComboBox(const uiComboBoxParams& combo)
 {
-    uiObjectParams o;
-    o.type = "comboBox";
-    o.id = combo.id;
-    fileObject(o, writeComboBox(combo));
+    fileObject("comboBox", combo.id, [&] { return writeComboBox(combo); });
 }
 
 void uiBuilder::addListView(const uiListViewParams& list)
 {
-    uiObjectParams o;
-    o.type = "listView";
-    o.id = list.id;
-    fileObject(o, writeListView(list));
+    fileObject("listView", list.id, [&] { return writeListView(list); });
 }
 
 void uiBuilder::addRadio(const uiRadioParams& radio)
 {
-    uiObjectParams o;
-    o.type = "radio";
-    o.id = radio.id;
-    fileObject(o, writeRadio(radio));
+    fileObject("radio", radio.id, [&] { return writeRadio(radio); });
 }
 
 void uiBuilder::addTextRect(const uiTextRowParams& row)
 {
-    uiObjectParams o;
-    o.type = "rect";
-    o.id = row.id;
-    fileObject(o, writeTextRow(row));
+    fileObject("rect", row.id, [&] { return writeTextRow(row); });
 }
 
 void uiBuilder::addMenuEntry(contextMenuItem entry, int& y, bool separatorAfter)
 {
-    uiObjectParams o;
-    o.type = "rect";
-    if (!entry.entryId.empty()) o.id = entry.entryId;
     entry.x = "5";
     entry.width = "100%-10";
     entry.y = writerInt(y);
     entry.separatorAfter = separatorAfter;
-    fileObject(o, writeListItem(entry));
+    fileObject("rect", entry.entryId, [&] { return writeListItem(entry); }, false);
     y += 26;
 }
 
@@ -240,23 +225,25 @@ void uiBuilder::addHSLPicker(const S& id, const S& x, const S& y, int width, int
     endObject64();
 }
 
-void uiBuilder::addImageSticker(const S& id, const S& source, const S& x, const S& y, int width, int height,
-                                int cornerSize, const S& color, bool draggable)
+// The frame both stickers share: centred on their position, taking events
+// while hidden.
+static uiObjectParams stickerBox(const S& id, const S& x, const S& y, int width, int height, int cornerSize, const S& color,
+                          bool draggable)
 {
-    uiObjectParams o;
-    o.type = "sticker";
-    o.id = id;
+    uiObjectParams o = detail::objectBox("sticker", id, x, y, writerInt(width), writerInt(height), color);
     o.enabled = true;
-    o.x = x;
-    o.y = y;
-    o.width = writerInt(width);
-    o.height = writerInt(height);
     o.cornerSize = cornerSize;
-    o.color = color;
     o.draggable = draggable;
     o.visible = true;
     o.positionCentered = true;
     o.mouseEventsOnInvisible = true;
+    return o;
+}
+
+void uiBuilder::addImageSticker(const S& id, const S& source, const S& x, const S& y, int width, int height,
+                                int cornerSize, const S& color, bool draggable)
+{
+    uiObjectParams o = stickerBox(id, x, y, width, height, cornerSize, color, draggable);
     beginObject64(o);
     myBody += beginObjectXml(o, true);
     uiImageParams image;
@@ -275,20 +262,7 @@ void uiBuilder::addImageSticker(const S& id, const S& source, const S& x, const 
 void uiBuilder::addSticker(const S& id, const S& x, const S& y, int width, int height, int cornerSize,
                            const S& color, bool draggable)
 {
-    uiObjectParams o;
-    o.type = "sticker";
-    o.id = id;
-    o.enabled = true;
-    o.x = x;
-    o.y = y;
-    o.width = writerInt(width);
-    o.height = writerInt(height);
-    o.cornerSize = cornerSize;
-    o.color = color;
-    o.draggable = draggable;
-    o.visible = true;
-    o.positionCentered = true;
-    o.mouseEventsOnInvisible = true;
+    uiObjectParams o = stickerBox(id, x, y, width, height, cornerSize, color, draggable);
     beginObject64(o);
     myBody += beginObjectXml(o, true);
     myBody += endObjectXml();

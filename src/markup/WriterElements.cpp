@@ -7,6 +7,7 @@
 #include "foundation/XmlDoc.h"
 #include "markup/AttributeValues.h"
 #include "markup/MarkupWriter.h"
+#include "markup/detail/WriterFields.h"
 
 namespace orvane {
 
@@ -386,17 +387,7 @@ std::string uiBuilder::writeNoteItem(int noteID, int x, int y, const std::string
         out += writeImage(remove);
     }
     if (isFX) {
-        uiTextFieldParams logo;
-        logo.id = "fxLogo";
-        logo.x = "100%-60";
-        logo.y = "35";
-        logo.width = "60";
-        logo.height = "40";
-        logo.align = "left";
-        logo.color = "grey";
-        logo.weight = "bold";
-        logo.fontSize = 12;
-        logo.text = "FX";
+        uiTextFieldParams logo = detail::textField("fxLogo", "100%-60", "35", "60", "40", "left", "grey", 12, "FX", "bold");
         logo.backgroundColor = "white";
         logo.centerVertically = false;
         out += writeTextField(logo);
@@ -420,33 +411,12 @@ std::string uiBuilder::writeNoteItem(int noteID, int x, int y, const std::string
     body.editCallback = "updateNoteField(" + id + "?*)";
     out += writeTextField(body);
 
-    uiTextFieldParams author;
-    author.id = "userName";
-    author.x = "48";
-    author.y = "3";
-    author.width = "200";
-    author.height = "20";
-    author.align = "left";
-    author.color = "grey";
-    author.fontSize = 12;
-    author.text = userName;
-    author.backgroundColor = "white";
-    author.centerVertically = false;
-    out += writeTextField(author);
-
-    uiTextFieldParams when;
-    when.id = "noteDate";
-    when.x = "100%-140";
-    when.y = "3";
-    when.width = "130";
-    when.height = "20";
-    when.align = "right";
-    when.color = "grey";
-    when.fontSize = 12;
-    when.text = date;
-    when.backgroundColor = "white";
-    when.centerVertically = false;
-    out += writeTextField(when);
+    for (uiTextFieldParams line : {detail::textField("userName", "48", "3", "200", "20", "left", "grey", 12, userName),
+                                   detail::textField("noteDate", "100%-140", "3", "130", "20", "right", "grey", 12, date)}) {
+        line.backgroundColor = "white";
+        line.centerVertically = false;
+        out += writeTextField(line);
+    }
 
     uiHighlightButtonParams button;
     button.enabled = true;
@@ -486,15 +456,11 @@ std::string uiBuilder::writeNoteItem(int noteID, int x, int y, const std::string
     return out;
 }
 
-std::string uiBuilder::writeFileThumb(const std::string& url, const std::string& name, const std::string& revision,
-                                      int x, int y, int width, int height, int fileID, int pageNumber,
-                                      int proofImageID, int folderID, bool visible, const std::string& fileOpenIcon,
-                                      const std::string& fileCloseIcon, const std::string& onClick, bool isClone)
+// The dark tile of a file or folder, with its name and url on the frame.
+std::string uiBuilder::writeThumbFrame(const char* nameAttribute, const std::string& name, const std::string& url,
+                                       int x, int y, int width, int height, bool visible)
 {
-    const S shortName = truncateTextToWidth(11, name, nullptr, "...", width);
-    const S tooltip = shortName != name ? name : S();
-
-    uiObjectParams o;
+    uiObjectParams o; // the id it was made with
     o.type = "thumb";
     o.x = writerInt(x);
     o.y = writerInt(y);
@@ -507,11 +473,23 @@ std::string uiBuilder::writeFileThumb(const std::string& url, const std::string&
     o.visible = visible;
     o.align = "absolute";
     S out = beginObjectXml(o, false);
-    writeStringAttribute(out, "imageName", name);
+    writeStringAttribute(out, nameAttribute, name);
     writeStringAttribute(out, "url", url);
     writeStringAttribute(out, "overHighlight", "rgba(30%,30%,30%,80%)");
     writeStringAttribute(out, "clickHighlight", "rgba(10%,10%,10%,100%)");
     out += closeHBox();
+    return out;
+}
+
+std::string uiBuilder::writeFileThumb(const std::string& url, const std::string& name, const std::string& revision,
+                                      int x, int y, int width, int height, int fileID, int pageNumber,
+                                      int proofImageID, int folderID, bool visible, const std::string& fileOpenIcon,
+                                      const std::string& fileCloseIcon, const std::string& onClick, bool isClone)
+{
+    const S shortName = truncateTextToWidth(11, name, nullptr, "...", width);
+    const S tooltip = shortName != name ? name : S();
+
+    S out = writeThumbFrame("imageName", name, url, x, y, width, height, visible);
 
     uiImageButtonParams icon;
     icon.width = writerInt(width - 30);
@@ -530,34 +508,15 @@ std::string uiBuilder::writeFileThumb(const std::string& url, const std::string&
     writeStringAttribute(icon.extraAttributes, "fileCloseIcon", fileCloseIcon);
     out += writeImage(icon);
 
-    uiTextFieldParams label;
-    label.id = "thumbName";
-    label.y = writerInt(height - 30);
-    label.width = "100%";
-    label.height = "15";
-    label.align = "center";
-    label.weight = "normal";
+    const S nameY = writerInt((long long)height - 30);
+    uiTextFieldParams label = isClone
+        ? detail::textField("thumbName", "0", nameY, "100%", "15", "center", "light gray", 16, translateString("CLONE"))
+        : detail::textField("thumbName", "0", nameY, "100%", "15", "center", "white", 11, shortName);
     label.tooltip = tooltip;
-    if (isClone) {
-        label.color = "light gray";
-        label.fontSize = 16;
-        label.text = translateString("CLONE");
-        out += writeTextField(label);
-    } else {
-        label.color = "white";
-        label.fontSize = 11;
-        label.text = shortName;
-        out += writeTextField(label);
-        uiTextFieldParams line;
-        line.id = "thumbRevision";
-        line.y = writerInt(height - 16);
-        line.width = "100%";
-        line.height = "15";
-        line.align = "center";
-        line.color = "white";
-        line.weight = "normal";
-        line.fontSize = 11;
-        line.text = revision;
+    out += writeTextField(label);
+    if (!isClone) {
+        uiTextFieldParams line = detail::textField("thumbRevision", "0", writerInt((long long)height - 16), "100%", "15",
+                                                   "center", "white", 11, revision);
         out += writeTextField(line);
     }
     out += endObjectXml();

@@ -7,6 +7,7 @@
 #include "foundation/XmlDoc.h"
 #include "markup/ListActions.h"
 #include "markup/MarkupWriter.h"
+#include "markup/detail/WriterFields.h"
 #include "session/SessionState.h"
 
 namespace orvane {
@@ -82,6 +83,19 @@ void applySavedTags(const S& listId, const Texts& labels, Texts& tags, bool colo
     uiActions().applyLocalSortOrder(listId, labels, tags);
 }
 
+// The shadowed frame of a list or combo box.
+uiObjectParams listFrame(const char* type, const S& id, const S& x, const S& y, const S& width, const S& height,
+                         const S& color, const S& borderColor, bool visible)
+{
+    uiObjectParams o = detail::objectBox(type, id, x, y, width, height, color);
+    o.borderColor = borderColor;
+    o.visible = visible;
+    o.enabled = true;
+    o.shadow = true;
+    o.shadowSize = 1;
+    return o;
+}
+
 void appendRowColours(S& out, const S& itemColor, const S& itemColorAlt)
 {
     if (itemColor == itemColorAlt) return;
@@ -93,20 +107,7 @@ void appendRowColours(S& out, const S& itemColor, const S& itemColorAlt)
 
 std::string uiBuilder::writeComboBox(uiComboBoxParams p)
 {
-    uiObjectParams o;
-    o.type = "comboBox";
-    o.id = p.id;
-    o.x = p.x;
-    o.y = p.y;
-    o.width = p.width;
-    o.height = p.height;
-    o.color = p.color;
-    o.borderColor = p.borderColor;
-    o.visible = p.visible;
-    o.enabled = true;
-    o.draggable = false;
-    o.shadow = true;
-    o.shadowSize = 1;
+    uiObjectParams o = listFrame("comboBox", p.id, p.x, p.y, p.width, p.height, p.color, p.borderColor, p.visible);
     S out = beginObjectXml(o, false);
     writeStringAttribute(out, "changedSelectionAction", p.changedSelectionAction);
     out += " labelBoxHeight='" + writerInt(p.labelBoxHeight) + "'";
@@ -152,19 +153,7 @@ std::string uiBuilder::writeComboBox(uiComboBoxParams p)
 
 std::string uiBuilder::writeListViewItems(const uiListViewItemsParams& p)
 {
-    uiObjectParams o;
-    o.type = "listView";
-    o.id = p.id;
-    o.x = p.x;
-    o.y = p.y;
-    o.width = p.width;
-    o.height = p.height;
-    o.color = p.color;
-    o.borderColor = p.color;
-    o.visible = p.visible;
-    o.enabled = true;
-    o.shadow = true;
-    o.shadowSize = 1;
+    uiObjectParams o = listFrame("listView", p.id, p.x, p.y, p.width, p.height, p.color, p.color, p.visible);
     S out = beginObjectXml(o, false);
     appendRowColours(out, p.itemColor, p.itemColorAlt);
     out += closeHBox();
@@ -223,19 +212,7 @@ std::string uiBuilder::writeListItem(const contextMenuItem& entry)
 
 std::string uiBuilder::writeListView(uiListViewParams p)
 {
-    uiObjectParams o;
-    o.type = "listView";
-    o.id = p.id;
-    o.x = p.x;
-    o.y = p.y;
-    o.width = p.width;
-    o.height = p.height;
-    o.color = p.color;
-    o.borderColor = p.color;
-    o.enabled = true;
-    o.visible = p.visible;
-    o.shadow = true;
-    o.shadowSize = 1;
+    uiObjectParams o = listFrame("listView", p.id, p.x, p.y, p.width, p.height, p.color, p.color, p.visible);
     S out = beginObjectXml(o, false);
     writeStringAttribute(out, "changedSelectionAction", p.changedSelectionAction);
     appendRowColours(out, p.itemColor, p.itemColorAlt);

@@ -6,6 +6,7 @@
 #include "foundation/XmlDoc.h"
 #include "markup/AttributeValues.h"
 #include "markup/MarkupWriter.h"
+#include "markup/detail/WriterFields.h"
 
 namespace orvane {
 
@@ -340,24 +341,7 @@ std::string uiBuilder::writeFolderThumb(const std::string& url, const std::strin
     const S shortName = truncateTextToWidth(11, name, nullptr, "...", width);
     const S tooltip = shortName.size() != name.size() ? name : S();
 
-    uiObjectParams o;
-    o.type = "thumb";
-    o.x = writerInt(x);
-    o.y = writerInt(y);
-    o.width = writerInt(width);
-    o.height = writerInt(height);
-    o.color = "rgba(10%,10%,10%,80%)";
-    o.borderColor = "rgba(10%,10%,10%,80%)";
-    o.cornerSize = 0;
-    o.shadow = false;
-    o.visible = visible;
-    o.align = "absolute";
-    S out = beginObjectXml(o, false);
-    writeStringAttribute(out, "folderName", name);
-    writeStringAttribute(out, "url", url);
-    writeStringAttribute(out, "overHighlight", "rgba(30%,30%,30%,80%)");
-    writeStringAttribute(out, "clickHighlight", "rgba(10%,10%,10%,100%)");
-    out += closeHBox();
+    S out = writeThumbFrame("folderName", name, url, x, y, width, height, visible);
 
     uiImageButtonParams icon;
     icon.width = writerInt((long long)width - 30);
@@ -374,35 +358,18 @@ std::string uiBuilder::writeFolderThumb(const std::string& url, const std::strin
     writeBoolAttribute(icon.extraAttributes, "home", home);
     out += writeImage(icon);
 
-    uiTextFieldParams label;
-    label.id = "folderName";
-    label.y = writerInt((long long)height - 30);
-    label.width = "100%";
-    label.height = "15";
-    label.align = "center";
-    label.color = "white";
-    label.fontSize = 11;
-    label.weight = "normal";
-    label.text = shortName;
+    uiTextFieldParams label = detail::textField("folderName", "0", writerInt((long long)height - 30), "100%", "15",
+                                                "center", "white", 11, shortName);
     label.tooltip = tooltip;
     out += writeTextField(label);
 
-    uiTextFieldParams count;
-    count.id = "folderInfo";
-    count.y = writerInt((long long)height - 16);
-    count.width = "100%";
-    count.height = "15";
-    count.align = "center";
-    count.color = "grey";
-    count.fontSize = 11;
-    count.weight = "normal";
-    if (!home) {
-        if (filesCount == 1)
-            count.text = "1 " + translateString("item");
-        else
-            count.text = writerInt(filesCount) + " " + translateString("items");
-    }
-    out += writeTextField(count);
+    // The home tile's count keeps the field's default text, one blank.
+    const S count = home ? " "
+                    : filesCount == 1 ? "1 " + translateString("item")
+                                      : writerInt(filesCount) + " " + translateString("items");
+    uiTextFieldParams info = detail::textField("folderInfo", "0", writerInt((long long)height - 16), "100%", "15",
+                                               "center", "grey", 11, count);
+    out += writeTextField(info);
     out += endObjectXml();
     return out;
 }
