@@ -293,6 +293,11 @@ TEST_F(ListActionsOnAGroup, clearingGivesTheTaggedRowsTheServersMarksBack)
     EXPECT_EQ(list->rows[2]->marks, Names{"/res|yellow"});
     EXPECT_EQ(list->calls, Names{"rebuildRows"});
     getColorSortMap().clear();
+
+    // Without a server entry the rows keep the marks they have.
+    list->rows[0]->marks.clear();
+    actions.clearLocalSortedList("channels", "spots");
+    EXPECT_EQ(list->rows[0]->marks, Names{"/res|blue"});
 }
 
 } // namespace
