@@ -105,6 +105,34 @@ TEST_F(WriterRoundTrip, aWrittenGroupBuildsWithItsIdsKindsAndBoxes)
     EXPECT_DOUBLE_EQ(spacer.left - fit.left, 50 + 4) << "the button box is its image plus two";
 }
 
+TEST_F(WriterRoundTrip, serverNamesBuildAsTheirText)
+{
+    const std::string hostile = "Client's <gold> & \"silver\"' onClick='exitViewer()";
+    uiBuilder builder;
+    uiGroupParams group;
+    group.id = "widgets";
+    builder.writeGroup(group);
+    uiComboBoxParams combo;
+    combo.id = "spots";
+    combo.groupName = hostile;
+    combo.labels = {hostile};
+    combo.data = {hostile};
+    builder.addComboBox(combo);
+    builder.finish();
+    const auto built = view.layer->CreateGroup(builder.documentText(), true, nullptr, nullptr);
+    ASSERT_TRUE(built);
+    const auto spots = view.child(built, "spots");
+    ASSERT_TRUE(spots);
+    const Markup handed(spots->loaded.at(0));
+    ASSERT_TRUE(handed.parsed());
+    EXPECT_EQ(handed.at("/objectXml/textField", "text"), hostile);
+    EXPECT_EQ(handed.at("/objectXml/textField", "onClick"), "<none>");
+    const Markup row(base64Decode(handed.at("//listItem64", "content")));
+    EXPECT_EQ(row.at("//textField", "text"), hostile);
+    EXPECT_EQ(row.at("//HBox", "data"), hostile);
+    EXPECT_EQ(row.at("//HBox", "onClick"), "<none>");
+}
+
 TEST_F(WriterRoundTrip, popUpMenusReplaceTheOpenOne)
 {
     contextMenuParams menu;
