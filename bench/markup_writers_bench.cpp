@@ -65,7 +65,8 @@ uiListViewParams listRecord(const std::string& id)
 struct DataRoot {
     DataRoot()
     {
-        root = (std::filesystem::temp_directory_path() / ("markup-bench-" + std::to_string(::getpid()))).string();
+        root = (std::filesystem::temp_directory_path() / ("markup-bench-" + std::to_string(::getpid())))
+                   .string();
         std::filesystem::create_directories(root);
         ::setenv("ORVANE_DATA_ROOT", root.c_str(), 1);
     }
@@ -91,8 +92,8 @@ void attribute(xmlTextWriterPtr w, const char* name, const std::string& value)
 }
 
 // One row with the attributes the list writer gives it.
-std::string bareRow(const std::string& y, const std::string& label, const std::string& data, const std::string& tag,
-                    const std::string& colour)
+std::string bareRow(const std::string& y, const std::string& label, const std::string& data,
+                    const std::string& tag, const std::string& colour)
 {
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlTextWriterPtr w = xmlNewTextWriterMemory(buffer, 0);
@@ -128,7 +129,8 @@ std::string bareRow(const std::string& y, const std::string& label, const std::s
                                    {"draggable", "false"},
                                    {"positionCentered", "0"},
                                    {"cornerSize", "0"}};
-    for (const auto& a : rect) attribute(w, a[0], a[1] ? a[1] : (a[0][0] == 'y' ? y : colour));
+    for (const auto& a : rect)
+        attribute(w, a[0], a[1] ? a[1] : (a[0][0] == 'y' ? y : colour));
     attribute(w, "tooltip", label);
     attribute(w, "overHighlight", "black");
     attribute(w, "clickHighlight", colour);
@@ -138,28 +140,51 @@ std::string bareRow(const std::string& y, const std::string& label, const std::s
     xmlTextWriterEndElement(w);
     const std::string image = "toolbar/colorMark" + mark + ".png";
     xmlTextWriterStartElement(w, BAD_CAST "image");
-    const std::string imageAttributes[][2] = {{"x", "2"},          {"y", "4"},
-                                              {"width", "16"},     {"height", "16"},
-                                              {"margin", "0"},     {"transferAction", "true"},
-                                              {"align", "left"},   {"source64", base64Block(image)},
-                                              {"down", image},     {"disabled", image},
+    const std::string imageAttributes[][2] = {{"x", "2"},
+                                              {"y", "4"},
+                                              {"width", "16"},
+                                              {"height", "16"},
+                                              {"margin", "0"},
+                                              {"transferAction", "true"},
+                                              {"align", "left"},
+                                              {"source64", base64Block(image)},
+                                              {"down", image},
+                                              {"disabled", image},
                                               {"onClick", "listItemImageClicked(?#,?*)"},
-                                              {"isDown", "false"}, {"holdTriggerDelay", "0.4"},
+                                              {"isDown", "false"},
+                                              {"holdTriggerDelay", "0.4"},
                                               {"preserveRatio", "true"}};
-    for (const auto& a : imageAttributes) attribute(w, a[0].c_str(), a[1]);
+    for (const auto& a : imageAttributes)
+        attribute(w, a[0].c_str(), a[1]);
     xmlTextWriterEndElement(w);
     xmlTextWriterStartElement(w, BAD_CAST "textField");
-    const std::string fieldAttributes[][2] = {
-        {"x", "20"},           {"y", "0"},           {"width", "100%"},       {"height", "100%"},
-        {"id", "txt"},         {"align", "left"},    {"color", "white"},      {"text", label},
-        {"fontSize", "12"},    {"weight", "bold"},   {"number", "false"},     {"numberMinValue", "-200000"},
-        {"numberMaxValue", "200000"}, {"maximumCount", "255"}, {"multiline", "false"}, {"native", "true"},
-        {"topmost", "false"},  {"editable", "false"}, {"centerVertically", "true"}, {"notexture", "false"}};
-    for (const auto& a : fieldAttributes) attribute(w, a[0].c_str(), a[1]);
+    const std::string fieldAttributes[][2] = {{"x", "20"},
+                                              {"y", "0"},
+                                              {"width", "100%"},
+                                              {"height", "100%"},
+                                              {"id", "txt"},
+                                              {"align", "left"},
+                                              {"color", "white"},
+                                              {"text", label},
+                                              {"fontSize", "12"},
+                                              {"weight", "bold"},
+                                              {"number", "false"},
+                                              {"numberMinValue", "-200000"},
+                                              {"numberMaxValue", "200000"},
+                                              {"maximumCount", "255"},
+                                              {"multiline", "false"},
+                                              {"native", "true"},
+                                              {"topmost", "false"},
+                                              {"editable", "false"},
+                                              {"centerVertically", "true"},
+                                              {"notexture", "false"}};
+    for (const auto& a : fieldAttributes)
+        attribute(w, a[0].c_str(), a[1]);
     xmlTextWriterEndElement(w);
     xmlTextWriterEndElement(w);
     xmlFreeTextWriter(w);
-    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), std::size_t(xmlBufferLength(buffer)));
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                     std::size_t(xmlBufferLength(buffer)));
     xmlBufferFree(buffer);
     return text;
 }
@@ -173,16 +198,17 @@ std::string bareCollection()
     xmlTextWriterStartElement(w, BAD_CAST "listItemCollection");
     attribute(w, "count", std::to_string(kRows));
     for (int i = 0; i < kRows; ++i) {
-        const std::string row = bareRow(std::to_string(i * 20), r.labels[std::size_t(i)], r.data[std::size_t(i)],
-                                        r.tags[std::size_t(i)],
-                                        i % 2 ? "rgba(30%,30%,30%,100%)" : "rgba(25%,25%,25%,100%)");
+        const std::string row =
+            bareRow(std::to_string(i * 20), r.labels[std::size_t(i)], r.data[std::size_t(i)],
+                    r.tags[std::size_t(i)], i % 2 ? "rgba(30%,30%,30%,100%)" : "rgba(25%,25%,25%,100%)");
         xmlTextWriterStartElement(w, BAD_CAST "listItem64");
         attribute(w, "content", base64Block(row));
         xmlTextWriterEndElement(w);
     }
     xmlTextWriterEndElement(w);
     xmlFreeTextWriter(w);
-    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), std::size_t(xmlBufferLength(buffer)));
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                     std::size_t(xmlBufferLength(buffer)));
     xmlBufferFree(buffer);
     return text;
 }
@@ -246,7 +272,8 @@ void panel(benchmark::State& state, bool withFile)
         uiBuilder builder;
         uiGroupParams group;
         builder.writeGroup(group);
-        for (const uiListViewParams& list : lists) builder.addListView(list);
+        for (const uiListViewParams& list : lists)
+            builder.addListView(list);
         builder.finish();
         benchmark::DoNotOptimize(builder.documentText().data());
     }
@@ -290,8 +317,14 @@ void colourListViewOurs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void panelOfTenListsWithSavedFile(benchmark::State& state) { panel(state, true); }
-void panelOfTenListsWithoutFile(benchmark::State& state) { panel(state, false); }
+void panelOfTenListsWithSavedFile(benchmark::State& state)
+{
+    panel(state, true);
+}
+void panelOfTenListsWithoutFile(benchmark::State& state)
+{
+    panel(state, false);
+}
 
 } // namespace
 

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rest = first == std::string::npos ? std::string() : input.substr(first + 1);
     const std::size_t second = rest.find('\0');
     const std::string serverEntry = rest.substr(0, second);
-    const std::vector<std::string> texts =
-        splitString(second == std::string::npos ? std::string("Cyan\nMagenta") : rest.substr(second + 1), '\n');
+    const std::vector<std::string> texts = splitString(
+        second == std::string::npos ? std::string("Cyan\nMagenta") : rest.substr(second + 1), '\n');
 
     uiActions actions;
     const std::string path = uiActions::sortedListsFilePath();

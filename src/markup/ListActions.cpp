@@ -84,7 +84,8 @@ void uiActions::listItemImageClicked(const std::string& group, const std::string
     if (view && view->getItem(index)) view->toggleIndex(index);
 }
 
-void uiActions::listItemColorPicked(const std::string& group, const std::string& list, const std::string& colour)
+void uiActions::listItemColorPicked(const std::string& group, const std::string& list,
+                                    const std::string& colour)
 {
     const std::shared_ptr<qvlUIGroup> owner = groupNamed(group);
     const auto view = listIn(owner, list);
@@ -111,7 +112,8 @@ void uiActions::imageClickedFromImageStrip(const std::string& group, const std::
     view->closeMarker();
 }
 
-void uiActions::searchFilterList(const std::string& fieldPrefix, const std::string& group, const std::string& list)
+void uiActions::searchFilterList(const std::string& fieldPrefix, const std::string& group,
+                                 const std::string& list)
 {
     const auto view = findList(group, list);
     if (!view) return;

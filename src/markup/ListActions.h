@@ -67,7 +67,8 @@ public:
     void listItemImageClicked(const std::string& group, const std::string& list, int index);
     /// `colour` as "rgb(r,g,b)".
     void listItemColorPicked(const std::string& group, const std::string& list, const std::string& colour);
-    void imageClickedFromImageStrip(const std::string& group, const std::string& list, const std::string& colour);
+    void imageClickedFromImageStrip(const std::string& group, const std::string& list,
+                                    const std::string& colour);
     void clearLocalSortedList(const std::string& group, const std::string& list);
     void uploadSortedList(const std::string& group, const std::string& list);
     void searchFilterList(const std::string& fieldPrefix, const std::string& group, const std::string& list);

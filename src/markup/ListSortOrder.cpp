@@ -48,7 +48,10 @@ std::string uiActions::canonicalListName(const std::string& listName)
     return listName;
 }
 
-std::string uiActions::sortedListsFilePath() { return getAppDataPath("OV Desktop", "colorSortedLists.txt", true); }
+std::string uiActions::sortedListsFilePath()
+{
+    return getAppDataPath("OV Desktop", "colorSortedLists.txt", true);
+}
 
 void readSortedListsLines(const Texts& lines, SortedListsMap& map)
 {

@@ -13,19 +13,32 @@ using S = std::string;
 
 // The snippets are assembled in UTF-8 and handed out wide: the escaping and
 // the numbers are the same either way.
-S u8(const WideText& text) { return wideToUtf8String(text); }
-S esc(const WideText& text) { return escapeAttribute(wideToUtf8String(text)); }
-S num(long long value) { return writerInt(value); }
-const char* flag(bool value) { return value ? "true" : "false"; }
+S u8(const WideText& text)
+{
+    return wideToUtf8String(text);
+}
+S esc(const WideText& text)
+{
+    return escapeAttribute(wideToUtf8String(text));
+}
+S num(long long value)
+{
+    return writerInt(value);
+}
+const char* flag(bool value)
+{
+    return value ? "true" : "false";
+}
 
 enum class ButtonKind { plain, release, noMask };
 
 WideText buttonMarkup(ButtonKind kind, bool enabled, const WideText& id, const WideText& source,
                       const WideText& down, const WideText& disabled, const WideText& onClick,
                       const WideText& onRelease, const WideText& onHold, const WideText& tooltip, bool toggle,
-                      const WideText& x, const WideText& y, int width, int height, bool visible, bool hasLabel,
-                      const WideText& labelId, const WideText& labelText, int labelX, int labelY, int labelFontSize,
-                      const WideText& labelColor, bool labelBold, bool maskOverPrevious)
+                      const WideText& x, const WideText& y, int width, int height, bool visible,
+                      bool hasLabel, const WideText& labelId, const WideText& labelText, int labelX,
+                      int labelY, int labelFontSize, const WideText& labelColor, bool labelBold,
+                      bool maskOverPrevious)
 {
     const int grow = kind == ButtonKind::noMask ? 2 : 4;
     S out = "<root type='button'>";
@@ -33,18 +46,19 @@ WideText buttonMarkup(ButtonKind kind, bool enabled, const WideText& id, const W
            "' width='" + num((long long)width + grow) + "' height='" + num((long long)height + grow) +
            "' color='rgba(0%,0%,0%,0%)' toggle='" + flag(toggle) + "' visible='" + flag(visible) +
            "' maskOverPrevious='" + flag(kind == ButtonKind::noMask ? false : maskOverPrevious) + "'/>";
-    out += "<image x='1' y='1' width='" + num(width) + "' height='" + num(height) + "' source='" + esc(source) +
-           "' down='" + esc(down) + "' disabled='" + esc(disabled) + "' tooltip='" + esc(tooltip) + "' margin='0'";
+    out += "<image x='1' y='1' width='" + num(width) + "' height='" + num(height) + "' source='" +
+           esc(source) + "' down='" + esc(down) + "' disabled='" + esc(disabled) + "' tooltip='" +
+           esc(tooltip) + "' margin='0'";
     if (kind == ButtonKind::release)
         out += " onRelease='" + esc(onRelease) + "' onClick='" + esc(onClick) + "' onHold='" + esc(onHold) +
                "' transferAction='true'/>";
     else
         out += " onClick='" + esc(onClick) + "' onHold='" + esc(onHold) + "' transferAction='true'/>";
     if (hasLabel && kind != ButtonKind::noMask)
-        out += "<textField id='" + esc(labelId) + "' x='" + num(labelX) + "' y='" + num(labelY) + "' height='" +
-               num((long long)labelFontSize + 4) + "' width='200' align='left' color='" + esc(labelColor) +
-               "' fontSize='" + num(labelFontSize) + "' weight='" + (labelBold ? "bold" : "normal") + "' text='" +
-               esc(labelText) + "'/>";
+        out += "<textField id='" + esc(labelId) + "' x='" + num(labelX) + "' y='" + num(labelY) +
+               "' height='" + num((long long)labelFontSize + 4) + "' width='200' align='left' color='" +
+               esc(labelColor) + "' fontSize='" + num(labelFontSize) + "' weight='" +
+               (labelBold ? "bold" : "normal") + "' text='" + esc(labelText) + "'/>";
     out += "</root>";
     return utf8ToWideString(out);
 }
@@ -55,39 +69,41 @@ std::vector<std::string> wideListToUtf8(const WideTexts& texts)
 {
     std::vector<std::string> out;
     out.reserve(texts.size());
-    for (const WideText& text : texts) out.push_back(wideToUtf8String(text));
+    for (const WideText& text : texts)
+        out.push_back(wideToUtf8String(text));
     return out;
 }
 
 WideText toolbarButtonMarkup(bool enabled, const WideText& id, const WideText& source, const WideText& down,
                              const WideText& disabled, const WideText& onClick, const WideText& onHold,
-                             const WideText& tooltip, bool toggle, const WideText& x, const WideText& y, int width,
-                             int height, bool visible, bool hasLabel, const WideText& labelId,
+                             const WideText& tooltip, bool toggle, const WideText& x, const WideText& y,
+                             int width, int height, bool visible, bool hasLabel, const WideText& labelId,
                              const WideText& labelText, int labelX, int labelY, int labelFontSize,
                              const WideText& labelColor, bool labelBold, bool maskOverPrevious)
 {
-    return buttonMarkup(ButtonKind::plain, enabled, id, source, down, disabled, onClick, {}, onHold, tooltip, toggle,
-                        x, y, width, height, visible, hasLabel, labelId, labelText, labelX, labelY, labelFontSize,
-                        labelColor, labelBold, maskOverPrevious);
-}
-
-WideText toolbarButtonMarkupRelease(bool enabled, const WideText& id, const WideText& source, const WideText& down,
-                                    const WideText& disabled, const WideText& onClick, const WideText& onRelease,
-                                    const WideText& onHold, const WideText& tooltip, bool toggle, const WideText& x,
-                                    const WideText& y, int width, int height, bool visible, bool hasLabel,
-                                    const WideText& labelId, const WideText& labelText, int labelX, int labelY,
-                                    int labelFontSize, const WideText& labelColor, bool labelBold,
-                                    bool maskOverPrevious)
-{
-    return buttonMarkup(ButtonKind::release, enabled, id, source, down, disabled, onClick, onRelease, onHold,
-                        tooltip, toggle, x, y, width, height, visible, hasLabel, labelId, labelText, labelX, labelY,
+    return buttonMarkup(ButtonKind::plain, enabled, id, source, down, disabled, onClick, {}, onHold, tooltip,
+                        toggle, x, y, width, height, visible, hasLabel, labelId, labelText, labelX, labelY,
                         labelFontSize, labelColor, labelBold, maskOverPrevious);
 }
 
-WideText toolbarButtonMarkupNoMask(bool enabled, const WideText& id, const WideText& source, const WideText& down,
-                                   const WideText& disabled, const WideText& onClick, const WideText& onHold,
-                                   const WideText& tooltip, bool toggle, const WideText& x, const WideText& y,
-                                   int width, int height, bool visible)
+WideText toolbarButtonMarkupRelease(bool enabled, const WideText& id, const WideText& source,
+                                    const WideText& down, const WideText& disabled, const WideText& onClick,
+                                    const WideText& onRelease, const WideText& onHold,
+                                    const WideText& tooltip, bool toggle, const WideText& x,
+                                    const WideText& y, int width, int height, bool visible, bool hasLabel,
+                                    const WideText& labelId, const WideText& labelText, int labelX,
+                                    int labelY, int labelFontSize, const WideText& labelColor, bool labelBold,
+                                    bool maskOverPrevious)
+{
+    return buttonMarkup(ButtonKind::release, enabled, id, source, down, disabled, onClick, onRelease, onHold,
+                        tooltip, toggle, x, y, width, height, visible, hasLabel, labelId, labelText, labelX,
+                        labelY, labelFontSize, labelColor, labelBold, maskOverPrevious);
+}
+
+WideText toolbarButtonMarkupNoMask(bool enabled, const WideText& id, const WideText& source,
+                                   const WideText& down, const WideText& disabled, const WideText& onClick,
+                                   const WideText& onHold, const WideText& tooltip, bool toggle,
+                                   const WideText& x, const WideText& y, int width, int height, bool visible)
 {
     return buttonMarkup(ButtonKind::noMask, enabled, id, source, down, disabled, onClick, {}, onHold, tooltip,
                         toggle, x, y, width, height, visible, false, {}, {}, 0, 0, 0, {}, false, false);
@@ -127,22 +143,25 @@ WideText dropDownMarkup(const WideText& x, const WideText& y, int width, int hei
 
 WideText zoomScrollerMarkup(const WideText& id, const WideText& cursor, const WideText& cursorDown,
                             const WideText& minusButton, const WideText& plusButton, const WideText& change,
-                            const WideText& x, const WideText& y, int width, int height, bool withPercentField)
+                            const WideText& x, const WideText& y, int width, int height,
+                            bool withPercentField)
 {
     const long long w = width;
     S out = "<root type='scroller'>";
-    out += "<HBox id='" + esc(id) + "' x='" + esc(x) + "' y='" + esc(y) + "' width='" + num(w) + "' height='" +
-           num(height) + "' color='rgba(0%,0%,0%,0%)'/>";
+    out += "<HBox id='" + esc(id) + "' x='" + esc(x) + "' y='" + esc(y) + "' width='" + num(w) +
+           "' height='" + num(height) + "' color='rgba(0%,0%,0%,0%)'/>";
     out += "<scrollBar x='0' y='0' width='" + num(w - 48) + "' height='" + num(height) +
            "' orientation='horizontal' change='" + esc(change) +
            "' range='1000' align='center' color='rgba(90%,90%,90%,100%)' body='line' barThickness='1'" +
-           " cursor='" + esc(cursor) + "' cursorDown='" + esc(cursorDown) + "' minusButton='" + esc(minusButton) +
-           "' plusButton='" + esc(plusButton) + "'/>";
+           " cursor='" + esc(cursor) + "' cursorDown='" + esc(cursorDown) + "' minusButton='" +
+           esc(minusButton) + "' plusButton='" + esc(plusButton) + "'/>";
     if (withPercentField) {
-        out += "<textField id='percent' x='" + num(w - 48) +
-               "' height='15' width='26' align='center' color='white' fontSize='11' text='100' emptyValue='0' "
-               "editable='true'" +
-               S(" editCallback='magnificationFieldEdited(") + esc(id) + "?*)'" + " number='true' maximumCount='3'/>";
+        out +=
+            "<textField id='percent' x='" + num(w - 48) +
+            "' height='15' width='26' align='center' color='white' fontSize='11' text='100' emptyValue='0' "
+            "editable='true'" +
+            S(" editCallback='magnificationFieldEdited(") + esc(id) + "?*)'" +
+            " number='true' maximumCount='3'/>";
         out += "<textField x='" + num(w - 16) +
                "' height='15' width='15' align='center' color='white' fontSize='11' text='%'/>";
     }
@@ -159,8 +178,9 @@ WideText spacerMarkup(const WideText& width, const WideText& height, bool dynami
     return utf8ToWideString(out);
 }
 
-WideText checkboxMarkup(const WideText& id, const WideText& labelText, const WideText& onClick, const WideText& x,
-                        const WideText& y, int width, int height, bool toggleStyle, bool showNewBanner)
+WideText checkboxMarkup(const WideText& id, const WideText& labelText, const WideText& onClick,
+                        const WideText& x, const WideText& y, int width, int height, bool toggleStyle,
+                        bool showNewBanner)
 {
     uiCheckboxParams box;
     box.id = u8(id);

@@ -20,23 +20,24 @@ std::vector<std::string> wideListToUtf8(const WideTexts& texts);
 
 WideText toolbarButtonMarkup(bool enabled, const WideText& id, const WideText& source, const WideText& down,
                              const WideText& disabled, const WideText& onClick, const WideText& onHold,
-                             const WideText& tooltip, bool toggle, const WideText& x, const WideText& y, int width,
-                             int height, bool visible, bool hasLabel, const WideText& labelId,
+                             const WideText& tooltip, bool toggle, const WideText& x, const WideText& y,
+                             int width, int height, bool visible, bool hasLabel, const WideText& labelId,
                              const WideText& labelText, int labelX, int labelY, int labelFontSize,
                              const WideText& labelColor, bool labelBold, bool maskOverPrevious);
 /// As toolbarButtonMarkup with onRelease first among the image's actions.
-WideText toolbarButtonMarkupRelease(bool enabled, const WideText& id, const WideText& source, const WideText& down,
-                                    const WideText& disabled, const WideText& onClick, const WideText& onRelease,
-                                    const WideText& onHold, const WideText& tooltip, bool toggle, const WideText& x,
+WideText toolbarButtonMarkupRelease(bool enabled, const WideText& id, const WideText& source,
+                                    const WideText& down, const WideText& disabled, const WideText& onClick,
+                                    const WideText& onRelease, const WideText& onHold,
+                                    const WideText& tooltip, bool toggle, const WideText& x,
                                     const WideText& y, int width, int height, bool visible, bool hasLabel,
-                                    const WideText& labelId, const WideText& labelText, int labelX, int labelY,
-                                    int labelFontSize, const WideText& labelColor, bool labelBold,
+                                    const WideText& labelId, const WideText& labelText, int labelX,
+                                    int labelY, int labelFontSize, const WideText& labelColor, bool labelBold,
                                     bool maskOverPrevious);
 /// A box two pixels larger than its image, never masking, without a label.
-WideText toolbarButtonMarkupNoMask(bool enabled, const WideText& id, const WideText& source, const WideText& down,
-                                   const WideText& disabled, const WideText& onClick, const WideText& onHold,
-                                   const WideText& tooltip, bool toggle, const WideText& x, const WideText& y,
-                                   int width, int height, bool visible);
+WideText toolbarButtonMarkupNoMask(bool enabled, const WideText& id, const WideText& source,
+                                   const WideText& down, const WideText& disabled, const WideText& onClick,
+                                   const WideText& onHold, const WideText& tooltip, bool toggle,
+                                   const WideText& x, const WideText& y, int width, int height, bool visible);
 WideText dropDownMarkup(const WideText& x, const WideText& y, int width, int height, const WideText& icon,
                         const WideText& iconDown, int labelBoxHeight, int itemHeight, const WideText& color,
                         const WideText& comboColor, const WideText& borderColor, const WideText& labelColor,
@@ -45,11 +46,13 @@ WideText dropDownMarkup(const WideText& x, const WideText& y, int width, int hei
                         const WideText& itemTextColor);
 WideText zoomScrollerMarkup(const WideText& id, const WideText& cursor, const WideText& cursorDown,
                             const WideText& minusButton, const WideText& plusButton, const WideText& change,
-                            const WideText& x, const WideText& y, int width, int height, bool withPercentField);
+                            const WideText& x, const WideText& y, int width, int height,
+                            bool withPercentField);
 /// A "VBox" for an empty or exactly "0" width, else an "HBox".
 WideText spacerMarkup(const WideText& width, const WideText& height, bool dynamic);
-WideText checkboxMarkup(const WideText& id, const WideText& labelText, const WideText& onClick, const WideText& x,
-                        const WideText& y, int width, int height, bool toggleStyle, bool showNewBanner);
+WideText checkboxMarkup(const WideText& id, const WideText& labelText, const WideText& onClick,
+                        const WideText& x, const WideText& y, int width, int height, bool toggleStyle,
+                        bool showNewBanner);
 
 /// The combo-box record with wide texts (see uiComboBoxParams).
 struct uiComboBoxParamsW {

@@ -15,8 +15,14 @@ std::atomic<int> gGroupIds{0};
 std::atomic<int> gStripIds{0};
 std::atomic<bool> gForceNoTexture{false};
 
-const char* flag(bool value) { return value ? "true" : "false"; }
-const char* bit(bool value) { return value ? "1" : "0"; }
+const char* flag(bool value)
+{
+    return value ? "true" : "false";
+}
+const char* bit(bool value)
+{
+    return value ? "1" : "0";
+}
 
 void appendQuoted(std::string& out, std::string_view name, std::string_view value)
 {
@@ -29,14 +35,32 @@ void appendQuoted(std::string& out, std::string_view name, std::string_view valu
 
 } // namespace
 
-bool forceNoTexture() { return gForceNoTexture.load(); }
-void setForceNoTexture(bool on) { gForceNoTexture.store(on); }
+bool forceNoTexture()
+{
+    return gForceNoTexture.load();
+}
+void setForceNoTexture(bool on)
+{
+    gForceNoTexture.store(on);
+}
 ForceNoTextureScope::ForceNoTextureScope() : myEarlier(gForceNoTexture.exchange(true)) {}
-ForceNoTextureScope::~ForceNoTextureScope() { gForceNoTexture.store(myEarlier); }
+ForceNoTextureScope::~ForceNoTextureScope()
+{
+    gForceNoTexture.store(myEarlier);
+}
 
-std::string makeObjectId() { return "object" + std::to_string(++gObjectIds); }
-std::string makeGroupObjectId() { return "object" + std::to_string(++gGroupIds); }
-std::string makeStripId() { return "strip" + std::to_string(++gStripIds); }
+std::string makeObjectId()
+{
+    return "object" + std::to_string(++gObjectIds);
+}
+std::string makeGroupObjectId()
+{
+    return "object" + std::to_string(++gGroupIds);
+}
+std::string makeStripId()
+{
+    return "strip" + std::to_string(++gStripIds);
+}
 
 void resetMarkupIdCounters()
 {
@@ -45,7 +69,10 @@ void resetMarkupIdCounters()
     gStripIds = 0;
 }
 
-std::string writerInt(long long value) { return std::to_string(value); }
+std::string writerInt(long long value)
+{
+    return std::to_string(value);
+}
 
 std::string writerReal(double value)
 {
@@ -57,9 +84,9 @@ std::string writerReal(double value)
 contextMenuItem::contextMenuItem(std::string entryId_, std::string label_, std::string action_, bool enabled_,
                                  bool separatorAfter_, std::string icon_, std::string iconDown_,
                                  std::string iconDisabled_, bool iconIsDown_, int iconSize_)
-    : entryId(std::move(entryId_)), label(std::move(label_)), action(std::move(action_)), icon(std::move(icon_)),
-      iconDown(std::move(iconDown_)), iconDisabled(std::move(iconDisabled_)), iconIsDown(iconIsDown_),
-      iconSize(iconSize_), separatorAfter(separatorAfter_)
+    : entryId(std::move(entryId_)), label(std::move(label_)), action(std::move(action_)),
+      icon(std::move(icon_)), iconDown(std::move(iconDown_)), iconDisabled(std::move(iconDisabled_)),
+      iconIsDown(iconIsDown_), iconSize(iconSize_), separatorAfter(separatorAfter_)
 {
     enabled = enabled_;
 }
@@ -197,8 +224,8 @@ bool uiBuilder::finish()
     return true;
 }
 
-void uiBuilder::fileObject(const std::string& type, const std::string& id, const std::function<std::string()>& body,
-                           bool idAlways)
+void uiBuilder::fileObject(const std::string& type, const std::string& id,
+                           const std::function<std::string()>& body, bool idAlways)
 {
     uiObjectParams object;
     object.type = type;

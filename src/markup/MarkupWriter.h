@@ -83,8 +83,8 @@ std::string truncateTextToWidth(int fontSize, const std::string& text, const cha
                                 int maximumWidth);
 /// The same on UTF-16 units; control characters come back as "XI" even when
 /// the text fits.
-std::string truncateWideTextToWidth(int fontSize, const std::string& text, const char* prefix, const char* suffix,
-                                    int maximumWidth);
+std::string truncateWideTextToWidth(int fontSize, const std::string& text, const char* prefix,
+                                    const char* suffix, int maximumWidth);
 
 /// The group document of a pop-up menu: a box 26 pixels a row (+3) over a
 /// shadowed strip in theme colour 3, the rows from y 1 down, a separator
@@ -134,12 +134,12 @@ public:
     std::string writeSimpleImage(const uiImageParams& image);
     std::string writeScrollBar(const uiScrollBarParams& bar);
     std::string writeProgressBar(const uiProgressBarParams& bar);
-    std::string writeClickableRect(bool enabled, const std::string& id, const std::string& x, const std::string& y,
-                                   const std::string& width, const std::string& height, const std::string& color,
-                                   const std::string& onClick);
+    std::string writeClickableRect(bool enabled, const std::string& id, const std::string& x,
+                                   const std::string& y, const std::string& width, const std::string& height,
+                                   const std::string& color, const std::string& onClick);
     /// The description of one native input window (not reader markup).
-    std::string inputFieldMarkup(const std::string& name, bool number, bool multiline, bool topmost, int x, int y,
-                                 int width, int height, const std::string& text, int maxCharacters,
+    std::string inputFieldMarkup(const std::string& name, bool number, bool multiline, bool topmost, int x,
+                                 int y, int width, int height, const std::string& text, int maxCharacters,
                                  int numberMinValue, int numberMaxValue, const std::string& emptyValue,
                                  int cursorPosition, bool native, const std::string& font, int fontSize,
                                  const std::string& backgroundColor, const std::string& textColor,
@@ -150,13 +150,13 @@ public:
     std::string writeNoteItem(int noteID, int x, int y, const std::string& width, int height,
                               const std::string& text, const std::string& date, const std::string& iconSource,
                               const std::string& userName, bool isReply, bool canDelete, bool isFX);
-    std::string writeFileThumb(const std::string& url, const std::string& name, const std::string& revision, int x,
-                               int y, int width, int height, int fileID, int pageNumber, int proofImageID,
-                               int folderID, bool visible, const std::string& fileOpenIcon,
+    std::string writeFileThumb(const std::string& url, const std::string& name, const std::string& revision,
+                               int x, int y, int width, int height, int fileID, int pageNumber,
+                               int proofImageID, int folderID, bool visible, const std::string& fileOpenIcon,
                                const std::string& fileCloseIcon, const std::string& onClick, bool isClone);
     std::u16string fileThumbMarkup(const std::u16string& url, const std::u16string& name,
-                                   const std::u16string& revision, int x, int y, int width, int height, int fileID,
-                                   int pageNumber, int proofImageID, int folderID, bool visible,
+                                   const std::u16string& revision, int x, int y, int width, int height,
+                                   int fileID, int pageNumber, int proofImageID, int folderID, bool visible,
                                    const std::u16string& fileOpenIcon, const std::u16string& fileCloseIcon,
                                    const std::u16string& onClick, bool isClone);
 
@@ -176,8 +176,8 @@ public:
                                  const std::string& onClick);
     std::u16string floatingThumbMarkup(const std::u16string& url, int x, int y, int width, int height);
     std::u16string folderThumbMarkup(const std::u16string& url, const std::u16string& name, int x, int y,
-                                     int width, int height, int folderID, int filesCount, bool visible, bool home,
-                                     const std::u16string& onClick);
+                                     int width, int height, int folderID, int filesCount, bool visible,
+                                     bool home, const std::u16string& onClick);
 
     // -- combo boxes, list views, list rows --------------------------------------
     std::string writeComboBox(uiComboBoxParams combo);
@@ -191,62 +191,67 @@ public:
                                    int fontSize);
     /// Rows as base64 `listItem64` elements, separators inline. A row whose
     /// data text is missing gets an empty one.
-    std::string writeListItemCollection(const std::vector<std::string>& labels, const std::vector<std::string>& data,
+    std::string writeListItemCollection(const std::vector<std::string>& labels,
+                                        const std::vector<std::string>& data,
                                         const std::vector<std::string>& tags, const std::string& width,
                                         int itemHeight, const std::string& itemColor,
                                         const std::string& itemColorAlt, const std::string& textColor,
                                         int fontSize);
-    std::string writeColorListItem(const std::string& x, const std::string& y, const std::string& width, int height,
-                                   const std::string& label, const std::string& data, const std::string& tag,
-                                   const std::string& color, const std::string& textColor, int fontSize);
+    std::string writeColorListItem(const std::string& x, const std::string& y, const std::string& width,
+                                   int height, const std::string& label, const std::string& data,
+                                   const std::string& tag, const std::string& color,
+                                   const std::string& textColor, int fontSize);
     std::string writeListItemSeparation(const std::string& x, const std::string& y, const std::string& width,
                                         int height, const std::string& color);
     /// The strip of the eleven colour marks under or beside a colour list.
-    std::string writeColorMarkStrip(const std::string& x, const std::string& y, const std::string& width, int height,
-                                    const std::string& position, const std::string& groupName,
+    std::string writeColorMarkStrip(const std::string& x, const std::string& y, const std::string& width,
+                                    int height, const std::string& position, const std::string& groupName,
                                     const std::string& listId);
     /// The upload button only for a company administrator.
-    std::string writeImageStrip(const std::vector<std::string>& images, const std::vector<std::string>& actions,
-                                const std::string& x, const std::string& y, int width, int height, int spacing,
+    std::string writeImageStrip(const std::vector<std::string>& images,
+                                const std::vector<std::string>& actions, const std::string& x,
+                                const std::string& y, int width, int height, int spacing,
                                 const std::string& position, const std::string& restoreIcon,
                                 const std::string& restoreAction, const std::string& uploadIcon,
                                 const std::string& uploadAction);
 
     // -- object writers (each files one object64) ----------------------------------
     void addSimpleImageButton(bool enabled, const std::string& id, const std::string& source,
-                              const std::string& down, const std::string& disabled, const std::string& onClick,
-                              const std::string& onRelease, const std::string& tooltip, bool toggle,
-                              const std::string& x, const std::string& y, int width, int height, bool visible);
-    void addTextButton(bool enabled, const std::string& id, const std::string& onClick, bool toggle, bool visible,
-                       const std::string& x, const std::string& y, int width, int height,
+                              const std::string& down, const std::string& disabled,
+                              const std::string& onClick, const std::string& onRelease,
+                              const std::string& tooltip, bool toggle, const std::string& x,
+                              const std::string& y, int width, int height, bool visible);
+    void addTextButton(bool enabled, const std::string& id, const std::string& onClick, bool toggle,
+                       bool visible, const std::string& x, const std::string& y, int width, int height,
                        const std::string& labelText, int labelX, int fontSize, const std::string& labelColor,
                        bool bold);
-    void addImageButton(bool enabled, const std::string& id, const std::string& source, const std::string& down,
-                        const std::string& disabled, const std::string& onClick, const std::string& onHold,
-                        const std::string& tooltip, bool toggle, const std::string& x, const std::string& y,
-                        int width, int height, bool visible, bool hasLabel, const std::string& labelId,
-                        const std::string& labelText, int labelX, int labelY, int labelFontSize,
-                        const std::string& labelColor, bool labelBold, bool maskOverPrevious,
-                        float holdTriggerDelay);
+    void addImageButton(bool enabled, const std::string& id, const std::string& source,
+                        const std::string& down, const std::string& disabled, const std::string& onClick,
+                        const std::string& onHold, const std::string& tooltip, bool toggle,
+                        const std::string& x, const std::string& y, int width, int height, bool visible,
+                        bool hasLabel, const std::string& labelId, const std::string& labelText, int labelX,
+                        int labelY, int labelFontSize, const std::string& labelColor, bool labelBold,
+                        bool maskOverPrevious, float holdTriggerDelay);
     /// addImageButton of the twelve texts converted from UTF-16; units that do
     /// not convert become U+FFFD.
     void addImageButtonW(bool enabled, const std::u16string& id, const std::u16string& source,
-                         const std::u16string& down, const std::u16string& disabled, const std::u16string& onClick,
-                         const std::u16string& onHold, const std::u16string& tooltip, bool toggle,
-                         const std::u16string& x, const std::u16string& y, int width, int height, bool visible,
-                         bool hasLabel, const std::u16string& labelId, const std::u16string& labelText, int labelX,
+                         const std::u16string& down, const std::u16string& disabled,
+                         const std::u16string& onClick, const std::u16string& onHold,
+                         const std::u16string& tooltip, bool toggle, const std::u16string& x,
+                         const std::u16string& y, int width, int height, bool visible, bool hasLabel,
+                         const std::u16string& labelId, const std::u16string& labelText, int labelX,
                          int labelY, int labelFontSize, const std::u16string& labelColor, bool labelBold,
                          bool maskOverPrevious, float holdTriggerDelay);
     void addColorPicker(const uiColorPickerParams& picker);
     void addComboBox(const uiComboBoxParams& combo);
     /// Writes the entry as a row at `y` and moves `y` 26 down.
     void addMenuEntry(contextMenuItem entry, int& y, bool separatorAfter);
-    void addHSLPicker(const std::string& id, const std::string& x, const std::string& y, int width, int height,
-                      const std::string& color, const std::string& colorChanged, const std::string& applyChange,
-                      bool visible);
+    void addHSLPicker(const std::string& id, const std::string& x, const std::string& y, int width,
+                      int height, const std::string& color, const std::string& colorChanged,
+                      const std::string& applyChange, bool visible);
     void addImageSticker(const std::string& id, const std::string& source, const std::string& x,
-                         const std::string& y, int width, int height, int cornerSize, const std::string& color,
-                         bool draggable);
+                         const std::string& y, int width, int height, int cornerSize,
+                         const std::string& color, bool draggable);
     void addListView(const uiListViewParams& list);
     void addSticker(const std::string& id, const std::string& x, const std::string& y, int width, int height,
                     int cornerSize, const std::string& color, bool draggable);
@@ -254,14 +259,16 @@ public:
     void addClickableRect(bool enabled, const std::string& id, const std::string& x, const std::string& y,
                           const std::string& width, const std::string& height, const std::string& color,
                           const std::string& onClick, bool shadow, int priority);
-    void addRenameBox(const std::string& id, const std::string& x, const std::string& y, const std::string& width,
-                      const std::string& height, const std::string& color, int panelWidth, int panelHeight,
-                      const std::string& panelColor, const std::string& inputId, int fieldWidth,
-                      const std::string& title, const std::string& inputText, int fontSize,
-                      const std::string& buttonLabel, const std::string& buttonAction, bool visible);
-    void addScroller(bool enabled, const std::string& id, const std::string& cursor, const std::string& cursorDown,
-                     const std::string& minusButton, const std::string& plusButton, const std::string& change,
-                     const std::string& x, const std::string& y, int width, int height, bool withPercentField,
+    void addRenameBox(const std::string& id, const std::string& x, const std::string& y,
+                      const std::string& width, const std::string& height, const std::string& color,
+                      int panelWidth, int panelHeight, const std::string& panelColor,
+                      const std::string& inputId, int fieldWidth, const std::string& title,
+                      const std::string& inputText, int fontSize, const std::string& buttonLabel,
+                      const std::string& buttonAction, bool visible);
+    void addScroller(bool enabled, const std::string& id, const std::string& cursor,
+                     const std::string& cursorDown, const std::string& minusButton,
+                     const std::string& plusButton, const std::string& change, const std::string& x,
+                     const std::string& y, int width, int height, bool withPercentField,
                      float incrementPerStep);
     void addTextRect(const uiTextRowParams& row);
     void addSpacer(const std::string& width, const std::string& height, bool dynamic);
@@ -269,8 +276,8 @@ public:
     void addInputBox(bool enabled, const std::string& id, bool number, int maximumCount, const std::string& x,
                      const std::string& y, int width, int height, bool topmost, const std::string& text,
                      const std::string& emptyValue, const std::string& editCallback,
-                     const std::string& changedCallback, int textX, int fontSize, const std::string& textColor,
-                     const std::string& boxColor, const std::string& align);
+                     const std::string& changedCallback, int textX, int fontSize,
+                     const std::string& textColor, const std::string& boxColor, const std::string& align);
     void addLabel(bool enabled, const std::string& id, const std::string& x, const std::string& y,
                   const std::string& width, const std::string& height, const std::string& text, int textX,
                   int fontSize, const std::string& textColor, const std::string& boxColor,
@@ -283,8 +290,8 @@ private:
     /// numbers them.
     void fileObject(const std::string& type, const std::string& id, const std::function<std::string()>& body,
                     bool idAlways = true);
-    std::string writeThumbFrame(const char* nameAttribute, const std::string& name, const std::string& url, int x,
-                                int y, int width, int height, bool visible);
+    std::string writeThumbFrame(const char* nameAttribute, const std::string& name, const std::string& url,
+                                int x, int y, int width, int height, bool visible);
     std::string writeToggleFrame(uiObjectParams& object, const uiImageButtonParams& image,
                                  const uiToggleButtonParams& button, uiTextFieldParams* label);
 

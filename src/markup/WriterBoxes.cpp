@@ -16,8 +16,8 @@ using S = std::string;
 const char* const kTransparent = "rgba(0%,0%,0%,0%)";
 
 uiHighlightButtonParams textButton(bool enabled, const S& id, const S& onClick, bool toggle, bool visible,
-                                   const S& x, const S& y, int width, int height, const S& labelText, int labelX,
-                                   int fontSize, const S& labelColor, bool bold)
+                                   const S& x, const S& y, int width, int height, const S& labelText,
+                                   int labelX, int fontSize, const S& labelColor, bool bold)
 {
     uiHighlightButtonParams b;
     b.enabled = enabled;
@@ -42,9 +42,10 @@ uiHighlightButtonParams textButton(bool enabled, const S& id, const S& onClick, 
 
 } // namespace
 
-void uiBuilder::addSimpleImageButton(bool enabled, const S& id, const S& source, const S& down, const S& disabled,
-                                     const S& onClick, const S& onRelease, const S& tooltip, bool toggle, const S& x,
-                                     const S& y, int width, int height, bool visible)
+void uiBuilder::addSimpleImageButton(bool enabled, const S& id, const S& source, const S& down,
+                                     const S& disabled, const S& onClick, const S& onRelease,
+                                     const S& tooltip, bool toggle, const S& x, const S& y, int width,
+                                     int height, bool visible)
 {
     uiObjectParams o;
     o.type = "button";
@@ -77,24 +78,25 @@ void uiBuilder::addSimpleImageButton(bool enabled, const S& id, const S& source,
     endObject64();
 }
 
-void uiBuilder::addTextButton(bool enabled, const S& id, const S& onClick, bool toggle, bool visible, const S& x,
-                              const S& y, int width, int height, const S& labelText, int labelX, int fontSize,
-                              const S& labelColor, bool bold)
+void uiBuilder::addTextButton(bool enabled, const S& id, const S& onClick, bool toggle, bool visible,
+                              const S& x, const S& y, int width, int height, const S& labelText, int labelX,
+                              int fontSize, const S& labelColor, bool bold)
 {
     fileObject(
         "button", id,
         [&] {
-            return writeHighlightButton(textButton(enabled, id, onClick, toggle, visible, x, y, width, height, labelText,
-                                                   labelX, fontSize, labelColor, bold));
+            return writeHighlightButton(textButton(enabled, id, onClick, toggle, visible, x, y, width, height,
+                                                   labelText, labelX, fontSize, labelColor, bold));
         },
         false);
 }
 
 void uiBuilder::addImageButton(bool enabled, const S& id, const S& source, const S& down, const S& disabled,
                                const S& onClick, const S& onHold, const S& tooltip, bool toggle, const S& x,
-                               const S& y, int width, int height, bool visible, bool hasLabel, const S& labelId,
-                               const S& labelText, int labelX, int labelY, int labelFontSize, const S& labelColor,
-                               bool labelBold, bool maskOverPrevious, float holdTriggerDelay)
+                               const S& y, int width, int height, bool visible, bool hasLabel,
+                               const S& labelId, const S& labelText, int labelX, int labelY,
+                               int labelFontSize, const S& labelColor, bool labelBold, bool maskOverPrevious,
+                               float holdTriggerDelay)
 {
     uiObjectParams o;
     o.type = "button";
@@ -158,14 +160,15 @@ void uiBuilder::addImageButtonW(bool enabled, const std::u16string& id, const st
                                 const std::u16string& tooltip, bool toggle, const std::u16string& x,
                                 const std::u16string& y, int width, int height, bool visible, bool hasLabel,
                                 const std::u16string& labelId, const std::u16string& labelText, int labelX,
-                                int labelY, int labelFontSize, const std::u16string& labelColor, bool labelBold,
-                                bool maskOverPrevious, float holdTriggerDelay)
+                                int labelY, int labelFontSize, const std::u16string& labelColor,
+                                bool labelBold, bool maskOverPrevious, float holdTriggerDelay)
 {
     addImageButton(enabled, wideToUtf8String(id), wideToUtf8String(source), wideToUtf8String(down),
                    wideToUtf8String(disabled), wideToUtf8String(onClick), wideToUtf8String(onHold),
                    wideToUtf8String(tooltip), toggle, wideToUtf8String(x), wideToUtf8String(y), width, height,
                    visible, hasLabel, wideToUtf8String(labelId), wideToUtf8String(labelText), labelX, labelY,
-                   labelFontSize, wideToUtf8String(labelColor), labelBold, maskOverPrevious, holdTriggerDelay);
+                   labelFontSize, wideToUtf8String(labelColor), labelBold, maskOverPrevious,
+                   holdTriggerDelay);
 }
 
 void uiBuilder::addColorPicker(const uiColorPickerParams& picker)
@@ -199,7 +202,8 @@ void uiBuilder::addMenuEntry(contextMenuItem entry, int& y, bool separatorAfter)
     entry.width = "100%-10";
     entry.y = writerInt(y);
     entry.separatorAfter = separatorAfter;
-    fileObject("rect", entry.entryId, [&] { return writeListItem(entry); }, false);
+    fileObject(
+        "rect", entry.entryId, [&] { return writeListItem(entry); }, false);
     y += 26;
 }
 
@@ -227,8 +231,8 @@ void uiBuilder::addHSLPicker(const S& id, const S& x, const S& y, int width, int
 
 // The frame both stickers share: centred on their position, taking events
 // while hidden.
-static uiObjectParams stickerBox(const S& id, const S& x, const S& y, int width, int height, int cornerSize, const S& color,
-                          bool draggable)
+static uiObjectParams stickerBox(const S& id, const S& x, const S& y, int width, int height, int cornerSize,
+                                 const S& color, bool draggable)
 {
     uiObjectParams o = detail::objectBox("sticker", id, x, y, writerInt(width), writerInt(height), color);
     o.enabled = true;
@@ -269,8 +273,8 @@ void uiBuilder::addSticker(const S& id, const S& x, const S& y, int width, int h
     endObject64();
 }
 
-void uiBuilder::addClickableRect(bool enabled, const S& id, const S& x, const S& y, const S& width, const S& height,
-                                 const S& color, const S& onClick, bool shadow, int priority)
+void uiBuilder::addClickableRect(bool enabled, const S& id, const S& x, const S& y, const S& width,
+                                 const S& height, const S& color, const S& onClick, bool shadow, int priority)
 {
     uiObjectParams o;
     o.type = "rect";
@@ -385,9 +389,9 @@ void uiBuilder::addLabel(bool enabled, const S& id, const S& x, const S& y, cons
     endObject64();
 }
 
-void uiBuilder::addScroller(bool enabled, const S& id, const S& cursor, const S& cursorDown, const S& minusButton,
-                            const S& plusButton, const S& change, const S& x, const S& y, int width, int height,
-                            bool withPercentField, float incrementPerStep)
+void uiBuilder::addScroller(bool enabled, const S& id, const S& cursor, const S& cursorDown,
+                            const S& minusButton, const S& plusButton, const S& change, const S& x,
+                            const S& y, int width, int height, bool withPercentField, float incrementPerStep)
 {
     const bool wide = width > height;
     const long long w = width, h = height;
@@ -450,10 +454,10 @@ void uiBuilder::addScroller(bool enabled, const S& id, const S& cursor, const S&
     endObject64();
 }
 
-void uiBuilder::addRenameBox(const S& id, const S& x, const S& y, const S& width, const S& height, const S& color,
-                             int panelWidth, int panelHeight, const S& panelColor, const S& inputId, int fieldWidth,
-                             const S& title, const S& inputText, int fontSize, const S& buttonLabel,
-                             const S& buttonAction, bool visible)
+void uiBuilder::addRenameBox(const S& id, const S& x, const S& y, const S& width, const S& height,
+                             const S& color, int panelWidth, int panelHeight, const S& panelColor,
+                             const S& inputId, int fieldWidth, const S& title, const S& inputText,
+                             int fontSize, const S& buttonLabel, const S& buttonAction, bool visible)
 {
     const long long hw = panelWidth / 2, hh = panelHeight / 2, fw = fieldWidth / 2;
     uiObjectParams o;

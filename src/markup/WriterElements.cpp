@@ -15,9 +15,11 @@ namespace {
 
 using S = std::string;
 
-
 // A value written between literal pieces of markup.
-S esc(std::string_view text) { return escapeAttribute(text); }
+S esc(std::string_view text)
+{
+    return escapeAttribute(text);
+}
 
 } // namespace
 
@@ -107,7 +109,8 @@ std::string uiBuilder::writeTextField(uiTextFieldParams& p)
     writeBoolAttribute(out, "native", p.native);
     writeBoolAttribute(out, "topmost", p.topmost);
     if (p.editable || p.multiline) writeStringAttribute(out, "editCallback", p.editCallback);
-    writeStringAttribute(out, "changedCallback", p.changedCallback.empty() ? p.editCallback : p.changedCallback);
+    writeStringAttribute(out, "changedCallback",
+                         p.changedCallback.empty() ? p.editCallback : p.changedCallback);
     writeBoolAttribute(out, "editable", p.editable);
     writeBoolAttribute(out, "centerVertically", p.centerVertically);
     writeStringAttribute(out, "backgroundColor", p.backgroundColor);
@@ -170,7 +173,8 @@ std::string uiBuilder::writeProgressBar(const uiProgressBarParams& p)
     writeStringAttribute(out, "x", p.x);
     writeStringAttribute(out, "y", p.y);
     writeStringAttribute(out, "width", p.width);
-    writeStringAttribute(out, "height", p.label.empty() ? p.height : p.height + "+" + writerInt(p.labelHeight));
+    writeStringAttribute(out, "height",
+                         p.label.empty() ? p.height : p.height + "+" + writerInt(p.labelHeight));
     writeIntAttribute(out, "range", p.range);
     writeStringAttribute(out, "color", p.color);
     writeStringAttribute(out, "borderColor", p.borderColor);
@@ -196,8 +200,9 @@ std::string uiBuilder::writeProgressBar(const uiProgressBarParams& p)
 }
 
 std::string uiBuilder::writeClickableRect(bool enabled, const std::string& id, const std::string& x,
-                                          const std::string& y, const std::string& width, const std::string& height,
-                                          const std::string& color, const std::string& onClick)
+                                          const std::string& y, const std::string& width,
+                                          const std::string& height, const std::string& color,
+                                          const std::string& onClick)
 {
     uiObjectParams o;
     o.type = "rect";
@@ -216,10 +221,11 @@ std::string uiBuilder::writeClickableRect(bool enabled, const std::string& id, c
 }
 
 // Nothing here is logged: a secret field's text travels in this description.
-std::string uiBuilder::inputFieldMarkup(const std::string& /*name*/, bool number, bool multiline, bool topmost, int x,
-                                        int y, int width, int height, const std::string& text, int maxCharacters,
-                                        int numberMinValue, int numberMaxValue, const std::string& emptyValue,
-                                        int cursorPosition, bool native, const std::string& font, int fontSize,
+std::string uiBuilder::inputFieldMarkup(const std::string& /*name*/, bool number, bool multiline,
+                                        bool topmost, int x, int y, int width, int height,
+                                        const std::string& text, int maxCharacters, int numberMinValue,
+                                        int numberMaxValue, const std::string& emptyValue, int cursorPosition,
+                                        bool native, const std::string& font, int fontSize,
                                         const std::string& backgroundColor, const std::string& textColor,
                                         const std::string& selectionColor, const std::string& onReturn,
                                         const std::string& onChanged, bool secret)
@@ -345,8 +351,9 @@ std::string uiBuilder::writeRadio(const uiRadioParams& p)
 }
 
 std::string uiBuilder::writeNoteItem(int noteID, int x, int y, const std::string& width, int height,
-                                     const std::string& text, const std::string& date, const std::string& iconSource,
-                                     const std::string& userName, bool isReply, bool canDelete, bool isFX)
+                                     const std::string& text, const std::string& date,
+                                     const std::string& iconSource, const std::string& userName, bool isReply,
+                                     bool canDelete, bool isFX)
 {
     const S id = writerInt(noteID);
     uiObjectParams o;
@@ -387,7 +394,8 @@ std::string uiBuilder::writeNoteItem(int noteID, int x, int y, const std::string
         out += writeImage(remove);
     }
     if (isFX) {
-        uiTextFieldParams logo = detail::textField("fxLogo", "100%-60", "35", "60", "40", "left", "grey", 12, "FX", "bold");
+        uiTextFieldParams logo =
+            detail::textField("fxLogo", "100%-60", "35", "60", "40", "left", "grey", 12, "FX", "bold");
         logo.backgroundColor = "white";
         logo.centerVertically = false;
         out += writeTextField(logo);
@@ -411,8 +419,9 @@ std::string uiBuilder::writeNoteItem(int noteID, int x, int y, const std::string
     body.editCallback = "updateNoteField(" + id + "?*)";
     out += writeTextField(body);
 
-    for (uiTextFieldParams line : {detail::textField("userName", "48", "3", "200", "20", "left", "grey", 12, userName),
-                                   detail::textField("noteDate", "100%-140", "3", "130", "20", "right", "grey", 12, date)}) {
+    for (uiTextFieldParams line :
+         {detail::textField("userName", "48", "3", "200", "20", "left", "grey", 12, userName),
+          detail::textField("noteDate", "100%-140", "3", "130", "20", "right", "grey", 12, date)}) {
         line.backgroundColor = "white";
         line.centerVertically = false;
         out += writeTextField(line);
@@ -457,8 +466,9 @@ std::string uiBuilder::writeNoteItem(int noteID, int x, int y, const std::string
 }
 
 // The dark tile of a file or folder, with its name and url on the frame.
-std::string uiBuilder::writeThumbFrame(const char* nameAttribute, const std::string& name, const std::string& url,
-                                       int x, int y, int width, int height, bool visible)
+std::string uiBuilder::writeThumbFrame(const char* nameAttribute, const std::string& name,
+                                       const std::string& url, int x, int y, int width, int height,
+                                       bool visible)
 {
     uiObjectParams o; // the id it was made with
     o.type = "thumb";
@@ -481,10 +491,12 @@ std::string uiBuilder::writeThumbFrame(const char* nameAttribute, const std::str
     return out;
 }
 
-std::string uiBuilder::writeFileThumb(const std::string& url, const std::string& name, const std::string& revision,
-                                      int x, int y, int width, int height, int fileID, int pageNumber,
-                                      int proofImageID, int folderID, bool visible, const std::string& fileOpenIcon,
-                                      const std::string& fileCloseIcon, const std::string& onClick, bool isClone)
+std::string uiBuilder::writeFileThumb(const std::string& url, const std::string& name,
+                                      const std::string& revision, int x, int y, int width, int height,
+                                      int fileID, int pageNumber, int proofImageID, int folderID,
+                                      bool visible, const std::string& fileOpenIcon,
+                                      const std::string& fileCloseIcon, const std::string& onClick,
+                                      bool isClone)
 {
     const S shortName = truncateTextToWidth(11, name, nullptr, "...", width);
     const S tooltip = shortName != name ? name : S();
@@ -509,14 +521,15 @@ std::string uiBuilder::writeFileThumb(const std::string& url, const std::string&
     out += writeImage(icon);
 
     const S nameY = writerInt((long long)height - 30);
-    uiTextFieldParams label = isClone
-        ? detail::textField("thumbName", "0", nameY, "100%", "15", "center", "light gray", 16, translateString("CLONE"))
-        : detail::textField("thumbName", "0", nameY, "100%", "15", "center", "white", 11, shortName);
+    uiTextFieldParams label =
+        isClone ? detail::textField("thumbName", "0", nameY, "100%", "15", "center", "light gray", 16,
+                                    translateString("CLONE"))
+                : detail::textField("thumbName", "0", nameY, "100%", "15", "center", "white", 11, shortName);
     label.tooltip = tooltip;
     out += writeTextField(label);
     if (!isClone) {
-        uiTextFieldParams line = detail::textField("thumbRevision", "0", writerInt((long long)height - 16), "100%", "15",
-                                                   "center", "white", 11, revision);
+        uiTextFieldParams line = detail::textField("thumbRevision", "0", writerInt((long long)height - 16),
+                                                   "100%", "15", "center", "white", 11, revision);
         out += writeTextField(line);
     }
     out += endObjectXml();
@@ -525,14 +538,15 @@ std::string uiBuilder::writeFileThumb(const std::string& url, const std::string&
 
 std::u16string uiBuilder::fileThumbMarkup(const std::u16string& url, const std::u16string& name,
                                           const std::u16string& revision, int x, int y, int width, int height,
-                                          int fileID, int pageNumber, int proofImageID, int folderID, bool visible,
-                                          const std::u16string& fileOpenIcon, const std::u16string& fileCloseIcon,
-                                          const std::u16string& onClick, bool isClone)
+                                          int fileID, int pageNumber, int proofImageID, int folderID,
+                                          bool visible, const std::u16string& fileOpenIcon,
+                                          const std::u16string& fileCloseIcon, const std::u16string& onClick,
+                                          bool isClone)
 {
-    return utf8ToWideString(writeFileThumb(wideToUtf8String(url), wideToUtf8String(name),
-                                           wideToUtf8String(revision), x, y, width, height, fileID, pageNumber,
-                                           proofImageID, folderID, visible, wideToUtf8String(fileOpenIcon),
-                                           wideToUtf8String(fileCloseIcon), wideToUtf8String(onClick), isClone));
+    return utf8ToWideString(writeFileThumb(
+        wideToUtf8String(url), wideToUtf8String(name), wideToUtf8String(revision), x, y, width, height,
+        fileID, pageNumber, proofImageID, folderID, visible, wideToUtf8String(fileOpenIcon),
+        wideToUtf8String(fileCloseIcon), wideToUtf8String(onClick), isClone));
 }
 
 } // namespace orvane

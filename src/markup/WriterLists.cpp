@@ -17,10 +17,12 @@ namespace {
 using S = std::string;
 using Texts = std::vector<std::string>;
 
+bool startsWith(const S& text, std::string_view prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
-bool startsWith(const S& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-const char* const kStripMarks[] = {"Alpha", "Grey",   "Red",    "Green", "Blue", "Cyan",
+const char* const kStripMarks[] = {"Alpha",   "Grey",   "Red",    "Green", "Blue", "Cyan",
                                    "Magenta", "Yellow", "Orange", "White", "Black"};
 
 uiScrollBarParams listScrollBar()
@@ -84,8 +86,8 @@ void applySavedTags(const S& listId, const Texts& labels, Texts& tags, bool colo
 }
 
 // The shadowed frame of a list or combo box.
-uiObjectParams listFrame(const char* type, const S& id, const S& x, const S& y, const S& width, const S& height,
-                         const S& color, const S& borderColor, bool visible)
+uiObjectParams listFrame(const char* type, const S& id, const S& x, const S& y, const S& width,
+                         const S& height, const S& color, const S& borderColor, bool visible)
 {
     uiObjectParams o = detail::objectBox(type, id, x, y, width, height, color);
     o.borderColor = borderColor;
@@ -107,7 +109,8 @@ void appendRowColours(S& out, const S& itemColor, const S& itemColorAlt)
 
 std::string uiBuilder::writeComboBox(uiComboBoxParams p)
 {
-    uiObjectParams o = listFrame("comboBox", p.id, p.x, p.y, p.width, p.height, p.color, p.borderColor, p.visible);
+    uiObjectParams o =
+        listFrame("comboBox", p.id, p.x, p.y, p.width, p.height, p.color, p.borderColor, p.visible);
     S out = beginObjectXml(o, false);
     writeStringAttribute(out, "changedSelectionAction", p.changedSelectionAction);
     out += " labelBoxHeight='" + writerInt(p.labelBoxHeight) + "'";
@@ -160,7 +163,8 @@ std::string uiBuilder::writeListViewItems(const uiListViewItemsParams& p)
     out += writeScrollBar(listScrollBar());
     Texts tags;
     tags.reserve(p.swatchColors.size());
-    for (const S& colour : p.swatchColors) tags.push_back("swatchTag:" + colour);
+    for (const S& colour : p.swatchColors)
+        tags.push_back("swatchTag:" + colour);
     out += listItemCollection(p.labels, p.labels, tags, p.width, p.itemHeight, p.itemColor, p.itemColorAlt,
                               p.textColor, p.fontSize);
     out += endObjectXml();
@@ -205,7 +209,8 @@ std::string uiBuilder::writeListItem(const contextMenuItem& entry)
         out += writeImage(icon);
     }
     if (entry.separatorAfter)
-        out += "<listItemSeparation x = '0' y = '24' width = '100%' height = '1' color = 'rgba(90%,90%,90%,100%)' />";
+        out += "<listItemSeparation x = '0' y = '24' width = '100%' height = '1' color = "
+               "'rgba(90%,90%,90%,100%)' />";
     out += endObjectXml();
     return out;
 }
@@ -251,8 +256,8 @@ std::string uiBuilder::writeListItemCollection(const Texts& labels, const Texts&
             out += writeListItemSeparation("0", y, width, itemHeight, colour);
             continue;
         }
-        const S row = writeColorListItem("0", y, width, itemHeight, labels[i], i < data.size() ? data[i] : S(), tag,
-                                         colour, textColor, fontSize);
+        const S row = writeColorListItem("0", y, width, itemHeight, labels[i],
+                                         i < data.size() ? data[i] : S(), tag, colour, textColor, fontSize);
         out += "<listItem64 content='" + base64Encode(row) + "'></listItem64>";
     }
     out += "</listItemCollection>";
@@ -326,7 +331,8 @@ std::string uiBuilder::writeColorListItem(const S& x, const S& y, const S& width
     return out;
 }
 
-std::string uiBuilder::writeListItemSeparation(const S& x, const S& y, const S& width, int height, const S& color)
+std::string uiBuilder::writeListItemSeparation(const S& x, const S& y, const S& width, int height,
+                                               const S& color)
 {
     uiObjectParams o;
     o.type = "listItemSeparation";
@@ -343,8 +349,8 @@ std::string uiBuilder::writeListItemSeparation(const S& x, const S& y, const S& 
     return out;
 }
 
-std::string uiBuilder::writeColorMarkStrip(const S& x, const S& y, const S& width, int height, const S& position,
-                                           const S& groupName, const S& listId)
+std::string uiBuilder::writeColorMarkStrip(const S& x, const S& y, const S& width, int height,
+                                           const S& position, const S& groupName, const S& listId)
 {
     Texts images, actions;
     for (const char* mark : kStripMarks) {
@@ -364,9 +370,10 @@ std::string uiBuilder::writeColorMarkStrip(const S& x, const S& y, const S& widt
                            "uploadSortedList(" + groupName + "," + listId + ")");
 }
 
-std::string uiBuilder::writeImageStrip(const Texts& images, const Texts& actions, const S& x, const S& y, int width,
-                                       int height, int spacing, const S& position, const S& restoreIcon,
-                                       const S& restoreAction, const S& uploadIcon, const S& uploadAction)
+std::string uiBuilder::writeImageStrip(const Texts& images, const Texts& actions, const S& x, const S& y,
+                                       int width, int height, int spacing, const S& position,
+                                       const S& restoreIcon, const S& restoreAction, const S& uploadIcon,
+                                       const S& uploadAction)
 {
     uiObjectParams o;
     o.type = "imageStrip";

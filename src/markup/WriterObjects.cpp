@@ -14,9 +14,12 @@ namespace {
 
 using S = std::string;
 
-S esc(std::string_view text) { return escapeAttribute(text); }
+S esc(std::string_view text)
+{
+    return escapeAttribute(text);
+}
 
-const char* const kColorMarks[] = {"grey", "red",    "green",  "blue",  "cyan",
+const char* const kColorMarks[] = {"grey",    "red",    "green",  "blue",  "cyan",
                                    "magenta", "yellow", "orange", "white", "black"};
 
 } // namespace
@@ -334,9 +337,9 @@ std::string uiBuilder::writeFloatingThumb(const std::string& url, int x, int y, 
     return out;
 }
 
-std::string uiBuilder::writeFolderThumb(const std::string& url, const std::string& name, int x, int y, int width,
-                                        int height, int folderID, int filesCount, bool visible, bool home,
-                                        const std::string& onClick)
+std::string uiBuilder::writeFolderThumb(const std::string& url, const std::string& name, int x, int y,
+                                        int width, int height, int folderID, int filesCount, bool visible,
+                                        bool home, const std::string& onClick)
 {
     const S shortName = truncateTextToWidth(11, name, nullptr, "...", width);
     const S tooltip = shortName.size() != name.size() ? name : S();
@@ -358,17 +361,17 @@ std::string uiBuilder::writeFolderThumb(const std::string& url, const std::strin
     writeBoolAttribute(icon.extraAttributes, "home", home);
     out += writeImage(icon);
 
-    uiTextFieldParams label = detail::textField("folderName", "0", writerInt((long long)height - 30), "100%", "15",
-                                                "center", "white", 11, shortName);
+    uiTextFieldParams label = detail::textField("folderName", "0", writerInt((long long)height - 30), "100%",
+                                                "15", "center", "white", 11, shortName);
     label.tooltip = tooltip;
     out += writeTextField(label);
 
     // The home tile's count keeps the field's default text, one blank.
-    const S count = home ? " "
+    const S count = home              ? " "
                     : filesCount == 1 ? "1 " + translateString("item")
                                       : writerInt(filesCount) + " " + translateString("items");
-    uiTextFieldParams info = detail::textField("folderInfo", "0", writerInt((long long)height - 16), "100%", "15",
-                                               "center", "grey", 11, count);
+    uiTextFieldParams info = detail::textField("folderInfo", "0", writerInt((long long)height - 16), "100%",
+                                               "15", "center", "grey", 11, count);
     out += writeTextField(info);
     out += endObjectXml();
     return out;
@@ -379,12 +382,13 @@ std::u16string uiBuilder::floatingThumbMarkup(const std::u16string& url, int x, 
     return utf8ToWideString(writeFloatingThumb(wideToUtf8String(url), x, y, width, height));
 }
 
-std::u16string uiBuilder::folderThumbMarkup(const std::u16string& url, const std::u16string& name, int x, int y,
-                                            int width, int height, int folderID, int filesCount, bool visible,
-                                            bool home, const std::u16string& onClick)
+std::u16string uiBuilder::folderThumbMarkup(const std::u16string& url, const std::u16string& name, int x,
+                                            int y, int width, int height, int folderID, int filesCount,
+                                            bool visible, bool home, const std::u16string& onClick)
 {
-    return utf8ToWideString(writeFolderThumb(wideToUtf8String(url), wideToUtf8String(name), x, y, width, height,
-                                             folderID, filesCount, visible, home, wideToUtf8String(onClick)));
+    return utf8ToWideString(writeFolderThumb(wideToUtf8String(url), wideToUtf8String(name), x, y, width,
+                                             height, folderID, filesCount, visible, home,
+                                             wideToUtf8String(onClick)));
 }
 
 } // namespace orvane

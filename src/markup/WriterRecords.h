@@ -75,9 +75,9 @@ struct uiGroupParams {
 /// One entry of a pop-up menu; its box's `enabled` is the entry's state.
 struct contextMenuItem : uiObjectParams {
     contextMenuItem() = default;
-    contextMenuItem(std::string entryId, std::string label, std::string action, bool enabled, bool separatorAfter,
-                    std::string icon = {}, std::string iconDown = {}, std::string iconDisabled = {},
-                    bool iconIsDown = false, int iconSize = 0);
+    contextMenuItem(std::string entryId, std::string label, std::string action, bool enabled,
+                    bool separatorAfter, std::string icon = {}, std::string iconDown = {},
+                    std::string iconDisabled = {}, bool iconIsDown = false, int iconSize = 0);
 
     std::string entryId;
     std::string label;

@@ -15,7 +15,10 @@ namespace orvane {
 
 namespace {
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
 
 // Code points for FTGL's wide calls (wchar_t is 32 bits here); an unpaired
 // surrogate measures as U+FFFD.
@@ -25,7 +28,8 @@ std::wstring toCodePoints(const std::u16string& text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t unit = text[i];
-        if (isHighSurrogate(char16_t(unit)) && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (isHighSurrogate(char16_t(unit)) && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             out += wchar_t(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
@@ -111,8 +115,8 @@ std::string truncateTextToWidth(int fontSize, const std::string& text, const cha
     return text.substr(0, keptLength(text.size(), width, room)) + (suffix ? suffix : "");
 }
 
-std::string truncateWideTextToWidth(int fontSize, const std::string& text, const char* prefix, const char* suffix,
-                                    int maximumWidth)
+std::string truncateWideTextToWidth(int fontSize, const std::string& text, const char* prefix,
+                                    const char* suffix, int maximumWidth)
 {
     FTFont* font = getCachedFont(fontSize, false, false);
     if (!font) return text;

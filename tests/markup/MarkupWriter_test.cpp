@@ -24,9 +24,11 @@ using MarkupWriter = orvane::test::WriterTest;
 
 // A default box as a group writes it, with the group's two flags.
 const char* const kDefaultGroupBox =
-    "<root><HBox x='0' y='0' width='100%' height='100%' color='black' borderColor='rgba(0,0,0,0)' align='absolute'"
+    "<root><HBox x='0' y='0' width='100%' height='100%' color='black' borderColor='rgba(0,0,0,0)' "
+    "align='absolute'"
     " clip='false' enabled='true' toggle='false' selected='false' opacity='255' shadow='false' shadowSize='0'"
-    " spacing='2' isStripBox='true' visible='false' priority='0' renderChildrenOnly='0' mouseEventsOnInvisible='1'"
+    " spacing='2' isStripBox='true' visible='false' priority='0' renderChildrenOnly='0' "
+    "mouseEventsOnInvisible='1'"
     " fadeEffect='0' detectionRectExpanded='1' maskOverPrevious='0' dynamic='0' draggable='false'"
     " positionCentered='0' cornerSize='0' returnTrueIfContainsMouseOnMoveEvent='false'"
     " slightlyTransparentBackground='true'></HBox></root>";
@@ -37,8 +39,8 @@ TEST_F(MarkupWriter, defaultGroupIsOneGroupBoxWithItsBoxInBase64)
     uiGroupParams group;
     builder.writeGroup(group);
     EXPECT_TRUE(builder.finish());
-    EXPECT_EQ(builder.documentText(),
-              "<root><groupBox id='object1' type='strip' content='" + base64Encode(kDefaultGroupBox) + "'/></root>");
+    EXPECT_EQ(builder.documentText(), "<root><groupBox id='object1' type='strip' content='" +
+                                          base64Encode(kDefaultGroupBox) + "'/></root>");
 }
 
 TEST_F(MarkupWriter, objectsCarryIdTypeFramingFlagsAndTheirBody)
@@ -71,10 +73,11 @@ TEST_F(MarkupWriter, objectsCarryIdTypeFramingFlagsAndTheirBody)
     EXPECT_EQ(text.substr(text.size() - 20), "'></object64></root>");
 
     const std::string body = test::decodedContent(text, "//object64[@id='object1']");
-    EXPECT_EQ(body.rfind("<objectXml type='rect' id='object1'><HBox x='0' y='0' width='100%' height='100%'"
-                         " color='black' borderColor='rgba(0,0,0,0)' align='absolute' clip='false' enabled='false'",
-                         0),
-              0u)
+    EXPECT_EQ(
+        body.rfind("<objectXml type='rect' id='object1'><HBox x='0' y='0' width='100%' height='100%'"
+                   " color='black' borderColor='rgba(0,0,0,0)' align='absolute' clip='false' enabled='false'",
+                   0),
+        0u)
         << body;
     EXPECT_NE(body.find("cornerSize='0'></HBox><child/></objectXml>"), std::string::npos) << body;
 }
@@ -113,12 +116,30 @@ TEST_F(MarkupWriter, emptyTextsWriteNoAttributeWhileFlagsAndNumbersAlwaysDo)
     rect.x.clear();
     const Markup box("<HBox" + uiBuilder::writeRectAttributes(rect) + "/>");
     ASSERT_TRUE(box.parsed());
-    EXPECT_EQ(box.attributeNames("/HBox"),
-              (std::vector<std::string>{"y", "width", "height", "borderColor", "clip", "enabled", "toggle",
-                                        "selected", "opacity", "shadow", "shadowSize", "spacing", "isStripBox",
-                                        "visible", "priority", "renderChildrenOnly", "mouseEventsOnInvisible",
-                                        "fadeEffect", "detectionRectExpanded", "maskOverPrevious", "dynamic",
-                                        "draggable", "positionCentered", "cornerSize"}));
+    EXPECT_EQ(box.attributeNames("/HBox"), (std::vector<std::string>{"y",
+                                                                     "width",
+                                                                     "height",
+                                                                     "borderColor",
+                                                                     "clip",
+                                                                     "enabled",
+                                                                     "toggle",
+                                                                     "selected",
+                                                                     "opacity",
+                                                                     "shadow",
+                                                                     "shadowSize",
+                                                                     "spacing",
+                                                                     "isStripBox",
+                                                                     "visible",
+                                                                     "priority",
+                                                                     "renderChildrenOnly",
+                                                                     "mouseEventsOnInvisible",
+                                                                     "fadeEffect",
+                                                                     "detectionRectExpanded",
+                                                                     "maskOverPrevious",
+                                                                     "dynamic",
+                                                                     "draggable",
+                                                                     "positionCentered",
+                                                                     "cornerSize"}));
 }
 
 struct ValueRow {
@@ -197,11 +218,14 @@ TEST_F(MarkupWriter, idsStayUniqueAcrossThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&made, t] {
-            for (int i = 0; i < kEach; ++i) made[t].push_back(makeObjectId());
+            for (int i = 0; i < kEach; ++i)
+                made[t].push_back(makeObjectId());
         });
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     std::set<std::string> all;
-    for (const auto& list : made) all.insert(list.begin(), list.end());
+    for (const auto& list : made)
+        all.insert(list.begin(), list.end());
     EXPECT_EQ(all.size(), std::size_t(kThreads * kEach));
     EXPECT_EQ(makeGroupObjectId(), "object1") << "group ids count apart";
     EXPECT_EQ(makeStripId(), "strip1");
@@ -238,7 +262,8 @@ TEST_F(MarkupWriter, truncationKeepsWhatFitsBesideTheSuffix)
     // Room for half the text once the suffix is placed.
     const int maximum = width / 2 + fittingWidth("...");
     EXPECT_EQ(truncateTextToWidth(11, name, nullptr, "...", maximum), std::string(20, 'n') + "...");
-    EXPECT_EQ(truncateTextToWidth(11, name, nullptr, "...", width), name) << "a text that fits gains no suffix";
+    EXPECT_EQ(truncateTextToWidth(11, name, nullptr, "...", width), name)
+        << "a text that fits gains no suffix";
     EXPECT_EQ(truncateTextToWidth(11, name, nullptr, nullptr, width - 1).size(), 39u);
     EXPECT_EQ(truncateTextToWidth(11, name, nullptr, "...", 2), "...") << "no room left keeps none of it";
     EXPECT_EQ(truncateTextToWidth(11, "", nullptr, "...", 0), "");
@@ -251,7 +276,8 @@ TEST_F(MarkupWriter, wideTruncationNeverSplitsACharacter)
         << "non-ASCII text comes back with control characters replaced, even when it fits";
     // Letters outside the basic plane are surrogate pairs in UTF-16.
     std::string text;
-    for (int i = 0; i < 12; ++i) text += "a\xf0\x9d\x90\x80"; // MATHEMATICAL BOLD CAPITAL A
+    for (int i = 0; i < 12; ++i)
+        text += "a\xf0\x9d\x90\x80"; // MATHEMATICAL BOLD CAPITAL A
     for (int maximum = 0; maximum < 400; maximum += 3) {
         const std::string cut = truncateTextToWidth(11, text, nullptr, "...", maximum);
         EXPECT_EQ(cut.find("\xef\xbf\xbd"), std::string::npos) << "a half pair became U+FFFD at " << maximum;

@@ -38,7 +38,10 @@ void writeFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string entry(const std::string& names, const std::string& tags) { return base64Encode(names + "|" + tags); }
+std::string entry(const std::string& names, const std::string& tags)
+{
+    return base64Encode(names + "|" + tags);
+}
 
 class SortedLists : public orvane::test::WriterTest {
 protected:
@@ -84,8 +87,8 @@ TEST_F(SortedLists, profileListsShareOneEntryAndLinesAreWrittenInNameOrder)
     uiActions actions;
     EXPECT_TRUE(actions.writeSortedListsFile("simProfilesCombo", {"ISO", "GRACoL"}, {"red"}));
     EXPECT_TRUE(actions.writeSortedListsFile("inks", {"Cyan"}, {"blue"}));
-    EXPECT_EQ(fileText(path), "inks:" + entry("Cyan", "blue") + "\r\nsourceProfilesCombo:" +
-                                  entry("ISO\nGRACoL", "red\nnone") + "\r\n");
+    EXPECT_EQ(fileText(path), "inks:" + entry("Cyan", "blue") +
+                                  "\r\nsourceProfilesCombo:" + entry("ISO\nGRACoL", "red\nnone") + "\r\n");
     EXPECT_EQ(tagsAfter("sourceProfilesList", {"GRACoL", "ISO"}), (Texts{"none", "colorTag:red"}));
     EXPECT_EQ(tagsAfter("download4PrintProfilesCombo", {"ISO"}), Texts{"colorTag:red"});
 
@@ -107,7 +110,8 @@ TEST_F(SortedLists, fileLinesNeedExactlyOneColonAndTheLaterWins)
 TEST_F(SortedLists, savedTagsAreMatchedByText)
 {
     writeFile(path, "inks:" + entry("Cyan\nCyan\nGold\nBlack", "green\nred\n\nnone") + "\n");
-    EXPECT_EQ(tagsAfter("inks", {"Cyan", "Spot 1", "", "Black", "Gold"}, {"colorTag:grey", "colorTag:blue", "keep"}),
+    EXPECT_EQ(tagsAfter("inks", {"Cyan", "Spot 1", "", "Black", "Gold"},
+                        {"colorTag:grey", "colorTag:blue", "keep"}),
               (Texts{"colorTag:green", "colorTag:blue", "keep", "none", ""}))
         << "first occurrence wins, unmatched keep their tag, an empty text is skipped, none stays none";
     EXPECT_EQ(tagsAfter("inks", {"", ""}), Texts{}) << "empty texts are not padded";
@@ -125,7 +129,8 @@ TEST_F(SortedLists, textsThatWouldBreakTheEntryAreLeftOut)
     EXPECT_EQ(tagsAfter("inks", {"Cyan", "two\nlines", "a|b", "Black"}),
               (Texts{"colorTag:green", "none", "none", "colorTag:blue"}));
     EXPECT_TRUE(actions.writeSortedListsFile("papers", {"Matte", ""}, {"green", "red"}));
-    EXPECT_EQ(tagsAfter("papers", {"Matte"}), Texts{"colorTag:green"}) << "a trailing empty text made it unreadable";
+    EXPECT_EQ(tagsAfter("papers", {"Matte"}), Texts{"colorTag:green"})
+        << "a trailing empty text made it unreadable";
     EXPECT_TRUE(actions.writeSortedListsFile("papers", {"Matte", "Gloss"}, {"green", ""}));
     EXPECT_EQ(tagsAfter("papers", {"Matte", "Gloss"}, {"x", "y"}), (Texts{"colorTag:green", "none"}));
     EXPECT_TRUE(actions.writeSortedListsMap(path + ".x", {{"a\nforged", entry("x", "y")}}));
@@ -193,7 +198,8 @@ TEST_F(SortedLists, aFailedWriteLeavesTheOldFileByteForByte)
     {
         // Root writes into read-only folders: a file-size limit fails the write for anyone.
         const test::ScopedFileSizeLimit full(4);
-        EXPECT_FALSE(actions.writeSortedListsFile("inks", {"Cyan", "Magenta", "Yellow"}, {"red", "red", "red"}));
+        EXPECT_FALSE(
+            actions.writeSortedListsFile("inks", {"Cyan", "Magenta", "Yellow"}, {"red", "red", "red"}));
     }
     EXPECT_EQ(fileText(path), before);
 }
@@ -205,9 +211,10 @@ TEST_F(SortedLists, actionsShortOfArgumentsAreIgnored)
         const char* name;
         Texts arguments;
     };
-    for (const Row& row : {Row{"listItemImageClicked", {"g", "l"}}, Row{"listItemColorPicked", {"g", "l", "1", "2"}},
-                           Row{"imageClickedFromImageStrip", {"g"}}, Row{"clearLocalSortedList", {"g"}},
-                           Row{"uploadSortedList", {}}, Row{"searchFilterList", {"p", "g"}}}) {
+    for (const Row& row :
+         {Row{"listItemImageClicked", {"g", "l"}}, Row{"listItemColorPicked", {"g", "l", "1", "2"}},
+          Row{"imageClickedFromImageStrip", {"g"}}, Row{"clearLocalSortedList", {"g"}},
+          Row{"uploadSortedList", {}}, Row{"searchFilterList", {"p", "g"}}}) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(actions.performAction(row.name, row.arguments));
     }

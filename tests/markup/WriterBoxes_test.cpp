@@ -28,7 +28,8 @@ struct Filed {
         document = "<root>" + builder.documentText();
         const Markup doc(document);
         ids = doc.all("/root/object64", "id");
-        for (const std::string& content : doc.all("/root/object64", "content")) bodies.push_back(base64Decode(content));
+        for (const std::string& content : doc.all("/root/object64", "content"))
+            bodies.push_back(base64Decode(content));
     }
     Markup body(std::size_t i = 0) const { return Markup(bodies.at(i)); }
     std::string document;
@@ -40,10 +41,10 @@ TEST_F(BoxWriters, imageButtonsSitInABoxTwoPixelsLarger)
 {
     uiBuilder builder;
     builder.addImageButton(true, "zoomIn", "toolbar/zoomIn.png", "toolbar/zoomInDown.png", "", "zoomIn()",
-                           "zoomInHold()", "Zoom in", false, "10", "5", 30, 20, true, false, "", "", 0, 0, 12, "",
-                           false, false, 0.4f);
-    builder.addImageButton(true, "", "", "", "", "pressed()", "held()", "", false, "0", "0", 30, 20, true, true,
-                           "lbl", "Label", 34, 2, 11, "white", true, true, 0.25f);
+                           "zoomInHold()", "Zoom in", false, "10", "5", 30, 20, true, false, "", "", 0, 0, 12,
+                           "", false, false, 0.4f);
+    builder.addImageButton(true, "", "", "", "", "pressed()", "held()", "", false, "0", "0", 30, 20, true,
+                           true, "lbl", "Label", 34, 2, 11, "white", true, true, 0.25f);
     const Filed filed(builder);
     ASSERT_EQ(filed.ids.size(), 2u);
     EXPECT_EQ(filed.ids[0], "zoomIn");
@@ -74,8 +75,8 @@ TEST_F(BoxWriters, wideImageButtonsConvertEveryTextWithoutThrowing)
 {
     uiBuilder builder;
     const std::u16string broken = std::u16string(u"caf\u00e9 ") + char16_t(0xDC00);
-    builder.addImageButtonW(true, u"b", u"", u"", u"", u"go()", u"", broken, false, u"0", u"0", 16, 16, true, true,
-                            u"l", broken, 0, 0, 12, u"white", false, false, 0.4f);
+    builder.addImageButtonW(true, u"b", u"", u"", u"", u"go()", u"", broken, false, u"0", u"0", 16, 16, true,
+                            true, u"l", broken, 0, 0, 12, u"white", false, false, 0.4f);
     const Filed filed(builder);
     EXPECT_EQ(filed.body().at("//textField", "text"), "caf\xc3\xa9 \xef\xbf\xbd");
     EXPECT_EQ(filed.body().at("//image", "tooltip"), "caf\xc3\xa9 \xef\xbf\xbd");
@@ -84,8 +85,8 @@ TEST_F(BoxWriters, wideImageButtonsConvertEveryTextWithoutThrowing)
 TEST_F(BoxWriters, inputAndLabelBoxesNameTheirFieldsApart)
 {
     uiBuilder builder;
-    builder.addInputBox(true, "name", false, 40, "0", "0", 200, 24, false, "x", "", "edit(?*)", "", 8, 12, "black",
-                        "white", "left");
+    builder.addInputBox(true, "name", false, 40, "0", "0", 200, 24, false, "x", "", "edit(?*)", "", 8, 12,
+                        "black", "white", "left");
     builder.addLabel(true, "title", "0", "0", "100%", "20", "Title", 4, 12, "white", "black", "left", true);
     const Filed filed(builder);
     EXPECT_EQ(filed.ids, (Names{"nameBox", "title"}));
@@ -94,7 +95,8 @@ TEST_F(BoxWriters, inputAndLabelBoxesNameTheirFieldsApart)
     EXPECT_EQ(filed.body(0).at("//textField", "editable"), "true");
     EXPECT_EQ(filed.body(1).at("//textField", "id"), "titleText");
     EXPECT_EQ(filed.body(1).at("//textField", "width"), "100%");
-    EXPECT_EQ(filed.body(1).at("//textField", "notexture"), "true") << "the background flag asks for no texture";
+    EXPECT_EQ(filed.body(1).at("//textField", "notexture"), "true")
+        << "the background flag asks for no texture";
     EXPECT_EQ(filed.body(1).at("//textField", "maximumCount"), "1000");
 }
 
@@ -140,8 +142,8 @@ TEST_F(BoxWriters, scrollersPlaceTheirPercentField)
 TEST_F(BoxWriters, renameBoxCentresItsPanel)
 {
     uiBuilder builder;
-    builder.addRenameBox("rename", "0", "0", "100%", "100%", "rgba(0%,0%,0%,50%)", 300, 120, "grey", "newName", 200,
-                         "Rename", "old'name", 12, "OK", "renameDone()", true);
+    builder.addRenameBox("rename", "0", "0", "100%", "100%", "rgba(0%,0%,0%,50%)", 300, 120, "grey",
+                         "newName", 200, "Rename", "old'name", 12, "OK", "renameDone()", true);
     const Markup body = Filed(builder).body();
     EXPECT_EQ(body.at("//rect[@id='renameBox2']", "x"), "50%-150");
     EXPECT_EQ(body.at("//rect[@id='renameBox2']", "y"), "50%-60");
@@ -159,7 +161,8 @@ TEST_F(BoxWriters, menuEntriesStackTwentySixApart)
 {
     uiBuilder builder;
     int y = 1;
-    for (const char* id : {"a", "b", ""}) builder.addMenuEntry(contextMenuItem(id, id, "act()", true, false), y, true);
+    for (const char* id : {"a", "b", ""})
+        builder.addMenuEntry(contextMenuItem(id, id, "act()", true, false), y, true);
     EXPECT_EQ(y, 79);
     const Filed filed(builder);
     ASSERT_EQ(filed.ids.size(), 3u);
@@ -205,13 +208,16 @@ TEST_F(BoxWriters, smallObjectsKeepTheirKinds)
 
 // --- wide-text snippets ------------------------------------------------------------
 
-Markup wide(const std::u16string& text) { return Markup(wideToUtf8(text)); }
+Markup wide(const std::u16string& text)
+{
+    return Markup(wideToUtf8(text));
+}
 
 TEST_F(BoxWriters, toolbarButtonSnippetsGrowTheirBox)
 {
-    const Markup button = wide(toolbarButtonMarkup(true, u"fit", u"toolbar/fit.png", u"d", u"x", u"fit()", u"",
-                                                   u"Fit", false, u"0", u"0", 26, 26, true, true, u"l", u"Fit's",
-                                                   30, 2, 11, u"white", true, false));
+    const Markup button = wide(toolbarButtonMarkup(true, u"fit", u"toolbar/fit.png", u"d", u"x", u"fit()",
+                                                   u"", u"Fit", false, u"0", u"0", 26, 26, true, true, u"l",
+                                                   u"Fit's", 30, 2, 11, u"white", true, false));
     ASSERT_TRUE(button.parsed());
     EXPECT_EQ(button.at("/root/HBox", "width"), "30");
     EXPECT_EQ(button.at("/root/HBox", "height"), "30");
@@ -219,23 +225,23 @@ TEST_F(BoxWriters, toolbarButtonSnippetsGrowTheirBox)
     EXPECT_EQ(button.at("/root/textField", "height"), "15");
     EXPECT_EQ(button.at("/root/textField", "text"), "Fit's");
 
-    const std::u16string release = toolbarButtonMarkupRelease(true, u"a", u"s", u"d", u"x", u"c()", u"r()", u"h()",
-                                                               u"", false, u"0", u"0", 16, 16, true, false, u"",
-                                                               u"", 0, 0, 0, u"", false, false);
+    const std::u16string release =
+        toolbarButtonMarkupRelease(true, u"a", u"s", u"d", u"x", u"c()", u"r()", u"h()", u"", false, u"0",
+                                   u"0", 16, 16, true, false, u"", u"", 0, 0, 0, u"", false, false);
     EXPECT_NE(release.find(u" onRelease='r()' onClick='c()' onHold='h()' transferAction='true'/>"),
               std::u16string::npos);
     EXPECT_EQ(wide(release).count("//textField"), 0u);
-    const Markup noMask = wide(toolbarButtonMarkupNoMask(true, u"a", u"s", u"d", u"x", u"c()", u"", u"", false,
-                                                         u"0", u"0", 16, 16, true));
+    const Markup noMask = wide(toolbarButtonMarkupNoMask(true, u"a", u"s", u"d", u"x", u"c()", u"", u"",
+                                                         false, u"0", u"0", 16, 16, true));
     EXPECT_EQ(noMask.at("/root/HBox", "width"), "18");
     EXPECT_EQ(noMask.at("/root/HBox", "maskOverPrevious"), "false");
 }
 
 TEST_F(BoxWriters, dropDownAndScrollerSnippets)
 {
-    const std::u16string text = dropDownMarkup(u"0", u"0", 160, 24, u"i", u"id", 24, 20, u"c", u"cc", u"b", u"l",
-                                               {u"Approved", u"Rejected", u"A & B"}, {u"ok", u"no"}, u"w", u"g", 12,
-                                               11, u"black");
+    const std::u16string text =
+        dropDownMarkup(u"0", u"0", 160, 24, u"i", u"id", 24, 20, u"c", u"cc", u"b", u"l",
+                       {u"Approved", u"Rejected", u"A & B"}, {u"ok", u"no"}, u"w", u"g", 12, 11, u"black");
     const Markup drop = wide(text);
     ASSERT_TRUE(drop.parsed());
     EXPECT_EQ(drop.at("/root/scrollBar", "x"), "144");
@@ -245,18 +251,19 @@ TEST_F(BoxWriters, dropDownAndScrollerSnippets)
     EXPECT_EQ(drop.all("/root/listItem", "data"), (Names{"ok", "no", "<none>"}));
     EXPECT_EQ(drop.at("/root/listItem[3]", "text"), "A & B");
     EXPECT_NE(text.find(u"' height = '20'"), std::u16string::npos);
-    EXPECT_EQ(wide(dropDownMarkup(u"0", u"0", 160, 24, u"", u"", 24, 20, u"", u"", u"", u"", {}, {}, u"", u"", 12,
-                                  11, u""))
+    EXPECT_EQ(wide(dropDownMarkup(u"0", u"0", 160, 24, u"", u"", 24, 20, u"", u"", u"", u"", {}, {}, u"", u"",
+                                  12, 11, u""))
                   .at("/root/textField", "text"),
               "Select an item...");
 
-    const Markup zoom = wide(zoomScrollerMarkup(u"zoom", u"c", u"cd", u"m", u"p", u"zoomed(?*)", u"0", u"0", 200, 20,
-                                                true));
+    const Markup zoom =
+        wide(zoomScrollerMarkup(u"zoom", u"c", u"cd", u"m", u"p", u"zoomed(?*)", u"0", u"0", 200, 20, true));
     EXPECT_EQ(zoom.at("/root/scrollBar", "width"), "152");
     EXPECT_EQ(zoom.at("/root/textField[@id='percent']", "x"), "152");
     EXPECT_EQ(zoom.at("/root/textField[@id='percent']", "editCallback"), "magnificationFieldEdited(zoom?*)");
     EXPECT_EQ(zoom.at("/root/textField[2]", "x"), "184");
-    EXPECT_EQ(wide(zoomScrollerMarkup(u"z", u"", u"", u"", u"", u"", u"0", u"0", 200, 20, false)).count("//textField"),
+    EXPECT_EQ(wide(zoomScrollerMarkup(u"z", u"", u"", u"", u"", u"", u"0", u"0", 200, 20, false))
+                  .count("//textField"),
               0u);
 }
 
@@ -271,7 +278,8 @@ TEST_F(BoxWriters, spacerSnippetsChooseTheirBoxByWidth)
 
 TEST_F(BoxWriters, writerSnippetsConvertTheirRecords)
 {
-    const Markup box = wide(checkboxMarkup(u"agree", u"I agree", u"agree()", u"0", u"0", 120, 20, false, false));
+    const Markup box =
+        wide(checkboxMarkup(u"agree", u"I agree", u"agree()", u"0", u"0", 120, 20, false, false));
     EXPECT_EQ(box.at("//textField", "width"), "120-20");
     EXPECT_EQ(box.at("//textField", "color"), "white");
 

@@ -30,13 +30,37 @@ TEST_F(ElementWriters, textFieldWritesItsAttributesInOrder)
     uiBuilder builder;
     const std::string text = builder.writeTextField(field);
     EXPECT_EQ(text.substr(text.size() - 13), "></textField>");
-    EXPECT_EQ(Markup(text).attributeNames("/textField"),
-              (Names{"x", "y", "width", "height", "id", "align", "color", "text64", "text", "tooltip", "emptyValue",
-                     "fontSize", "weight", "number", "numberMinValue", "numberMaxValue", "maximumCount", "multiline",
-                     "native", "topmost", "editCallback", "changedCallback", "editable", "centerVertically",
-                     "backgroundColor", "background", "notexture"}));
-    EXPECT_NE(text.find(" text=' '"), std::string::npos) << "the default text is one blank, written beside text64";
-    EXPECT_NE(text.find(" fontSize='12' weight='normal' number='false' numberMinValue='-200000'"), std::string::npos);
+    EXPECT_EQ(Markup(text).attributeNames("/textField"), (Names{"x",
+                                                                "y",
+                                                                "width",
+                                                                "height",
+                                                                "id",
+                                                                "align",
+                                                                "color",
+                                                                "text64",
+                                                                "text",
+                                                                "tooltip",
+                                                                "emptyValue",
+                                                                "fontSize",
+                                                                "weight",
+                                                                "number",
+                                                                "numberMinValue",
+                                                                "numberMaxValue",
+                                                                "maximumCount",
+                                                                "multiline",
+                                                                "native",
+                                                                "topmost",
+                                                                "editCallback",
+                                                                "changedCallback",
+                                                                "editable",
+                                                                "centerVertically",
+                                                                "backgroundColor",
+                                                                "background",
+                                                                "notexture"}));
+    EXPECT_NE(text.find(" text=' '"), std::string::npos)
+        << "the default text is one blank, written beside text64";
+    EXPECT_NE(text.find(" fontSize='12' weight='normal' number='false' numberMinValue='-200000'"),
+              std::string::npos);
 }
 
 struct CallbackRow {
@@ -109,15 +133,17 @@ TEST_F(ElementWriters, imagesCarryTheirSourceInBase64AndExtrasLast)
     image.extraAttributes = " fileID='7'";
     uiBuilder builder;
     const std::string text = builder.writeImage(image);
-    EXPECT_EQ(text, "<image id='i' x='0' y='0' width='16' height='16' margin='0' transferAction='true' align='left'"
-                    " source64='" +
-                        base64Encode("toolbar/a b.png") +
-                        "' down='toolbar/down.png' onClick='go()' isDown='false' holdTriggerDelay='0.4'"
-                        " preserveRatio='true' fileID='7'></image>");
+    EXPECT_EQ(text,
+              "<image id='i' x='0' y='0' width='16' height='16' margin='0' transferAction='true' align='left'"
+              " source64='" +
+                  base64Encode("toolbar/a b.png") +
+                  "' down='toolbar/down.png' onClick='go()' isDown='false' holdTriggerDelay='0.4'"
+                  " preserveRatio='true' fileID='7'></image>");
     uiImageParams plain;
     plain.source = "a.png";
-    EXPECT_EQ(builder.writeSimpleImage(plain), "<image x='0' y='0' width='16' height='16' margin='0' align='left'"
-                                               " source='a.png' preserveRatio='true'></image>");
+    EXPECT_EQ(builder.writeSimpleImage(plain),
+              "<image x='0' y='0' width='16' height='16' margin='0' align='left'"
+              " source='a.png' preserveRatio='true'></image>");
 }
 
 TEST_F(ElementWriters, barsAndClickableRects)
@@ -177,8 +203,8 @@ TEST_F(ElementWriters, noteItemsCarryTheNoteIdInEveryAction)
 {
     uiBuilder builder;
     const std::string note = "It's <fine> & \"done\"";
-    const Markup item(builder.writeNoteItem(1234567, 0, 40, "100%", 90, note, "2024-01-02", "users/a.png", "Ann",
-                                            false, true, false));
+    const Markup item(builder.writeNoteItem(1234567, 0, 40, "100%", 90, note, "2024-01-02", "users/a.png",
+                                            "Ann", false, true, false));
     ASSERT_TRUE(item.parsed());
     EXPECT_EQ(item.at("//HBox", "noteID"), "1234567");
     EXPECT_EQ(item.at("/objectXml", "type"), "noteItem");
@@ -190,7 +216,8 @@ TEST_F(ElementWriters, noteItemsCarryTheNoteIdInEveryAction)
     EXPECT_EQ(item.at("//textField[@id='text']", "notexture"), "true");
     EXPECT_EQ(base64Decode(item.at("//textField[@id='text']", "text64")), note);
     EXPECT_EQ(item.at("//textField[@id='text']", "width"), "100%-65");
-    EXPECT_EQ(item.at("//objectXml[@id='reply']//textField", "notexture"), "true") << "Reply is drawn untextured";
+    EXPECT_EQ(item.at("//objectXml[@id='reply']//textField", "notexture"), "true")
+        << "Reply is drawn untextured";
     EXPECT_EQ(item.at("//objectXml[@id='done']//textField", "notexture"), "false");
     EXPECT_EQ(item.count("//textField[@id='fxLogo']"), 0u);
     EXPECT_FALSE(forceNoTexture()) << "the flag is put back";
@@ -206,8 +233,8 @@ TEST_F(ElementWriters, noteItemsCarryTheNoteIdInEveryAction)
 TEST_F(ElementWriters, fileThumbsShortenLongNamesAndKeepServerTextsInside)
 {
     uiBuilder builder;
-    const Markup fits(builder.writeFileThumb("http://srv/f", "a.tif", "rev 2", 0, 0, 120, 90, 1234567, 3, 42, 7,
-                                             true, "", "", "open(1)", false));
+    const Markup fits(builder.writeFileThumb("http://srv/f", "a.tif", "rev 2", 0, 0, 120, 90, 1234567, 3, 42,
+                                             7, true, "", "", "open(1)", false));
     EXPECT_EQ(fits.at("//textField[@id='thumbName']", "tooltip"), "<none>");
     EXPECT_EQ(fits.at("//textField[@id='thumbName']", "y"), "60");
     EXPECT_EQ(fits.at("//textField[@id='thumbRevision']", "y"), "74");
@@ -228,7 +255,8 @@ TEST_F(ElementWriters, fileThumbsShortenLongNamesAndKeepServerTextsInside)
               fits.attributeNames("//textField[@id='thumbName']").size() + 1)
         << "the tooltip, and no attribute a server name adds";
 
-    const Markup clone(builder.writeFileThumb("u", "a.tif", "r", 0, 0, 120, 90, 1, 1, 1, 1, true, "", "", "", true));
+    const Markup clone(
+        builder.writeFileThumb("u", "a.tif", "r", 0, 0, 120, 90, 1, 1, 1, 1, true, "", "", "", true));
     EXPECT_EQ(clone.at("//textField[@id='thumbName']", "text"), "CLONE");
     EXPECT_EQ(clone.at("//textField[@id='thumbName']", "color"), "light gray");
     EXPECT_EQ(clone.at("//textField[@id='thumbName']", "fontSize"), "16");
@@ -236,18 +264,17 @@ TEST_F(ElementWriters, fileThumbsShortenLongNamesAndKeepServerTextsInside)
 
     // A lone surrogate from the wide side becomes U+FFFD, nothing throws.
     const std::u16string bad = std::u16string(u"bad") + char16_t(0xD800) + u".tif";
-    const std::u16string wide = builder.fileThumbMarkup(u"u", bad, u"", 0, 0, 120, 90, 1, 1, 1, 1, true, u"", u"",
-                                                        u"", false);
+    const std::u16string wide =
+        builder.fileThumbMarkup(u"u", bad, u"", 0, 0, 120, 90, 1, 1, 1, 1, true, u"", u"", u"", false);
     EXPECT_NE(wide.find(u"bad\uFFFD.tif"), std::u16string::npos);
 }
 
 TEST_F(ElementWriters, inputDescriptionMarksSecretFieldsAndNeverNamesThem)
 {
     uiBuilder builder;
-    const std::string text = builder.inputFieldMarkup("ftlk_edit", false, false, true, 10, 20, 200, 24,
-                                                      base64Encode("pass"), 255, 0, 0, "", 4, true, "helvetica", 12,
-                                                      "rgb(255,255,255)", "rgb(0,0,0)", "rgb(0,0,255)", "ok(?*)",
-                                                      "", true);
+    const std::string text = builder.inputFieldMarkup(
+        "ftlk_edit", false, false, true, 10, 20, 200, 24, base64Encode("pass"), 255, 0, 0, "", 4, true,
+        "helvetica", 12, "rgb(255,255,255)", "rgb(0,0,0)", "rgb(0,0,255)", "ok(?*)", "", true);
     EXPECT_EQ(text.rfind("<root x='10' y='20' width='200' height='24' topmost='true' text='", 0), 0u) << text;
     EXPECT_NE(text.find(" native='true' secret='true'/>"), std::string::npos);
     EXPECT_EQ(text.find("ftlk_edit"), std::string::npos);

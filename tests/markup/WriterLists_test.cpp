@@ -46,22 +46,24 @@ std::vector<std::string> rowsOf(const std::string& markup)
 Names rowAttribute(const std::string& markup, const std::string& path, const char* attribute)
 {
     Names values;
-    for (const std::string& row : rowsOf(markup)) values.push_back(Markup(row).at(path, attribute));
+    for (const std::string& row : rowsOf(markup))
+        values.push_back(Markup(row).at(path, attribute));
     return values;
 }
 
 TEST_F(ListWriters, rowsAlternateTheirColoursAndStack)
 {
     uiBuilder builder;
-    const std::string rows = builder.listItemCollection({"a", "b", "c"}, {"1", "2", "3"}, {}, "100%", 20, "white",
-                                                        "grey", "black", 12);
+    const std::string rows = builder.listItemCollection({"a", "b", "c"}, {"1", "2", "3"}, {}, "100%", 20,
+                                                        "white", "grey", "black", 12);
     EXPECT_EQ(Markup(rows).at("/listItemCollection", "count"), "3");
     EXPECT_EQ(rowAttribute(rows, "//HBox", "y"), (Names{"0", "20", "40"}));
     EXPECT_EQ(rowAttribute(rows, "//HBox", "color"), (Names{"white", "grey", "white"}));
     EXPECT_EQ(rowAttribute(rows, "//HBox", "data"), (Names{"1", "2", "3"}));
     EXPECT_EQ(rowAttribute(rows, "//textField", "x"), (Names{"4", "4", "4"})) << "untagged rows start at 4";
 
-    const std::string shortData = builder.listItemCollection({"a", "b"}, {"1"}, {}, "100%", 20, "w", "w", "k", 12);
+    const std::string shortData =
+        builder.listItemCollection({"a", "b"}, {"1"}, {}, "100%", 20, "w", "w", "k", 12);
     EXPECT_EQ(rowAttribute(shortData, "//HBox", "data"), (Names{"1", "<none>"}))
         << "a row without data gets none rather than a read past the list";
     EXPECT_EQ(builder.listItemCollection({}, {}, {}, "100%", 20, "", "", "", 12),
@@ -76,10 +78,14 @@ struct TagRow {
 };
 
 const TagRow kTags[] = {
-    {"one tag marks every row", {"colorTag:Red"}, {"20", "20", "20"},
+    {"one tag marks every row",
+     {"colorTag:Red"},
+     {"20", "20", "20"},
      {"toolbar/colorMarkRed.png", "toolbar/colorMarkRed.png", "toolbar/colorMarkRed.png"}},
     {"unknown tags, the third row untagged", {"a", "b"}, {"0", "0", "4"}, {"-", "-", "-"}},
-    {"empty mark name is Grey, none is no mark", {"colorTag:", "none", "swatchTag:"}, {"20", "4", "58"},
+    {"empty mark name is Grey, none is no mark",
+     {"colorTag:", "none", "swatchTag:"},
+     {"20", "4", "58"},
      {"toolbar/colorMarkGrey.png", "-", "grey"}},
 };
 
@@ -88,8 +94,8 @@ TEST_F(ListWriters, tagsChooseTheMarkerInFrontOfTheLabel)
     for (const TagRow& row : kTags) {
         SCOPED_TRACE(row.why);
         uiBuilder builder;
-        const std::string rows =
-            builder.listItemCollection({"x", "y", "z"}, {"1", "2", "3"}, row.tags, "100%", 20, "w", "g", "k", 12);
+        const std::string rows = builder.listItemCollection({"x", "y", "z"}, {"1", "2", "3"}, row.tags,
+                                                            "100%", 20, "w", "g", "k", 12);
         EXPECT_EQ(rowAttribute(rows, "//textField", "x"), row.labelX);
         Names marks;
         for (const std::string& item : rowsOf(rows)) {
@@ -104,9 +110,9 @@ TEST_F(ListWriters, tagsChooseTheMarkerInFrontOfTheLabel)
         EXPECT_EQ(marks, row.marks);
     }
     uiBuilder builder;
-    const Markup marked(rowsOf(builder.listItemCollection({"x"}, {"1"}, {"colorTag:Red"}, "100%", 25, "w", "g",
-                                                          "k", 12))
-                            .front());
+    const Markup marked(
+        rowsOf(builder.listItemCollection({"x"}, {"1"}, {"colorTag:Red"}, "100%", 25, "w", "g", "k", 12))
+            .front());
     EXPECT_EQ(marked.at("//image", "y"), "6");
     EXPECT_EQ(marked.at("//image", "onClick"), "listItemImageClicked(?#,?*)");
     EXPECT_EQ(marked.at("//HBox", "colorTag"), "Red");
@@ -116,8 +122,8 @@ TEST_F(ListWriters, tagsChooseTheMarkerInFrontOfTheLabel)
 TEST_F(ListWriters, separatorRowsAreWrittenInline)
 {
     uiBuilder builder;
-    const std::string rows = builder.listItemCollection({"a", "-", "b"}, {"1", "2", "3"},
-                                                        {"", "listItemSeparation", ""}, "100%", 20, "w", "g", "k", 12);
+    const std::string rows = builder.listItemCollection(
+        {"a", "-", "b"}, {"1", "2", "3"}, {"", "listItemSeparation", ""}, "100%", 20, "w", "g", "k", 12);
     const Markup doc(rows);
     EXPECT_EQ(doc.count("/listItemCollection/listItem64"), 2u);
     EXPECT_EQ(doc.at("/listItemCollection/objectXml", "type"), "listItemSeparation");
@@ -259,8 +265,8 @@ TEST_F(ListWriters, serverNamesStayTextInRowsAndLabels)
 
 TEST_F(ListWriters, menuRowsAreWhiteAndTwentySixHigh)
 {
-    contextMenuItem entry("zoomFit", "Fit", "zoomFit()", true, true, "toolbar/fit.png", "toolbar/fitDown.png", "",
-                          false, 16);
+    contextMenuItem entry("zoomFit", "Fit", "zoomFit()", true, true, "toolbar/fit.png", "toolbar/fitDown.png",
+                          "", false, 16);
     uiBuilder builder;
     const std::string text = builder.writeListItem(entry);
     const Markup row(text);

@@ -35,11 +35,12 @@ TEST_F(ObjectWriters, colorMarkListIsAHiddenRowOfTenSwatches)
     EXPECT_EQ(list.at("//HBox", "height"), "28");
     EXPECT_EQ(list.at("//HBox", "visible"), "false");
     EXPECT_EQ(list.at("//HBox", "dismissOnClick"), "0");
-    EXPECT_EQ(list.all("//colorSwatch", "x"), (Names{"6", "25", "44", "63", "82", "101", "120", "139", "158", "177"}));
+    EXPECT_EQ(list.all("//colorSwatch", "x"),
+              (Names{"6", "25", "44", "63", "82", "101", "120", "139", "158", "177"}));
     EXPECT_EQ(list.all("//colorSwatch", "y"), Names(10, "6"));
     EXPECT_EQ(list.all("//colorSwatch", "width"), Names(10, "16"));
-    EXPECT_EQ(list.all("//colorSwatch", "color"),
-              (Names{"grey", "red", "green", "blue", "cyan", "magenta", "yellow", "orange", "white", "black"}));
+    EXPECT_EQ(list.all("//colorSwatch", "color"), (Names{"grey", "red", "green", "blue", "cyan", "magenta",
+                                                         "yellow", "orange", "white", "black"}));
     EXPECT_EQ(list.all("//colorSwatch", "onSelected"), Names(10, "listItemColorPicked(?#,?*)"));
     EXPECT_EQ(list.at("/objectXml", "id"), "object2") << "a generated id";
 }
@@ -86,14 +87,15 @@ TEST_F(ObjectWriters, folderThumbsPlaceIconAndLabelsFromTheTileHeight)
                       .at("//textField[@id='folderInfo']", "text"),
                   c.text);
 
-    const Markup home(builder.writeFolderThumb("0", "Back to Root", 0, 0, 120, 90, 0, 0, false, true,
-                                               "selectFolder(0)"));
+    const Markup home(
+        builder.writeFolderThumb("0", "Back to Root", 0, 0, 120, 90, 0, 0, false, true, "selectFolder(0)"));
     EXPECT_EQ(home.at("//textField[@id='folderInfo']", "text"), " ");
     EXPECT_EQ(home.at("//HBox", "visible"), "false");
     EXPECT_EQ(home.at("//image", "down"), "toolbar/folderHome.png");
 
     const std::string hostile = "R&D's <folder> with a name far too long for the tile";
-    const Markup longName(builder.writeFolderThumb("u'", hostile, 0, 0, 120, 90, 3, 2, true, false, "sel(3)"));
+    const Markup longName(
+        builder.writeFolderThumb("u'", hostile, 0, 0, 120, 90, 3, 2, true, false, "sel(3)"));
     ASSERT_TRUE(longName.parsed());
     EXPECT_EQ(longName.at("//HBox", "folderName"), hostile);
     EXPECT_EQ(longName.at("//HBox", "url"), "u'");
@@ -192,9 +194,10 @@ TEST_F(ObjectWriters, colorStripsWriteTheirPatchesAndCursorFrames)
     strip.cursorImage = "toolbar/icon-frame.png";
     uiBuilder builder;
     const std::string text = builder.addColorStrip(strip);
-    EXPECT_NE(text.find("<swatchCollection count='2'><colorSwatch x='0' y='0' color='rgb(255,127.5,0)'"
-                        " cornerSize='0' borderColor='black' width='30' height='20'/>\n<colorSwatch x='30.5'"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("<swatchCollection count='2'><colorSwatch x='0' y='0' color='rgb(255,127.5,0)'"
+                  " cornerSize='0' borderColor='black' width='30' height='20'/>\n<colorSwatch x='30.5'"),
+        std::string::npos)
         << text;
     const Markup doc(text);
     EXPECT_EQ(doc.at("//image[@id='cursor_image']", "width"), "36");

@@ -45,7 +45,8 @@ protected:
 Names childIds(const std::shared_ptr<qvlUIGroup>& group)
 {
     Names ids;
-    for (const auto& child : group->children()) ids.push_back(child->mId);
+    for (const auto& child : group->children())
+        ids.push_back(child->mId);
     return ids;
 }
 
@@ -60,8 +61,8 @@ TEST_F(WriterRoundTrip, aWrittenGroupBuildsWithItsIdsKindsAndBoxes)
     group.box.spacing = 4;
     group.box.visible = true;
     builder.writeGroup(group);
-    builder.addImageButton(true, "fit", "", "", "", "fit()", "", "Fit", false, "0", "0", 48, 28, true, false, "", "",
-                           0, 0, 12, "", false, false, 0.4f);
+    builder.addImageButton(true, "fit", "", "", "", "fit()", "", "Fit", false, "0", "0", 48, 28, true, false,
+                           "", "", 0, 0, 12, "", false, false, 0.4f);
     builder.addSpacer("50", "100%", false);
     uiComboBoxParams combo;
     combo.id = "units";
@@ -145,7 +146,8 @@ TEST_F(WriterRoundTrip, popUpMenusReplaceTheOpenOne)
     const std::string text = writeContextMenu(menu);
     const Markup doc(text);
     EXPECT_EQ(Markup(base64Decode(doc.at("/root/groupBox", "content"))).at("//HBox", "height"), "81");
-    EXPECT_EQ(Markup(base64Decode(doc.at("/root/groupBox", "content"))).at("//HBox", "returnTrueIfContainsMouseOnMoveEvent"),
+    EXPECT_EQ(Markup(base64Decode(doc.at("/root/groupBox", "content")))
+                  .at("//HBox", "returnTrueIfContainsMouseOnMoveEvent"),
               "true");
     EXPECT_EQ(doc.all("/root/object64", "id"), (Names{"strip1", "fitItem", "closeItem", "cloneItem"}));
     const Markup strip(base64Decode(doc.at("/root/object64[1]", "content")));
@@ -173,7 +175,8 @@ TEST_F(WriterRoundTrip, popUpMenusReplaceTheOpenOne)
     ASSERT_TRUE(view.layer->createWidgetGroup(menu));
     EXPECT_NE(view.layer->mCurrentGroup, first);
     std::size_t menus = 0;
-    for (const auto& group : view.layer->groups()) menus += group->getName() == "imageContextMenu";
+    for (const auto& group : view.layer->groups())
+        menus += group->getName() == "imageContextMenu";
     EXPECT_EQ(menus, 1u) << "the open pop-up went first";
 }
 
@@ -201,7 +204,8 @@ public:
     std::vector<std::shared_ptr<qvlUIObjectListItem>> getSelectedItems() override
     {
         std::vector<std::shared_ptr<qvlUIObjectListItem>> out;
-        for (int i : selected) out.push_back(rows[std::size_t(i)]);
+        for (int i : selected)
+            out.push_back(rows[std::size_t(i)]);
         return out;
     }
     int markerRow() const override { return marker; }
@@ -218,7 +222,10 @@ public:
             }
     }
     void setSortMode(const std::string& mode) override { calls.push_back("setSortMode " + mode); }
-    void setSearchText(const std::string& text) override { calls.push_back("setSearchText " + base64Decode(text)); }
+    void setSearchText(const std::string& text) override
+    {
+        calls.push_back("setSearchText " + base64Decode(text));
+    }
     void scrollToStart() override { calls.push_back("scrollToStart"); }
     qvlUIObjectRect* scrollingBox() override { return box.get(); }
 
@@ -251,7 +258,8 @@ protected:
         builder.addListView(list);
         builder.finish();
         ASSERT_TRUE(view.layer->CreateGroup(builder.documentText(), true, nullptr, nullptr));
-        this->list = std::dynamic_pointer_cast<FakeList>(view.layer->getGroup("channels")->getObject("spots"));
+        this->list =
+            std::dynamic_pointer_cast<FakeList>(view.layer->getGroup("channels")->getObject("spots"));
         ASSERT_TRUE(this->list);
         for (const char* text : {"Cyan", "Magenta", "Gold"}) {
             auto row = std::make_shared<FakeRow>(view.master, nullptr);
@@ -275,7 +283,8 @@ TEST_F(ListActionsOnAGroup, pickingAColourMarksTheSelectedRowsAndSavesTheList)
     EXPECT_EQ(list->calls, (Names{"rebuildRows", "closeMarker"}));
     Names tags;
     actions.applyLocalSortOrder("spots", {"Cyan", "Magenta", "Gold"}, tags);
-    EXPECT_EQ(tags, (Names{"colorTag:rgb(255,0,0)", "none", "colorTag:rgb(255,0,0)"})) << "the file was rewritten";
+    EXPECT_EQ(tags, (Names{"colorTag:rgb(255,0,0)", "none", "colorTag:rgb(255,0,0)"}))
+        << "the file was rewritten";
 
     list->selected.clear();
     list->marker = 1;

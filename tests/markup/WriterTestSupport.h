@@ -44,7 +44,8 @@ public:
     std::vector<std::string> all(const std::string& path, const char* attribute) const
     {
         std::vector<std::string> out;
-        for (xmlNodePtr node : nodes(path)) out.push_back(value(node, attribute));
+        for (xmlNodePtr node : nodes(path))
+            out.push_back(value(node, attribute));
         return out;
     }
     /// The attribute of the first node found; "<no node>" when none is.
@@ -82,9 +83,11 @@ private:
         std::vector<xmlNodePtr> out;
         if (!myDoc) return out;
         xmlXPathContextPtr context = xmlXPathNewContext(myDoc.get());
-        xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(path.c_str()), context);
+        xmlXPathObjectPtr result =
+            xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(path.c_str()), context);
         if (result && result->nodesetval)
-            for (int i = 0; i < result->nodesetval->nodeNr; ++i) out.push_back(result->nodesetval->nodeTab[i]);
+            for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+                out.push_back(result->nodesetval->nodeTab[i]);
         xmlXPathFreeObject(result);
         xmlXPathFreeContext(context);
         return out;

@@ -29,8 +29,8 @@ inline uiTextFieldParams textField(std::string id, std::string x, std::string y,
 
 /// The box of an object: its kind, id (an empty one is generated when the
 /// box is written) and rectangle.
-inline uiObjectParams objectBox(std::string type, std::string id, std::string x, std::string y, std::string width,
-                                std::string height, std::string color)
+inline uiObjectParams objectBox(std::string type, std::string id, std::string x, std::string y,
+                                std::string width, std::string height, std::string color)
 {
     uiObjectParams o;
     o.type = std::move(type);
