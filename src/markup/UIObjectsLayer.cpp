@@ -14,7 +14,11 @@
 #include "markup/detail/MarkupWalk.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObject.h"
+#include "ui/objects/Buttons.h"
+#include "ui/objects/RadioControl.h"
+#include "ui/objects/ScrollBar.h"
 #include "ui/objects/UIObjectRect.h"
+#include "ui/widgets/TitleBar.h"
 
 namespace orvane {
 
@@ -28,8 +32,20 @@ struct TagEntry {
     const char* name;
     std::shared_ptr<qvlUIObject> (*make)(const std::shared_ptr<qvlLayerMaster>&);
 };
+template <class Object>
+std::shared_ptr<qvlUIObject> makeObject(const std::shared_ptr<qvlLayerMaster>& master)
+{
+    return std::make_shared<Object>(master, nullptr);
+}
+
 const TagEntry kTags[] = {
     {"rect", [](const std::shared_ptr<qvlLayerMaster>& m) -> std::shared_ptr<qvlUIObject> { return makeUIObjectRect(m); }},
+    {"button", makeObject<qvlUIObjectButton>},
+    {"checkbox", makeObject<qvlUIObjectCheckBox>},
+    {"modernToggle", makeObject<qvlUIObjectModernToggle>},
+    {"scroller", makeObject<qvlUIObjectScroller>},
+    {"radio", makeObject<qvlUIObjectRadioControl>},
+    {"titleBar", makeObject<qvlUIObjectTitleBar>},
 };
 
 bool named(xmlNodePtr element, const char* name) { return xmlStrEqual(element->name, BAD_CAST name); }

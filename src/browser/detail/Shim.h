@@ -10,6 +10,7 @@
 
 #include "browser/Browser.h"
 #include "browser/detail/Framing.h"
+#include "foundation/PercentDecode.h"
 
 namespace orvane::devtools {
 
@@ -53,7 +54,6 @@ Result<JsValue> decodeValue(const Json& tagged);
 /// "https://Host:443/x?y" -> "https://host"; "file:///a/b" -> "file://"; "" when it has no origin.
 std::string originOf(std::string_view url);
 
-/// Percent-decoding; malformed escapes stay as they are.
-std::string percentDecode(std::string_view text);
+using orvane::percentDecode;
 
 } // namespace orvane::devtools

@@ -47,12 +47,6 @@ std::shared_ptr<qvlAnnotationsLayer> makeSharedAnnotationsLayer(const std::share
     return std::make_shared<qvlAnnotationsLayer>(master);
 }
 
-std::shared_ptr<qvlLayerWidget> makeLayerWidget(const std::shared_ptr<qvlLayerMaster>& master)
-{
-    const ToolkitFactories record = toolkitFactories();
-    return record.layerWidget ? record.layerWidget(master) : nullptr;
-}
-
 std::shared_ptr<qvlTooltip> makeTooltip(const std::shared_ptr<qvlLayerMaster>& master)
 {
     const ToolkitFactories record = toolkitFactories();

@@ -238,9 +238,9 @@ void qvlLayerMaster::drawWatermark()
     mWatermark->setActive(true);
     mWatermark->mVisible = true;
     const qvlRect view = getViewportRect()->rect;
-    float size[2] = {0, 0};
-    mWatermark->getSize(size);
-    const float step = size[0];
+    // The tile step is the widget's width: its saved frame moves with every
+    // tile drawn, so the frame's right edge is no size after the first frame.
+    const float step = float(mWatermark->getWidth());
     if (!(step > 0) || view.width() == 0) return;
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     const std::shared_ptr<qvlLayerMaster> self = shared_from_this();

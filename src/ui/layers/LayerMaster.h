@@ -125,6 +125,12 @@ public:
                           std::array<float, 2> viewOffset, const float* matrix, float displayScale);
     void setViewMatrix(const float* matrix);
 
+    /// Set when the view's GL window is destroyed or a floating widget takes
+    /// over its drawing: textures made for it are gone with the context, and
+    /// releasing widgets must not delete their names. Any thread.
+    bool glContextGone() const { return mGLContextGone; }
+    void setGLContextGone(bool gone) { mGLContextGone = gone; }
+
     const std::string& resourcesFolder() const { return mResourcesFolder; }
     void setResourcesFolder(const std::string& folder) { mResourcesFolder = folder; }
     platform::WindowHandle viewWindowHandle() const { return viewWindow; }
@@ -220,6 +226,7 @@ private:
     std::array<float, 16> mViewMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::array<float, 16> mInverseViewMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool mHasInverse = true;
+    std::atomic<bool> mGLContextGone{false};
     qvlViewPoint mLastMousePoint;
 
     std::vector<std::string> mDelayedActions;

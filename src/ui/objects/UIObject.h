@@ -135,6 +135,8 @@ public:
     bool mNeedsAutomaticHorizontalAlignment = false;
     bool mMaskOverPrevious = false;
     float mPreviewRotation = 0;
+    /// The zoom in percent that a title bar's "magnification" caption shows.
+    float mMagnification = 100;
     bool mObjectVisible = true;
     bool mClipped = false;
     bool mEnabled = true;

@@ -1,6 +1,7 @@
 // The box's attributes, its renders and children, their lookup, and drawing.
 // Mouse handling and click actions are in UIObjectRectMouse.cpp.
 
+#include "ui/detail/Release.h"
 #include "ui/objects/UIObjectRect.h"
 
 #include <algorithm>
@@ -31,14 +32,6 @@ void releaseAll(std::vector<std::shared_ptr<Render>>& list)
     renders.swap(list);
     for (const std::shared_ptr<Render>& render : renders)
         if (render) render->releaseTexture();
-}
-
-template <class Render>
-void releaseOne(std::shared_ptr<Render>& slot)
-{
-    std::shared_ptr<Render> render;
-    render.swap(slot);
-    if (render) render->releaseTexture();
 }
 
 template <class Render>
@@ -83,9 +76,9 @@ void qvlUIObjectRect::release()
         mHoldTimer->cancel();
         mHoldTimer.reset();
     }
-    releaseOne(mBackground);
-    releaseOne(mHorizontalScrollBar);
-    releaseOne(mVerticalScrollBar);
+    detail::releaseRender(mBackground);
+    detail::releaseRender(mHorizontalScrollBar);
+    detail::releaseRender(mVerticalScrollBar);
     releaseAll(mTextFields);
     releaseAll(mImages);
     releaseAll(mSeparators);

@@ -64,6 +64,32 @@ public:
     std::shared_ptr<qvlUIRender> findRenderById(const std::string& id) override;
     void setEnabled(bool enabled) override;
 
+    // -- building from markup (UIObjectRectBuild.cpp)
+    /// Parses the markup (libxml2's recovering parser) and builds the box
+    /// from it: its "HBox"/"VBox" attributes, its renders (reused in order
+    /// when it is built again) and nested objects. Always true: markup that
+    /// does not parse leaves a box without renders and a line on the debug
+    /// output.
+    bool loadFromMarkup(const std::string& text) override;
+    /// Builds the parsed document while a build is due.
+    virtual void buildFromDocument();
+    /// Reads the element's children: box elements into the box, others
+    /// through createChild.
+    void buildChildren(xmlNodePtr element) override;
+    /// Offers the element to the creators in their order; false when none took it.
+    virtual bool createChild(xmlNodePtr element);
+    virtual bool createProgressBarChild(xmlNodePtr element);
+    virtual bool createScrollBarChild(xmlNodePtr element);
+    virtual bool createTextFieldChild(xmlNodePtr element);
+    virtual bool createImageChild(xmlNodePtr element);
+    virtual bool createRectChild(xmlNodePtr element);
+    virtual bool createObjectChild(xmlNodePtr element);
+    virtual bool createAnimatedImageChild(xmlNodePtr element);
+    virtual bool createSeparationChild(xmlNodePtr element);
+    /// The image's onClick, onRightClick, onHold (with its delay) and
+    /// onRelease become the box's, each when not empty.
+    void adoptImageActions(const qvlUIImage& image);
+
     // -- the box's own operations
     virtual bool isBoxObject() const { return true; }
     /// The frame (parts: kDrawFill, kDrawBorder, kDrawShadow) in the state's colours.

@@ -33,6 +33,12 @@ void TextureRegistry::release(unsigned texture)
     glDeleteTextures(1, &name);
 }
 
+void TextureRegistry::forget(unsigned texture)
+{
+    std::lock_guard lock(myMutex);
+    myTextures.erase(texture);
+}
+
 void TextureRegistry::deleteReleasedTextures()
 {
     if (platform::currentGLContext() == 0) return;

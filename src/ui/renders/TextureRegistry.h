@@ -22,6 +22,9 @@ public:
     /// Deletes the texture when it is one of ours: now with a current
     /// context, else at the next deleteReleasedTextures.
     void release(unsigned texture);
+    /// Forgets the texture without deleting it: its context has gone, and
+    /// the name with it.
+    void forget(unsigned texture);
     /// Deletes what waits; called where a frame starts (context current).
     void deleteReleasedTextures();
 

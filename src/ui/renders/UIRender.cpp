@@ -347,7 +347,12 @@ bool resolveAssetPath(const std::shared_ptr<qvlLayerMaster>& master, const std::
     if (!master || name.empty()) return false;
     myPath chosen(name);
     if (!chosen.isFile()) chosen = myPath(master->resourcesFolder() + "/assets/" + name);
-    if (!chosen.isFile()) return false;
+    if (!chosen.isFile()) {
+        // Asset names were written for a file system that ignores case.
+        const std::string found = findFileIgnoringCase(chosen.fullPath());
+        if (found.empty() || !myPath(found).isFile()) return false;
+        chosen = myPath(found);
+    }
     path = chosen.fullPath();
     return true;
 }
