@@ -1,0 +1,194 @@
+// Draws the pictures the UI toolkit takes from its assets folder: plain
+// shapes, no artwork. Usage: orvane-ui-assets <assets folder>
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+struct Picture {
+    int width, height;
+    std::vector<std::uint8_t> pixels;
+    Picture(int w, int h, Rgba fill = {0, 0, 0, 0}) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h) * 4)
+    {
+        for (std::size_t i = 0; i < pixels.size(); i += 4) std::copy(fill.begin(), fill.end(), pixels.begin() + long(i));
+    }
+    // Paints `colour` where the shape covers a pixel centre, sampled 4 x 4
+    // for soft edges.
+    void paint(const std::function<bool(double, double)>& inside, Rgba colour)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) hits += inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+                if (hits == 0) continue;
+                const double a = hits / 16.0 * colour[3] / 255.0;
+                std::uint8_t* p = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+                const double below = p[3] / 255.0, out = a + below * (1 - a);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = std::uint8_t(std::lround(out > 0 ? (colour[std::size_t(c)] * a + p[c] * below * (1 - a)) / out : 0));
+                p[3] = std::uint8_t(std::lround(out * 255));
+            }
+    }
+};
+
+bool writeTiff(const fs::path& path, const Picture& picture)
+{
+    TIFF* tiff = TIFFOpen(path.string().c_str(), "w");
+    if (!tiff) return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(picture.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(picture.height));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(4));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_ADOBE_DEFLATE));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::uint32_t(picture.height));
+    const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), extra);
+    bool ok = true;
+    for (int y = 0; y < picture.height && ok; ++y)
+        ok = TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(&picture.pixels[std::size_t(y) * std::size_t(picture.width) * 4]),
+                               std::uint32_t(y)) == 1;
+    TIFFClose(tiff);
+    return ok;
+}
+
+bool writePng(const fs::path& path, const Picture& picture)
+{
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y)
+        png_write_row(png, &picture.pixels[std::size_t(y) * std::size_t(picture.width) * 4]);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+auto disc(double cx, double cy, double r)
+{
+    return [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+auto box(double left, double top, double right, double bottom)
+{
+    return [=](double x, double y) { return x >= left && x < right && y >= top && y < bottom; };
+}
+// A stroke of width w from (x0, y0) to (x1, y1).
+auto stroke(double x0, double y0, double x1, double y1, double w)
+{
+    return [=](double x, double y) {
+        const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+        const double t = std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0);
+        const double px = x0 + t * dx - x, py = y0 + t * dy - y;
+        return px * px + py * py <= w * w / 4;
+    };
+}
+
+Picture deleteButton()
+{
+    Picture p(50, 50);
+    p.paint(disc(25, 25, 17), {200, 30, 30, 255});
+    p.paint(stroke(18, 18, 32, 32, 4), {255, 255, 255, 255});
+    p.paint(stroke(32, 18, 18, 32, 4), {255, 255, 255, 255});
+    return p;
+}
+
+Picture watermark()
+{
+    // Faint diagonal bands: a proof under it stays readable.
+    Picture p(512, 512);
+    p.paint([](double x, double y) { return std::fmod(x + y, 128.0) < 24; }, {255, 255, 255, 36});
+    return p;
+}
+
+// A seven-segment digit, white on the display-identification blue.
+Picture displayNumber(int digit)
+{
+    static const char* const segments[] = {"bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg"};
+    Picture p(240, 240, {20, 60, 140, 230});
+    const double l = 80, r = 160, t = 40, m = 120, b = 200, w = 18;
+    for (const char* s = segments[digit - 1]; *s; ++s) {
+        switch (*s) {
+        case 'a': p.paint(stroke(l, t, r, t, w), {255, 255, 255, 255}); break;
+        case 'b': p.paint(stroke(r, t, r, m, w), {255, 255, 255, 255}); break;
+        case 'c': p.paint(stroke(r, m, r, b, w), {255, 255, 255, 255}); break;
+        case 'd': p.paint(stroke(l, b, r, b, w), {255, 255, 255, 255}); break;
+        case 'e': p.paint(stroke(l, m, l, b, w), {255, 255, 255, 255}); break;
+        case 'f': p.paint(stroke(l, t, l, m, w), {255, 255, 255, 255}); break;
+        case 'g': p.paint(stroke(l, m, r, m, w), {255, 255, 255, 255}); break;
+        default: break;
+        }
+    }
+    return p;
+}
+
+Picture smallButton(Rgba face, const std::function<void(Picture&)>& sign)
+{
+    Picture p(16, 16);
+    p.paint(box(1, 1, 15, 15), face);
+    sign(p);
+    return p;
+}
+
+void minus(Picture& p) { p.paint(box(4, 7, 12, 9), {255, 255, 255, 255}); }
+
+void corners(Picture& p)
+{
+    const Rgba white{255, 255, 255, 255};
+    for (const auto& [x, y, dx, dy] : {std::array<double, 4>{4, 4, 1, 1}, {12, 4, -1, 1}, {4, 12, 1, -1}, {12, 12, -1, -1}}) {
+        p.paint(stroke(x, y, x + 3 * dx, y, 1.5), white);
+        p.paint(stroke(x, y, x, y + 3 * dy, 1.5), white);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: orvane-ui-assets <assets folder>\n");
+        return 2;
+    }
+    const fs::path assets = argv[1];
+    std::error_code error;
+    fs::create_directories(assets / "toolbar", error);
+    bool ok = writeTiff(assets / "delete.tif", deleteButton()) && writeTiff(assets / "watermark.tif", watermark());
+    for (int digit = 1; digit <= 6; ++digit)
+        ok = ok && writeTiff(assets / (std::to_string(digit) + ".tif"), displayNumber(digit));
+    const std::pair<const char*, Rgba> hideStates[] = {
+        {"up", {70, 70, 80, 255}}, {"down", {110, 110, 120, 255}}, {"over", {60, 110, 190, 255}}, {"disabled", {150, 150, 150, 160}}};
+    for (const auto& [state, face] : hideStates)
+        ok = ok && writeTiff(assets / (std::string("hide_") + state + ".tif"), smallButton(face, minus));
+    ok = ok && writePng(assets / "toolbar" / "but_remove.png", smallButton({110, 110, 120, 255}, minus)) &&
+         writePng(assets / "toolbar" / "fullscreen.png", smallButton({110, 110, 120, 255}, corners));
+    if (!ok) {
+        std::fprintf(stderr, "orvane-ui-assets: cannot write into %s\n", assets.string().c_str());
+        return 1;
+    }
+    return 0;
+}
