@@ -51,5 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (path.empty()) continue;
         if (path.find('\0') != std::string::npos || !under(path, cache)) __builtin_trap();
     }
+    // The folders a path names are made: gone again before the next input,
+    // or a run would leave hundreds of thousands.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(cache, error)) fs::remove_all(entry.path(), error);
     return 0;
 }
