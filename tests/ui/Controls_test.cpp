@@ -201,6 +201,9 @@ TEST_F(Controls, buttonsAndCheckBoxesAnswerTheirSelection)
     EXPECT_TRUE(early->mDisablePending);
     early->draw();
     EXPECT_EQ(early->mImages[0]->widget()->state(), 4) << "disabled at its first draw";
+    const auto downPicture = early->mImages[0]->widget()->stateImage(2);
+    early->draw();
+    EXPECT_EQ(early->mImages[0]->widget()->stateImage(2), downPicture) << "a disabled box reads no file again";
     early->setEnabled(true);
     EXPECT_EQ(early->mImages[0]->widget()->state(), 1);
     auto selectedToggle = build<qvlUIObjectButton>(
@@ -324,6 +327,10 @@ TEST_F(Animation, framesFollowTheClock)
     frames(folder, 3, "<properties version='1' loop='true' timeLength='0.3'/>");
     auto image = make(folder);
     ASSERT_EQ(image->frames().size(), 3u);
+    box->mImages.push_back(image);
+    box->layoutRenders();
+    box->layoutRenders();
+    EXPECT_EQ(image->frames().size(), 3u) << "laid out again: the frames are loaded once";
     EXPECT_NEAR(image->mTimeLength, 0.3, 1e-6);
     image->start();
     EXPECT_TRUE(image->hasTimer());

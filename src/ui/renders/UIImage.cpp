@@ -212,7 +212,9 @@ void qvlUIImage::loadImage()
         requestImage(p);
         return;
     }
-    if (!mWidget && !mResolvedPath.empty() && createWidget(mResolvedPath, mImageRect, widgetRotation()))
+    // An animated image has frames instead of a widget: loaded is loaded.
+    if (!mWidget && !hasImage() && !mResolvedPath.empty() &&
+        createWidget(mResolvedPath, mImageRect, widgetRotation()))
         applyStateImages();
 }
 
@@ -282,6 +284,8 @@ bool qvlUIImage::createWidget(const std::string& path, const qvlRect& given, int
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return false;
     if (mWidget) mWidget->release();
+    mLoadedDown.clear();
+    mLoadedDisabled.clear();
     mWidget = makeLayerWidget(master);
     if (!mWidget) return false;
     if (mDontUseTexture) mWidget->mTextureMode = false;
@@ -297,9 +301,14 @@ bool qvlUIImage::createWidget(const std::string& path, const qvlRect& given, int
 void qvlUIImage::applyStateImages()
 {
     if (!getLayerMaster() || !mWidget) return;
+    // A disabled box asks for this every frame: a picture already loaded
+    // from the same file is not read again.
     std::string path;
-    if (!mDownImage.empty() && resolveAssetPath(mDownImage, path)) setDownImage(path);
-    if (!mDisabledImage.empty() && resolveAssetPath(mDisabledImage, path)) setDisabledImage(path);
+    if (!mDownImage.empty() && resolveAssetPath(mDownImage, path) && path != mLoadedDown && setDownImage(path))
+        mLoadedDown = path;
+    if (!mDisabledImage.empty() && resolveAssetPath(mDisabledImage, path) && path != mLoadedDisabled &&
+        setDisabledImage(path))
+        mLoadedDisabled = path;
     if (mIsDown) mWidget->unpress();
     if (!isEnabled()) mWidget->setStateDisabled();
 }

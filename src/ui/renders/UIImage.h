@@ -108,6 +108,8 @@ protected:
 
     std::string mSource;
     std::shared_ptr<qvlLayerWidget> mWidget;
+    // The files the widget's down and disabled pictures came from.
+    std::string mLoadedDown, mLoadedDisabled;
 
 private:
     // The source the request counter belongs to, the requests made for it,
