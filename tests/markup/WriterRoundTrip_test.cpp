@@ -16,6 +16,7 @@
 #include "markup/MarkupWriter.h"
 #include "session/ServerPrefs.h"
 #include "ui/layers/CurrentMaster.h"
+#include "ui/objects/Buttons.h"
 #include "ui/objects/UIObjectListView.h"
 #include "ui/text/TextField.h"
 
@@ -39,7 +40,7 @@ protected:
         std::remove(uiActions::sortedListsFilePath().c_str());
         WriterTest::TearDown();
     }
-    test::LayerFixture view{800, 600, {"button", "comboBox", "checkbox", "spacer"}};
+    test::LayerFixture view{800, 600, {"comboBox", "spacer"}};
 };
 
 Names childIds(const std::shared_ptr<qvlUIGroup>& group)
@@ -90,12 +91,13 @@ TEST_F(WriterRoundTrip, aWrittenGroupBuildsWithItsIdsKindsAndBoxes)
         EXPECT_FALSE(child->mNeedsAutomaticHorizontalAlignment) << child->mId;
     }
 
-    // Each kind is handed the objectXml the writer encoded.
-    const auto button = view.child(built, "fit");
+    // Each kind is handed the objectXml the writer encoded; buttons are the
+    // toolkit's own and read it.
+    const auto button = std::dynamic_pointer_cast<qvlUIObjectButton>(built->getObject("fit"));
     ASSERT_TRUE(button);
-    ASSERT_EQ(button->loaded.size(), 1u);
-    EXPECT_EQ(Markup(button->loaded[0]).at("/objectXml/HBox", "width"), "50");
-    EXPECT_EQ(Markup(button->loaded[0]).at("/objectXml/HBox", "onClick"), "fit()");
+    EXPECT_EQ(Markup(button->mMarkupText).at("/objectXml/HBox", "width"), "50");
+    EXPECT_EQ(Markup(button->mMarkupText).at("/objectXml/HBox", "onClick"), "fit()");
+    EXPECT_EQ(button->mOnClick, "fit()");
     const auto units = view.child(built, "units");
     ASSERT_TRUE(units);
     EXPECT_EQ(Markup(units->loaded.at(0)).at("/objectXml/textField", "text"), "mm");
