@@ -113,6 +113,12 @@ std::string fileDownloader::takeTileTarget(const std::string& url)
     return target;
 }
 
+void fileDownloader::rememberTileTarget(const std::string& url, const std::string& localTilePath)
+{
+    myMutexLock lock(requestLock);
+    myTileTargets[url] = localTilePath;
+}
+
 void fileDownloader::sendRequest(const std::string& kind, const std::string& url, const std::string& localPath)
 {
     const std::shared_ptr<qvlBrowserDownloadObject> request =
@@ -131,10 +137,7 @@ void fileDownloader::requestTile(std::string localTilePath)
     const std::string below = tilePathBelowCache(localTilePath);
     const std::string url = below.empty() ? tileServerFolder + getTileFolder() + "/" + fileNameOf(localTilePath)
                                           : withoutTrailingSlash(tileServerFolder) + "/" + below;
-    if (!below.empty()) {
-        myMutexLock lock(requestLock);
-        myTileTargets[url] = localTilePath;
-    }
+    if (!below.empty()) rememberTileTarget(url, localTilePath);
     sendRequest("tile", url, {});
 }
 

@@ -95,6 +95,8 @@ protected:
     std::string tilePathBelowCache(const std::string& localTilePath) const;
     /// Where a requested tile URL is stored (recorded by requestTile), or "".
     std::string takeTileTarget(const std::string& url);
+    /// Records where the tile of a URL is to be stored.
+    void rememberTileTarget(const std::string& url, const std::string& localTilePath);
     /// Makes the request of this kind through the route of this downloader
     /// and tells the host.
     void sendRequest(const std::string& kind, const std::string& url, const std::string& localPath);

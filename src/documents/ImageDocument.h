@@ -1,0 +1,289 @@
+#pragma once
+
+// One image of an open proof as the desktop viewer shows it (qvlImg). The
+// images layout makes one per grid cell and proof image. The document
+// fetches the image's description, spot definitions, profiles and tiles
+// into its cache folder through the downloader it derives from (the files
+// come back through the layout), checks and swaps its source profile,
+// orders its channels against the profile's colorants and steps through its
+// set-up once per frame until its image view shows it.
+//
+// Ownership: always held by a shared pointer (makeSharedImg). The layout
+// owns its images; the document owns its views, overlays and provider, and
+// sees its owner and layer master through weak pointers.
+//
+// Threads: the viewer thread runs the set-up (stepSetup) and the drawing;
+// the main thread runs the panel actions (restartSetup, setProfileURLs,
+// setRenderingIntent, the spot requests) and the download deliveries. One
+// document lock serialises them: taken for one set-up step, one state
+// operation or one delivery, after the layout's positionsLock where both
+// are held, and never held over a download request, a page call or a call
+// into the owner: those are queued while it is held and made as it is
+// released. rgbTransform is used and replaced under it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <lcms2.h>
+
+#include "documents/ImageViews.h"
+#include "documents/ImagesLayout.h"
+#include "documents/LayoutDownloads.h"
+#include "platform/NativeWindow.h"
+#include "shell/ViewportRect.h"
+#include "spectral/ColorValue.h"
+#include "tiles/ImageProvider.h"
+
+namespace orvane {
+
+class ProofImage;
+class TileRenderer;
+class qvlLayerMaster;
+
+class qvlImg : public LayoutImage {
+public:
+    explicit qvlImg(const std::shared_ptr<qvlImagesLayout>& owner);
+    ~qvlImg() override;
+
+    // ---- downloader slots ----
+    ViewerInstancePtr getLayoutMember() override;
+    std::shared_ptr<LayoutDownloads> getLayout() override;
+    ShellLayerMasterRef getLayerMaster() override;
+    /// The URL is the server's tile folder + "/TIF" + the tile's place,
+    /// whatever tile folder the image stores in.
+    void requestTile(std::string localTilePath) override;
+    void requestFile(std::string url) override;
+    void requestProfile(std::string url) override;
+    bool tileDownloaded(std::string url, std::string tempPath, bool store, std::string* outPath) override;
+    bool profileDownloaded(std::string url, std::string tempPath, bool store) override;
+    bool fileDownloaded(std::string url, std::string tempPath, std::string localPath, bool store) override;
+    void fileDownloadFailed(std::string url) override;
+    void onDownloadComplete(qvlBrowserDownloadObject* request, std::string url, std::string tempPath) override;
+    std::string getTileFolder() override;
+    bool completePending(std::string path) override;
+
+    // ---- LayoutImage ----
+    std::shared_ptr<LayoutDownloads> owningLayout() override;
+    void imagePropertiesDownloaded(std::string localPath) override;
+    void spotDefinitionsDownloaded(std::string localPath) override;
+
+    // ---- the document ----
+    /// Gives the document its source (the layout's loadImageURL) and
+    /// restarts its set-up. False for an empty URL, one with a ".." step, or
+    /// an http URL whose cache folder would lie outside the temporary folder.
+    bool setSource(const std::string& url, const std::string& resourcesFolder, const std::string& defaultProfileName,
+                   int rendererIntent, bool clone);
+    /// Releases what ties the image to views and layers; again does nothing more.
+    virtual void detach();
+    void setProofImageId(std::int32_t id);
+    TileRenderer* getTileRenderer();
+    std::shared_ptr<ObjectDocumentView> getObjectView();
+    bool isSetupBusy();
+    /// The layer master's viewport record while the master and its view
+    /// live, else the image's own; the caller may write into it.
+    qvlViewportRect* getViewportRect();
+    qvlRect getCurrentStatusRect();
+
+    // ---- image files ----
+    void checkImageFiles();
+    void backupImageProperties();
+    void useCMYKTiles(const std::string& propertiesPath, bool reload);
+    void useRGBTiles(const std::string& propertiesPath, bool reload);
+    void readProofImageProfiles();
+    void channelsColorsRGB(const std::string& profilePath, int channelCount);
+    /// Each colour is C, M, Y, K in percent; three display values 0..255
+    /// per colour go to rgbOut (untouched for 0, 0, 0, 0).
+    void convertColorsCMYK2RGB(const std::vector<std::array<float, 4>>& colours, float* rgbOut);
+
+    // ---- profiles ----
+    /// True when every profile is local and the source profile is checked.
+    bool loadProfiles();
+    std::string getCustomProfileURL();
+    std::string getOutputIntentProfileURL();
+    void readProfileChannels(const std::string& profilePath);
+    void computeChannelOrder();
+    void applyChannelOrder();
+    void setProfileURLs(const std::string& sourceURL, const std::string* secondURL, bool restart);
+    void setRenderingIntent(int intent, bool apply);
+    void checkColorSpaces(bool* outA, bool* outB, bool value);
+    bool isThreeSampleImage();
+    void createRGBToSourceTransform();
+    void convertRGBTile(const std::string& path);
+
+    // ---- set-up ----
+    /// One state a frame; true while busy.
+    bool stepSetup();
+    bool setupProviderAndImage(const std::shared_ptr<qvlImagesLayout>& owner);
+    void restartSetup();
+    void saveViewValues();
+    void setStatusText(const std::string& text);
+    void releaseInitOverlay();
+    bool hasImageProperties();
+    void releaseViews();
+    void releaseObjectView();
+    void saveObjectViewState();
+    void restoreObjectViewState();
+    void flushTileCaches();
+    bool createImageView();
+    bool createObjectView();
+    bool setupViews();
+    bool setupChannels();
+    void applyLinkedViewState();
+    void refreshChannelColors();
+    void resetProgressObject();
+    void releaseProgressObject();
+    void updateCPUIndicator();
+    /// The channels panel's spot requests, made before its restartSetup.
+    void setSpotUpdatePending(bool pending);
+    void setSpotRevertPending(bool pending);
+
+    // ---- operations of the image's drawing binding, its substrate, its
+    //      overlay and its pre-rendered tiles, which later parts fill in ----
+    // TODO(#28): the drawing binding (layer master slots, navigation).
+    virtual void enableOverdraw() {}
+    virtual void disableOverdraw() {}
+    virtual void setNavigationVisible(bool /*show*/) {}
+    // TODO(#28): the substrate of the proof image.
+    virtual void setSubstrateFromLibrary(const std::string& /*name*/, const std::string& /*url*/, bool /*apply*/) {}
+    // TODO(#29): the pre-rendered tile cache and the "Initializing..." overlay.
+    virtual void checkEnableGLTilesCaching() {}
+    virtual void checkRestartGLTilesCaching() {}
+    virtual void showInitializingOverlay() {}
+
+    // ---- fields (declaration order of the document) ----
+    std::shared_ptr<ImageDocumentView> imageView;
+    std::shared_ptr<ObjectDocumentView> objectView;
+    std::weak_ptr<qvlLayerMaster> layerMaster;
+    qvlViewportRect viewport;
+    struct LinkedView {
+        bool valid = false;
+        bool fitted = false;
+        float centerX = 0, centerY = 0, scale = -1.0f, rotation = 0;
+        std::int32_t referenceWidth = 0, referenceHeight = 0;
+    } linkedView;
+    std::int32_t proofIndex = 0;
+    std::int32_t cellIndex = -1;
+    std::int32_t row = 0, column = 0;
+    std::int32_t proofImageId = -1;
+    std::unique_ptr<QVLImageProvider> provider;
+    std::string resourcesFolder;
+    bool spotUpdatePending = false, spotRevertPending = false;
+    qvlRect imageRect;
+    platform::WindowHandle windowHandle = 0;
+    std::string defaultProfileName;
+    std::int32_t rendererIntent = 3;
+    std::int32_t renderingIntent = 3;
+    std::string sourceProfileURL, secondProfileURL;
+    bool sourceProfileMissing = false;
+    ColorValue paperColor;
+    std::string idText;
+    std::weak_ptr<qvlImagesLayout> owner;
+    std::weak_ptr<qvlImg> secondImage;
+    bool filesDownloading = false;
+    bool reopenPanel = false;
+    bool channelColorsDirty = false, refreshChannelsPanel = false, spotChannelsPending = false;
+    bool isRealCMYK = false;
+    std::vector<bool> channelVisible;
+    std::vector<std::string> channelNames;
+    std::vector<std::string> profileChannelNames;
+    std::vector<ChannelColor> channelColors;
+    std::vector<std::map<std::string, std::string>> channelColorsRGB;
+    std::vector<std::string> simulatedChannelNames;
+    std::vector<std::int32_t> channelOrderMap;
+    std::vector<float> channelValues;
+    std::vector<bool> channelBits;
+    bool hasSpotChannels = false;
+    std::string sourceProfilePath;
+    std::string customProfilePath;
+    std::string outputIntentProfilePath;
+    std::string unswappedSourceProfilePath;
+    std::string secondProfilePath;
+    std::string channelOrderText;
+    std::vector<std::int32_t> channelIndexList, unmatchedColorants;
+    bool fxOn = false;
+    bool missingProfileAlerted = false;
+    std::string printProcessName;
+    bool glAutoTile = false;
+    std::int32_t sourceColorClass = 0, customColorClass = 0;
+    cmsHTRANSFORM rgbTransform = nullptr;
+    std::string tileFolder = "/TIF";
+    struct SavedView {
+        float centerX = 0, centerY = 0, zoom = 0, rotation = 0;
+    } savedView;
+    bool viewValuesPending = false;
+    std::shared_ptr<ImageProgressOverlay> imageProgress;
+    std::shared_ptr<ImageProgressOverlay> progress;
+    std::int32_t setupState = 0;
+    std::shared_ptr<ImageStatusOverlay> initOverlay;
+    bool usesShaders = false;
+    struct SavedObjectView {
+        bool set = false;
+        ObjectDocumentView::State state;
+    } savedObjectView;
+    bool substrateRestartFlag = false, restartRequested = false, profileStepFlag = false;
+
+    /// Milliseconds of a steady clock: when a failed profile or description
+    /// may be asked for again. Tests give their own.
+    static void setRetryClock(std::function<std::int64_t()> clock);
+
+protected:
+    /// The document lock: a holder of the outermost guard makes the calls
+    /// queued while it was held as it releases it.
+    class Guard {
+    public:
+        explicit Guard(qvlImg& document);
+        ~Guard();
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        qvlImg& myDocument;
+    };
+    /// Queues a call to make once the document lock is released (at once
+    /// when it is not held).
+    void callOutside(std::function<void()> call);
+    std::shared_ptr<qvlImg> self();
+
+private:
+    /// A failed fetch: asked for again once `notBefore` has passed.
+    struct Retry {
+        std::int64_t notBefore = 0;
+        std::int64_t delay = 0;
+        bool waiting = false;
+    };
+    /// No failure waits for its pause (taking a pause that is over).
+    bool mayAskAgain(const std::string& key);
+    /// A failure's pause is over (and taken).
+    bool retryDue(const std::string& key);
+    void noteFailure(const std::string& key);
+    void noteArrival(const std::string& key);
+    void sendThroughLayout(const std::string& kind, const std::string& url, bool withOwnerType);
+    /// The owner's redraw, once the lock is released.
+    void redrawOwner();
+    bool isSelectedImage(const std::shared_ptr<qvlImagesLayout>& owner);
+    ProofImage* findProofImage(const std::shared_ptr<qvlImagesLayout>& owner);
+    std::string localProfilePath(const std::string& url) const;
+    TileFetchFunction tileSourceFunction();
+    void requestTilesDirectly(const std::vector<std::string>& tiles);
+    /// The end of the set-up once the channel colours are there; true while
+    /// they are not.
+    bool awaitChannelColours(const std::shared_ptr<qvlImagesLayout>& layout);
+
+    std::recursive_mutex myLock;
+    int myLockDepth = 0;
+    std::vector<std::function<void()>> myOutside;
+    std::map<std::string, Retry> myRetries;
+};
+
+using qvlImgRef = std::shared_ptr<qvlImg>;
+
+/// A document in one shared allocation, owned by `owner`'s layout.
+std::shared_ptr<qvlImg> makeSharedImg(const std::shared_ptr<qvlImagesLayout>& owner);
+
+} // namespace orvane

@@ -1,0 +1,131 @@
+#pragma once
+
+// The views an image document makes in its set-up, as the document uses
+// them: the image view (the desktop viewer's OpenGL view of the image in its
+// own window) and the 3D object view. Their classes belong to the viewer and
+// the 3D view, which install the factories below; until one is installed no
+// view is made and the set-up fails at that step (and is tried again).
+//
+// Threads: views are made, set up and released on the viewer thread, which
+// owns their GL contexts; the factories may be installed on any thread.
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/ViewerPorts.h"
+#include "spectral/ColorValue.h"
+
+namespace orvane {
+
+class QVLImage;
+class QVLImageProvider;
+class qvlImagesLayout;
+class qvlImg;
+
+/// (source, local tile paths): fetches tiles a frame found missing.
+using TileFetchFunction =
+    std::function<void(const std::shared_ptr<void>& source, const std::vector<std::string>& tiles)>;
+
+/// One channel's display colour as the view reads it back ("R", "G", "B"
+/// from 0 to 1, and whatever else the view adds).
+using ChannelColor = std::map<std::string, std::string>;
+
+/// The image view (QVLImageView_Desktop over QVLImageViewGL).
+class ImageDocumentView {
+public:
+    virtual ~ImageDocumentView() = default;
+
+    /// The view as the viewer instance and the layer masters know it.
+    virtual ShellViewRef shellView() = 0;
+    /// The view's tiled image; null before setupWithImageProvider.
+    virtual QVLImage* getImage() = 0;
+
+    // ---- what createImageView gives it ----
+    /// Its renderers' support folder.
+    virtual void setSupportFolder(const std::string& folder) = 0;
+    virtual void setPaperWhiteBackground(bool on) = 0;
+    virtual void setSourceProfilePath(const std::string& path) = 0;
+    /// The paper colour; with apply the view's profiles are set again.
+    virtual void setProofingCondition(const ColorValue& paper, bool apply) = 0;
+    virtual void setLayout(const std::shared_ptr<qvlImagesLayout>& owner, bool flag) = 0;
+    /// The renderer's default profile and its intent.
+    virtual void setRendererProfile(const std::string& name, int intent) = 0;
+    virtual void setTileSource(std::shared_ptr<void> source, TileFetchFunction fetch) = 0;
+    /// A draw callback that does nothing for the image, the owner kept, the
+    /// view's event callback installed.
+    virtual void attachDocument(const std::shared_ptr<qvlImg>& image, const std::shared_ptr<qvlImagesLayout>& owner) = 0;
+
+    // ---- set-up ----
+    /// Binds the provider (not owned) and makes the image and its renderer;
+    /// useGPU is false for a source of four or more profile colorants.
+    virtual bool setupWithImageProvider(QVLImageProvider* provider, bool useGPU) = 0;
+    /// The view takes what the provider now reports (channel names, size).
+    virtual void refreshProvider() = 0;
+    virtual bool setProfileAndSimulationProfile(const std::string& profile, const std::string& simulation,
+                                                int intent) = 0;
+    /// Read back from the renderer, with the GL context current and the GL
+    /// attributes saved around the read.
+    virtual std::vector<ChannelColor> getChannelColors() = 0;
+    virtual std::vector<std::string> getChannelNames() = 0;
+    virtual void setChannelNames(const std::vector<std::string>& names) = 0;
+    virtual void setViewChannels(const std::vector<int>& channels) = 0;
+    /// Drops the view's image and renderer.
+    virtual void releaseImage() = 0;
+
+    // ---- geometry ----
+    /// -1 fits the image.
+    virtual void setZoom(float zoom) = 0;
+    virtual void setCenter(double x, double y) = 0;
+    virtual void setRotation(float degrees) = 0;
+    virtual float getZoom() = 0;
+    virtual std::array<double, 2> getCenter() = 0;
+    virtual float getRotation() = 0;
+};
+
+/// The 3D object view (qvlObjectView) of an image with material effects.
+class ObjectDocumentView {
+public:
+    /// What the document keeps of it across a re-creation.
+    struct State {
+        std::string objectName;
+        float first = 0, second = 0;
+        std::array<float, 4> rotation{};
+        std::array<float, 4> pan{};
+    };
+
+    virtual ~ObjectDocumentView() = default;
+    virtual ShellViewRef shellView() = 0;
+    virtual void setLayerMaster(const std::shared_ptr<qvlImagesLayout>& owner, const std::string& folder) = 0;
+    virtual void setCacheFolder(const std::string& folder) = 0;
+    virtual void setLabelFolder(const std::string& folder) = 0;
+    virtual void setLabelsChanged() = 0;
+    virtual State getState() = 0;
+    /// The kept state back, with the label and back-label names marked set.
+    virtual void setState(const State& state, const std::string& labelName, const std::string& backLabelName) = 0;
+    virtual void createObject(float value) = 0;
+    virtual void setLayout(const std::shared_ptr<qvlImagesLayout>& owner, bool flag) = 0;
+    virtual void setTileSource(std::shared_ptr<void> source, TileFetchFunction fetch) = 0;
+    virtual bool setProfileAndSimulationProfile(const std::string& profile, const std::string& simulation,
+                                                int intent) = 0;
+    virtual void releaseImage() = 0;
+};
+
+using ImageViewFactory = std::function<std::shared_ptr<ImageDocumentView>(const ViewerInstancePtr& instance)>;
+using ObjectViewFactory = std::function<std::shared_ptr<ObjectDocumentView>(const ViewerInstancePtr& instance,
+                                                                            const std::string& resourcesFolder)>;
+void setImageViewFactory(ImageViewFactory factory);
+ImageViewFactory imageViewFactory();
+void setObjectViewFactory(ObjectViewFactory factory);
+ObjectViewFactory objectViewFactory();
+
+/// The tile source the set-up gives its views (the pre-rendered tile
+/// cache's downloadTile). Until one is installed the image document asks
+/// for the missing tiles itself, a few at a time.
+void setTileDownloadFunction(TileFetchFunction fetch);
+TileFetchFunction tileDownloadFunction();
+
+} // namespace orvane

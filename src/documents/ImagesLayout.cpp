@@ -1,0 +1,7 @@
+#include "documents/ImagesLayout.h"
+
+namespace orvane {
+
+qvlImagesLayout::~qvlImagesLayout() = default;
+
+} // namespace orvane
