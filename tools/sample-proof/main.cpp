@@ -5,6 +5,9 @@
 //                    profile), one level-0 tile left out as a server may lack it
 //   Images/32.tiles  a generated chart: paper, solids, overprints, tints and
 //                    one large flat patch
+//   Images/41.tiles  a generated label of CMYK and two spot inks (Orange and
+//                    Violet), with the spot definitions (SpotDefinitions.CIE)
+//                    our spot synthesis makes from the press profile
 //   Profiles/12.icc  the press profile, "Demo Press"
 //   Profiles/11.icc  the second press profile, "SWOP2006_Coated3v2"
 // Each pyramid: ImageProperties.xml, "TIF/L%02d_Q0_Y%05d_X%05d.tif" tiles of
@@ -25,6 +28,10 @@
 #include <vector>
 
 #include "foundation/Digest.h"
+#include "spectral/CIEData.h"
+#include "spectral/Colorimetry.h"
+#include "spectral/SpectralReconstruction.h"
+#include "spectral/SpotSynthesis.h"
 #include "tiles/Bitmap.h"
 #include "tiles/JPEGInput.h"
 #include "tiles/PixelAccess.h"
@@ -102,6 +109,8 @@ struct Pyramid {
 // tiles; edge tiles keep the size that is left. `skip` names one tile not written.
 bool cutPyramid(std::shared_ptr<Bitmap> level0, const fs::path& folder, const std::string& skip, Pyramid& made)
 {
+    const int samples = level0->samplesPerPixel;
+    const int model = samples == 4 ? orvane::kColorCMYK : orvane::kColorNColor;
     fs::create_directories(folder / "TIF");
     std::shared_ptr<Bitmap> level = std::move(level0);
     const int count = orvane::countPyramidLevels(level->width, level->height, kTile);
@@ -111,9 +120,9 @@ bool cutPyramid(std::shared_ptr<Bitmap> level0, const fs::path& folder, const st
                 const std::string name = tileName(n, x, y);
                 ++made.tiles;
                 if (name == skip) continue;
-                Bitmap tile(std::min(kTile, level->width - x), std::min(kTile, level->height - y), 4, 8);
+                Bitmap tile(std::min(kTile, level->width - x), std::min(kTile, level->height - y), samples, 8);
                 tile.blit(0, 0, *level, x, y, tile.width, tile.height);
-                tile.colorModel = orvane::kColorCMYK;
+                tile.colorModel = model;
                 if (!writeTiff(tile, folder / "TIF" / name)) return false;
             }
         }
@@ -123,30 +132,39 @@ bool cutPyramid(std::shared_ptr<Bitmap> level0, const fs::path& folder, const st
     return true;
 }
 
-std::string channelColours()
+const std::vector<std::string> kProcessColours = {"cmyk(100,0,0,0)", "cmyk(0,100,0,0)", "cmyk(0,0,100,0)",
+                                                  "cmyk(0,0,0,100)"};
+
+std::string channelColours(const std::vector<std::string>& colours = kProcessColours)
 {
     // Colour texts hold commas: inside the list each is written "(comma)".
-    const char* colours[] = {"cmyk(100,0,0,0)", "cmyk(0,100,0,0)", "cmyk(0,0,100,0)", "cmyk(0,0,0,100)"};
     std::string list;
-    for (const char* c : colours) {
+    for (const std::string& colour : colours) {
+        const char* c = colour.c_str();
         if (!list.empty()) list += ",";
         for (const char* p = c; *p; ++p) list += *p == ',' ? std::string("(comma)") : std::string(1, *p);
     }
     return list;
 }
 
+struct Inks {
+    std::string names = "Cyan,Magenta,Yellow,Black";
+    std::vector<std::string> colours = kProcessColours;
+};
+
 bool writeDescription(const fs::path& folder, int width, int height, const Pyramid& pyramid,
-                      const std::string& profileName, const std::string& fingerprint)
+                      const std::string& profileName, const std::string& fingerprint, const Inks& inks = {})
 {
     std::ofstream out(folder / "ImageProperties.xml", std::ios::binary);
+    const std::size_t samples = inks.colours.size();
     // VERSION 0.999 is what names the tiles "L%02d_Q0_Y%05d_X%05d.tif".
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<IMAGE_PROPERTIES WIDTH=\"" << width << "\" HEIGHT=\"" << height << "\" NUMTILES=\"" << pyramid.tiles
-        << "\" NUMIMAGES=\"" << pyramid.levels << "\" VERSION=\"0.999\" TILESIZE=\"" << kTile
-        << "\" SPP=\"4\" BPS=\"8\" ISCMYK=\"1\" ISNCOLOR=\"0\" DPI=\"" << int(kDpi)
-        << "\" CHANNELNAMES=\"Cyan,Magenta,Yellow,Black\" SIMULATED_CHANNELNAMES=\"\" CHANNELCOLORS=\""
-        << channelColours() << "\" PROFILENAME=\"" << profileName << "\" PROFILEFINGERPRINT=\"" << fingerprint
-        << "\"/>\n";
+        << "\" NUMIMAGES=\"" << pyramid.levels << "\" VERSION=\"0.999\" TILESIZE=\"" << kTile << "\" SPP=\""
+        << samples << "\" BPS=\"8\" ISCMYK=\"1\" ISNCOLOR=\"" << (samples > 4 ? 1 : 0) << "\" DPI=\"" << int(kDpi)
+        << "\" CHANNELNAMES=\"" << inks.names << "\" SIMULATED_CHANNELNAMES=\"\" CHANNELCOLORS=\""
+        << channelColours(inks.colours) << "\" PROFILENAME=\"" << profileName << "\" PROFILEFINGERPRINT=\""
+        << fingerprint << "\"/>\n";
     out.close();
     return out.good() || fail("cannot write the description in " + folder.string());
 }
@@ -174,16 +192,20 @@ bool writeProfileTile(const fs::path& folder, const fs::path& profile)
     return writeTiff(tile, folder / "TIF" / "L99_Q0_Y00000_X00000.tif", profile.string());
 }
 
-void fillRect(Bitmap& bitmap, int x0, int y0, int w, int h, int c, int m, int y, int k)
+// Percentages of the bitmap's inks, in channel order (missing ones 0).
+void fillRect(Bitmap& bitmap, int x0, int y0, int w, int h, std::vector<int> inks)
 {
+    inks.resize(std::size_t(bitmap.samplesPerPixel), 0);
     for (int row = y0; row < y0 + h && row < bitmap.height; ++row)
         for (int col = x0; col < x0 + w && col < bitmap.width; ++col) {
             std::uint8_t* p = bitmap.pixel(col, row);
-            p[0] = std::uint8_t(c * 255 / 100);
-            p[1] = std::uint8_t(m * 255 / 100);
-            p[2] = std::uint8_t(y * 255 / 100);
-            p[3] = std::uint8_t(k * 255 / 100);
+            for (std::size_t i = 0; i < inks.size(); ++i) p[i] = std::uint8_t(inks[i] * 255 / 100);
         }
+}
+
+void fillRect(Bitmap& bitmap, int x0, int y0, int w, int h, int c, int m, int y, int k)
+{
+    fillRect(bitmap, x0, y0, w, h, {c, m, y, k});
 }
 
 // 2048 x 1536: a row of solids and overprints, rows of tints, and below them
@@ -204,6 +226,62 @@ std::shared_ptr<Bitmap> makeChart()
         }
     fillRect(*chart, 512, 768, 1024, 768, 40, 30, 30, 10);
     return chart;
+}
+
+// 1200 x 800, CMYK and two spot inks: a dark CMYK band with a tint ramp of
+// each spot across it, large solids of both spots (whole tiles of a single
+// ink at level 2), their overprint and each spot over a process ink.
+std::shared_ptr<Bitmap> makeLabel()
+{
+    auto label = std::make_shared<Bitmap>(1200, 800, 6, 8);
+    label->fill(0);
+    fillRect(*label, 0, 0, 1200, 120, {60, 40, 40, 80});
+    for (int i = 0; i < 10; ++i) {
+        fillRect(*label, 40 + i * 112, 150, 100, 60, {0, 0, 0, 0, (i + 1) * 10, 0});
+        fillRect(*label, 40 + i * 112, 220, 100, 60, {0, 0, 0, 0, 0, (i + 1) * 10});
+    }
+    fillRect(*label, 40, 320, 520, 440, {0, 0, 0, 0, 100, 0});
+    fillRect(*label, 640, 320, 520, 440, {0, 0, 0, 0, 0, 100});
+    fillRect(*label, 560, 420, 80, 240, {0, 0, 0, 0, 100, 100});
+    fillRect(*label, 100, 680, 200, 60, {0, 0, 0, 60, 100, 0});
+    fillRect(*label, 900, 680, 200, 60, {60, 0, 0, 0, 0, 100});
+    return label;
+}
+
+// The spot inks as a spot-definitions file: each solid's spectrum from its
+// Lab, then the tints over the press profile's paper, half black and solid
+// black as the channels panel's spot synthesis makes them.
+bool writeSpotDefinitions(const fs::path& file, const fs::path& press, const fs::path& work)
+{
+    struct Spot {
+        const char* name;
+        float lab[3];
+    };
+    const Spot spots[] = {{"Orange", {64, 48, 66}}, {"Violet", {36, 38, -48}}};
+    orvane::SpectrumRecord paper{}, halfBlack{}, solidBlack{};
+    fs::create_directories(work);
+    if (orvane::preparePrintingCondition(work.string(), press.c_str(), 3, &paper, &halfBlack, &solidBlack) != 0)
+        return fail("cannot read the printing condition of " + press.string());
+    orvane::SpectrumRecord light;
+    orvane::copySpectrum(orvane::builtinIlluminants()[orvane::kIlluminantD50], &light);
+    orvane::resampleSpectrum(&light, 400, 700, 10);
+    orvane::CIEData table;
+    table.colourSpace = orvane::kSigCMYK;
+    table.measurementSpace = orvane::colourSignature("Spec");
+    table.spectral = 1;
+    std::int32_t rows = 0;
+    for (const Spot& spot : spots) {
+        float xyz[3];
+        orvane::Lab2XYZ_D50(spot.lab, xyz);
+        orvane::SpectrumRecord solid;
+        // The coarse search, not the standard profile's model: the file must
+        // not depend on what the build machine has installed.
+        orvane::XYZ2SpectralUsingModel(xyz, &solid, &light, orvane::builtinObservers(), orvane::kObserver2Degree,
+                                       false);
+        if (orvane::synthesizeSpotTints(solid, 1.0f, 1.0f, spot.name, table, &rows, &paper, &halfBlack, &solidBlack) != 0)
+            return fail(std::string("cannot synthesise the tints of ") + spot.name);
+    }
+    return table.writeSpaceSeparatedFile(file.string(), 0x0405) == 0 || fail("cannot write " + file.string());
 }
 
 } // namespace
@@ -258,6 +336,22 @@ int main(int argc, char** argv)
         !writeDescription(chartFolder, chart->width, chart->height, chartPyramid, "Demo Press", fingerprint) ||
         !writeProfileTile(chartFolder, press) || !writeIcon(chartRgb, chartFolder / "icon.jpg"))
         return 1;
+
+    const std::shared_ptr<Bitmap> label = makeLabel();
+    const fs::path labelFolder = work / "Images" / "41.tiles";
+    Pyramid labelPyramid;
+    Inks labelInks;
+    labelInks.names = "Cyan,Magenta,Yellow,Black,Orange,Violet";
+    labelInks.colours.push_back("cmyk(0,60,100,0)");
+    labelInks.colours.push_back("cmyk(75,90,0,0)");
+    Bitmap labelRgb(label->width, label->height, 3, 8);
+    labelRgb.fill(255);
+    if (!cutPyramid(label, labelFolder, {}, labelPyramid) ||
+        !writeDescription(labelFolder, label->width, label->height, labelPyramid, "Demo Press", fingerprint, labelInks) ||
+        !writeProfileTile(labelFolder, press) || !writeIcon(labelRgb, labelFolder / "icon.jpg") ||
+        !writeSpotDefinitions(labelFolder / "SpotDefinitions.CIE", press, work / "spot-work"))
+        return 1;
+    fs::remove_all(work / "spot-work", failed);
     cmsCloseProfile(cmyk);
     cmsCloseProfile(srgb);
 
