@@ -23,27 +23,6 @@ struct DisplayMissing {};
 
 [[noreturn]] void displayFailed(const char*, ...) { throw DisplayMissing{}; }
 
-// FLTK ends the process when the display does not open; ask it once, with its
-// fatal handler turned into an answer.
-bool displayReady()
-{
-    static int state = 0; // 1 open, -1 failed
-    if (state == 0) {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) return false;
-        auto* previous = Fl::fatal;
-        Fl::fatal = displayFailed;
-        try {
-            fl_open_display();
-            state = 1;
-        } catch (const DisplayMissing&) {
-            state = -1;
-        }
-        Fl::fatal = previous;
-    }
-    return state > 0;
-}
-
 // FLTK's filter form: "label\t*.{png,tif}".
 std::string fltkFilter(const FileFilter& filter)
 {
@@ -62,9 +41,30 @@ std::string chosenPath(const char* name) { return normalizeDialogPath(name, true
 
 } // namespace
 
+// FLTK ends the process when the display does not open; ask it once, with its
+// fatal handler turned into an answer.
+bool fltkDisplayReady()
+{
+    static int state = 0; // 1 open, -1 failed
+    if (state == 0) {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return false;
+        auto* previous = Fl::fatal;
+        Fl::fatal = displayFailed;
+        try {
+            fl_open_display();
+            state = 1;
+        } catch (const DisplayMissing&) {
+            state = -1;
+        }
+        Fl::fatal = previous;
+    }
+    return state > 0;
+}
+
 int messageBox(const std::string& title, const std::string& text, DialogOwner)
 {
-    if (!displayReady()) {
+    if (!fltkDisplayReady()) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         return 1;
     }
@@ -75,7 +75,7 @@ int messageBox(const std::string& title, const std::string& text, DialogOwner)
 
 bool askYesNo(const std::string& title, const std::string& text, DialogOwner)
 {
-    if (!displayReady()) {
+    if (!fltkDisplayReady()) {
         std::fprintf(stderr, "%s: %s (answered No: no display)\n", title.c_str(), text.c_str());
         return false;
     }
@@ -89,7 +89,7 @@ bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std
 {
     if (pickFolder) return pickFolderDialog(owner, title, results, initialFolder);
     results.clear();
-    if (!displayReady()) return false;
+    if (!fltkDisplayReady()) return false;
 
     Fl_Native_File_Chooser chooser(allowMultiple ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE
                                                  : Fl_Native_File_Chooser::BROWSE_FILE);
@@ -109,7 +109,7 @@ bool pickFolderDialog(DialogOwner, const std::string&, std::vector<std::string>&
 {
     if (!initialFolder.empty() && ::chdir(fileSystemName(initialFolder.c_str()).c_str()) != 0)
         std::fprintf(stderr, "cannot enter %s\n", initialFolder.c_str());
-    if (!displayReady()) return false;
+    if (!fltkDisplayReady()) return false;
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
     if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
     if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return false;

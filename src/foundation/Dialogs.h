@@ -28,4 +28,9 @@ bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std
 bool pickFolderDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
                       const std::string& initialFolder);
 
+/// Whether FLTK's display is open, opening it on the first call; false
+/// without one (FLTK itself would end the process). Dialogs and the toolkit's
+/// input windows ask before their first FLTK window.
+bool fltkDisplayReady();
+
 } // namespace orvane

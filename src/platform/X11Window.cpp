@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ForeignWindows.h"
 #include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "platform/TimerService.h"
@@ -21,6 +22,9 @@
 namespace orvane::platform {
 namespace {
 
+using detail::atomList;
+using detail::changeState;
+using detail::setAtomList;
 using detail::x11Atom;
 using detail::x11Display;
 
@@ -174,57 +178,6 @@ void drainEvents(Display* display)
             break;
         }
     }
-}
-
-void setAtomList(Display* display, Window window, const char* property, const std::vector<Atom>& atoms)
-{
-    XChangeProperty(display, window, x11Atom(display, property), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
-}
-
-std::vector<Atom> atomList(Display* display, Window window, const char* property)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::vector<Atom> atoms;
-    if (XGetWindowProperty(display, window, x11Atom(display, property), 0, 1024, False, XA_ATOM, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data && format == 32) {
-        auto* values = reinterpret_cast<Atom*>(data); // Xlib hands 32-bit items back as longs
-        atoms.assign(values, values + count);
-    }
-    if (data) XFree(data);
-    return atoms;
-}
-
-/// Asks the window manager (when there is one) to add or remove a state of
-/// a mapped window, and writes the state list itself for an unmapped one.
-void changeState(Display* display, Window window, bool mapped, bool add, const char* first,
-                 const char* second = nullptr)
-{
-    const Atom a = x11Atom(display, first);
-    const Atom b = second ? x11Atom(display, second) : None;
-    std::vector<Atom> states = atomList(display, window, "_NET_WM_STATE");
-    states.erase(std::remove_if(states.begin(), states.end(), [&](Atom s) { return s == a || (b && s == b); }),
-                 states.end());
-    if (add) {
-        states.push_back(a);
-        if (b) states.push_back(b);
-    }
-    setAtomList(display, window, "_NET_WM_STATE", states);
-    if (!mapped) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = x11Atom(display, "_NET_WM_STATE");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = add ? 1 : 0;
-    event.xclient.data.l[1] = long(a);
-    event.xclient.data.l[2] = long(b);
-    event.xclient.data.l[3] = 1;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 /// The window-manager properties that follow from the style.
@@ -1025,17 +978,8 @@ std::string windowTypeName(WindowHandle window)
 
 std::vector<std::string> windowStateNames(WindowHandle window)
 {
-    Display* display = x11Display();
-    std::vector<std::string> names;
-    if (!display || !isWindow(window)) return names;
-    for (Atom atom : atomList(display, Window(window), "_NET_WM_STATE")) {
-        char* name = XGetAtomName(display, atom);
-        if (name) {
-            names.emplace_back(name);
-            XFree(name);
-        }
-    }
-    return names;
+    if (!isWindow(window)) return {};
+    return foreignWindowStateNames(window);
 }
 
 int windowGLFormatId(WindowHandle window)

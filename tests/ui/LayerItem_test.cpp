@@ -136,11 +136,8 @@ TEST_F(Items, theBadgeShowsTheNumberAtTheCorner)
     } rows[] = {{7, 16}, {12, 23}, {999, 30}, {1000, 37}, {12345, 44}};
     for (const Row& row : rows) EXPECT_EQ(badgeBoxWidth(row.number), row.width) << row.number;
 
-    auto item = make();
-    item->showTooltip();
-    EXPECT_EQ(item->mTooltip, nullptr) << "no tooltip maker installed: nothing shown";
-
     test::RecordingFactories factories;
+    auto item = make();
     item->setFrame({100, 100, 150, 200}, false, true);
     item->mBadgeNumber = 12345;
     item->showTooltip();
@@ -149,7 +146,6 @@ TEST_F(Items, theBadgeShowsTheNumberAtTheCorner)
     EXPECT_EQ(tip->mMarkup, "<root boxWidth='44' boxHeight='16'><textField align='center' x='0' y='0' width='44' "
                             "text='12345'/></root>");
     EXPECT_EQ(tip->mOwner.lock(), item);
-    EXPECT_EQ(tip->mFontName, "arial.ttf");
     EXPECT_EQ(tip->draws, 1);
     EXPECT_FLOAT_EQ(tip->mPosition.x, 92);
     EXPECT_FLOAT_EQ(tip->mPosition.y, 88);

@@ -1,5 +1,8 @@
 #include "platform/detail/X11Connection.h"
 
+#include <X11/Xatom.h>
+
+#include <algorithm>
 #include <atomic>
 
 namespace orvane::platform::detail {
@@ -51,6 +54,55 @@ int X11ErrorTrap::sync()
 Atom x11Atom(Display* display, const char* name)
 {
     return XInternAtom(display, name, False);
+}
+
+void setAtomList(Display* display, Window window, const char* property, const std::vector<Atom>& atoms)
+{
+    XChangeProperty(display, window, x11Atom(display, property), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+}
+
+std::vector<Atom> atomList(Display* display, Window window, const char* property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(display, window, x11Atom(display, property), 0, 1024, False, XA_ATOM, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data && format == 32) {
+        auto* values = reinterpret_cast<Atom*>(data); // Xlib hands 32-bit items back as longs
+        atoms.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return atoms;
+}
+
+void changeState(Display* display, Window window, bool mapped, bool add, const char* first,
+                 const char* second)
+{
+    const Atom a = x11Atom(display, first);
+    const Atom b = second ? x11Atom(display, second) : None;
+    std::vector<Atom> states = atomList(display, window, "_NET_WM_STATE");
+    states.erase(std::remove_if(states.begin(), states.end(), [&](Atom s) { return s == a || (b && s == b); }),
+                 states.end());
+    if (add) {
+        states.push_back(a);
+        if (b) states.push_back(b);
+    }
+    setAtomList(display, window, "_NET_WM_STATE", states);
+    if (!mapped) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x11Atom(display, "_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0;
+    event.xclient.data.l[1] = long(a);
+    event.xclient.data.l[2] = long(b);
+    event.xclient.data.l[3] = 1;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 } // namespace orvane::platform::detail

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <mutex>
+#include <vector>
 
 namespace orvane::platform::detail {
 
@@ -31,5 +32,13 @@ private:
 
 /// An atom by name, created when missing.
 Atom x11Atom(Display* display, const char* name);
+
+/// A window's atom-list property (_NET_WM_STATE, _NET_WM_WINDOW_TYPE).
+std::vector<Atom> atomList(Display* display, Window window, const char* property);
+void setAtomList(Display* display, Window window, const char* property, const std::vector<Atom>& atoms);
+/// Asks the window manager (when there is one) to add or remove a state of
+/// a mapped window, and writes the state list itself for an unmapped one.
+void changeState(Display* display, Window window, bool mapped, bool add, const char* first,
+                 const char* second = nullptr);
 
 } // namespace orvane::platform::detail

@@ -50,7 +50,7 @@ std::shared_ptr<qvlAnnotationsLayer> makeSharedAnnotationsLayer(const std::share
 std::shared_ptr<qvlTooltip> makeTooltip(const std::shared_ptr<qvlLayerMaster>& master)
 {
     const ToolkitFactories record = toolkitFactories();
-    return record.tooltip ? record.tooltip(master) : nullptr;
+    return record.tooltip ? record.tooltip(master) : std::make_shared<qvlTooltip>(master);
 }
 
 // --- the annotations layer's base ------------------------------------------

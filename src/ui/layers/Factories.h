@@ -4,7 +4,8 @@
 // the markup reader and the annotations area build: the UI-objects layer,
 // the annotations layer, layer widgets and tooltips, and the images layout's
 // tooltip drawing. Each is a slot those areas fill at start-up; until one
-// does, the master gets a layer that holds nothing, and no widget or tooltip.
+// does, the master gets a layer that holds nothing, no widget, and the
+// toolkit's own tooltips.
 // Tests install recording ones. Any thread (copied under a lock).
 
 #include <functional>

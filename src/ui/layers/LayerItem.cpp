@@ -248,10 +248,9 @@ void qvlLayerItem::showTooltip()
         mTooltip = makeTooltip(master);
         if (!mTooltip) return;
         mTooltip->setOwner(self, qvlRect{}, true);
-        mTooltip->setFont("arial.ttf", 12);
         mTooltip->setColours({0.1f, 0.1f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1});
         mTooltip->mLineColour = {1, 1, 1, 1};
-        mTooltip->setArrow(false);
+        mTooltip->setWrap(false);
     }
     const int width = badgeBoxWidth(mBadgeNumber);
     const std::string box = std::to_string(width);
