@@ -23,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& [library, choice] : instruments->libraries)
             if (choice.sim.devices < 0 || !std::isfinite(choice.sim.ambientLux) || choice.sim.noise < 0) __builtin_trap();
         if (!(instruments->spotread.readSeconds > 0)) __builtin_trap();
+        // The simulated EIZO's tables and lists stay within what the layer hands out.
+        for (const auto& m : instruments->choiceFor("EIZO").eizo.monitors)
+            if (m.gridPoints.size() > 17 || m.modes.size() > 50 || m.sensors.size() > 16 ||
+                m.brightnessMin > m.brightnessMax || m.rgbLutMax > 65535)
+                __builtin_trap();
     }
     const auto config = orvane::parseDevicesConfig(text, "/fuzz");
     if (!config) return 0;

@@ -20,6 +20,7 @@
 #include "devices/vendor/I1d3Library.h"
 #include "devices/vendor/SpyderLibraries.h"
 #include "devices/vendor/XriteLibraries.h"
+#include "devices/vendor/eizo/EizoLibrary.h"
 #include "platform/FakeDisplays.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "support/TempRoot.h"
@@ -34,7 +35,7 @@ const char* const kSetUp = R"({
   "instruments": {
     "i1d3": { "backend": "sim" }, "DCX": { "backend": "sim" }, "DC": { "backend": "sim" },
     "I1PRO3": { "backend": "sim" }, "I1": { "backend": "sim" }, "DISCUS": { "backend": "sim" },
-    "i1Studio": { "backend": "sim" } } })";
+    "i1Studio": { "backend": "sim" }, "EIZO": { "backend": "sim" } } })";
 
 void forgetBackends()
 {
@@ -45,6 +46,7 @@ void forgetBackends()
     setI1ProBackend(nullptr);
     setDiscusBackend(nullptr);
     setI1StudioBackend(nullptr);
+    setEizoBackend(nullptr);
 }
 
 struct Bench {
@@ -103,7 +105,6 @@ TEST(MeasuringThroughPlugins, everyShippedInstrumentReadsTheSimulatedWhite)
     for (int i = 0; manager.pluginAt(i); ++i) {
         UUPlugin_Common* proxy = manager.pluginAt(i);
         auto* plugin = dynamic_cast<UUPluginInstrument*>(proxy->data ? proxy->data->implementationObject : nullptr);
-        if (!plugin) continue; // a bundle whose plug-in comes later (EIZO)
         const std::string name = proxy->data->name;
         SCOPED_TRACE(name);
         // As the calibration run selects, connects and calibrates a sensor.
@@ -130,7 +131,7 @@ TEST(MeasuringThroughPlugins, everyShippedInstrumentReadsTheSimulatedWhite)
         measured.insert(name);
     }
     EXPECT_EQ(measured, (std::set<std::string>{"i1DisplayPro", "SpyderX", "Spyder5", "EyeOnePro3", "EyeOnePro2",
-                                               "i1Studio", "Discus"}));
+                                               "i1Studio", "Discus", "EizoSwingSensor"}));
 }
 
 } // namespace

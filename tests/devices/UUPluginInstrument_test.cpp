@@ -196,7 +196,7 @@ TEST(UUPluginInstrument, theInstrumentHostBindsByName)
         {"ManualSensor", true, true},
         {"SpyderX", true, true},
         {"Discus3", true, true},
-        {"EizoSwingSensor", true, false},
+        {"EizoSwingSensor", true, true},
         {"Spyder4-2", true, false},
         {"spyderx", false, false},
         {"i1DisplayPro5", false, false},

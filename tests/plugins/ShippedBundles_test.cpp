@@ -10,6 +10,7 @@
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/MonitorPlugins.h"
 #include "plugins/monitors/UUPluginMonitor.h"
+#include "plugins/monitors/eizo/EizoMonitor.h"
 
 using namespace orvane;
 namespace fs = std::filesystem;
@@ -26,10 +27,11 @@ TEST(ShippedBundles, theMonitorPlugInsOfThisProgramLoad)
     manager.sortByName();
     std::set<std::string> uiNames;
     for (int i = 0; manager.pluginAt(i); ++i) uiNames.insert(manager.pluginAt(i)->data->uiName);
-    // The makers' plug-ins come with their own code.
-    EXPECT_EQ(uiNames, (std::set<std::string>{"Apple", "LCD with brightness and gain controls",
+    // The NEC and BenQ plug-ins come with their own code.
+    EXPECT_EQ(uiNames, (std::set<std::string>{"Apple", "Eizo", "LCD with brightness and gain controls",
                                               "LCD with brightness control", "Native (video LUT only)", "Other"}));
     EXPECT_NE(manager.findByUIName("Other"), nullptr) << "the run's fallback";
+    setCurrentEizoMonitor(nullptr);
 }
 
 TEST(ShippedBundles, everyBundleNamesAPlugInOfItsKind)

@@ -215,7 +215,7 @@ TEST(UUPluginMgr, instrumentBundlesTakeTheirClassFromTheFolderName)
     test::writeBundle(folder, "i1Display Pro.bundle", "Name = VirtualSensor\nUIName = i1Display Pro\n");
     test::writeBundle(folder, "i1Studio.bundle", "Name = ManualSensor\nUIName = i1Studio\n");
     test::writeBundle(folder, "SpyderX.bundle", "Name = SpyderX\n");
-    test::writeBundle(folder, "EizoSwingSensor.bundle", "Name = EizoSwingSensor\n"); // no plug-in here yet
+    test::writeBundle(folder, "EizoSwingSensor.bundle", "Name = EizoSwingSensor\n");
     test::writeBundle(folder, "EyeOneDisplay.bundle", "Name = ManualSensor\n"); // skipped by name
     test::writeBundle(folder, "Unknown.bundle", "Name = ManualSensor\n");       // no class for it
     test::writeBundle(folder, "i1Pro 2.txt", "Name = ManualSensor\n");          // not a bundle
@@ -223,7 +223,10 @@ TEST(UUPluginMgr, instrumentBundlesTakeTheirClassFromTheFolderName)
     manager.setHostCallback(acceptInstrumentPlugin);
     manager.setAppCode("*CEYD*");
     ASSERT_EQ(manager.loadInstrumentBundles(folder.string().c_str()), 0);
-    ASSERT_EQ(manager.count(), 3);
+    ASSERT_EQ(manager.count(), 4);
+    UUPlugin_Common* eizo = manager.findByName("EizoSwingSensor");
+    ASSERT_NE(eizo, nullptr);
+    EXPECT_STREQ(eizo->data->implementationObject->className, "UUPluginInstrument_EizoSwingSensor");
     UUPlugin_Common* spyder = manager.findByName("SpyderX");
     ASSERT_NE(spyder, nullptr);
     EXPECT_STREQ(spyder->data->implementationObject->className, "UUPluginInstrument_SpyderX");

@@ -9,6 +9,11 @@ CalibrationLimits& limits()
     return record;
 }
 int gfProfileGridRes = 2;
+EngineGridCounts& gridCounts()
+{
+    static EngineGridCounts counts;
+    return counts;
+}
 } // namespace
 
 const CalibrationLimits& calibrationLimits() { return limits(); }
@@ -29,5 +34,18 @@ int setProfileGridResolution(int n)
 }
 
 int profileGridResolution() { return gfProfileGridRes; }
+
+EngineGridCounts engineGridCounts()
+{
+    EngineGridCounts counts = gridCounts();
+    counts.iterateEnd = kGrayIterateEnd;
+    return counts;
+}
+
+void setEngineGridCounts(const EngineGridCounts& counts)
+{
+    gridCounts() = counts;
+    kGrayIterateEnd = counts.iterateEnd;
+}
 
 } // namespace orvane

@@ -66,6 +66,22 @@ inline constexpr int kGreyRampLength = 33;
 inline constexpr int kGrayIterateStart = 34;
 extern int kGrayIterateEnd;
 
+/// The process-wide patch-list words a maker plug-in sets at its INIT hook,
+/// before the engine builds the list: the grey ramp's length, its first and
+/// last index, the white's index, and the grey iteration's start and end.
+/// The list keeps its layout (33 greys, white 33, iteration from 34); the
+/// iteration's end is kGrayIterateEnd, which building the list sets again.
+struct EngineGridCounts {
+    int rampLength = kGreyRampLength;
+    int rampFirst = 0;
+    int rampLast = kGreyRampLength - 1;
+    int white = kGreyRampLength;
+    int iterateStart = kGrayIterateStart;
+    int iterateEnd = kGrayIterateStart;
+};
+EngineGridCounts engineGridCounts();
+void setEngineGridCounts(const EngineGridCounts& counts);
+
 /// The host's profile grid resolution (2 at start); a value other than 0
 /// replaces the engine's own when the patch list is built. Returns `n`.
 int setProfileGridResolution(int n);

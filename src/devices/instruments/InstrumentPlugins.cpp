@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devices/instruments/DiscusPlugin.h"
+#include "devices/instruments/EizoSensorPlugin.h"
 #include "devices/instruments/EyeOnePlugins.h"
 #include "devices/instruments/I1DisplayProPlugin.h"
 #include "devices/instruments/I1StudioPlugin.h"
@@ -15,8 +16,6 @@ namespace orvane {
 
 namespace {
 
-// The EIZO swing sensor gets its procedure and proxy class with its own
-// code; until then its bundle drops out as the unsupported names do.
 const InstrumentPluginEntry kInstrumentPlugins[] = {
     {"ManualSensor", true, createManualSensor},
     {"VirtualSensor", true, createVirtualSensor},
@@ -31,7 +30,7 @@ const InstrumentPluginEntry kInstrumentPlugins[] = {
     {"Spyder4", false, createSpyder3},
     {"Spyder5", false, createSpyder3},
     {"SpyderX", false, createSpyderX},
-    {"EizoSwingSensor", false, nullptr},
+    {"EizoSwingSensor", false, createEizoSwingSensor},
     {"Discus", false, createDiscus},
     {"Discus1", false, createDiscus},
     {"Discus2", false, createDiscus},
@@ -66,7 +65,7 @@ const InstrumentBundleKind kBundleKinds[] = {
     {"Spyder4", proxyOf<UUPluginInstrument_Spyder3>},
     {"SpyderX", proxyOf<UUPluginInstrument_SpyderX>},
     {"Discus", proxyOf<UUPluginInstrument_Discus>},
-    {"EizoSwingSensor", proxyOf<UUPluginInstrument>},
+    {"EizoSwingSensor", proxyOf<UUPluginInstrument_EizoSwingSensor>},
     {"i1Display Pro", proxyOf<UUPluginInstrument_i1DisplayPro>},
     {"i1Pro 3", proxyOf<UUPluginInstrument_EyeOne3>},
     {"i1Pro 2", proxyOf<UUPluginInstrument_EyeOne>},

@@ -23,9 +23,10 @@ SimulatedDisplayReading& installedReading()
     return reading;
 }
 
-// The simulated displays of the set-up, made at the first reading; with none
-// set up, one of the model's own defaults stands for display 0.
-SimulatedDisplay& displayFor(int index)
+} // namespace
+
+// With none set up, one of the model's own defaults stands for display 0.
+SimulatedDisplay& setUpSimulatedDisplay(int index)
 {
     static std::vector<std::unique_ptr<SimulatedDisplay>> displays = [] {
         std::vector<std::unique_ptr<SimulatedDisplay>> made = makeSimulatedDisplays(devicesConfig());
@@ -36,8 +37,6 @@ SimulatedDisplay& displayFor(int index)
         if (d->settings().display == index) return *d;
     return *displays.front();
 }
-
-} // namespace
 
 void setSimulatedDisplayReading(SimulatedDisplayReading reading)
 {
@@ -58,7 +57,7 @@ void readSimulatedDisplay(int display, const float rgb[3], float xyz[3])
     }
     // A reading moves the display's noise generator: one at a time.
     std::lock_guard lock(readingMutex());
-    displayFor(display).measure(rgb, xyz);
+    setUpSimulatedDisplay(display).measure(rgb, xyz);
 }
 
 namespace detail {
@@ -115,6 +114,12 @@ bool SimInstrument::refuses(std::string_view option) const
 
 std::array<double, 3> SimInstrument::reading()
 {
+    const std::array<float, 3> rgb = currentPatchColour();
+    return reading(mySettings.display, rgb.data());
+}
+
+std::array<double, 3> SimInstrument::reading(int display, const float rgb[3])
+{
     std::array<double, 3> xyz{};
     bool scripted = false;
     {
@@ -126,9 +131,8 @@ std::array<double, 3> SimInstrument::reading()
         }
     }
     if (!scripted) {
-        const std::array<float, 3> rgb = currentPatchColour();
         float seen[3];
-        readSimulatedDisplay(mySettings.display, rgb.data(), seen);
+        readSimulatedDisplay(display, rgb, seen);
         xyz = {seen[0], seen[1], seen[2]};
     }
     if (mySettings.noise > 0) {

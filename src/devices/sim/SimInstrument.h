@@ -53,6 +53,12 @@ using SimulatedDisplayReading = std::function<void(int display, const float rgb[
 void setSimulatedDisplayReading(SimulatedDisplayReading reading);
 void readSimulatedDisplay(int display, const float rgb[3], float xyz[3]);
 
+class SimulatedDisplay;
+/// The set-up's simulated display of a display index (the first one when no
+/// display has that index; one of the model's defaults when none is set up),
+/// made at first use and kept for the run.
+SimulatedDisplay& setUpSimulatedDisplay(int display);
+
 class SimInstrument {
 public:
     SimInstrument(std::string library, SimInstrumentSettings settings);
@@ -69,6 +75,8 @@ public:
     /// What it reads now (X, Y, Z in cd/m2): the next scripted reading, else
     /// the display at the patch colour, with the instrument's noise.
     std::array<double, 3> reading();
+    /// The same for an RGB (0-255) shown on the simulated display `display`.
+    std::array<double, 3> reading(int display, const float rgb[3]);
 
     const std::string& library() const { return myLibrary; }
     const SimInstrumentSettings& settings() const { return mySettings; }

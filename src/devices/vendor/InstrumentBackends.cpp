@@ -116,6 +116,110 @@ SimInstrumentSettings readSim(const Json& entry, const std::string& where)
     return s;
 }
 
+bool flag(const Json& value, const std::string& where)
+{
+    if (!value.is_boolean()) throw Bad{where + " is not true or false"};
+    return value.get<bool>();
+}
+
+void readRange(const Json& object, const char* key, const std::string& where, int& low, int& high, double limit)
+{
+    const Json* range = member(object, key, where);
+    if (!range) return;
+    const std::string at = where + "." + key;
+    if (const Json* v = member(*range, "min", at)) low = integer(*v, at + ".min", 0, limit);
+    if (const Json* v = member(*range, "max", at)) high = integer(*v, at + ".max", 0, limit);
+    if (low > high) throw Bad{at + ": min is above max"};
+}
+
+EizoSensorKind sensorKind(const Json& value, const std::string& where)
+{
+    const std::string kind = text(value, where);
+    if (kind == "swing") return EizoSensorKind::swing;
+    if (kind == "builtIn") return EizoSensorKind::builtInCalibration;
+    if (kind == "front") return EizoSensorKind::integratedFront;
+    throw Bad{where + " is not \"swing\", \"builtIn\" or \"front\""};
+}
+
+SimEizoMonitorSettings readEizoMonitor(const Json& entry, const std::string& where)
+{
+    SimEizoMonitorSettings s;
+    if (const Json* v = member(entry, "display", where)) s.display = integer(*v, where + ".display", 0, 63);
+    if (const Json* v = member(entry, "serial", where)) s.serial = text(*v, where + ".serial");
+    if (const Json* v = member(entry, "product", where)) s.product = text(*v, where + ".product");
+    if (const Json* v = member(entry, "type", where)) s.monitorType = integer(*v, where + ".type", 0, 1e6);
+    if (const Json* v = member(entry, "inputSource", where)) s.inputSource = integer(*v, where + ".inputSource", -1, 1e6);
+    if (const Json* modes = member(entry, "modes", where)) {
+        if (!modes->is_array() || modes->size() > std::size_t(kEizoColourModeSlots))
+            throw Bad{where + ".modes is not a list of at most 50 modes"};
+        s.modes.clear();
+        for (std::size_t i = 0; i < modes->size(); ++i) {
+            const std::string at = where + ".modes[" + std::to_string(i) + "]";
+            const Json& m = (*modes)[i];
+            SimEizoColourMode mode;
+            if (const Json* v = member(m, "mode", at)) mode.mode = integer(*v, at + ".mode", 0, 1e6);
+            if (const Json* v = member(m, "singleLut", at)) mode.singleLut = flag(*v, at + ".singleLut");
+            if (const Json* v = member(m, "rgbLuts", at)) mode.rgbLuts = flag(*v, at + ".rgbLuts");
+            if (const Json* v = member(m, "gains", at)) mode.gains = flag(*v, at + ".gains");
+            if (const Json* v = member(m, "lut3d", at)) mode.lut3d = flag(*v, at + ".lut3d");
+            if (const Json* v = member(m, "colorMatrix", at)) mode.colorMatrix = flag(*v, at + ".colorMatrix");
+            s.modes.push_back(mode);
+        }
+    }
+    if (const Json* v = member(entry, "currentMode", where)) s.currentMode = integer(*v, where + ".currentMode", 0, 1e6);
+    if (const Json* b = member(entry, "brightness", where)) {
+        readRange(entry, "brightness", where, s.brightnessMin, s.brightnessMax, 1e6);
+        if (const Json* v = member(*b, "value", where + ".brightness"))
+            s.brightness = integer(*v, where + ".brightness.value", s.brightnessMin, s.brightnessMax);
+    }
+    if (const Json* g = member(entry, "gain", where)) {
+        readRange(entry, "gain", where, s.gainMin, s.gainMax, 1e6);
+        if (const Json* v = member(*g, "values", where + ".gain")) {
+            if (!v->is_array() || v->size() != 3) throw Bad{where + ".gain.values is not [red, green, blue]"};
+            for (int c = 0; c < 3; ++c) s.gains[c] = integer((*v)[std::size_t(c)], where + ".gain.values", s.gainMin, s.gainMax);
+        }
+    }
+    readRange(entry, "lut", where, s.lutMin, s.lutMax, 65535);
+    readRange(entry, "rgbLut", where, s.rgbLutMin, s.rgbLutMax, 65535);
+    if (const Json* grid = member(entry, "grid", where)) {
+        if (!grid->is_array() || grid->size() > std::size_t(kEizo3DLutSize))
+            throw Bad{where + ".grid is not a list of at most 17 values"};
+        for (const Json& v : *grid) s.gridPoints.push_back(integer(v, where + ".grid", 0, 254));
+    }
+    if (const Json* sensors = member(entry, "sensors", where)) {
+        if (!sensors->is_array() || sensors->size() > 16) throw Bad{where + ".sensors is not a list of at most 16"};
+        s.sensors.clear();
+        for (std::size_t i = 0; i < sensors->size(); ++i) {
+            const std::string at = where + ".sensors[" + std::to_string(i) + "]";
+            const Json& e = (*sensors)[i];
+            SimEizoSensorSettings sensor;
+            if (const Json* v = member(e, "kind", at)) sensor.kind = sensorKind(*v, at + ".kind");
+            if (const Json* v = member(e, "status", at)) sensor.status = integer(*v, at + ".status", 0, 1e6);
+            if (const Json* r = member(e, "initializeResults", at)) {
+                if (!r->is_array()) throw Bad{at + ".initializeResults is not a list"};
+                for (const Json& v : *r)
+                    sensor.initializeResults.push_back(EizoResult(number(v, at + ".initializeResults", 0, 4294967295.0)));
+            }
+            s.sensors.push_back(std::move(sensor));
+        }
+    }
+    return s;
+}
+
+SimEizoSettings readEizo(const Json& entry, const std::string& where)
+{
+    SimEizoSettings s;
+    if (const Json* v = member(entry, "sdkVersion", where)) s.sdkVersion = number(*v, where + ".sdkVersion", 0, 1e6);
+    if (const Json* monitors = member(entry, "monitors", where)) {
+        if (!monitors->is_array()) throw Bad{where + ".monitors is not a list"};
+        for (std::size_t i = 0; i < monitors->size(); ++i)
+            s.monitors.push_back(readEizoMonitor((*monitors)[i], where + ".monitors[" + std::to_string(i) + "]"));
+    } else {
+        s.monitors.emplace_back();
+    }
+    return s;
+}
+
 void readSeconds(const Json& object, const char* key, double& out)
 {
     if (const Json* v = member(object, key, "spotread")) out = number(*v, std::string("spotread.") + key, 0.1, 3600);
@@ -128,8 +232,9 @@ InstrumentBackendChoice InstrumentsConfig::choiceFor(std::string_view library) c
     for (const auto& [name, choice] : libraries)
         if (name == library) return choice;
     InstrumentBackendChoice choice;
-    // No packaged program speaks to a Discus.
-    if (library == instrumentLibrary::discus) choice.kind = InstrumentBackendKind::none;
+    // No packaged program speaks to a Discus or to an EIZO's LUTs and sensors.
+    if (library == instrumentLibrary::discus || library == instrumentLibrary::eizo)
+        choice.kind = InstrumentBackendKind::none;
     return choice;
 }
 
@@ -155,9 +260,14 @@ Result<InstrumentsConfig> parseInstrumentsConfig(std::string_view textIn)
                     else
                         throw Bad{where + ".backend is not \"sim\", \"spotread\" or \"none\""};
                 }
+                const bool eizo = library == instrumentLibrary::eizo;
                 if (choice.kind == InstrumentBackendKind::spotread && library == instrumentLibrary::discus)
                     throw Bad{where + ": spotread does not speak to a Discus"};
+                if (eizo && !member(entry, "backend", where)) choice.kind = InstrumentBackendKind::none;
+                if (eizo && choice.kind == InstrumentBackendKind::spotread)
+                    throw Bad{where + ": spotread does not speak to an EIZO"};
                 choice.sim = readSim(entry, where);
+                if (eizo && choice.kind == InstrumentBackendKind::sim) choice.eizo = readEizo(entry, where);
                 if (choice.kind == InstrumentBackendKind::none) choice.sim.devices = 0;
                 config.libraries.emplace_back(library, std::move(choice));
             }

@@ -6,14 +6,27 @@
 //   "instruments": {
 //     "i1d3":     { "backend": "sim", ...simulated instrument... },
 //     "DCX":      { "backend": "spotread" },
-//     "DC", "DC24", "I1PRO3", "I1", "DISCUS", "i1Studio": ...
+//     "DC", "DC24", "I1PRO3", "I1", "DISCUS", "i1Studio": ...,
+//     "EIZO":     { "backend": "sim", "sdkVersion": 3.2, "monitors": [ {
+//                     "display": 0, "serial": "...", "product": "...", "type": 1,
+//                     "inputSource": 30, "currentMode": 1001,
+//                     "modes": [ { "mode": 29, "singleLut": false, "rgbLuts": true,
+//                                  "gains": true, "lut3d": false, "colorMatrix": true } ],
+//                     "brightness": { "min": 0, "max": 100, "value": 100 },
+//                     "gain": { "min": 0, "max": 256, "values": [256, 256, 256] },
+//                     "lut": { "min": 0, "max": 1023 }, "rgbLut": { "min": 0, "max": 4095 },
+//                     "grid": [0, 16, ..., 240, 254],
+//                     "sensors": [ { "kind": "swing", "status": 1,
+//                                    "initializeResults": [2147483661] } ] } ] }
 //   },
 //   "spotread": { "executable": "/usr/bin/spotread", "listSeconds": 20,
 //                 "startSeconds": 30, "readSeconds": 30, "calibrateSeconds": 60 }
 //
 // A library without an entry speaks through argyll's spotread, except the
-// Discus, which no packaged program speaks to: it has no backend (its open
-// fails, not connected). The simulated instrument's fields are those of
+// Discus and the EIZO, which no packaged program speaks to: they have no
+// backend (the Discus's open fails; no EIZO device starts). An EIZO entry
+// without "monitors" simulates one monitor of SimEizoMonitorSettings'
+// defaults. The simulated instrument's fields are those of
 // SimInstrumentSettings (sim/SimInstrument.h).
 //
 // Threads: the layers' backends are swapped between runs only (tests, a new
@@ -25,6 +38,7 @@
 #include <string_view>
 #include <utility>
 
+#include "devices/sim/SimEizo.h"
 #include "devices/sim/SimInstrument.h"
 #include "devices/vendor/spotread/SpotreadSession.h"
 #include "foundation/Result.h"
@@ -36,6 +50,7 @@ enum class InstrumentBackendKind { spotread, sim, none };
 struct InstrumentBackendChoice {
     InstrumentBackendKind kind = InstrumentBackendKind::spotread;
     SimInstrumentSettings sim;
+    SimEizoSettings eizo; ///< the EIZO library's monitors
 };
 
 /// The library names of devices.json.
@@ -48,6 +63,7 @@ inline constexpr const char* i1Pro3 = "I1PRO3";
 inline constexpr const char* i1Pro = "I1";
 inline constexpr const char* discus = "DISCUS";
 inline constexpr const char* i1Studio = "i1Studio";
+inline constexpr const char* eizo = "EIZO";
 } // namespace instrumentLibrary
 
 struct InstrumentsConfig {

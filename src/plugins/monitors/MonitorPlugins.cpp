@@ -5,13 +5,14 @@
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/framework/UUPlugin.h"
 #include "plugins/monitors/GenericMonitors.h"
+#include "plugins/monitors/eizo/EizoMonitor.h"
 
 namespace orvane {
 
 namespace {
 
-// The maker plug-ins (Eizo_LCD, NEC_LCD, BENQ_LCD) get their procedures with
-// their own areas; until then their bundles drop out as GenericCRT does.
+// The NEC and BenQ plug-ins get their procedures with their own code; until
+// then their bundles drop out as GenericCRT does.
 const MonitorPluginEntry kMonitorPlugins[] = {
     {"Generic_LCD", createGenericLCD},
     {"Native", createGenericLCD},
@@ -19,7 +20,7 @@ const MonitorPluginEntry kMonitorPlugins[] = {
     {"LCD_BrightnessGains", createGenericLCD},
     {"Apple_LCD", createAppleLCD},
     {"Apple_XDR", createAppleLCD},
-    {"Eizo_LCD", nullptr},
+    {"Eizo_LCD", createEizoLCD},
     {"NEC_LCD", nullptr},
     {"BENQ_LCD", nullptr},
     {"GenericCRT", nullptr},
