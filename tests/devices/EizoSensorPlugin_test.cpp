@@ -14,24 +14,9 @@
 namespace orvane {
 namespace {
 
+using test::cg2730WithSensors;
 using test::EizoBench;
-
-SimEizoMonitorSettings withSensors(std::vector<SimEizoSensorSettings> sensors, int display = 0)
-{
-    SimEizoMonitorSettings s = test::cg2730();
-    s.display = display;
-    s.sensors = std::move(sensors);
-    return s;
-}
-
-SimEizoSensorSettings sensorOf(EizoSensorKind kind, int status = 1, std::deque<EizoResult> initialize = {})
-{
-    SimEizoSensorSettings s;
-    s.kind = kind;
-    s.status = status;
-    s.initializeResults = std::move(initialize);
-    return s;
-}
+using test::eizoSensorOf;
 
 // The calls logged after the first one named `from`, in order.
 std::vector<std::string> callsAfter(SimEizo& sim, const std::string& from)
@@ -55,7 +40,7 @@ struct SensorBench : EizoBench {
 TEST(EizoSensorPlugin, theSwingSensorIsPreparedAtEveryParkedStart)
 {
     EXPECT_EQ(currentPatchColour(), (std::array<float, 3>{255, 255, 255})) << "white before any patch";
-    SensorBench bench({withSensors({sensorOf(EizoSensorKind::swing)})});
+    SensorBench bench({cg2730WithSensors({eizoSensorOf(EizoSensorKind::swing)})});
     ASSERT_EQ(bench.plugin->mConnect(), 0);
     ASSERT_TRUE(bench.plugin->isConnected());
     EXPECT_EQ(eizoSensorKind(), 0);
@@ -110,7 +95,7 @@ TEST(EizoSensorPlugin, aCorrelationThatCannotBeCalculatedIsResetOnce)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
-        SensorBench bench({withSensors({sensorOf(EizoSensorKind::swing, 1, row.initialize)})});
+        SensorBench bench({cg2730WithSensors({eizoSensorOf(EizoSensorKind::swing, 1, row.initialize)})});
         ASSERT_EQ(bench.plugin->mConnect(), 0);
         EXPECT_EQ(bench.plugin->startMeasurement(), row.started);
         EXPECT_EQ(bench.sim->instrument().count("EM_RestoreFactoryCorrelationData"), row.restores);
@@ -129,26 +114,26 @@ TEST(EizoSensorPlugin, theSensorIsTakenInTheOrderSwingBuiltInFront)
     };
     const Row rows[] = {
         {"swing before built-in",
-         {sensorOf(EizoSensorKind::builtInCalibration), sensorOf(EizoSensorKind::swing)},
+         {eizoSensorOf(EizoSensorKind::builtInCalibration), eizoSensorOf(EizoSensorKind::swing)},
          0,
          {"EM_HasSwingSensor()"}},
         {"swing before front",
-         {sensorOf(EizoSensorKind::integratedFront), sensorOf(EizoSensorKind::swing)},
+         {eizoSensorOf(EizoSensorKind::integratedFront), eizoSensorOf(EizoSensorKind::swing)},
          0,
          {"EM_HasSwingSensor()"}},
         {"built-in before front",
-         {sensorOf(EizoSensorKind::integratedFront), sensorOf(EizoSensorKind::builtInCalibration)},
+         {eizoSensorOf(EizoSensorKind::integratedFront), eizoSensorOf(EizoSensorKind::builtInCalibration)},
          2,
          {"EM_HasSwingSensor()", "EM_HasBuiltInCalibrationSensor()", "EM_InitializeBuiltInCalibrationSensor()",
           "EM_UpdateBlackCancellationParameter()"}},
         {"front alone",
-         {sensorOf(EizoSensorKind::integratedFront)},
+         {eizoSensorOf(EizoSensorKind::integratedFront)},
          1,
          {"EM_HasSwingSensor()", "EM_HasBuiltInCalibrationSensor()", "EM_HasIntegratedFrontSensor()"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
-        SensorBench bench({withSensors(row.sensors)});
+        SensorBench bench({cg2730WithSensors(row.sensors)});
         ASSERT_EQ(bench.plugin->mConnect(), 0);
         EXPECT_TRUE(bench.plugin->isConnected());
         EXPECT_EQ(eizoSensorKind(), row.kind);
@@ -159,7 +144,7 @@ TEST(EizoSensorPlugin, theSensorIsTakenInTheOrderSwingBuiltInFront)
 
 TEST(EizoSensorPlugin, theMonitorIndexChoosesTheDisplay)
 {
-    SensorBench bench({withSensors({}, 0), withSensors({sensorOf(EizoSensorKind::swing)}, 1)});
+    SensorBench bench({cg2730WithSensors({}, 0), cg2730WithSensors({eizoSensorOf(EizoSensorKind::swing)}, 1)});
     ASSERT_EQ(bench.plugin->mConnect(), 0);
     EXPECT_FALSE(bench.plugin->isConnected()) << "display 0's EIZO has no sensor";
     EXPECT_NE(EizoBench::logFile("eizo.log").find("EizoSwingSensor: valid=no"), std::string::npos);
@@ -189,7 +174,7 @@ TEST(EizoSensorPlugin, theBuiltInAndFrontSensorsMeasureThePatchTheyArePassed)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.white);
-        SensorBench bench({withSensors({sensorOf(row.kind)})});
+        SensorBench bench({cg2730WithSensors({eizoSensorOf(row.kind)})});
         ASSERT_EQ(bench.plugin->mConnect(), 0);
         ASSERT_EQ(bench.plugin->startMeasurement(), 0);
         EXPECT_EQ(bench.sim->state(0).sensorStatus[0], 0);
@@ -225,7 +210,7 @@ TEST(EizoSensorPlugin, startsWaitAsTheirSensorNeeds)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
-        SensorBench bench({withSensors({sensorOf(row.kind, row.status)})});
+        SensorBench bench({cg2730WithSensors({eizoSensorOf(row.kind, row.status)})});
         ASSERT_EQ(bench.plugin->mConnect(), 0);
         bench.clock->sleptMilliseconds = 0;
         ASSERT_EQ(bench.plugin->startMeasurement(), 0);
@@ -235,7 +220,7 @@ TEST(EizoSensorPlugin, startsWaitAsTheirSensorNeeds)
         EXPECT_EQ(bench.sim->instrument().count(read), row.statusReads);
         EXPECT_EQ(bench.sim->state(0).sensorStatus[0], 0);
     }
-    SensorBench front({withSensors({sensorOf(EizoSensorKind::integratedFront)})});
+    SensorBench front({cg2730WithSensors({eizoSensorOf(EizoSensorKind::integratedFront)})});
     ASSERT_EQ(front.plugin->mConnect(), 0);
     ASSERT_EQ(front.plugin->startMeasurement(), 0);
     EXPECT_EQ(callsAfter(*front.sim, "EM_GetIntegratedFrontSensorStatus()"),
@@ -249,7 +234,7 @@ TEST(EizoSensorPlugin, aFailedReadingIsNoReading)
     SimInstrumentSettings common;
     // A failure whose low byte is 0 is a failure all the same.
     common.results["EM_MeasureXYZ"] = {int(0x80000000u), int(0x80000000u)};
-    SensorBench bench({withSensors({sensorOf(EizoSensorKind::swing)})}, common);
+    SensorBench bench({cg2730WithSensors({eizoSensorOf(EizoSensorKind::swing)})}, common);
     ASSERT_EQ(bench.plugin->mConnect(), 0);
     ASSERT_EQ(bench.plugin->startMeasurement(), 0);
     EXPECT_EQ(bench.plugin->measure(), instrumentError::deviceError);
@@ -278,7 +263,7 @@ TEST(EizoSensorPlugin, aFailedReadingIsNoReading)
 
 TEST(EizoSensorPlugin, plainAnswers)
 {
-    SensorBench bench({withSensors({sensorOf(EizoSensorKind::swing)})});
+    SensorBench bench({cg2730WithSensors({eizoSensorOf(EizoSensorKind::swing)})});
     EXPECT_STREQ(bench.plugin->className, "UUPluginInstrument_EizoSwingSensor");
     EXPECT_EQ(bench.plugin->implementationVersion, 1.1);
     for (int f : {0, 50, 65, 145}) EXPECT_TRUE(bench.plugin->hasFeature(f)) << f;

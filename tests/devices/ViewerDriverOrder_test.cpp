@@ -21,6 +21,7 @@
 #include "devices/vendor/I1d3Library.h"
 #include "devices/vendor/SpyderLibraries.h"
 #include "devices/vendor/XriteLibraries.h"
+#include "devices/vendor/eizo/EizoLibrary.h"
 #include "devices/vendor/spotread/SpotreadBackends.h"
 #include "platform/FakeDisplays.h"
 #include "support/TempRoot.h"
@@ -37,7 +38,7 @@ const char* const kSetUp = R"({
                   "noise": { "sigma": 0.0005, "seed": 9 } } ],
   "instruments": {
     "i1d3": { "backend": "sim" }, "DCX": { "backend": "sim" }, "DC24": { "backend": "sim" },
-    "I1PRO3": { "backend": "sim" }, "I1": { "backend": "sim" } } })";
+    "I1PRO3": { "backend": "sim" }, "I1": { "backend": "sim" }, "EIZO": { "backend": "sim" } } })";
 
 void useSetUpBackends()
 {
@@ -46,6 +47,7 @@ void useSetUpBackends()
     setSpyder24Backend(nullptr);
     setI1Pro3Backend(nullptr);
     setI1ProBackend(nullptr);
+    setEizoBackend(nullptr);
 }
 
 // A display with its card's linear table, the set-up file, the virtual clock.
@@ -356,10 +358,6 @@ TEST(MeasurementPanelOrder, eachSensorConnectsCalibratesAndMeasures)
     for (const panelSensor& sensor : panelSensors()) {
         SCOPED_TRACE(sensor.sensorName);
         const long long slept = desk.clock->sleptMilliseconds;
-        if (std::string(sensor.sensorName) == "Eizo Sensor") {
-            EXPECT_FALSE(panel.connect(sensor.sensorName)) << "no EIZO sensor driver in this build";
-            continue;
-        }
         ASSERT_TRUE(panel.connect(sensor.sensorName));
         EXPECT_GE(desk.clock->sleptMilliseconds - slept, 100);
         EXPECT_EQ(panel.driver()->sensorImagePath(),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,6 +41,25 @@ inline SimEizoMonitorSettings cg2730()
     s.inputSource = eizoInput::displayPort;
     s.modes = {{eizoMode::mode1, false, false, true, false, false}, {eizoMode::cgcal2, false, true, true, false, true}};
     s.currentMode = eizoMode::mode1;
+    return s;
+}
+
+/// The CG2730 on display `display` with these sensors.
+inline SimEizoMonitorSettings cg2730WithSensors(std::vector<SimEizoSensorSettings> sensors, int display = 0)
+{
+    SimEizoMonitorSettings s = cg2730();
+    s.display = display;
+    s.sensors = std::move(sensors);
+    return s;
+}
+
+/// A sensor in this status whose next initialise calls give these results.
+inline SimEizoSensorSettings eizoSensorOf(EizoSensorKind kind, int status = 1, std::deque<EizoResult> initialize = {})
+{
+    SimEizoSensorSettings s;
+    s.kind = kind;
+    s.status = status;
+    s.initializeResults = std::move(initialize);
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "devices/drivers/InstrumentDefinitions.h"
 
+#include "devices/drivers/EizoSensorDriver.h"
 #include "devices/drivers/I1DisplayProDriver.h"
 #include "devices/drivers/I1ProDrivers.h"
 #include "devices/drivers/SpyderDrivers.h"
@@ -59,7 +60,7 @@ const PanelRow kPanelRows[] = {
     {{"i1Pro", "06i1Photo Pro.def"}, make<i1Pro>},
     {{"i1Pro 3", "07i1Pro 3.def"}, make<i1Pro3>},
     {{"i1Display Pro", "04i1Display Pro.def"}, make<i1DisplayPro>},
-    {{"Eizo Sensor", "02EizoSensor.def"}, nullptr},
+    {{"Eizo Sensor", "02EizoSensor.def"}, make<eizoSensor>},
 };
 
 } // namespace

@@ -69,7 +69,7 @@ EizoResult findEizoSensor(const myLogger& log, EizoSensorLink& link)
     logToFile("eizo.log", "EizoSensor swing: checked if has sensor\n");
     if (swing && s) {
         link.sensor = s;
-        link.kind = eizoSensor::swing;
+        link.kind = eizoSensorKinds::swing;
         return 0;
     }
     s = 0;
@@ -77,7 +77,7 @@ EizoResult findEizoSensor(const myLogger& log, EizoSensorLink& link)
     logToFile("eizo.log", "EizoSensor built in: checked if has sensor\n");
     if (builtIn && s) {
         link.sensor = s;
-        link.kind = eizoSensor::builtInCalibration;
+        link.kind = eizoSensorKinds::builtInCalibration;
         log.print("Eizo BuiltIn Sensor: %lx\n", static_cast<unsigned long>(s));
         const EizoResult initialised = EM_InitializeBuiltInCalibrationSensor(s);
         log.print("EM_InitializeBuiltInCalibrationSensor: %x\n", unsigned(initialised));
@@ -90,7 +90,7 @@ EizoResult findEizoSensor(const myLogger& log, EizoSensorLink& link)
     logToFile("eizo.log", "EizoSensor front: checked if has sensor\n");
     if (front && s) {
         link.sensor = s;
-        link.kind = eizoSensor::integratedFront;
+        link.kind = eizoSensorKinds::integratedFront;
     }
     return 0;
 }
@@ -98,9 +98,9 @@ EizoResult findEizoSensor(const myLogger& log, EizoSensorLink& link)
 EizoResult prepareEizoSensor(const myLogger& log, const EizoSensorLink& link)
 {
     switch (link.kind) {
-    case eizoSensor::swing: return prepareSwing(log, link.sensor);
-    case eizoSensor::builtInCalibration: return prepareBuiltIn(link.sensor);
-    case eizoSensor::integratedFront: return prepareFront(link.sensor);
+    case eizoSensorKinds::swing: return prepareSwing(log, link.sensor);
+    case eizoSensorKinds::builtInCalibration: return prepareBuiltIn(link.sensor);
+    case eizoSensorKinds::integratedFront: return prepareFront(link.sensor);
     default: return 1;
     }
 }
@@ -110,11 +110,11 @@ EizoResult measureEizoSensor(const myLogger& log, const EizoSensorLink& link, co
 {
     const std::uint16_t r = channelValue(patch[0]), g = channelValue(patch[1]), b = channelValue(patch[2]);
     switch (link.kind) {
-    case eizoSensor::swing: return EM_MeasureXYZ(link.sensor, xyz);
-    case eizoSensor::builtInCalibration:
+    case eizoSensorKinds::swing: return EM_MeasureXYZ(link.sensor, xyz);
+    case eizoSensorKinds::builtInCalibration:
         log.print("---Eizo Built-in, r=%d g=%d b=%d\n", r, g, b);
         return EM_MeasureXYZWithPatchEx(link.sensor, 8, r, g, b, xyz);
-    case eizoSensor::integratedFront: return EM_IntegratedFrontSensorMeasure(link.sensor, r, g, b, xyz);
+    case eizoSensorKinds::integratedFront: return EM_IntegratedFrontSensorMeasure(link.sensor, r, g, b, xyz);
     default: return 1;
     }
 }
@@ -122,9 +122,9 @@ EizoResult measureEizoSensor(const myLogger& log, const EizoSensorLink& link, co
 EizoResult parkEizoSensor(const EizoSensorLink& link)
 {
     switch (link.kind) {
-    case eizoSensor::swing: return EM_SetSwingSensorStatus(link.sensor, 1);
-    case eizoSensor::builtInCalibration: return EM_SetBuiltInCalibrationSensorStatus(link.sensor, 1);
-    case eizoSensor::integratedFront: return EM_SetIntegratedFrontSensorStatus(link.sensor, 1);
+    case eizoSensorKinds::swing: return EM_SetSwingSensorStatus(link.sensor, 1);
+    case eizoSensorKinds::builtInCalibration: return EM_SetBuiltInCalibrationSensorStatus(link.sensor, 1);
+    case eizoSensorKinds::integratedFront: return EM_SetIntegratedFrontSensorStatus(link.sensor, 1);
     default: return 1;
     }
 }

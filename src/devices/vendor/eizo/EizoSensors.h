@@ -15,16 +15,16 @@ namespace orvane {
 class myLogger;
 
 /// Sensor kinds as the plug-in and the driver number them.
-namespace eizoSensor {
+namespace eizoSensorKinds {
 inline constexpr int swing = 0;
 inline constexpr int integratedFront = 1;
 inline constexpr int builtInCalibration = 2;
-} // namespace eizoSensor
+} // namespace eizoSensorKinds
 
 struct EizoSensorLink {
     EizoHandle monitor = 0;
     EizoHandle sensor = 0;
-    int kind = eizoSensor::swing;
+    int kind = eizoSensorKinds::swing;
 };
 
 /// Looks for the monitor's sensor in the order swing, built-in calibration,
