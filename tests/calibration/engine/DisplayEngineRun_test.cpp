@@ -25,28 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test::SimulatedDisplaySettings model()
-{
-    test::SimulatedDisplaySettings s; // bluish white, black 0.3 cd/m2
-    s.gamma = 2.4f;
-    s.noise = 0.0005f;
-    return s;
-}
-
 CalibrationSetup d65LightnessMatrixV4()
 {
-    CalibrationSetup s;
-    s.calibrationName = "Simulated Panel.icc";
-    s.profileDescription = "Simulated Panel";
-    s.displaySerial = "SIM-0001";
-    s.whiteX = kD65x;
-    s.whiteY = kD65y;
-    s.whiteCode = 3;
-    s.toneMethod = 5;
-    s.gamma = 0;
-    s.lightness = true;
-    s.relativeBlack = true;
-    s.options[1] = true; // profile type 1: matrix only
+    CalibrationSetup s = test::d65LightnessMatrix("Simulated Panel", "SIM-0001");
     s.options[3] = true; // ICC version 4
     return s;
 }
@@ -66,7 +47,7 @@ bool idVerifies(std::vector<std::uint8_t> bytes)
 
 TEST(DisplayEngineRun, calibratesProfilesInstallsAndValidates)
 {
-    test::DisplayEngineBench bench(model());
+    test::DisplayEngineBench bench(test::gamma24Panel());
     Display_Calibrator& engine = *bench.engine;
     ASSERT_EQ(bench.openCode, 0);
     ASSERT_EQ(engine.DoCalInitialize(d65LightnessMatrixV4()), 0);

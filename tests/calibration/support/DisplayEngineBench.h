@@ -14,6 +14,7 @@
 #include "ScriptedInstrument.h"
 #include "VirtualClock.h"
 #include "calibration/engine/CalibratorApi.h"
+#include "calibration/engine/CalibratorRecords.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "colour/DisplayList.h"
@@ -21,6 +22,33 @@
 #include "platform/FakeDisplays.h"
 
 namespace orvane::test {
+
+/// A panel of gamma 2.4 with a bluish white, a black of 0.3 cd/m2 and a little noise.
+inline SimulatedDisplaySettings gamma24Panel()
+{
+    SimulatedDisplaySettings s;
+    s.gamma = 2.4f;
+    s.noise = 0.0005f;
+    return s;
+}
+
+/// A D65 white on the lightness curve with a relative black and a matrix profile.
+inline CalibrationSetup d65LightnessMatrix(const std::string& name, const std::string& serial)
+{
+    CalibrationSetup s;
+    s.calibrationName = name + ".icc";
+    s.profileDescription = name;
+    s.displaySerial = serial;
+    s.whiteX = kD65x;
+    s.whiteY = kD65y;
+    s.whiteCode = 3;
+    s.toneMethod = 5;
+    s.gamma = 0;
+    s.lightness = true;
+    s.relativeBlack = true;
+    s.options[1] = true; // profile type 1: matrix only
+    return s;
+}
 
 struct DisplayEngineBench {
     /// `beforeOpen` runs once the display exists and before the engine opens it.
