@@ -70,11 +70,21 @@ int writtenSampleCount(const SpectrumRecord& s)
     return int(std::min<std::int64_t>((std::int64_t(s.end) - s.start) / interval + 1, kSpectrumCapacity));
 }
 
-// The patch name, or its row number from 1 when it has none.
+// The patch name, or its row number from 1 when it has none. A name with
+// blanks ("PANTONE 185 C") is quoted, or the reader would split it into
+// several columns.
 void appendNameOrRow(std::string& out, const CIEPatch& p, std::int32_t index)
 {
-    if (p.name[0]) out += fieldText(p.name, kPatchNameSize);
-    else appendInt(out, index + 1);
+    const std::string_view name = fieldText(p.name, kPatchNameSize);
+    if (name.empty()) {
+        appendInt(out, index + 1);
+    } else if (name.find_first_of(" \t") != std::string_view::npos && name.find('"') == std::string_view::npos) {
+        out += '"';
+        out += name;
+        out += '"';
+    } else {
+        out += name;
+    }
 }
 
 // The control code, "N" (normal) when it has none.

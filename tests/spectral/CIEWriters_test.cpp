@@ -213,6 +213,35 @@ TEST(CIEWriters, spaceSeparatedFile)
     EXPECT_EQ(CIEData().writeSpaceSeparatedFile(file, 0x0405), cie::noPatches);
 }
 
+// Spot names carry blanks; both writers must keep such a name one column.
+TEST(CIEWriters, namesWithBlanksReadBackWhole)
+{
+    CIEData t;
+    ASSERT_EQ(t.allocate(2), 0);
+    for (int i = 0; i < 2; ++i) {
+        SpectrumRecord& s = t.patches[i].spectrum;
+        s.start = 400;
+        s.end = 410;
+        s.interval = 10;
+        s.values[0] = 10 + i;
+        s.values[1] = 20 + i;
+    }
+    std::strcpy(t.patches[0].name, "PANTONE 185 C");
+    std::strcpy(t.patches[1].name, "Cool\tGray");
+    const std::string file = path("blanks.CIE");
+    for (int writer = 0; writer < 2; ++writer) {
+        SCOPED_TRACE(writer);
+        ASSERT_EQ(writer == 0 ? t.writeSpaceSeparatedFile(file, 0x0405) : t.writeReferenceFile(file, 0x0405, -1, nullptr), 0);
+        CIEData back;
+        ASSERT_EQ(CollectTheData(file, back), 0);
+        ASSERT_EQ(back.patchCount, 2);
+        EXPECT_STREQ(back.patches[0].name, "PANTONE 185 C");
+        EXPECT_STREQ(back.patches[1].name, "Cool\tGray");
+        EXPECT_DOUBLE_EQ(back.patches[0].spectrum.values[1], 20);
+        EXPECT_DOUBLE_EQ(back.patches[1].spectrum.values[0], 11);
+    }
+}
+
 // /dev/full takes the open and the buffered bytes; the disk-full error comes
 // at the close, and every writer must report it.
 TEST(CIEWriters, aFullDiskIsAFileError)
