@@ -151,14 +151,6 @@ std::string writeSpotDefinitions(const std::string& folder, const std::vector<Sp
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/SpotDefinitions.CIE";
     table.writeSpaceSeparatedFile(path, 0x0405);
-    // Our writer leaves names bare; files from servers quote the ones with blanks.
-    std::string text = readFile(path);
-    for (const SpotRows& s : spots) {
-        if (s.name.find(' ') == std::string::npos) continue;
-        for (std::size_t at = text.find(s.name); at != std::string::npos; at = text.find(s.name, at + s.name.size() + 2))
-            text.replace(at, s.name.size(), '"' + s.name + '"');
-    }
-    writeFile(path, text);
     return path;
 }
 
