@@ -6,36 +6,18 @@
 // placeholder; the tile pyramid opens it, takes the profile tile's ICC and
 // draws level 2.
 
-#include <deque>
-#include <functional>
-#include <mutex>
-
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "../tiles/gpu/GLTestSupport.h"
 #include "DownloadFakes.h"
+#include "LoopbackShell.h"
 #include "foundation/Digest.h"
 #include "foundation/Folders.h"
-#include "shell/Facade.h"
-#include "shell/UrlDownloads.h"
-#include "shell/ViewerExports.h"
-#include "support/DemoProofServer.h"
 #include "tiles/QVLImage.h"
 #include "tiles/TIFFTOFProvider.h"
 
 namespace orvane {
 namespace {
-
-class NoWindow : public ShellBrowser {
-public:
-    void loadUrl(const std::string&) override {}
-    void executeJavaScript(const std::string&) override {}
-    void showWindow(bool) override {}
-    void clearBrowserCache() override {}
-    void printFile(const std::string&) override {}
-    std::optional<WindowPosition> windowPosition() override { return std::nullopt; }
-};
 
 class SampleProof : public test::GLTest {
 protected:
@@ -44,30 +26,7 @@ protected:
         GLTest::SetUp();
         // The default display profile and the renderers' support files.
         setViewerResourcesFolder(ORVANE_VIEWER_RESOURCES);
-        ASSERT_EQ(server.url.rfind("http://127.0.0.1:", 0), 0u) << "the demo server did not start";
-        installDownloadQueue();
-        theDownloadQueue().clear();
-        setMainThreadPoster([this](std::function<void()> task) {
-            std::lock_guard lock(myMutex);
-            myTasks.push_back(std::move(task));
-        });
-        theFacade().setBrowser(std::make_shared<NoWindow>());
-        installViewerExports();
-        hostCallbacks().downloadRequest = postDownloadRequest;
-        // The browser's fetch, in process: the same request, answered the same way.
-        setUrlRequester([this](const std::string& url, std::function<void(UrlResource)> done) {
-            httplib::Client client(server.url);
-            const auto answer = client.Get(url.substr(server.url.size()));
-            UrlResource resource;
-            resource.success = bool(answer);
-            resource.netError = answer ? 0 : -102;
-            if (answer) {
-                resource.httpStatus = answer->status;
-                resource.body = answer->body;
-            }
-            ++fetched;
-            done(resource);
-        });
+        ASSERT_TRUE(shell.started()) << "the demo server did not start";
         downloader = std::make_shared<fileDownloader>();
         downloader->ownerType = "renderer";
         downloader->serverFolder = downloader->tileServerFolder = server.url + "/ProofServer/Images/31.tiles";
@@ -77,37 +36,12 @@ protected:
         downloader->localFolder = downloader->cacheFolder = local.substr(0, local.size() - 1);
         downloader->missingTileFolder = ORVANE_VIEWER_RESOURCES;
     }
-    void TearDown() override
-    {
-        setUrlRequester({});
-        hostCallbacks().downloadRequest = {};
-        setNativeExports(nullptr);
-        theFacade().releaseBrowser();
-        setMainThreadPoster({});
-        GLTest::TearDown();
-    }
-    // The main loop's turn: every posted task, those they post too.
-    void pump()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::lock_guard lock(myMutex);
-                if (myTasks.empty()) return;
-                task = std::move(myTasks.front());
-                myTasks.pop_front();
-            }
-            task();
-        }
-    }
+    void pump() { shell.pump(); }
+    int fetched() const { return int(shell.fetched.size()); }
 
-    test::DemoProofServer server{ORVANE_PROOF_SERVER};
+    test::LoopbackShell shell;
+    test::DemoProofServer& server = shell.server;
     std::shared_ptr<fileDownloader> downloader;
-    int fetched = 0;
-
-private:
-    std::mutex myMutex;
-    std::deque<std::function<void()>> myTasks;
 };
 
 TEST_F(SampleProof, isFetchedThroughTheShellAndDrawnAtLevelTwo)
@@ -149,7 +83,7 @@ TEST_F(SampleProof, isFetchedThroughTheShellAndDrawnAtLevelTwo)
     downloader->requestTile(absent);
     pump();
     EXPECT_EQ(test::readFile(absent), test::readFile(std::string(ORVANE_VIEWER_RESOURCES) + "/missing_tile.tif"));
-    const int before = fetched;
+    const int before = fetched();
     pyramid->setLevel(0);
     Bitmap tile(256, 256, 4, 8);
     EXPECT_TRUE(pyramid->readTileAt(256, 256, tile));
@@ -173,7 +107,7 @@ TEST_F(SampleProof, isFetchedThroughTheShellAndDrawnAtLevelTwo)
     }
     EXPECT_EQ(pyramid->getLevel(), 2);
     EXPECT_TRUE(image.pendingTiles.empty());
-    EXPECT_EQ(fetched, before) << "drawing asked the server for nothing";
+    EXPECT_EQ(fetched(), before) << "drawing asked the server for nothing";
     // The photograph's sky (top left) is blue, its meadow (bottom left) green.
     const auto sky = fb.pixel(40, 611 - 40), meadow = fb.pixel(80, 611 - 560);
     EXPECT_GT(int(sky[2]) - int(sky[0]), 20);
