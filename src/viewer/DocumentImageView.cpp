@@ -1,0 +1,56 @@
+#include "viewer/DocumentImageView.h"
+
+#include "documents/ImagesLayout.h"
+#include "tiles/QVLImage.h"
+
+namespace orvane {
+
+DesktopDocumentView::DesktopDocumentView(std::shared_ptr<QVLImageView_Desktop> desktopView)
+    : view(std::move(desktopView))
+{
+}
+
+void DesktopDocumentView::setLayout(const std::shared_ptr<qvlImagesLayout>& owner, bool external)
+{
+    layout = owner;
+    if (auto desktop = std::dynamic_pointer_cast<DesktopViewLayout>(owner)) view->setLayout(desktop, external);
+}
+
+void DesktopDocumentView::setRendererProfile(const std::string& name, int intent)
+{
+    view->rendererOptions = name;
+    view->rendererKind = intent;
+}
+
+void DesktopDocumentView::setTileSource(std::shared_ptr<void> source, TileFetchFunction fetch)
+{
+    view->setTileSource(std::move(source), std::move(fetch));
+}
+
+void DesktopDocumentView::attachDocument(const std::shared_ptr<qvlImg>& image,
+                                         const std::shared_ptr<qvlImagesLayout>& owner)
+{
+    // The document draws through its layout's layers; the view only keeps
+    // whom it shows. Mouse events reach the document with its drawing binding.
+    document = image;
+    layout = owner;
+}
+
+std::array<double, 2> DesktopDocumentView::getCenter()
+{
+    const double z = view->zoom != 0 ? double(view->zoom) : 1.0;
+    const QVLImage* image = view->getImage();
+    const bool turned = image && image->isRotated90();
+    const double halfWidth = (turned ? view->viewHeight : view->viewWidth) * 0.5 / z;
+    const double halfHeight = (turned ? view->viewWidth : view->viewHeight) * 0.5 / z;
+    return {view->originX + halfWidth, view->originY + halfHeight};
+}
+
+void installDesktopImageViews()
+{
+    setImageViewFactory([](const ViewerInstancePtr& instance) -> std::shared_ptr<ImageDocumentView> {
+        return std::make_shared<DesktopDocumentView>(std::make_shared<QVLImageView_Desktop>(instance));
+    });
+}
+
+} // namespace orvane

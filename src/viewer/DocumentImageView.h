@@ -1,0 +1,69 @@
+#pragma once
+
+// The desktop viewer's image view as an image document makes and uses it:
+// a QVLImageView_Desktop behind the documents' ImageDocumentView. Installing
+// the factory makes every document's image view a desktop view; one whose
+// layout is a desktop-view layout draws into that layout's window.
+//
+// Threads: as the view's (the viewer thread, which owns its GL context).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/ImageViews.h"
+#include "viewer/DesktopView.h"
+
+namespace orvane {
+
+class DesktopDocumentView : public ImageDocumentView {
+public:
+    explicit DesktopDocumentView(std::shared_ptr<QVLImageView_Desktop> desktopView);
+
+    ShellViewRef shellView() override { return view; }
+    QVLImage* getImage() override { return view->getImage(); }
+    void setSupportFolder(const std::string& folder) override { view->resourceFolder = folder; }
+    void setPaperWhiteBackground(bool on) override { view->paperWhiteDefault = on; }
+    void setSourceProfilePath(const std::string& path) override { view->sourceProfilePath = path; }
+    void setProofingCondition(const ColorValue& paper, bool apply) override { view->setProofingCondition(paper, apply); }
+    /// A layout that is also a desktop-view layout lends its window; another
+    /// leaves the view's own.
+    void setLayout(const std::shared_ptr<qvlImagesLayout>& owner, bool external) override;
+    /// The renderer's default profile reaches the image through the view's
+    /// renderer options.
+    void setRendererProfile(const std::string& name, int intent) override;
+    void setTileSource(std::shared_ptr<void> source, TileFetchFunction fetch) override;
+    void attachDocument(const std::shared_ptr<qvlImg>& image, const std::shared_ptr<qvlImagesLayout>& owner) override;
+
+    bool setupWithImageProvider(QVLImageProvider* provider, bool useGPU) override
+    {
+        return view->setupWithImageProvider(provider, useGPU);
+    }
+    void refreshProvider() override { view->refreshChannelNames(); }
+    bool setProfileAndSimulationProfile(const std::string& profile, const std::string& simulation, int intent) override
+    {
+        return view->setProfileAndSimulationProfile(profile, simulation, intent);
+    }
+    std::vector<ChannelColor> getChannelColors() override { return view->getChannelColors(); }
+    std::vector<std::string> getChannelNames() override { return view->channelNames; }
+    void setChannelNames(const std::vector<std::string>& names) override { view->channelNames = names; }
+    void setViewChannels(const std::vector<int>& channels) override { view->setViewChannels(channels); }
+    void releaseImage() override { view->releaseImage(); }
+
+    void setZoom(float zoom) override { view->setZoom(zoom); }
+    void setCenter(double x, double y) override { view->setCenter(x, y); }
+    void setRotation(float degrees) override { view->setRotation(degrees); }
+    float getZoom() override { return view->getScale(); }
+    /// The image point at the view's centre (what setCenter takes).
+    std::array<double, 2> getCenter() override;
+    float getRotation() override { return view->rotation; }
+
+    const std::shared_ptr<QVLImageView_Desktop> view;
+    std::weak_ptr<qvlImg> document;
+    std::weak_ptr<qvlImagesLayout> layout;
+};
+
+/// Every image document made from now on gets a desktop view.
+void installDesktopImageViews();
+
+} // namespace orvane

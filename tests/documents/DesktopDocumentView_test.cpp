@@ -1,0 +1,135 @@
+// An image document shown in the desktop viewer's own image view: the demo
+// server's chart over loopback, set up frame by frame into a desktop view
+// with a window of its own, drawn at level 2 and read back from the window.
+
+#include <GL/glew.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "../tiles/RendererFixtures.h"
+#include "DocumentFakes.h"
+#include "LoopbackShell.h"
+#include "platform/GLContext.h"
+#include "tiles/QVLImage.h"
+#include "viewer/DocumentImageView.h"
+
+namespace fs = std::filesystem;
+
+namespace orvane {
+namespace {
+
+constexpr int kWidth = 512, kHeight = 384; // the chart's level 2
+
+class DesktopDocumentViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(shell.started()) << "the demo server did not start";
+        resources = test::useBuiltResources();
+        layout->session->serverURL = shell.server.url + "/ProofServer";
+        layout->addProfile(12, "Demo Press");
+        layout->addProofImage(102, 12);
+        // Desktop views, each in a frameless window of the chart's level-2 size.
+        setImageViewFactory([this](const ViewerInstancePtr& instance) -> std::shared_ptr<ImageDocumentView> {
+            auto desktop = std::make_shared<QVLImageView_Desktop>(instance);
+            desktop->setView(0, 0, kHeight, kWidth, 1);
+            made.push_back(std::make_shared<DesktopDocumentView>(desktop));
+            return made.back();
+        });
+        image = std::make_shared<test::RecordingImage>(layout);
+        layout->images.push_back(image);
+        image->setProofImageId(102);
+        image->windowHandle = 1;
+        image->missingTileFolder = resources;
+        ASSERT_TRUE(image->setSource(shell.server.url + "/ProofServer/Images/32.tiles", resources, "CGATS21_CRPC6.icc",
+                                     3, false));
+        fs::remove_all(image->cacheFolder);
+        image->setProfileURLs(shell.server.url + "/ProofServer/Profiles/12.icc", nullptr, true);
+    }
+    void TearDown() override
+    {
+        image->detach();
+        setImageViewFactory({});
+        made.clear();
+        platform::releaseGLCurrent();
+    }
+
+    test::LoopbackShell shell;
+    std::string resources;
+    std::shared_ptr<test::FakeImagesLayout> layout = std::make_shared<test::FakeImagesLayout>();
+    std::shared_ptr<test::RecordingImage> image;
+    std::vector<std::shared_ptr<DesktopDocumentView>> made;
+};
+
+TEST_F(DesktopDocumentViewTest, theChartSetsUpInADesktopViewAndDrawsInItsWindow)
+{
+    bool busy = true;
+    for (int frame = 0; frame < 200 && busy; ++frame) {
+        busy = image->stepSetup();
+        shell.pump();
+    }
+    ASSERT_FALSE(busy) << "state " << image->setupState << ", " << image->lastStatus();
+    ASSERT_EQ(made.size(), 1u);
+    DesktopDocumentView& shown = *made.back();
+    EXPECT_EQ(image->imageView.get(), &shown);
+    QVLImageView_Desktop& view = *shown.view;
+    ASSERT_NE(view.getImage(), nullptr);
+    EXPECT_EQ(view.getImage()->provider, image->provider.get()) << "the document's provider";
+    EXPECT_EQ(view.resourceFolder, resources);
+    EXPECT_EQ(view.rendererOptions, "CGATS21_CRPC6.icc");
+    EXPECT_EQ(image->channelNames, (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black"}));
+    ASSERT_EQ(image->channelColors.size(), 4u) << "read back from the view's renderer";
+    EXPECT_EQ(image->channelColors[0].count("CSSColor"), 1u);
+
+    // The whole chart at level 2: what setCenter takes, getCenter gives back.
+    ASSERT_TRUE(view.setZoom(0.25f));
+    view.setCenter(1024, 768);
+    const auto centre = shown.getCenter();
+    EXPECT_DOUBLE_EQ(centre[0], 1024);
+    EXPECT_DOUBLE_EQ(centre[1], 768);
+    EXPECT_FLOAT_EQ(shown.getZoom(), 0.25f);
+
+    ASSERT_TRUE(view.makeCurrent());
+    glDisable(GL_DITHER);
+    // A frame asks for the tiles it lacks; they arrive on the main loop's
+    // turn and later frames colour and draw them.
+    QVLImageProvider* provider = view.getImage()->provider;
+    bool whole = false;
+    for (int frame = 0; frame < 60 && !whole; ++frame) {
+        const std::vector<std::string> before = view.lastPendingTiles;
+        // Settled: every tile drawn, or only those the GPU renderer draws
+        // straight from their input left queued, frame after frame.
+        const bool settled = view.drawFrame() || (!before.empty() && view.lastPendingTiles == before);
+        const auto* missing = provider->getMissingTiles();
+        whole = frame > 0 && settled && (!missing || missing->empty());
+        shell.pump();
+        ASSERT_TRUE(view.makeCurrent());
+    }
+    EXPECT_TRUE(whole) << "every tile of the level came and was drawn";
+    EXPECT_EQ(provider->getLevel(), 2);
+    // The first two solids, cyan then magenta (GL rows from the bottom).
+    std::uint8_t cyan[3] = {}, magenta[3] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(36, kHeight - 1 - 36, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, cyan);
+    glReadPixels(98, kHeight - 1 - 36, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, magenta);
+    EXPECT_LT(int(cyan[0]) + 60, int(cyan[2])) << int(cyan[0]) << "," << int(cyan[1]) << "," << int(cyan[2]);
+    EXPECT_LT(int(magenta[1]) + 60, int(magenta[0]))
+        << int(magenta[0]) << "," << int(magenta[1]) << "," << int(magenta[2]);
+}
+
+TEST(DesktopDocumentViews, onceInstalledEveryDocumentGetsADesktopView)
+{
+    installDesktopImageViews();
+    const ImageViewFactory factory = imageViewFactory();
+    ASSERT_TRUE(factory);
+    const std::shared_ptr<ImageDocumentView> made = factory(makeSharedViewerInstance("Viewer"));
+    const auto* shown = dynamic_cast<DesktopDocumentView*>(made.get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(made->shellView(), shown->view);
+    setImageViewFactory({});
+}
+
+} // namespace
+} // namespace orvane
