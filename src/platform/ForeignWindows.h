@@ -9,6 +9,9 @@
 // Threads: any (our connection is thread-safe); what the owning toolkit
 // allows decides who may ask.
 
+#include <string>
+#include <vector>
+
 #include "platform/NativeWindow.h"
 
 namespace orvane::platform {
@@ -24,6 +27,9 @@ bool raiseForeignWindow(WindowHandle window, bool topMost);
 bool focusForeignWindow(WindowHandle window);
 /// The window that has the keyboard focus, 0 for none.
 WindowHandle focusedWindow();
+/// Sends what another connection (FLTK's Display*) has queued and waits
+/// until the server has handled it.
+void syncForeignConnection(void* display);
 /// The names of the window's _NET_WM_STATE atoms.
 std::vector<std::string> foreignWindowStateNames(WindowHandle window);
 

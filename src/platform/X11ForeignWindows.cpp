@@ -51,6 +51,11 @@ bool focusForeignWindow(WindowHandle window)
     return trap.sync() == 0;
 }
 
+void syncForeignConnection(void* display)
+{
+    if (display) XSync(static_cast<Display*>(display), False);
+}
+
 WindowHandle focusedWindow()
 {
     Display* display = x11Display();

@@ -13,6 +13,7 @@
 #include "markup/UIObjectsLayer.h"
 #include "ui/objects/UIObjectRect.h"
 #include "ui/text/Fonts.h"
+#include "ui/widgets/InputField.h"
 
 namespace orvane {
 
@@ -32,9 +33,7 @@ qvlUITextField::~qvlUITextField() { qvlUITextField::releaseTexture(); }
 
 void qvlUITextField::releaseTexture()
 {
-    // TODO(#23): close a live editor here (withdraw its timer, hand it to
-    // the input manager); no part opens one yet.
-    mEditor = nullptr;
+    releaseInputField();
     mEditing = false;
     mLinesGrownTarget.reset();
     if (mBackgroundBox) {
@@ -107,7 +106,6 @@ qvlRect qvlUITextField::getExtraRect()
 
 void qvlUITextField::setOpacity(int opacity)
 {
-    // TODO(#23): show or mark for a redraw a live editor's window.
     mOpacity = opacity;
 }
 
@@ -177,8 +175,8 @@ void qvlUITextField::setLinesGrownCallback(std::function<void(const std::shared_
 
 void qvlUITextField::setTextColor(float red, float green, float blue, float alpha)
 {
-    // TODO(#23): a live editor takes the colour too.
     mColor = {red, green, blue, alpha};
+    if (qvlUIInputField* editor = mEditor) editor->restyle({red, green, blue, alpha});
 }
 
 int qvlUITextField::countLines(const std::string& text)

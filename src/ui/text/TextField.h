@@ -78,6 +78,22 @@ public:
     /// Setting drops the line records; either way the master is asked to redraw.
     void setTextureDirty(bool dirty) override;
     void setEnabled(bool enabled) override;
+    /// A press on an editable field opens its editor (or moves the caret
+    /// of the open one); a press on another field asks open editors to close.
+    bool mouseLeftButton(bool down, const qvlViewPoint& point) override;
+
+    // -- editing in place
+    /// The character index (in the line records) after the character at
+    /// the point; also kept in mCursorPosition.
+    int findCursorPosition(const qvlViewPoint& point);
+    /// Describes the editor and queues it; the main thread's idle pass makes
+    /// its window `shift` pixels below the field. Throws bad_weak_ptr for a
+    /// field not held by a shared_ptr.
+    void startEditing(float shift);
+    /// Ends editing; without `cancel` the editor first hands its text over.
+    bool stopEditing(bool cancel);
+    /// Drops the link to the editor and hands it to the input manager.
+    void releaseInputField();
 
     // -- the field's own operations
     /// The box that carries the background's border width; only with the
@@ -158,6 +174,7 @@ public:
     /// The live native editor; the in-place editing part opens and closes it.
     qvlUIInputField* mEditor = nullptr;
     myMutex mLock;
+    qvlViewPoint mLastPress;
 
 private:
     enum class Alignment { left, right, centered };
@@ -183,6 +200,9 @@ private:
 
 /// The size of the thread's current font plus 3, or 14 without one.
 float lineHeight();
+/// The byte offset in UTF-8 `text` of a character index of the line
+/// records, where each tab counts five.
+std::size_t cursorByteOffset(const std::string& text, int position);
 /// Whether any byte of the text is 128 or more.
 bool hasNonAsciiText(const std::string& text);
 

@@ -70,8 +70,7 @@ void qvlUITextField::renderContent()
     } catch (...) {
         uiTextLog().print("Exception drawing text\n");
     }
-    // TODO(#23): a live, enabled editor is marked for a redraw here; until
-    // editors exist editing ends with the pass.
+    // An editor that ended the edit itself has dropped its link.
     if (mEditing && !mEditor) mEditing = false;
 }
 

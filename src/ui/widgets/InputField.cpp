@@ -1,0 +1,582 @@
+#include "ui/widgets/InputField.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Multiline_Input.H>
+#include <FL/Fl_Secret_Input.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "foundation/Base64.h"
+#include "foundation/Dialogs.h"
+#include "foundation/Logger.h"
+#include "foundation/TextConv.h"
+#include "markup/AttributeValues.h"
+#include "platform/ForeignWindows.h"
+#include "shell/ViewerPorts.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/text/TextField.h"
+#include "ui/text/detail/TextLog.h"
+
+namespace orvane {
+
+namespace {
+
+const myLogger& managerLog()
+{
+    static const myLogger* log = new myLogger(myLoggerSettings{"FLTKManager-->", {}, true, {}, 0});
+    return *log;
+}
+
+// FLTK windows of ours that are live: the idle pass makes no FLTK call
+// without one.
+std::atomic<int> theLiveWindows{0};
+
+std::atomic<std::thread::id> theFltkThread{};
+
+// FLTK needs its display, and its lock taken once before Fl::awake works;
+// the thread that asks first is FLTK's (the main thread's idle pass).
+bool fltkReady()
+{
+    static const bool ready = [] {
+        if (!fltkDisplayReady()) return false;
+        Fl::lock();
+        theFltkThread = std::this_thread::get_id();
+        return true;
+    }();
+    return ready;
+}
+
+bool onFltkThread() { return theFltkThread.load() == std::this_thread::get_id(); }
+
+unsigned char byteOf(float channel) { return static_cast<unsigned char>(truncToInt(double(std::clamp(channel, 0.0f, 1.0f)) * 255.0)); }
+
+Fl_Color fltkColour(const uiColor& c) { return fl_rgb_color(byteOf(c.red), byteOf(c.green), byteOf(c.blue)); }
+
+bool numberCharacter(char c) { return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+
+// The start of the UTF-8 character that ends at `end`.
+std::size_t characterStart(const std::string& text, std::size_t end)
+{
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return start;
+}
+
+} // namespace
+
+// --- the editor ---------------------------------------------------------------
+
+qvlUIInputField::qvlUIInputField(const std::shared_ptr<qvlLayerMaster>& master,
+                                 const std::shared_ptr<qvlUITextField>& owner)
+    : qvlUIRender(master, nullptr), mTextOwner(owner)
+{
+}
+
+qvlUIInputField::~qvlUIInputField()
+{
+    myMutexLock lock(mWindowLock);
+    // The input belongs to the window's child list.
+    mInput = nullptr;
+    if (mWindow) {
+        delete mWindow;
+        mWindow = nullptr;
+        --theLiveWindows;
+    }
+}
+
+void qvlUIInputField::parseAttributes(xmlNodePtr element)
+{
+    if (!element) return;
+    mId = readTextAttribute(element, "id", "");
+    mInitialText = base64Decode(readTextAttribute(element, "text", ""));
+    mEmptyValue = readTextAttribute(element, "emptyValue", "");
+    mNumber = readBoolAttribute(element, "number", false);
+    mNumberMinValue = readIntAttribute(element, "numberMinValue", -200000, 1);
+    mNumberMaxValue = readIntAttribute(element, "numberMaxValue", 200000, 1);
+    mFontName = readTextAttribute(element, "font", "helvetica");
+    // The field writes its own size, already in device pixels: FLTK 1.3
+    // does not scale, so the size is used as it stands.
+    mFontSize = std::clamp(readIntAttribute(element, "fontSize", 11, 1), 1, 256);
+    mMaxCharacters = std::max(0, readIntAttribute(element, "maxCharacters", 1024, 1));
+    mMultiline = readBoolAttribute(element, "multiline", false);
+    mNative = readBoolAttribute(element, "native", false) || mMultiline;
+    mTopmost = readBoolAttribute(element, "topmost", false);
+    mSecret = readBoolAttribute(element, "secret", false);
+    // A secret is never shown: a secret field is a masked single line.
+    if (mSecret) mMultiline = false;
+    mBackgroundColour = readColorAttribute(element, "backgroundColor", {1, 1, 1, 1});
+    mTextColour = readColorAttribute(element, "textColor", {0, 0, 0, 1});
+    mSelectionColour = readColorAttribute(element, "selectionColor", {0.5f, 0.5f, 0.5f, 1});
+    mOnReturn = readTextAttribute(element, "onReturn", "");
+    mOnChanged = readTextAttribute(element, "onChanged", mOnReturn);
+    mOnTab = readTextAttribute(element, "onTab", "");
+    mCursorPosition = readIntAttribute(element, "cursorPosition", -1, 1);
+    // The place is the field's box on the screen, written by the field.
+    mX = readIntAttribute(element, "x", 0, 1);
+    mY = readIntAttribute(element, "y", 0, 1);
+    mWidth = std::clamp(readIntAttribute(element, "width", 0, 1), 0, 1 << 14);
+    mHeight = std::clamp(readIntAttribute(element, "height", 0, 1), 0, 1 << 14);
+    mGeometry.absoluteRect = {double(mY), double(mX), double(mY + mHeight), double(mX + mWidth)};
+}
+
+platform::WindowHandle qvlUIInputField::nativeWindow() const
+{
+    return mWindow && mWindow->shown() ? platform::WindowHandle(fl_xid(mWindow)) : 0;
+}
+
+bool qvlUIInputField::create()
+{
+    uiTextLog().print("qvlUIInputField::create()\n");
+    if (!fltkReady()) return false;
+    Fl::get_system_colors();
+    // X refuses windows without an area.
+    const int width = std::max(1, mWidth), height = std::max(1, mHeight);
+    mWindow = new Fl_Window(mX, mY, width, height);
+    ++theLiveWindows;
+    mWindow->border(0);
+    if (mMultiline) {
+        auto* input = new Fl_Multiline_Input(0, 0, width, height);
+        input->wrap(1);
+        mInput = input;
+    } else if (mSecret) {
+        mInput = new Fl_Secret_Input(-1, -1, width + 1, height + 1);
+    } else {
+        mInput = new Fl_Input(-1, -1, width + 1, height + 1);
+    }
+    mInput->box(FL_FLAT_BOX);
+    Fl::set_color(FL_BACKGROUND2_COLOR, byteOf(mBackgroundColour.red), byteOf(mBackgroundColour.green),
+                  byteOf(mBackgroundColour.blue));
+    Fl::set_color(FL_SELECTION_COLOR, byteOf(mSelectionColour.red), byteOf(mSelectionColour.green),
+                  byteOf(mSelectionColour.blue));
+    mInput->textfont(mFontName == "helvetica_bold" ? FL_HELVETICA_BOLD : FL_HELVETICA);
+    mInput->maximum_size(mMultiline ? mMaxCharacters * 4 : mMaxCharacters);
+    mInput->textsize(mFontSize);
+    mInput->value(mInitialText.c_str());
+    mCurrentText = mInput->value() ? mInput->value() : "";
+    int when = FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED | FL_WHEN_RELEASE;
+    if (!mMultiline) when |= FL_WHEN_ENTER_KEY;
+    mInput->when(Fl_When(when));
+    if (mCursorPosition >= 0) {
+        const int at = std::min(mCursorPosition, mInput->size());
+        mInput->position(at, at);
+    }
+    mInput->callback(inputFieldCallback, this);
+    applyColours();
+    mWindow->end();
+    mWindow->show();
+    mInput->take_focus();
+    setFocus();
+    uiTextLog().print("qvlUIInputField::createDONE()\n");
+    return true;
+}
+
+void qvlUIInputField::setFocus()
+{
+    if (!mWindow || !mWindow->shown()) return;
+    uiTextLog().print("qvlUIInputField::setFocus()\n");
+    if (mInput) mInput->take_focus();
+    // The server sees FLTK's connection and ours apart: what FLTK asked
+    // (map, raise) must have reached it before ours asks for the focus.
+    platform::syncForeignConnection(fl_display);
+    const platform::WindowHandle window = nativeWindow();
+    platform::raiseForeignWindow(window, mTopmost);
+    platform::focusForeignWindow(window);
+}
+
+void qvlUIInputField::handleInputEvent()
+{
+    if (!mActive || !mInput) return;
+    const char* value = mInput->value();
+    bool unchanged = mCurrentText == (value ? value : "");
+    // Multi-line editors end through their field or the manager.
+    if (mMultiline) {
+        myMutexLock lock(mWindowLock);
+        mCurrentText = value ? value : "";
+        return;
+    }
+    validateNumber(unchanged);
+    finishEditing(unchanged);
+}
+
+void qvlUIInputField::restyle(const uiColor& text)
+{
+    myMutexLock lock(mWindowLock);
+    if (text.red == mTextColour.red && text.green == mTextColour.green && text.blue == mTextColour.blue &&
+        text.alpha == mTextColour.alpha)
+        return;
+    mTextColour = text;
+    mRestyleRequested = true;
+}
+
+void qvlUIInputField::applyColours()
+{
+    if (!mInput) return;
+    Fl::set_color(FL_FOREGROUND_COLOR, byteOf(mTextColour.red), byteOf(mTextColour.green), byteOf(mTextColour.blue));
+    mInput->color(fltkColour(mBackgroundColour));
+    mInput->textcolor(fltkColour(mTextColour));
+    mInput->selection_color(fltkColour(mTextColour));
+    mInput->redraw();
+}
+
+void inputFieldCallback(Fl_Widget*, void* editor)
+{
+    if (editor) static_cast<qvlUIInputField*>(editor)->handleInputEvent();
+}
+
+void qvlUIInputField::validateNumber(bool& unchanged)
+{
+    if (!mNumber || !mInput || mInput->size() == 0) return;
+    std::string text = mInput->value();
+    const std::size_t cursor = std::size_t(std::clamp(mInput->position(), 0, int(text.size())));
+    if (cursor > 0 && !numberCharacter(text[cursor - 1])) {
+        const std::size_t start = characterStart(text, cursor);
+        text.erase(start, cursor - start);
+        mInput->value(text.c_str());
+        mInput->position(int(start), int(start));
+        unchanged = false;
+        return;
+    }
+    const float value = toFloat(text);
+    float clamped = value;
+    if (value < float(mNumberMinValue))
+        clamped = float(mNumberMinValue);
+    else if (value > float(mNumberMaxValue))
+        clamped = float(mNumberMaxValue);
+    if (clamped != value) mInput->value(floatToString(clamped, -1).c_str());
+}
+
+void qvlUIInputField::finishEditing(bool commit)
+{
+    if (mCommitting) return;
+    {
+        myMutexLock lock(mWindowLock);
+        if (!mInput) return;
+        // FLTK is the main thread's: a field that ends its edit from another
+        // thread takes the text as the last event left it.
+        if (onFltkThread()) {
+            const char* value = mInput->value();
+            mCurrentText = value ? value : "";
+            mCursorPosition = mInput->position();
+        }
+    }
+    mCommitting = commit;
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (master) master->setNeedsDisplay();
+    if (commit)
+        mReturned = true;
+    else
+        mChanged = true;
+    if (postAction()) mActive = false;
+    std::string text = mCurrentText;
+    const std::shared_ptr<qvlUITextField> owner = mTextOwner;
+    if (commit || !mActive) {
+        if (owner) {
+            owner->mEditing = false;
+            owner->releaseInputField();
+        }
+        if (text.empty()) text = mEmptyValue;
+    }
+    if (owner) owner->setText(text);
+    mCommitting = false;
+}
+
+bool qvlUIInputField::postAction()
+{
+    if (!mReturned && !mChanged) return false;
+    const bool returned = mReturned;
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (master && master->hasActionReceiver()) {
+        std::string action = returned ? mOnReturn : mOnChanged;
+        if (!action.empty()) {
+            if (const std::size_t at = action.find("?*)"); at != std::string::npos) {
+                const bool alone = action.find("(?*)") != std::string::npos;
+                action.erase(at);
+                if (!alone) action += ",";
+                action += base64Encode(mCurrentText) + ")";
+            }
+            if (master->getViewerInstance()) {
+                mReturned = false;
+                master->addDelayedAction(action);
+            }
+        }
+    }
+    mReturned = false;
+    mChanged = false;
+    return returned;
+}
+
+// --- the manager --------------------------------------------------------------
+
+ovInputManager::ovInputManager() = default;
+
+ovInputManager::~ovInputManager()
+{
+    closeAll();
+    removeFromRunningLoop(true);
+}
+
+ovInputManager& ovInputManager::instance()
+{
+    // Never destroyed: FLTK's windows must not outlive its display at exit.
+    static ovInputManager* manager = new ovInputManager;
+    return *manager;
+}
+
+void ovInputManager::queueCreation(qvlUIInputField* editor)
+{
+    if (!editor) return;
+    myMutexLock lock(myLock);
+    if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) != myRemovalQueue.end()) return;
+    if (std::find(myCreationQueue.begin(), myCreationQueue.end(), editor) != myCreationQueue.end()) return;
+    myCreationQueue.push_back(editor);
+}
+
+bool ovInputManager::manageCreations()
+{
+    qvlUIInputField* editor = nullptr;
+    {
+        myMutexLock lock(myLock);
+        if (myCreationQueue.empty()) return false;
+        managerLog().print("manageCreations start, count=%d\n", int(myCreationQueue.size()));
+        editor = myCreationQueue.front();
+        myCreationQueue.pop_front();
+        if (std::find(myRunning.begin(), myRunning.end(), editor) == myRunning.end()) myRunning.push_back(editor);
+    }
+    uiTextLog().print("addToRunningLoop\n");
+    {
+        myMutexLock lock(editor->mWindowLock);
+        editor->create();
+    }
+    editor->mActive = true;
+    managerLog().print("manageCreations end\n");
+    return true;
+}
+
+void ovInputManager::scheduleRemoval(qvlUIInputField* editor)
+{
+    if (!editor) return;
+    myMutexLock lock(myLock);
+    // One still waiting gets no window: it goes straight to removal.
+    myCreationQueue.remove(editor);
+    for (qvlUIInputField* queued : myRemovalQueue) {
+        if (queued == editor) return;
+        if (queued->mTextOwner && queued->mTextOwner == editor->mTextOwner) editor->mTextOwner.reset();
+    }
+    myRemovalQueue.push_back(editor);
+}
+
+bool ovInputManager::removeFromRunningLoop(bool all)
+{
+    std::list<qvlUIInputField*> removed;
+    bool one = false;
+    {
+        myMutexLock lock(myLock);
+        while (!myRemovalQueue.empty()) {
+            qvlUIInputField* editor = myRemovalQueue.front();
+            managerLog().print("removeFromRunningLoop %s\n", editor->mId.c_str());
+            uiTextLog().print("removeFromRunningLoop\n");
+            {
+                myMutexLock windowLock(editor->mWindowLock);
+                editor->mInput = nullptr;
+                if (editor->mWindow) {
+                    editor->mWindow->hide();
+                    delete editor->mWindow; // with its input
+                    editor->mWindow = nullptr;
+                    --theLiveWindows;
+                }
+            }
+            myRunning.remove(editor);
+            myCreationQueue.remove(editor);
+            if (const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner) {
+                myMutexLock ownerLock(owner->mLock);
+                if (owner->mEditor == editor) owner->mEditor = nullptr;
+            }
+            myRemovalQueue.pop_front();
+            removed.push_back(editor);
+            if (!all) {
+                one = true;
+                break;
+            }
+        }
+    }
+    // Deleted after the lock: the last reference to a field may go with its
+    // editor, and a field being destroyed asks the manager again.
+    for (qvlUIInputField* editor : removed) {
+        delete editor;
+        managerLog().print("DONE removeFromRunningLoop\n");
+    }
+    return one;
+}
+
+void ovInputManager::closeAll()
+{
+    std::list<qvlUIInputField*> running;
+    {
+        myMutexLock lock(myLock);
+        // Waiting editors never get a window; the removal deletes them.
+        for (qvlUIInputField* editor : myCreationQueue)
+            if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) == myRemovalQueue.end())
+                myRemovalQueue.push_back(editor);
+        myCreationQueue.clear();
+        running = myRunning;
+    }
+    for (qvlUIInputField* editor : running) scheduleRemoval(editor);
+}
+
+bool ovInputManager::closeAllIfPending()
+{
+    if (!closePending.exchange(false)) return false;
+    closeAll();
+    return true;
+}
+
+void ovInputManager::closeAllNow()
+{
+    closeAll();
+    removeFromRunningLoop(true);
+}
+
+void ovInputManager::closeOthers(qvlUIInputField* editor)
+{
+    myMutexLock lock(myLock);
+    for (qvlUIInputField* running : myRunning)
+        if (running != editor) running->mCloseRequested = true;
+}
+
+bool ovInputManager::focusField()
+{
+    if (!noFocusWait && theLiveWindows > 0) {
+        bool focused = false;
+        for (qvlUIInputField* editor : runningEditors())
+            if (editor->mInput && Fl::focus() == editor->mInput) focused = true;
+        if (focused) Fl::check();
+    }
+    if (myFl_Window* window = curveValueWindow()) window->bringToFront();
+    if (myFl_Window* window = labEntryWindow()) window->bringToFront();
+
+    bool handled = false;
+    for (qvlUIInputField* editor : runningEditors()) {
+        if (editor->mRestyleRequested.exchange(false)) {
+            myMutexLock lock(editor->mWindowLock);
+            editor->applyColours();
+        }
+        if (editor->mFocusRequested.exchange(false)) {
+            editor->setFocus();
+            handled = true;
+        }
+        if (editor->mCloseRequested.exchange(false)) {
+            const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner;
+            if (owner && owner->mEditing) {
+                if (qvlUIInputField* current = owner->mEditor) current->finishEditing(true);
+                if (owner->mEditor) owner->releaseInputField();
+                owner->mEditing = false;
+                owner->setTextureDirty(true);
+            }
+            handled = true;
+        }
+    }
+    removeFromRunningLoop(true);
+    return manageCreations() || handled;
+}
+
+std::size_t ovInputManager::runningCount() const
+{
+    myMutexLock lock(myLock);
+    return myRunning.size();
+}
+
+std::size_t ovInputManager::creationCount() const
+{
+    myMutexLock lock(myLock);
+    return myCreationQueue.size();
+}
+
+std::size_t ovInputManager::removalCount() const
+{
+    myMutexLock lock(myLock);
+    return myRemovalQueue.size();
+}
+
+std::list<qvlUIInputField*> ovInputManager::runningEditors() const
+{
+    myMutexLock lock(myLock);
+    return myRunning;
+}
+
+// --- value windows ------------------------------------------------------------
+
+myFl_Window::myFl_Window(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_)
+{
+    if (!fltkReady()) return;
+    myWindow = new Fl_Window(x, y, std::max(1, width), std::max(1, height), "");
+    ++theLiveWindows;
+}
+
+myFl_Window::~myFl_Window()
+{
+    myMutexLock lock(myLock);
+    if (!myWindow) return;
+    delete myWindow;
+    myWindow = nullptr;
+    --theLiveWindows;
+}
+
+void myFl_Window::hide()
+{
+    myMutexLock lock(myLock);
+    if (myWindow) myWindow->hide();
+}
+
+void myFl_Window::bringToFront()
+{
+    myMutexLock lock(myLock);
+    if (!myWindow || !myWindow->visible() || bringToFrontBudget <= 0) return;
+    myWindow->show();
+    --bringToFrontBudget;
+}
+
+myFl_Window*& curveValueWindow()
+{
+    static myFl_Window* window = nullptr;
+    return window;
+}
+
+myFl_Window*& labEntryWindow()
+{
+    static myFl_Window* window = nullptr;
+    return window;
+}
+
+// --- the idle pass ------------------------------------------------------------
+
+bool runInputFieldPass() { return ovInputManager::instance().focusField(); }
+
+void waitForInputEvents()
+{
+    if (theLiveWindows > 0) Fl::check();
+}
+
+bool fltkWindowsOpen() { return theLiveWindows > 0; }
+
+namespace {
+
+// The shell's idle pass reaches the manager through its services.
+const bool theServicesInstalled = [] {
+    ToolkitServices services;
+    services.inputWindowsOpen = [] { return ovInputManager::instance().runningCount() > 0; };
+    services.closeAllInputIfPending = [] { return ovInputManager::instance().closeAllIfPending(); };
+    services.inputManagerStep = [] { (void)runInputFieldPass(); };
+    services.toolkitEventsStep = [] { waitForInputEvents(); };
+    services.closeAllInputWindows = [] { ovInputManager::instance().closeAll(); };
+    setToolkitServices(std::move(services));
+    return true;
+}();
+
+} // namespace
+
+} // namespace orvane

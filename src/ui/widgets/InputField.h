@@ -1,0 +1,192 @@
+#pragma once
+
+// The native editor of a text field being edited in place: a borderless
+// FLTK window with one input, laid exactly over the field on the screen. It
+// reads its set-up from the markup the field writes, turns FLTK's callbacks
+// into the field's actions (posted to the master as action strings, the text
+// in base64) and hands the typed text back to the field.
+//
+// One process-wide input manager owns every editor from the moment it is
+// queued: editors wait in a creation queue, run with a live window, wait in a
+// removal queue, and are deleted by the manager.
+//
+// Threads: FLTK windows exist on the main thread only. Text fields queue
+// editors and set their request flags on the thread that handles the view's
+// mouse; the main thread's idle pass (runInputFieldPass, waitForInputEvents)
+// creates, focuses and removes the windows and lets FLTK handle its events.
+// The manager's lock comes before an editor's window lock and before the
+// owning field's mLock. Secret or not, neither the editor nor the manager
+// ever logs a text or an action.
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "foundation/Mutex.h"
+#include "markup/AttributeValues.h"
+#include "platform/NativeWindow.h"
+#include "ui/renders/UIRender.h"
+
+class Fl_Window;
+class Fl_Input_;
+class Fl_Widget;
+
+namespace orvane {
+
+class qvlUITextField;
+
+class qvlUIInputField : public qvlUIRender {
+public:
+    qvlUIInputField(const std::shared_ptr<qvlLayerMaster>& master, const std::shared_ptr<qvlUITextField>& owner);
+    ~qvlUIInputField() override;
+
+    /// Reads the editor's markup (one root element); null reads nothing.
+    void parseAttributes(xmlNodePtr element) override;
+
+    /// Builds and shows the window and its input (main thread, under the
+    /// window lock); false without a display.
+    bool create();
+    /// Raises the window (into the always-on-top layer when topmost) and
+    /// gives it the keyboard focus; nothing without a window.
+    void setFocus();
+    /// Takes the typed text (committing or not), posts the action and hands
+    /// the text to the owner; a commit, or an editor that is no longer
+    /// active, also ends the owner's editing.
+    void finishEditing(bool commit);
+    /// The return or change action with the text; whether a return was posted.
+    bool postAction();
+    /// Number editors: drops a character typed before the cursor that is no
+    /// digit, sign or point (clearing `unchanged`), else clamps the value.
+    void validateNumber(bool& unchanged);
+    /// What FLTK's callback does on every change, Enter and leaving.
+    void handleInputEvent();
+    /// A new text colour from the field: applied by the next idle pass.
+    void restyle(const uiColor& text);
+    /// The colours into FLTK's table and the input (main thread).
+    void applyColours();
+
+    /// The window's X id (0 without a window).
+    platform::WindowHandle nativeWindow() const;
+    Fl_Input_* nativeInput() const { return mInput; }
+    Fl_Window* fltkWindow() const { return mWindow; }
+
+    /// The field being edited; cleared when the editor is detached.
+    std::shared_ptr<qvlUITextField> mTextOwner;
+    myMutex mWindowLock;
+
+    std::string mInitialText;
+    std::string mCurrentText;
+    int mCursorPosition = -1;
+    std::string mEmptyValue;
+    std::string mFontName = "helvetica";
+    int mFontSize = 11;
+    int mMaxCharacters = 1024;
+    bool mNumber = false, mMultiline = false, mSecret = false, mTopmost = false, mNative = false;
+    int mNumberMinValue = -200000, mNumberMaxValue = 200000;
+    uiColor mBackgroundColour{1, 1, 1, 1};
+    uiColor mTextColour{0, 0, 0, 1};
+    uiColor mSelectionColour{0.5f, 0.5f, 0.5f, 1};
+    std::string mOnReturn, mOnChanged, mOnTab;
+    /// The window's place on the screen (root coordinates) and size.
+    int mX = 0, mY = 0, mWidth = 0, mHeight = 0;
+
+    bool mReturned = false, mChanged = false;
+    std::atomic<bool> mActive{false};
+    std::atomic<bool> mFocusRequested{false};
+    std::atomic<bool> mCloseRequested{false};
+    std::atomic<bool> mRestyleRequested{false};
+
+private:
+    Fl_Window* mWindow = nullptr;
+    Fl_Input_* mInput = nullptr;
+    bool mCommitting = false;
+
+    friend class ovInputManager;
+};
+
+class ovInputManager {
+public:
+    ovInputManager();
+    virtual ~ovInputManager();
+    ovInputManager(const ovInputManager&) = delete;
+    ovInputManager& operator=(const ovInputManager&) = delete;
+
+    /// The process's manager.
+    static ovInputManager& instance();
+
+    /// Takes the editor (the manager deletes it from now on) into the
+    /// creation queue, unless it is queued already.
+    void queueCreation(qvlUIInputField* editor);
+    /// Creates the oldest waiting editor's window; true when it did.
+    bool manageCreations();
+    /// Queues the editor for removal. One still waiting for its window
+    /// leaves the creation queue: it never gets one.
+    void scheduleRemoval(qvlUIInputField* editor);
+    /// Destroys the windows of queued editors and deletes them: the first
+    /// one (true when there was one) or, with `all`, every one (false).
+    bool removeFromRunningLoop(bool all);
+    /// Waiting editors and running ones go to the removal queue.
+    void closeAll();
+    bool closeAllIfPending();
+    void closeAllNow();
+    /// Asks every running editor but this one to commit and close.
+    void closeOthers(qvlUIInputField* editor);
+    /// The idle pass: FLTK's events while an editor has the focus, the value
+    /// windows to the front, focus and close requests, removals, one creation.
+    bool focusField();
+
+    std::size_t runningCount() const;
+    std::size_t creationCount() const;
+    std::size_t removalCount() const;
+    /// A copy of the running list (the pointers stay the manager's).
+    std::list<qvlUIInputField*> runningEditors() const;
+
+    std::atomic<bool> closePending{false};
+    std::atomic<bool> noFocusWait{false};
+
+private:
+    mutable myMutex myLock;
+    std::list<qvlUIInputField*> myCreationQueue;
+    std::list<qvlUIInputField*> myRemovalQueue;
+    std::list<qvlUIInputField*> myRunning;
+};
+
+/// A small FLTK window of another part's value editor, kept in front by the
+/// input manager's pass a few times after it shows.
+class myFl_Window {
+public:
+    myFl_Window(int x, int y, int width, int height);
+    virtual ~myFl_Window();
+    myFl_Window(const myFl_Window&) = delete;
+    myFl_Window& operator=(const myFl_Window&) = delete;
+
+    void hide();
+    void bringToFront();
+    Fl_Window* window() const { return myWindow; }
+
+    int x, y, width, height;
+    int bringToFrontBudget = 4;
+
+private:
+    Fl_Window* myWindow = nullptr;
+    myMutex myLock;
+};
+
+/// The curve editor's value window and the colour widgets' Lab entry window
+/// (set and cleared by their owners; main thread).
+myFl_Window*& curveValueWindow();
+myFl_Window*& labEntryWindow();
+
+/// The main thread's idle pass, in this order.
+bool runInputFieldPass();
+/// Lets FLTK handle what has arrived, without waiting: on X11 a wait would
+/// watch only FLTK's connection and stall the rest of the idle pass.
+void waitForInputEvents();
+/// Whether any FLTK window of ours is live (no FLTK call).
+bool fltkWindowsOpen();
+
+/// FLTK's callback of the editors' inputs.
+void inputFieldCallback(Fl_Widget* widget, void* editor);
+
+} // namespace orvane

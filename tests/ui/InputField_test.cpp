@@ -1,0 +1,466 @@
+// Text fields edited in place through FLTK inputs on a real X server: the
+// editor's window over the field, typing (keys handed to the input as FLTK
+// would), the actions it posts, number limits, the manager's queues, the
+// caret's place and the idle pass that must never block.
+
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Enumerations.H>
+#include <FL/Fl_Input_.H>
+#include <FL/Fl_Window.H>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "BoxTestSupport.h"
+#include "foundation/XmlDoc.h"
+#include "platform/ForeignWindows.h"
+#include "platform/NativeWindow.h"
+#include "shell/MainThreadTick.h"
+#include "ui/text/TextField.h"
+#include "ui/widgets/InputField.h"
+
+using namespace orvane;
+
+// fontconfig (under FLTK) keeps its font cache to the end of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+constexpr int kHostX = 120, kHostY = 80;
+
+struct InputFields : testing::Test {
+    InputFields() : view(400, 300)
+    {
+        test::useViewerFonts();
+        received = test::receiveActions(*view.master);
+        platform::WindowStyle style;
+        host = platform::createWindow(style, 0, kHostX, kHostY, 400, 300);
+        platform::showWindow(host, true);
+        view.master->viewWindow = host;
+    }
+    ~InputFields() override
+    {
+        ovInputManager::instance().closeAllNow();
+        platform::destroyWindow(host);
+    }
+    std::shared_ptr<qvlUITextField> field(const std::string& attributes, const std::string& boxAttributes = "")
+    {
+        owner = test::makeBox(view.master, boxAttributes);
+        auto f = std::make_shared<qvlUITextField>(view.master, owner);
+        std::string all = attributes;
+        for (const char* d : {"x='10'", "y='20'", "width='200'", "height='20'", "editable='true'"}) {
+            const std::string name = std::string(d).substr(0, std::string(d).find('=') + 1);
+            if (attributes.find(" " + name) == std::string::npos && attributes.rfind(name, 0) != 0)
+                all += std::string(" ") + d;
+        }
+        const test::Markup markup("<textField " + all + "/>");
+        owner->addRender(f, markup.element());
+        return f;
+    }
+    // A press in the middle of the field, then the idle pass that makes the window.
+    qvlUIInputField* open(const std::shared_ptr<qvlUITextField>& f)
+    {
+        const qvlRect& box = f->mGeometry.absoluteRect;
+        EXPECT_TRUE(f->mouseLeftButton(
+            true, qvlViewPoint(float(box.left + 5), float(box.top + 5), false, false, view.master)));
+        EXPECT_TRUE(f->mEditing);
+        runInputFieldPass();
+        return f->mEditor;
+    }
+    static void key(qvlUIInputField* editor, int keysym, const char* text)
+    {
+        ASSERT_NE(editor->nativeInput(), nullptr);
+        static std::string typed;
+        typed = text;
+        Fl::e_keysym = keysym;
+        Fl::e_state = 0;
+        Fl::e_text = typed.data();
+        Fl::e_length = int(typed.size());
+        editor->nativeInput()->handle(FL_KEYBOARD);
+    }
+    static void type(qvlUIInputField* editor, const std::string& text)
+    {
+        for (const char c : text) key(editor, static_cast<unsigned char>(c), std::string(1, c).c_str());
+    }
+    std::vector<std::string> delivered()
+    {
+        view.master->runDelayedActions();
+        std::vector<std::string> out = *received;
+        received->clear();
+        return out;
+    }
+    test::MasterFixture view;
+    std::shared_ptr<std::vector<std::string>> received;
+    platform::WindowHandle host = 0;
+    std::shared_ptr<qvlUIObjectRect> owner;
+};
+
+} // namespace
+
+TEST_F(InputFields, aPressOpensOneWindowExactlyOverTheField)
+{
+    ASSERT_NE(host, 0u) << "no X server: is the test running under xvfb-run?";
+    auto f = field("text='ab'");
+    const qvlRect box = f->mGeometry.absoluteRect;
+    EXPECT_TRUE(f->mouseLeftButton(true, qvlViewPoint(float(box.left + 5), float(box.top + 5), false, false,
+                                                      view.master)));
+    ASSERT_NE(f->mEditor, nullptr);
+    EXPECT_EQ(f->mEditor->fltkWindow(), nullptr) << "the press only queues: windows are the idle pass's";
+    EXPECT_FALSE(fltkWindowsOpen());
+
+    EXPECT_TRUE(runInputFieldPass());
+    qvlUIInputField* editor = f->mEditor;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->nativeWindow(), 0u);
+    EXPECT_EQ(ovInputManager::instance().runningCount(), 1u);
+    int count = 0;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) ++count;
+    EXPECT_EQ(count, 1);
+
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(platform::foreignWindowGeometry(editor->nativeWindow(), x, y, width, height));
+    EXPECT_EQ(x, kHostX + int(box.left));
+    EXPECT_EQ(y, kHostY + int(box.top));
+    EXPECT_EQ(width, int(box.right - box.left));
+    EXPECT_EQ(height, int(box.bottom - box.top) + 1);
+    const Fl_Input_* input = editor->nativeInput();
+    EXPECT_EQ(input->x(), -1);
+    EXPECT_EQ(input->y(), -1);
+    EXPECT_EQ(input->w(), width + 1);
+    EXPECT_EQ(input->h(), height + 1);
+    EXPECT_STREQ(input->value(), "ab") << "the field's text, through base64";
+    EXPECT_EQ(platform::focusedWindow(), editor->nativeWindow());
+
+    // A second press on the open field only asks for the focus again.
+    EXPECT_TRUE(f->mouseLeftButton(true, qvlViewPoint(float(box.left + 5), float(box.top + 5), false, false,
+                                                      view.master)));
+    EXPECT_TRUE(editor->mFocusRequested);
+    EXPECT_TRUE(runInputFieldPass());
+    EXPECT_FALSE(editor->mFocusRequested);
+    EXPECT_EQ(ovInputManager::instance().runningCount(), 1u);
+}
+
+TEST_F(InputFields, pressesThatOpenNothing)
+{
+    auto fixed = field("editable='false' text='x'");
+    const qvlRect box = fixed->mGeometry.absoluteRect;
+    const qvlViewPoint inside(float(box.left + 5), float(box.top + 5), false, false, view.master);
+    EXPECT_FALSE(fixed->mouseLeftButton(true, inside));
+    EXPECT_FALSE(fixed->mEditing);
+    auto editable = field("");
+    EXPECT_FALSE(editable->mouseLeftButton(true, qvlViewPoint(300, 200, false, false, view.master)));
+    EXPECT_FALSE(editable->mouseLeftButton(false, inside)) << "a release";
+    EXPECT_EQ(editable->mEditor, nullptr);
+
+    // A field not held by a shared_ptr cannot own an editor.
+    qvlUITextField loose(view.master, nullptr);
+    EXPECT_THROW(loose.startEditing(0), std::bad_weak_ptr);
+    EXPECT_EQ(ovInputManager::instance().creationCount(), 0u);
+}
+
+TEST_F(InputFields, typingPostsTheTextInBase64AndEnterCommits)
+{
+    struct Row {
+        std::string attributes, typed;
+        std::vector<std::string> changes;
+        std::string onEnter;
+    } rows[] = {
+        {"editCallback='done(?*)' changedCallback='f(?*)'", "12", {"f(MQ==)", "f(MTI=)"}, "done(MTI=)"},
+        {"editCallback='g(12?*)'", "1", {"g(12,MQ==)"}, "g(12,MQ==)"},
+        {"editCallback='plain()'", "1", {"plain()"}, "plain()"},
+    };
+    for (const Row& row : rows) {
+        auto f = field(row.attributes);
+        qvlUIInputField* editor = open(f);
+        ASSERT_NE(editor, nullptr) << row.attributes;
+        std::vector<std::string> changes;
+        std::vector<std::string> texts;
+        for (const char c : row.typed) {
+            type(editor, std::string(1, c));
+            for (const std::string& a : delivered()) changes.push_back(a);
+            texts.push_back(f->getText());
+        }
+        EXPECT_EQ(changes, row.changes) << row.attributes;
+        std::vector<std::string> prefixes;
+        for (std::size_t n = 1; n <= row.typed.size(); ++n) prefixes.push_back(row.typed.substr(0, n));
+        EXPECT_EQ(texts, prefixes) << "the owner's text follows every key";
+        EXPECT_TRUE(f->mEditing);
+
+        key(editor, FL_Enter, "");
+        EXPECT_EQ(delivered(), std::vector<std::string>{row.onEnter}) << row.attributes;
+        EXPECT_FALSE(f->mEditing);
+        EXPECT_EQ(f->mEditor, nullptr);
+        EXPECT_EQ(f->getText(), row.typed);
+        runInputFieldPass();
+        EXPECT_EQ(ovInputManager::instance().runningCount(), 0u) << "Enter removes the window";
+        EXPECT_FALSE(fltkWindowsOpen());
+    }
+}
+
+TEST_F(InputFields, numberFieldsKeepToDigitsAndTheirLimits)
+{
+    auto f = field("number='true' numberMinValue='0' numberMaxValue='100' editCallback='n(?*)'");
+    qvlUIInputField* editor = open(f);
+    ASSERT_NE(editor, nullptr);
+    type(editor, "a");
+    EXPECT_STREQ(editor->nativeInput()->value(), "") << "a letter goes at once";
+    const char* const shown[] = {"1", "15", "100"};
+    for (int i = 0; i < 3; ++i) {
+        type(editor, std::string(1, "150"[i]));
+        EXPECT_STREQ(editor->nativeInput()->value(), shown[i]);
+    }
+    EXPECT_EQ(f->getText(), "100");
+    type(editor, "7");
+    EXPECT_STREQ(editor->nativeInput()->value(), "100") << "never above the limit";
+}
+
+TEST_F(InputFields, anEmptyCommitHandsTheOwnerTheEmptyValue)
+{
+    auto f = field("text='' emptyValue='none' editCallback='e(?*)'");
+    qvlUIInputField* editor = open(f);
+    ASSERT_NE(editor, nullptr);
+    key(editor, FL_Enter, "");
+    EXPECT_EQ(f->getText(), "none");
+    EXPECT_EQ(delivered(), std::vector<std::string>{"e()"}) << "the action carries what was typed";
+}
+
+TEST_F(InputFields, stoppingKeepsOrDropsWhatWasTyped)
+{
+    for (const bool cancel : {true, false}) {
+        auto f = field("multiline='true' text='old'");
+        qvlUIInputField* editor = open(f);
+        ASSERT_NE(editor, nullptr);
+        editor->nativeInput()->position(3, 3);
+        type(editor, "er");
+        EXPECT_EQ(f->getText(), "old") << "multi-line editors hand nothing over while typing";
+        EXPECT_TRUE(f->stopEditing(cancel));
+        EXPECT_EQ(f->getText(), cancel ? "old" : "older");
+        EXPECT_FALSE(f->mEditing);
+        EXPECT_EQ(f->mEditor, nullptr);
+        EXPECT_FALSE(f->stopEditing(cancel)) << "not editing any more";
+        runInputFieldPass();
+        EXPECT_EQ(ovInputManager::instance().runningCount(), 0u);
+    }
+}
+
+TEST_F(InputFields, theEditorTakesTheFieldsLook)
+{
+    // No background of its own: the owning box's colour.
+    auto plain = field("color='rgb(255,0,0)' fontSize='14'", "color='rgb(51,102,153)'");
+    plain->startEditing(0);
+    qvlUIInputField* editor = plain->mEditor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NEAR(editor->mBackgroundColour.red, 0.2f, 1e-3);
+    EXPECT_NEAR(editor->mBackgroundColour.green, 0.4f, 1e-3);
+    EXPECT_NEAR(editor->mBackgroundColour.blue, 0.6f, 1e-3);
+    EXPECT_FLOAT_EQ(editor->mTextColour.red, 1);
+    EXPECT_EQ(editor->mFontSize, 14);
+    plain->stopEditing(true);
+
+    auto boxed = field("background='true' backgroundColor='rgb(0,255,0)'", "color='rgb(51,102,153)'");
+    boxed->startEditing(7);
+    editor = boxed->mEditor;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FLOAT_EQ(editor->mBackgroundColour.green, 1);
+    EXPECT_FLOAT_EQ(editor->mBackgroundColour.red, 0);
+    EXPECT_EQ(editor->mY, kHostY + int(boxed->mGeometry.absoluteRect.top) + 7) << "the panel's shift";
+
+    // A new text colour reaches the open editor at the next pass.
+    runInputFieldPass();
+    boxed->setTextColor(0, 0, 1, 1);
+    EXPECT_TRUE(editor->mRestyleRequested);
+    runInputFieldPass();
+    EXPECT_EQ(editor->nativeInput()->textcolor(), fl_rgb_color(0, 0, 255));
+}
+
+TEST_F(InputFields, aSecretIsAMaskedSingleLineAtEveryScale)
+{
+    auto f = field("secret='true' multiline='true'");
+    qvlUIInputField* editor = open(f);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->mMultiline);
+    EXPECT_EQ(editor->nativeInput()->input_type(), FL_SECRET_INPUT);
+
+    // Device pixels: a 200 x 20 field at scale 2 gets a 200 x 20 editor.
+    ovInputManager::instance().closeAllNow();
+    test::PinnedUIScale scale(200);
+    auto big = std::make_shared<qvlUITextField>(view.master, owner);
+    const test::Markup markup("<textField x='5' y='5' width='100' height='10' spacing='0' editable='true' fontSize='11'/>");
+    owner->addRender(big, markup.element());
+    const qvlRect box = big->mGeometry.absoluteRect;
+    ASSERT_EQ(box.right - box.left, 200);
+    ASSERT_EQ(box.bottom - box.top, 20);
+    big->startEditing(0);
+    runInputFieldPass();
+    ASSERT_NE(big->mEditor, nullptr);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(platform::foreignWindowGeometry(big->mEditor->nativeWindow(), x, y, width, height));
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, 21);
+    EXPECT_EQ(big->mEditor->nativeInput()->w(), 201);
+    EXPECT_EQ(big->mEditor->nativeInput()->textsize(), 22) << "the field's own scaled size";
+    ui::setHighDPIMode(false);
+}
+
+TEST_F(InputFields, theManagersQueues)
+{
+    ovInputManager& manager = ovInputManager::instance();
+    const auto editor = [&](const std::string& id) {
+        auto* e = new qvlUIInputField(view.master, nullptr);
+        myXmlDoc doc;
+        EXPECT_TRUE(doc.parse("<root id='" + id + "' x='10' y='10' width='50' height='20'/>", false));
+        e->parseAttributes(xmlDocGetRootElement(doc.document));
+        return e;
+    };
+    qvlUIInputField* first = editor("first");
+    qvlUIInputField* second = editor("second");
+    manager.queueCreation(first);
+    manager.queueCreation(second);
+    manager.queueCreation(first);
+    EXPECT_EQ(manager.creationCount(), 2u) << "queued once";
+    EXPECT_TRUE(manager.manageCreations());
+    EXPECT_EQ(manager.runningCount(), 1u);
+    EXPECT_EQ(manager.runningEditors().front(), first);
+    EXPECT_NE(first->nativeWindow(), 0u);
+    EXPECT_TRUE(manager.manageCreations());
+    EXPECT_EQ(manager.runningCount(), 2u);
+    EXPECT_FALSE(manager.manageCreations()) << "nothing waits";
+
+    manager.closeOthers(first);
+    EXPECT_FALSE(first->mCloseRequested);
+    EXPECT_TRUE(second->mCloseRequested);
+
+    manager.scheduleRemoval(first);
+    manager.scheduleRemoval(second);
+    manager.scheduleRemoval(first);
+    EXPECT_EQ(manager.removalCount(), 2u);
+    EXPECT_TRUE(manager.removeFromRunningLoop(false)) << "single mode removes one";
+    EXPECT_EQ(manager.removalCount(), 1u);
+    EXPECT_EQ(manager.runningCount(), 1u);
+    EXPECT_FALSE(manager.removeFromRunningLoop(true)) << "all mode empties the queue";
+    EXPECT_EQ(manager.removalCount(), 0u);
+    EXPECT_EQ(manager.runningCount(), 0u);
+    EXPECT_FALSE(fltkWindowsOpen());
+
+    // Removed, or closed, while still waiting: never a window, and deleted
+    // (ASan reports a leak otherwise).
+    qvlUIInputField* early = editor("early");
+    manager.queueCreation(early);
+    manager.scheduleRemoval(early);
+    EXPECT_EQ(manager.creationCount(), 0u);
+    manager.queueCreation(editor("closed"));
+    manager.closeAll();
+    EXPECT_EQ(manager.creationCount(), 0u);
+    EXPECT_FALSE(runInputFieldPass());
+    EXPECT_EQ(manager.runningCount(), 0u);
+    EXPECT_EQ(manager.removalCount(), 0u);
+    EXPECT_FALSE(fltkWindowsOpen());
+
+    // closePending is served once.
+    manager.queueCreation(editor("pending"));
+    manager.closePending = true;
+    EXPECT_TRUE(manager.closeAllIfPending());
+    EXPECT_FALSE(manager.closeAllIfPending());
+    EXPECT_EQ(manager.creationCount(), 0u);
+    manager.removeFromRunningLoop(true);
+}
+
+TEST_F(InputFields, aPressOnAnotherFieldClosesTheOpenOne)
+{
+    auto first = field("editCallback='one(?*)'");
+    qvlUIInputField* editor = open(first);
+    ASSERT_NE(editor, nullptr);
+    type(editor, "x");
+    delivered();
+    auto second = field("editable='false'");
+    const qvlRect box = second->mGeometry.absoluteRect;
+    second->mouseLeftButton(true, qvlViewPoint(float(box.left + 5), float(box.top + 5), false, false, view.master));
+    EXPECT_TRUE(editor->mCloseRequested);
+    EXPECT_TRUE(runInputFieldPass());
+    EXPECT_FALSE(first->mEditing);
+    EXPECT_EQ(first->getText(), "x");
+    EXPECT_EQ(delivered(), std::vector<std::string>{"one(eA==)"}) << "committed";
+    runInputFieldPass();
+    EXPECT_EQ(ovInputManager::instance().runningCount(), 0u);
+}
+
+TEST_F(InputFields, theIdlePassNeverWaitsForInput)
+{
+    auto f = field("");
+    ASSERT_NE(open(f), nullptr);
+    ASSERT_TRUE(fltkWindowsOpen());
+    // The shell's idle pass reaches the manager through its services.
+    const ToolkitServices services = toolkitServices();
+    ASSERT_TRUE(services.inputWindowsOpen);
+    EXPECT_TRUE(services.inputWindowsOpen());
+
+    // A view the shell's pass knows, for its delayed actions.
+    const ViewerInstancePtr instance = createViewerInstance("inputIdle");
+    auto shellView = std::make_shared<ShellView>();
+    shellView->instance = instance;
+    auto master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(shellView, "inputIdle", 0));
+    ASSERT_NE(master, nullptr);
+    const auto actions = test::receiveActions(*master);
+    std::thread worker([&] { master->addDelayedAction("fromWorker()"); });
+    worker.join();
+    bool arrived = false;
+    for (int pass = 0; pass < 50 && !arrived; ++pass) {
+        mainThreadCallback(); // blocks if a pass waits for FLTK events
+        arrived = std::find(actions->begin(), actions->end(), "fromWorker()") != actions->end();
+    }
+    EXPECT_TRUE(arrived);
+    removeViewerInstanceByName("inputIdle");
+    EXPECT_TRUE(f->mEditing);
+
+    ovInputManager::instance().closePending = true;
+    EXPECT_TRUE(services.closeAllInputIfPending());
+    mainThreadCallback();
+    EXPECT_FALSE(services.inputWindowsOpen());
+}
+
+TEST_F(InputFields, theCaretGoesAfterTheCharacterClicked)
+{
+    auto f = field("text='Hello world' align='left' centerVertically='false' backgroundMargin='0' spacing='0'");
+    ASSERT_FALSE(f->layoutText().empty());
+    const qvlTextLineRecord& line = f->mLineCache.lines.front();
+    const qvlRect r = f->getExtraRect();
+    const auto at = [&](double x, double y) {
+        return f->findCursorPosition(qvlViewPoint(float(x), float(y), false, false, view.master));
+    };
+    EXPECT_EQ(at(r.left - 5, r.top + 2), 1) << "left of the first character";
+    EXPECT_EQ(at(r.right + 50, r.top + 2), int(line.text.size())) << "right of the line's end";
+    EXPECT_EQ(f->mCursorPosition, int(line.text.size()));
+
+    auto lines = field("text='one two three four five six seven eight' multiline='true' width='60' height='80' "
+                       "align='left' centerVertically='false' backgroundMargin='0' spacing='0'");
+    const auto& records = lines->layoutText();
+    ASSERT_GE(records.size(), 2u);
+    const qvlRect lr = lines->getExtraRect();
+    int before = 0;
+    for (std::size_t i = 0; i + 1 < records.size(); ++i) before += int(records[i].text.size()) + 1;
+    EXPECT_EQ(lines->findCursorPosition(qvlViewPoint(float(lr.left - 5), float(lr.bottom + 200), false, false,
+                                                     view.master)),
+              before + 1)
+        << "below the last line: on the last line";
+
+    // FLTK counts bytes: a tab is five characters of the records, "é" two bytes.
+    struct Row {
+        std::string text;
+        int position;
+        std::size_t bytes;
+    } rows[] = {{"a\tb", 1, 1}, {"a\tb", 6, 2}, {"a\tb", 7, 3}, {"\xc3\xa9" "a", 1, 2}, {"\xc3\xa9" "a", 2, 3},
+                {"abc", 0, 0}, {"abc", 99, 3}};
+    for (const Row& row : rows)
+        EXPECT_EQ(cursorByteOffset(row.text, row.position), row.bytes) << row.text << " " << row.position;
+
+    auto tabbed = field("");
+    tabbed->mText = "a\tb"; // markup would turn the tab into a space
+    tabbed->mCursorPosition = 6;
+    tabbed->startEditing(0);
+    ASSERT_NE(tabbed->mEditor, nullptr);
+    EXPECT_EQ(tabbed->mEditor->mCursorPosition, 2);
+    tabbed->stopEditing(true);
+}
