@@ -125,7 +125,7 @@ TEST_F(InputFields, aPressOpensOneWindowExactlyOverTheField)
     EXPECT_EQ(x, kHostX + int(box.left));
     EXPECT_EQ(y, kHostY + int(box.top));
     EXPECT_EQ(width, int(box.right - box.left));
-    EXPECT_EQ(height, int(box.bottom - box.top) + 1);
+    EXPECT_EQ(height, int(box.bottom - box.top));
     const Fl_Input_* input = editor->nativeInput();
     EXPECT_EQ(input->x(), -1);
     EXPECT_EQ(input->y(), -1);
@@ -299,7 +299,7 @@ TEST_F(InputFields, aSecretIsAMaskedSingleLineAtEveryScale)
     int x = 0, y = 0, width = 0, height = 0;
     ASSERT_TRUE(platform::foreignWindowGeometry(big->mEditor->nativeWindow(), x, y, width, height));
     EXPECT_EQ(width, 200);
-    EXPECT_EQ(height, 21);
+    EXPECT_EQ(height, 20);
     EXPECT_EQ(big->mEditor->nativeInput()->w(), 201);
     EXPECT_EQ(big->mEditor->nativeInput()->textsize(), 22) << "the field's own scaled size";
     ui::setHighDPIMode(false);

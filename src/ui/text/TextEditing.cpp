@@ -146,7 +146,7 @@ void qvlUITextField::startEditing(float shift)
     const std::string markup = builder.inputFieldMarkup(
         mId, mNumber, mMultiline, mTopmost, hostX + truncToInt(box.left),
         hostY + truncToInt(box.top + double(shift)), truncToInt(box.right - box.left),
-        truncToInt(box.bottom - box.top + 1), base64Encode(mText), mMaximumCount, mNumberMinValue, mNumberMaxValue,
+        truncToInt(box.bottom - box.top), base64Encode(mText), mMaximumCount, mNumberMinValue, mNumberMaxValue,
         mEmptyValue, int(cursorByteOffset(mText, mCursorPosition)), true, "helvetica", mFontSize, background,
         colourText(mColor.red, mColor.green, mColor.blue), colourText(0.5f, 0.5f, 0.5f), mEditCallback,
         mChangedCallback, mSecret);

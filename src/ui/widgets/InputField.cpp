@@ -35,6 +35,8 @@ const myLogger& managerLog()
 // FLTK windows of ours that are live: the idle pass makes no FLTK call
 // without one.
 std::atomic<int> theLiveWindows{0};
+// Set when the manager's step let FLTK handle its events in this pass.
+std::atomic<bool> theEventsHandled{false};
 
 std::atomic<std::thread::id> theFltkThread{};
 
@@ -454,7 +456,10 @@ bool ovInputManager::focusField()
         bool focused = false;
         for (qvlUIInputField* editor : runningEditors())
             if (editor->mInput && Fl::focus() == editor->mInput) focused = true;
-        if (focused) Fl::check();
+        if (focused) {
+            Fl::check();
+            theEventsHandled = true;
+        }
     }
     if (myFl_Window* window = curveValueWindow()) window->bringToFront();
     if (myFl_Window* window = labEntryWindow()) window->bringToFront();
@@ -558,7 +563,8 @@ bool runInputFieldPass() { return ovInputManager::instance().focusField(); }
 
 void waitForInputEvents()
 {
-    if (theLiveWindows > 0) Fl::check();
+    // Once a pass is enough: the manager's step may have just done it.
+    if (!theEventsHandled.exchange(false) && theLiveWindows > 0) Fl::check();
 }
 
 bool fltkWindowsOpen() { return theLiveWindows > 0; }
