@@ -183,8 +183,11 @@ public:
     bool sourceProfileMissing = false;
     ColorValue paperColor;
     std::string idText;
+    bool dragging = false;
+    float lastDragX = 0, lastDragY = 0;
     std::weak_ptr<qvlImagesLayout> owner;
     std::weak_ptr<qvlImg> secondImage;
+    bool showSecondImage = false, dropTarget = false, filler = false;
     bool filesDownloading = false;
     bool reopenPanel = false;
     bool channelColorsDirty = false, refreshChannelsPanel = false, spotChannelsPending = false;

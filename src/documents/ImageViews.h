@@ -3,8 +3,9 @@
 // The views an image document makes in its set-up, as the document uses
 // them: the image view (the desktop viewer's OpenGL view of the image in its
 // own window) and the 3D object view. Their classes belong to the viewer and
-// the 3D view, which install the factories below; until one is installed no
-// view is made and the set-up fails at that step (and is tried again).
+// the 3D view, which install the factories below (the desktop viewer's with
+// installDesktopImageViews); until one is installed no view is made and the
+// set-up fails at that step (and is tried again).
 //
 // Threads: views are made, set up and released on the viewer thread, which
 // owns their GL contexts; the factories may be installed on any thread.
