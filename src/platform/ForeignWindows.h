@@ -9,6 +9,7 @@
 // Threads: any (our connection is thread-safe); what the owning toolkit
 // allows decides who may ask.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ WindowHandle focusedWindow();
 /// Sends what another connection (FLTK's Display*) has queued and waits
 /// until the server has handled it.
 void syncForeignConnection(void* display);
+/// The window's pixels as 0xAARRGGBB, rows from the top.
+std::vector<std::uint32_t> foreignWindowPixels(WindowHandle window, int x, int y, int width, int height);
 /// The names of the window's _NET_WM_STATE atoms.
 std::vector<std::string> foreignWindowStateNames(WindowHandle window);
 

@@ -66,6 +66,13 @@ WindowHandle focusedWindow()
     return focus == PointerRoot ? 0 : WindowHandle(focus);
 }
 
+std::vector<std::uint32_t> foreignWindowPixels(WindowHandle window, int x, int y, int width, int height)
+{
+    Display* display = x11Display();
+    if (!display || window == 0) return {};
+    return detail::windowPixels(display, Window(window), x, y, width, height);
+}
+
 std::vector<std::string> foreignWindowStateNames(WindowHandle window)
 {
     Display* display = x11Display();

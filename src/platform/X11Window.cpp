@@ -946,22 +946,8 @@ std::unique_ptr<Painter> beginPaint(WindowHandle window)
 std::vector<std::uint32_t> readPixels(WindowHandle window, int x, int y, int width, int height)
 {
     Display* display = x11Display();
-    if (!display || !isWindow(window) || width <= 0 || height <= 0) return {};
-    detail::X11ErrorTrap trap(display);
-    XImage* image = XGetImage(display, Window(window), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (trap.sync() != 0 || !image) {
-        if (image) XDestroyImage(image);
-        return {};
-    }
-    const bool alpha = image->depth == 32;
-    std::vector<std::uint32_t> pixels;
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col) {
-            auto p = std::uint32_t(XGetPixel(image, col, row));
-            pixels.push_back(alpha ? p : (p | 0xFF000000u));
-        }
-    XDestroyImage(image);
-    return pixels;
+    if (!display || !isWindow(window)) return {};
+    return detail::windowPixels(display, Window(window), x, y, width, height);
 }
 
 std::string windowTypeName(WindowHandle window)

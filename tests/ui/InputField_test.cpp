@@ -9,6 +9,7 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl_Input_.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include <atomic>
 #include <chrono>
@@ -463,4 +464,24 @@ TEST_F(InputFields, theCaretGoesAfterTheCharacterClicked)
     ASSERT_NE(tabbed->mEditor, nullptr);
     EXPECT_EQ(tabbed->mEditor->mCursorPosition, 2);
     tabbed->stopEditing(true);
+}
+
+TEST_F(InputFields, theEditorDrawsInTheFieldsColours)
+{
+    auto f = field("text='Proof 12' color='rgb(0,0,0)' fontSize='14'", "color='rgb(51,102,153)'");
+    qvlUIInputField* editor = open(f);
+    ASSERT_NE(editor, nullptr);
+    for (int i = 0; i < 5; ++i) Fl::check(); // FLTK draws on its event turns
+    platform::syncForeignConnection(fl_display);
+    const int w = editor->mWidth, h = editor->mHeight;
+    const std::vector<std::uint32_t> pixels = platform::foreignWindowPixels(editor->nativeWindow(), 0, 0, w, h);
+    ASSERT_EQ(pixels.size(), std::size_t(w * h));
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint32_t p : pixels) rgb.insert(rgb.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+    (void)test::writePng(test::screenshotPath("editor.png"), w, h, 3, rgb);
+
+    EXPECT_EQ(pixels[std::size_t(h / 2 * w + w - 3)] & 0xFFFFFFu, 0x336699u) << "the box's colour behind the text";
+    int dark = 0;
+    for (const std::uint32_t p : pixels) dark += (p & 0xFFFFFFu) < 0x202020u ? 1 : 0;
+    EXPECT_GT(dark, 20) << "black text";
 }

@@ -1,6 +1,7 @@
 #include "platform/detail/X11Connection.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <atomic>
@@ -103,6 +104,26 @@ void changeState(Display* display, Window window, bool mapped, bool add, const c
     event.xclient.data.l[2] = long(b);
     event.xclient.data.l[3] = 1;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+std::vector<std::uint32_t> windowPixels(Display* display, Window window, int x, int y, int width, int height)
+{
+    if (!display || width <= 0 || height <= 0) return {};
+    X11ErrorTrap trap(display);
+    XImage* image = XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (trap.sync() != 0 || !image) {
+        if (image) XDestroyImage(image);
+        return {};
+    }
+    const bool alpha = image->depth == 32;
+    std::vector<std::uint32_t> pixels;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            auto p = std::uint32_t(XGetPixel(image, col, row));
+            pixels.push_back(alpha ? p : (p | 0xFF000000u));
+        }
+    XDestroyImage(image);
+    return pixels;
 }
 
 } // namespace orvane::platform::detail

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +37,9 @@ Atom x11Atom(Display* display, const char* name);
 /// A window's atom-list property (_NET_WM_STATE, _NET_WM_WINDOW_TYPE).
 std::vector<Atom> atomList(Display* display, Window window, const char* property);
 void setAtomList(Display* display, Window window, const char* property, const std::vector<Atom>& atoms);
+/// The window's pixels as 0xAARRGGBB, rows from the top (alpha 255 for
+/// visuals without one); none when the window is not there.
+std::vector<std::uint32_t> windowPixels(Display* display, Window window, int x, int y, int width, int height);
 /// Asks the window manager (when there is one) to add or remove a state of
 /// a mapped window, and writes the state list itself for an unmapped one.
 void changeState(Display* display, Window window, bool mapped, bool add, const char* first,
