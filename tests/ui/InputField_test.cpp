@@ -275,6 +275,19 @@ TEST_F(InputFields, theEditorTakesTheFieldsLook)
     EXPECT_TRUE(editor->mRestyleRequested);
     runInputFieldPass();
     EXPECT_EQ(editor->nativeInput()->textcolor(), fl_rgb_color(0, 0, 255));
+
+    // An opacity other than 0 shows a hidden window again. (Hiding takes
+    // the focus from the input, which FLTK reports as leaving the field: a
+    // commit, unless the editor ignores it.)
+    editor->mActive = false;
+    editor->fltkWindow()->hide();
+    editor->mActive = true;
+    boxed->setOpacity(0);
+    runInputFieldPass();
+    EXPECT_FALSE(editor->fltkWindow()->shown()) << "0 only redraws";
+    boxed->setOpacity(200);
+    runInputFieldPass();
+    EXPECT_TRUE(editor->fltkWindow()->shown());
 }
 
 TEST_F(InputFields, aSecretIsAMaskedSingleLineAtEveryScale)

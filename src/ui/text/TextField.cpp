@@ -107,6 +107,8 @@ qvlRect qvlUITextField::getExtraRect()
 void qvlUITextField::setOpacity(int opacity)
 {
     mOpacity = opacity;
+    // The window itself is the main thread's: the idle pass serves these.
+    if (qvlUIInputField* editor = mEditor) (opacity != 0 ? editor->mShowRequested : editor->mRedrawRequested) = true;
 }
 
 void qvlUITextField::setTextureDirty(bool dirty)

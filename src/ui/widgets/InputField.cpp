@@ -470,6 +470,12 @@ bool ovInputManager::focusField()
             myMutexLock lock(editor->mWindowLock);
             editor->applyColours();
         }
+        const bool show = editor->mShowRequested.exchange(false);
+        if (editor->mRedrawRequested.exchange(false) || show) {
+            myMutexLock lock(editor->mWindowLock);
+            if (show && editor->mWindow && !editor->mWindow->shown()) editor->mWindow->show();
+            if (editor->mInput) editor->mInput->redraw();
+        }
         if (editor->mFocusRequested.exchange(false)) {
             editor->setFocus();
             handled = true;

@@ -96,6 +96,9 @@ public:
     std::atomic<bool> mFocusRequested{false};
     std::atomic<bool> mCloseRequested{false};
     std::atomic<bool> mRestyleRequested{false};
+    /// Show the window again (an opacity other than 0) or only redraw it.
+    std::atomic<bool> mShowRequested{false};
+    std::atomic<bool> mRedrawRequested{false};
 
 private:
     Fl_Window* mWindow = nullptr;
