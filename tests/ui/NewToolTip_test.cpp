@@ -18,7 +18,7 @@ using namespace orvane;
 namespace {
 
 struct NewToolTips : testing::Test {
-    NewToolTips() : target(64, 32), view(400, 200) { test::useViewerFonts(); }
+    NewToolTips() : target(400, 200, {0, 0, 0, 1}), view(400, 200) { test::useViewerFonts(); }
     void SetUp() override { ASSERT_TRUE(target.ready()) << "no GL context: is the test running under xvfb-run?"; }
     void TearDown() override { ui::setHighDPIMode(false); }
     std::shared_ptr<qvlNewToolTip> tip(const std::string& text)
@@ -151,4 +151,24 @@ TEST_F(NewToolTips, showNearPlacesTheBoxBesideTheAnchor)
     fits->showNear({0, 0, 20, 300}, true);
     EXPECT_EQ(fits->getText(), "");
     EXPECT_FALSE(fits->isVisible());
+}
+
+TEST_F(NewToolTips, aShownTipIsALightYellowBoxWithItsText)
+{
+    auto t = tip("A long label that runs far past its forty pixels of room");
+    ASSERT_TRUE(t->showNear({100, 150, 120, 190}, true));
+    t->setRendersToTexture(false);
+    t->draw();
+    (void)target.savePng(test::screenshotPath("new-tooltip.png"));
+    const qvlRect box = t->getExtraRect();
+    // The fill (1, 1, 0.6) at the tip's right end, dark bold text inside.
+    const auto fill = target.pixel(int(box.right) - 3, int(box.top) + 3);
+    EXPECT_EQ(fill[0], 255);
+    EXPECT_EQ(fill[1], 255);
+    EXPECT_NEAR(fill[2], 153, 1);
+    int dark = 0;
+    for (int y = int(box.top); y < int(box.bottom); ++y)
+        for (int x = int(box.left); x < int(box.right); ++x) dark += target.pixel(x, y)[0] < 80 ? 1 : 0;
+    EXPECT_GT(dark, 30);
+    EXPECT_EQ(target.pixel(int(box.left) - 20, int(box.top) + 3)[0], 0) << "nothing beside the tip";
 }
