@@ -135,12 +135,17 @@ TEST_F(InputFields, aPressOpensOneWindowExactlyOverTheField)
     EXPECT_STREQ(input->value(), "ab") << "the field's text, through base64";
     EXPECT_EQ(platform::focusedWindow(), editor->nativeWindow());
 
-    // A second press on the open field only asks for the focus again.
-    EXPECT_TRUE(f->mouseLeftButton(true, qvlViewPoint(float(box.left + 5), float(box.top + 5), false, false,
+    // A second press on the open field only asks for the focus again and
+    // moves the caret: left of the text, after its first character.
+    editor->nativeInput()->position(2, 2);
+    ASSERT_FALSE(f->layoutText().empty()) << "the caret is found in the drawn lines";
+    EXPECT_TRUE(f->mouseLeftButton(true, qvlViewPoint(float(box.left), float(box.top + 5), false, false,
                                                       view.master)));
     EXPECT_TRUE(editor->mFocusRequested);
     EXPECT_TRUE(runInputFieldPass());
     EXPECT_FALSE(editor->mFocusRequested);
+    EXPECT_EQ(editor->nativeInput()->position(), 1);
+    EXPECT_EQ(editor->nativeInput()->mark(), 1);
     EXPECT_EQ(ovInputManager::instance().runningCount(), 1u);
 }
 

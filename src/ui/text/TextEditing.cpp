@@ -65,8 +65,16 @@ bool qvlUITextField::mouseLeftButton(bool down, const qvlViewPoint& point)
 {
     if (!isVisible() || !isEnabled() || !containsPoint(point) || !down) return false;
     mLastPress = point;
-    if (mEditing && mEditor) {
-        mEditor->mFocusRequested = true;
+    bool open = false;
+    {
+        // The idle pass clears the link under mLock before it deletes the editor.
+        myMutexLock lock(mLock);
+        if (mEditing && mEditor) {
+            mEditor->mFocusRequested = true;
+            open = true;
+        }
+    }
+    if (open) {
         findCursorPosition(point);
     } else if (!mEditing) {
         ovInputManager::instance().closeOthers(nullptr);
@@ -108,7 +116,11 @@ int qvlUITextField::findCursorPosition(const qvlViewPoint& point)
     mCursorPosition = position;
     uiTextLog().print("Cursor Position in field (pox=%f,posy=%f) (boxx=%f,boxy=%f)\n", double(view.x),
                       double(view.y), r.left, r.top);
-    if (mEditor && mEditor->nativeInput()) mEditor->mCursorPosition = int(cursorByteOffset(mText, position));
+    myMutexLock lock(mLock);
+    if (mEditor && mEditor->nativeInput()) {
+        mEditor->mCursorPosition = int(cursorByteOffset(mText, position));
+        mEditor->mCaretRequested = true; // FLTK's input is the idle pass's to move
+    }
     return position;
 }
 

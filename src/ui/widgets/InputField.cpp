@@ -476,6 +476,13 @@ bool ovInputManager::focusField()
             if (show && editor->mWindow && !editor->mWindow->shown()) editor->mWindow->show();
             if (editor->mInput) editor->mInput->redraw();
         }
+        if (editor->mCaretRequested.exchange(false)) {
+            myMutexLock lock(editor->mWindowLock);
+            if (editor->mInput) {
+                const int at = std::clamp(editor->mCursorPosition, 0, editor->mInput->size());
+                editor->mInput->position(at, at);
+            }
+        }
         if (editor->mFocusRequested.exchange(false)) {
             editor->setFocus();
             handled = true;

@@ -99,6 +99,8 @@ public:
     /// Show the window again (an opacity other than 0) or only redraw it.
     std::atomic<bool> mShowRequested{false};
     std::atomic<bool> mRedrawRequested{false};
+    /// Put the input's caret at mCursorPosition (a press on the open field).
+    std::atomic<bool> mCaretRequested{false};
 
 private:
     Fl_Window* mWindow = nullptr;
