@@ -27,8 +27,8 @@ TEST(ShippedBundles, theMonitorPlugInsOfThisProgramLoad)
     manager.sortByName();
     std::set<std::string> uiNames;
     for (int i = 0; manager.pluginAt(i); ++i) uiNames.insert(manager.pluginAt(i)->data->uiName);
-    // The NEC and BenQ plug-ins come with their own code.
-    EXPECT_EQ(uiNames, (std::set<std::string>{"Apple", "Eizo", "LCD with brightness and gain controls",
+    // The NEC plug-in comes with its own code.
+    EXPECT_EQ(uiNames, (std::set<std::string>{"Apple", "BenQ", "Eizo", "LCD with brightness and gain controls",
                                               "LCD with brightness control", "Native (video LUT only)", "Other"}));
     EXPECT_NE(manager.findByUIName("Other"), nullptr) << "the run's fallback";
     setCurrentEizoMonitor(nullptr);

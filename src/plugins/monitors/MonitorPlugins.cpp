@@ -5,14 +5,15 @@
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/framework/UUPlugin.h"
 #include "plugins/monitors/GenericMonitors.h"
+#include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
 #include "plugins/monitors/eizo/EizoMonitor.h"
 
 namespace orvane {
 
 namespace {
 
-// The NEC and BenQ plug-ins get their procedures with their own code; until
-// then their bundles drop out as GenericCRT does.
+// The NEC plug-in gets its procedures with its own code; until then its
+// bundle drops out as GenericCRT does.
 const MonitorPluginEntry kMonitorPlugins[] = {
     {"Generic_LCD", createGenericLCD},
     {"Native", createGenericLCD},
@@ -22,7 +23,7 @@ const MonitorPluginEntry kMonitorPlugins[] = {
     {"Apple_XDR", createAppleLCD},
     {"Eizo_LCD", createEizoLCD},
     {"NEC_LCD", nullptr},
-    {"BENQ_LCD", nullptr},
+    {"BENQ_LCD", createBENQLCD},
     {"GenericCRT", nullptr},
     {"Quato_LCD", nullptr},
 };

@@ -1,0 +1,40 @@
+#include "plugins/monitors/CalibrationRunState.h"
+
+#include <mutex>
+
+namespace orvane {
+
+std::atomic<std::uint8_t> viewerHostedCalibration{0};
+
+namespace {
+
+struct AccessorSlot {
+    std::mutex lock;
+    CalibrationRunAccessor accessor;
+};
+
+AccessorSlot& accessorSlot()
+{
+    static AccessorSlot slot;
+    return slot;
+}
+
+} // namespace
+
+void setCalibrationRunAccessor(CalibrationRunAccessor accessor)
+{
+    std::lock_guard hold(accessorSlot().lock);
+    accessorSlot().accessor = std::move(accessor);
+}
+
+CalibrationRunView currentCalibrationRun()
+{
+    CalibrationRunAccessor accessor;
+    {
+        std::lock_guard hold(accessorSlot().lock);
+        accessor = accessorSlot().accessor;
+    }
+    return accessor ? accessor() : CalibrationRunView{};
+}
+
+} // namespace orvane
