@@ -45,15 +45,6 @@ void putChecksum(std::vector<std::uint8_t>& buffer, std::size_t summed)
     putBE16(&buffer[summed], benqChecksum(buffer.data(), summed));
 }
 
-std::vector<std::uint16_t> identity(int channels, int n, int maximum)
-{
-    std::vector<std::uint16_t> t(std::size_t(channels) * std::size_t(n));
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < n; ++i)
-            t[std::size_t(c) * std::size_t(n) + std::size_t(i)] = std::uint16_t(std::int64_t(maximum) * i / (n - 1));
-    return t;
-}
-
 } // namespace
 
 BenQPreGammaSpecs RTKScaler::preGammaSpecs() const { return {kPreGammaInput, 65535, 1}; }
@@ -94,7 +85,7 @@ bool RTKScaler::preparePreGammaLUT(const std::uint16_t* table)
     }
     std::vector<std::uint16_t> own;
     if (!table) {
-        own = identity(1, kPreGammaInput, 65535);
+        own = benqIdentityTable(1, kPreGammaInput, 65535);
         table = own.data();
     }
     std::vector<std::uint8_t> buffer(std::size_t(length) + 2, 0);
@@ -130,7 +121,7 @@ bool RTKScaler::preparePostGammaLUT(const std::uint16_t* table)
     log().print("RTKScaler:preparePostGammaLUT\n");
     std::vector<std::uint16_t> own;
     if (!table) {
-        own = identity(3, kRtkPostGammaInputs, kPostGammaMaximum);
+        own = benqIdentityTable(3, kRtkPostGammaInputs, kPostGammaMaximum);
         table = own.data();
     }
     std::vector<std::uint8_t> buffer(3 * kPostGammaBlock + 2, 0);
@@ -291,7 +282,7 @@ bool RTKScaler_Slow::preparePreGammaLUT(const std::uint16_t* table)
     log().print("RTKScaler_Slow:preparePreGammaLUT\n");
     std::vector<std::uint16_t> own;
     if (!table) {
-        own = identity(1, kSlowPreGammaInput, 65535);
+        own = benqIdentityTable(1, kSlowPreGammaInput, 65535);
         table = own.data();
     }
     // W[0] is the first entry as it is, W[1 + i] entry i by its range; the
@@ -365,7 +356,7 @@ bool SW2700_RTKScaler::preparePostGammaLUT1024(const std::uint16_t* table)
     log().print("SW2700_RTKScaler:preparePostGammaLUT\n");
     std::vector<std::uint16_t> own;
     if (!table) {
-        own = identity(3, kFramedEntries, kPostGammaMaximum);
+        own = benqIdentityTable(3, kFramedEntries, kPostGammaMaximum);
         table = own.data();
     }
     // Each channel block: two zero bytes, the entries, two zero bytes.

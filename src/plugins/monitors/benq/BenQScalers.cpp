@@ -23,8 +23,9 @@ int roundedRegister(double v, double scale)
     return int(std::trunc(x));
 }
 
-// The identity table of n entries a channel up to `maximum`.
-std::vector<std::uint16_t> identity(int channels, int n, int maximum)
+} // namespace
+
+std::vector<std::uint16_t> benqIdentityTable(int channels, int n, int maximum)
 {
     std::vector<std::uint16_t> t(std::size_t(std::max(0, channels * n)));
     for (int c = 0; c < channels; ++c)
@@ -32,8 +33,6 @@ std::vector<std::uint16_t> identity(int channels, int n, int maximum)
             t[std::size_t(c * n + i)] = std::uint16_t(n > 1 ? std::int64_t(maximum) * i / (n - 1) : 0);
     return t;
 }
-
-} // namespace
 
 BenQScalerGeometry BenQScalerGeometry::fromLutInfo(const BenQLutInfoBytes& info)
 {
@@ -179,7 +178,7 @@ bool MSTScaler::sendTable(bool pre, const std::uint16_t* table)
     }
     std::vector<std::uint16_t> ownIdentity;
     if (!table) {
-        ownIdentity = identity(3, n, maximumOf(pre ? g.preBits : g.postBits));
+        ownIdentity = benqIdentityTable(3, n, maximumOf(pre ? g.preBits : g.postBits));
         table = ownIdentity.data();
     }
     const std::size_t channelBytes = 2 * std::size_t(std::max(n, 0));

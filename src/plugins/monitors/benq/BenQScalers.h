@@ -60,6 +60,9 @@ struct BenQPostGammaSpecs {
     int channels = 0;
 };
 
+/// The identity table of n entries a channel up to `maximum`, channel after channel.
+std::vector<std::uint16_t> benqIdentityTable(int channels, int n, int maximum);
+
 /// The process-wide progress cell of the BenQ plug-in, which the hook
 /// record points the calibrator at.
 MonitorProgressCell& benqProgressCell();
