@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "calibration/engine/EngineClock.h"
@@ -29,11 +31,16 @@ const myLogger& queryLog()
 }
 
 // A line on the "BenQ" channel and in "BenQ.log".
-template <class... Args>
-void logBoth(const myLogger& channel, const char* format, Args... args)
+void logBoth(const myLogger& channel, const char* format, ...) ORVANE_PRINTF(2, 3);
+void logBoth(const myLogger& channel, const char* format, ...)
 {
-    channel.print(format, args...);
-    logToFile("BenQ.log", format, args...);
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    channel.print("%s", line);
+    logToFile("BenQ.log", "%s", line);
 }
 
 using TextQuery = int (*)(char* buffer);
