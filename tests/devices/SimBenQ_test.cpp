@@ -76,6 +76,22 @@ TEST(SimBenQ, oneDisplayIsOpenAndTheLibraryAnswersForIt)
     EXPECT_EQ(sim.openPort(0x3003), benqError::usbToI2cOpenFail);
 }
 
+TEST(SimBenQ, theSetUpsDisplayShowsTheBacklight)
+{
+    SimBenQSettings settings;
+    settings.devices.resize(1);
+    settings.devices[0].brightnessRange[0] = 0;
+    SimBenQ sim(settings);
+    sim.attachSetUpDisplays();
+    const float white[3] = {255, 255, 255};
+    float full[3], half[3];
+    readSimulatedDisplay(0, white, full);
+    ASSERT_EQ(sim.openPort(0x1001), 0);
+    ASSERT_EQ(sim.setPictureAdjustment(16, 50), 0);
+    readSimulatedDisplay(0, white, half);
+    EXPECT_NEAR(half[1] / full[1], 0.5, 0.02);
+}
+
 TEST(SimBenQTables, aTableIsReadBackOnlyWhenWholeAndItsChecksumHolds)
 {
     // Two entries of 12 bits a channel in one page each, the checksum after channel 2.

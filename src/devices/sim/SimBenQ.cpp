@@ -153,6 +153,12 @@ void SimBenQ::attachDisplay(int device, SimulatedDisplay& display)
     display.addStage(std::make_shared<BenQStage>(myDevices[std::size_t(device)], display.settings().gamma));
 }
 
+void SimBenQ::attachSetUpDisplays()
+{
+    for (int i = 0; i < int(mySettings.devices.size()); ++i)
+        attachDisplay(i, setUpSimulatedDisplay(mySettings.devices[std::size_t(i)].display));
+}
+
 SimBenQDeviceState SimBenQ::state(int device) const
 {
     SimBenQDeviceState out;
@@ -559,7 +565,10 @@ std::shared_ptr<BenQBackend> makeBenQBackendFromSetUp()
         Result<BenQBackendChoice> read = parseBenQConfig(text);
         if (read) choice = std::move(*read);
     }
-    return std::make_shared<SimBenQ>(std::move(choice.sim));
+    auto sim = std::make_shared<SimBenQ>(std::move(choice.sim));
+    // The set-up's simulated displays show what is written into the scalers.
+    if (choice.simulated) sim->attachSetUpDisplays();
+    return sim;
 }
 
 } // namespace orvane

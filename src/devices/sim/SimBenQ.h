@@ -94,6 +94,8 @@ public:
 
     /// Puts device `device`'s stage into `display` (which must outlive its use).
     void attachDisplay(int device, SimulatedDisplay& display);
+    /// Each device's stage into the set-up's simulated display it drives.
+    void attachSetUpDisplays();
     SimBenQDeviceState state(int device) const;
     /// The bytes of one stored page (empty when it was never written).
     std::vector<std::uint8_t> page(int device, int modeIndex, Table table, int channel, int page) const;
