@@ -2,8 +2,11 @@
 // tables written into it.
 #include <gtest/gtest.h>
 
+#include "colour/DisplayList.h"
 #include "devices/sim/SimBenQ.h"
 #include "devices/sim/SimBenQTables.h"
+#include "platform/Displays.h"
+#include "platform/FakeDisplays.h"
 
 using namespace orvane;
 
@@ -78,6 +81,16 @@ TEST(SimBenQ, oneDisplayIsOpenAndTheLibraryAnswersForIt)
 
 TEST(SimBenQ, theSetUpsDisplayShowsTheBacklight)
 {
+    // Display 0 on a head whose table is linear, whatever the X server has.
+    auto heads = std::make_shared<platform::FakeDisplayBackend>(std::vector<platform::DisplayHead>{
+        platform::FakeDisplayBackend::head(31, 0, 0, 2560, 1440, true, "DP-1")});
+    platform::GammaRamp linear;
+    for (int i = 0; i < 256; ++i) linear.red.push_back(std::uint16_t(i * 257));
+    linear.green = linear.blue = linear.red;
+    (void)heads->setGammaRamp(31, linear);
+    platform::setDisplayBackend(heads);
+    getDisplayList().refresh(true);
+
     SimBenQSettings settings;
     settings.devices.resize(1);
     settings.devices[0].brightnessRange[0] = 0;
@@ -90,6 +103,8 @@ TEST(SimBenQ, theSetUpsDisplayShowsTheBacklight)
     ASSERT_EQ(sim.setPictureAdjustment(16, 50), 0);
     readSimulatedDisplay(0, white, half);
     EXPECT_NEAR(half[1] / full[1], 0.5, 0.02);
+    platform::setDisplayBackend(nullptr);
+    getDisplayList().refresh(true);
 }
 
 TEST(SimBenQTables, aTableIsReadBackOnlyWhenWholeAndItsChecksumHolds)
