@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string_view>
 
@@ -71,6 +72,13 @@ double realValue(std::string_view text)
     (void)end;
     if (error != std::errc() || !std::isfinite(value)) return 0;
     return value;
+}
+
+// A float field: a number beyond a float's range would become infinite, so it reads 0 too.
+float floatValue(std::string_view text)
+{
+    const double v = realValue(text);
+    return std::fabs(v) <= double(std::numeric_limits<float>::max()) ? float(v) : 0.0f;
 }
 
 std::int32_t integerValue(std::string_view text)
@@ -191,7 +199,7 @@ void readField(calibrationRecord& r, const Field& f, const std::string* value)
     switch (f.kind) {
     case Kind::integer: at<std::int32_t>(r, f) = value ? integerValue(*value) : 0; break;
     case Kind::unsignedInteger: at<std::uint32_t>(r, f) = std::uint32_t(value ? integerValue(*value) : 0); break;
-    case Kind::real: at<float>(r, f) = value ? float(realValue(*value)) : f.fallback; break;
+    case Kind::real: at<float>(r, f) = value ? floatValue(*value) : f.fallback; break;
     case Kind::realDouble: at<double>(r, f) = value ? realValue(*value) : 0.0; break;
     case Kind::flag: at<bool>(r, f) = value ? flagValue(*value) : f.fallback != 0; break;
     case Kind::text: copyField(&at<char>(r, f), f.capacity, value ? *value : std::string()); break;

@@ -217,7 +217,7 @@ TEST_F(CalibrationRecordText, readsWithItsDefaults)
     const calibrationRecord values = read("DDC_brightness = 35.9\nwhiteAdjustG = -1.000000\nwhiteAdjustR = -0.5\n"
                                           "blackDoRelative = true\nwhiteDoMaxLuminance = 0\nversion = 2\n"
                                           "DDC_contrast = 1e999\nDDC_redGain = 1e99\nwhiteTargetY = nan\n"
-                                          "whiteTargetx = 0.3");
+                                          "whiteOriginR = 2e43\nwhiteTargetx = 0.3");
     EXPECT_EQ(values.DDC_brightness, 35);
     EXPECT_EQ(values.whiteAdjustG, 0);
     EXPECT_EQ(values.whiteAdjustR, -0.5f);
@@ -227,6 +227,7 @@ TEST_F(CalibrationRecordText, readsWithItsDefaults)
     EXPECT_EQ(values.DDC_contrast, 0) << "a number beyond any double reads 0";
     EXPECT_EQ(values.DDC_redGain, 2147483647) << "integers saturate";
     EXPECT_EQ(values.whiteTargetY, 0) << "NaN reads 0";
+    EXPECT_EQ(values.whiteOriginR, 0) << "a number beyond any float reads 0";
     EXPECT_EQ(values.whiteTargetx, 0) << "a last line without its line feed is absent";
 }
 
