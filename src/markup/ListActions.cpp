@@ -11,7 +11,7 @@
 #include "session/ServerPrefs.h"
 #include "ui/layers/CurrentMaster.h"
 #include "ui/layers/LayerMaster.h"
-#include "ui/objects/UIObjectListView.h"
+#include "ui/lists/ListView.h"
 #include "ui/text/TextField.h"
 
 namespace orvane {

@@ -14,6 +14,9 @@
 #include "markup/detail/MarkupWalk.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObject.h"
+#include "ui/lists/ColorPickers.h"
+#include "ui/lists/ImageStrip.h"
+#include "ui/lists/ListView.h"
 #include "ui/objects/Buttons.h"
 #include "ui/objects/RadioControl.h"
 #include "ui/objects/ScrollBar.h"
@@ -46,6 +49,12 @@ const TagEntry kTags[] = {
     {"scroller", makeObject<qvlUIObjectScroller>},
     {"radio", makeObject<qvlUIObjectRadioControl>},
     {"titleBar", makeObject<qvlUIObjectTitleBar>},
+    {"listView", makeObject<qvlUIObjectListView>},
+    {"listItem", makeObject<qvlUIObjectListItem>},
+    {"listItemSeparation", makeObject<qvlUIObjectListItemSeparation>},
+    {"colorPicker", makeObject<qvlUIObjectColorPicker>},
+    {"colorSwatch", makeObject<qvlUIObjectColorSwatch>},
+    {"imageStrip", makeObject<qvlUIObjectImageStrip>},
 };
 
 bool named(xmlNodePtr element, const char* name) { return xmlStrEqual(element->name, BAD_CAST name); }

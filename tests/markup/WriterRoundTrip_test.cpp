@@ -17,7 +17,8 @@
 #include "session/ServerPrefs.h"
 #include "ui/layers/CurrentMaster.h"
 #include "ui/objects/Buttons.h"
-#include "ui/objects/UIObjectListView.h"
+#include "ui/lists/ListView.h"
+#include "ui/renders/UIImage.h"
 #include "ui/text/TextField.h"
 
 using namespace orvane;
@@ -182,70 +183,12 @@ TEST_F(WriterRoundTrip, popUpMenusReplaceTheOpenOne)
     EXPECT_EQ(menus, 1u) << "the open pop-up went first";
 }
 
-// A list the actions drive, recording what they do.
-class FakeRow : public qvlUIObjectListItem {
-public:
-    using qvlUIObjectListItem::qvlUIObjectListItem;
-    void colorMarkImagePath(const std::string& resources, const std::string& colour) override
-    {
-        marks.push_back(resources + "|" + colour);
-        tag = colour;
-    }
-    std::string getColorTag() const override { return tag; }
-    std::string text, tag;
-    Names marks;
-};
-
-class FakeList : public qvlUIObjectListView {
-public:
-    using qvlUIObjectListView::qvlUIObjectListView;
-    std::shared_ptr<qvlUIObjectListItem> getItem(int index) override
-    {
-        return index >= 0 && index < int(rows.size()) ? rows[std::size_t(index)] : nullptr;
-    }
-    std::vector<std::shared_ptr<qvlUIObjectListItem>> getSelectedItems() override
-    {
-        std::vector<std::shared_ptr<qvlUIObjectListItem>> out;
-        for (int i : selected)
-            out.push_back(rows[std::size_t(i)]);
-        return out;
-    }
-    int markerRow() const override { return marker; }
-    void toggleIndex(int index) override { calls.push_back("toggleIndex " + std::to_string(index)); }
-    void closeMarker() override { calls.push_back("closeMarker"); }
-    void rebuildRows() override { calls.push_back("rebuildRows"); }
-    void collectColorTags(std::string& name, Names& texts, Names& tags) override
-    {
-        name = mId;
-        for (const auto& row : rows)
-            if (!row->tag.empty()) {
-                texts.push_back(row->text);
-                tags.push_back(row->tag);
-            }
-    }
-    void setSortMode(const std::string& mode) override { calls.push_back("setSortMode " + mode); }
-    void setSearchText(const std::string& text) override
-    {
-        calls.push_back("setSearchText " + base64Decode(text));
-    }
-    void scrollToStart() override { calls.push_back("scrollToStart"); }
-    qvlUIObjectRect* scrollingBox() override { return box.get(); }
-
-    std::vector<std::shared_ptr<FakeRow>> rows;
-    std::vector<int> selected;
-    int marker = -1;
-    Names calls;
-    std::shared_ptr<qvlUIObjectRect> box;
-};
-
+// The list actions on a colour list the toolkit built from the writer's markup.
 class ListActionsOnAGroup : public WriterRoundTrip {
 protected:
     void SetUp() override
     {
         WriterRoundTrip::SetUp();
-        view.layer->registerObjectType("listView", [](const std::shared_ptr<qvlLayerMaster>& m) {
-            return std::make_shared<FakeList>(m, nullptr);
-        });
         uiBuilder builder;
         uiGroupParams group;
         group.id = "channels";
@@ -261,82 +204,84 @@ protected:
         builder.finish();
         ASSERT_TRUE(view.layer->CreateGroup(builder.documentText(), true, nullptr, nullptr));
         this->list =
-            std::dynamic_pointer_cast<FakeList>(view.layer->getGroup("channels")->getObject("spots"));
+            std::dynamic_pointer_cast<qvlUIObjectListView>(view.layer->getGroup("channels")->getObject("spots"));
         ASSERT_TRUE(this->list);
-        for (const char* text : {"Cyan", "Magenta", "Gold"}) {
-            auto row = std::make_shared<FakeRow>(view.master, nullptr);
-            row->text = text;
-            this->list->rows.push_back(row);
-        }
+        this->list->updateList();
+        ASSERT_EQ(this->list->mShownRows.size(), 3u);
         setViewerResourcesFolder("/res");
         setCurrentLayerMaster(view.master);
     }
-    std::shared_ptr<FakeList> list;
+    std::string tag(int row) const { return list->getItem(row)->getColorTag(); }
+    std::shared_ptr<qvlUIObjectListView> list;
     uiActions actions;
 };
 
 TEST_F(ListActionsOnAGroup, pickingAColourMarksTheSelectedRowsAndSavesTheList)
 {
-    list->selected = {0, 2};
+    EXPECT_EQ(tag(0), "grey") << "a colour list starts on the grey mark";
+    list->getItem(0)->setSelected(true);
+    list->getItem(2)->setSelected(true);
+    list->toggleIndex(1);
     EXPECT_TRUE(actions.performAction("listItemColorPicked", {"channels", "spots", "255", "0", "0"}));
-    EXPECT_EQ(list->rows[0]->marks, Names{"/res|rgb(255,0,0)"});
-    EXPECT_TRUE(list->rows[1]->marks.empty());
-    EXPECT_EQ(list->rows[2]->marks, Names{"/res|rgb(255,0,0)"});
-    EXPECT_EQ(list->calls, (Names{"rebuildRows", "closeMarker"}));
+    EXPECT_EQ(tag(0), "Red");
+    EXPECT_EQ(tag(1), "grey");
+    EXPECT_EQ(tag(2), "Red");
+    EXPECT_EQ(list->getItem(0)->mImage->source(), "/res/assets/toolbar/colorMarkRed.png");
+    EXPECT_EQ(list->markerRow(), -1) << "the picker closes";
     Names tags;
     actions.applyLocalSortOrder("spots", {"Cyan", "Magenta", "Gold"}, tags);
-    EXPECT_EQ(tags, (Names{"colorTag:rgb(255,0,0)", "none", "colorTag:rgb(255,0,0)"}))
-        << "the file was rewritten";
+    EXPECT_EQ(tags, (Names{"colorTag:Red", "colorTag:grey", "colorTag:Red"})) << "the file was rewritten";
 
-    list->selected.clear();
-    list->marker = 1;
+    list->deselectAll();
+    list->toggleIndex(1);
     actions.performAction("listItemColorPicked", {"channels", "spots", "0", "0", "255"});
-    EXPECT_EQ(list->rows[1]->marks, Names{"/res|rgb(0,0,255)"}) << "without a selection the marked row";
+    EXPECT_EQ(tag(1), "Blue") << "without a selection the marked row";
     EXPECT_TRUE(actions.performAction("listItemColorPicked", {"channels", "nothing", "1", "2", "3"}));
-    EXPECT_EQ(list->rows[0]->marks.size(), 1u) << "no such list: no effect";
+    EXPECT_EQ(tag(0), "Red") << "no such list: no effect";
 }
 
 TEST_F(ListActionsOnAGroup, stripSearchAndMarkerActionsReachTheList)
 {
+    list->toggleIndex(0);
     EXPECT_TRUE(actions.performAction("imageClickedFromImageStrip", {"channels", "spots", "Alpha"}));
-    EXPECT_EQ(list->calls, (Names{"setSortMode Alpha", "scrollToStart", "closeMarker"}));
-    list->calls.clear();
+    EXPECT_EQ(list->mSortMode, "Alpha");
+    EXPECT_TRUE(list->mSortAscending);
+    EXPECT_EQ(list->markerRow(), -1);
 
     EXPECT_TRUE(actions.performAction("listItemImageClicked", {"channels", "spots", "2"}));
     EXPECT_TRUE(actions.performAction("listItemImageClicked", {"channels", "spots", "7"}));
-    EXPECT_EQ(list->calls, Names{"toggleIndex 2"}) << "no row 7";
-    list->calls.clear();
+    EXPECT_EQ(list->markerRow(), 2) << "no row 7";
 
-    list->box = makeUIObjectRect(view.master);
-    auto field = std::make_shared<qvlUITextField>(view.master, list->box);
-    field->mId = "defaultListSearchText";
+    ASSERT_TRUE(list->mSearchBox);
+    const auto field = list->scrollingBox()->getObjectById("defaultListSearchText");
+    ASSERT_TRUE(field);
     field->setText("gol");
-    list->box->mTextFields.push_back(field);
     EXPECT_FALSE(actions.performAction("searchFilterList", {"defaultListSearch", "channels", "spots"}));
+    EXPECT_EQ(list->mSearchText, "gol");
+    list->updateList();
+    ASSERT_EQ(list->mShownRows.size(), 1u);
+    EXPECT_EQ(list->getItem(0)->getText(), "Gold");
     EXPECT_FALSE(actions.performAction("searchFilterList", {"otherSearch", "channels", "spots"}));
-    EXPECT_EQ(list->calls, (Names{"setSearchText gol", "setSearchText "}));
+    EXPECT_EQ(list->mSearchText, "");
 
-    list->calls.clear();
     EXPECT_TRUE(actions.performAction("imageClickedFromImageStrip", {"elsewhere", "spots", "Red"}));
-    EXPECT_TRUE(list->calls.empty()) << "no such group";
+    EXPECT_EQ(list->mSortMode, "Alpha") << "no such group";
 }
 
 TEST_F(ListActionsOnAGroup, clearingGivesTheTaggedRowsTheServersMarksBack)
 {
-    list->rows[0]->tag = "red";
-    list->rows[2]->tag = "green";
+    list->getItem(0)->setColorTag("red");
+    list->getItem(2)->setColorTag("green");
     actions.saveListOrder(view.layer->getGroup("channels"), "spots");
     getColorSortMap()["spots"] = base64Encode("Cyan\nGold|blue\nyellow");
     EXPECT_TRUE(actions.performAction("clearLocalSortedList", {"channels", "spots"}));
-    EXPECT_EQ(list->rows[0]->marks, Names{"/res|blue"});
-    EXPECT_EQ(list->rows[2]->marks, Names{"/res|yellow"});
-    EXPECT_EQ(list->calls, Names{"rebuildRows"});
+    EXPECT_EQ(tag(0), "Blue");
+    EXPECT_EQ(tag(1), "Grey") << "the k-th tagged row takes the k-th restored tag";
     getColorSortMap().clear();
 
     // Without a server entry the rows keep the marks they have.
-    list->rows[0]->marks.clear();
     actions.clearLocalSortedList("channels", "spots");
-    EXPECT_EQ(list->rows[0]->marks, Names{"/res|blue"});
+    EXPECT_EQ(tag(0), "Blue");
 }
 
 } // namespace

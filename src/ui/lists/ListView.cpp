@@ -1,0 +1,436 @@
+// The list's rows: reading them from markup, laying them out, filtering
+// them by the search text and opening and closing branches.
+
+#include "ui/lists/ListView.h"
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include <libxml/parser.h>
+
+#include "foundation/Base64.h"
+#include "foundation/Timers.h"
+#include "foundation/XmlDoc.h"
+#include "markup/AttributeValues.h"
+#include "markup/MarkupWriter.h"
+#include "markup/UIObjectsLayer.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/lists/ColorPickers.h"
+#include "ui/lists/ImageStrip.h"
+#include "ui/objects/UIScale.h"
+#include "ui/text/NewToolTip.h"
+#include "ui/text/TextField.h"
+
+namespace orvane {
+
+namespace {
+
+bool named(xmlNodePtr element, const char* name) { return element && xmlStrEqual(element->name, BAD_CAST name); }
+
+bool isBlankText(xmlNodePtr node)
+{
+    if (node->type != XML_TEXT_NODE) return false;
+    for (const xmlChar* c = node->content; c && *c; ++c)
+        if (!std::strchr(" \t\r\n", int(*c))) return false;
+    return true;
+}
+
+struct FreeDoc {
+    void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
+};
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+template <class Object>
+void releaseObject(std::shared_ptr<Object>& object)
+{
+    if (object) object->release();
+    object.reset();
+}
+
+// A width the stream writes with its default six significant digits.
+std::string defaultFormat(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+} // namespace
+
+qvlUIObjectListView::qvlUIObjectListView(const std::shared_ptr<qvlLayerMaster>& master,
+                                         const std::shared_ptr<qvlUIObject>& owner)
+    : qvlUIObjectRect(master, owner)
+{
+    mHoldTimer = std::make_shared<qvlTimerTrigger>();
+}
+
+qvlUIObjectListView::~qvlUIObjectListView() { qvlUIObjectListView::release(); }
+
+std::shared_ptr<qvlUIObjectListView> qvlUIObjectListView::self()
+{
+    return std::static_pointer_cast<qvlUIObjectListView>(shared_from_this());
+}
+
+void qvlUIObjectListView::clearRows()
+{
+    std::vector<Row> rows, generated;
+    rows.swap(mRows);
+    generated.swap(mGeneratedRows);
+    for (const Row& row : rows)
+        if (row) row->release();
+    for (const Row& row : generated)
+        if (row) row->release();
+}
+
+void qvlUIObjectListView::release()
+{
+    mShownRows.clear();
+    clearRows();
+    releaseObject(mMarker);
+    releaseObject(mImageStrip);
+    releaseObject(mSearchBox);
+    mHoldHandlerContext.reset();
+    if (mTooltip) mTooltip->releaseTexture();
+    mTooltip.reset();
+    qvlUIObjectRect::release();
+}
+
+bool qvlUIObjectListView::parseAttributes(xmlNodePtr element)
+{
+    if (!qvlUIObjectRect::parseAttributes(element)) return false;
+    mItemColor = readTextAttribute(element, "itemColor", "");
+    mItemColorAlt = readTextAttribute(element, "itemColorAlt", "");
+    mChangedSelectionAction = readTextAttribute(element, "changedSelectionAction", "");
+    mMultiSelectionAllowed = readBoolAttribute(element, "multiSelectionAllowed", false);
+    mRowsRead = 0;
+    clearRows();
+    return true;
+}
+
+bool qvlUIObjectListView::createChild(xmlNodePtr element)
+{
+    if (!element || element->type != XML_ELEMENT_NODE) return false;
+    if (named(element, "listItemCollection")) {
+        myXmlDoc* document =
+            mMarkupDocument && mMarkupDocument->document == element->doc ? mMarkupDocument.get() : nullptr;
+        for (xmlNodePtr node = element->children; node; node = node->next) {
+            if (isBlankText(node)) continue;
+            const xmlNodePtr child = repairPartialXmlElement(node, document);
+            if (!child) continue;
+            if (!readListItem64(child) && !readListItem(child)) readListItemSeparation(child);
+            checkFreeFixElementNode(child, node, document);
+        }
+        return true;
+    }
+    return readListItem64(element) || readListItem(element) || readListItemSeparation(element) ||
+           readImageStrip(element) || readColorPicker(element) || readSearchBox(element) ||
+           qvlUIObjectRect::createChild(element);
+}
+
+void qvlUIObjectListView::rowsChanged()
+{
+    ++mRowsRead;
+    mNeedsFilter = true;
+    mNeedsArrange = true;
+}
+
+void qvlUIObjectListView::adoptRow(const Row& row)
+{
+    row->setList(self());
+    if (row->mHoldTimer && mHoldTimer) row->mHoldTimer->configure(row->mHoldTimer->flag(), mHoldTimer->delay());
+    row->setIndex(int(mRows.size()));
+    row->setFrame(getBounds(false), false, false);
+    mRows.push_back(row);
+}
+
+bool qvlUIObjectListView::readListItem64(xmlNodePtr element)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master || !element || element->type != XML_ELEMENT_NODE) return false;
+    if (named(element, "listItem64")) {
+        const std::string bytes = base64Decode(readTextAttribute(element, "content", ""));
+        if (bytes.empty()) return false;
+        std::unique_ptr<xmlDoc, FreeDoc> document(xmlReadMemory(bytes.data(), int(bytes.size()), nullptr, "UTF-8",
+                                                                XML_PARSE_RECOVER | XML_PARSE_NONET |
+                                                                    XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        const xmlNodePtr root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+        return root && readListItem64(root);
+    }
+    const std::shared_ptr<qvlUIObjectsLayer> layer = master->getUIObjectsLayer();
+    if (!layer) return false;
+    const auto object = layer->createObjectFromXml(element, "listItem", self(), false);
+    const Row row = std::dynamic_pointer_cast<qvlUIObjectListItem>(object);
+    if (!row) {
+        if (object) object->release();
+        return false;
+    }
+    adoptRow(row);
+    rowsChanged();
+    return true;
+}
+
+bool qvlUIObjectListView::readListItem(xmlNodePtr element)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master || !named(element, "listItem")) return false;
+    if (std::size_t(mRowsRead) < mRows.size()) {
+        // The markup is read again over rows no box element cleared: the
+        // row at this place is laid out again, the element is not read.
+        placeRow(mRows[std::size_t(mRowsRead)], mRowsRead);
+        rowsChanged();
+        return true;
+    }
+    const std::string text = readTextAttribute(element, "text", "");
+    const std::string data = readTextAttribute(element, "data", "");
+    const std::string image = readTextAttribute(element, "image", "");
+    const std::string swatch = readTextAttribute(element, "colorSwatch", "");
+    const std::string textColor = readTextAttribute(element, "textColor", "white");
+    const int fontSize = readIntAttribute(element, "fontSize", 12, 1);
+    const int height = readIntAttribute(element, "height", 24, 1);
+    const int itemsHeight = readIntAttribute(element, "itemsHeight", 24, 1);
+    const std::string width = readTextAttribute(element, "width", "");
+    const std::string id = readTextAttribute(element, "id", "");
+    const bool branch = readBoolAttribute(element, "branch", false);
+    const std::string parentBranch = readTextAttribute(element, "parentBranch", "");
+
+    std::string tag;
+    if (!image.empty())
+        tag = "colorTag:grey";
+    else if (!swatch.empty())
+        tag = "swatchTag:" + swatch;
+    // The writer escapes every value, so a server name holding quotes, "<"
+    // or "&" stays one row's text and adds nothing to its markup.
+    const std::string markup =
+        uiBuilder().writeColorListItem("4", std::to_string((long long)height * mRowsRead), width, itemsHeight, text,
+                                       data, tag, mRowsRead % 2 == 0 ? "grey" : "dark grey", textColor, fontSize);
+
+    const Row row = std::make_shared<qvlUIObjectListItem>(master, nullptr);
+    row->mItemsHeight = itemsHeight;
+    row->setOwner(self());
+    row->mKind = "listItem";
+    row->mId = id;
+    row->setLayer(getLayer());
+    row->setData(data);
+    row->mBranch = branch;
+    if (branch) row->mBranchCollapsed = false;
+    if (!parentBranch.empty()) {
+        row->mParentBranch = parentBranch;
+        row->mHasParentBranch = true;
+        row->mHiddenByBranch = false;
+    }
+    row->setFrame(getBounds(false), false, false);
+    row->loadFromMarkup(markup);
+    adoptRow(row);
+    rowsChanged();
+    return true;
+}
+
+bool qvlUIObjectListView::readListItemSeparation(xmlNodePtr element)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    const std::shared_ptr<qvlUIObjectsLayer> layer = master ? master->getUIObjectsLayer() : nullptr;
+    if (!layer) return false;
+    const auto object = layer->createObjectFromXml(element, "listItemSeparation", self(), false);
+    const Row row = std::dynamic_pointer_cast<qvlUIObjectListItemSeparation>(object);
+    if (!row) {
+        if (object) object->release();
+        return false;
+    }
+    adoptRow(row);
+    rowsChanged();
+    return true;
+}
+
+namespace {
+
+// The companion of that kind from an object document, while the slot is empty.
+template <class Object>
+bool readCompanion(qvlUIObjectListView& list, xmlNodePtr element, const char* type,
+                   std::shared_ptr<Object>& slot)
+{
+    if (slot) return false;
+    const std::shared_ptr<qvlLayerMaster> master = list.getLayerMaster();
+    const std::shared_ptr<qvlUIObjectsLayer> layer = master ? master->getUIObjectsLayer() : nullptr;
+    if (!layer) return false;
+    const auto object = layer->createObjectFromXml(
+        element, type, std::static_pointer_cast<qvlUIObject>(list.shared_from_this()), false);
+    slot = std::dynamic_pointer_cast<Object>(object);
+    if (!slot && object) object->release();
+    return bool(slot);
+}
+
+} // namespace
+
+bool qvlUIObjectListView::readImageStrip(xmlNodePtr element)
+{
+    return readCompanion(*this, element, "imageStrip", mImageStrip);
+}
+
+bool qvlUIObjectListView::readColorPicker(xmlNodePtr element)
+{
+    return readCompanion(*this, element, "colorPicker", mMarker);
+}
+
+bool qvlUIObjectListView::readSearchBox(xmlNodePtr element)
+{
+    return readCompanion(*this, element, "rect", mSearchBox);
+}
+
+bool qvlUIObjectListView::createColorPicker(const std::string& markup)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master) return false;
+    auto picker = std::make_shared<qvlUIObjectColorPicker>(master, std::static_pointer_cast<qvlUIObject>(self()));
+    mMarker = picker;
+    if (!picker->isBoxObject()) {
+        mMarker.reset();
+        return false;
+    }
+    picker->mKind = "colorPicker";
+    picker->mId.clear();
+    picker->loadFromMarkup(markup);
+    return true;
+}
+
+void qvlUIObjectListView::addItem(const Row& row)
+{
+    if (!row) return;
+    mRows.push_back(row);
+    mNeedsFilter = true;
+}
+
+void qvlUIObjectListView::placeRow(const Row& row, int index)
+{
+    if (!row) return;
+    const qvlRect bounds = getBounds(false);
+    // The width expression is in markup units; the parent rectangle stays in
+    // device pixels, as every geometry's parent is.
+    const double scale = ui::uiScale() > 0 ? ui::uiScale() : 1.0;
+    const double unscaledWidth = (bounds.right - bounds.left) / scale;
+    qvlUIGeometry& g = row->mGeometry;
+    g.xExpr = "4";
+    g.yExpr = std::to_string((long long)row->mItemsHeight * index);
+    if (g.widthExpr.find('%') == std::string::npos) g.widthExpr = defaultFormat(unscaledWidth - 8);
+    if (g.heightExpr.find('%') == std::string::npos) g.heightExpr = std::to_string(row->mItemsHeight);
+    row->setParentRect(bounds, true);
+    row->setIndex(index);
+}
+
+void qvlUIObjectListView::updateList()
+{
+    std::string current;
+    if (const Row row = getItem(mCurrentIndex)) current = row->getData();
+    const std::string pattern = lowered(mSearchText);
+    mShownRows.clear();
+    for (const Row& row : mRows) {
+        if (!row || (row->mHasParentBranch && row->mHiddenByBranch)) continue;
+        if (!pattern.empty() && lowered(row->getText()).find(pattern) == std::string::npos) continue;
+        placeRow(row, int(mShownRows.size()));
+        mShownRows.push_back(row);
+    }
+    mNeedsFilter = false;
+    ++mFilterRuns;
+    if (!current.empty()) selectItemById(current, false);
+    rebuildRows();
+}
+
+void qvlUIObjectListView::updateItemColors(const std::string& branchLabel, bool closed)
+{
+    for (const Row& row : mRows) {
+        if (!row) continue;
+        if (row->mBranch) {
+            if (row->getText() != branchLabel) continue;
+            row->mBranchCollapsed = closed;
+            if (row->mTextField) {
+                const uiColor c = parseColor(closed ? "light grey" : "cyan");
+                row->mTextField->setTextColor(c.red, c.green, c.blue, c.alpha);
+                row->mTextField->setTextureDirty(true);
+            }
+        } else if (row->mHasParentBranch && row->mParentBranch == branchLabel) {
+            row->mHiddenByBranch = closed;
+            if (row->mTextField) row->mTextField->setTextureDirty(true);
+        }
+    }
+    mNeedsFilter = true;
+}
+
+void qvlUIObjectListView::expandBranchOfSelection()
+{
+    Row open;
+    for (const Row& row : mRows) {
+        if (!row) continue;
+        if (row->mBranch) {
+            open = row;
+            continue;
+        }
+        if (row->mSelected) break;
+    }
+    for (const Row& row : mRows)
+        if (row && row->mBranch) updateItemColors(row->getText(), row != open);
+    mNeedsFilter = true;
+}
+
+void qvlUIObjectListView::setText(const std::string& text)
+{
+    mShownRows.clear();
+    clearRows();
+    mRowsRead = 0;
+    if (text.empty()) return;
+    myXmlDoc document;
+    if (!document.parse(text, false) || !document.document) return;
+    const xmlNodePtr root = xmlDocGetRootElement(document.document);
+    if (!root) return;
+    myMutexLock lock(mLock);
+    buildChildren(root);
+    updateList();
+    updateScrollRange();
+}
+
+bool qvlUIObjectListView::loadFromMarkup(const std::string& text)
+{
+    mShownRows.clear();
+    clearRows();
+    mRowsRead = 0;
+    const bool loaded = qvlUIObjectRect::loadFromMarkup(text);
+    if (loaded) updateList();
+    return loaded;
+}
+
+void qvlUIObjectListView::setSearchText(const std::string& base64Text)
+{
+    mSearchText = base64Decode(base64Text);
+    mNeedsFilter = true;
+    mNeedsArrange = true;
+    setNeedsDisplay();
+}
+
+void qvlUIObjectListView::configureHoldTriggers(bool flag, float delay)
+{
+    if (!mHoldTimer) return;
+    mHoldTimer->configure(flag, delay);
+    for (const Row& row : mRows)
+        if (row && row->mHoldTimer) row->mHoldTimer->configure(flag, delay);
+}
+
+void qvlUIObjectListView::collectColorTags(std::string& id, std::vector<std::string>& texts,
+                                           std::vector<std::string>& tags)
+{
+    id = mId;
+    for (const Row& row : mRows) {
+        if (!row) continue;
+        const std::string tag = row->getColorTag();
+        if (tag.empty()) continue;
+        texts.push_back(row->getText());
+        tags.push_back(tag);
+    }
+}
+
+} // namespace orvane
