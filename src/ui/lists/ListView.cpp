@@ -326,8 +326,10 @@ void qvlUIObjectListView::placeRow(const Row& row, int index)
 
 void qvlUIObjectListView::updateList()
 {
+    // Only a row the user selected is found again: the current position alone
+    // (0 at start) would select a row nobody chose, "[]" rows included.
     std::string current;
-    if (const Row row = getItem(mCurrentIndex)) current = row->getData();
+    if (const Row row = getItem(mCurrentIndex); row && row->mSelected) current = row->getData();
     const std::string pattern = lowered(mSearchText);
     mShownRows.clear();
     for (const Row& row : mRows) {

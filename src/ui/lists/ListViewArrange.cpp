@@ -76,7 +76,7 @@ void qvlUIObjectListView::arrangeRows(bool withSeparators)
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return;
     const Row current = getSelectedItem();
-    const std::string data = current ? current->getData() : std::string();
+    const std::string data = current && current->mSelected ? current->getData() : std::string();
     mGeneratedRows.clear();
 
     std::vector<Row> shown;
