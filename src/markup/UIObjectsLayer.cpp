@@ -15,6 +15,7 @@
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObject.h"
 #include "ui/lists/ColorPickers.h"
+#include "ui/lists/ComboBox.h"
 #include "ui/lists/ImageStrip.h"
 #include "ui/lists/ListView.h"
 #include "ui/objects/Buttons.h"
@@ -52,6 +53,8 @@ const TagEntry kTags[] = {
     {"listView", makeObject<qvlUIObjectListView>},
     {"listItem", makeObject<qvlUIObjectListItem>},
     {"listItemSeparation", makeObject<qvlUIObjectListItemSeparation>},
+    {"comboBox", makeObject<qvlUIObjectComboBox>},
+    {"dropDown", makeObject<qvlUIObjectDropdown>},
     {"colorPicker", makeObject<qvlUIObjectColorPicker>},
     {"colorSwatch", makeObject<qvlUIObjectColorSwatch>},
     {"imageStrip", makeObject<qvlUIObjectImageStrip>},

@@ -11,7 +11,9 @@
 #include "markup/AttributeValues.h"
 #include "markup/MarkupWriter.h"
 #include "support/TempRoot.h"
+#include "GoldenImage.h"
 #include "ui/layers/Clock.h"
+#include "ui/lists/ComboBox.h"
 #include "ui/lists/ImageStrip.h"
 #include "ui/lists/ListView.h"
 #include "ui/objects/ScrollBar.h"
@@ -32,7 +34,18 @@ std::string row(const std::string& text, const std::string& data, const std::str
 }
 
 struct Lists : testing::Test {
-    Lists() { view.master->createUIObjectsLayer(0); }
+    Lists()
+    {
+        view.master->createUIObjectsLayer(0);
+        view.master->setResourcesFolder(resources.string());
+        const int w = 16, h = 16;
+        std::vector<std::uint8_t> arrow(std::size_t(w * h * 4), 0);
+        for (int y = 4; y < 12; ++y)
+            for (int x = y - 2; x < 18 - y; ++x)
+                for (int c = 0; c < 4; ++c)
+                    arrow[std::size_t((y * w + x) * 4 + c)] = c == 3 ? 255 : 40;
+        test::writePng(resources / "assets" / "comboArrow.png", w, h, 4, arrow);
+    }
     void SetUp() override { ASSERT_TRUE(target.ready()) << "no GL context: is the test running under xvfb-run?"; }
     void TearDown() override { setHeldKeyCode(0); }
 
@@ -90,6 +103,23 @@ struct Lists : testing::Test {
         l.draw();
     }
 
+    /// A combo box of the group, its label box 24 high above a list of rows.
+    std::shared_ptr<qvlUIObjectComboBox> combo(const std::shared_ptr<qvlUIGroup>& group, double y,
+                                               const std::string& rows, const std::string& extra = "")
+    {
+        auto made = std::make_shared<qvlUIObjectComboBox>(view.master, nullptr);
+        made->loadFromMarkup("<root><HBox x='10' y='0' width='200' height='120' color='white' "
+                             "overHighlight='white' borderColor='grey' openComboIcon='comboArrow.png' "
+                             "changedSelectionAction='chosen' " + extra + "/><textField x='6' y='0' width='100%' "
+                             "height='100%' align='left' color='black' fontSize='12' text='Choose'/>" + rows +
+                             "</root>");
+        made->setParentRect({y, 0, 240, 300}, true);
+        if (group) group->addObject(made, nullptr);
+        made->updateList();
+        return made;
+    }
+
+    std::filesystem::path resources = test::freshDir("resources");
     test::GLTarget target{300, 240, {0, 0, 0, 1}};
     test::MasterFixture view{300, 240};
     std::shared_ptr<std::vector<std::string>> received = test::receiveActions(*view.master);
@@ -385,7 +415,7 @@ TEST_F(Lists, boundsShrinkToTheRowsAndTheScrollRangeFollows)
     EXPECT_NEAR(l->mVerticalScrollBar->mVisibleRatio, 0.1, 1e-6);
     l->mVerticalScrollBar->mValue = 0.5f * l->mVerticalScrollBar->mMaxValue;
     draw(*l);
-    EXPECT_EQ(l->mScrollY, 900);
+    EXPECT_EQ(l->mRowScrollY, 900);
     EXPECT_FALSE(l->getItem(44)->isVisible());
     EXPECT_TRUE(l->getItem(45)->isVisible());
     EXPECT_NEAR(l->getItem(45)->getBounds(false).top, 0, 1) << "row 45 at the top";
@@ -411,6 +441,88 @@ TEST_F(Lists, aSelectedRowIsDrawnNavyAndAnInertRowKeepsItsFill)
     EXPECT_TRUE(near(p1, {40, 40, 40})) << p1[0] << "," << p1[1] << "," << p1[2];
     EXPECT_TRUE(near(p2, {80, 80, 80})) << p2[0] << "," << p2[1] << "," << p2[2];
     target.savePng(test::freshDir("lists") / "rows.png");
+}
+
+TEST_F(Lists, aListWithItsScrollBarMatchesItsPicture)
+{
+    auto l = numbered(30, "width='200' height='150' itemColor='rgb(50,50,60)' itemColorAlt='rgb(70,70,80)'");
+    const test::Markup bar("<scrollBar orientation='vertical' x='100%-12' y='0' width='12' height='100%' "
+                           "barColor='rgb(90,90,90)' thumbColor='rgb(200,200,200)'/>");
+    l->createChild(bar.element());
+    l->selectIndex(2, false);
+    l->mVerticalScrollBar->mValue = 0.25f * l->mVerticalScrollBar->mMaxValue;
+    draw(*l);
+    draw(*l);
+    const std::string problem = test::compareWithGolden(target, 300, 240, "list-with-scroll-bar");
+    EXPECT_TRUE(problem.empty()) << problem;
+}
+
+TEST_F(Lists, comboBoxesOpenOneAtATimeAndCloseOnAChoice)
+{
+    resetComboIdCounter();
+    auto group = std::make_shared<qvlUIGroup>(view.master);
+    auto first = combo(group, 0, row("Coated", "c") + row("Uncoated", "u") + row("Newsprint", "n"));
+    auto second = combo(group, 120, row("A", "a"));
+    ASSERT_TRUE(first->mIcon) << "the icon comes from the resources' assets";
+    const qvlRect box = first->labelBox();
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.bottom, 24);
+    EXPECT_EQ(first->getBounds(false).height(), 25 - 1) << "closed: the label box only";
+
+    const qvlViewPoint label = at(100, 12);
+    EXPECT_TRUE(first->mouseLeftButton(true, label));
+    EXPECT_TRUE(first->isOpen());
+    EXPECT_EQ(first->mId, "namedCombo100");
+    EXPECT_EQ(group->mOpenObjectId, "namedCombo100");
+    EXPECT_TRUE(second->mouseLeftButton(true, at(100, 132)));
+    EXPECT_EQ(second->mId, "namedCombo101");
+    EXPECT_FALSE(first->isOpen()) << "opening the second closed the first";
+    second->closeList();
+    EXPECT_EQ(group->mOpenObjectId, "");
+
+    first->openList();
+    draw(*first);
+    const std::string problem = test::compareWithGolden(target, 300, 240, "open-combo-box");
+    EXPECT_TRUE(problem.empty()) << problem;
+    posted();
+    EXPECT_TRUE(first->mouseLeftButton(true, middleOf(*first, 1)));
+    EXPECT_FALSE(first->isOpen()) << "a list without marker closes after a row click";
+    EXPECT_EQ(posted(), Texts{"chosen(u)"});
+    draw(*first);
+    EXPECT_EQ(first->getText(true), "Uncoated") << "the label follows the selected row";
+    EXPECT_FALSE(first->mouseLeftButton(true, at(100, 100))) << "closed: the list area is not the combo's";
+}
+
+TEST_F(Lists, comboLabelsColoursAndDisabledText)
+{
+    auto box = combo(nullptr, 0, row("Coated", "c") + row("Uncoated", "u"));
+    box->selectIndex(1, false);
+    box->setLabelSubstitute("", "never");
+    draw(*box);
+    EXPECT_EQ(box->getText(false), "Uncoated") << "an empty substitute never substitutes";
+    box->setLabelSubstitute("Uncoated", "Plain paper");
+    draw(*box);
+    EXPECT_EQ(box->getText(false), "Plain paper");
+    box->setDisabledText("No papers");
+    box->setEnabled(false);
+    draw(*box);
+    EXPECT_EQ(box->getText(false), "No papers");
+    box->setEnabled(true);
+
+    uiColor fill, border;
+    view.master->handleMouseEvent(2, 100, 12); // the pointer moves there
+    box->mouseMoved(at(100, 12));
+    box->getStateColors(fill, border);
+    EXPECT_FLOAT_EQ(fill.red, 0.8f) << "a hover colour equal to the fill is darkened";
+    EXPECT_FLOAT_EQ(fill.alpha, 1.0f);
+    EXPECT_EQ(border, parseColor("grey"));
+    view.master->handleMouseEvent(2, 100, 200);
+    box->mouseMoved(at(100, 200));
+    box->getStateColors(fill, border);
+    EXPECT_FLOAT_EQ(fill.red, 1.0f);
+
+    auto dropdown = std::make_shared<qvlUIObjectDropdown>(view.master, nullptr);
+    EXPECT_FALSE(dropdown->mDrawFrame);
 }
 
 } // namespace

@@ -86,13 +86,13 @@ void qvlUIObjectListItem::setScrollY(float pixels)
 
 float qvlUIObjectListItem::getScrollX() const
 {
-    if (const auto list = mList.lock()) return -float(list->mScrollX);
+    if (const auto list = mList.lock()) return -float(list->mRowScrollX);
     return float(mScrollX);
 }
 
 float qvlUIObjectListItem::getScrollY() const
 {
-    if (const auto list = mList.lock()) return -float(list->mScrollY);
+    if (const auto list = mList.lock()) return -float(list->mRowScrollY);
     return float(mScrollY);
 }
 

@@ -152,7 +152,7 @@ public:
     int mRowsRead = 0;
     int mScrollRangeX = 0, mScrollRangeY = 0;
     /// The rows read these negated as their own offsets.
-    int mScrollX = 0, mScrollY = 0;
+    int mRowScrollX = 0, mRowScrollY = 0;
     bool mNeedsFilter = false;
     std::shared_ptr<qvlUIObject> mMarker;
     std::shared_ptr<qvlUIObjectImageStrip> mImageStrip;

@@ -244,7 +244,7 @@ qvlUIObjectRect* qvlUIObjectListView::scrollingBox()
 void qvlUIObjectListView::scrollToStart()
 {
     if (mVerticalScrollBar) mVerticalScrollBar->mValue = 0;
-    mScrollY = 0;
+    mRowScrollY = 0;
 }
 
 bool qvlUIObjectListView::mouseClicked(const qvlViewPoint& event, bool down)
@@ -353,10 +353,10 @@ void qvlUIObjectListView::draw()
     if (mActive && mOpacity != 0) drawContents();
 
     if (mHorizontalScrollBar && mHorizontalScrollBar->mMaxValue != 0)
-        mScrollX = truncToInt(mScrollRangeX *
+        mRowScrollX = truncToInt(mScrollRangeX *
                               std::clamp(double(mHorizontalScrollBar->mValue / mHorizontalScrollBar->mMaxValue), 0.0, 1.0));
     if (mVerticalScrollBar && mVerticalScrollBar->mMaxValue != 0)
-        mScrollY = truncToInt(mScrollRangeY *
+        mRowScrollY = truncToInt(mScrollRangeY *
                               std::clamp(double(mVerticalScrollBar->mValue / mVerticalScrollBar->mMaxValue), 0.0, 1.0));
 
     qvlRect r = getBounds(false);
@@ -366,7 +366,7 @@ void qvlUIObjectListView::draw()
     if (const Row firstRow = getItem(0)) {
         const int n = int(mShownRows.size());
         const double h = firstRow->mGeometry.relativeRect.height();
-        const VisibleRows window = visibleRowWindow(n, h, mGeometry.relativeRect.height(), mScrollY);
+        const VisibleRows window = visibleRowWindow(n, h, mGeometry.relativeRect.height(), mRowScrollY);
         for (int p = 0; p < n; ++p) {
             const Row row = mShownRows[std::size_t(p)].lock();
             if (!row) continue;
