@@ -17,6 +17,7 @@
 #include "session/ServerPrefs.h"
 #include "ui/layers/CurrentMaster.h"
 #include "ui/objects/Buttons.h"
+#include "ui/lists/ComboBox.h"
 #include "ui/lists/ListView.h"
 #include "ui/renders/UIImage.h"
 #include "ui/text/TextField.h"
@@ -41,7 +42,7 @@ protected:
         std::remove(uiActions::sortedListsFilePath().c_str());
         WriterTest::TearDown();
     }
-    test::LayerFixture view{800, 600, {"comboBox", "spacer"}};
+    test::LayerFixture view{800, 600, {"spacer"}};
 };
 
 Names childIds(const std::shared_ptr<qvlUIGroup>& group)
@@ -99,9 +100,13 @@ TEST_F(WriterRoundTrip, aWrittenGroupBuildsWithItsIdsKindsAndBoxes)
     EXPECT_EQ(Markup(button->mMarkupText).at("/objectXml/HBox", "width"), "50");
     EXPECT_EQ(Markup(button->mMarkupText).at("/objectXml/HBox", "onClick"), "fit()");
     EXPECT_EQ(button->mOnClick, "fit()");
-    const auto units = view.child(built, "units");
+    const auto units = std::dynamic_pointer_cast<qvlUIObjectComboBox>(built->getObject("units"));
     ASSERT_TRUE(units);
-    EXPECT_EQ(Markup(units->loaded.at(0)).at("/objectXml/textField", "text"), "mm");
+    EXPECT_EQ(Markup(units->mMarkupText).at("/objectXml/textField", "text"), "mm");
+    units->updateList();
+    ASSERT_TRUE(units->getItem(1));
+    EXPECT_EQ(units->getItem(1)->getText(), "inch");
+    EXPECT_EQ(units->getItem(1)->getData(), "1");
 
     // The row: a relative box puts the children one after another with its spacing.
     built->arrangeChildren();
@@ -125,9 +130,15 @@ TEST_F(WriterRoundTrip, serverNamesBuildAsTheirText)
     builder.finish();
     const auto built = view.layer->CreateGroup(builder.documentText(), true, nullptr, nullptr);
     ASSERT_TRUE(built);
-    const auto spots = view.child(built, "spots");
+    const auto spots = std::dynamic_pointer_cast<qvlUIObjectComboBox>(built->getObject("spots"));
     ASSERT_TRUE(spots);
-    const Markup handed(spots->loaded.at(0));
+    spots->updateList();
+    ASSERT_EQ(spots->mShownRows.size(), 1u) << "one row";
+    EXPECT_EQ(spots->getItem(0)->getText(), hostile);
+    EXPECT_EQ(spots->getItem(0)->getData(), hostile);
+    EXPECT_TRUE(spots->getItem(0)->mOnClick.empty());
+    EXPECT_EQ(spots->getText(true), hostile);
+    const Markup handed(spots->mMarkupText);
     ASSERT_TRUE(handed.parsed());
     EXPECT_EQ(handed.at("/objectXml/textField", "text"), hostile);
     EXPECT_EQ(handed.at("/objectXml/textField", "onClick"), "<none>");
