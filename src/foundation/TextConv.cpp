@@ -8,6 +8,8 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 #include "foundation/TimeText.h"
 
@@ -246,6 +248,14 @@ int truncToInt(double value)
     if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
+}
+
+std::string defaultStreamFormat(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
 }
 
 } // namespace orvane

@@ -14,6 +14,15 @@ std::vector<std::string> splitString(const std::string& text, char delimiter);
 void splitStringInto(const std::string& text, char delimiter, std::vector<std::string>& pieces);
 /// The same cut as splitString.
 std::vector<std::string> splitByChar(const std::string& text, char separator);
+/// The toolkit's name for the same cut.
+inline std::vector<std::string> splitStringToVector(const std::string& text, char delimiter)
+{
+    return splitString(text, delimiter);
+}
+inline void splitStringToVector(const std::string& text, char delimiter, std::vector<std::string>& pieces)
+{
+    splitStringInto(text, delimiter, pieces);
+}
 
 /// The characters of a decimal number, wherever they stand: a sign only as the
 /// very first character, the first ".", every digit.
@@ -31,6 +40,8 @@ int toInt(const std::string& text);
 /// then written like a default text stream: six significant digits, no
 /// trailing zeros, exponent form from a million. "C" locale.
 std::string floatToString(float value, int decimals);
+/// As a C++ stream writes it by default (six significant digits), "C" locale.
+std::string defaultStreamFormat(double value);
 /// The cut value itself; one decimal reads the tenth digit with a little
 /// headroom, so 2.3 stays 2.3.
 float truncateDecimals(float value, int decimals);

@@ -18,7 +18,9 @@
 #include "ui/lists/ComboBox.h"
 #include "ui/lists/ImageStrip.h"
 #include "ui/lists/ListView.h"
+#include "ui/lists/Navigator.h"
 #include "ui/objects/Buttons.h"
+#include "ui/objects/Dialogs.h"
 #include "ui/objects/RadioControl.h"
 #include "ui/objects/ScrollBar.h"
 #include "ui/objects/UIObjectRect.h"
@@ -57,7 +59,10 @@ const TagEntry kTags[] = {
     {"dropDown", makeObject<qvlUIObjectDropdown>},
     {"colorPicker", makeObject<qvlUIObjectColorPicker>},
     {"colorSwatch", makeObject<qvlUIObjectColorSwatch>},
+    {"colorStrip", makeObject<qvlUIObjectColorStrip>},
+    {"hslPicker", makeObject<qvlUIObjectHSLPicker>},
     {"imageStrip", makeObject<qvlUIObjectImageStrip>},
+    {"animation", makeObject<qvlUIObjectAnimation>},
 };
 
 bool named(xmlNodePtr element, const char* name) { return xmlStrEqual(element->name, BAD_CAST name); }
@@ -84,7 +89,14 @@ bool eraseFirst(List& list, const Item& item)
 void setSecondDrawingPass(bool on) { theSecondPass = on; }
 bool isSecondDrawingPass() { return theSecondPass; }
 
-qvlUIObjectsLayer::qvlUIObjectsLayer(const std::shared_ptr<qvlLayerMaster>& master) : qvlLayer(master) {}
+qvlUIObjectsLayer::qvlUIObjectsLayer(const std::shared_ptr<qvlLayerMaster>& master) : qvlLayer(master)
+{
+    // Kinds a panel may register again with classes of its own.
+    registerObjectType("dialog", makeObject<qvlUIObjectDialog>);
+    registerObjectType("spacer", makeObject<qvlUIObjectSpacer>);
+    registerObjectType("sticker", makeObject<qvlUIObjectSticker>);
+    registerObjectType("navigation", makeObject<qvlUIObjectNavigator>);
+}
 
 qvlUIObjectsLayer::~qvlUIObjectsLayer()
 {

@@ -2,11 +2,19 @@
 
 #include "ui/lists/ColorPickers.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "colour/OSBitmap.h"
 #include "foundation/TextConv.h"
 #include "markup/AttributeValues.h"
+#include "tiles/Bitmap.h"
+#include "ui/detail/GL.h"
 #include "markup/UIGroup.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/renders/BoxRenders.h"
+#include "ui/renders/UIImage.h"
+#include "ui/widgets/LayerWidget.h"
 
 namespace orvane {
 
@@ -155,6 +163,271 @@ bool qvlUIObjectColorSwatch::createSwatchChild(xmlNodePtr element)
     mSwatch = std::make_shared<qvlUIColorSwatch>(master, std::static_pointer_cast<qvlUIObject>(shared_from_this()));
     mSwatch->parseAttributes(element);
     return true;
+}
+
+} // namespace orvane
+
+namespace orvane {
+
+namespace {
+
+// The plane's picture comes from a bitmap made in memory, not from a file.
+class qvlHSLPlaneWidget : public qvlLayerWidget {
+public:
+    using qvlLayerWidget::qvlLayerWidget;
+    bool loadBitmap(const std::shared_ptr<Bitmap>& bitmap)
+    {
+        auto image = std::make_shared<qvlWidgetImage>();
+        auto picture = std::make_shared<qvlOSBitmapWin32>();
+        if (!picture->load(bitmap, false)) return false;
+        image->picture = std::move(picture);
+        image->drawing.setSource(bitmap);
+        mUp = image;
+        mState = kNoState;
+        return true;
+    }
+};
+
+} // namespace
+
+qvlUIObjectColorStrip::~qvlUIObjectColorStrip()
+{
+    for (const auto& swatch : mSwatches)
+        if (swatch) swatch->releaseTexture();
+}
+
+void qvlUIObjectColorStrip::draw()
+{
+    if (!isVisible()) return;
+    if (mActive && mOpacity != 0) drawContents();
+    const qvlRect content = getContentRect();
+    for (std::size_t i = 0; i < mSwatches.size(); ++i) {
+        const auto& swatch = mSwatches[i];
+        if (!swatch) continue;
+        swatch->updateLayout(content, false);
+        swatch->draw();
+        if (int(i) != mSelectedIndex) continue;
+        const auto& cursor = mUseAlternateCursor && mAlternateCursor ? mAlternateCursor : mCursor;
+        if (!cursor) continue;
+        qvlRect r = swatch->mGeometry.absoluteRect;
+        r.left -= mSpacing;
+        r.top -= mSpacing;
+        r.right += mSpacing;
+        r.bottom += mSpacing;
+        cursor->mGeometry.setFixedRect(r, false);
+        cursor->updateLayout(r, false);
+        cursor->updateLayout();
+        cursor->draw();
+    }
+}
+
+bool qvlUIObjectColorStrip::parseAttributes(xmlNodePtr element)
+{
+    if (!qvlUIObjectRect::parseAttributes(element)) return false;
+    mSpacing = readScaledIntAttribute(element, "spacing", 0, 1);
+    return true;
+}
+
+bool qvlUIObjectColorStrip::createChild(xmlNodePtr element)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (master && named(element, "swatchCollection")) {
+        const auto self = std::static_pointer_cast<qvlUIObject>(shared_from_this());
+        for (xmlNodePtr node = element->children; node; node = node->next) {
+            if (!named(node, "colorSwatch")) continue;
+            auto swatch = std::make_shared<qvlUIColorSwatch>(master, self);
+            addRender(swatch, node);
+            mSwatches.push_back(swatch);
+        }
+        return true;
+    }
+    if (!mCursor && createCursorChild(element)) return true;
+    if (!mAlternateCursor && createAlternateCursorChild(element)) return true;
+    return qvlUIObjectRect::createChild(element);
+}
+
+bool qvlUIObjectColorStrip::createCursorChild(xmlNodePtr element)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master || !named(element, "image")) return false;
+    if (!mCursor) mCursor = makeUIImage(master, std::static_pointer_cast<qvlUIObject>(shared_from_this()));
+    addRender(mCursor, element);
+    return true;
+}
+
+bool qvlUIObjectColorStrip::createAlternateCursorChild(xmlNodePtr element)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master || !named(element, "image")) return false;
+    if (!mAlternateCursor)
+        mAlternateCursor = makeUIImage(master, std::static_pointer_cast<qvlUIObject>(shared_from_this()));
+    addRender(mAlternateCursor, element);
+    return true;
+}
+
+void hslToRgbBytes(float hue, float saturation, float lightness, std::uint8_t out[3])
+{
+    const double s = saturation, l = lightness;
+    if (s == 0) {
+        out[0] = out[1] = out[2] = std::uint8_t(std::clamp(l * 255, 0.0, 255.0));
+        return;
+    }
+    const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
+    const double p = 2 * l - q;
+    const double h = double(hue) / 360;
+    const auto component = [p, q](double t) {
+        if (t < 0) t += 1;
+        if (t > 1) t -= 1;
+        if (6 * t < 1) return p + (q - p) * 6 * t;
+        if (2 * t < 1) return q;
+        if (3 * t < 2) return p + (q - p) * (2.0 / 3 - t) * 6;
+        return p;
+    };
+    const double rgb[3] = {component(h + 1.0 / 3), component(h), component(h - 1.0 / 3)};
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::uint8_t(std::clamp(rgb[i] * 255, 0.0, 255.0));
+}
+
+qvlUIObjectHSLPicker::~qvlUIObjectHSLPicker()
+{
+    if (mPlane) mPlane->release();
+}
+
+void qvlUIObjectHSLPicker::setLightness(float lightness)
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master) return;
+    const float l = std::clamp(std::isfinite(lightness) ? lightness : 0.0f, 0.0f, 1.0f);
+    auto bitmap = std::make_shared<Bitmap>(kSide, kSide, 3, 8);
+    bitmap->colorModel = kColorRGB;
+    for (int h = 0; h < kSide; ++h)
+        for (int s = 0; s < kSide; ++s)
+            hslToRgbBytes(float(h), float(s) / kSide, l, bitmap->pixel(s, h));
+    auto plane = std::make_shared<qvlHSLPlaneWidget>(master);
+    plane->setFrame({0, 0, double(kSide), double(kSide)}, false, false);
+    if (mPlane) mPlane->release();
+    if (!plane->loadBitmap(bitmap)) {
+        mPlane.reset();
+        mPlaneBitmap.reset();
+        return;
+    }
+    plane->setState(qvlLayerWidget::kStateUp);
+    mPlane = plane;
+    mPlaneBitmap = bitmap;
+}
+
+float qvlUIObjectHSLPicker::setFromRGB(float red, float green, float blue)
+{
+    const auto reduce = [](float x) { return float(truncToInt(double(x) * 255)) / 255.0f; };
+    const float r = reduce(red), g = reduce(green), b = reduce(blue);
+    const float max = std::max({r, g, b}), min = std::min({r, g, b});
+    const float l = (max + min) / 2;
+    float s = 0, h = 0;
+    if (max != min) {
+        const float d = max - min;
+        s = l < 0.5f ? d / (max + min) : d / (2 - max - min);
+        if (b == max)
+            h = (r - g) / d + 4;
+        else if (g == max)
+            h = (b - r) / d + 2;
+        else
+            h = (g - b) / d;
+    }
+    mSaturation = float(truncToInt(double(s) * 360));
+    double degrees = double(h) * 60;
+    if (degrees < 0) degrees += 360;
+    mHue = float(truncToInt(degrees));
+    return l;
+}
+
+std::string qvlUIObjectHSLPicker::getInfoText() const
+{
+    if (!isVisible() || !mPlaneBitmap) return "0,0,0";
+    const int x = std::clamp(truncToInt(mCursorX), 0, kSide - 1);
+    const int y = std::clamp(truncToInt(mCursorY), 0, kSide - 1);
+    const std::uint8_t* p = mPlaneBitmap->pixel(x, y);
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+bool qvlUIObjectHSLPicker::onPlane(const qvlViewPoint& event)
+{
+    const qvlRect b = getBounds(false);
+    return event.x >= b.left && event.x < b.left + kSide && event.y >= b.top && event.y < b.top + kSide;
+}
+
+bool qvlUIObjectHSLPicker::mouseClicked(const qvlViewPoint& event, bool down)
+{
+    return isEnabled() && qvlUIObjectRect::mouseClicked(event, down);
+}
+
+bool qvlUIObjectHSLPicker::mouseLeftButton(bool down, const qvlViewPoint& event)
+{
+    if (!isEnabled()) return false;
+    if (mPlane && onPlane(event)) {
+        mDragging = down;
+        mouseMoved(event);
+    }
+    return qvlUIObjectRect::mouseLeftButton(down, event);
+}
+
+bool qvlUIObjectHSLPicker::mouseMoved(const qvlViewPoint& event)
+{
+    if (mDragging && onPlane(event)) {
+        const qvlRect b = getBounds(false);
+        mCursorX = float(event.x - b.left);
+        mCursorY = float(event.y - b.top);
+        postColorChanged();
+    }
+    return qvlUIObjectRect::mouseMoved(event);
+}
+
+void qvlUIObjectHSLPicker::postColorChanged()
+{
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    if (!master || mColorChanged.empty()) return;
+    master->addDelayedAction(expandActionPlaceholders(std::static_pointer_cast<qvlUIObject>(shared_from_this()),
+                                                      mColorChanged, getInfoText()));
+}
+
+void qvlUIObjectHSLPicker::setVisible(bool visible)
+{
+    mObjectVisible = visible;
+    mDragging = false;
+    if (visible) return;
+    if (mPlane) mPlane->release();
+    mPlane.reset();
+    mPlaneBitmap.reset();
+}
+
+void qvlUIObjectHSLPicker::setProperty(const std::string& name, const std::string& value)
+{
+    if (name != "color") qvlUIObject::setProperty(name, value);
+}
+
+bool qvlUIObjectHSLPicker::parseAttributes(xmlNodePtr element)
+{
+    if (!qvlUIObjectRect::parseAttributes(element)) return false;
+    mColorChanged = readTextAttribute(element, "colorChanged", "");
+    return true;
+}
+
+void qvlUIObjectHSLPicker::draw()
+{
+    if (!isVisible()) return;
+    if (mActive && mOpacity != 0) drawContents();
+    if (!mPlane) return;
+    const qvlRect b = getBounds(false);
+    mPlane->setFrameInsets(b);
+    mPlane->setPosition(qvlViewPoint(float(b.left), float(b.top), false, false, getLayerMaster()), false);
+    mPlane->setDisplayed(255);
+    glDisable(GL_BLEND);
+    mPlane->draw();
+    const float x = float(b.left) + mCursorX, y = float(b.top) + mCursorY;
+    const uiColor inner{0.3f, 0.3f, 0.3f, 0.1f}, outer{0.3f, 0.3f, 0.3f, 1.0f};
+    drawSelectionFrame(x + 1, y, x + 5, y, 2, inner, outer);
+    drawSelectionFrame(x - 1, y, x - 5, y, 2, inner, outer);
+    drawSelectionFrame(x, y + 1, x, y + 5, 2, inner, outer);
+    drawSelectionFrame(x, y - 1, x, y - 5, 2, inner, outer);
 }
 
 } // namespace orvane

@@ -5,11 +5,11 @@
 
 #include <cstring>
 #include <memory>
-#include <sstream>
 
 #include <libxml/parser.h>
 
 #include "foundation/Base64.h"
+#include "foundation/TextConv.h"
 #include "foundation/Timers.h"
 #include "foundation/XmlDoc.h"
 #include "markup/AttributeValues.h"
@@ -52,15 +52,6 @@ void releaseObject(std::shared_ptr<Object>& object)
 {
     if (object) object->release();
     object.reset();
-}
-
-// A width the stream writes with its default six significant digits.
-std::string defaultFormat(double value)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
 }
 
 } // namespace
@@ -318,7 +309,7 @@ void qvlUIObjectListView::placeRow(const Row& row, int index)
     qvlUIGeometry& g = row->mGeometry;
     g.xExpr = "4";
     g.yExpr = std::to_string((long long)row->mItemsHeight * index);
-    if (g.widthExpr.find('%') == std::string::npos) g.widthExpr = defaultFormat(unscaledWidth - 8);
+    if (g.widthExpr.find('%') == std::string::npos) g.widthExpr = defaultStreamFormat(unscaledWidth - 8);
     if (g.heightExpr.find('%') == std::string::npos) g.heightExpr = std::to_string(row->mItemsHeight);
     row->setParentRect(bounds, true);
     row->setIndex(index);

@@ -1,0 +1,11 @@
+#pragma once
+
+// Set while a page is rendered for printing: view-only decorations (the
+// navigator) stay out of the printed picture. Any thread.
+
+namespace orvane {
+
+bool isPrintRendering();
+void setPrintRendering(bool on);
+
+} // namespace orvane
