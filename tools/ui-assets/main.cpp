@@ -166,6 +166,41 @@ void corners(Picture& p)
     }
 }
 
+// A colour mark: a disc of the mark's colour in a dark ring; the
+// alphabetical mark is a white "A" on grey.
+Picture colourMark(Rgba colour, bool letter)
+{
+    Picture p(16, 16);
+    p.paint(disc(8, 8, 7), {40, 40, 40, 255});
+    p.paint(disc(8, 8, 5.8), colour);
+    if (letter) {
+        p.paint(stroke(5, 12, 8, 3.5, 1.6), {255, 255, 255, 255});
+        p.paint(stroke(11, 12, 8, 3.5, 1.6), {255, 255, 255, 255});
+        p.paint(stroke(6.2, 9, 9.8, 9, 1.4), {255, 255, 255, 255});
+    }
+    return p;
+}
+
+// The combo box's open arrow, plain and lit.
+Picture arrowDown(Rgba colour)
+{
+    Picture p(16, 16);
+    p.paint([](double x, double y) { return y >= 5 && y <= 11 && std::abs(x - 8) <= (11 - y) * 0.9; }, colour);
+    return p;
+}
+
+// The search row's magnifier.
+Picture magnifier()
+{
+    Picture p(15, 17);
+    p.paint([](double x, double y) {
+        const double d = std::hypot(x - 6, y - 6);
+        return d >= 3.2 && d <= 5;
+    }, {90, 90, 90, 255});
+    p.paint(stroke(9.5, 9.5, 13.5, 15, 2.2), {90, 90, 90, 255});
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,6 +221,17 @@ int main(int argc, char** argv)
         ok = ok && writeTiff(assets / (std::string("hide_") + state + ".tif"), smallButton(face, minus));
     ok = ok && writePng(assets / "toolbar" / "but_remove.png", smallButton({110, 110, 120, 255}, minus)) &&
          writePng(assets / "toolbar" / "fullscreen.png", smallButton({110, 110, 120, 255}, corners));
+    const std::pair<const char*, Rgba> marks[] = {
+        {"Red", {230, 40, 40, 255}},    {"Green", {40, 190, 60, 255}},   {"Blue", {50, 90, 230, 255}},
+        {"Cyan", {40, 200, 220, 255}},  {"Magenta", {220, 50, 200, 255}}, {"Yellow", {240, 220, 40, 255}},
+        {"Orange", {245, 150, 30, 255}}, {"White", {250, 250, 250, 255}}, {"Black", {10, 10, 10, 255}},
+        {"Grey", {140, 140, 140, 255}}, {"Alpha", {110, 110, 120, 255}}};
+    for (const auto& [name, colour] : marks)
+        ok = ok && writePng(assets / "toolbar" / (std::string("colorMark") + name + ".png"),
+                            colourMark(colour, std::string(name) == "Alpha"));
+    ok = ok && writePng(assets / "toolbar" / "arrow_down_small.png", arrowDown({60, 60, 60, 255})) &&
+         writePng(assets / "toolbar" / "arrow_down_small_lit.png", arrowDown({40, 120, 220, 255})) &&
+         writePng(assets / "toolbar" / "search.png", magnifier());
     if (!ok) {
         std::fprintf(stderr, "orvane-ui-assets: cannot write into %s\n", assets.string().c_str());
         return 1;

@@ -330,6 +330,7 @@ void qvlUIObjectListView::updateList()
         mShownRows.push_back(row);
     }
     mNeedsFilter = false;
+    mHideAllRows = true;
     ++mFilterRuns;
     if (!current.empty()) selectItemById(current, false);
     rebuildRows();

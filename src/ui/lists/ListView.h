@@ -164,6 +164,10 @@ public:
     ItemCallback mItemCallback;
     /// How often updateList ran (a burst of changes runs it once).
     int mFilterRuns = 0;
+    /// Rows the last draw showed; after a filter or arrangement every row
+    /// outside the window is hidden once, later only those that left it.
+    int mDrawnFirst = 0, mDrawnCount = 0;
+    bool mHideAllRows = true;
 
 protected:
     std::shared_ptr<qvlUIObjectListView> self();

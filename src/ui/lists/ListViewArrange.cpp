@@ -165,6 +165,7 @@ void qvlUIObjectListView::arrangeRows(bool withSeparators)
         for (std::size_t i = end; i < shown.size(); ++i)
             append(shown[i]);
     }
+    mHideAllRows = true;
     if (!data.empty()) selectItemById(data, false);
     setNeedsDisplay();
     mNeedsArrange = false;

@@ -367,13 +367,22 @@ void qvlUIObjectListView::draw()
         const int n = int(mShownRows.size());
         const double h = firstRow->mGeometry.relativeRect.height();
         const VisibleRows window = visibleRowWindow(n, h, mGeometry.relativeRect.height(), mRowScrollY);
-        for (int p = 0; p < n; ++p) {
+        const int end = window.first + window.count;
+        const auto hide = [&](int from, int to) {
+            for (int p = std::max(from, 0); p < std::min(to, n); ++p)
+                if (p < window.first || p >= end)
+                    if (const Row row = mShownRows[std::size_t(p)].lock()) row->setVisible(false);
+        };
+        if (mHideAllRows)
+            hide(0, n);
+        else
+            hide(mDrawnFirst, mDrawnFirst + mDrawnCount);
+        mHideAllRows = false;
+        mDrawnFirst = window.first;
+        mDrawnCount = window.count;
+        for (int p = window.first; p < end; ++p) {
             const Row row = mShownRows[std::size_t(p)].lock();
             if (!row) continue;
-            if (p < window.first || p >= window.first + window.count) {
-                row->setVisible(false);
-                continue;
-            }
             if (!mItemColor.empty()) row->mColor = parseColor(p % 2 == 1 ? mItemColor : mItemColorAlt);
             row->setVisible(true);
             row->setParentRect(r, false);
