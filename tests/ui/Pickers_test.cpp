@@ -10,6 +10,7 @@
 
 #include "BoxTestSupport.h"
 #include "foundation/TextConv.h"
+#include "support/TempRoot.h"
 #include "markup/AttributeValues.h"
 #include "ui/layers/PrintFlag.h"
 #include "ui/lists/ColorPickers.h"
@@ -67,6 +68,10 @@ TEST_F(Pickers, theHslPlaneHoldsHueDownAndSaturationAcross)
     EXPECT_TRUE(picker->mDragging) << "a release off the plane leaves the drag on";
     picker->mouseMoved(at(359, 0));
     EXPECT_EQ(picker->getInfoText(), "254,0,0");
+    target.clear();
+    picker->draw();
+    EXPECT_EQ(target.pixel(180, 120)[1], 191) << "the plane is drawn at the picker's corner";
+    target.savePng(test::freshDir("pickers") / "hsl.png");
     picker->setProperty("color", "red");
     EXPECT_EQ(picker->getInfoText(), "254,0,0") << "colour has no effect";
 
