@@ -306,9 +306,10 @@ TEST_F(Lists, theStripShowsTheMarksOnShow)
     l->getItem(1)->setColorTag("green");
     l->rebuildRows();
     EXPECT_EQ(shown(), (std::vector<bool>{true, true, false})) << "names match without ASCII case";
-    EXPECT_LT(std::stoi(l->mImageStrip->mImages[0]->mGeometry.xExpr),
-              std::stoi(l->mImageStrip->mImages[1]->mGeometry.xExpr))
-        << "side by side";
+    EXPECT_EQ(std::stoi(l->mImageStrip->mImages[1]->mGeometry.xExpr) -
+                  std::stoi(l->mImageStrip->mImages[0]->mGeometry.xExpr),
+              16 + 2)
+        << "side by side, the spacing apart, though no picture has loaded";
     l->setSearchText(base64Encode("one"));
     l->updateList();
     EXPECT_EQ(shown(), (std::vector<bool>{true, false, false})) << "a colour no longer on show goes";

@@ -96,8 +96,13 @@ void qvlUIObjectImageStrip::showImages(const std::vector<std::string>& names)
     }
 
     const qvlRect bounds = getBounds(false);
-    mImages.front()->updateLayout(bounds, false);
-    const double w = mImages.front()->getExtraRect().right - mImages.front()->getExtraRect().left;
+    const auto& first = mImages.front();
+    first->updateLayout(bounds, false);
+    first->updateLayout();
+    // Before its picture has loaded the image has no picture rectangle: its
+    // own width stands in, or the images would stack on one another.
+    double w = first->getExtraRect().width();
+    if (w <= 0) w = first->mGeometry.absoluteRect.width();
     const double step = w + mSpacing;
     const int offset =
         truncToInt((bounds.right - bounds.left - truncToInt(step * double(names.size()) + mSpacing)) * 0.5);
