@@ -196,7 +196,13 @@ TEST_F(Pickers, theNavigatorHidesWhileTheWholeImageShowsAndWhilePrinting)
     EXPECT_EQ(navigator->mZoomPercent, 200);
     EXPECT_EQ(navigator->mPreviewRotation, 90);
 
+    target.clear();
+    navigator->draw();
+    EXPECT_NE(target.inkBox(), (std::array<int, 4>{0, 0, 0, 0})) << "part of the image: the navigator shows";
     setPrintRendering(true);
+    target.clear();
+    navigator->draw();
+    EXPECT_EQ(target.inkBox(), (std::array<int, 4>{0, 0, 0, 0})) << "nothing drawn while printing";
     *area = {0, 0, 1, 1, 3, 90};
     navigator->draw();
     EXPECT_TRUE(navigator->mActive) << "printing: nothing looked at";
