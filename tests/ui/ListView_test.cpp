@@ -102,6 +102,24 @@ struct Lists : testing::Test {
         target.clear();
         l.draw();
     }
+    /// Whether frames go on once the list has settled: the redraw requests
+    /// of 20 idle passes, each request drawing the list again.
+    bool idleFrameAsksForMore(qvlUIObjectListView& l)
+    {
+        int frames = 0;
+        auto owner = std::make_shared<int>(0);
+        view.master->setMainThreadEventCallback(owner, [&](const std::shared_ptr<void>&) {
+            ++frames;
+            draw(l);
+        });
+        draw(l);
+        for (int i = 0; i < 5; ++i)
+            view.master->flushDisplayRequest();
+        frames = 0;
+        for (int i = 0; i < 20; ++i)
+            view.master->flushDisplayRequest();
+        return frames != 0;
+    }
 
     /// A combo box of the group, its label box 24 high above a list of rows.
     std::shared_ptr<qvlUIObjectComboBox> combo(const std::shared_ptr<qvlUIGroup>& group, double y,
@@ -423,6 +441,7 @@ TEST_F(Lists, boundsShrinkToTheRowsAndTheScrollRangeFollows)
     l->scrollToStart();
     draw(*l);
     EXPECT_TRUE(l->getItem(0)->isVisible());
+    EXPECT_FALSE(idleFrameAsksForMore(*l)) << "an idle list redraws nothing";
 }
 
 TEST_F(Lists, aSelectedRowIsDrawnNavyAndAnInertRowKeepsItsFill)
@@ -504,10 +523,15 @@ TEST_F(Lists, comboLabelsColoursAndDisabledText)
     box->setLabelSubstitute("Uncoated", "Plain paper");
     draw(*box);
     EXPECT_EQ(box->getText(false), "Plain paper");
+    EXPECT_FALSE(idleFrameAsksForMore(*box));
     box->setDisabledText("No papers");
     box->setEnabled(false);
     draw(*box);
     EXPECT_EQ(box->getText(false), "No papers");
+    EXPECT_FALSE(idleFrameAsksForMore(*box)) << "an idle disabled combo redraws nothing";
+    box->openList();
+    EXPECT_FALSE(idleFrameAsksForMore(*box)) << "nor an open one";
+    box->closeList();
     box->setEnabled(true);
 
     uiColor fill, border;

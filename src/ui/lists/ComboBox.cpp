@@ -96,10 +96,14 @@ void qvlUIObjectComboBox::draw()
         // The current position alone (0 at start) names no choice.
         Row selected = getSelectedItem();
         if (selected && !selected->mSelected) selected.reset();
+        // Every frame asks: an unchanged text must not make the label draw anew.
+        const auto show = [this](const std::string& text) {
+            if (mLabel->getText() != text) mLabel->setText(text);
+        };
         if (!isEnabled() && !mDisabledText.empty())
-            mLabel->setText(mDisabledText);
+            show(mDisabledText);
         else if (!mSubstituteFrom.empty() && selected && selected->getText() == mSubstituteFrom)
-            mLabel->setText(mSubstituteTo);
+            show(mSubstituteTo);
         else if (selected && selected->mTextField)
             setLabelText(selected->getText());
         qvlRect labelRect = box;
