@@ -4,7 +4,7 @@
 set -u
 root=${1:-.}
 cd "$root" || exit 2
-bad=$(grep -rnE '#\s*include\s*[<"](X11/|GL/glx|termios\.h|libudev\.h|linux/hidraw\.h|pty\.h)' src tools 2>/dev/null \
+bad=$(grep -rnE '#\s*include\s*[<"](X11/|GL/glx|termios\.h|libudev\.h|linux/hidraw\.h|pty\.h|ftdi\.h|libusb)' src tools 2>/dev/null \
     | grep -v '^src/platform/' || true)
 if [[ -n "$bad" ]]; then
     echo "platform headers outside src/platform/:"
