@@ -1,5 +1,5 @@
-// A booth's light description and the booths' part of devices.json are files
-// users edit by hand.
+// A booth's light description and the booths' and NEC displays' parts of
+// devices.json are files users edit by hand.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "devices/booths/BoothsConfig.h"
 #include "devices/booths/ViewBooth.h"
+#include "devices/sim/SimNEC.h"
 #include "foundation/Logger.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -42,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (port.portNumber < 1 || port.portNumber > 255 || port.path.empty() || port.path[0] != '/') __builtin_trap();
         for (const auto& device : config->ftdiDevices)
             if (device.description.size() >= 64) __builtin_trap();
+    }
+    if (const auto nec = orvane::parseNecConfig(text)) {
+        for (const auto& display : *nec)
+            if (display.lutCount < 8 || display.lutCount % 8 != 0 || display.lutMaximum < 1) __builtin_trap();
+    }
+    if (const auto nec = orvane::parseNecConfig(text)) {
+        for (const auto& display : *nec)
+            if (display.lutCount < 8 || display.lutCount % 8 != 0 || display.lutMaximum < 1) __builtin_trap();
     }
     return 0;
 }

@@ -27,9 +27,9 @@ TEST(ShippedBundles, theMonitorPlugInsOfThisProgramLoad)
     manager.sortByName();
     std::set<std::string> uiNames;
     for (int i = 0; manager.pluginAt(i); ++i) uiNames.insert(manager.pluginAt(i)->data->uiName);
-    // The NEC plug-in comes with its own code.
+    // Every maker's plug-in comes with its code.
     EXPECT_EQ(uiNames, (std::set<std::string>{"Apple", "BenQ", "Eizo", "LCD with brightness and gain controls",
-                                              "LCD with brightness control", "Native (video LUT only)", "Other"}));
+                                              "LCD with brightness control", "NEC", "Native (video LUT only)", "Other"}));
     EXPECT_NE(manager.findByUIName("Other"), nullptr) << "the run's fallback";
     setCurrentEizoMonitor(nullptr);
 }

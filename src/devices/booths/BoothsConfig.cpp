@@ -1,9 +1,8 @@
 #include "devices/booths/BoothsConfig.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 
+#include "devices/detail/SetUpJson.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -15,25 +14,10 @@ namespace {
 
 const LogChannel kLog{"devices"};
 
-using Json = nlohmann::json;
-
-// A set-up problem, thrown inside the reader and turned into one Error.
-struct Bad {
-    std::string what;
-};
-
-const Json* member(const Json& object, const char* key, const std::string& where)
-{
-    if (!object.is_object()) throw Bad{where + " is not an object"};
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-std::string text(const Json& value, const std::string& where)
-{
-    if (!value.is_string()) throw Bad{where + " is not a text"};
-    return value.get<std::string>();
-}
+using detail::Json;
+using detail::member;
+using detail::text;
+using Bad = detail::SetUpProblem;
 
 // A path a device is opened by: absolute, one line, no NUL.
 std::string devicePath(const Json& value, const std::string& where)

@@ -7,6 +7,7 @@
 #include "plugins/monitors/GenericMonitors.h"
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
 #include "plugins/monitors/eizo/EizoMonitor.h"
+#include "plugins/monitors/nec/UUPluginMonitor_NEC_LCD.h"
 
 namespace orvane {
 
@@ -22,7 +23,7 @@ const MonitorPluginEntry kMonitorPlugins[] = {
     {"Apple_LCD", createAppleLCD},
     {"Apple_XDR", createAppleLCD},
     {"Eizo_LCD", createEizoLCD},
-    {"NEC_LCD", nullptr},
+    {"NEC_LCD", createNECLCD},
     {"BENQ_LCD", createBENQLCD},
     {"GenericCRT", nullptr},
     {"Quato_LCD", nullptr},
