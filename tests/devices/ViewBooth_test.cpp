@@ -116,6 +116,7 @@ TEST_F(Booths, factory)
         EXPECT_EQ(recordedViewBooth().booth, "Lumisk");
         EXPECT_EQ(recordedViewBooth().lamp, std::string());
     }
+    EXPECT_EQ(peer->received(20, 2000), "<R>\n<1>\n<0>\n<R>\n<1>\n") << "the first booth let go before the second came";
     peer->clearReceived();
     const int recorded = recordedViewBooth().calls;
     viewBoothDevice* same = currentViewBooth();
