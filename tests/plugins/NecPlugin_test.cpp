@@ -318,3 +318,36 @@ TEST_F(NecPlugin, createProcedureAndSetUp)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NecPlugin, portionListsAndTheLateHooks)
+{
+    simulate({necAt(0, 0, "A1")});
+    displayAt(0, 0);
+    ASSERT_EQ(monitor.mConnect(), 0);
+    const std::int32_t values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    sim->clearLogs();
+    const long long before = clock->sleptMilliseconds;
+    ASSERT_EQ(monitor.mSetLUTEx({{values, 0, 0, 8}, {values + 8, 2, 8, 8}}), 0);
+    auto portions = sim->portions(0);
+    ASSERT_EQ(portions.size(), 2u);
+    EXPECT_EQ(portions[1].colour, 3);
+    EXPECT_TRUE(portions[1].last);
+    EXPECT_FALSE(portions[0].last);
+    EXPECT_EQ(clock->sleptMilliseconds - before, 200 + 200 + 2000);
+    sim->clearLogs();
+    sim->failPortion = 2;
+    EXPECT_NE(monitor.mSetLUTEx({{values, 0, 0, 8}, {values + 8, 1, 8, 8}, {values, 2, 0, 8}}), 0);
+    EXPECT_EQ(sim->portions(0).size(), 1u) << "a failed portion ends the list";
+
+    qvlMonitorCallbacks record = presetMonitorCallbacks();
+    monitor.fillInterface(&record);
+    LUTRecord* video = allocLUTRecord(3, 256, 2, 65535);
+    record.calibrationCompleted(video, 0);
+    EXPECT_EQ(monitor.videoLutCopy, nullptr) << "no calibrator: the hook does nothing";
+    freeLUTRecord(video);
+    record.applyGamma(1, 2.2f);
+}
+
+} // namespace
