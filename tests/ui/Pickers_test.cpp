@@ -12,6 +12,8 @@
 #include "foundation/TextConv.h"
 #include "support/TempRoot.h"
 #include "markup/AttributeValues.h"
+#include "markup/UIGroup.h"
+#include "ui/lists/ImageStrip.h"
 #include "ui/layers/PrintFlag.h"
 #include "ui/lists/ColorPickers.h"
 #include "ui/lists/Navigator.h"
@@ -243,6 +245,56 @@ TEST_F(Pickers, dialogsSpacersAndStickers)
     const uiColor before = sticker->mColor;
     sticker->setProperty("color", "red");
     EXPECT_EQ(sticker->mColor, before);
+}
+
+TEST_F(Pickers, aSwatchButtonOpensItsPickerAndTheStripCountsOnlyShownImages)
+{
+    auto group = std::make_shared<qvlUIGroup>(view.master);
+    auto picker = build<qvlUIObjectColorPicker>("<root><HBox x='0' y='100' width='200' height='40' visible='false' "
+                                                "onVisible='shown()'/></root>");
+    picker->mId = "palette";
+    group->addObject(picker, nullptr);
+    auto button = build<qvlUIObjectColorSwatch>("<root><HBox x='0' y='0' width='40' height='20' colorPicker='palette'/>"
+                                                "<colorSwatch x='0' y='0' width='40' height='20' color='red' "
+                                                "onClick='swatch()'/></root>");
+    group->addObject(button, nullptr);
+    button->draw();
+    picker->setVisible(false);
+    EXPECT_TRUE(button->mouseClicked(at(10, 10), true));
+    EXPECT_TRUE(picker->isVisible()) << "the swatch opened its picker";
+    button->setProperty("color", "blue");
+    EXPECT_EQ(button->mSwatch->mColor, parseColor("blue"));
+
+    auto strip = build<qvlUIObjectImageStrip>(
+        "<root><HBox x='0' y='0' width='200' height='20' imageIds='a|b'/><imageCollection>"
+        "<image x='0' y='0' width='16' height='16' onClick='first()'/>"
+        "<image x='0' y='0' width='16' height='16' onClick='second()'/></imageCollection></root>");
+    ASSERT_EQ(strip->mImages.size(), 2u);
+    EXPECT_EQ(strip->mImageNames, (Texts{"a", "b"}));
+    strip->showImages({"b"});
+    strip->mSelectedIndex = 7;
+    strip->draw();
+    strip->mImages[0]->mGeometry.absoluteRect = {0, 0, 16, 16};
+    strip->mImages[1]->mGeometry.absoluteRect = {0, 100, 16, 116};
+    strip->mouseClicked(at(5, 5), true);
+    EXPECT_EQ(strip->mSelectedIndex, 7) << "a hidden image never takes the click";
+    strip->mImages[0]->setVisible(true);
+    strip->mouseClicked(at(5, 5), true);
+    EXPECT_EQ(strip->mSelectedIndex, 0) << "a shown one does";
+}
+
+TEST_F(Pickers, theAnimationKeepsItsBaseAndAnimatedImages)
+{
+    auto animation = build<qvlUIObjectAnimation>(
+        "<root><HBox x='0' y='0' width='40' height='40'/><baseImage x='0' y='0' width='40' height='40'/>"
+        "<animatedImage x='0' y='0' width='40' height='40' source='busy'/></root>");
+    EXPECT_TRUE(animation->mBaseImage);
+    EXPECT_TRUE(animation->mHasAnimation);
+    ASSERT_EQ(animation->mImages.size(), 1u) << "the base image is not one of the box's images";
+    EXPECT_EQ(animation->mAnimatedImage, animation->mImages.front());
+    animation->draw();
+    animation->release();
+    EXPECT_FALSE(animation->mBaseImage);
 }
 
 } // namespace
