@@ -303,6 +303,11 @@ void qvlOSWindowWin32::sendToBottom()
     if (hwnd) platform::setWindowZOrder(hwnd, platform::ZOrder::bottom);
 }
 
+void qvlOSWindowWin32::setForeground()
+{
+    if (hwnd) platform::activateWindow(hwnd);
+}
+
 void qvlOSWindowWin32::maximize()
 {
     if (hwnd) platform::setShowState(hwnd, platform::ShowState::maximized);

@@ -71,6 +71,8 @@ public:
     virtual void setTopMost() {}
     virtual void bringToTop() {}
     virtual void sendToBottom() {}
+    /// Becomes the foreground window.
+    virtual void setForeground() {}
     virtual void maximize() {}
     virtual void minimize() {}
     virtual void restore() {}
@@ -137,6 +139,7 @@ public:
     void setTopMost() override;
     void bringToTop() override;
     void sendToBottom() override;
+    void setForeground() override;
     void maximize() override;
     void minimize() override;
     void restore() override;

@@ -155,6 +155,11 @@ public:
     virtual void checkEnableGLTilesCaching() {}
     virtual void checkRestartGLTilesCaching() {}
     virtual void showInitializingOverlay() {}
+    // TODO(#28): the image drawn in its cell (first: the list's first entry),
+    // its loading state there, and the second source of a comparison.
+    virtual void drawInLayout(bool /*first*/) {}
+    virtual void drawInitialising() {}
+    virtual bool setSecondSource(const std::shared_ptr<qvlImg>& /*second*/) { return false; }
 
     // ---- fields (declaration order of the document) ----
     std::shared_ptr<ImageDocumentView> imageView;

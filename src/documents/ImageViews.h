@@ -85,6 +85,8 @@ public:
     virtual float getZoom() = 0;
     virtual std::array<double, 2> getCenter() = 0;
     virtual float getRotation() = 0;
+    /// The view takes its cell's size in pixels.
+    virtual void resize(int /*width*/, int /*height*/) {}
 };
 
 /// The 3D object view (qvlObjectView) of an image with material effects.

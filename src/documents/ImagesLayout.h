@@ -1,104 +1,256 @@
 #pragma once
 
-// The images layout as the image documents it holds see it: the owner an
-// image redraws through, posts actions to, asks for the session and the
-// viewer's settings, and whose hooks the viewer fills in (panels, controls,
-// the page's spot recalculation). Operations the layout itself does nothing
-// for are empty here, as the layout's hook slots are; the layout and the
-// viewer override them. The download route (positionsLock, holdsImage, the
-// viewer instance) is the LayoutDownloads base.
+// The images of a proof that are on screen at the same time, laid out in a
+// grid in one OpenGL window (qvlImagesLayout). The layout owns its image
+// documents and their grid (LayoutPositions.h), the adapter to its desktop
+// window (LayoutViewDesktop.h), the layer master that draws and routes the
+// user-interface objects over the images, and paints the frames.
 //
-// Threads: the images call these from the viewer thread (set-up, drawing)
-// and from the main thread (deliveries, panel actions), never while they
-// hold their own document lock, except the queries marked "any lock", which
-// must not take positionsLock.
+// The desktop viewer's viewer object derives from the layout; the slots
+// marked as hooks do nothing here and are filled in by the viewer (panels,
+// thumbnails, controls, the page's spot recalculation). A layout is always
+// held by a shared pointer (the viewer is), so it hands out shared and weak
+// pointers to itself; its operations that need them raise bad_weak_ptr
+// otherwise.
+//
+// Threads: frames are painted on the viewer thread (window procedure and
+// redraw requests); deferred actions and deliveries change the layout on
+// the main thread. The image list and the selection are guarded by
+// positionsLock (LayoutPositions.h); layoutLock guards making and releasing
+// the desktop view. The queries the images make while they hold their own
+// lock (marked "any lock") take neither.
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "documents/LayoutDownloads.h"
-#include "spectral/ColorValue.h"
+#include "documents/LayoutOverlays.h"
+#include "documents/LayoutPositions.h"
+#include "foundation/Mutex.h"
+#include "shell/ViewportRect.h"
 
 namespace orvane {
 
-class qvlImg;
+class ColorValue;
+class ProofImage;
 class ViewerParameters;
+class qvlLayerMaster;
+class qvlLayoutViewDesktop;
 
-/// The "Initializing..." overlay over an image's cell while it sets up.
-class ImageStatusOverlay {
+class qvlImagesLayout : public qvlImagesLayoutPositions {
 public:
-    virtual ~ImageStatusOverlay() = default;
-    /// The status text, its text field's too, and the overlay laid out again.
-    virtual void setStatusText(const std::string& text) = 0;
-    /// Takes the overlay out of its layer.
-    virtual void release() = 0;
-};
+    /// The toolkit's drawing of a view's layer master (renderLayersForView):
+    /// (view, offscreen, x, y, width, height, watermark, offsetX, offsetY,
+    /// originX, originY, zoom, dpi, matrix).
+    using OverlayFunction = void (*)(const std::shared_ptr<ShellView>&, bool, int, int, int, int, bool, float, float,
+                                     float, float, float, float, const float*);
+    /// (target, selected image, x, y) for events inside the selected image.
+    using ClickFunction =
+        std::function<void(const std::shared_ptr<void>& target, const std::shared_ptr<qvlImg>& image, int x, int y)>;
 
-/// The tiles-caching progress overlay of an image.
-class ImageProgressOverlay {
-public:
-    virtual ~ImageProgressOverlay() = default;
-    virtual void setIcon(int top, int left, int bottom, int right) = 0;
-    virtual void setShowDownloadIcon(bool show) = 0;
-    virtual void setShowPercentSign(bool show) = 0;
-    /// The UI object's own release from its parent.
-    virtual void release() = 0;
-};
-
-class qvlImagesLayout : public LayoutDownloads {
-public:
+    explicit qvlImagesLayout(ViewerInstancePtr instance = nullptr);
+    /// With a layer master whose view still exists: the teardown first.
     ~qvlImagesLayout() override;
 
-    // ---- the layout's own operations ----
-    /// A redraw on the next idle pass (the layer master's).
-    virtual void setNeedsDisplay() {}
-    /// Queues an action on the layer master; dropped without one.
-    virtual void addDelayedAction(const std::string& /*action*/) {}
-    virtual bool hasLayerMaster() { return false; }
-    /// The cells again, for the paper colour of an image.
-    virtual void computeCellRects(const ColorValue& /*paper*/) {}
-    /// The alert dialog; answers 0.
+    // ---- slots (hooks the viewer fills in unless said otherwise) ----
+    std::shared_ptr<qvlImg> openImage(int cellIndex, int proofIndex, const std::string& url) override;
+    const qvlRect* getGridInfo() override { return &gridInsets; }
+    /// The teardown: callbacks, window, images, layer master.
+    virtual void disableOverdraw();
+    virtual void closeLayoutSelection() {}
+    virtual void refreshNotesPanel() {}
+    virtual void onLayoutCleared() {}
+    virtual std::string getBaseURL() { return baseURL; }
+    virtual void buildImageContextMenu(const std::shared_ptr<qvlImg>& /*image*/) {}
+    virtual void addImageNote(const std::shared_ptr<qvlImg>& /*image*/) {}
+    virtual void refreshDisplayState() {}
+    virtual void initOpenGL();
+    virtual void releaseOpenGL();
+    /// A redraw on the next idle pass (the layer master's). Any lock.
+    virtual void setNeedsDisplay();
+    /// False while rendering is paused or without a desktop view; else the window's answer.
+    virtual bool isUIBusy();
+    virtual void setNeedsDisplayLater();
+    /// Paints one frame; a request that comes while one is drawn only swaps.
+    virtual void renderFrame();
+    /// The progress animation, then isBusy; another frame is asked for while busy.
+    virtual bool animateProgress();
+    /// Steps every image's set-up once; true while any image or the UI has work.
+    virtual bool isBusy();
+    virtual bool renderLayers();
+    virtual bool finishRender();
+    virtual void onIdle() {}
+    virtual void updateViewport();
+    virtual void updateObjectView();
+    virtual void resize(int width, int height);
+    /// True without a desktop view (whatever context is current draws).
+    virtual bool makeCurrentContextGL();
+    virtual void swapBuffersGL();
+    /// One frame's drawing: background, cells, grid lines, veil, read-outs, overlays.
+    virtual void drawLayout();
+    virtual void drawOverlays();
+    /// TODO(#29): the pre-rendered tile cache's progress.
+    virtual void drawCachingProgress() {}
+    /// Copies the "thumbnails" group's rectangle when there is one.
+    virtual bool onThumbnailsChanged(qvlRect* /*rect*/) { return false; }
+    virtual void onThumbnailSelected(const std::shared_ptr<qvlImg>& /*image*/) {}
+    /// Mouse events of the window: the layer master's objects first.
+    virtual void onMouseEvent(int type, int x, int y, int screenX, int screenY);
+    virtual bool onKey(int /*key*/) { return false; }
+    virtual void setPendingCommand(const std::string& /*command*/) {}
+    virtual bool canProceed() { return true; }
+    virtual void openEmailDialog() {}
+
+    // ---- what the images ask of the layout ----
+    /// Queues the action on the layer master; dropped without one. Any lock.
+    virtual void addDelayedAction(const std::string& action);
+    virtual bool hasLayerMaster();
+    /// The cells again within the layout (an image's paper changed).
+    virtual void computeCellRects(const ColorValue& paper);
+    /// TODO(#29): the alert dialog; answers 0.
     virtual int showAlertDialog(const std::string& /*message*/, const std::string& /*title*/, int /*width*/,
                                 int /*height*/, int /*x*/, int /*y*/, const std::string& /*okLabel*/,
                                 const std::string& /*okAction*/)
     {
         return 0;
     }
-    /// A progress overlay on the layout's UI layer master; none without one.
+    /// TODO(#29): a progress object on the layer master; none until then.
     virtual std::shared_ptr<ImageProgressOverlay> createProgressObject() { return nullptr; }
-
-    // ---- state the images read (any lock) ----
-    /// The open session; null without one.
+    /// The open session; null without one. Any lock.
     virtual ViewerParameters* getViewerParameters() { return nullptr; }
-    /// The display id the layout's window records.
-    virtual int getDisplayId() { return 0; }
+    /// The session's proof image at that index, or none.
+    virtual ProofImage* getProofImage(int proofIndex);
+    /// The display id the window records. Any lock.
+    virtual int getDisplayId();
     /// The page has answered a spot recalculation; taking the flag clears it.
     virtual bool takeSpotsUpdated() { return false; }
-    /// Menu settings: the navigation thumbnail, the paper-white background
-    /// of new views, the tiles-caching progress.
     virtual bool navigationMenuSetting() { return false; }
     virtual bool paperWhiteBackgroundSetting() { return false; }
     virtual bool tilesProgressSetting() { return false; }
     /// The viewer's current side panel ("" for none).
     virtual std::string currentPanelName() { return {}; }
-
-    // ---- hooks the viewer fills in ----
-    virtual void updateImageControls() {}
-    virtual void updateZoomMode(const std::shared_ptr<qvlImg>& /*image*/) {}
     virtual void setCPUIndicatorVisible(bool /*visible*/) {}
     virtual void togglePanel(const std::string& /*name*/, bool /*open*/) {}
     virtual void updateFileStatus(bool /*first*/, bool /*second*/) {}
-    /// The current proof image's channel lists, on the selected image.
     virtual void applyHiddenChannels() {}
     virtual void applyOpaqueChannels() {}
     virtual void applyFxChannels() {}
     virtual void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& /*image*/) {}
     virtual void refreshChannelsPanel() {}
-    /// Asks the page to recalculate (or revert) the image's spot colours
-    /// ("updateSpots4Image(" / "revertSpots4Image("); the page answers
-    /// through spotsUpdatedCallback, which sets the spots-updated flag.
+    /// Asks the page to recalculate (or revert) the image's spot colours; the
+    /// page answers through spotsUpdatedCallback.
     virtual void updateSpotsOnPage(const std::shared_ptr<qvlImg>& /*image*/) {}
     virtual void revertSpotsOnPage(const std::shared_ptr<qvlImg>& /*image*/) {}
+    /// The viewer's calibrate-button light for its selected display.
+    virtual void updateCalibrateButtonLight() {}
+    /// The viewer's panels laid out again after a resize.
+    virtual void layoutPanels() {}
+
+    // ---- the image list ----
+    /// Opens the image at url (relative: after the base URL); false for an empty URL.
+    bool loadImageURL(const std::shared_ptr<qvlImg>& image, int proofIndex, const std::string& url);
+    /// The URL itself with "http://", "https://" or "file://", else base URL + url.
+    std::string resolveURL(const std::string& url);
+    void setImageShowMode(int cellIndex, const std::string& mode);
+    void setImageEffectColor(int cellIndex, const std::string& effect, const std::string& colour);
+    bool setSecondSource(int cellIndex, int secondCellIndex);
+    void refreshFileStatus(const std::shared_ptr<qvlImg>& image, int value);
+    bool isViewReady();
+    /// The layer master's viewport record while it and its view live, else the layout's own.
+    qvlViewportRect* getViewport();
+    /// Cell rectangles of the list's entries within (top, left, bottom, right),
+    /// relative to its corner; the images' views take their cells' sizes.
+    std::vector<qvlRect> computeCellRects(double top, double left, double bottom, double right);
+
+    // ---- user-interface actions ----
+    void removeGroupAction(const std::string& groupId);
+    void setCallbackWithOwner(ClickFunction function, const std::shared_ptr<void>& target);
+
+    // ---- window and OpenGL ----
+    /// Makes the desktop view once: full screen on the display or floating.
+    void createDesktopView(int displayIndex, bool fullScreen);
+    /// The layer master of the window with its annotations and UI-objects layers.
+    void buildLayoutContainer();
+    void setHandle(platform::WindowHandle handle);
+    bool showDesktopView();
+    void destroyDesktopView();
+    void setGraphicContext(platform::WindowHandle dc);
+    void setDesktopOffset(double x, double y);
+    /// Closes every image and every notification.
+    void clearContents();
+
+    // ---- information boxes ----
+    void showImageInfo(const InfoBox& box);
+    void dismissNotifications();
+    /// A small box next to (x, y); side "left", "right", "top", "bottom" or "".
+    void showTooltipText(double x, double y, const std::string& text, const std::string& side);
+    void showFullScreenHint();
+
+    // ---- LayoutDownloads ----
+    std::shared_ptr<LayoutImage> drawingImage() override;
+
+    // ---- fields ----
+    /// Used whenever the layer master's view is gone. rect is the drawing
+    /// rectangle, windowRect the full one, hidden: painters leave the GL
+    /// viewport alone.
+    qvlViewportRect ownViewport;
+    std::shared_ptr<ImageProgressOverlay> progressA, progressB;
+    std::shared_ptr<qvlLayoutViewDesktop> desktopView;
+    myMutex layoutLock;
+    std::shared_ptr<qvlLayerMaster> layerMaster;
+    std::string baseURL;
+    OverlayFunction overlayCallback = nullptr;
+    ClickFunction clickCallback;
+    std::weak_ptr<void> clickTarget;
+    bool fullScreenHintPending = false;
+    bool fullScreen = false;
+    std::string resourcesFolder;
+    std::shared_ptr<qvlImg> currentDrawing;
+    std::string defaultCmykProfile = "CGATS21_CRPC6.icc";
+    std::int32_t defaultProfileIntent = 3;
+    /// Top, left, bottom, right insets of the grid inside the layout.
+    qvlRect gridInsets;
+    /// The layout inside the insets, rewritten by every frame.
+    qvlRect innerArea;
+    std::array<float, 2> desktopOffset{0, 0};
+    /// While set renderFrame only swaps and clears it.
+    bool skipDrawing = false;
+    /// The whole layout in window pixels (0, 0, height, width).
+    qvlRect layoutArea;
+    std::array<std::shared_ptr<LayoutColorReadout>, 3> colorReadouts;
+    std::array<float, 3> patchLab{-1, -1, -1};
+    std::array<float, 4> patchCMYK{-1, -1, -1, 1};
+    std::string patchChannelName;
+    std::vector<std::shared_ptr<LayoutNotification>> notifications;
+    /// The viewer's: its selected display and saved floating rectangle.
+    int selectedDisplayIndex = 0;
+    qvlRect savedFloatingRect;
+
+protected:
+    std::shared_ptr<qvlImg> makeCellImage() override;
+    void updateCellRects() override;
+    std::shared_ptr<qvlImagesLayout> self();
+    /// The grid of a frame over the entries: cell rectangles within
+    /// `inner` (empty entries get none), row and column steps.
+    struct Grid {
+        std::vector<qvlRect> cells;
+        int rows = 0, columns = 0;
+        float rowStep = 0, columnStep = 0;
+    };
+    Grid gridOver(const std::vector<std::shared_ptr<qvlImg>>& entries, const qvlRect& inner) const;
+    /// The desktop view's window, or none.
+    std::shared_ptr<class DesktopLayoutWindow> desktopWindow();
 };
+
+/// The process-wide user-interface context the viewer's action handlers and
+/// lists read: the layout container's layer master and resources folder.
+void setMainLayerMaster(const std::shared_ptr<qvlLayerMaster>& master, const std::string& resourcesFolder);
+std::shared_ptr<qvlLayerMaster> mainLayerMaster();
+std::string mainResourcesFolder();
+/// The desktop offset last given to any layout.
+std::array<float, 2> lastDesktopOffset();
 
 } // namespace orvane

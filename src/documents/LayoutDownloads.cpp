@@ -40,6 +40,22 @@ std::string cacheDefeatSuffix()
 
 LayoutDownloads::~LayoutDownloads() = default;
 
+LayoutDownloads::PositionsGuard::PositionsGuard(LayoutDownloads& layout) : myLayout(layout)
+{
+    // Only this thread can have stored its own id, so the test needs no lock.
+    if (myLayout.myPositionsHolder.load() == std::this_thread::get_id()) return;
+    myLayout.positionsLock.lock();
+    myLayout.myPositionsHolder.store(std::this_thread::get_id());
+    myOwns = true;
+}
+
+LayoutDownloads::PositionsGuard::~PositionsGuard()
+{
+    if (!myOwns) return;
+    myLayout.myPositionsHolder.store(std::thread::id());
+    myLayout.positionsLock.unlock();
+}
+
 void LayoutDownloads::fileArrived(ShellDownloadObject& object, const std::string& url, const std::string& path,
                                   int status)
 {
@@ -57,7 +73,7 @@ void LayoutDownloads::deliverStreamedFile(qvlBrowserDownloadObject& request, con
 {
     const std::shared_ptr<fileDownloader> image = request.imageOwner.lock();
     if (!image) return;
-    myMutexLock lock(positionsLock);
+    PositionsGuard lock(*this);
     // A file for an image that has left the layout is dropped.
     if (holdsImage(*image)) image->deliver(request, url, deliveredTilePath(request, *image, tempPath, status));
 }
@@ -65,7 +81,7 @@ void LayoutDownloads::deliverStreamedFile(qvlBrowserDownloadObject& request, con
 void LayoutDownloads::deliverURLNotify(qvlBrowserDownloadObject& request, const std::string& url, int reason)
 {
     const std::shared_ptr<fileDownloader> image = request.imageOwner.lock();
-    myMutexLock lock(positionsLock);
+    PositionsGuard lock(*this);
     if (image && !holdsImage(*image)) return;
     if (request.kind == "tile" || request.kind == "profile") {
         theDownloadQueue().removeObject(&request);

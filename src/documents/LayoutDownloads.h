@@ -10,8 +10,10 @@
 // positionsLock, which the layout also takes while it changes its images;
 // downloadToPath runs on the viewer thread or the main thread.
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "documents/FileDownloader.h"
 #include "foundation/Mutex.h"
@@ -59,6 +61,24 @@ public:
     void urlNotified(ShellDownloadObject& object, const std::string& url) override;
 
     myMutex positionsLock;
+
+    /// Holds positionsLock for a scope. A thread that holds it already goes
+    /// on without locking again: a delivery calls an image, the image calls
+    /// its layout, and the layout's own operations call each other.
+    class PositionsGuard {
+    public:
+        explicit PositionsGuard(LayoutDownloads& layout);
+        ~PositionsGuard();
+        PositionsGuard(const PositionsGuard&) = delete;
+        PositionsGuard& operator=(const PositionsGuard&) = delete;
+
+    private:
+        LayoutDownloads& myLayout;
+        bool myOwns = false;
+    };
+
+private:
+    std::atomic<std::thread::id> myPositionsHolder{};
 };
 
 /// The layer master's download callback of a layout: folder + the URL's file

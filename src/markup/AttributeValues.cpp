@@ -338,6 +338,11 @@ uiColor parseColorString(const std::string& text)
 
 uiColor parseColor(const std::string& text) { return parseColorString(text); }
 
+int scanColourPattern(std::string_view text, const char* pattern, float* out)
+{
+    return scanColour(text, pattern, out);
+}
+
 void parseAnnotationColor(const std::string& text, float& red, float& green, float& blue)
 {
     const uiColor colour = parseColor(text);

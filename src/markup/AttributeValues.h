@@ -11,6 +11,7 @@
 // numbers count as 0, unknown colours as transparent black.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <libxml/tree.h>
@@ -68,6 +69,11 @@ uiColor parseColorString(const std::string& text);
 void parseAnnotationColor(const std::string& text, float& red, float& green, float& blue);
 /// "rgba(r,g,b,a)" with each component times 255 cut to an integer.
 std::string writeColorRGBA(float red, float green, float blue, float alpha);
+/// sscanf of a pattern of literal characters, "%f" and "%%" as the C library
+/// reads it ("%f" and "%%" skip blanks first) in the "C" locale; the numbers
+/// go to `out` (one per "%f"). Answers how many were converted before the
+/// first mismatch; a number beyond a float reads as infinity.
+int scanColourPattern(std::string_view text, const char* pattern, float* out);
 
 // -- action strings: name(arguments) ----------------------------------------
 

@@ -147,6 +147,9 @@ bool setRoundShape(WindowHandle window, int cornerWidth, int cornerHeight);
 
 enum class ZOrder { topMost, notTopMost, top, bottom };
 bool setWindowZOrder(WindowHandle window, ZOrder order);
+/// Asks for the window to become the foreground window (_NET_ACTIVE_WINDOW)
+/// and raises it.
+bool activateWindow(WindowHandle window);
 enum class ShowState { maximized, minimized, restored };
 bool setShowState(WindowHandle window, ShowState state);
 bool setWindowTitle(WindowHandle window, const std::string& title);

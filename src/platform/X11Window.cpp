@@ -982,4 +982,23 @@ int windowDepth(WindowHandle window)
     return state ? state->depth : 0;
 }
 
+bool activateWindow(WindowHandle window)
+{
+    Display* display = x11Display();
+    if (!display || !isWindow(window)) return false;
+    // The EWMH request a window manager acts on (source 1: an application);
+    // without one the raise is all that happens.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = x11Atom(display, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XRaiseWindow(display, Window(window));
+    XFlush(display);
+    return true;
+}
+
 } // namespace orvane::platform

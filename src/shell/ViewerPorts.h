@@ -238,6 +238,8 @@ struct ToolkitServices {
     std::function<void()> toolkitEventsStep;
     /// Closes every native text-input window (a click on a panel does).
     std::function<void()> closeAllInputWindows;
+    /// Takes a closing view's window out of the input toolkit's running loop.
+    std::function<void()> removeFromRunningLoop;
 };
 void setToolkitServices(ToolkitServices services);
 ToolkitServices toolkitServices();

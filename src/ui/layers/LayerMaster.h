@@ -201,6 +201,10 @@ public:
     void dropTooltip() override;
 
     myLogger& logger() { return mLog; }
+    /// Held while the main-thread event callback is called or changed.
+    myMutex& eventLock() { return mRedrawLock; }
+    /// Held while a view's layouts take their masters down.
+    myMutex& renderLock() { return mRenderLock; }
 
 private:
     void deliver(std::string& action, const Slot<ActionFunction>& receiver);
@@ -239,6 +243,7 @@ private:
     Slot<EventFunction> mMainThreadEvent;
     Slot<EventFunction> mSharedMainThreadEvent;
     myMutex mRedrawLock;
+    myMutex mRenderLock;
     // Written by any thread, read by the idle pass.
     std::atomic<bool> mNeedsDisplay{false};
     std::atomic<bool> mNeedsDisplayLater{false};

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ui/detail/GL.h"
+#include "ui/layers/Layer.h"
 #include "ui/detail/GLState.h"
 #include "ui/objects/UIScale.h"
 
@@ -39,5 +40,12 @@ void setGLViewportFromRect(const qvlViewportRect& record, const qvlRect& rect)
 }
 
 void setGLViewportFromBounds(const qvlViewportRect& record) { setGLViewportFromRect(record, record.rect); }
+
+void setFromLayer(qvlViewportRect& record, const std::shared_ptr<qvlLayer>& layer)
+{
+    if (!layer) return;
+    record.rect = layer->getRect();
+    if (record.windowRect.right - record.windowRect.left == 0) record.windowRect = record.rect;
+}
 
 } // namespace orvane

@@ -1,0 +1,311 @@
+// The frames of the images layout: background, cells, grid lines, veil,
+// read-outs and overlays, the per-frame work that keeps loading images
+// moving, and the short information boxes over the layout.
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "documents/ImageDocument.h"
+#include "documents/ImagesLayout.h"
+#include "documents/LayoutViewDesktop.h"
+#include "foundation/Path.h"
+#include "foundation/TextConv.h"
+#include "markup/MarkupWriter.h"
+#include "markup/UIGroup.h"
+#include "shell/ViewerInstance.h"
+#include "tiles/QVLImage.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/layers/Viewport.h"
+#include "ui/objects/UIScale.h"
+#include "ui/text/Fonts.h"
+
+namespace orvane {
+
+namespace {
+
+/// Counts the frames that animate the progress objects. Atomic only so that
+/// two layouts painting at once do not race; no order is needed.
+std::atomic<int> theFrameCounter{0};
+
+constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+/// Images that were never opened (fillers, a drag's placeholder) have no
+/// set-up to step: stepping them would keep the layout asking for frames.
+bool hasSource(const qvlImg& image) { return !image.filler && !image.cacheFolder.empty(); }
+
+QVLImage* tiledImage(const qvlImg& image) { return image.imageView ? image.imageView->getImage() : nullptr; }
+
+} // namespace
+
+void qvlImagesLayout::renderFrame()
+{
+    if (skipDrawing) {
+        swapBuffersGL();
+        skipDrawing = false;
+        return;
+    }
+    if ((!desktopView && windowHandle == 0) || !makeCurrentContextGL()) return;
+    skipDrawing = true;
+    drawLayout();
+    swapBuffersGL();
+    skipDrawing = false;
+    animateProgress();
+}
+
+void qvlImagesLayout::drawLayout()
+{
+    if (desktopView) {
+        const std::shared_ptr<DesktopLayoutWindow> w = desktopWindow();
+        if (checkMemory(w.get())) return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if (viewerPauses().renderingPaused) {
+        glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    if (fullScreenHintPending) {
+        fullScreenHintPending = false;
+        showFullScreenHint();
+    }
+
+    const double height = layoutArea.height(), width = layoutArea.width();
+    qvlViewportRect* record = getViewport();
+    record->windowRect = {0, 0, height, width};
+    innerArea = {gridInsets.top, gridInsets.left, height - gridInsets.bottom, width - gridInsets.right};
+    record->rect = innerArea;
+
+    const uiColor background = parseColor(getThemeColor(0));
+    setGLViewportForRect(*record, record->windowRect);
+    glClearColor(background.red, background.green, background.blue, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const std::vector<std::shared_ptr<qvlImg>> entries = imagesSnapshot();
+    const Grid grid = gridOver(entries, {0, 0, height, width});
+    {
+        // insertImage reads the cells on the main thread.
+        PositionsGuard lock(*this);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i]) entries[i]->imageRect = grid.cells[i];
+    }
+
+    const std::shared_ptr<qvlImagesLayout> me = self();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::shared_ptr<qvlImg>& image = entries[i];
+        if (!image) continue;
+        if (image->owner.lock() != me) image->owner = me;
+        if (image->setupState == 14) {
+            currentDrawing = image;
+            image->drawInLayout(i == 0);
+        } else {
+            image->drawInitialising();
+        }
+    }
+    glPopAttrib();
+    currentDrawing.reset();
+
+    const float innerHeight = float(innerArea.height()), innerWidth = float(innerArea.width());
+    const bool lines = grid.rows > 0 || grid.columns > 0;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    if (lines && innerWidth > 0 && innerHeight > 0) {
+        setGLViewportForRect(*record, innerArea);
+        glDisable(GL_TEXTURE_2D);
+        glColor3f(0.5f, 0.5f, 0.5f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glLineWidth(1);
+        // y is not turned: the first row's line lies on the viewport's lower edge.
+        const auto vertex = [&](double x, double y) {
+            glVertex2d(2 * x / innerWidth - 1, 2 * y / innerHeight - 1);
+        };
+        glBegin(GL_LINES);
+        for (int i = 0; i < grid.rows; ++i) {
+            vertex(innerArea.left, i * grid.rowStep);
+            vertex(innerArea.right, i * grid.rowStep);
+        }
+        for (int j = 0; j < grid.columns; ++j) {
+            vertex(innerArea.left + j * grid.columnStep, 0);
+            vertex(innerArea.left + j * grid.columnStep, innerArea.bottom);
+        }
+        glEnd();
+    }
+    if (veiled) {
+        glDisable(GL_TEXTURE_2D);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1, 1, 1, 0.5f);
+        glBegin(GL_QUADS);
+        glVertex3f(-1, -1, 0);
+        glVertex3f(1, -1, 0);
+        glVertex3f(1, 1, 0);
+        glVertex3f(-1, 1, 0);
+        glEnd();
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+
+    for (const auto& readout : colorReadouts)
+        if (readout) readout->measure(3);
+    onThumbnailSelected(getSelected());
+    record->rect = record->windowRect;
+    drawOverlays();
+}
+
+void qvlImagesLayout::drawOverlays()
+{
+    if (overlayCallback) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        if (const std::shared_ptr<LayoutDownloads> me = LayoutDownloads::weak_from_this().lock()) {
+            const std::shared_ptr<ShellView> view = std::static_pointer_cast<qvlImagesLayout>(me);
+            // The frame the layers draw in is the whole layout.
+            overlayCallback(view, false, 0, 0, truncToInt(layoutArea.width()), truncToInt(layoutArea.height()),
+                            !canProceed(), 0, 0, 0, 0, 1.0f, 72.0f, kIdentity);
+        }
+        for (const auto& notification : notifications) notification->draw();
+        glPopAttrib();
+    }
+    drawCachingProgress();
+    const qvlRect rect = getViewport()->rect;
+    if (progressA) progressA->drawPercent(rect);
+    if (progressB) progressB->drawPercent(rect);
+}
+
+bool qvlImagesLayout::animateProgress()
+{
+    if (progressB) {
+        const int step = (theFrameCounter.fetch_add(1, std::memory_order_relaxed) + 1) / 10;
+        if (progressA) progressA->animate(step);
+        progressB->animate(step);
+    }
+    const bool busy = isBusy();
+    if (busy && layerMaster) {
+        layerMaster->setNeedsDisplay();
+        layerMaster->setNeedsDisplayLater();
+    }
+    return busy;
+}
+
+bool qvlImagesLayout::isBusy()
+{
+    bool busy = false;
+    for (const auto& image : imagesSnapshot()) {
+        if (!image || !hasSource(*image)) continue;
+        bool imageBusy = image->stepSetup();
+        if (!imageBusy)
+            if (QVLImage* tiled = tiledImage(*image)) imageBusy = !tiled->pendingTiles.empty();
+        busy = busy || imageBusy;
+    }
+    const bool layers = renderLayers();
+    return busy || layers;
+}
+
+bool qvlImagesLayout::renderLayers()
+{
+    const std::shared_ptr<qvlLayerMaster> master = layerMaster;
+    if (!master) return false;
+    makeCurrentContextGL();
+    bool result = master->processTextureRequests();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (const auto& image : imagesSnapshot()) {
+        if (!image || !image->imageView || image->setupState != 14) continue;
+        if (const auto own = image->layerMaster.lock())
+            if (own->processTextureRequests()) result = true;
+    }
+    finishRender();
+    glPopAttrib();
+    return result;
+}
+
+bool qvlImagesLayout::finishRender()
+{
+    for (const auto& image : imagesSnapshot()) {
+        if (!image || !image->imageView || image->setupState != 14 || image->layerMaster.expired()) continue;
+        QVLImage* tiled = tiledImage(*image);
+        if (tiled && !tiled->pendingTiles.empty()) tiled->renderPendingTiles();
+    }
+    return true;
+}
+
+// --- information boxes --------------------------------------------------------------
+
+void qvlImagesLayout::showImageInfo(const InfoBox& box)
+{
+    if (!layerMaster) return;
+    const NotificationFactory factory = notificationFactory();
+    std::shared_ptr<LayoutNotification> notification = factory ? factory(layerMaster) : nullptr;
+    if (!notification) return;
+    notifications.push_back(notification);
+    notification->show(box);
+}
+
+void qvlImagesLayout::dismissNotifications()
+{
+    for (const auto& notification : notifications) notification->close();
+    notifications.clear();
+}
+
+void qvlImagesLayout::showTooltipText(double x, double y, const std::string& text, const std::string& side)
+{
+    const int size = ui::uiScaleInt(10);
+    const std::u16string wide = utf8ToUtf16(text);
+    const double w = double(measureTextWidth(getCachedFont(size, false, false), wide.c_str(), true)) + 6;
+    double left = x, top = y;
+    if (side == "left") {
+        left = x - w;
+    } else if (side == "right") {
+        left = x + w;
+    } else if (side == "top") {
+        top = y - (size + 16);
+    } else if (side == "bottom") {
+        top = y + 10;
+    } else if (side.empty()) {
+        const qvlRect& full = getViewport()->windowRect;
+        top = y < full.top + full.height() / 4 ? y + 17 : y - (size + 16);
+        if (left > full.right - w) left = full.right - w;
+        top = std::max(top, full.top) + 2;
+    }
+    dismissNotifications();
+    InfoBox box;
+    box.rect = {top, left, top + size + 6, left + w};
+    box.text = text;
+    box.fontSize = size;
+    box.textColour = {0.1f, 0.1f, 0.1f, 1};
+    box.background = {1, 1, 0.6f, 1};
+    box.border = {0.5f, 0.5f, 0.5f, 1};
+    box.opacity = 242;
+    box.seconds = 3.0f;
+    box.cornerSize = 0;
+    showImageInfo(box);
+}
+
+void qvlImagesLayout::showFullScreenHint()
+{
+    const double h = layoutArea.height() - gridInsets.top - gridInsets.bottom;
+    const double w = layoutArea.width() - gridInsets.left - gridInsets.right;
+    InfoBox box;
+    const double top = gridInsets.top + h / 2 - 25, left = gridInsets.left + w / 2 - 300;
+    box.rect = {top, left, top + 50, left + 600};
+    box.text = "Press ESC to exit the Full Screen mode";
+    box.fontSize = 30;
+    box.textColour = {0.2f, 0.2f, 0.2f, 1};
+    box.background = {1, 1, 1, 0.4f};
+    box.border = {0.2f, 0.2f, 0.2f, 0.6f};
+    box.opacity = 200;
+    box.seconds = 5.0f;
+    box.cornerSize = 16;
+    showImageInfo(box);
+}
+
+} // namespace orvane
