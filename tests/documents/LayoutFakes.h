@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "DocumentFakes.h"
+#include "colour/DisplayList.h"
+#include "colour/OSWindow.h"
+#include "documents/LayoutViewDesktop.h"
+#include "platform/FakeDisplays.h"
 #include "documents/ImageDocument.h"
 #include "documents/ImagesLayout.h"
 #include "session/ProofImage.h"
@@ -38,6 +42,12 @@ public:
     void refreshDisplayState() override { calls.push_back("refreshDisplayState"); }
     void updateCalibrateButtonLight() override { calls.push_back("updateCalibrateButtonLight"); }
     void layoutPanels() override { calls.push_back("layoutPanels"); }
+    void onMouseEvent(int type, int x, int y, int screenX, int screenY) override
+    {
+        calls.push_back("mouse " + std::to_string(type) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+                        std::to_string(screenX) + "," + std::to_string(screenY));
+        qvlImagesLayout::onMouseEvent(type, x, y, screenX, screenY);
+    }
 
     ProofImage& addProofImage(std::int32_t id, bool clone = false)
     {
@@ -89,6 +99,136 @@ public:
             if (c == call) return true;
         return false;
     }
+};
+
+/// The layout's desktop window as a recorder of what it is asked, with an
+/// OS window that is never created (its geometry fields only).
+class RecordingWindow : public DesktopLayoutWindow {
+public:
+    explicit RecordingWindow(std::vector<std::string>& log) : calls(log) {}
+    std::vector<std::string>& calls;
+    qvlOSWindowWin32 os;
+    bool withOSWindow = true;
+    bool uiBusy = false;
+    std::weak_ptr<qvlImagesLayout> layout;
+    std::weak_ptr<void> mouseOwner;
+    MouseFunction mouse;
+    platform::WindowHandle handle = 0x51;
+
+    DialogOwner ownerWindow() const override { return nullptr; }
+    void setSupportFolder(const std::string& folder) override { calls.push_back("setSupportFolder " + folder); }
+    qvlOSWindow* getOSWindow() override { return withOSWindow ? &os : nullptr; }
+    platform::WindowHandle getWindowHandle() override { return handle; }
+    void show(bool visible) override { calls.push_back(std::string("show ") + (visible ? "1" : "0")); }
+    void setMouseCallback(std::shared_ptr<void> owner, MouseFunction function) override
+    {
+        calls.push_back("setMouseCallback");
+        mouseOwner = owner;
+        mouse = std::move(function);
+    }
+    bool initializeGL() override
+    {
+        calls.push_back("initializeGL");
+        return true;
+    }
+    void installWindowProcedure(bool flag) override
+    {
+        calls.push_back(std::string("installWindowProcedure ") + (flag ? "1" : "0"));
+    }
+    void reinstallWindowProcedure() override { calls.push_back("reinstallWindowProcedure"); }
+    void requestRedraw() override { calls.push_back("requestRedraw"); }
+    bool invalidate() override
+    {
+        calls.push_back("invalidate");
+        return true;
+    }
+    int getMonitorIndex() override { return 1; }
+    bool hasLayout() override { return !layout.expired(); }
+    void setLayout(const std::shared_ptr<qvlImagesLayout>& l, bool flag) override
+    {
+        calls.push_back(std::string("setLayout ") + (flag ? "1" : "0"));
+        layout = l;
+    }
+    void setOwnerLayout(const std::shared_ptr<qvlImagesLayout>& l) override
+    {
+        calls.push_back("setOwnerLayout");
+        layout = l;
+    }
+    void setOnDisplay(int index) override { calls.push_back("setOnDisplay " + std::to_string(index)); }
+    void setView(double top, double left, double bottom, double right, int style) override
+    {
+        calls.push_back("setView " + std::to_string(int(top)) + "," + std::to_string(int(left)) + "," +
+                        std::to_string(int(bottom)) + "," + std::to_string(int(right)) + " " + std::to_string(style));
+        os.x = int(left);
+        os.y = int(top);
+        os.width = int(right - left);
+        os.height = int(bottom - top);
+    }
+    void setDisplayRect(double x, double y) override
+    {
+        calls.push_back("setDisplayRect " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+    void setIcon(const std::string& path) override { calls.push_back("setIcon " + path); }
+    void setFloatingHint(bool floating) override
+    {
+        calls.push_back(std::string("setFloatingHint ") + (floating ? "1" : "0"));
+    }
+    bool makeCurrent() override { return true; }
+    void swapBuffers() override { calls.push_back("swapBuffers"); }
+    void releaseOpenGL() override { calls.push_back("releaseOpenGL"); }
+    void setGraphicContext(platform::WindowHandle dc) override { calls.push_back("setGraphicContext " + std::to_string(dc)); }
+    void resizeView(int width, int height) override
+    {
+        calls.push_back("resizeView " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    bool isUIBusy() override { return uiBusy; }
+    void close(bool destroy) override { calls.push_back(std::string("close ") + (destroy ? "1" : "0")); }
+};
+
+/// Desktop windows made as recorders while it lives; all write into `calls`
+/// (or into `log` when given, to see their calls among a layout's).
+struct RecordingWindows {
+    std::vector<std::string> ownCalls;
+    std::vector<std::string>& calls;
+    std::vector<std::shared_ptr<RecordingWindow>> made;
+    bool withOSWindow = true;
+    explicit RecordingWindows(std::vector<std::string>* log = nullptr) : calls(log ? *log : ownCalls)
+    {
+        setDesktopWindowFactory([this](const ViewerInstancePtr&) {
+            made.push_back(std::make_shared<RecordingWindow>(calls));
+            made.back()->withOSWindow = withOSWindow;
+            return made.back();
+        });
+    }
+    ~RecordingWindows() { setDesktopWindowFactory({}); }
+    bool has(const std::string& call) const
+    {
+        for (const auto& c : calls)
+            if (c == call) return true;
+        return false;
+    }
+};
+
+/// Displays of the given rectangles (x, y, width, height; the first primary)
+/// while it lives.
+class FakeDisplays {
+public:
+    explicit FakeDisplays(std::initializer_list<std::array<int, 4>> rects)
+    {
+        std::vector<platform::DisplayHead> heads;
+        std::uint64_t id = 11;
+        for (const auto& r : rects)
+            heads.push_back(platform::FakeDisplayBackend::head(id++, r[0], r[1], r[2], r[3], heads.empty()));
+        platform::setDisplayBackend(std::make_shared<platform::FakeDisplayBackend>(std::move(heads)));
+        getDisplayList().refresh(true);
+    }
+    ~FakeDisplays()
+    {
+        platform::setDisplayBackend(nullptr);
+        getDisplayList().refresh(true);
+    }
+    FakeDisplays(const FakeDisplays&) = delete;
+    FakeDisplays& operator=(const FakeDisplays&) = delete;
 };
 
 inline std::shared_ptr<TestLayout> makeTestLayout() { return std::make_shared<TestLayout>(); }
