@@ -118,7 +118,7 @@ public:
 
     // ---- set-up ----
     /// One state a frame; true while busy.
-    bool stepSetup();
+    virtual bool stepSetup();
     bool setupProviderAndImage(const std::shared_ptr<qvlImagesLayout>& owner);
     void restartSetup();
     void saveViewValues();

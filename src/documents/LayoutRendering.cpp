@@ -122,9 +122,11 @@ void qvlImagesLayout::drawLayout()
         glColor3f(0.5f, 0.5f, 0.5f);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         glLineWidth(1);
-        // y is not turned: the first row's line lies on the viewport's lower edge.
+        // y is not turned: the first row's line lies on the viewport's lower
+        // edge. Half a pixel in, so that the edge lines land on the first row
+        // and column rather than between them and the window's border.
         const auto vertex = [&](double x, double y) {
-            glVertex2d(2 * x / innerWidth - 1, 2 * y / innerHeight - 1);
+            glVertex2d(2 * (x + 0.5) / innerWidth - 1, 2 * (y + 0.5) / innerHeight - 1);
         };
         glBegin(GL_LINES);
         for (int i = 0; i < grid.rows; ++i) {

@@ -201,6 +201,17 @@ Picture magnifier()
     return p;
 }
 
+// The viewer window's icon: a proof sheet with its colour bar.
+Picture windowIcon()
+{
+    Picture p(64, 64);
+    p.paint(box(8, 4, 56, 60), {240, 240, 236, 255});
+    const Rgba inks[] = {{0, 160, 230, 255}, {230, 0, 126, 255}, {255, 230, 0, 255}, {30, 30, 30, 255}};
+    for (int i = 0; i < 4; ++i) p.paint(box(12 + 10 * i, 48, 21 + 10 * i, 55), inks[i]);
+    p.paint(disc(32, 26, 14), {20, 60, 140, 255});
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -232,6 +243,7 @@ int main(int argc, char** argv)
     ok = ok && writePng(assets / "toolbar" / "arrow_down_small.png", arrowDown({60, 60, 60, 255})) &&
          writePng(assets / "toolbar" / "arrow_down_small_lit.png", arrowDown({40, 120, 220, 255})) &&
          writePng(assets / "toolbar" / "search.png", magnifier());
+    ok = ok && writePng(assets / "toolbar" / "icon.png", windowIcon());
     if (!ok) {
         std::fprintf(stderr, "orvane-ui-assets: cannot write into %s\n", assets.string().c_str());
         return 1;
