@@ -225,6 +225,8 @@ public:
     std::array<float, 4> patchCMYK{-1, -1, -1, 1};
     std::string patchChannelName;
     std::vector<std::shared_ptr<LayoutNotification>> notifications;
+    /// The desktop rectangle the desktop window last gave.
+    qvlRect desktopRect;
     /// The viewer's: its selected display and saved floating rectangle.
     int selectedDisplayIndex = 0;
     qvlRect savedFloatingRect;

@@ -7,6 +7,7 @@
 #include "colour/DisplayList.h"
 #include "colour/OSWindow.h"
 #include "documents/ImagesLayout.h"
+#include "documents/ViewerDesktopWindow.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
@@ -17,7 +18,8 @@ namespace orvane {
 namespace {
 
 std::mutex theFactoryMutex;
-DesktopWindowFactory theFactory;
+// The viewer's desktop window unless a test installs another.
+DesktopWindowFactory theFactory = makeViewerDesktopWindow;
 
 /// left <= value < right: a rectangle whose far edge equals the bounds' is outside.
 bool within(double value, double low, double high) { return low <= value && value < high; }

@@ -9,8 +9,9 @@
 // display the window is on and the layout's rectangle after a resize.
 //
 // The window (DesktopLayoutWindow) is the desktop viewer's desktop image
-// window; the viewer installs its factory. Until one is installed the view
-// has no window and every forward does nothing.
+// window (ViewerDesktopWindow.h) unless another factory is installed; a
+// factory that makes none leaves the view without a window, and every
+// forward then does nothing.
 //
 // Ownership: the layout holds its view, the view its window and, until the
 // layout destroys the view, the layout (destroyDesktopView breaks the cycle).

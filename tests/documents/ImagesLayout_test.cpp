@@ -219,6 +219,7 @@ TEST(ImagesLayout, windowOperationsWithoutAWindow)
     EXPECT_FALSE(layout->isUIBusy());
 
     // An adapter whose window could not be made: each says so.
+    test::NoDesktopWindows none;
     layout->createDesktopView(0, false);
     ASSERT_TRUE(layout->desktopView);
     EXPECT_FALSE(layout->desktopView->window);

@@ -192,6 +192,7 @@ struct RecordingWindows {
     std::vector<std::string>& calls;
     std::vector<std::shared_ptr<RecordingWindow>> made;
     bool withOSWindow = true;
+    DesktopWindowFactory previous = desktopWindowFactory();
     explicit RecordingWindows(std::vector<std::string>* log = nullptr) : calls(log ? *log : ownCalls)
     {
         setDesktopWindowFactory([this](const ViewerInstancePtr&) {
@@ -200,7 +201,7 @@ struct RecordingWindows {
             return made.back();
         });
     }
-    ~RecordingWindows() { setDesktopWindowFactory({}); }
+    ~RecordingWindows() { setDesktopWindowFactory(previous); }
     bool has(const std::string& call) const
     {
         for (const auto& c : calls)
@@ -229,6 +230,16 @@ public:
     }
     FakeDisplays(const FakeDisplays&) = delete;
     FakeDisplays& operator=(const FakeDisplays&) = delete;
+};
+
+/// No desktop window can be made while it lives.
+struct NoDesktopWindows {
+    DesktopWindowFactory previous = desktopWindowFactory();
+    NoDesktopWindows()
+    {
+        setDesktopWindowFactory([](const ViewerInstancePtr&) { return std::shared_ptr<DesktopLayoutWindow>(); });
+    }
+    ~NoDesktopWindows() { setDesktopWindowFactory(previous); }
 };
 
 inline std::shared_ptr<TestLayout> makeTestLayout() { return std::make_shared<TestLayout>(); }

@@ -12,12 +12,15 @@
 
 #include "LayoutFakes.h"
 #include "documents/LayoutOverlays.h"
+#include "documents/ViewerDesktopWindow.h"
 #include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "shell/ViewerInstance.h"
 #include "support/PngFile.h"
 #include "ui/layers/BaseGL.h"
 #include "ui/layers/LayerMaster.h"
+#include "viewer/DesktopView.h"
+#include "viewer/DesktopViewWndProc.h"
 
 using namespace orvane;
 using orvane::test::FakeDisplays;
@@ -159,7 +162,7 @@ protected:
         viewerPauses().renderingPaused = false;
         setNotificationFactory({});
         layout->disableOverdraw();
-        setDesktopWindowFactory({});
+        setDesktopWindowFactory(previous);
     }
 
     std::shared_ptr<PaintedImage> put(int row, int column)
@@ -190,6 +193,7 @@ protected:
     }
 
     FakeDisplays displays{{{0, 0, 1920, 1080}}};
+    DesktopWindowFactory previous = desktopWindowFactory();
     std::shared_ptr<TestLayout> layout = test::makeTestLayout();
     std::shared_ptr<GLTestWindow> window;
 };
@@ -356,4 +360,43 @@ TEST_F(LayoutRendering, notificationsDrawAfterTheLayersInTheirOrderAndTooltipsSt
     EXPECT_DOUBLE_EQ(hint.rect.top, kHeight / 2 - 25);
     EXPECT_DOUBLE_EQ(hint.rect.left, kWidth / 2 - 300);
     EXPECT_EQ(hint.cornerSize, 16);
+}
+
+TEST(LayoutOnTheViewerWindow, theDesktopViewersWindowShowsTheLayout)
+{
+    FakeDisplays displays({{0, 0, 1920, 1080}});
+    auto layout = test::makeTestLayout();
+    layout->savedFloatingRect = {100, 100, 400, 500};
+    layout->createDesktopView(0, false);
+    ASSERT_TRUE(layout->desktopView);
+    const auto view = viewOfDesktopWindow(layout->desktopView->window);
+    ASSERT_TRUE(view) << "the desktop viewer's window by default";
+    const pf::WindowHandle handle = layout->windowHandle;
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(view->getWindowHandle(), handle);
+    const DesktopViewWindowRecord* record = desktopViewWindowRecord(handle);
+    ASSERT_TRUE(record && record->layout) << "the window procedure serves the layout";
+    EXPECT_EQ(record->layout->windowHandle(), handle);
+    ASSERT_TRUE(view->getOSWindow());
+    EXPECT_EQ(view->getOSWindow()->getWidth(), 1200);
+
+    ASSERT_TRUE(layout->showDesktopView());
+    layout->desktopView->resize(1200, 800);
+    auto image = std::make_shared<PaintedImage>(layout);
+    image->cacheFolder = "/tmp/opened";
+    image->setupState = 14;
+    layout->images.push_back(image);
+    layout->images.push_back(nullptr);
+    layout->renderFrame();
+    EXPECT_EQ(image->draws, 1);
+    const auto shown = pf::readPixels(handle, 600, 400, 1, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(near(shown[0] & 0xFFFFFF, 0xFF0000)) << std::hex << shown[0];
+
+    // The window's messages reach the layout through the binding.
+    record->layout->mouseEvent(2, 10, 20, 110, 120);
+    EXPECT_TRUE(layout->called("mouse 2 10,20 110,120"));
+
+    layout->disableOverdraw();
+    EXPECT_FALSE(layout->desktopView);
 }
