@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "GLTestWindow.h"
 #include "LayoutFakes.h"
 #include "documents/LayoutOverlays.h"
 #include "documents/ViewerDesktopWindow.h"
@@ -24,71 +25,13 @@
 
 using namespace orvane;
 using orvane::test::FakeDisplays;
+using orvane::test::GLTestWindow;
 using orvane::test::TestLayout;
 namespace pf = orvane::platform;
 
 namespace {
 
 constexpr int kWidth = 200, kHeight = 100;
-
-/// The layout's desktop window for drawing: a platform window of the
-/// toolkit's GL format with a context of its own.
-class GLTestWindow : public DesktopLayoutWindow {
-public:
-    GLTestWindow() : gl(nullptr)
-    {
-        pf::WindowStyle style;
-        style.glFormat = pf::GLFormat::basic;
-        window = pf::createWindow(style, 0, 0, 0, kWidth, kHeight);
-        if (window) pf::showWindow(window, true);
-    }
-    ~GLTestWindow() override
-    {
-        gl.releaseOpenGL();
-        if (window) pf::destroyWindow(window);
-    }
-
-    pf::WindowHandle window = 0;
-    qvlBaseGL gl;
-    int swaps = 0;
-    std::weak_ptr<qvlImagesLayout> layout;
-
-    DialogOwner ownerWindow() const override { return nullptr; }
-    void setSupportFolder(const std::string&) override {}
-    qvlOSWindow* getOSWindow() override { return nullptr; }
-    pf::WindowHandle getWindowHandle() override { return window; }
-    void show(bool) override {}
-    void setMouseCallback(std::shared_ptr<void>, MouseFunction) override {}
-    bool initializeGL() override
-    {
-        gl.initializeGL(window);
-        return gl.getContext() != 0;
-    }
-    void installWindowProcedure(bool) override {}
-    void reinstallWindowProcedure() override {}
-    void requestRedraw() override {}
-    bool invalidate() override { return true; }
-    int getMonitorIndex() override { return 0; }
-    bool hasLayout() override { return !layout.expired(); }
-    void setLayout(const std::shared_ptr<qvlImagesLayout>& l, bool) override { layout = l; }
-    void setOwnerLayout(const std::shared_ptr<qvlImagesLayout>& l) override { layout = l; }
-    void setOnDisplay(int) override {}
-    void setView(double, double, double, double, int) override {}
-    void setDisplayRect(double, double) override {}
-    void setIcon(const std::string&) override {}
-    void setFloatingHint(bool) override {}
-    bool makeCurrent() override { return gl.makeCurrent(); }
-    void swapBuffers() override
-    {
-        ++swaps;
-        gl.swapBuffers();
-    }
-    void releaseOpenGL() override { gl.releaseOpenGL(); }
-    void setGraphicContext(pf::WindowHandle dc) override { gl.setDC(dc); }
-    void resizeView(int, int) override {}
-    bool isUIBusy() override { return false; }
-    void close(bool) override {}
-};
 
 /// An image that fills its cell with a colour when drawn, and counts its
 /// set-up steps and drawings.
@@ -148,7 +91,7 @@ protected:
     void SetUp() override
     {
         setDesktopWindowFactory([this](const ViewerInstancePtr&) {
-            window = std::make_shared<GLTestWindow>();
+            window = std::make_shared<GLTestWindow>(kWidth, kHeight);
             return window;
         });
         layout->createDesktopView(0, false);
