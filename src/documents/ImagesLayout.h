@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class ProofImage;
 class ViewerParameters;
 class qvlLayerMaster;
 class qvlLayoutViewDesktop;
+class DesktopViewLayout;
 
 class qvlImagesLayout : public qvlImagesLayoutPositions {
 public:
@@ -189,6 +191,10 @@ public:
     void showTooltipText(double x, double y, const std::string& text, const std::string& side);
     void showFullScreenHint();
 
+    /// The layout as its desktop window, its window procedure and its
+    /// images' views see it; one for the layout's life.
+    std::shared_ptr<DesktopViewLayout> desktopViewLayout();
+
     // ---- LayoutDownloads ----
     std::shared_ptr<LayoutImage> drawingImage() override;
 
@@ -230,6 +236,10 @@ public:
     /// The viewer's: its selected display and saved floating rectangle.
     int selectedDisplayIndex = 0;
     qvlRect savedFloatingRect;
+
+private:
+    std::shared_ptr<DesktopViewLayout> myDesktopViewLayout;
+    std::mutex myDesktopViewLayoutMutex;
 
 protected:
     std::shared_ptr<qvlImg> makeCellImage() override;

@@ -149,19 +149,10 @@ public:
     std::shared_ptr<QVLImageView_Desktop> view;
 
 private:
-    /// One binding per layout, so the window procedure's record and the
-    /// view hold the same one.
-    std::shared_ptr<DesktopViewLayout> binding(const std::shared_ptr<qvlImagesLayout>& layout)
+    static std::shared_ptr<DesktopViewLayout> binding(const std::shared_ptr<qvlImagesLayout>& layout)
     {
-        if (!myBinding || myBoundLayout.lock() != layout) {
-            myBinding = makeDesktopViewBinding(layout);
-            myBoundLayout = layout;
-        }
-        return myBinding;
+        return layout->desktopViewLayout();
     }
-
-    std::shared_ptr<DesktopViewLayout> myBinding;
-    std::weak_ptr<qvlImagesLayout> myBoundLayout;
 };
 
 } // namespace
@@ -174,6 +165,14 @@ std::shared_ptr<DesktopLayoutWindow> makeViewerDesktopWindow(const ViewerInstanc
 std::shared_ptr<DesktopViewLayout> makeDesktopViewBinding(const std::shared_ptr<qvlImagesLayout>& layout)
 {
     return std::make_shared<DesktopViewBinding>(layout);
+}
+
+std::shared_ptr<DesktopViewLayout> qvlImagesLayout::desktopViewLayout()
+{
+    std::lock_guard lock(myDesktopViewLayoutMutex);
+    // The binding holds the layout weakly: the layout may keep it.
+    if (!myDesktopViewLayout) myDesktopViewLayout = makeDesktopViewBinding(self());
+    return myDesktopViewLayout;
 }
 
 std::shared_ptr<QVLImageView_Desktop> viewOfDesktopWindow(const std::shared_ptr<DesktopLayoutWindow>& window)

@@ -13,7 +13,8 @@ DesktopDocumentView::DesktopDocumentView(std::shared_ptr<QVLImageView_Desktop> d
 void DesktopDocumentView::setLayout(const std::shared_ptr<qvlImagesLayout>& owner, bool external)
 {
     layout = owner;
-    if (auto desktop = std::dynamic_pointer_cast<DesktopViewLayout>(owner)) view->setLayout(desktop, external);
+    // A layout without a window yet has none to lend.
+    if (owner && owner->windowHandle) view->setLayout(owner->desktopViewLayout(), external);
 }
 
 void DesktopDocumentView::setRendererProfile(const std::string& name, int intent)

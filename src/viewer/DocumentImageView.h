@@ -26,8 +26,8 @@ public:
     void setPaperWhiteBackground(bool on) override { view->paperWhiteDefault = on; }
     void setSourceProfilePath(const std::string& path) override { view->sourceProfilePath = path; }
     void setProofingCondition(const ColorValue& paper, bool apply) override { view->setProofingCondition(paper, apply); }
-    /// A layout that is also a desktop-view layout lends its window; another
-    /// leaves the view's own.
+    /// A layout with a window lends it (through its desktop-view binding);
+    /// otherwise the view keeps its own.
     void setLayout(const std::shared_ptr<qvlImagesLayout>& owner, bool external) override;
     /// The renderer's default profile reaches the image through the view's
     /// renderer options.
@@ -57,6 +57,7 @@ public:
     /// The image point at the view's centre (what setCenter takes).
     std::array<double, 2> getCenter() override;
     float getRotation() override { return view->rotation; }
+    void resize(int width, int height) override { view->setViewSize(width, height); }
 
     const std::shared_ptr<QVLImageView_Desktop> view;
     std::weak_ptr<qvlImg> document;
