@@ -365,8 +365,6 @@ bool qvlImg::setSource(const std::string& url, const std::string& resources, con
 void qvlImg::detach()
 {
     Guard guard(*this);
-    // TODO(#28): with a live layer master, the annotations layer's link to
-    // the image and its note-tool callback are cleared here.
     disableOverdraw();
     flushTileCaches();
     missingProfileAlerted = false;

@@ -143,14 +143,57 @@ public:
     void setSpotUpdatePending(bool pending);
     void setSpotRevertPending(bool pending);
 
-    // ---- operations of the image's drawing binding, its substrate, its
-    //      overlay and its pre-rendered tiles, which later parts fill in ----
-    // TODO(#28): the drawing binding (layer master slots, navigation).
-    virtual void enableOverdraw() {}
-    virtual void disableOverdraw() {}
-    virtual void setNavigationVisible(bool /*show*/) {}
-    // TODO(#28): the substrate of the proof image.
-    virtual void setSubstrateFromLibrary(const std::string& /*name*/, const std::string& /*url*/, bool /*apply*/) {}
+    // ---- drawing binding, channels, effects, substrate, print process ----
+    /// Binds the image into its view's layer master (made on first use)
+    /// and fills the master's callback slots.
+    virtual void enableOverdraw();
+    /// Clears every slot enableOverdraw filled but the download slot.
+    virtual void disableOverdraw();
+    virtual void setNavigationVisible(bool show);
+    /// Out-of-range indices change nothing.
+    void setChannelVisible(int index, bool visible);
+    bool isChannelVisible(int index);
+    /// The channel names a colorant that no image channel carries.
+    bool isChannelUnused(int index);
+    /// Exactly "Red", "Green", "Blue" in that order.
+    bool isRGBChannelSet();
+    void pushChannelValues();
+    /// Refused (with the viewer's alert) in the FX view for an image
+    /// without spot channels and for a clone.
+    void setFXState(bool on);
+    virtual void setSubstrateFromLibrary(const std::string& name, const std::string& url, bool apply);
+    /// A new print process drops the image's optimised tile cache.
+    void onPrintProcessChanged(const std::string& name);
+    /// One tone curve of a print process: selectors -1 none, 0 every
+    /// channel, else a channel counted from 1; 256 values of 0..255.
+    struct TransferCurve {
+        int primary = -1;
+        int extra = -1;
+        std::array<float, 256> curve{};
+    };
+    void setTransferCurves(const std::vector<TransferCurve>& entries);
+    /// Exchanges two channels of the channel order.
+    void swapChannels(unsigned p, unsigned q);
+    void deselectAnnotations();
+    /// The other image of a compare; its tiles reach the renderer through
+    /// compareTexture.
+    void setSecondSource(const std::shared_ptr<qvlImg>& second);
+    /// The second image's output texture of a tile; 0 once it has gone.
+    std::uint32_t compareTexture(const std::string& tile);
+    void setPaperColor(const ColorValue& colour, bool apply);
+    void releaseOwnerProgress();
+
+    // ---- drawing in the layout and the mouse ----
+    void setImageRect(double top, double left, double bottom, double right);
+    /// Draws the cell whose top-left corner is (x, y) of the window.
+    void drawInLayout(int x, int y, bool withColorPatch);
+    void drawInitialising(double top, double left, double bottom, double right);
+    /// Types 0 press, 1 release, 2 move, 4 right press; true when handled.
+    bool handleMouse(int type, int x, int y, int screenX, int screenY);
+    /// The image leaves its cell for another.
+    void deactivate();
+    void setupSpotChannels();
+
     // TODO(#29): the pre-rendered tile cache and the "Initializing..." overlay.
     virtual void checkEnableGLTilesCaching() {}
     virtual void checkRestartGLTilesCaching() {}
@@ -166,12 +209,8 @@ public:
     std::shared_ptr<ObjectDocumentView> objectView;
     std::weak_ptr<qvlLayerMaster> layerMaster;
     qvlViewportRect viewport;
-    struct LinkedView {
-        bool valid = false;
-        bool fitted = false;
-        float centerX = 0, centerY = 0, scale = -1.0f, rotation = 0;
-        std::int32_t referenceWidth = 0, referenceHeight = 0;
-    } linkedView;
+    using LinkedView = LinkedViewState;
+    LinkedView linkedView;
     std::int32_t proofIndex = 0;
     std::int32_t cellIndex = -1;
     std::int32_t row = 0, column = 0;
@@ -235,6 +274,11 @@ public:
         ObjectDocumentView::State state;
     } savedObjectView;
     bool substrateRestartFlag = false, restartRequested = false, profileStepFlag = false;
+    bool showSecondImage = false;
+    bool dropTarget = false;
+    bool filler = false;
+    bool dragging = false;
+    int lastDragX = 0, lastDragY = 0;
 
     /// Milliseconds of a steady clock: when a failed profile or description
     /// may be asked for again. Tests give their own.

@@ -11,6 +11,7 @@
 // owns their GL contexts; the factories may be installed on any thread.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,14 +19,27 @@
 #include <vector>
 
 #include "shell/ViewerPorts.h"
+#include "shell/ViewportRect.h"
 #include "spectral/ColorValue.h"
 
 namespace orvane {
 
+class Bitmap;
 class QVLImage;
 class QVLImageProvider;
+class qvlLayerMaster;
 class qvlImagesLayout;
 class qvlImg;
+
+/// A view state one image hands to the others (linked views) or to a new
+/// image in its place: the centre and scale, fitted when it shows the whole
+/// image, its rotation and the full size it was taken at. Not valid: scale -1.
+struct LinkedViewState {
+    bool valid = false;
+    bool fitted = false;
+    float centerX = 0, centerY = 0, scale = -1.0f, rotation = 0;
+    std::int32_t referenceWidth = 0, referenceHeight = 0;
+};
 
 /// (source, local tile paths): fetches tiles a frame found missing.
 using TileFetchFunction =
@@ -85,8 +99,33 @@ public:
     virtual float getZoom() = 0;
     virtual std::array<double, 2> getCenter() = 0;
     virtual float getRotation() = 0;
-    /// The view takes its cell's size in pixels.
+
+    // ---- drawing and input in the layout (no effect until the viewer's
+    //      view fills them in) ----
+    /// The layer master the image binds: the view's event callback and its
+    /// OS window go to it.
+    virtual void attachLayerMaster(const std::shared_ptr<qvlLayerMaster>& /*master*/) {}
+    /// The view's size in pixels (its cell's).
     virtual void resize(int /*width*/, int /*height*/) {}
+    /// The view's size as it draws it.
+    virtual std::array<int, 2> getViewSize() { return {0, 0}; }
+    /// Where the view lies in its window (top, left, bottom, right).
+    virtual void setViewRect(const qvlRect& /*rect*/) {}
+    /// The colour the view clears to (RGBA, 0..1).
+    virtual std::array<float, 4> getBackgroundColor() { return {1, 1, 1, 1}; }
+    /// Draws the view with its bottom-left corner at (x, y) of the window,
+    /// counted from the window's bottom; false while tiles are still missing.
+    virtual bool draw(int /*x*/, int /*y*/) { return true; }
+    /// Types as the layout's mouse events; true when the view takes it.
+    virtual bool handleMouse(int /*type*/, int /*x*/, int /*y*/, int /*screenX*/, int /*screenY*/) { return false; }
+    virtual bool handleKey(int /*key*/) { return false; }
+    /// Moves the image by (dx, dy) window pixels, y up.
+    virtual void pan(double /*dx*/, double /*dy*/) {}
+    /// The view shows the whole image and keeps doing so as it resizes.
+    virtual bool isFitToWindow() { return false; }
+    /// A print process's tone curves: table 0 the first four channels,
+    /// table 1 the rest.
+    virtual bool setTransferCurves(const Bitmap& /*curves*/, int /*table*/) { return false; }
 };
 
 /// The 3D object view (qvlObjectView) of an image with material effects.
@@ -115,6 +154,14 @@ public:
     virtual bool setProfileAndSimulationProfile(const std::string& profile, const std::string& simulation,
                                                 int intent) = 0;
     virtual void releaseImage() = 0;
+
+    // ---- drawing and input in the layout, as the image view's ----
+    virtual void resize(int /*width*/, int /*height*/) {}
+    virtual std::array<int, 2> getViewSize() { return {0, 0}; }
+    virtual void setViewRect(const qvlRect& /*rect*/) {}
+    virtual std::array<float, 4> getBackgroundColor() { return {1, 1, 1, 1}; }
+    virtual bool draw(int /*x*/, int /*y*/) { return true; }
+    virtual bool handleMouse(int /*type*/, int /*x*/, int /*y*/, int /*screenX*/, int /*screenY*/) { return false; }
 };
 
 using ImageViewFactory = std::function<std::shared_ptr<ImageDocumentView>(const ViewerInstancePtr& instance)>;
@@ -124,6 +171,23 @@ void setImageViewFactory(ImageViewFactory factory);
 ImageViewFactory imageViewFactory();
 void setObjectViewFactory(ObjectViewFactory factory);
 ObjectViewFactory objectViewFactory();
+
+/// What the viewer's image views answer for the callback slots an image's
+/// drawing binding fills (pixel information at a view point, the view to
+/// the clipboard, the note and measure tools' state to the page, the view
+/// as a TIFF, its visible area). The slots call through these; until the
+/// viewer installs them they do nothing and answer empty.
+struct ImageViewCallbacks {
+    std::function<std::string(const std::shared_ptr<void>& view, int x, int y)> pixelInfo;
+    std::function<void(const std::shared_ptr<void>& view)> copyToClipboard;
+    std::function<void(const std::shared_ptr<void>& image, const std::string& state)> noteTool;
+    std::function<std::string(const std::shared_ptr<void>& image, const std::string& path, int width, int height,
+                              int, int)>
+        saveAsTiff;
+    std::function<std::vector<double>(const std::shared_ptr<void>& image)> visibleArea;
+};
+void setImageViewCallbacks(ImageViewCallbacks callbacks);
+ImageViewCallbacks imageViewCallbacks();
 
 /// The tile source the set-up gives its views (the pre-rendered tile
 /// cache's downloadTile). Until one is installed the image document asks

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/ImageViews.h"
 #include "documents/LayoutOverlays.h"
 #include "documents/LayoutPositions.h"
 #include "foundation/Mutex.h"
@@ -101,7 +102,14 @@ public:
     virtual void onThumbnailSelected(const std::shared_ptr<qvlImg>& /*image*/) {}
     /// Mouse events of the window: the layer master's objects first.
     virtual void onMouseEvent(int type, int x, int y, int screenX, int screenY);
-    virtual bool onKey(int /*key*/) { return false; }
+    /// The selected image's view's answer; false without one.
+    virtual bool onKey(int key);
+    /// The selection moves, the side panel opens for the new image.
+    void selectImage(const std::shared_ptr<qvlImg>& image) override;
+    /// The viewer's channels panel forgets its two remembered channels.
+    virtual void resetChannelSelections() {}
+    /// The viewer no longer restores its saved view on the next image.
+    virtual void clearViewRestoreFlag() {}
     virtual void setPendingCommand(const std::string& /*command*/) {}
     virtual bool canProceed() { return true; }
     virtual void openEmailDialog() {}
@@ -150,6 +158,42 @@ public:
     virtual void updateCalibrateButtonLight() {}
     /// The viewer's panels laid out again after a resize.
     virtual void layoutPanels() {}
+
+    // ---- linked views and dropped thumbnails ----
+    /// Copies the image's view to the others when image linking is on.
+    virtual void syncLinkedImages(const std::shared_ptr<qvlImg>& image);
+    /// The selected image's view state; valid only with linking on and two
+    /// images or more.
+    LinkedViewState getLinkedViewState();
+    /// Opens the URL in the drop target's cell and selects it; empty
+    /// without a drop target.
+    std::shared_ptr<qvlImg> commitDropTarget(const std::string& url, int proofIndex);
+    void clearDropTarget();
+
+    // ---- what an image's drawing binding, drawing and mouse ask of it ----
+    /// The layout's images (the selection frame shows from two on). Any lock.
+    virtual int imageCount();
+    /// Menu settings: the selection frame of the selected image.
+    virtual bool imageHighlightSetting() { return false; }
+    /// The viewer shows the selected image's 3D (FX) view.
+    virtual bool fxViewOn() { return false; }
+    /// Drops the viewer's rendered tiles (and the optimised cache) of a proof image.
+    virtual void invalidateRenderedTiles(const std::string& /*imageLocation*/) {}
+    virtual void clearImageOptimizedCache(const std::string& /*imageLocation*/) {}
+    /// Drops the layout's two progress overlays.
+    virtual void hideProgress() {}
+    virtual void setShowPanel(int /*panel*/, bool /*show*/) {}
+    virtual void setObjectAttribute(const std::string& /*object*/, const std::string& /*attribute*/,
+                                    const std::string& /*value*/)
+    {
+    }
+    virtual void removeGroup(const std::string& /*name*/) {}
+    virtual void alertImageRequiresSpot() {}
+    virtual void alertSelectOriginalImage() {}
+    /// The colour read-out is set (any of its three values is not -1). Any lock.
+    virtual bool colorReadoutSet() { return false; }
+    /// Draws the read-out's colour patch over the image being drawn.
+    virtual void drawColorPatch(const std::shared_ptr<qvlImg>& /*image*/) {}
 
     // ---- the image list ----
     /// Opens the image at url (relative: after the base URL); false for an empty URL.
@@ -253,6 +297,11 @@ protected:
         float rowStep = 0, columnStep = 0;
     };
     Grid gridOver(const std::vector<std::shared_ptr<qvlImg>>& entries, const qvlRect& inner) const;
+    bool linkingOn();
+    /// The image shows its 3D view instead of its image view.
+    bool showsObjectView(const std::shared_ptr<qvlImg>& image);
+    /// The image's view as a linked-view record; not valid without a tiled image.
+    static LinkedViewState linkedViewOf(const std::shared_ptr<qvlImg>& image);
     /// The desktop view's window, or none.
     std::shared_ptr<class DesktopLayoutWindow> desktopWindow();
 };

@@ -28,6 +28,9 @@ public:
     virtual void setStatusText(const std::string& text) = 0;
     /// Takes the overlay out of its layer.
     virtual void release() = 0;
+    virtual std::string getStatusText() { return {}; }
+    /// Lays the overlay out over the cell (under its own lock) and draws it.
+    virtual void drawInCell(const qvlRect& /*cell*/) {}
 };
 
 /// A progress object: an image's tiles-caching progress, or one of the
@@ -40,6 +43,8 @@ public:
     virtual void setShowPercentSign(bool show) = 0;
     /// The UI object's own release from its parent.
     virtual void release() = 0;
+    virtual void setValue(int /*value*/) {}
+    virtual void setEnabled(bool /*enabled*/) {}
     /// Draws the percentage into the rectangle (window pixels).
     virtual void drawPercent(const qvlRect& /*rect*/) {}
     /// One frame's animation: clears the object's update flag, takes the

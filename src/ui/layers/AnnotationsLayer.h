@@ -65,6 +65,30 @@ public:
     /// A move in image coordinates with the current tool.
     virtual bool dragWithTool(const qvlViewPoint&) { return false; }
 
+    /// The current node holds annotations (the image is veiled while it does).
+    virtual bool hasCurrentNodeItems() const;
+    /// No annotation of the layer is selected afterwards.
+    virtual void deselectAll();
+
+    // Callback slots the image's drawing binding fills; an empty owner
+    // clears the slot. Owners are held weakly.
+    template <class F>
+    struct Slot {
+        std::weak_ptr<void> owner;
+        F function;
+    };
+    /// (view, x, y) -> the pixel-information markup at that view point.
+    using PixelInfoFunction = std::function<std::string(const std::shared_ptr<void>& owner, int x, int y)>;
+    using ClipboardFunction = std::function<void(const std::shared_ptr<void>& owner)>;
+    /// (image, state text of the note and measure tools).
+    using NoteToolFunction = std::function<void(const std::shared_ptr<void>& owner, const std::string& state)>;
+    void setPixelInfoCallback(const std::shared_ptr<void>& owner, PixelInfoFunction function);
+    void setClipboardCallback(const std::shared_ptr<void>& owner, ClipboardFunction function);
+    void setNoteToolCallback(const std::shared_ptr<void>& owner, NoteToolFunction function);
+    const Slot<PixelInfoFunction>& pixelInfoCallback() const { return mPixelInfo; }
+    const Slot<ClipboardFunction>& clipboardCallback() const { return mClipboard; }
+    const Slot<NoteToolFunction>& noteToolCallback() const { return mNoteTool; }
+
     std::string mCurrentTool;
     std::weak_ptr<qvlAnnotationNode> mCurrentNode;
     uiColor mDrawingColour{};
@@ -72,6 +96,11 @@ public:
     /// Tells the page about annotation events; detached while the master
     /// ends a tool without one.
     std::function<void(const std::string& event)> mPageEventCallback;
+
+private:
+    Slot<PixelInfoFunction> mPixelInfo;
+    Slot<ClipboardFunction> mClipboard;
+    Slot<NoteToolFunction> mNoteTool;
 };
 
 } // namespace orvane

@@ -79,4 +79,30 @@ std::shared_ptr<qvlAnnotationBase> qvlAnnotationsLayer::getSelected()
 
 std::shared_ptr<qvlAnnotationNode> qvlAnnotationsLayer::findNode(const std::string&) { return nullptr; }
 
+bool qvlAnnotationsLayer::hasCurrentNodeItems() const
+{
+    const auto node = mCurrentNode.lock();
+    return node && !node->mItems.empty();
+}
+
+void qvlAnnotationsLayer::deselectAll()
+{
+    if (const auto node = mCurrentNode.lock()) node->mSelected.reset();
+}
+
+void qvlAnnotationsLayer::setPixelInfoCallback(const std::shared_ptr<void>& owner, PixelInfoFunction function)
+{
+    mPixelInfo = owner ? Slot<PixelInfoFunction>{owner, std::move(function)} : Slot<PixelInfoFunction>{};
+}
+
+void qvlAnnotationsLayer::setClipboardCallback(const std::shared_ptr<void>& owner, ClipboardFunction function)
+{
+    mClipboard = owner ? Slot<ClipboardFunction>{owner, std::move(function)} : Slot<ClipboardFunction>{};
+}
+
+void qvlAnnotationsLayer::setNoteToolCallback(const std::shared_ptr<void>& owner, NoteToolFunction function)
+{
+    mNoteTool = owner ? Slot<NoteToolFunction>{owner, std::move(function)} : Slot<NoteToolFunction>{};
+}
+
 } // namespace orvane
