@@ -274,11 +274,6 @@ public:
         ObjectDocumentView::State state;
     } savedObjectView;
     bool substrateRestartFlag = false, restartRequested = false, profileStepFlag = false;
-    bool showSecondImage = false;
-    bool dropTarget = false;
-    bool filler = false;
-    bool dragging = false;
-    int lastDragX = 0, lastDragY = 0;
 
     /// Milliseconds of a steady clock: when a failed profile or description
     /// may be asked for again. Tests give their own.
