@@ -352,15 +352,15 @@ void qvlImg::deselectAnnotations()
 // ---------------------------------------------------------------------------
 // Compare, paper, progress
 
-void qvlImg::setSecondSource(const std::shared_ptr<qvlImg>& second)
+bool qvlImg::setSecondSource(const std::shared_ptr<qvlImg>& second)
 {
     Guard guard(*this);
     secondImage = second;
     TileRenderer* renderer = getTileRenderer();
-    if (!renderer) return;
+    if (!renderer) return false;
     // Held weakly: the renderer belongs to this image's own view.
     const std::weak_ptr<qvlImg> weak = self();
-    renderer->setSecondSource(
+    return renderer->setSecondSource(
         [weak](const std::string& tile) -> std::uint32_t {
             const auto image = weak.lock();
             return image ? image->compareTexture(tile) : 0;

@@ -176,8 +176,8 @@ public:
     void swapChannels(unsigned p, unsigned q);
     void deselectAnnotations();
     /// The other image of a compare; its tiles reach the renderer through
-    /// compareTexture.
-    void setSecondSource(const std::shared_ptr<qvlImg>& second);
+    /// compareTexture. False while the image has no renderer to give it to.
+    bool setSecondSource(const std::shared_ptr<qvlImg>& second);
     /// The second image's output texture of a tile; 0 once it has gone.
     std::uint32_t compareTexture(const std::string& tile);
     void setPaperColor(const ColorValue& colour, bool apply);
