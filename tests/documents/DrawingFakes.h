@@ -112,6 +112,24 @@ public:
     }
 };
 
+/// A 3D object view that only answers.
+class ObjectViewStub : public ObjectDocumentView {
+public:
+    std::shared_ptr<ShellView> view = std::make_shared<ShellView>();
+    ShellViewRef shellView() override { return view; }
+    void setLayerMaster(const std::shared_ptr<qvlImagesLayout>&, const std::string&) override {}
+    void setCacheFolder(const std::string&) override {}
+    void setLabelFolder(const std::string&) override {}
+    void setLabelsChanged() override {}
+    State getState() override { return {}; }
+    void setState(const State&, const std::string&, const std::string&) override {}
+    void createObject(float) override {}
+    void setLayout(const std::shared_ptr<qvlImagesLayout>&, bool) override {}
+    void setTileSource(std::shared_ptr<void>, TileFetchFunction) override {}
+    bool setProfileAndSimulationProfile(const std::string&, const std::string&, int) override { return true; }
+    void releaseImage() override {}
+};
+
 /// A layout with one image (a real document) whose view is a DrawingView.
 struct DrawnImage {
     std::shared_ptr<DrawingLayout> layout = std::make_shared<DrawingLayout>();
