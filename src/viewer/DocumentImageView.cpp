@@ -28,6 +28,23 @@ void DesktopDocumentView::setTileSource(std::shared_ptr<void> source, TileFetchF
     view->setTileSource(std::move(source), std::move(fetch));
 }
 
+void DesktopDocumentView::resize(int width, int height)
+{
+    // The cell's size every frame: re-fitting only when it changed.
+    if (int(view->viewWidth) == width && int(view->viewHeight) == height) return;
+    view->setViewSize(width, height);
+}
+
+void DesktopDocumentView::setViewRect(const qvlRect& rect)
+{
+    if (view->originX != rect.left || view->originY != rect.top) view->setOrigin(rect.left, rect.top);
+}
+
+std::array<float, 4> DesktopDocumentView::getBackgroundColor()
+{
+    return {view->clearColour[0], view->clearColour[1], view->clearColour[2], view->clearColour[3]};
+}
+
 void DesktopDocumentView::attachDocument(const std::shared_ptr<qvlImg>& image,
                                          const std::shared_ptr<qvlImagesLayout>& owner)
 {

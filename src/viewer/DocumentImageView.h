@@ -59,6 +59,20 @@ public:
     float getRotation() override { return view->rotation; }
     void resize(int width, int height) override { view->setViewSize(width, height); }
 
+    void resize(int width, int height) override;
+    std::array<int, 2> getViewSize() override { return {int(view->viewWidth), int(view->viewHeight)}; }
+    void setViewRect(const qvlRect& rect) override;
+    std::array<float, 4> getBackgroundColor() override;
+    bool draw(int x, int y) override { return view->draw(x, y); }
+    bool handleMouse(int type, int x, int y, int screenX, int screenY) override
+    {
+        return view->handleMouse(type, x, y, screenX, screenY);
+    }
+    bool handleKey(int key) override { return view->onKey(key); }
+    void pan(double dx, double dy) override { view->panBy(dx, dy); }
+    bool isFitToWindow() override { return view->fitMode; }
+    bool setTransferCurves(const Bitmap& curves, int table) override { return view->setTransferCurves(curves, table); }
+
     const std::shared_ptr<QVLImageView_Desktop> view;
     std::weak_ptr<qvlImg> document;
     std::weak_ptr<qvlImagesLayout> layout;
