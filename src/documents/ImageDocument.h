@@ -186,8 +186,8 @@ public:
     // ---- drawing in the layout and the mouse ----
     void setImageRect(double top, double left, double bottom, double right);
     /// Draws the cell whose top-left corner is (x, y) of the window.
-    void drawInLayout(int x, int y, bool withColorPatch);
-    void drawInitialising(double top, double left, double bottom, double right);
+    virtual void drawInLayout(int x, int y, bool withColorPatch);
+    virtual void drawInitialising(double top, double left, double bottom, double right);
     /// Types 0 press, 1 release, 2 move, 4 right press; true when handled.
     bool handleMouse(int type, int x, int y, int screenX, int screenY);
     /// The image leaves its cell for another.
@@ -198,11 +198,6 @@ public:
     virtual void checkEnableGLTilesCaching() {}
     virtual void checkRestartGLTilesCaching() {}
     virtual void showInitializingOverlay() {}
-    // TODO(#28): the image drawn in its cell (first: the list's first entry),
-    // its loading state there, and the second source of a comparison.
-    virtual void drawInLayout(bool /*first*/) {}
-    virtual void drawInitialising() {}
-    virtual bool setSecondSource(const std::shared_ptr<qvlImg>& /*second*/) { return false; }
 
     // ---- fields (declaration order of the document) ----
     std::shared_ptr<ImageDocumentView> imageView;

@@ -230,21 +230,6 @@ int qvlImagesLayout::getDisplayId()
     return os ? os->getDisplayIndex() : 0;
 }
 
-void qvlImagesLayout::onMouseEvent(int type, int x, int y, int, int)
-{
-    // TODO(#28): the images' own handling, the linked views and the panels'
-    // click callback, with the layout input and selection.
-    if (layerMaster && layerMaster->handleMouseEvent(type, x, y)) {
-        setNeedsDisplay();
-        return;
-    }
-    if (type == 0 || type == 4) {
-        closeLayoutSelection();
-        refreshNotesPanel();
-    }
-    setNeedsDisplay();
-}
-
 // --- cell geometry ------------------------------------------------------------------
 
 qvlImagesLayout::Grid qvlImagesLayout::gridOver(const std::vector<std::shared_ptr<qvlImg>>& entries,

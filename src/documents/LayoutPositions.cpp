@@ -91,8 +91,8 @@ void qvlImagesLayoutPositions::selectImage(const std::shared_ptr<qvlImg>& image)
         if (selected.lock() == image) return;
         selected = image;
     }
-    // TODO(#28): the rest of the selection change (the image's navigation
-    // view, its rendering indicator, the side panel) with the layout input.
+    // The layout's own selection also moves the navigation view, the side
+    // panel and the rendering indicator.
     if (image) updateImageControls();
 }
 

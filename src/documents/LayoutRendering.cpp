@@ -97,11 +97,13 @@ void qvlImagesLayout::drawLayout()
         const std::shared_ptr<qvlImg>& image = entries[i];
         if (!image) continue;
         if (image->owner.lock() != me) image->owner = me;
+        const qvlRect cell = grid.cells[i];
+        image->setImageRect(cell.top, cell.left, cell.bottom, cell.right);
         if (image->setupState == 14) {
             currentDrawing = image;
-            image->drawInLayout(i == 0);
+            image->drawInLayout(int(cell.left), int(cell.top), i == 0);
         } else {
-            image->drawInitialising();
+            image->drawInitialising(cell.top, cell.left, cell.bottom, cell.right);
         }
     }
     glPopAttrib();

@@ -28,13 +28,6 @@ void DesktopDocumentView::setTileSource(std::shared_ptr<void> source, TileFetchF
     view->setTileSource(std::move(source), std::move(fetch));
 }
 
-void DesktopDocumentView::resize(int width, int height)
-{
-    // The cell's size every frame: re-fitting only when it changed.
-    if (int(view->viewWidth) == width && int(view->viewHeight) == height) return;
-    view->setViewSize(width, height);
-}
-
 void DesktopDocumentView::setViewRect(const qvlRect& rect)
 {
     if (view->originX != rect.left || view->originY != rect.top) view->setOrigin(rect.left, rect.top);

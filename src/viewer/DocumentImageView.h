@@ -59,7 +59,6 @@ public:
     float getRotation() override { return view->rotation; }
     void resize(int width, int height) override { view->setViewSize(width, height); }
 
-    void resize(int width, int height) override;
     std::array<int, 2> getViewSize() override { return {int(view->viewWidth), int(view->viewHeight)}; }
     void setViewRect(const qvlRect& rect) override;
     std::array<float, 4> getBackgroundColor() override;

@@ -49,7 +49,7 @@ public:
         ++steps;
         return busy;
     }
-    void drawInLayout(bool first) override
+    void drawInLayout(int, int, bool first) override
     {
         ++draws;
         drewFirst = first;
@@ -63,7 +63,7 @@ public:
         glDisable(GL_SCISSOR_TEST);
         if (whileDrawn) whileDrawn();
     }
-    void drawInitialising() override { ++initialising; }
+    void drawInitialising(double, double, double, double) override { ++initialising; }
 };
 
 /// What the notifications and the layer drawing did, in order.

@@ -7,6 +7,9 @@
 // draws the image into a framebuffer when a test asks, fetching the tiles
 // the frame found missing through the tile source the document gave it.
 
+#include <GL/glew.h>
+
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +109,25 @@ public:
     float getZoom() override { return zoom; }
     std::array<double, 2> getCenter() override { return {centerX, centerY}; }
     float getRotation() override { return rotation; }
+
+    // The layout's drawing: the image at `zoom` into the view's cell.
+    std::array<int, 2> viewSize{0, 0};
+    int cellDraws = 0;
+    void resize(int width, int height) override { viewSize = {width, height}; }
+    std::array<int, 2> getViewSize() override { return viewSize; }
+    bool draw(int x, int y) override
+    {
+        if (!image) return false;
+        ++cellDraws;
+        glViewport(x, y, viewSize[0], viewSize[1]);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, viewSize[0], viewSize[1]);
+        setupOrthoProjection();
+        const bool whole = drawFrame(viewSize[0], viewSize[1], zoom) && image->pendingTiles.empty() &&
+                           !image->provider->getMissingTiles();
+        glDisable(GL_SCISSOR_TEST);
+        return whole;
+    }
 
     /// One frame of the whole level for `scale` into the bound framebuffer;
     /// the tiles the provider found missing go to the tile source.
