@@ -104,6 +104,8 @@ public:
     {
         image = std::make_unique<QVLImage>();
         image->provider = &source;
+        image->fullWidth = source.getWidth();
+        image->fullHeight = source.getHeight();
         auto renderer = std::make_unique<RecordingRenderer>();
         renderer->mapKind = kind;
         RecordingRenderer& kept = *renderer;
