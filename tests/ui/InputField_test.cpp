@@ -47,10 +47,11 @@ struct InputFields : testing::Test {
         ovInputManager::instance().closeAllNow();
         platform::destroyWindow(host);
     }
-    std::shared_ptr<qvlUITextField> field(const std::string& attributes, const std::string& boxAttributes = "")
+    template <class Field = qvlUITextField>
+    std::shared_ptr<Field> field(const std::string& attributes, const std::string& boxAttributes = "")
     {
         owner = test::makeBox(view.master, boxAttributes);
-        auto f = std::make_shared<qvlUITextField>(view.master, owner);
+        auto f = std::make_shared<Field>(view.master, owner);
         std::string all = attributes;
         for (const char* d : {"x='10'", "y='20'", "width='200'", "height='20'", "editable='true'"}) {
             const std::string name = std::string(d).substr(0, std::string(d).find('=') + 1);
@@ -249,6 +250,55 @@ TEST_F(InputFields, stoppingKeepsOrDropsWhatWasTyped)
         EXPECT_FALSE(f->stopEditing(cancel)) << "not editing any more";
         runInputFieldPass();
         EXPECT_EQ(ovInputManager::instance().runningCount(), 0u);
+    }
+}
+
+// A field whose text hand-over is slow off the test's thread: it widens
+// the window in which the idle pass may delete an editor still in use there.
+struct SlowHandOverField : qvlUITextField {
+    using qvlUITextField::qvlUITextField;
+    void setText(const std::string& text) override
+    {
+        if (std::this_thread::get_id() != mainThread) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        qvlUITextField::setText(text);
+    }
+    static inline std::thread::id mainThread = std::this_thread::get_id();
+};
+
+TEST_F(InputFields, aStopFromTheMouseThreadRacesFltksCommitAndTheIdlePass)
+{
+    // The view's mouse thread stops the field at the instant FLTK commits
+    // the same editor (Enter) and the pass deletes it, or while only passes
+    // run: the edit ends once, and no thread touches a deleted editor.
+    for (int round = 0; round < 40; ++round) {
+        const bool enter = round % 2 == 0, cancel = round % 4 >= 2;
+        auto f = field<SlowHandOverField>("editCallback='done(?*)'");
+        qvlUIInputField* editor = open(f);
+        ASSERT_NE(editor, nullptr);
+        type(editor, "x");
+        delivered();
+        std::atomic<bool> ready{false}, go{false}, stopped{false};
+        std::thread mouse([&] {
+            ready = true;
+            while (!go) std::this_thread::yield();
+            f->stopEditing(cancel);
+            stopped = true;
+        });
+        while (!ready) std::this_thread::yield();
+        go = true;
+        if (enter) key(editor, FL_Enter, "");
+        do runInputFieldPass();
+        while (!stopped);
+        mouse.join();
+        runInputFieldPass();
+        const std::vector<std::string> committed{"done(eA==)"};
+        EXPECT_EQ(delivered(), enter || !cancel ? committed : std::vector<std::string>{})
+            << "round " << round << (enter ? ", Enter" : "") << (cancel ? ", cancel" : "");
+        EXPECT_EQ(f->getText(), "x");
+        EXPECT_FALSE(f->mEditing);
+        EXPECT_EQ(f->mEditor, nullptr);
+        EXPECT_EQ(ovInputManager::instance().runningCount(), 0u);
+        EXPECT_FALSE(fltkWindowsOpen());
     }
 }
 

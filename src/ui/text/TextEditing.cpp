@@ -134,6 +134,11 @@ void qvlUITextField::startEditing(float shift)
     }
     uiTextLog().print("startEditing, cursorPosition=%d,mBox=%f,%f\n", mCursorPosition, box.left,
                       box.top + double(shift));
+    {
+        // A stop waiting for the idle pass ends that editor, text and all.
+        myMutexLock lock(mLock);
+        if (mEditor && mEditor->mStopRequested != qvlUIInputField::Stop::none) return;
+    }
     if (mEditor) {
         // The editor ended the edit itself: this press only removes it.
         uiTextLog().print("startEditing, field already created!\n");
@@ -181,21 +186,41 @@ void qvlUITextField::startEditing(float shift)
 bool qvlUITextField::stopEditing(bool cancel)
 {
     if (!mEditing) return false;
-    if (qvlUIInputField* editor = mEditor) {
-        if (!cancel) editor->finishEditing(true);
-        if (mEditor) releaseInputField();
+    if (onInputPassThread()) {
+        qvlUIInputField* editor = nullptr;
+        {
+            myMutexLock lock(mLock);
+            editor = mEditor;
+        }
+        endEditor(editor, cancel);
+    } else {
+        // The pass may commit and delete the editor at any moment: only it
+        // touches the editor. The link is cleared under mLock before that.
+        myMutexLock lock(mLock);
+        if (mEditor)
+            mEditor->mStopRequested = cancel ? qvlUIInputField::Stop::cancel : qvlUIInputField::Stop::commit;
     }
     mEditing = false;
     setTextureDirty(true);
     return true;
 }
 
-void qvlUITextField::releaseInputField()
+void qvlUITextField::endEditor(qvlUIInputField* editor, bool cancel)
+{
+    {
+        myMutexLock lock(mLock);
+        if (!editor || mEditor != editor) return;
+    }
+    if (!cancel) editor->finishEditing(true);
+    releaseInputField(editor);
+}
+
+void qvlUITextField::releaseInputField(const qvlUIInputField* only)
 {
     qvlUIInputField* editor = nullptr;
     {
         myMutexLock lock(mLock);
-        std::swap(editor, mEditor);
+        if (!only || mEditor == only) std::swap(editor, mEditor);
     }
     // The manager's lock comes before ours: taken only after ours is free.
     if (editor) ovInputManager::instance().scheduleRemoval(editor);

@@ -91,9 +91,14 @@ public:
     /// field not held by a shared_ptr.
     void startEditing(float shift);
     /// Ends editing; without `cancel` the editor first hands its text over.
+    /// Off the idle pass's thread the pass ends it (and hands the text over).
     bool stopEditing(bool cancel);
-    /// Drops the link to the editor and hands it to the input manager.
-    void releaseInputField();
+    /// The idle pass's side of a stop: nothing once the field has let this
+    /// editor go.
+    void endEditor(qvlUIInputField* editor, bool cancel);
+    /// Drops the link to the editor (only to `only`, when given) and hands
+    /// it to the input manager.
+    void releaseInputField(const qvlUIInputField* only = nullptr);
 
     // -- the field's own operations
     /// The box that carries the background's border width; only with the

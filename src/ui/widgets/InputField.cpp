@@ -39,6 +39,7 @@ std::atomic<int> theLiveWindows{0};
 std::atomic<bool> theEventsHandled{false};
 
 std::atomic<std::thread::id> theFltkThread{};
+std::atomic<std::thread::id> thePassThread{};
 
 // FLTK needs its display, and its lock taken once before Fl::awake works;
 // the thread that asks first is FLTK's (the main thread's idle pass).
@@ -279,7 +280,7 @@ void qvlUIInputField::finishEditing(bool commit)
     if (commit || !mActive) {
         if (owner) {
             owner->mEditing = false;
-            owner->releaseInputField();
+            owner->releaseInputField(this);
         }
         if (text.empty()) text = mEmptyValue;
     }
@@ -452,6 +453,8 @@ void ovInputManager::closeOthers(qvlUIInputField* editor)
 
 bool ovInputManager::focusField()
 {
+    std::thread::id none{};
+    thePassThread.compare_exchange_strong(none, std::this_thread::get_id());
     if (!noFocusWait && theLiveWindows > 0) {
         bool focused = false;
         for (qvlUIInputField* editor : runningEditors())
@@ -485,6 +488,12 @@ bool ovInputManager::focusField()
         }
         if (editor->mFocusRequested.exchange(false)) {
             editor->setFocus();
+            handled = true;
+        }
+        if (const auto stop = editor->mStopRequested.exchange(qvlUIInputField::Stop::none);
+            stop != qvlUIInputField::Stop::none) {
+            if (const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner)
+                owner->endEditor(editor, stop == qvlUIInputField::Stop::cancel);
             handled = true;
         }
         if (editor->mCloseRequested.exchange(false)) {
@@ -581,6 +590,12 @@ void waitForInputEvents()
 }
 
 bool fltkWindowsOpen() { return theLiveWindows > 0; }
+
+bool onInputPassThread()
+{
+    const std::thread::id pass = thePassThread.load();
+    return pass == std::thread::id{} || pass == std::this_thread::get_id();
+}
 
 namespace {
 

@@ -101,6 +101,9 @@ public:
     std::atomic<bool> mRedrawRequested{false};
     /// Put the input's caret at mCursorPosition (a press on the open field).
     std::atomic<bool> mCaretRequested{false};
+    /// A field's stop asked on another thread: the idle pass ends the edit.
+    enum class Stop { none, commit, cancel };
+    std::atomic<Stop> mStopRequested{Stop::none};
 
 private:
     Fl_Window* mWindow = nullptr;
@@ -190,6 +193,9 @@ bool runInputFieldPass();
 void waitForInputEvents();
 /// Whether any FLTK window of ours is live (no FLTK call).
 bool fltkWindowsOpen();
+/// Whether the caller runs the manager's idle pass, the one thread that
+/// deletes editors (true while no pass has run).
+bool onInputPassThread();
 
 /// FLTK's callback of the editors' inputs.
 void inputFieldCallback(Fl_Widget* widget, void* editor);
