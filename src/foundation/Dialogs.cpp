@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
@@ -42,7 +45,9 @@ std::string chosenPath(const char* name) { return normalizeDialogPath(name, true
 } // namespace
 
 // FLTK ends the process when the display does not open; ask it once, with its
-// fatal handler turned into an answer.
+// fatal handler turned into an answer. A server that is busy (starting, or
+// out of client slots under load) may refuse a connection it takes a moment
+// later: a refusal is tried again for a few seconds before it is the answer.
 bool fltkDisplayReady()
 {
     static int state = 0; // 1 open, -1 failed
@@ -51,11 +56,21 @@ bool fltkDisplayReady()
         if (!display || !*display) return false;
         auto* previous = Fl::fatal;
         Fl::fatal = displayFailed;
-        try {
-            fl_open_display();
-            state = 1;
-        } catch (const DisplayMissing&) {
-            state = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto pause = std::chrono::milliseconds(50);
+        for (;;) {
+            try {
+                fl_open_display();
+                state = 1;
+                break;
+            } catch (const DisplayMissing&) {
+                if (std::chrono::steady_clock::now() + pause > deadline) {
+                    state = -1;
+                    break;
+                }
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, std::chrono::milliseconds(1000));
+            }
         }
         Fl::fatal = previous;
     }

@@ -21,6 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a waited-for page load or answer may take on a loaded machine
+// (sanitizers, many chromiums at once); a passing run never waits it out.
+constexpr auto kPatience = 60s;
+
 struct Recorder : BrowserClient {
     std::vector<BrowserId> created;
     std::vector<BrowserId> closed;
@@ -52,7 +56,7 @@ struct Recorder : BrowserClient {
 };
 
 template <class Predicate>
-bool pumpUntil(BrowserHost& host, Predicate done, std::chrono::milliseconds timeout = 15s)
+bool pumpUntil(BrowserHost& host, Predicate done, std::chrono::milliseconds timeout = kPatience)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -68,6 +72,7 @@ LaunchOptions testOptions(const std::string& name)
     LaunchOptions options;
     options.userDataDir = test::freshDir(name);
     options.headless = true;
+    options.startTimeout = kPatience;
     return options;
 }
 
@@ -157,13 +162,13 @@ protected:
             for (const FunctionCall& c : calls)
                 if (c.name == "report") report = &c;
             return report != nullptr;
-        }, 5s);
+        });
         return report ? report->args : std::vector<JsValue>{};
     }
 
     JsValue eval(const std::string& expression)
     {
-        auto value = host->evaluate(host->appWindow(), expression);
+        auto value = host->evaluate(host->appWindow(), expression, kPatience);
         EXPECT_TRUE(value) << value.error().message;
         return value ? value.value() : JsValue();
     }
@@ -327,8 +332,7 @@ TEST_F(ChromiumTest, otherOriginsAndSubframesGetNoFunctions)
     // A subframe of the allowed origin itself gets nothing either.
     server->setPage("/framed.html", "<html><body><iframe src='/other.html'></iframe></body></html>");
     load(server->origin() + "/framed.html");
-    pumpUntil(*host, [&] { return eval("frames.length === 1 && frames[0].document.readyState === 'complete'").boolValue(); },
-              5s);
+    pumpUntil(*host, [&] { return eval("frames.length === 1 && frames[0].document.readyState === 'complete'").boolValue(); });
     EXPECT_EQ(eval("typeof viewer_x").stringValue(), "function");
     EXPECT_EQ(eval("typeof frames[0].viewer_x + typeof frames[0].__ovBridge").stringValue(), "undefinedundefined");
 }
@@ -368,7 +372,7 @@ TEST_F(ChromiumTest, theReservedPathAnswersOnlyTheAllowedMainFrameAtItsOwnOrigin
         if (row.inSubframe) {
             ASSERT_TRUE(pumpUntil(*host, [&] {
                 return eval("frames.length === 1 && frames[0].document.readyState === 'complete'").boolValue();
-            }, 5s));
+            }));
         }
         calls.clear();
         const JsValue result = eval(R"((function (w, url) {
@@ -413,10 +417,10 @@ TEST_F(ChromiumTest, aSecondOriginsScriptPolicyHoldsInTheWindowInFramesAndInNewW
     ASSERT_TRUE(pumpUntil(*host, [&] { return events->created.size() > before; }));
     const BrowserId window = events->created.back();
     ASSERT_TRUE(pumpUntil(*host, [&] {
-        auto state = host->evaluate(window, "document.readyState");
+        auto state = host->evaluate(window, "document.readyState", kPatience);
         return host->mainFrameUrl(window) == other + "/locked.html" && state && state->stringValue() == "complete";
     }));
-    auto ran = host->evaluate(window, "typeof window.ran");
+    auto ran = host->evaluate(window, "typeof window.ran", kPatience);
     ASSERT_TRUE(ran) << ran.error().message;
     EXPECT_EQ(ran->stringValue(), "undefined") << "in a window of its own";
     host->closeBrowser(window);
@@ -561,7 +565,7 @@ TEST_F(ChromiumTest, titleChangesAndPrintingToPdf)
     }));
     EXPECT_EQ(host->title(host->appWindow()), "Proof list");
 
-    auto pdf = host->printToPdf(host->appWindow());
+    auto pdf = host->printToPdf(host->appWindow(), kPatience);
     ASSERT_TRUE(pdf) << pdf.error().message;
     EXPECT_EQ(pdf->substr(0, 5), "%PDF-");
 }
@@ -578,7 +582,7 @@ TEST_F(ChromiumTest, printingOpensTheDocumentInAWindowOfItsOwn)
     const BrowserId printing = events->created.back();
     EXPECT_NE(printing, host->appWindow());
     ASSERT_TRUE(pumpUntil(*host, [&] { return host->mainFrameUrl(printing) == url; }));
-    auto functions = host->evaluate(printing, "typeof viewer_x");
+    auto functions = host->evaluate(printing, "typeof viewer_x", kPatience);
     ASSERT_TRUE(functions);
     EXPECT_EQ(functions->stringValue(), "undefined") << "a page outside our folders gets no bridge";
 
@@ -625,7 +629,7 @@ TEST_F(ChromiumTest, windowBoundsRoundTrip)
         auto now = host->getWindowBounds(host->appWindow());
         if (now) seen = now->rect;
         return seen == WindowRect{40, 30, 900, 700};
-    }, 5s);
+    });
     EXPECT_EQ(seen, (WindowRect{40, 30, 900, 700}));
 }
 

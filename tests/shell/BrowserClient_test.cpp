@@ -25,6 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a waited-for page load or answer may take on a loaded machine
+// (sanitizers, many chromiums at once); a passing run never waits it out.
+constexpr auto kPatience = 60s;
+
 class RecordingDispatcher : public BridgeDispatcher {
 public:
     std::vector<ProcessMessage> messages;
@@ -106,7 +110,7 @@ protected:
         // The address changes when the document commits; scripts that touch
         // the page need it parsed.
         ASSERT_TRUE(pumpUntil([&] {
-            const Result<JsValue> state = myApp.host().evaluate(window(), "document.readyState", 2s);
+            const Result<JsValue> state = myApp.host().evaluate(window(), "document.readyState", 10s);
             return state && state->stringValue() == "complete";
         })) << "the start page did not finish loading";
     }
@@ -121,7 +125,7 @@ protected:
     static std::string origin() { return "http://127.0.0.1:" + std::to_string(thePort); }
     BrowserId window() { return myApp.host().appWindow(); }
 
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s)
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience)
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -142,7 +146,7 @@ protected:
     {
         myApp.host().executeJavaScript(window(), "window.__r = undefined; window.__r = (function(){" + script + "})();");
         pumpFor(600ms);
-        const Result<JsValue> value = myApp.host().evaluate(window(), "window.__r", 5s);
+        const Result<JsValue> value = myApp.host().evaluate(window(), "window.__r", kPatience);
         EXPECT_TRUE(value) << (value ? "" : value.error().message);
         return value ? *value : JsValue();
     }
@@ -156,7 +160,7 @@ protected:
 
 TEST_F(BrowserClient, pageSeesTheClientAndItsLocalAnswers)
 {
-    const Result<JsValue> agent = myApp.host().evaluate(window(), "navigator.userAgent");
+    const Result<JsValue> agent = myApp.host().evaluate(window(), "navigator.userAgent", kPatience);
     ASSERT_TRUE(agent);
     EXPECT_EQ(agent->stringValue(), "Orvane Client");
 
@@ -195,13 +199,13 @@ TEST_F(BrowserClient, theServersPageKeepsItsWholeBridgeUnderItsOwnConnectPolicy)
 {
     myApp.host().loadUrl(window(), origin() + "/strict");
     ASSERT_TRUE(pumpUntil([&] {
-        const Result<JsValue> state = myApp.host().evaluate(window(), "location.pathname + document.readyState", 2s);
+        const Result<JsValue> state = myApp.host().evaluate(window(), "location.pathname + document.readyState", 10s);
         return state && state->stringValue() == "/strictcomplete";
     }));
     std::string names;
     for (const BridgeFunction& f : bridgeFunctionTable()) names += std::string(names.empty() ? "" : ",") + "'" + f.name + "'";
     const Result<JsValue> present =
-        myApp.host().evaluate(window(), "[" + names + "].filter(n => typeof window[n] === 'function').length");
+        myApp.host().evaluate(window(), "[" + names + "].filter(n => typeof window[n] === 'function').length", kPatience);
     ASSERT_TRUE(present);
     EXPECT_EQ(present->intValue(), static_cast<int>(bridgeFunctionTable().size()));
 
@@ -225,14 +229,14 @@ TEST_F(BrowserClient, theServersPageKeepsItsWholeBridgeUnderItsOwnConnectPolicy)
     ASSERT_TRUE(pumpUntil([&] {
         return std::any_of(myDispatcher.messages.begin(), myDispatcher.messages.end(),
                            [](const ProcessMessage& m) { return m.name == "viewer_openProof"; });
-    }, 3s)) << "the forwarded call never came";
+    })) << "the forwarded call never came";
 }
 
 TEST_F(BrowserClient, forwardedCallsReachTheBrowserSideTyped)
 {
     runInPage(R"(viewer_openProof(5, 2.5, "a", true, null, ["x", "y"]); return 0;)");
-    ASSERT_TRUE(pumpUntil([&] { return !myDispatcher.messages.empty(); }, 3s));
-    ASSERT_TRUE(pumpUntil([&] { return myDispatcher.messages.back().name == "viewer_openProof"; }, 3s));
+    ASSERT_TRUE(pumpUntil([&] { return !myDispatcher.messages.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return myDispatcher.messages.back().name == "viewer_openProof"; }));
     const ProcessMessage& m = myDispatcher.messages.back();
     const std::vector<ListValue> expected = {5, 2.5, std::string("a"), true, std::string("x"), std::string("y")};
     EXPECT_EQ(m.args, expected);
@@ -248,13 +252,13 @@ TEST_F(BrowserClient, viewBoothSelectionKeepsThePageWaitingForTheAnswer)
         window.__booth = [String(selected), String(performance.now() - t0 >= 390)];)");
     pumpFor(1500ms);
     myDispatcher.selectsBooths = false;
-    const Result<JsValue> first = myApp.host().evaluate(window(), "window.__booth");
+    const Result<JsValue> first = myApp.host().evaluate(window(), "window.__booth", kPatience);
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, JsValue::fromStrings({"true", "true"}));
 
     myApp.host().executeJavaScript(window(), R"(window.__booth = String(calibrator_selectViewBoothModel("none"));)");
     pumpFor(1500ms);
-    const Result<JsValue> second = myApp.host().evaluate(window(), "window.__booth");
+    const Result<JsValue> second = myApp.host().evaluate(window(), "window.__booth", kPatience);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->stringValue(), "false");
     setViewBoothWaitMilliseconds(2000);
@@ -268,7 +272,7 @@ TEST_F(BrowserClient, scriptsPostedFromAWorkerRunInOrder)
     });
     worker.join();
     pumpFor(500ms);
-    const Result<JsValue> order = myApp.host().evaluate(window(), "window.__o");
+    const Result<JsValue> order = myApp.host().evaluate(window(), "window.__o", kPatience);
     ASSERT_TRUE(order);
     EXPECT_EQ(order->stringValue(), "abc");
 }
@@ -280,7 +284,7 @@ TEST_F(BrowserClient, pagesOfAnotherOriginGetNoBridge)
     ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == other; }));
     pumpFor(300ms);
     const Result<JsValue> kinds = myApp.host().evaluate(
-        window(), "[typeof window.loadURLs, typeof window.clientVersion, typeof window.viewer_openProof].join()");
+        window(), "[typeof window.loadURLs, typeof window.clientVersion, typeof window.viewer_openProof].join()", kPatience);
     ASSERT_TRUE(kinds);
     EXPECT_EQ(kinds->stringValue(), "undefined,undefined,undefined");
 }
@@ -289,9 +293,14 @@ TEST_F(BrowserClient, framesGetNoBridgeWhateverTheirOrigin)
 {
     myApp.host().loadUrl(window(), origin() + "/framed");
     ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()) == origin() + "/framed"; }));
-    pumpFor(1000ms);
+    // Each frame reports once it has loaded.
+    ASSERT_TRUE(pumpUntil([&] {
+        const Result<JsValue> count = myApp.host().evaluate(window(), "(window.__frames || []).length", 10s);
+        return count && count->intValue() >= 2;
+    }));
+    pumpFor(300ms);
     const Result<JsValue> seen = myApp.host().evaluate(
-        window(), "[typeof window.loadURLs, window.__frames.slice().sort().join(' ')].join(' | ')");
+        window(), "[typeof window.loadURLs, window.__frames.slice().sort().join(' ')].join(' | ')", kPatience);
     ASSERT_TRUE(seen);
     const std::string port = std::to_string(thePort);
     EXPECT_EQ(seen->stringValue(), "function | 127.0.0.1:" + port + ":undefined:undefined localhost:" + port +
@@ -327,7 +336,7 @@ TEST_F(BrowserClient, downloadsLandInOrvaneInTheDownloadsFolderWithoutADialog)
     const std::filesystem::path file = shellDownloadsFolder() / "Orvane" / "proof sheet.pdf";
     std::filesystem::remove(file);
     myApp.host().loadUrl(window(), origin() + "/download");
-    EXPECT_TRUE(pumpUntil([&] { return test::readFile(file) == "%PDF-1.4 demo"; }, 10s)) << file;
+    EXPECT_TRUE(pumpUntil([&] { return test::readFile(file) == "%PDF-1.4 demo"; })) << file;
 }
 
 TEST_F(BrowserClient, mailtoLinksGoToTheSystemAndThePageStays)
@@ -340,7 +349,7 @@ TEST_F(BrowserClient, mailtoLinksGoToTheSystemAndThePageStays)
         a.textContent = "mail";
         document.body.appendChild(a);
         a.click();)");
-    EXPECT_TRUE(pumpUntil([&] { return !opened.empty(); }, 3s));
+    EXPECT_TRUE(pumpUntil([&] { return !opened.empty(); }));
     pumpFor(300ms);
     setSystemOpener({});
     EXPECT_EQ(opened, (std::vector<std::string>{"mailto:proofs@example.com?subject=Proof"}));
@@ -352,8 +361,9 @@ TEST_F(BrowserClient, printingOpensItsOwnWindowThatIsNoClientBrowser)
     const ShellBrowserRef current = theFacade().browser();
     ASSERT_TRUE(current);
     runInPage(R"(print("<html><body><p>proof sheet</p></body></html>"); return 0;)");
+    const std::string sheet = "<html><body><p>proof sheet</p></body></html>";
+    EXPECT_TRUE(pumpUntil([&] { return test::readFile(shellClientFolder() / "print_temp.htm") == sheet; }));
     pumpFor(1500ms);
-    EXPECT_EQ(test::readFile(shellClientFolder() / "print_temp.htm"), "<html><body><p>proof sheet</p></body></html>");
     EXPECT_EQ(theFacade().browser(), current);
     EXPECT_EQ(myApp.handler().browserCount(), 1u);
     EXPECT_FALSE(isQuitRequested());
@@ -373,8 +383,11 @@ TEST_F(BrowserClient, aFailedLoadShowsTheErrorPage)
 {
     myApp.host().loadUrl(window(), "http://no-such-host.invalid/");
     ASSERT_TRUE(pumpUntil([&] { return myApp.host().mainFrameUrl(window()).rfind("data:text/html;base64,", 0) == 0; }));
-    pumpFor(300ms);
-    const Result<JsValue> text = myApp.host().evaluate(window(), "document.body.innerText");
+    ASSERT_TRUE(pumpUntil([&] {
+        const Result<JsValue> state = myApp.host().evaluate(window(), "document.readyState", 10s);
+        return state && state->stringValue() == "complete";
+    }));
+    const Result<JsValue> text = myApp.host().evaluate(window(), "document.body.innerText", kPatience);
     ASSERT_TRUE(text);
     EXPECT_NE(text->stringValue().find("Failed to load URL http://no-such-host.invalid/ with error"), std::string::npos)
         << text->stringValue();

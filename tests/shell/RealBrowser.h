@@ -40,7 +40,7 @@ private:
 
 /// Runs the browser's message loop until `done` holds; false after `limit`.
 inline bool pumpUntil(BrowserHost& host, const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20))
+                      std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {

@@ -6,8 +6,11 @@ set -u
 fd_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do
-    [[ -s $fd_file ]] && break
+# Xvfb writes its number once it takes connections; a loaded machine may
+# take many seconds to get there. Give up early only if it has died.
+for _ in $(seq 1200); do
+    [[ -n $(head -n1 "$fd_file") ]] && break
+    kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.05
 done
 number=$(head -n1 "$fd_file")
