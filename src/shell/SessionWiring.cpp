@@ -104,6 +104,7 @@ void installSessionModel()
     services.startNextAsyncCall = [] { startNextAsyncCall(); };
     services.setServerBuildFromVersion = [](const std::string& version) { setServerBuildFromVersion(version); };
     services.startGetProof = [](const std::string& answer) { startGetProof(answer); };
+    services.loadImageNotes = [](ShellViewer& viewer) { viewer.loadCurrentImageNotes(); };
     services.uploadRecord = [](UploadKind kind) { return uploadRecordOf(kind); };
     services.reportProfileUploadFailure = [](int profileId) { reportProfileUploadFailure(profileId); };
     services.callS_APIAddProfileRecordV6 = [](int profileId) { callS_APIAddProfileRecordV6(profileId); };
@@ -111,11 +112,14 @@ void installSessionModel()
     services.callS_APIImportColorLibrary = [] { callS_APIImportColorLibrary(); };
     services.callS_APIImportSubstrate = [] { callS_APIImportSubstrate(); };
     setSessionModelServices(std::move(services));
+    // The proof-server calls reach the page through the web-service instance.
+    setViewerInstanceSource([] { return ViewerInstanceRef(getWebServiceViewerInstance()); });
 }
 
 void uninstallSessionModel()
 {
     setSessionModelServices({});
+    setViewerInstanceSource({});
     setPageScriptRunner({});
 }
 

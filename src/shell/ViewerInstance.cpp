@@ -163,6 +163,15 @@ void qvlViewerInstance::sendToWidget(const std::string& action, const std::strin
     }
 }
 
+ViewerParameters* qvlViewerInstance::viewerParameters()
+{
+    const ShellViewerRef viewer = getViewer();
+    return viewer ? viewer->proofParameters() : nullptr;
+}
+
+void qvlViewerInstance::addNoteItem(qvlProofNote& /*note*/, int /*id*/) {}
+void qvlViewerInstance::addSignoffItem(qvlProofSignoff& /*signoff*/, int /*id*/) {}
+
 void qvlViewerInstance::setRenderLock(bool on)
 {
     if (on)

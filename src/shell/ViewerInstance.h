@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/Mutex.h"
+#include "session/SessionServices.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
 
@@ -14,10 +15,10 @@ namespace orvane {
 /// makeSharedViewerInstance. The list, the masters and the viewer slot belong
 /// to the main thread; the viewer thread uses getViewer, setRenderLock,
 /// setBusy and isBusy.
-class qvlViewerInstance : public std::enable_shared_from_this<qvlViewerInstance> {
+class qvlViewerInstance : public std::enable_shared_from_this<qvlViewerInstance>, public SessionViewerInstance {
 public:
     explicit qvlViewerInstance(std::string name);
-    virtual ~qvlViewerInstance();
+    ~qvlViewerInstance() override;
     qvlViewerInstance(const qvlViewerInstance&) = delete;
     qvlViewerInstance& operator=(const qvlViewerInstance&) = delete;
 
@@ -43,7 +44,13 @@ public:
     void createWidgetTextures();
     /// Hands the action to the viewer (empty target, with a layout master) or
     /// to the first master of that name; one receiver at most.
-    void sendToWidget(const std::string& action, const std::string& targetName);
+    void sendToWidget(const std::string& action, const std::string& targetName) override;
+
+    // SessionViewerInstance: the viewer's parameters; the notes and sign-offs
+    // panels that take new items come with the viewer's panels.
+    ViewerParameters* viewerParameters() override;
+    void addNoteItem(qvlProofNote& note, int id) override;
+    void addSignoffItem(qvlProofSignoff& signoff, int id) override;
 
     /// The viewer thread holds the render lock for its whole run loop.
     void setRenderLock(bool on);

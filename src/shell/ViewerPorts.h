@@ -188,6 +188,8 @@ public:
     virtual bool noteEditFlag() = 0;
     virtual void queryCurrentImageAnnotations() = 0;
     virtual void createNotesPanel() = 0;
+    /// Loads the current image's notes into its annotations layer.
+    virtual void loadCurrentImageNotes() {}
 };
 using ShellViewerRef = std::shared_ptr<ShellViewer>;
 

@@ -23,6 +23,8 @@ qvlUIObjectButton::qvlUIObjectButton(const std::shared_ptr<qvlLayerMaster>& mast
 bool qvlUIObjectButton::isSelected() const
 {
     if (mImages.empty() || !mImages.front()) return false;
+    // Until its picture is loaded the button keeps the state setSelected stored.
+    if (!mImages.front()->hasImage()) return mSelectedFlag;
     const std::shared_ptr<qvlLayerWidget>& widget = mImages.front()->widget();
     return widget && widget->hasCurrentImage() && widget->state() == qvlLayerWidget::kStateDown;
 }

@@ -1,0 +1,456 @@
+#include "viewer/Viewer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include "colour/DisplayList.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/Folders.h"
+#include "foundation/Logger.h"
+#include "foundation/Path.h"
+#include "foundation/Timers.h"
+#include "markup/UIGroup.h"
+#include "markup/UIObjectsLayer.h"
+#include "session/ProofNotes.h"
+#include "session/RolePermissions.h"
+#include "session/ViewerParameters.h"
+#include "shell/ViewerInstance.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/objects/UIObject.h"
+
+namespace orvane {
+
+namespace {
+
+// The twelve groups the viewer builds, in the order releaseUI removes them.
+const char* const kViewerGroups[] = {"imageContextMenu", "floatingBar", "thumbnails", "readOnlyThumbnails",
+                                     "toolbar",          "extrabar",    "topLevel",   "infos",
+                                     "channels",         "notes",       "signoffs",   "fx"};
+
+// Holds the layout's frame lock unless this thread holds it already: an
+// action that builds the toolbar removes and creates groups, each of which
+// takes the lock on its own when called alone.
+thread_local const myMutex* theHeldFrameLock = nullptr;
+
+// Deletes the record's proof images, profiles and users.
+void clearParameters(ViewerParameters& record)
+{
+    record.images.clear();
+    record.profiles.clear();
+    record.users.clear();
+}
+
+} // namespace
+
+FrameGuard::FrameGuard(myMutex& lock) : myLock(theHeldFrameLock == &lock ? nullptr : &lock)
+{
+    if (!myLock) return;
+    myLock->lock();
+    theHeldFrameLock = myLock;
+}
+
+FrameGuard::~FrameGuard()
+{
+    if (!myLock) return;
+    theHeldFrameLock = nullptr;
+    myLock->unlock();
+}
+
+qvlViewer::qvlViewer(ViewerInstancePtr instance)
+    : myInstance(instance), myLayout(std::make_shared<ViewerLayoutPort>()),
+      myPanels(std::make_shared<ViewerPanelsPort>())
+{
+    makeViewerCacheFolder();
+    notesUserFilter = translateString("All");
+    signoffsUserFilter = translateString("All");
+    resetDisplayProfileState();
+}
+
+qvlViewer::~qvlViewer()
+{
+    deletePendingTimer();
+    stopCompareFlash();
+    myPanels->removeFloatingBar();
+    myPanels->releaseInfoHelper();
+    myPanels->resetCalibrationConnections();
+}
+
+std::shared_ptr<qvlViewer> makeSharedViewer(const ViewerInstancePtr& instance)
+{
+    return std::make_shared<qvlViewer>(instance);
+}
+
+void installViewerFactory()
+{
+    ViewerServices services = viewerServices();
+    services.makeSharedViewer = [](const ViewerInstancePtr& instance) -> ShellViewerRef {
+        return makeSharedViewer(instance);
+    };
+    setViewerServices(std::move(services));
+}
+
+namespace {
+const bool theViewerFactoryInstalled = [] {
+    installViewerFactory();
+    return true;
+}();
+} // namespace
+
+std::shared_ptr<qvlViewer> qvlViewer::sharedViewer()
+{
+    return std::static_pointer_cast<qvlViewer>(qvlImagesLayout::shared_from_this());
+}
+
+std::weak_ptr<qvlViewer> qvlViewer::weakViewer()
+{
+    const std::shared_ptr<LayoutDownloads> self = qvlImagesLayout::weak_from_this().lock();
+    if (!self) return {};
+    return std::static_pointer_cast<qvlViewer>(self);
+}
+
+void qvlViewer::setLayoutPort(std::shared_ptr<ViewerLayoutPort> port)
+{
+    myLayout = port ? std::move(port) : std::make_shared<ViewerLayoutPort>();
+}
+
+void qvlViewer::setPanelsPort(std::shared_ptr<ViewerPanelsPort> port)
+{
+    myPanels = port ? std::move(port) : std::make_shared<ViewerPanelsPort>();
+}
+
+void qvlViewer::makeViewerCacheFolder()
+{
+    imageCacheFolder = getTempFolder("viewer_cache");
+    myPath folder(imageCacheFolder + "/");
+    (void)folder.createFolders();
+}
+
+bool qvlViewer::holdsImage(const fileDownloader& /*image*/) { return false; }
+
+void qvlViewer::setCPUIndicatorVisible(bool gpuMode) { setObjectAttribute("CPU", "visible", gpuMode ? "false" : "true"); }
+
+// The side panels come with the next viewer part.
+std::string qvlViewer::currentPanelName() { return {}; }
+void qvlViewer::togglePanel(const std::string& /*name*/, bool /*open*/) {}
+void qvlViewer::onSignoffCalculated(std::vector<std::string> /*list*/) {}
+void qvlViewer::onSpotsUpdated() { spotsUpdated = true; }
+void qvlViewer::download4PrintURLReady(const std::string& /*url*/) {}
+bool qvlViewer::closeTextInput() { return false; }
+
+namespace {
+// The shell's handle on the current proof image.
+class CurrentProofImage : public ShellProofImage {
+public:
+    CurrentProofImage(std::shared_ptr<ViewerParameters> owner, ProofImage* image)
+        : myOwner(std::move(owner)), myImage(image)
+    {
+    }
+    void setImageLocked(bool locked) override { myImage->setImageLocked(locked); }
+    void onNewNoteAdded(int noteId) override { myImage->onNewNoteAdded(noteId); }
+
+private:
+    std::shared_ptr<ViewerParameters> myOwner; // keeps the record the image lives in
+    ProofImage* myImage;
+};
+} // namespace
+
+std::shared_ptr<ShellProofImage> qvlViewer::currentImage()
+{
+    if (!parameters || !currentProofImage) return nullptr;
+    return std::make_shared<CurrentProofImage>(parameters, currentProofImage);
+}
+
+ServerPrefs* qvlViewer::getServerPrefs() { return parameters ? &parameters->serverPrefs : nullptr; }
+
+ShellLayerMasterRef qvlViewer::layoutLayerMaster() { return myLayout->layerMaster(); }
+
+void qvlViewer::addLayoutDelayedAction(const std::string& action)
+{
+    if (const std::shared_ptr<qvlLayerMaster> master = myLayout->layerMaster()) master->addDelayedAction(action);
+}
+
+void qvlViewer::replaceReadOnlyParameters(ViewerParametersRef fresh)
+{
+    if (secondaryParameters) clearParameters(*secondaryParameters);
+    secondaryParameters = std::move(fresh);
+}
+
+void qvlViewer::loadCurrentImageNotes()
+{
+    const std::shared_ptr<ViewerAnnotations> annotations = myLayout->currentImageAnnotations();
+    if (!currentProofImage || !annotations) return;
+    loadImageNotes(*currentProofImage, *annotations);
+}
+
+// ---- page callbacks ---------------------------------------------------------
+
+void qvlViewer::onLoginStatus(const std::string& status)
+{
+    if (status.empty() || status == "valid") return;
+    // The text goes to the alert as data: its builder escapes what it writes.
+    myLayout->showAlertDialog(status, "Orvane", 400, 200, -1, -1, "QUIT", "exitViewer()");
+}
+
+void qvlViewer::onNotifyCloseProof()
+{
+    deletePendingTimer();
+    if (parameters && signoffAdded) {
+        const std::string script = "closeProof(" + std::to_string(parameters->proofID) + ",1);";
+        (void)callJavaScriptV6(script.c_str());
+        signoffAdded = false;
+    }
+}
+
+// ---- teardown ---------------------------------------------------------------
+
+void qvlViewer::closeProof()
+{
+    dbLog("closing proof\n");
+    onNotifyCloseProof();
+    myLayout->setClosing();
+    myLayout->stopDownloads();
+    if (myLayout->hasDesktopView()) {
+        if (!config.floating) myLayout->setDesktopWindowState(true);
+        myLayout->detachDesktopView();
+    }
+    config.save(true, true);
+    setSpecialRenderFlags4Termination();
+    calibrationStatus.clear();
+    myLayout->clearLayoutContainer();
+    pauseAllTimers();
+    myPanels->closeInputWindows();
+    myLayout->clearSelectedImage();
+    resetDisplayProfileState();
+    dbLog("done with closing proof\n");
+}
+
+void qvlViewer::releaseUI()
+{
+    myLayout->clearPendingDownloads();
+    if (parameters) deleteProofImages(parameters.get());
+    currentProofImage = nullptr;
+    // A viewer closed while flashing must not tick on into a released UI.
+    stopCompareFlash();
+    requestRedraw();
+    for (const char* id : kViewerGroups) removeGroup(id);
+    if (const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer()) {
+        FrameGuard frame(myLayout->frameLock());
+        layer->removeNavigation();
+    }
+    myLayout->disableOverdraw();
+    if (parameters) {
+        clearParameters(*parameters);
+        parameters.reset();
+    }
+}
+
+void qvlViewer::destroyView()
+{
+    std::fprintf(stderr, "locking in qvlViewer::destroyView()\n");
+    {
+        FrameGuard frame(myLayout->frameLock());
+        myLayout->dropDesktopView();
+    }
+    std::fprintf(stderr, "locking out qvlViewer::destroyView()\n");
+    logToFile("viewer2.log", "qvlImagesLayout::setHandle=%x\n", 0u);
+    myLayout->clearWindowHandle();
+    requestRedraw();
+    myLayout->releaseOpenGL();
+}
+
+// ---- UI groups --------------------------------------------------------------
+
+std::shared_ptr<qvlUIObjectsLayer> qvlViewer::getUILayer()
+{
+    const std::shared_ptr<qvlLayerMaster> master = myLayout->layerMaster();
+    return master ? master->getUIObjectsLayer() : nullptr;
+}
+
+std::shared_ptr<qvlUIGroup> qvlViewer::findUIGroup(const std::string& id)
+{
+    const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
+    return layer ? layer->getGroup(id) : nullptr;
+}
+
+std::shared_ptr<qvlUIGroup> qvlViewer::createGroupFromMarkup(const std::string& markup, bool flag)
+{
+    const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
+    // An unowned viewer (being destroyed) builds nothing.
+    const std::shared_ptr<qvlViewer> self = weakViewer().lock();
+    if (!layer || !self) return nullptr;
+    FrameGuard frame(myLayout->frameLock());
+    return layer->CreateGroup(markup, flag, self, &qvlViewer::uiActionCallback);
+}
+
+void qvlViewer::uiActionCallback(const std::shared_ptr<void>& owner, const std::shared_ptr<qvlUIGroup>& /*group*/)
+{
+    if (owner) static_cast<qvlViewer*>(static_cast<LayoutDownloads*>(owner.get()))->panels().layoutPanels();
+}
+
+void qvlViewer::removeGroup(const std::string& id, const std::string& /*unused*/)
+{
+    const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
+    if (!layer) return;
+    FrameGuard frame(myLayout->frameLock());
+    if (const std::shared_ptr<qvlUIGroup> group = layer->getGroup(id)) layer->removeGroup(group);
+}
+
+void qvlViewer::closeContextMenu()
+{
+    const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
+    if (!layer) return;
+    FrameGuard frame(myLayout->frameLock());
+    layer->removeCurrentGroup();
+}
+
+void qvlViewer::setGroupAttribute(const std::string& group, const std::string& name, const std::string& value)
+{
+    if (const std::shared_ptr<qvlUIGroup> found = findUIGroup(group)) found->setProperty(name, value);
+}
+
+std::shared_ptr<qvlUIObject> qvlViewer::findObjectAnywhere(const std::string& id)
+{
+    const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
+    if (!layer) return nullptr;
+    if (std::shared_ptr<qvlUIObject> object = layer->findObject(id)) return object;
+    const std::shared_ptr<qvlUIGroup> toolbar = layer->getGroup("toolbar");
+    return toolbar ? toolbar->findObject(id) : nullptr;
+}
+
+void qvlViewer::setObjectAttribute(const std::string& object, const std::string& name, const std::string& value)
+{
+    if (const std::shared_ptr<qvlUIObject> found = findObjectAnywhere(object)) found->setProperty(name, value);
+}
+
+std::string qvlViewer::getObjectAttribute(const std::string& object, const std::string& name)
+{
+    const std::shared_ptr<qvlUIObject> found = findObjectAnywhere(object);
+    return found ? found->getProperty(name) : std::string();
+}
+
+void qvlViewer::resetGroupState(const std::string& group)
+{
+    if (const std::shared_ptr<qvlUIGroup> found = findUIGroup(group)) found->mVisibleState = false;
+}
+
+void qvlViewer::registerActionCallback(ActionCallback callback)
+{
+    const std::shared_ptr<qvlLayerMaster> master = myLayout->layerMaster();
+    const std::shared_ptr<qvlViewer> self = weakViewer().lock();
+    if (!master || !self) return;
+    // The master keeps the owner weakly: its callback keeps no closed viewer alive.
+    FrameGuard frame(myLayout->frameLock());
+    master->setActionCallback(std::static_pointer_cast<LayoutDownloads>(self), std::move(callback));
+}
+
+// ---- accessors --------------------------------------------------------------
+
+RolePermissions* qvlViewer::getRolePermissions() { return parameters ? &parameters->permissions : nullptr; }
+
+bool qvlViewer::fxDatabasePath()
+{
+    const RolePermissions* role = getRolePermissions();
+    if (!role || !role->CanUseFx || !parameters) return false;
+    return myPath(parameters->tempFolder + "/FX/Database").exists();
+}
+
+bool qvlViewer::hasManagedDisplay()
+{
+    const RolePermissions* role = getRolePermissions();
+    if (!role || !role->CanCalibrateMonitor) return false;
+    for (const std::int32_t index : config.displays) {
+        const std::string name = getDisplayNameFromID(getDisplayIDFromIndex(index));
+        if (std::find(config.unmanagedDisplays.begin(), config.unmanagedDisplays.end(), name) ==
+            config.unmanagedDisplays.end())
+            return true;
+    }
+    return false;
+}
+
+void qvlViewer::resetDisplayProfileState()
+{
+    pendingDisplayProfile.clear();
+    pendingDisplayProfileState = -1000;
+}
+
+// ---- notes ------------------------------------------------------------------
+
+void qvlViewer::startImageAnnotation(const std::string& kind, const std::string& id, float red, float green,
+                                     float blue, float alpha)
+{
+    const std::shared_ptr<qvlLayerMaster> master = myLayout->currentImageLayerMaster();
+    if (!myLayout->hasCurrentImage() || !master || !myLayout->currentImageAnnotations()) return;
+    master->startAnnotation(id, kind, uiColor{red, green, blue, alpha});
+    annotationEditing = true;
+}
+
+void qvlViewer::deleteCurrentImageNote(const std::string& markupId)
+{
+    if (const std::shared_ptr<ViewerAnnotations> annotations = myLayout->currentImageAnnotations())
+        if (myLayout->hasCurrentImage()) annotations->deleteMarkup(markupId);
+}
+
+void qvlViewer::setEditedImageNote(const std::string& markupId, bool flag)
+{
+    if (const std::shared_ptr<ViewerAnnotations> annotations = myLayout->currentImageAnnotations())
+        if (myLayout->hasCurrentImage()) annotations->setEditedMarkup(markupId, flag);
+}
+
+void qvlViewer::endImageNoteEdit(qvlProofNoteBase* note)
+{
+    if (!myLayout->hasCurrentImage()) return;
+    if (const std::shared_ptr<qvlLayerMaster> master = myLayout->currentImageLayerMaster())
+        if (myLayout->currentImageAnnotations()) {
+            master->finishCurrentAnnotation();
+            if (note) updateNoteMarkup(note);
+        }
+    annotationEditing = false;
+}
+
+qvlProofNoteBase* qvlViewer::updateNoteMarkup(qvlProofNoteBase* note)
+{
+    const std::shared_ptr<ViewerAnnotations> annotations = myLayout->currentImageAnnotations();
+    if (!note || !myLayout->hasCurrentImage() || !annotations) return note;
+    const std::optional<std::string> node = annotations->nodeMarkup(std::to_string(note->NoteID));
+    if (!node) return note;
+    const std::string comment = note->getMarkupElementText("text", "markup");
+    // The node's markup, re-dumped with indentation, replaces the shapes; the
+    // written comment is put back.
+    xmlDocPtr doc = xmlReadMemory(node->data(), int(node->size()), nullptr, "UTF-8", XML_PARSE_NONET);
+    if (!doc) return note;
+    xmlChar* dump = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc, &dump, &size, "UTF-8", 1);
+    if (dump) {
+        note->markupXML.assign(reinterpret_cast<const char*>(dump), std::size_t(size));
+        xmlFree(dump);
+    }
+    xmlFreeDoc(doc);
+    note->setMarkupElementText(comment, "text", "markup");
+    return note;
+}
+
+void qvlViewer::deselectCurrentImageAnnotations()
+{
+    if (const std::shared_ptr<ViewerAnnotations> annotations = myLayout->currentImageAnnotations())
+        if (myLayout->hasCurrentImage()) annotations->deselectAll();
+}
+
+void qvlViewer::deletePendingTimer()
+{
+    if (!notesEditTimer) return;
+    notesEditTimer->stop();
+    notesEditTimer.reset();
+}
+
+void qvlViewer::resetMeasureButton()
+{
+    setObjectAttribute("measureButton", "selected", "false");
+    deleteCurrentImageNote("tempExclusive");
+    endImageNoteEdit(nullptr);
+}
+
+} // namespace orvane

@@ -1,0 +1,291 @@
+#pragma once
+
+// The desktop viewer (qvlViewer): one per viewer instance. It owns the open
+// proof's parameters and the viewer's settings, builds the toolbar and finds,
+// changes and removes its groups of UI objects, and carries out the zoom,
+// page, compare, booth and measure controls. It is the images layout the
+// shell drives (ShellViewer): the instance makes it with makeSharedViewer
+// and keeps the only owning reference.
+//
+// Ownership: always in a shared_ptr. Timers and callbacks see it weakly, so a
+// closed viewer is never kept alive by what it started.
+// Threads: actions, page callbacks and the teardown on the main thread; the
+// viewer thread draws under the layout's frame lock, which every operation
+// that builds, removes or lays out groups takes too.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/ImagesLayout.h"
+#include "foundation/Mutex.h"
+#include "shell/ViewerPorts.h"
+#include "viewer/ViewerConfig.h"
+#include "viewer/ViewerSeams.h"
+
+namespace orvane {
+
+class RolePermissions;
+class TimerRecord;
+class qvlUIGroup;
+class qvlUIObject;
+class qvlUIObjectsLayer;
+class qvlProofNoteBase;
+class ProofImage;
+
+/// The images layout's frame lock for one scope, taken once per thread: what
+/// runs inside an action that holds it does not take it again.
+class FrameGuard {
+public:
+    explicit FrameGuard(myMutex& lock);
+    ~FrameGuard();
+    FrameGuard(const FrameGuard&) = delete;
+    FrameGuard& operator=(const FrameGuard&) = delete;
+
+private:
+    myMutex* myLock;
+};
+
+class qvlViewer : public qvlImagesLayout, public ShellViewer {
+public:
+    explicit qvlViewer(ViewerInstancePtr instance);
+    ~qvlViewer() override;
+    qvlViewer(const qvlViewer&) = delete;
+    qvlViewer& operator=(const qvlViewer&) = delete;
+
+    std::shared_ptr<qvlViewer> sharedViewer();
+    std::weak_ptr<qvlViewer> weakViewer();
+
+    // -- the seams the layout and the panels fill in
+    void setLayoutPort(std::shared_ptr<ViewerLayoutPort> port);
+    void setPanelsPort(std::shared_ptr<ViewerPanelsPort> port);
+    ViewerLayoutPort& layout() { return *myLayout; }
+    ViewerPanelsPort& panels() { return *myPanels; }
+
+    // -- LayoutDownloads
+    bool holdsImage(const fileDownloader& image) override;
+    ViewerInstancePtr getViewerInstance() override { return myInstance.lock(); }
+
+    // -- qvlImagesLayout hooks
+    void setCPUIndicatorVisible(bool gpuMode) override;
+    std::string currentPanelName() override;
+    void togglePanel(const std::string& name, bool open) override;
+    ViewerParameters* getViewerParameters() override { return parameters.get(); }
+
+    // -- ShellViewer: the page's answers
+    void onSignoffCalculated(std::vector<std::string> list) override;
+    void onLoginStatus(const std::string& status) override;
+    void onNotifyCloseProof() override;
+    void onSpotsUpdated() override;
+    void addAdaptedColorToLibrary() override {}
+    void download4PrintURLReady(const std::string& url) override;
+    std::shared_ptr<ShellProofImage> currentImage() override;
+
+    // -- ShellViewer: accessors
+    ServerPrefs* getServerPrefs() override;
+    bool makeCurrentContextGL() override { return false; }
+    bool closeTextInput() override;
+    void setCalibrationOption(bool /*value*/) override {}
+    ShellLayerMasterRef layoutLayerMaster() override;
+    void addLayoutDelayedAction(const std::string& action) override;
+
+    // -- teardown
+    void closeProof() override;
+    void releaseUI() override;
+    void destroyView() override;
+
+    // -- proof updates
+    ViewerParameters* proofParameters() override { return parameters.get(); }
+    void replaceReadOnlyParameters(ViewerParametersRef fresh) override;
+    std::vector<ShellImageDocumentRef> openDocuments() override { return {}; }
+    void toggleFX(const std::string& /*text*/) override {}
+    void resetThumbnailBar() override {}
+    void createThumbnailBar(const std::string& /*group*/, int /*a*/, int /*b*/, int /*c*/) override {}
+    void buildToolbar() override;
+    void updateCalibrateButtonForCurrentDisplay(int /*value*/) override {}
+    void updateThumbnails() override {}
+    void setRestoreViewFlag(bool value) override { restoreViewFlag = value; }
+    ShellImageDocumentRef replaceImage(const std::string& /*address*/, std::array<double, 2> /*position*/) override
+    {
+        return nullptr;
+    }
+    void selectImage(const ShellImageDocumentRef& /*document*/) override {}
+    void hideActivePopup() override {}
+    int toolbarLock() override { return config.toolbarLocked ? 1 : 0; }
+    void setToolbarLock(int value) override { setToolbarLocked(value != 0); }
+    bool noteEditFlag() override { return annotationEditing; }
+    void queryCurrentImageAnnotations() override {}
+    void createNotesPanel() override {}
+
+    /// Loads the current image's notes into its annotations layer.
+    void loadCurrentImageNotes();
+
+    // -- UI groups (nothing without a layer master)
+    std::shared_ptr<qvlUIObjectsLayer> getUILayer();
+    std::shared_ptr<qvlUIGroup> findUIGroup(const std::string& id);
+    /// The group the markup describes, owned by the layer; empty without a
+    /// layer or when the viewer is not held by a shared_ptr.
+    std::shared_ptr<qvlUIGroup> createGroupFromMarkup(const std::string& markup, bool flag);
+    static void uiActionCallback(const std::shared_ptr<void>& owner, const std::shared_ptr<qvlUIGroup>& group);
+    void removeGroup(const std::string& id, const std::string& unused = {});
+    void closeContextMenu();
+    void setGroupAttribute(const std::string& group, const std::string& name, const std::string& value);
+    void setObjectAttribute(const std::string& object, const std::string& name, const std::string& value);
+    std::string getObjectAttribute(const std::string& object, const std::string& name);
+    void resetGroupState(const std::string& group);
+    using ActionCallback = std::function<void(const std::shared_ptr<void>& owner, const char* action, int, int)>;
+    void registerActionCallback(ActionCallback callback);
+
+    // -- accessors
+    viewerConfig& getViewerConfig() { return config; }
+    RolePermissions* getRolePermissions();
+    bool fxDatabasePath();
+    bool hasManagedDisplay();
+    void resetDisplayProfileState();
+
+    // -- notes and the measure tool's annotation
+    void startImageAnnotation(const std::string& kind, const std::string& id, float red, float green, float blue,
+                              float alpha);
+    void deleteCurrentImageNote(const std::string& markupId);
+    void setEditedImageNote(const std::string& markupId, bool flag);
+    void endImageNoteEdit(qvlProofNoteBase* note);
+    qvlProofNoteBase* updateNoteMarkup(qvlProofNoteBase* note);
+    void deselectCurrentImageAnnotations();
+    void deletePendingTimer();
+    void resetMeasureButton();
+
+    // -- toolbar
+    void setToolbarLocked(bool lock);
+    void setBarsHidden(bool hidden);
+    void updateGotoBox(int page);
+    void setGotoBoxEnabled(bool enabled);
+    void setBoothButtons(int state);
+    void toggleLock();
+    void toggleLinkImages();
+    void requestRedraw();
+    void setLoadingProfileButton(int state);
+
+    // -- zoom, pages and rotation
+    /// The largest magnification in percent.
+    int maximumMagnification();
+    float getMagnification();
+    void setScale(float s);
+    void setMagnification(float m);
+    void setZoomSlider();
+    void zoomSliderMoved();
+    void magnificationFieldEdited(const std::string& fieldId, const std::string& base64Text);
+    void scaleToFit();
+    void scaleToLifeSize();
+    int getImageRotation();
+    void setImageRotation(int degrees);
+    void goToPage(const std::string& base64Page);
+    void applyGamutWarning();
+    void applyTicWarning();
+
+    // -- compare modes
+    void updateCompareButtons();
+    void compareFlashClicked();
+    void compareDiffClicked();
+    void compareSimilarClicked();
+    void startCompareFlash();
+    void showCompareDifferences();
+    void showCompareSimilarities();
+    void clearCompareModes();
+    void setCompareDiffColor(const std::string& colour);
+    void setCompareSimilarColor(const std::string& colour);
+    void goBack();
+    static void compareFlashTick(const std::shared_ptr<qvlViewer>& viewer);
+    bool isFlashing() const { return bool(compareFlashTimer); }
+
+    /// The toolbar's control commands (name and argument texts as the
+    /// router splits them), under the frame lock; false for another name.
+    bool controlActions(const std::string& name, const std::vector<std::string>& args);
+
+    // -- booth and measure
+    void setBoothBright();
+    void setBoothDim();
+    void setBoothProof();
+    void toggleUV();
+    void measureUnitsChanged(const std::string& unit);
+    void toggleMeasureNote();
+
+    // -- members
+    viewerConfig config;
+    std::string viewMode;
+    bool draggingFloatingThumb = false;
+    std::unique_ptr<TimerRecord> compareFlashTimer;
+    bool compareFlashPhase = false;
+    std::string notesUserFilter;
+    std::string signoffsUserFilter;
+    std::string noteColor = "yellow";
+    std::string measureUnitName = "Pixels";
+    std::shared_ptr<ViewerParameters> parameters;
+    std::shared_ptr<ViewerParameters> secondaryParameters;
+    bool annotationEditing = false;
+    ProofImage* currentProofImage = nullptr;
+    std::int32_t currentDisplayIndex = 0;
+    bool firstMonitorStatusOpen = true;
+    bool printProcessEditorOpen = false;
+    std::map<int, std::string> calibrationStatus;
+    bool calibrationLightsDirty = false;
+    std::string pendingDisplayProfile;
+    std::int32_t pendingDisplayProfileState = -1000;
+    std::array<bool, 3> viewBoothFlags{false, false, false};
+    struct CalibrationRun {
+        std::string text;
+        bool first = false;
+        bool second = false;
+        myMutex lock;
+    } calibrationRun;
+    bool proofJustOpened = false;
+    bool signoffAdded = false;
+    float viewWidth = 0, viewHeight = 0;
+    bool maximized = false, minimized = false, fullScreenSwitch = false;
+    bool fxMode = false;
+    std::array<std::int32_t, 3> channelsPanelState{-1, -1, -1};
+    std::array<bool, 2> signoffsPanelOptions{true, true};
+    std::vector<std::string> displayPluginNames;
+    std::string channelsSearchText;
+    std::array<bool, 2> menuState{false, false};
+    std::shared_ptr<void> infoHelper;
+    std::unique_ptr<TimerRecord> notesEditTimer;
+    std::array<std::string, 2> infoActionTexts;
+    bool spotsUpdated = false;
+    bool libraryDownloadState = false;
+    // The controls' flags and the toolbar's.
+    bool gamutWarning = false;
+    bool ticWarning = false;
+    bool toolbarBuilt = false;
+    bool barsHidden = false;
+    bool restoreViewFlag = false;
+    /// The folder the image documents keep their per-image folders in.
+    std::string imageCacheFolder;
+
+private:
+    void makeViewerCacheFolder();
+    /// The toolbar object with the id: a free one first, then the toolbar's.
+    std::shared_ptr<qvlUIObject> findObjectAnywhere(const std::string& id);
+    void stopCompareFlash();
+    /// The percentage field of the zoom slider gets m x 100.
+    void writePercentField(float m);
+
+    std::weak_ptr<qvlViewerInstance> myInstance;
+    std::shared_ptr<ViewerLayoutPort> myLayout;
+    std::shared_ptr<ViewerPanelsPort> myPanels;
+};
+
+/// make_shared of a viewer for the instance.
+std::shared_ptr<qvlViewer> makeSharedViewer(const ViewerInstancePtr& instance);
+/// Puts makeSharedViewer into the shell's viewer services (a copy of them,
+/// the other slots as installed). Done once at start-up; tests call it again.
+void installViewerFactory();
+
+/// The slider value (0 to 1) of a magnification, and back, for a maximum in
+/// percent. A maximum of 100 or less leaves no room above life size: the
+/// whole upper half of the slider stands for the maximum.
+float sliderValueOfMagnification(float magnification, int maximumPercent);
+float magnificationOfSliderValue(float value, int maximumPercent);
+
+} // namespace orvane

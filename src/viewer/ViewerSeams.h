@@ -1,0 +1,137 @@
+#pragma once
+
+// What the desktop viewer asks of the images layout it extends, of the image
+// views that layout shows, and of the panels, dialogs and calibration parts
+// that are built apart from the viewer object. Each is an interface whose
+// members answer "nothing there"; the viewer holds one of each and the owners
+// (the images layout, the panels) install theirs. Tests install recording
+// ones.
+//
+// Threads: as the viewer's own members: the main thread for actions and
+// teardown, the viewer thread for drawing (frameLock guards what both touch).
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/Mutex.h"
+#include "platform/TimerService.h"
+#include "session/ProofImage.h"
+
+namespace orvane {
+
+class qvlLayerMaster;
+
+/// The GL view of one image of the layout.
+class ViewerImageView {
+public:
+    virtual ~ViewerImageView() = default;
+    virtual float scale() { return 1.0f; }
+    /// Screen resolution over image resolution.
+    virtual float lifeSizeScale() { return 1.0f; }
+    /// A negative scale fits the image into the window, 0 is life size.
+    virtual void setZoom(float /*scale*/) {}
+    /// 1 is scale 1, 0 life size, negative fit, anything else multiplies.
+    virtual void setRelativeScale(float /*factor*/) {}
+    /// The image's rotation in degrees.
+    virtual float rotation() { return 0.0f; }
+    virtual void setRotation(float /*degrees*/) {}
+    virtual void setGamutCheckEnabled(bool /*on*/) {}
+    virtual void setTotalInkCoverageCheckEnabled(bool /*on*/, float /*limit*/) {}
+    /// The 3D material view's uniform model scale.
+    virtual void setObjectScale(float /*scale*/) {}
+};
+
+/// The annotations of one image: what the notes and the measure tool change.
+class ViewerAnnotations : public AnnotationsLayer {
+public:
+    void dropCurrentNode() override {}
+    void clearNodes() override {}
+    void setCurrentIdText(const std::string& /*id*/) override {}
+    void loadMarkup(const std::string& /*markup*/) override {}
+    void deselectAll() override {}
+    /// Removes the markup and reports the deletion to the page.
+    virtual void deleteMarkup(const std::string& /*id*/) {}
+    virtual void setEditedMarkup(const std::string& /*id*/, bool /*flag*/) {}
+    /// The node's markup element as text, none without such a node.
+    virtual std::optional<std::string> nodeMarkup(const std::string& /*id*/) { return std::nullopt; }
+};
+
+/// The images layout as the viewer drives it.
+class ViewerLayoutPort {
+public:
+    virtual ~ViewerLayoutPort() = default;
+
+    /// The layout's layer master (toolbar, panels, dialogs), none without one.
+    virtual std::shared_ptr<qvlLayerMaster> layerMaster() { return nullptr; }
+    /// The lock the layout draws under.
+    virtual myMutex& frameLock() { return myFrameLock; }
+    /// The layout's window, for the timers the viewer starts on it.
+    virtual platform::TimerWindow window() { return nullptr; }
+
+    // -- images
+    virtual int imageCount() { return 0; }
+    /// The proof image id of the image at a layout position, none when the
+    /// position holds no image.
+    virtual std::optional<int> proofImageIdAt(int /*position*/) { return std::nullopt; }
+    virtual std::shared_ptr<ViewerImageView> viewAt(int /*position*/) { return nullptr; }
+    /// The selected image's view, its layer master and its annotations.
+    virtual std::shared_ptr<ViewerImageView> currentView() { return nullptr; }
+    virtual bool hasCurrentImage() { return false; }
+    virtual std::shared_ptr<qvlLayerMaster> currentImageLayerMaster() { return nullptr; }
+    virtual std::shared_ptr<ViewerAnnotations> currentImageAnnotations() { return nullptr; }
+    virtual void clearSelectedImage() {}
+    virtual bool isViewReady() { return false; }
+    virtual void updateImageLayoutRect() {}
+    virtual void setSecondSource(int /*position*/, int /*secondPosition*/) {}
+    virtual void setImageShowMode(int /*position*/, const std::string& /*mode*/) {}
+    virtual void setImageEffectColor(int /*position*/, const std::string& /*effect*/, const std::string& /*colour*/) {}
+
+    // -- window and teardown
+    virtual void setClosing() {}
+    virtual bool hasDesktopView() { return false; }
+    /// The desktop view's window-state operation.
+    virtual void setDesktopWindowState(bool /*flag*/) {}
+    /// Detaches the layout from its desktop view.
+    virtual void detachDesktopView() {}
+    /// With the frame lock held: the layers of the desktop window view's layer
+    /// master are removed and the layout lets the desktop view go.
+    virtual void dropDesktopView() {}
+    virtual void clearWindowHandle() {}
+    virtual void clearLayoutContainer() {}
+    virtual void setNeedsDisplay() {}
+    virtual void disableOverdraw() {}
+    virtual void releaseOpenGL() {}
+    /// The modal alert (its builder escapes every text it writes).
+    virtual void showAlertDialog(const std::string& /*message*/, const std::string& /*title*/, int /*width*/,
+                                 int /*height*/, int /*x*/, int /*y*/, const std::string& /*buttonLabel*/,
+                                 const std::string& /*buttonAction*/)
+    {
+    }
+
+    // -- the global download queue
+    virtual void stopDownloads() {}
+    virtual void clearPendingDownloads() {}
+
+private:
+    myMutex myFrameLock;
+};
+
+/// The panels, dialogs and calibration parts the viewer calls.
+class ViewerPanelsPort {
+public:
+    virtual ~ViewerPanelsPort() = default;
+    virtual void updateCalibrateButtonLight() {}
+    virtual void enterCompareMode() {}
+    virtual void leaveCompareMode() {}
+    virtual void updateDockedGroups() {}
+    virtual void layoutPanels() {}
+    /// Moves the thumbnail bar and the view to that page of the folder.
+    virtual void updateThumbs(int /*folderIndex*/, int /*page*/) {}
+    virtual void removeFloatingBar() {}
+    virtual void releaseInfoHelper() {}
+    virtual void resetCalibrationConnections() {}
+    virtual void closeInputWindows() {}
+};
+
+} // namespace orvane
