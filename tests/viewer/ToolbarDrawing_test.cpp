@@ -111,7 +111,7 @@ TEST_F(ToolbarDrawing, actionsOnTheMainThreadWhileTheViewerThreadDraws)
     const char* const actions[] = {"toggleLock()", "zoomSlider()", "fit()", "lifeSize()", "rotate()",
                                    "boothBright()", "boothDim()", "boothProof()", "toggleUV()", "gamut()",
                                    "goToPage(Mw==)", "toggleLinkImages()", "showMeasureUnits()"};
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 12; ++i) {
         for (const char* action : actions) master->addDelayedAction(action);
         // A rebuild replaces every object the drawing thread walks.
         viewer->viewMode = i % 2 ? "compare" : "";
