@@ -13,6 +13,7 @@
 #include "ui/objects/UIObjectRect.h"
 #include "shell/MainThreadTick.h"
 #include "shell/SessionWiring.h"
+#include "session/ProofNotes.h"
 #include "session/SessionServices.h"
 
 using namespace orvane;
@@ -238,4 +239,31 @@ TEST_F(ShellTeardown, threeTicksFreeTheRealViewerAlsoWhileItFlashes)
         EXPECT_TRUE(timerRecords().empty());
         removeViewerInstance(instance);
     }
+}
+
+TEST_F(ViewerObject, aNotesShapesComeFromTheImageAndItsCommentStays)
+{
+    qvlProofNote note;
+    note.NoteID = 42;
+    note.markupXML = "<markup><shape kind='old'/><text>keep me</text></markup>";
+    layout->annotations->nodes["42"] = "<markup><shape kind='drawn'/></markup>";
+
+    // No current image: nothing changes.
+    EXPECT_EQ(viewer->updateNoteMarkup(&note), &note);
+    EXPECT_NE(note.markupXML.find("old"), std::string::npos);
+
+    layout->setImages({1});
+    viewer->annotationEditing = true;
+    viewer->endImageNoteEdit(&note);
+    EXPECT_FALSE(viewer->annotationEditing);
+    EXPECT_NE(note.markupXML.find("kind=\"drawn\""), std::string::npos) << note.markupXML;
+    EXPECT_EQ(note.markupXML.find("old"), std::string::npos);
+    EXPECT_EQ(note.getMarkupElementText("text", "markup"), "keep me");
+
+    // A note the image has no node for keeps its markup.
+    qvlProofNote other;
+    other.NoteID = 7;
+    other.markupXML = "<markup><text>mine</text></markup>";
+    viewer->updateNoteMarkup(&other);
+    EXPECT_EQ(other.markupXML, "<markup><text>mine</text></markup>");
 }
