@@ -221,7 +221,7 @@ void qvlViewer::closeProof()
     calibrationStatus.clear();
     myLayout->clearLayoutContainer();
     pauseAllTimers();
-    myPanels->closeInputWindows();
+    if (const ToolkitServices toolkit = toolkitServices(); toolkit.closeAllInputWindows) toolkit.closeAllInputWindows();
     myLayout->clearSelectedImage();
     resetDisplayProfileState();
     dbLog("done with closing proof\n");

@@ -131,7 +131,6 @@ public:
     virtual void removeFloatingBar() {}
     virtual void releaseInfoHelper() {}
     virtual void resetCalibrationConnections() {}
-    virtual void closeInputWindows() {}
 };
 
 } // namespace orvane
