@@ -287,7 +287,8 @@ std::shared_ptr<qvlUIGroup> qvlViewer::createGroupFromMarkup(const std::string& 
 
 void qvlViewer::uiActionCallback(const std::shared_ptr<void>& owner, const std::shared_ptr<qvlUIGroup>& /*group*/)
 {
-    if (owner) static_cast<qvlViewer*>(static_cast<LayoutDownloads*>(owner.get()))->panels().layoutPanels();
+    // The owner was handed in as the viewer itself.
+    if (owner) static_cast<qvlViewer*>(owner.get())->panels().layoutPanels();
 }
 
 void qvlViewer::removeGroup(const std::string& id, const std::string& /*unused*/)
@@ -343,7 +344,7 @@ void qvlViewer::registerActionCallback(ActionCallback callback)
     if (!master || !self) return;
     // The master keeps the owner weakly: its callback keeps no closed viewer alive.
     FrameGuard frame(myLayout->frameLock());
-    master->setActionCallback(std::static_pointer_cast<LayoutDownloads>(self), std::move(callback));
+    master->setActionCallback(std::shared_ptr<void>(self), std::move(callback));
 }
 
 // ---- accessors --------------------------------------------------------------
