@@ -192,3 +192,12 @@ TEST_F(Toolbar, thePageFieldTheCPUIndicatorAndTheLinkButton)
     EXPECT_TRUE(viewer->config.imagesSynchEnabled);
     EXPECT_EQ(since(mark), Log{"updateImageLayoutRect"}) << "linked: the others follow the current image";
 }
+
+TEST_F(Toolbar, aToolbarThatShowsOrHidesLaysThePanelsOutAgain)
+{
+    viewer->buildToolbar();
+    log.clear();
+    toolbar()->setVisible(false);
+    toolbar()->setVisible(true);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "layoutPanels"), 2);
+}
