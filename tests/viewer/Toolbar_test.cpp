@@ -177,6 +177,10 @@ TEST_F(Toolbar, thePageFieldTheCPUIndicatorAndTheLinkButton)
     ASSERT_TRUE(box->getObjectById("goto"));
     viewer->updateGotoBox(7);
     EXPECT_EQ(box->getObjectById("goto")->getText(), "7");
+    viewer->setGotoBoxEnabled(false);
+    EXPECT_FALSE(box->getObjectById("goto")->mEditable) << "a single page: the field is read-only";
+    viewer->setGotoBoxEnabled(true);
+    EXPECT_TRUE(box->getObjectById("goto")->mEditable);
 
     viewer->setCPUIndicatorVisible(false);
     EXPECT_EQ(attribute("CPU", "visible"), "true");
