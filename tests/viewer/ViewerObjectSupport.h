@@ -203,13 +203,6 @@ struct ViewerFixture : MasterFixture {
             posted.push_back(action);
         });
         master->createUIObjectsLayer(0);
-        // The colour picker and the navigator come with the toolkit's list
-        // widgets: a plain box stands in while the layer knows neither.
-        for (const char* kind : {"colorPicker", "navigation"})
-            if (!uiLayer()->createObject(kind))
-                uiLayer()->registerObjectType(kind, [](const std::shared_ptr<qvlLayerMaster>& m) {
-                    return makeUIObjectRect(m);
-                });
         hostCallbacks().javaScript = [this](const std::string& script) {
             scripts.push_back(script);
             return true;
