@@ -1,12 +1,15 @@
 #include "viewer/Viewer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include "colour/DisplayList.h"
+#include "documents/ImageDocument.h"
+#include "documents/LayoutViewDesktop.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -45,6 +48,82 @@ void clearParameters(ViewerParameters& record)
 
 } // namespace
 
+namespace {
+
+// The viewer's own images layout as the viewer drives it. The image views and
+// the annotations come with the layout's views and the annotation layers.
+class OwnLayout : public ViewerLayoutPort {
+public:
+    explicit OwnLayout(qvlViewer& viewer) : myViewer(viewer) {}
+    std::shared_ptr<qvlLayerMaster> layerMaster() override { return myViewer.layerMaster; }
+    myMutex& frameLock() override { return myViewer.layoutLock; }
+    platform::TimerWindow window() override
+    {
+        return reinterpret_cast<platform::TimerWindow>(static_cast<std::uintptr_t>(myViewer.windowHandle));
+    }
+    int imageCount() override
+    {
+        int count = 0;
+        for (const std::shared_ptr<qvlImg>& image : myViewer.imagesSnapshot()) count += image ? 1 : 0;
+        return count;
+    }
+    std::optional<int> proofImageIdAt(int position) override
+    {
+        const std::shared_ptr<qvlImg> image = myViewer.findImageById(position);
+        if (!image) return std::nullopt;
+        return image->proofImageId;
+    }
+    bool hasCurrentImage() override { return bool(myViewer.getSelected()); }
+    std::shared_ptr<qvlLayerMaster> currentImageLayerMaster() override
+    {
+        const std::shared_ptr<qvlImg> image = myViewer.getSelected();
+        return image ? image->layerMaster.lock() : nullptr;
+    }
+    void clearSelectedImage() override
+    {
+        myMutexLock lock(myViewer.positionsLock);
+        myViewer.selected.reset();
+    }
+    bool isViewReady() override { return myViewer.isViewReady(); }
+    void setSecondSource(int position, int second) override { (void)myViewer.setSecondSource(position, second); }
+    void setImageShowMode(int position, const std::string& mode) override { myViewer.setImageShowMode(position, mode); }
+    void setImageEffectColor(int position, const std::string& effect, const std::string& colour) override
+    {
+        myViewer.setImageEffectColor(position, effect, colour);
+    }
+    bool hasDesktopView() override { return bool(myViewer.desktopView); }
+    void detachDesktopView() override
+    {
+        if (myViewer.desktopView) myViewer.desktopView->setLayout(nullptr);
+    }
+    void dropDesktopView() override
+    {
+        if (!myViewer.desktopView) return;
+        if (myViewer.layerMaster) myViewer.layerMaster->removeAllLayers();
+        myDropped = std::move(myViewer.desktopView);
+        myViewer.desktopView.reset();
+        myDropped->close(true);
+    }
+    // The view itself goes outside the frame lock: its window takes it too.
+    void releaseDroppedView() override { myDropped.reset(); }
+    void clearWindowHandle() override { myViewer.setHandle(0); }
+    void clearLayoutContainer() override { setMainLayerMaster(nullptr, mainResourcesFolder()); }
+    void setNeedsDisplay() override { myViewer.qvlImagesLayout::setNeedsDisplay(); }
+    void disableOverdraw() override { myViewer.qvlImagesLayout::disableOverdraw(); }
+    void releaseOpenGL() override { myViewer.qvlImagesLayout::releaseOpenGL(); }
+    void showAlertDialog(const std::string& message, const std::string& title, int width, int height, int x, int y,
+                         const std::string& label, const std::string& action) override
+    {
+        (void)myViewer.qvlImagesLayout::showAlertDialog(message, title, width, height, x, y, label, action);
+    }
+
+private:
+    qvlViewer& myViewer;
+    std::shared_ptr<qvlLayoutViewDesktop> myDropped;
+};
+
+} // namespace
+
 FrameGuard::FrameGuard(myMutex& lock) : myLock(theHeldFrameLock == &lock ? nullptr : &lock)
 {
     if (!myLock) return;
@@ -60,7 +139,7 @@ FrameGuard::~FrameGuard()
 }
 
 qvlViewer::qvlViewer(ViewerInstancePtr instance)
-    : myInstance(instance), myLayout(std::make_shared<ViewerLayoutPort>()),
+    : qvlImagesLayout(std::move(instance)), myLayout(std::make_shared<OwnLayout>(*this)),
       myPanels(std::make_shared<ViewerPanelsPort>())
 {
     makeViewerCacheFolder();
@@ -113,7 +192,7 @@ std::weak_ptr<qvlViewer> qvlViewer::weakViewer()
 
 void qvlViewer::setLayoutPort(std::shared_ptr<ViewerLayoutPort> port)
 {
-    myLayout = port ? std::move(port) : std::make_shared<ViewerLayoutPort>();
+    myLayout = port ? std::move(port) : std::make_shared<OwnLayout>(*this);
 }
 
 void qvlViewer::setPanelsPort(std::shared_ptr<ViewerPanelsPort> port)
@@ -127,8 +206,6 @@ void qvlViewer::makeViewerCacheFolder()
     myPath folder(imageCacheFolder + "/");
     (void)folder.createFolders();
 }
-
-bool qvlViewer::holdsImage(const fileDownloader& /*image*/) { return false; }
 
 void qvlViewer::setCPUIndicatorVisible(bool gpuMode) { setObjectAttribute("CPU", "visible", gpuMode ? "false" : "true"); }
 
@@ -254,6 +331,7 @@ void qvlViewer::destroyView()
         FrameGuard frame(myLayout->frameLock());
         myLayout->dropDesktopView();
     }
+    myLayout->releaseDroppedView();
     std::fprintf(stderr, "locking out qvlViewer::destroyView()\n");
     logToFile("viewer2.log", "qvlImagesLayout::setHandle=%x\n", 0u);
     myLayout->clearWindowHandle();

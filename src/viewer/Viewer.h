@@ -64,10 +64,6 @@ public:
     ViewerLayoutPort& layout() { return *myLayout; }
     ViewerPanelsPort& panels() { return *myPanels; }
 
-    // -- LayoutDownloads
-    bool holdsImage(const fileDownloader& image) override;
-    ViewerInstancePtr getViewerInstance() override { return myInstance.lock(); }
-
     // -- qvlImagesLayout hooks
     void setCPUIndicatorVisible(bool gpuMode) override;
     std::string currentPanelName() override;
@@ -85,7 +81,7 @@ public:
 
     // -- ShellViewer: accessors
     ServerPrefs* getServerPrefs() override;
-    bool makeCurrentContextGL() override { return false; }
+    bool makeCurrentContextGL() override { return qvlImagesLayout::makeCurrentContextGL(); }
     bool closeTextInput() override;
     void setCalibrationOption(bool /*value*/) override {}
     ShellLayerMasterRef layoutLayerMaster() override;
@@ -139,7 +135,7 @@ public:
     void registerActionCallback(ActionCallback callback);
 
     // -- accessors
-    viewerConfig& getViewerConfig() { return config; }
+    const viewerConfig* getViewerConfig() override { return &config; }
     RolePermissions* getRolePermissions();
     bool fxDatabasePath();
     bool hasManagedDisplay();
@@ -271,7 +267,6 @@ private:
     /// The percentage field of the zoom slider gets m x 100.
     void writePercentField(float m);
 
-    std::weak_ptr<qvlViewerInstance> myInstance;
     std::shared_ptr<ViewerLayoutPort> myLayout;
     std::shared_ptr<ViewerPanelsPort> myPanels;
 };

@@ -97,6 +97,8 @@ public:
     /// With the frame lock held: the layers of the desktop window view's layer
     /// master are removed and the layout lets the desktop view go.
     virtual void dropDesktopView() {}
+    /// After the frame lock is released: the dropped view goes.
+    virtual void releaseDroppedView() {}
     virtual void clearWindowHandle() {}
     virtual void clearLayoutContainer() {}
     virtual void setNeedsDisplay() {}

@@ -267,3 +267,17 @@ TEST_F(ViewerObject, aNotesShapesComeFromTheImageAndItsCommentStays)
     viewer->updateNoteMarkup(&other);
     EXPECT_EQ(other.markupXML, "<markup><text>mine</text></markup>");
 }
+
+TEST_F(ViewerObject, withoutAPortTheViewerDrivesItsOwnImagesLayout)
+{
+    viewer->setLayoutPort(nullptr);
+    viewer->layerMaster = master;
+    EXPECT_EQ(viewer->getUILayer(), uiLayer());
+    EXPECT_EQ(&viewer->layout().frameLock(), &viewer->layoutLock);
+    viewer->buildToolbar();
+    EXPECT_TRUE(toolbar());
+    EXPECT_EQ(viewer->layout().imageCount(), 0);
+    EXPECT_FALSE(viewer->layout().hasCurrentImage());
+    viewer->releaseUI();
+    EXPECT_FALSE(toolbar());
+}
