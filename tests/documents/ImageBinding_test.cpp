@@ -18,7 +18,7 @@ namespace {
 
 using test::DrawnImage;
 
-bool has(const test::DebugCapture& debug, const std::string& text) { return debug.text.find(text) != std::string::npos; }
+bool has(const test::DebugCapture& debug, const std::string& text) { return debug.has(text); }
 
 TEST(ImageBinding, bindsItsMasterAndUnbindingKeepsOnlyTheDownloadSlot)
 {
@@ -61,7 +61,7 @@ TEST(ImageBinding, bindsItsMasterAndUnbindingKeepsOnlyTheDownloadSlot)
     EXPECT_TRUE(drawn.layout->called("isUIBusy"));
 
     // The second binding reuses the master.
-    debug.text.clear();
+    debug.clear();
     drawn.image->enableOverdraw();
     EXPECT_EQ(drawn.image->layerMaster.lock(), master);
     EXPECT_TRUE(has(debug, "in Img enableOverdraw\n"));

@@ -395,7 +395,7 @@ TEST(ImagesLayout, theTeardownInItsOrder)
     EXPECT_FALSE(layout->owner->layerMasters().empty());
     const auto image = layout->put(0, 0);
     calls.clear();
-    log.text.clear();
+    log.clear();
 
     layout->disableOverdraw();
     EXPECT_FALSE(layout->overlayCallback);
@@ -406,7 +406,7 @@ TEST(ImagesLayout, theTeardownInItsOrder)
     EXPECT_TRUE(layout->owner->layerMasters().empty()) << "the instance let go of the layout's master";
     EXPECT_EQ(calls, (std::vector<std::string>{"close 1", "reinstallWindowProcedure", "onLayoutCleared",
                                                "removeFromRunningLoop"}));
-    const std::string text = log.text;
+    const std::string text = log.text();
     const auto cleared = text.find("clear setMainThreadEventCallback in qvlImagesLayout::disableOverdraw()\n");
     const auto end = text.find("qvlLayout END\n");
     EXPECT_NE(cleared, std::string::npos) << text;

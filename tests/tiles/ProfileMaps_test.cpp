@@ -55,7 +55,7 @@ protected:
         first->workFolder = test::freshDir("maps").string();
         test::DebugCapture capture;
         loaded = first->loadProfileMaps(ovs, 1, "OVS_rel", false, {});
-        firstLog = capture.text;
+        firstLog = capture.text();
     }
     static void TearDownTestSuite()
     {

@@ -154,17 +154,4 @@ std::string writeSpotDefinitions(const std::string& folder, const std::vector<Sp
     return path;
 }
 
-DebugCapture::DebugCapture()
-{
-    setDebugOutput([this](std::string_view t) { text += t; });
-}
-DebugCapture::~DebugCapture() { setDebugOutput({}); }
-
-int DebugCapture::count(const std::string& line) const
-{
-    int n = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-}
-
 } // namespace orvane::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spectral/CIEData.h"
+#include "support/DebugCapture.h"
 
 namespace orvane::test {
 
@@ -40,14 +41,5 @@ struct SpotRows {
 };
 std::string writeSpotDefinitions(const std::string& folder, const std::vector<SpotRows>& spots);
 
-/// Debug output captured for one scope.
-struct DebugCapture {
-    std::string text;
-    DebugCapture();
-    ~DebugCapture();
-    DebugCapture(const DebugCapture&) = delete;
-    DebugCapture& operator=(const DebugCapture&) = delete;
-    int count(const std::string& line) const;
-};
 
 } // namespace orvane::test

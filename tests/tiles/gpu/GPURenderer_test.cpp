@@ -454,7 +454,7 @@ TEST_F(GPURendererTest, makingAndCheckingTheRenderer)
     glEnable(GLenum(0x1234)); // not an enable: GL_INVALID_ENUM
     test::DebugCapture capture;
     EXPECT_FALSE(checkGLError("step"));
-    EXPECT_EQ(capture.count("*** Tile Engine: Error after step: invalid enumerant\n"), 1) << capture.text;
+    EXPECT_EQ(capture.count("*** Tile Engine: Error after step: invalid enumerant\n"), 1) << capture.text();
     EXPECT_TRUE(checkGLError("step"));
 
     test::glContext()->release();

@@ -147,13 +147,13 @@ protected:
         std::memset(fromGPU.data, 0x55, fromGPU.byteCount);
         Bitmap* address = &fromGPU;
         test::DebugCapture capture;
-        ASSERT_TRUE(gpu->renderTile("(0,0)_0", &address, false)) << capture.text;
+        ASSERT_TRUE(gpu->renderTile("(0,0)_0", &address, false)) << capture.text();
         address = &fromCPU;
         ASSERT_TRUE(cpu.renderTile("(0,0)_0", &address, false));
         const Worst w = compare(fromGPU, fromCPU);
         EXPECT_LE(w.gap, c.tolerance) << "pixel (" << w.x << ", " << w.y << ") channel " << w.channel << ": gpu "
                                       << w.gpu << " cpu " << w.cpu << "\n"
-                                      << capture.text;
+                                      << capture.text();
         EXPECT_FALSE(gpu->hasOutputTile("(0,0)_0")) << "a tile read back is not cached";
     }
 

@@ -63,10 +63,10 @@ TEST_F(ShaderEffectTest, everyEffectBuildsWithItsWholeInterface)
         test::DebugCapture capture;
         auto effect = row.make();
         EXPECT_EQ(effect->getEffectType(), row.kind);
-        ASSERT_TRUE(effect->init()) << capture.text;
+        ASSERT_TRUE(effect->init()) << capture.text();
         // A uniform the program lost (unused, misspelt) would be reported here.
-        EXPECT_EQ(capture.count("Invalid param"), 0) << capture.text;
-        EXPECT_EQ(capture.count("Error compiling"), 0) << capture.text;
+        EXPECT_EQ(capture.count("Invalid param"), 0) << capture.text();
+        EXPECT_EQ(capture.count("Error compiling"), 0) << capture.text();
         EXPECT_TRUE(effect->getLocations()) << "Position, TexCoord and the matrices are found";
         EXPECT_TRUE(effect->shaders().empty()) << "linking deleted the shader objects";
     }
@@ -82,8 +82,8 @@ TEST_F(ShaderEffectTest, missingFragmentFileFailsToCompileAndKeepsTheVertexShade
     test::DebugCapture capture;
     cmykEffect effect;
     EXPECT_FALSE(effect.init());
-    EXPECT_EQ(capture.count("Error compiling 'cmyk2024_fragment_2.0.glsl': '"), 1) << capture.text;
-    EXPECT_NE(capture.text.find("Shader"), std::string::npos) << "on the Shader channel";
+    EXPECT_EQ(capture.count("Error compiling 'cmyk2024_fragment_2.0.glsl': '"), 1) << capture.text();
+    EXPECT_NE(capture.text().find("Shader"), std::string::npos) << "on the Shader channel";
     ASSERT_FALSE(effect.shaders().empty());
     GLint attached = 0;
     glGetProgramiv(effect.program(), GL_ATTACHED_SHADERS, &attached);
@@ -108,8 +108,8 @@ TEST_F(ShaderEffectTest, undeclaredUniformIsReportedByTheColourEffectsOnly)
     for (int load = 0; load < 2; ++load) {
         test::DebugCapture capture;
         cmykEffect cmyk;
-        ASSERT_TRUE(cmyk.init()) << capture.text;
-        EXPECT_EQ(capture.count("Invalid param maxTotalInkCoverage"), 1) << capture.text;
+        ASSERT_TRUE(cmyk.init()) << capture.text();
+        EXPECT_EQ(capture.count("Invalid param maxTotalInkCoverage"), 1) << capture.text();
         EXPECT_EQ(capture.count("Invalid param"), 1);
         cacheEffect cache;
         ASSERT_TRUE(cache.init());
