@@ -90,13 +90,16 @@ Result<std::unique_ptr<SerialLink>> SerialLink::open(const std::string& path, in
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
     if (::tcsetattr(fd, TCSANOW, &t) != 0) return failure(Errc::ioFailed, path + ": cannot set it up: " + std::strerror(errno));
-    ::tcflush(fd, TCIOFLUSH);
+    // Stale answers go; bytes an earlier holder sent stay on their way, or its
+    // last commands would be lost to the next open.
+    ::tcflush(fd, TCIFLUSH);
     return link;
 }
 
 SerialLink::~SerialLink()
 {
     if (myFd < 0) return;
+    ::tcdrain(myFd); // the last commands reach the device before the line goes
     ::ioctl(myFd, TIOCNXCL);
     ::close(myFd);
 }
