@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "foundation/Digest.h"
 #include "foundation/Folders.h"
+#include "foundation/Logger.h"
 #include "foundation/Path.h"
 #include "tiles/SharedPools.h"
 #include "tiles/SpotColor.h"
@@ -446,22 +449,170 @@ void TileRenderer::deleteSpectralTiff()
     std::remove((file + ".md5").c_str());
 }
 
-// The pre-rendered tile cache stays off until the image documents switch it
-// on; these are its slots.
-std::string TileRenderer::getTileCacheFileName(const std::string&)
+// ---- the pre-rendered tile cache ---------------------------------------------------
+
+namespace {
+
+bool isUncachedTile(const std::string& name) { return name == "channels" || name == "cmykPatch"; }
+
+void appendFloats(std::string& text, const float* values, std::size_t count)
+{
+    char number[32];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(number, sizeof number, "%.6g,", double(values[i]));
+        text += number;
+    }
+}
+
+// Read or written beside the tiles of one key folder.
+constexpr const char* kFingerprintFile = "fingerprint.txt";
+
+std::string readSmallFile(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* f = fileOpenUtf8(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string TileRenderer::tileCacheKey() const
+{
+    std::string key = std::to_string(channelMask == 0xFFFFFFFFu ? availableChannels : channelMask);
+    key += '_';
+    if (profileID.size() >= 5 && profileID.compare(profileID.size() - 4, 4, ".icc") == 0)
+        key += profileID.substr(0, profileID.size() - 4);
+    else
+        key += profileID;
+    if (gamutCheckEnabled) key += "_gamut";
+    if (totalInkCheckEnabled) key += "_tink";
+    return key;
+}
+
+// Cached tiles hold display colours, but their key names neither the display
+// nor the proofing condition: what else went into the colours is kept beside
+// them, and a folder made under other conditions is emptied before use.
+std::string TileRenderer::tileCacheFingerprint()
+{
+    std::string print = "source=" + myMapKey + "\ndisplay=";
+    std::string display;
+    if (spotColor) {
+        // The look-up first: making it may build the transform again.
+        const Bitmap* lut = getDisplayLUT();
+        if (lut && lut->data) display.append(reinterpret_cast<const char*>(lut->data), std::size_t(lut->byteCount));
+        const DisplayTransform& t = spotColor->transform;
+        display.append(reinterpret_cast<const char*>(&t), sizeof t);
+    }
+    print += display.empty() ? std::string("none") : md5Hex(display);
+    print += "\nwhite=";
+    appendFloats(print, whitePointScale, 4);
+    print += "\npaper=";
+    appendFloats(print, paperSpectrum, 32);
+    print += "\nweights=";
+    appendFloats(print, channelWeights.data(), channelWeights.size());
+    print += '\n';
+    return print;
+}
+
+void TileRenderer::checkTileCacheFingerprint(const std::string& folder)
+{
+    // Read each time: another view of the image (on another display) may
+    // share the folder.
+    const std::string print = tileCacheFingerprint();
+    const std::string file = folder + kFingerprintFile;
+    if (readSmallFile(file) != print) {
+        // Tiles coloured for another display or condition: none may be shown.
+        std::error_code error;
+        try {
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("tile_", 0) == 0) std::filesystem::remove(entry.path(), error);
+            }
+        } catch (const std::filesystem::filesystem_error&) {
+            // A folder that cannot be listed keeps nothing we could show.
+        }
+        if (std::FILE* f = fileOpenUtf8(file.c_str(), "wb")) {
+            std::fwrite(print.data(), 1, print.size(), f);
+            std::fclose(f);
+        }
+    }
+}
+
+std::string TileRenderer::getTileCacheFileName(const std::string& name)
 {
     if (tileCacheFolder.empty()) return {};
-    return {};
+    const std::string root = normalizeFolderPath(tileCacheFolder);
+    if (!fileExists(root)) createFolderTree(root.c_str(), false);
+    if (profileID == "SWOP2006_Coated3v2.icc") return {};
+    // The profile identifier comes from the server: one component only.
+    const std::string key = safeFileNameComponent(tileCacheKey());
+    const std::string sub = normalizeFolderPath(root + key);
+    if (!fileExists(sub)) createFolderTree(sub.c_str(), false);
+    if (fileExists(sub)) checkTileCacheFingerprint(sub);
+    const std::string xname = (!name.empty() && name[0] == 'x') ? name : "x" + name;
+    return sub + "tile_" + xname + ".tif";
 }
 
-void TileRenderer::writeTileCacheFile(const std::string& name, const Bitmap&)
+void TileRenderer::writeTileCacheFile(const std::string& name, const Bitmap& bitmap)
 {
-    if (!tileCachingEnabled || name == "channels" || name == "cmykPatch") return;
+    if (!tileCachingEnabled || isUncachedTile(name)) return;
+    const std::string path = getTileCacheFileName(name);
+    if (path.empty()) return;
+    // Display RGB (with its alpha as an extra sample): the renderer's own
+    // colour code for its output would be stored as CIE Lab.
+    Bitmap view;
+    view.shallowCopy(bitmap);
+    view.colorModel = kColorRGB;
+    TIFFOutput writer;
+    writer.path = path;
+    if (!writer.write(view, 32946, 72.0f, false))
+        detail::tilesLog().warn("writeTileCacheFile: cannot write " + path);
+    if (writer.handle) writer.close();
 }
 
-bool TileRenderer::loadTileChannels(const std::string&, Bitmap**)
+bool TileRenderer::loadTileChannels(const std::string& name, Bitmap** bitmap)
 {
-    return false;
+    if (!tileCachingEnabled) return false;
+    const std::string path = getTileCacheFileName(name);
+    if (isUncachedTile(name) || !bitmap || path.empty() || fileAccessUtf8(path.c_str(), 0) != 0) return false;
+    std::unique_ptr<Bitmap> read;
+    try {
+        TIFFInput input(path);
+        read = input.readImage(0);
+    } catch (const std::exception&) {
+        read.reset();
+    }
+    // Only what this renderer writes may stand in for a coloured tile.
+    if (!read || read->bitsPerSample != 8 || read->samplesPerPixel != 4) {
+        static const LogChannel tileLog("tile");
+        tileLog.warn("Error loading image " + path + "\n");
+        return false;
+    }
+    delete *bitmap;
+    *bitmap = read.release();
+    return true;
+}
+
+void TileRenderer::createGLTilesCacheFolder(std::string folder)
+{
+    tileCacheFolder = folder;
+    if (folder.empty()) {
+        tileCachingEnabled = false;
+        return;
+    }
+    const std::string path = normalizeFolderPath(folder);
+    if (!fileExists(path)) createFolderTree(path.c_str(), false);
+    if (!fileExists(path)) {
+        static const LogChannel cacheLog("cache");
+        cacheLog.warn("createGLTilesCacheFolder for " + folder + " failed\n");
+        tileCacheFolder.clear();
+        tileCachingEnabled = false;
+    }
 }
 
 void TileRenderer::countCachedTiles(int levelWidth, int levelHeight, int tileWidth, int tileHeight, int level,

@@ -157,11 +157,22 @@ public:
     /// The cached profile map file (workFolder/<profileID>.tif) and its MD5 sidecar.
     std::string profileMapFile() const;
 
-    // Pre-rendered tile cache (filled by the image documents).
+    // ---- the pre-rendered tile cache (tileCacheFolder/<key>/tile_x(x,y)_level.tif) ----
+    /// The cache path of a tile, creating missing folders; empty without a
+    /// cache folder or for the unkeyed built-in profile.
     std::string getTileCacheFileName(const std::string& name);
+    /// Writes the coloured tile while the cache is on.
     void writeTileCacheFile(const std::string& name, const Bitmap& bitmap);
+    /// The tile's cache file into a new bitmap (*bitmap deleted and replaced).
     bool loadTileChannels(const std::string& name, Bitmap** bitmap);
+    /// Sets and creates the cache folder; the cache goes off when it cannot be made.
+    void createGLTilesCacheFolder(std::string folder);
     void clearMissingTileList() { missingTileList.clear(); }
+    /// The key folder's name: channels, profile, checks.
+    std::string tileCacheKey() const;
+    /// What else the cached colours depend on (display, source profile,
+    /// white point, paper, channel weights).
+    std::string tileCacheFingerprint();
 
     // ---- state (see the class comment for who writes what) ----
     std::map<std::string, std::unique_ptr<Bitmap>> inputTiles;
@@ -246,6 +257,7 @@ protected:
 private:
     void dropInputTile(std::list<std::string>::iterator position);
 
+    void checkTileCacheFingerprint(const std::string& folder);
     std::string myMapKey;        ///< pool key of the held maps ("" for none)
     bool myHoldsXYZ = false;     ///< a reference of myMapKey in XYZ_BitmapPool is ours
     bool myHoldsSpectral = false;///< and in CMYK2Spectral_BitmapPool

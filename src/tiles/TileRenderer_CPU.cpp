@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "tiles/SharedPools.h"
@@ -513,8 +514,16 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     Bitmap* source = getInputTile(name);
     const Bitmap* xyzMap = XYZ_BitmapPool().find(profileMapKey());
     Bitmap* lut = getDisplayLUT();
-    if (!source || !outAddress || !*outAddress || !spotColor || !lut || !xyzMap) return false;
-    Bitmap& out = **outAddress;
+    if (!source || !spotColor || !lut || !xyzMap) return false;
+    // Without a caller's bitmap (an immediate colouring for the file cache)
+    // the tile is coloured into one of our own.
+    std::unique_ptr<Bitmap> own;
+    if (!outAddress || !*outAddress) {
+        const bool planar = source->channels != source->samplesPerPixel && source->channels > 0;
+        const int planeHeight = planar ? source->height / ((source->channels + 3) / 4) : source->height;
+        own = std::make_unique<Bitmap>(source->width, planeHeight, 4, 8);
+    }
+    Bitmap& out = own ? *own : **outAddress;
     const DisplayTransform* display = spotColor->getDisplayTransform(nullptr);
     if (!display) return false;
 

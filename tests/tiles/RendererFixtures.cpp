@@ -154,4 +154,19 @@ std::string writeSpotDefinitions(const std::string& folder, const std::vector<Sp
     return path;
 }
 
+LogCapture::LogCapture()
+{
+    setLogObserver([this](std::string_view channel, std::string_view text) {
+        lines.push_back(std::string(channel) + ": " + std::string(text));
+    });
+}
+LogCapture::~LogCapture() { setLogObserver({}); }
+
+int LogCapture::count(const std::string& line) const
+{
+    int n = 0;
+    for (const std::string& l : lines) n += l == line;
+    return n;
+}
+
 } // namespace orvane::test

@@ -42,4 +42,14 @@ struct SpotRows {
 std::string writeSpotDefinitions(const std::string& folder, const std::vector<SpotRows>& spots);
 
 
+/// Log-channel lines ("channel: text") seen for one scope.
+struct LogCapture {
+    std::vector<std::string> lines;
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    int count(const std::string& line) const;
+};
+
 } // namespace orvane::test

@@ -292,7 +292,8 @@ TEST_F(CPURendererTest, outputFormatsAndRefusals)
     EXPECT_FALSE(r.renderTile("t", &address, false)); // one pixel wider than the tile
     EXPECT_FALSE(r.renderTile("absent", &address, false));
     Bitmap* none = nullptr;
-    EXPECT_FALSE(r.renderTile("t", &none, false));
+    EXPECT_TRUE(r.renderTile("t", &none, false)) << "coloured for the file cache alone";
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(CPURendererTest, spotPixelsWithoutSpectralMapFail)
