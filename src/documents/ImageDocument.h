@@ -44,6 +44,7 @@ namespace orvane {
 
 class ProofImage;
 class TileRenderer;
+class TilesCachingOwner;
 class qvlLayerMaster;
 
 class qvlImg : public LayoutImage {
@@ -194,10 +195,22 @@ public:
     void deactivate();
     void setupSpotChannels();
 
-    // TODO(#29): the pre-rendered tile cache and the "Initializing..." overlay.
-    virtual void checkEnableGLTilesCaching() {}
-    virtual void checkRestartGLTilesCaching() {}
+    // TODO(#29): the "Initializing..." overlay.
     virtual void showInitializingOverlay() {}
+
+    // ---- the pre-rendered tile cache ----
+    /// Switches the cache on for a large image of more than three samples.
+    virtual void checkEnableGLTilesCaching();
+    /// Makes and starts the view's pre-render pass while glAutoTile is set
+    /// (a running pass is left alone).
+    virtual void checkRestartGLTilesCaching();
+    void restartGLTilesCaching(bool on);
+    /// The renderer's cache flag; its folder localFolder/rendered either way.
+    void enableRenderedTileCache(bool enable);
+    bool isGLCachingEnabled();
+    bool isAutoTileEnabled() const { return glAutoTile; }
+    /// What the pass sees of this document; lives as long as it.
+    std::shared_ptr<TilesCachingOwner> cachingOwner();
 
     // ---- fields (declaration order of the document) ----
     std::shared_ptr<ImageDocumentView> imageView;
@@ -312,7 +325,7 @@ private:
     ProofImage* findProofImage(const std::shared_ptr<qvlImagesLayout>& owner);
     std::string localProfilePath(const std::string& url) const;
     TileFetchFunction tileSourceFunction();
-    void requestTilesDirectly(const std::vector<std::string>& tiles);
+    std::shared_ptr<TilesCachingOwner> myCachingOwner;
     /// The end of the set-up once the channel colours are there; true while
     /// they are not.
     bool awaitChannelColours(const std::shared_ptr<qvlImagesLayout>& layout);

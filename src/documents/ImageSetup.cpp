@@ -16,6 +16,7 @@
 #include "tiles/QVLImage.h"
 #include "tiles/TileRenderer.h"
 #include "tiles/TileRenderer_GPU.h"
+#include "tiles/TilesCaching.h"
 #include "ui/layers/LayerMaster.h"
 
 namespace orvane {
@@ -25,10 +26,8 @@ namespace {
 std::mutex theFactoriesMutex;
 ImageViewFactory theImageViewFactory;
 ObjectViewFactory theObjectViewFactory;
-TileFetchFunction theTileDownload;
 
-// While no pre-rendered tile cache asks for them, the image asks for the
-// missing tiles itself, so many at a time that a frame's worth is under way.
+// Source tiles asked for at a time: a frame's worth under way.
 constexpr int kTilesUnderWay = 10;
 
 } // namespace
@@ -55,18 +54,6 @@ ObjectViewFactory objectViewFactory()
 {
     std::lock_guard lock(theFactoriesMutex);
     return theObjectViewFactory;
-}
-
-void setTileDownloadFunction(TileFetchFunction fetch)
-{
-    std::lock_guard lock(theFactoriesMutex);
-    theTileDownload = std::move(fetch);
-}
-
-TileFetchFunction tileDownloadFunction()
-{
-    std::lock_guard lock(theFactoriesMutex);
-    return theTileDownload;
 }
 
 // ---------------------------------------------------------------------------
@@ -293,19 +280,11 @@ bool qvlImg::hasImageProperties() { return fileExists(localFolder + "/ImagePrope
 
 TileFetchFunction qvlImg::tileSourceFunction()
 {
-    if (TileFetchFunction fetch = tileDownloadFunction()) return fetch;
-    const std::weak_ptr<qvlImg> weak = self();
+    // The pre-render pass's request of source tiles: ten under way at most.
+    const std::weak_ptr<TilesCachingOwner> weak = cachingOwner();
     return [weak](const std::shared_ptr<void>&, const std::vector<std::string>& tiles) {
-        if (const auto image = weak.lock()) image->requestTilesDirectly(tiles);
+        tilesCaching::downloadTile(weak.lock(), &tiles, kTilesUnderWay);
     };
-}
-
-void qvlImg::requestTilesDirectly(const std::vector<std::string>& tiles)
-{
-    for (const std::string& tile : tiles) {
-        if (requestedCount() >= kTilesUnderWay) break;
-        requestTile(tile);
-    }
 }
 
 bool qvlImg::createImageView()

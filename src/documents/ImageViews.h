@@ -41,6 +41,9 @@ struct LinkedViewState {
     std::int32_t referenceWidth = 0, referenceHeight = 0;
 };
 
+class tilesCaching;
+struct tilesCachingSettings;
+
 /// (source, local tile paths): fetches tiles a frame found missing.
 using TileFetchFunction =
     std::function<void(const std::shared_ptr<void>& source, const std::vector<std::string>& tiles)>;
@@ -126,6 +129,11 @@ public:
     /// A print process's tone curves: table 0 the first four channels,
     /// table 1 the rest.
     virtual bool setTransferCurves(const Bitmap& /*curves*/, int /*table*/) { return false; }
+
+
+    // ---- the pre-render pass (the view owns it) ----
+    virtual void createTilesCaching(const tilesCachingSettings& /*settings*/) {}
+    virtual std::shared_ptr<tilesCaching> getTilesCaching() { return nullptr; }
 };
 
 /// The 3D object view (qvlObjectView) of an image with material effects.
@@ -194,5 +202,6 @@ ImageViewCallbacks imageViewCallbacks();
 /// for the missing tiles itself, a few at a time.
 void setTileDownloadFunction(TileFetchFunction fetch);
 TileFetchFunction tileDownloadFunction();
+
 
 } // namespace orvane

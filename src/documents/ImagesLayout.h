@@ -95,8 +95,8 @@ public:
     /// One frame's drawing: background, cells, grid lines, veil, read-outs, overlays.
     virtual void drawLayout();
     virtual void drawOverlays();
-    /// TODO(#29): the pre-rendered tile cache's progress.
-    virtual void drawCachingProgress() {}
+    /// The selected image's pre-render progress, then the menu label.
+    virtual void drawCachingProgress();
     /// Copies the "thumbnails" group's rectangle when there is one.
     virtual bool onThumbnailsChanged(qvlRect* /*rect*/) { return false; }
     virtual void onThumbnailSelected(const std::shared_ptr<qvlImg>& /*image*/) {}
@@ -179,7 +179,6 @@ public:
     virtual bool fxViewOn() { return false; }
     /// Drops the viewer's rendered tiles (and the optimised cache) of a proof image.
     virtual void invalidateRenderedTiles(const std::string& /*imageLocation*/) {}
-    virtual void clearImageOptimizedCache(const std::string& /*imageLocation*/) {}
     /// Drops the layout's two progress overlays.
     virtual void hideProgress() {}
     virtual void setShowPanel(int /*panel*/, bool /*show*/) {}
@@ -194,6 +193,20 @@ public:
     virtual bool colorReadoutSet() { return false; }
     /// Draws the read-out's colour patch over the image being drawn.
     virtual void drawColorPatch(const std::shared_ptr<qvlImg>& /*image*/) {}
+
+    // ---- the pre-rendered tile cache ----
+    /// Deletes the "rendered" folder of the image folder `name` under the
+    /// session's image cache, then restarts the selected image's pass. The
+    /// name must be one path component and the cache root absolute.
+    virtual void clearImageOptimizedCache(const std::string& name);
+    /// The context menu's "menuGLAutoTile" and "menuGLCaching" on the selected image.
+    void toggleGLAutoTile(const std::string& command);
+    void toggleGLCaching(const std::string& command);
+    /// The viewer's (qvlViewer): the open context menu closed, an entry of
+    /// a UI group selected or cleared, the caching entry's label.
+    virtual void closeContextMenu() {}
+    virtual void setMenuEntrySelected(const std::string& /*group*/, const std::string& /*entry*/, bool /*on*/) {}
+    virtual void updateGLCachingMenuLabel(int /*percent*/, int /*level*/) {}
 
     // ---- the image list ----
     /// Opens the image at url (relative: after the base URL); false for an empty URL.

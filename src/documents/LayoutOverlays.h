@@ -43,6 +43,7 @@ public:
     virtual void setShowPercentSign(bool show) = 0;
     /// The UI object's own release from its parent.
     virtual void release() = 0;
+    /// The number shown and whether it shows.
     virtual void setValue(int /*value*/) {}
     virtual void setEnabled(bool /*enabled*/) {}
     /// Draws the percentage into the rectangle (window pixels).

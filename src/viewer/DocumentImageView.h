@@ -58,6 +58,8 @@ public:
     std::array<double, 2> getCenter() override;
     float getRotation() override { return view->rotation; }
     void resize(int width, int height) override { view->setViewSize(width, height); }
+    void createTilesCaching(const tilesCachingSettings& settings) override { view->createTilesCaching(settings); }
+    std::shared_ptr<tilesCaching> getTilesCaching() override { return view->getTilesCaching(); }
 
     std::array<int, 2> getViewSize() override { return {int(view->viewWidth), int(view->viewHeight)}; }
     void setViewRect(const qvlRect& rect) override;

@@ -89,6 +89,15 @@ public:
     void refreshChannelsPanel() override { calls.push_back("refreshChannelsPanel"); }
     void updateSpotsOnPage(const std::shared_ptr<qvlImg>&) override { calls.push_back("updateSpotsOnPage"); }
     void revertSpotsOnPage(const std::shared_ptr<qvlImg>&) override { calls.push_back("revertSpotsOnPage"); }
+    void closeContextMenu() override { calls.push_back("closeContextMenu"); }
+    void setMenuEntrySelected(const std::string& group, const std::string& entry, bool on) override
+    {
+        calls.push_back("select " + group + " " + entry + (on ? " 1" : " 0"));
+    }
+    void updateGLCachingMenuLabel(int percent, int level) override
+    {
+        calls.push_back("label " + std::to_string(percent) + " " + std::to_string(level));
+    }
 
     bool called(const std::string& call) const
     {

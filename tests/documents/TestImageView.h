@@ -17,6 +17,7 @@
 #include "documents/ImageViews.h"
 #include "tiles/QVLImage.h"
 #include "tiles/TileRenderer.h"
+#include "tiles/TilesCaching.h"
 
 namespace orvane::test {
 
@@ -109,6 +110,15 @@ public:
     float getZoom() override { return zoom; }
     std::array<double, 2> getCenter() override { return {centerX, centerY}; }
     float getRotation() override { return rotation; }
+    /// The pass as the desktop view makes it (make, then its provider).
+    void createTilesCaching(const tilesCachingSettings& settings) override
+    {
+        if (pass) pass->stop();
+        pass = makeTilesCaching(settings);
+        if (pass) pass->createCacheProvider();
+    }
+    std::shared_ptr<tilesCaching> getTilesCaching() override { return pass; }
+    std::shared_ptr<tilesCaching> pass;
 
     // The layout's drawing: the image at `zoom` into the view's cell.
     std::array<int, 2> viewSize{0, 0};
