@@ -40,6 +40,7 @@ class ColorValue;
 class ProofImage;
 class ViewerParameters;
 class qvlLayerMaster;
+struct AlertDialogRequest;
 class qvlLayoutViewDesktop;
 class DesktopViewLayout;
 
@@ -120,13 +121,19 @@ public:
     virtual bool hasLayerMaster();
     /// The cells again within the layout (an image's paper changed).
     virtual void computeCellRects(const ColorValue& paper);
-    /// TODO(#29): the alert dialog; answers 0.
-    virtual int showAlertDialog(const std::string& /*message*/, const std::string& /*title*/, int /*width*/,
-                                int /*height*/, int /*x*/, int /*y*/, const std::string& /*okLabel*/,
-                                const std::string& /*okAction*/)
-    {
-        return 0;
-    }
+    /// The alert dialog with one button, its height grown by 20 a line
+    /// break and 20 more; answers 0. A second one while it is open changes nothing.
+    virtual int showAlertDialog(const std::string& message, const std::string& title, int width, int height, int x,
+                                int y, const std::string& okLabel, const std::string& okAction);
+    /// The same with the message as its one line, both buttons and an id.
+    int showAlertDialogWithActions(const std::string& id, const std::string& message, const std::string& okAction,
+                                   const std::string& cancelAction, const std::string& title, int width, int height,
+                                   int x, int y, const std::string& okLabel);
+    int buildAlertDialog(const AlertDialogRequest& request);
+    /// The layer master of the layout's UI layer; none without one.
+    virtual std::shared_ptr<qvlLayerMaster> getUILayerMaster() { return layerMaster; }
+    /// The layout's view rectangle.
+    virtual qvlRect getViewRect() { return getViewport()->rect; }
     /// TODO(#29): a progress object on the layer master; none until then.
     virtual std::shared_ptr<ImageProgressOverlay> createProgressObject() { return nullptr; }
     /// The open session; null without one. Any lock.
@@ -207,6 +214,14 @@ public:
     virtual void closeContextMenu() {}
     virtual void setMenuEntrySelected(const std::string& /*group*/, const std::string& /*entry*/, bool /*on*/) {}
     virtual void updateGLCachingMenuLabel(int /*percent*/, int /*level*/) {}
+    /// The viewer's: builds a group document in its UI layer (with its
+    /// action callback), sets a group's attribute, shows several displays.
+    virtual void createGroupFromMarkup(const std::string& /*markup*/) {}
+    virtual void setGroupAttribute(const std::string& /*group*/, const std::string& /*attribute*/,
+                                   const std::string& /*value*/)
+    {
+    }
+    virtual bool showsSeveralDisplays() { return false; }
 
     // ---- the image list ----
     /// Opens the image at url (relative: after the base URL); false for an empty URL.

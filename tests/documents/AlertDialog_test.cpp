@@ -1,0 +1,198 @@
+// The layout's alert dialog: its group document, read back object by
+// object, and built in a real UI-objects layer.
+
+#include "documents/AlertDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "DocumentFakes.h"
+#include "foundation/Base64.h"
+#include "foundation/XmlDoc.h"
+#include "markup/UIObjectsLayer.h"
+#include "shell/ViewerInstance.h"
+#include "ui/layers/LayerMaster.h"
+
+namespace orvane {
+namespace {
+
+// A layout as the viewer completes it: a UI layer master of its own view,
+// the group documents built in that layer.
+class AlertLayout : public test::FakeImagesLayout {
+public:
+    AlertLayout()
+    {
+        view->instance = instance;
+        master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "test", 0));
+        master->createUIObjectsLayer(0);
+    }
+    int showAlertDialog(const std::string& message, const std::string& title, int width, int height, int x, int y,
+                        const std::string& okLabel, const std::string& okAction) override
+    {
+        return qvlImagesLayout::showAlertDialog(message, title, width, height, x, y, okLabel, okAction);
+    }
+    std::shared_ptr<qvlLayerMaster> getUILayerMaster() override { return withMaster ? master : nullptr; }
+    qvlRect getViewRect() override { return {0, 0, 900, 1600}; }
+    bool showsSeveralDisplays() override { return severalDisplays; }
+    void createGroupFromMarkup(const std::string& markup) override
+    {
+        documents.push_back(markup);
+        if (withMaster) built = master->getUIObjectsLayer()->CreateGroup(markup, true, nullptr, {});
+    }
+    void setGroupAttribute(const std::string& group, const std::string& attribute, const std::string& value) override
+    {
+        calls.push_back("attribute " + group + " " + attribute + "=" + value);
+    }
+
+    std::shared_ptr<ShellView> view = std::make_shared<ShellView>();
+    std::shared_ptr<qvlLayerMaster> master;
+    std::vector<std::string> documents;
+    std::shared_ptr<qvlUIGroup> built;
+    bool withMaster = true, severalDisplays = false;
+};
+
+// The decoded content of each element of a group document, by its id.
+std::map<std::string, std::string> decode(const std::string& document)
+{
+    std::map<std::string, std::string> parts;
+    myXmlDoc doc(document);
+    const xmlNodePtr root = doc.document ? xmlDocGetRootElement(doc.document) : nullptr;
+    for (xmlNodePtr child = root ? root->children : nullptr; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        xmlChar* id = xmlGetProp(child, BAD_CAST "id");
+        xmlChar* content = xmlGetProp(child, BAD_CAST "content");
+        parts[reinterpret_cast<const char*>(id)] = base64Decode(reinterpret_cast<const char*>(content));
+        xmlFree(id);
+        xmlFree(content);
+    }
+    return parts;
+}
+
+TEST(AlertDialog, theDocumentIsThePartsMarkupObjectByObject)
+{
+    AlertDialogRequest request{"warn", {"First line", "Second"}, "doIt()", "", "Orvane", 300, 140, -1, -1, "OK"};
+    const auto parts = decode(alertDialogGroupDocument(request, 650, 380, "CANCEL"));
+    const std::map<std::string, std::string> expected = {
+        {"warn",
+         "<root><HBox mouseEventsOnInvisible='true' visibleBackground='false' x='0' y='0' width='100%' height='100%' "
+         "color='rgba(0%,0%,0%,0%)' fadeEffect='false'></HBox></root>"},
+        {"mainBox_warn",
+         "<root><HBox visible='true' x='650' y='380' width='300' height='140' align='top' spacing='4' cornerSize='0' "
+         "shadow='on' shadowSize='10' color='rgba(25%,25%,25%,90%)' borderColor='white' fadeEffect='false'></HBox>"
+         "<titleBar hideButton='false' draggable='false' text='Orvane' x='0' y='0' width='100%' height='28' "
+         "align='left' spacing='4' background='rgba(10%,10%,10%,90%)' color='rgba(90%,90%,90%,100%)'></titleBar>"
+         "</root>"},
+        {"msgBox_warn",
+         "<root><HBox x='655' y='408' width='290' height='100' align='top' spacing='4' cornerSize='0' shadow='off' "
+         "shadowSize='0' color='rgba(20%,20%,20%,90%)' fadeEffect='false'></HBox><textField multiline='true' x='0' "
+         "y='15' width='100%' height='18' align='center' color='white' fontSize='12' text='First line'/></root>"},
+        {"msgBoxAlt_warn",
+         "<root><HBox x='655' y='428' width='290' height='20' align='top' spacing='4' cornerSize='0' shadow='off' "
+         "shadowSize='0' color='rgba(20%,20%,20%,0%)' fadeEffect='false'></HBox><textField multiline='true' x='0' "
+         "y='15' width='100%' height='18' align='center' color='white' fontSize='12' text='Second'/></root>"},
+        {"msgLowButton_warn",
+         "<root><HBox x='651' y='483' width='298' height='36' shadow='off' color='rgba(10%,10%,10%,100%)'/></root>"},
+        {"msgOKButton_warn",
+         "<root><VBox x='850' y='489' onClick='doIt()' width='95' height='20' shadow='on' shadowSize='4' "
+         "color='rgba(15%,15%,15%,100%)' overHighlight='rgba(40%,40%,40%,100%)' "
+         "clickHighlight='rgba(0%,0%,90%,100%)'/><textField id='label' y='0' height='15' margin='0' width='100%' "
+         "align='center' color='white' fontSize='13' text='OK'/></root>"},
+        {"msgCancelButton_warn",
+         "<root><VBox x='750' y='489' onClick='cancelAlert(warn)' width='95' height='20' shadow='on' shadowSize='4' "
+         "color='rgba(15%,15%,15%,100%)' overHighlight='rgba(40%,40%,40%,100%)' "
+         "clickHighlight='rgba(0%,0%,90%,100%)'/><textField id='label' y='0' height='15' margin='0' width='100%' "
+         "align='center' color='white' fontSize='13' text='CANCEL'/></root>"},
+    };
+    EXPECT_EQ(parts, expected);
+}
+
+TEST(AlertDialog, linesGrowTheDialogAndOnlyThreeAreShown)
+{
+    struct Case {
+        const char* message;
+        int height;
+        bool alt, third;
+    } cases[] = {
+        {"one", 140, false, false},
+        {"one\ntwo\nthree", 180, true, true},
+        {"one\ntwo\nthree\nfour", 200, true, true},
+        {"", 140, false, false},
+    };
+    for (const Case& c : cases) {
+        auto layout = std::make_shared<AlertLayout>();
+        layout->withMaster = false;
+        layout->showAlertDialog(c.message, "Orvane", 300, 120, -1, -1, "OK", "");
+        ASSERT_EQ(layout->documents.size(), 1u);
+        const auto parts = decode(layout->documents[0]);
+        EXPECT_NE(parts.at("mainBox_alertDialogLast").find("height='" + std::to_string(c.height) + "'"),
+                  std::string::npos)
+            << c.message;
+        ASSERT_EQ(parts.count("msgBoxAlt_alertDialogLast"), 1u) << "always present";
+        EXPECT_EQ(parts.at("msgBoxAlt_alertDialogLast").empty(), !c.alt);
+        EXPECT_EQ(parts.count("msgBoxThird_alertDialogLast"), c.third ? 1u : 0u);
+        EXPECT_EQ(parts.count("msgCancelButton_alertDialogLast"), 0u) << "one button";
+        EXPECT_NE(parts.at("msgOKButton_alertDialogLast").find("onClick='cancelAlert(alertDialogLast)'"),
+                  std::string::npos);
+        for (const auto& [id, text] : parts) EXPECT_EQ(text.find("four"), std::string::npos) << id;
+        EXPECT_EQ(layout->calls.back(), "attribute alertDialogLast priority=10");
+    }
+}
+
+TEST(AlertDialog, aCentredDialogSitsMidViewOrLeftOfTheMiddleOnTwoDisplays)
+{
+    EXPECT_EQ(alertDialogPosition(1600, 900, 300, 140, -1, -1, false), (std::array<int, 2>{650, 380}));
+    EXPECT_EQ(alertDialogPosition(1600, 900, 300, 140, -1, -1, true), (std::array<int, 2>{250, 380}));
+    EXPECT_EQ(alertDialogPosition(1600, 900, 301, 141, -1, -1, false), (std::array<int, 2>{650, 380}));
+    EXPECT_EQ(alertDialogPosition(1600, 900, 300, 140, 10, -1, true), (std::array<int, 2>{10, -1}));
+
+    auto layout = std::make_shared<AlertLayout>();
+    layout->severalDisplays = true;
+    layout->showAlertDialog("x", "Orvane", 300, 120, -1, -1, "OK", "");
+    EXPECT_NE(decode(layout->documents[0]).at("mainBox_alertDialogLast").find("x='250' y='380'"), std::string::npos);
+}
+
+TEST(AlertDialog, anOpenDialogStaysAndASecondChangesNothing)
+{
+    auto layout = std::make_shared<AlertLayout>();
+    layout->showAlertDialog("first", "Orvane", 300, 120, -1, -1, "OK", "");
+    ASSERT_NE(layout->built, nullptr) << "the document builds through our reader";
+    const auto layer = layout->master->getUIObjectsLayer();
+    EXPECT_EQ(layer->getGroup("alertDialogLast"), layout->built);
+    EXPECT_NE(std::dynamic_pointer_cast<qvlAlertDialog>(layout->built), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<qvlUIObjectTitle>(layout->built->getObject("mainBox_alertDialogLast")),
+              nullptr);
+
+    layout->showAlertDialog("second", "Orvane", 300, 120, -1, -1, "OK", "");
+    EXPECT_EQ(layout->documents.size(), 1u);
+    layout->showAlertDialogWithActions("other", "ask", "yes()", "no()", "Orvane", 300, 120, 5, 5, "Yes");
+    EXPECT_EQ(layout->documents.size(), 2u) << "another id is another dialog";
+    EXPECT_NE(layer->getGroup("other"), nullptr);
+}
+
+TEST(AlertDialog, markupCharactersInTextsStayText)
+{
+    auto layout = std::make_shared<AlertLayout>();
+    const std::string text = "it's <x> & y.icc";
+    layout->showAlertDialogWithActions("q", text, "a('b')", "", "T'itle", 300, 120, -1, -1, "O'K");
+    ASSERT_NE(layout->built, nullptr);
+    const auto parts = decode(layout->documents[0]);
+    myXmlDoc line(parts.at("msgBox_q"));
+    ASSERT_NE(line.document, nullptr);
+    xmlNodePtr field = xmlDocGetRootElement(line.document)->children->next;
+    ASSERT_NE(field, nullptr);
+    xmlChar* value = xmlGetProp(field, BAD_CAST "text");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value)), text);
+    xmlFree(value);
+    int attributes = 0;
+    for (xmlAttrPtr a = field->properties; a; a = a->next) ++attributes;
+    EXPECT_EQ(attributes, 9) << "no attribute made of the text";
+    myXmlDoc ok(parts.at("msgOKButton_q"));
+    ASSERT_NE(ok.document, nullptr);
+    value = xmlGetProp(xmlDocGetRootElement(ok.document)->children, BAD_CAST "onClick");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value)), "a('b')");
+    xmlFree(value);
+}
+
+} // namespace
+} // namespace orvane
