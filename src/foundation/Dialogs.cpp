@@ -132,4 +132,13 @@ bool pickFolderDialog(DialogOwner, const std::string&, std::vector<std::string>&
     return true;
 }
 
+bool copyTextToClipboard(const std::string& text)
+{
+    if (!fltkDisplayReady()) return false;
+    Fl::copy(text.c_str(), int(text.size()), 1);
+    // The ownership goes out now, not at the loop's next flush.
+    Fl::flush();
+    return true;
+}
+
 } // namespace orvane

@@ -33,4 +33,9 @@ bool pickFolderDialog(DialogOwner owner, const std::string& title, std::vector<s
 /// input windows ask before their first FLTK window.
 bool fltkDisplayReady();
 
+/// Puts plain text on the X CLIPBOARD selection (FLTK answers the requests
+/// of other programs while its events run); false without a display. Main
+/// thread.
+bool copyTextToClipboard(const std::string& text);
+
 } // namespace orvane

@@ -1,0 +1,289 @@
+// Colour read-outs read back from the back buffer and converted through the
+// display's profile; colour patches rendered through an image's renderer.
+
+#include "documents/ColorReadout.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <GL/glew.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <FL/Fl.H>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "../tiles/RendererFixtures.h"
+#include "../tiles/gpu/GLTestSupport.h"
+#include "colour/ProfileManager.h"
+#include "tiles/SpotColor.h"
+#include "tiles/TileRenderer_CPU.h"
+
+namespace orvane {
+namespace {
+
+// Display 0 shows through Debian's sRGB profile.
+class ReadoutTest : public test::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        saved = displayProfileServices();
+        DisplayProfileServices fake;
+        fake.systemProfilePath = [](int, std::string& path) {
+            path = test::kDebianSRGB;
+            return 0;
+        };
+        setDisplayProfileServices(fake);
+    }
+    void TearDown() override
+    {
+        freeOpenProfileTransform();
+        setDisplayProfileServices(saved);
+        GLTest::TearDown();
+    }
+    DisplayProfileServices saved;
+    // One pixel of the back buffer set to an 8-bit colour.
+    static void paint(int x, int y, int r, int g, int b)
+    {
+        glDrawBuffer(GL_BACK);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, 1, 1);
+        glClearColor(float(r) / 255, float(g) / 255, float(b) / 255, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    static void paintBlock(int x, int y, int n, int r, int g, int b)
+    {
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) paint(x + i, y + j, r, g, b);
+    }
+};
+
+TEST(ReadoutLines, valuesAreCutToTwoDecimalsNotRounded)
+{
+    struct Case {
+        float L, a, b, dE;
+        bool showDeltaE;
+        const char* line;
+    } cases[] = {
+        {53.247f, -12.3456f, 7.5f, 2.3456f, true, "L(53.24) A(-12.34) B(7.5) DeltaE = 2.34"},
+        {53.247f, -12.3456f, 7.5f, 2.3456f, false, "L(53.24) A(-12.34) B(7.5)"},
+        {2.0f, 0.0f, -0.004f, 0.0f, true, "L(2) A(0) B(-0) DeltaE = 0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qvlColorReadout::formatLine(c.L, c.a, c.b, c.dE, c.showDeltaE), c.line);
+    // The engine's v2 Lab: white is 0xFF00; an L16 of 65535 reads 100 too.
+    for (const std::uint16_t L16 : {std::uint16_t(0xFF00), std::uint16_t(65535)}) {
+        const std::uint16_t white[3] = {L16, 32768, 32768};
+        const auto lab = qvlColorReadout::labFrom16(white);
+        EXPECT_EQ(qvlColorReadout::formatLine(lab[0], lab[1], lab[2], 0, false), "L(100) A(0) B(0)");
+    }
+}
+
+TEST_F(ReadoutTest, aBlockReadsAsLcmsLabOfItsAverage)
+{
+    paintBlock(1, 1, 3, 200, 120, 40);
+    qvlColorReadout readout;
+    readout.setReference(50, 0, 0, true);
+    readout.addPoint(1.5f, 1.9f, 0);
+    readout.addPoint(1, 1, 0);
+    readout.measure(3);
+    EXPECT_TRUE(readout.points.empty());
+    ASSERT_EQ(readout.labValues.size(), 2u);
+    ASSERT_EQ(readout.texts.size(), 2u);
+    ASSERT_EQ(readout.deltaEValues.size(), 2u);
+    EXPECT_EQ(readout.rgbValues[0], (std::array<float, 3>{200, 120, 40}));
+
+    // lcms2 on the same pixel: 16-bit sRGB into the program's v2 Lab.
+    cmsHPROFILE srgb = cmsOpenProfileFromFile(test::kDebianSRGB.c_str(), "r");
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_LabV2_16, cmsGetHeaderRenderingIntent(srgb), 0);
+    const std::uint16_t rgb[3] = {200 * 257, 120 * 257, 40 * 257};
+    std::uint16_t expected[3] = {0, 0, 0};
+    cmsDoTransform(t, rgb, expected, 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    // (The engine builds its transform with its own generic Lab profile and
+    // flags: the 16-bit results agree to a tenth.)
+    const auto want = qvlColorReadout::labFrom16(expected);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(readout.getListPointLocked(0)[std::size_t(c)], want[std::size_t(c)], 0.1) << c;
+    EXPECT_NEAR(readout.getListPointLocked(0)[0], 58.45, 0.05);
+    EXPECT_NEAR(readout.getListFloatLocked(1), readout.deltaEValues[1], 0);
+    EXPECT_NE(readout.getListStringLocked(1).find(" DeltaE = "), std::string::npos);
+
+    // No positions: the results stay. Out of range: zeros, 0 and the last text.
+    readout.measure(3);
+    EXPECT_EQ(readout.labValues.size(), 2u);
+    EXPECT_EQ(readout.getListPointLocked(5), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(readout.getListFloatLocked(5), 0.0f);
+    EXPECT_EQ(readout.getListStringLocked(5), readout.texts[1]);
+    qvlColorReadout fresh;
+    EXPECT_EQ(fresh.getListStringLocked(5), "");
+}
+
+TEST_F(ReadoutTest, aBlocksAverageIsTruncatedBeforeItIsWidened)
+{
+    // Red sums to 25 and green to 26 over 3 x 3: both average 2, widened to 514.
+    paintBlock(1, 1, 3, 3, 3, 0);
+    paint(1, 1, 2, 2, 0);
+    paint(2, 1, 2, 3, 0);
+    qvlColorReadout readout;
+    readout.addPoint(1, 1, 0);
+    readout.measure(3);
+    const auto measured = readout.getListPointLocked(0);
+    const auto direct = readout.displayRGBToLab(2, 2, 0);
+    EXPECT_EQ(measured, direct);
+    EXPECT_EQ(readout.rgbValues[0], (std::array<float, 3>{3, 3, 0})) << "the block's top-left pixel";
+
+    freeOpenProfileTransform();
+    EXPECT_EQ(readout.displayRGBToLab(2, 2, 0), (std::array<float, 3>{0, -128, -128}));
+}
+
+TEST_F(ReadoutTest, theClipboardGetsTextZero)
+{
+    paintBlock(1, 1, 3, 255, 255, 255);
+    qvlColorReadout readout;
+    readout.addPoint(1, 1, 0);
+    readout.measure(3);
+    const std::string text = readout.getListStringLocked(0);
+    ASSERT_FALSE(text.empty());
+    readout.copyLABInfoToClipboard();
+
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(x, "CLIPBOARD", False), target = XInternAtom(x, "UTF8_STRING", False);
+    const Atom property = XInternAtom(x, "ORVANE_TEST_PASTE", False);
+    XConvertSelection(x, clipboard, target, property, window, CurrentTime);
+    XFlush(x);
+    std::string pasted;
+    bool answered = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!answered && std::chrono::steady_clock::now() < until) {
+        Fl::check(); // FLTK owns the selection and answers the request
+        XEvent event;
+        if (XCheckTypedWindowEvent(x, window, SelectionNotify, &event)) {
+            answered = true;
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            if (event.xselection.property != None &&
+                XGetWindowProperty(x, window, property, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count,
+                                   &after, &data) == Success &&
+                data) {
+                pasted.assign(reinterpret_cast<const char*>(data), count);
+                XFree(data);
+            }
+        }
+    }
+    XDestroyWindow(x, window);
+    XCloseDisplay(x);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(pasted, text);
+}
+
+TEST(DisplayColor, aLabColourUsesTheDisplaysSharedContextFrameAfterFrame)
+{
+    ASSERT_FALSE(test::useBuiltResources().empty());
+    float r = -1, g = -1, b = -1;
+    ASSERT_TRUE(computeDisplayColor(50, 20, -10, r, g, b));
+    const int live = SpotColor::liveContexts();
+    for (int frame = 0; frame < 100; ++frame) {
+        float r2 = -1, g2 = -1, b2 = -1;
+        ASSERT_TRUE(computeDisplayColor(50, 20, -10, r2, g2, b2));
+        EXPECT_EQ(r2, r);
+        EXPECT_EQ(g2, g);
+        EXPECT_EQ(b2, b);
+    }
+    EXPECT_EQ(SpotColor::liveContexts(), live) << "no context built or released a frame";
+    float wr = 0, wg = 0, wb = 0;
+    ASSERT_TRUE(computeDisplayColor(100, 0, 0, wr, wg, wb));
+    EXPECT_GT(wr, r);
+    EXPECT_GT(wg, g);
+}
+
+// A renderer that keeps what each patch handed it.
+class PatchRenderer : public TileRenderer_CPU {
+public:
+    bool setBitmapForTileWithID(const Bitmap& bitmap, const std::string& name) override
+    {
+        inputs.emplace_back(bitmap.data, bitmap.data + bitmap.samplesPerPixel);
+        return TileRenderer_CPU::setBitmapForTileWithID(bitmap, name);
+    }
+    bool renderTile(const std::string& name, Bitmap** out, bool) override
+    {
+        const Bitmap* input = getInputTile(name);
+        if (!input || !out || !*out) return false;
+        ordersSeen.push_back(channelOrder);
+        effectiveSeen = effectiveChannelMask;
+        indicesSeen = profileChannelIndices;
+        std::uint8_t* px = (*out)->pixel(0, 0);
+        px[0] = 51;
+        px[1] = 102;
+        px[2] = 255;
+        return true;
+    }
+    std::vector<std::vector<std::uint8_t>> inputs;
+    std::vector<std::string> ordersSeen;
+    std::uint32_t effectiveSeen = 0;
+    std::vector<int> indicesSeen;
+};
+
+TEST(ColorPatch, inkPercentagesBecomeBytesAndTheRenderersStateComesBack)
+{
+    struct Case {
+        std::array<float, 4> cmyk;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {{100, 0, 0, 0}, {254, 0, 0, 0}},
+        {{50, 50, 50, 50}, {127, 127, 127, 127}},
+        {{20, 40, 60, 80}, {51, 102, 153, 204}},
+    };
+    for (const Case& c : cases) {
+        PatchRenderer r;
+        r.channelMask = 0x3F;
+        r.effectiveChannelMask = 0x2F;
+        r.profileChannelIndices = {0, 1, 2, 3, 5, 4};
+        r.setChannelOrder("c.ab");
+        const auto rgb = renderCMYKPatch(r, 6, c.cmyk);
+        ASSERT_EQ(r.inputs.size(), 1u);
+        EXPECT_EQ(r.inputs[0], c.bytes);
+        EXPECT_EQ(rgb, (std::array<float, 3>{float(51 / 255.0), float(102 / 255.0), 1.0f}));
+        EXPECT_EQ(r.ordersSeen, std::vector<std::string>{"a.bc"});
+        EXPECT_EQ(r.effectiveSeen, 0x3Fu) << "every selected channel takes part";
+        EXPECT_EQ(r.indicesSeen, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        // Put back: the proof's next tiles map their channels as before.
+        EXPECT_EQ(r.channelOrder, "c.ab");
+        EXPECT_EQ(r.savedChannelOrder, "c.ab");
+        EXPECT_EQ(r.effectiveChannelMask, 0x2Fu);
+        EXPECT_EQ(r.profileChannelIndices, (std::vector<int>{0, 1, 2, 3, 5, 4}));
+        EXPECT_FALSE(r.hasInputTile("cmykPatch")) << "never a tile of the image";
+    }
+    PatchRenderer three;
+    EXPECT_EQ(renderCMYKPatch(three, 3, {100, 0, 0, 0}), (std::array<float, 3>{0, 0, 0}));
+    EXPECT_TRUE(three.inputs.empty());
+}
+
+TEST(ColorPatch, aNamedInkIsThatChannelAtFullStrength)
+{
+    PatchRenderer r;
+    r.channelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange"};
+    r.profileChannelIndices = {1, 0, 2, 3, 4};
+    EXPECT_EQ(renderInkPatch(r, 5, "Orange")[2], 1.0f);
+    ASSERT_EQ(r.inputs.size(), 1u);
+    EXPECT_EQ(r.inputs[0], (std::vector<std::uint8_t>{0, 0, 0, 0, 255}));
+    EXPECT_EQ(r.profileChannelIndices, (std::vector<int>{1, 0, 2, 3, 4}));
+    EXPECT_EQ(renderInkPatch(r, 5, "orange"), (std::array<float, 3>{0, 0, 0})) << "case counts";
+    EXPECT_EQ(r.inputs.size(), 1u);
+    EXPECT_EQ(patchOrderLetters("c.ab"), "a.bc");
+    EXPECT_EQ(patchOrderLetters("..x"), "..a");
+}
+
+} // namespace
+} // namespace orvane
