@@ -29,7 +29,7 @@ struct BenchTiles {
     Bitmap cmyk{kSide, kSide, 4, 8};
     Bitmap spots{kSide, kSide, 6, 8};
     Bitmap flat{kSide, kSide, 4, 8};
-    std::string spotFile; ///< "Orange" and "Violet"
+    std::string spotFile; ///< "Orange", "Violet", "Green" and "Teal"
 
     BenchTiles()
     {
@@ -86,6 +86,10 @@ struct BenchTiles {
         add("Orange", "PAPER_100", 100, 8, 80);
         add("Violet", "PAPER_0", 0, 88, 90);
         add("Violet", "PAPER_100", 100, 60, 12);
+        add("Green", "PAPER_0", 0, 88, 90);
+        add("Green", "PAPER_100", 100, 20, 70);
+        add("Teal", "PAPER_0", 0, 88, 90);
+        add("Teal", "PAPER_100", 100, 70, 30);
         CIEData table;
         table.allocate(std::int32_t(rows.size()));
         table.patchCount = std::int32_t(rows.size());

@@ -9,9 +9,11 @@
 #include <sstream>
 
 #include "colour/ProfileManager.h"
+#include "documents/ImageDocument.h"
 #include "foundation/Dialogs.h"
 #include "spectral/Colorimetry.h"
 #include "tiles/Bitmap.h"
+#include "tiles/QVLImage.h"
 #include "tiles/SharedPools.h"
 #include "tiles/SpotColor.h"
 #include "tiles/TileRenderer.h"
@@ -279,6 +281,65 @@ std::array<float, 3> renderCMYKPatch(TileRenderer& r, int spp, const std::array<
     r.effectiveChannelMask = effective;
     r.profileChannelIndices = indices;
     return rgb;
+}
+
+// ---------------------------------------------------------------------------
+// The layout's patch
+
+namespace {
+
+// The selected image's renderer and its samples a pixel; null without one.
+TileRenderer* patchRenderer(qvlImagesLayout& layout, int& spp)
+{
+    const auto image = std::dynamic_pointer_cast<qvlImg>(layout.selectedImage());
+    QVLImage* tiled = image && image->imageView ? image->imageView->getImage() : nullptr;
+    if (!tiled || !tiled->getRenderer()) return nullptr;
+    spp = tiled->provider ? tiled->provider->getSamplesPerPixel() : 0;
+    return tiled->getRenderer();
+}
+
+} // namespace
+
+void qvlImagesLayout::setColorPatch(const ColorPatch& patch)
+{
+    patchLab = {patch.L, patch.a, patch.b};
+    patchCMYK = {patch.c, patch.m, patch.y, patch.k};
+    patchChannelName = patch.channel;
+}
+
+std::array<float, 3> qvlImagesLayout::makeColorPatch()
+{
+    int spp = 0;
+    TileRenderer* r = patchRenderer(*this, spp);
+    return r ? renderInkPatch(*r, spp, patchChannelName) : std::array<float, 3>{0, 0, 0};
+}
+
+std::array<float, 3> qvlImagesLayout::makePaperColorPatch()
+{
+    int spp = 0;
+    TileRenderer* r = patchRenderer(*this, spp);
+    return r ? renderCMYKPatch(*r, spp, patchCMYK) : std::array<float, 3>{0, 0, 0};
+}
+
+void qvlImagesLayout::drawColorPatch()
+{
+    std::array<float, 3> rgb{0, 0, 0};
+    if (!patchChannelName.empty())
+        rgb = makeColorPatch();
+    else if (patchCMYK != std::array<float, 4>{-1, -1, -1, -1})
+        rgb = makePaperColorPatch();
+    else
+        computeDisplayColor(patchLab[0], patchLab[1], patchLab[2], rgb[0], rgb[1], rgb[2]);
+    setCurrentPatchRGB({rgb[0] * 255, rgb[1] * 255, rgb[2] * 255});
+    glColor3f(rgb[0], rgb[1], rgb[2]);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBegin(GL_QUADS);
+    glVertex3f(-1, -1, 0);
+    glVertex3f(1, -1, 0);
+    glVertex3f(1, 1, 0);
+    glVertex3f(-1, 1, 0);
+    glEnd();
+    drawOverlays();
 }
 
 } // namespace orvane

@@ -223,6 +223,21 @@ public:
     }
     virtual bool showsSeveralDisplays() { return false; }
 
+    // ---- colour patches ----
+    struct ColorPatch {
+        float L = -1, a = -1, b = -1;
+        float c = -1, m = -1, y = -1, k = 1;
+        std::string channel;
+    };
+    /// Stores the patch as a whole; nothing is redrawn.
+    void setColorPatch(const ColorPatch& patch);
+    /// Fills the current viewport with the patch's display colour, then the overlays.
+    void drawColorPatch();
+    /// The display colour (0 to 1) of the patch's ink at 100 % and of its
+    /// ink percentages, through the selected image's renderer; black without one.
+    std::array<float, 3> makeColorPatch();
+    std::array<float, 3> makePaperColorPatch();
+
     // ---- the image list ----
     /// Opens the image at url (relative: after the base URL); false for an empty URL.
     bool loadImageURL(const std::shared_ptr<qvlImg>& image, int proofIndex, const std::string& url);

@@ -18,6 +18,9 @@
 
 #include "../tiles/RendererFixtures.h"
 #include "../tiles/gpu/GLTestSupport.h"
+#include "../tiles/PyramidFixtures.h"
+#include "DocumentFakes.h"
+#include "TestImageView.h"
 #include "colour/ProfileManager.h"
 #include "tiles/SpotColor.h"
 #include "tiles/TileRenderer_CPU.h"
@@ -283,6 +286,52 @@ TEST(ColorPatch, aNamedInkIsThatChannelAtFullStrength)
     EXPECT_EQ(r.inputs.size(), 1u);
     EXPECT_EQ(patchOrderLetters("c.ab"), "a.bc");
     EXPECT_EQ(patchOrderLetters("..x"), "..a");
+}
+
+TEST_F(ReadoutTest, thePatchFillsTheViewportThroughTheSelectedImage)
+{
+    auto layout = std::make_shared<test::FakeImagesLayout>();
+    auto image = makeSharedImg(layout);
+    layout->images.push_back(image);
+    auto view = std::make_shared<test::TestImageView>();
+    view->image = std::make_unique<QVLImage>();
+    auto renderer = std::make_unique<PatchRenderer>();
+    PatchRenderer* r = renderer.get();
+    r->channelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange"};
+    view->image->setRenderer(std::move(renderer));
+    test::PatternProvider provider(256, 256, 256, 1, 5, 8, false);
+    view->image->provider = &provider;
+    image->imageView = view;
+
+    test::Framebuffer fb(8, 8);
+    ASSERT_TRUE(fb.complete());
+    qvlImagesLayout::ColorPatch patch;
+    patch.channel = "Orange";
+    patch.c = 100; // a named ink wins over the rest
+    layout->setColorPatch(patch);
+    layout->drawColorPatch();
+    EXPECT_EQ(fb.pixel(4, 4)[0], 0) << "no selected image: black";
+    EXPECT_EQ(currentPatchRGB(), (std::array<float, 3>{0, 0, 0}));
+
+    layout->selected = image;
+    layout->drawColorPatch();
+    EXPECT_EQ(fb.pixel(4, 4), (std::vector<std::uint16_t>{51, 102, 255, 255}));
+    EXPECT_EQ(currentPatchRGB(), (std::array<float, 3>{51, 102, 255}));
+    ASSERT_FALSE(r->inputs.empty());
+    EXPECT_EQ(r->inputs.back(), (std::vector<std::uint8_t>{0, 0, 0, 0, 255})) << "no order: the provider's samples";
+
+    patch.channel.clear();
+    patch.c = patch.m = patch.y = patch.k = -1;
+    patch.L = 50;
+    patch.a = patch.b = 0;
+    layout->setColorPatch(patch);
+    const std::size_t rendered = r->inputs.size();
+    layout->drawColorPatch();
+    EXPECT_EQ(r->inputs.size(), rendered) << "a Lab patch goes straight to the display";
+    float red = 0, green = 0, blue = 0;
+    ASSERT_TRUE(computeDisplayColor(50, 0, 0, red, green, blue));
+    EXPECT_NEAR(currentPatchRGB()[1], green * 255, 1e-3);
+    EXPECT_NEAR(fb.pixel(4, 4)[1], green * 255, 1.0);
 }
 
 } // namespace
