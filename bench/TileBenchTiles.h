@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "spectral/CIEData.h"
 #include "tiles/Bitmap.h"
@@ -99,6 +102,25 @@ struct BenchTiles {
         table.writeSpaceSeparatedFile(path, 0x0405);
         return path;
     }
+};
+
+/// Collects items per second (millions) by benchmark name for the ratios.
+class RateCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value / 1e6;
+        }
+    }
+    double rate(const std::string& name) const
+    {
+        auto it = rates.find(name);
+        return it == rates.end() ? 0.0 : it->second;
+    }
+    std::map<std::string, double> rates;
 };
 
 /// renderTile of a cached tile into the caller's bitmap.

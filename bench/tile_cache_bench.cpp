@@ -23,6 +23,7 @@
 #include "foundation/Logger.h"
 #include "tiles/TileRenderer_CPU.h"
 
+#include "BenchSupport.h"
 #include "TileBenchTiles.h"
 
 namespace {
@@ -42,13 +43,8 @@ struct Fixture : bench::BenchTiles {
         setDebugOutput([](std::string_view) {});
         logLevel = -2;
         setViewerResourcesFolder(ORVANE_VIEWER_RESOURCES);
-        char made[] = "/tmp/tile-cache-bench-XXXXXX";
-        if (!mkdtemp(made)) std::exit(1);
-        folder = made;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(fixture().folder, ignored);
-        });
+        static char pattern[] = "/tmp/tile-cache-bench-XXXXXX";
+        folder = bench::makeRunFolder(pattern);
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
                 std::memcpy(eight.pixel(x, y), spots.pixel(x, y), 6);
@@ -141,18 +137,7 @@ BENCHMARK_CAPTURE(readCached, eight_channels, true)->UseRealTime();
 BENCHMARK_CAPTURE(bareLibtiff, eight_channels, true)->UseRealTime();
 BENCHMARK_CAPTURE(colourAgain, eight_channels, true)->UseRealTime();
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value / 1e6;
-        }
-    }
-    std::map<std::string, double> rates;
-};
+
 
 } // namespace
 
@@ -160,12 +145,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Fixture::fixture();
-    Collector collector;
+    bench::RateCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto rate = [&](const std::string& name) {
-        auto it = collector.rates.find(name);
-        return it == collector.rates.end() ? 0.0 : it->second;
-    };
+    auto rate = [&](const std::string& name) { return collector.rate(name); };
     for (const char* kind : {"cmyk", "eight_channels"}) {
         const double read = rate(std::string("readCached/") + kind + "/real_time");
         const double bare = rate(std::string("bareLibtiff/") + kind + "/real_time");

@@ -172,19 +172,7 @@ BENCHMARK_CAPTURE(ours, cmyk_two_spots, "spots", true)->Arg(1)->Arg(kCores)->Use
 BENCHMARK_CAPTURE(ours, flat, "flat", false)->Arg(1)->Arg(kCores)->UseRealTime();
 BENCHMARK(coldLoadProfileMaps)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Collects items per second by benchmark name for the ratios.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value / 1e6;
-        }
-    }
-    std::map<std::string, double> rates;
-};
+
 
 } // namespace
 
@@ -193,13 +181,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     fixture();
     checkAgreement();
-    Collector collector;
+    bench::RateCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     const std::string n = std::to_string(kCores);
-    auto rate = [&](const std::string& name) {
-        auto it = collector.rates.find(name);
-        return it == collector.rates.end() ? 0.0 : it->second;
-    };
+    auto rate = [&](const std::string& name) { return collector.rate(name); };
     const double ours1 = rate("ours/cmyk/1/real_time"), oursN = rate("ours/cmyk/" + n + "/real_time");
     const double lcms1 = rate("bareLcms2/1/real_time"), lcmsN = rate("bareLcms2/" + n + "/real_time");
     std::printf("\nMpx/s: ours %.1f (1 thread), %.1f (%d threads); lcms2 %.1f (1), %.1f (%d)\n", ours1, oursN, kCores,
