@@ -508,7 +508,12 @@ std::string TileRenderer::tileCacheFingerprint()
         const DisplayTransform& t = spotColor->transform;
         display.append(reinterpret_cast<const char*>(&t), sizeof t);
     }
-    print += display.empty() ? std::string("none") : md5Hex(display);
+    // The digest only when the display's tables changed: a compare is cheaper.
+    if (display != myFingerprintDisplay) {
+        myFingerprintDisplay = display;
+        myFingerprintDisplayDigest = display.empty() ? std::string("none") : md5Hex(display);
+    }
+    print += myFingerprintDisplayDigest;
     print += "\nwhite=";
     appendFloats(print, whitePointScale, 4);
     print += "\npaper=";

@@ -258,6 +258,8 @@ private:
     void dropInputTile(std::list<std::string>::iterator position);
 
     void checkTileCacheFingerprint(const std::string& folder);
+    std::string myFingerprintDisplay;       ///< the display tables last digested
+    std::string myFingerprintDisplayDigest; ///< and their digest
     std::string myMapKey;        ///< pool key of the held maps ("" for none)
     bool myHoldsXYZ = false;     ///< a reference of myMapKey in XYZ_BitmapPool is ours
     bool myHoldsSpectral = false;///< and in CMYK2Spectral_BitmapPool
