@@ -197,9 +197,9 @@ public:
     virtual void alertImageRequiresSpot() {}
     virtual void alertSelectOriginalImage() {}
     /// The colour read-out is set (any of its three values is not -1). Any lock.
-    virtual bool colorReadoutSet() { return false; }
+    virtual bool colorReadoutSet() { return patchLab != std::array<float, 3>{-1, -1, -1}; }
     /// Draws the read-out's colour patch over the image being drawn.
-    virtual void drawColorPatch(const std::shared_ptr<qvlImg>& /*image*/) {}
+    virtual void drawColorPatch(const std::shared_ptr<qvlImg>& /*image*/) { drawColorPatch(); }
 
     // ---- the pre-rendered tile cache ----
     /// Deletes the "rendered" folder of the image folder `name` under the
