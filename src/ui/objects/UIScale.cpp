@@ -58,8 +58,10 @@ void setUIScaleForDisplay(int displayID)
     }
 }
 
-int uiScaleInt(int n) { return truncToInt(double(float(n) * uiScale() + 0.49f)); }
-int uiUnscaleInt(int n) { return truncToInt(double(float(n) / uiScale() + 0.49f)); }
+int scaleIntBy(int n, float scale) { return truncToInt(double(float(n) * scale + 0.49f)); }
+int unscaleIntBy(int n, float scale) { return truncToInt(double(float(n) / scale + 0.49f)); }
+int uiScaleInt(int n) { return scaleIntBy(n, uiScale()); }
+int uiUnscaleInt(int n) { return unscaleIntBy(n, uiScale()); }
 float uiScaleFloat(float x) { return x * uiScale(); }
 double uiScaleFloat(double x) { return x * double(uiScale()); }
 float uiUnscaleFloat(float x) { return x / uiScale(); }

@@ -30,6 +30,9 @@ void setUIScaleForDisplay(int displayID);
 /// int(n * scale + 0.49) and int(n / scale + 0.49); saturating.
 int uiScaleInt(int n);
 int uiUnscaleInt(int n);
+/// The same for a given scale (a viewer laid out at another display's scale).
+int scaleIntBy(int n, float scale);
+int unscaleIntBy(int n, float scale);
 float uiScaleFloat(float x);
 double uiScaleFloat(double x);
 float uiUnscaleFloat(float x);

@@ -1,0 +1,328 @@
+#include "viewer/SidePanels.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "viewer/ViewerConfig.h"
+
+namespace orvane {
+namespace {
+
+struct FakeGroup {
+    std::map<std::string, std::string> props;
+    float alpha = 255.0f;
+    std::map<std::string, std::map<std::string, std::string>> objects;
+};
+
+// Groups as property maps; the panel builders make a group 300 wide.
+class RecordingHost : public SidePanelsHost {
+public:
+    std::map<std::string, FakeGroup> groups;
+    std::vector<std::string> log;
+    float scale = 1.0f;
+    bool canEdit = false;
+    bool fx = false;
+    bool docked = false;
+    int images = 1;
+    float thumbsHeight = 0;
+    std::array<float, 4> insets{-1, -1, -1, -1};
+
+    void addGroup(const std::string& id, std::map<std::string, std::string> props, float alpha = 255.0f)
+    {
+        groups[id] = FakeGroup{std::move(props), alpha, {}};
+    }
+    std::string attr(const std::string& group, const std::string& name)
+    {
+        auto it = groups.find(group);
+        if (it == groups.end())
+            return "<no group>";
+        auto p = it->second.props.find(name);
+        return p == it->second.props.end() ? "<unset>" : p->second;
+    }
+
+    bool groupExists(const std::string& id) override { return groups.count(id) != 0; }
+    std::string groupProperty(const std::string& id, const std::string& property) override
+    {
+        auto it = groups.find(id);
+        if (it == groups.end())
+            return {};
+        if (property == "opacity")
+            return std::to_string(int(it->second.alpha));
+        auto p = it->second.props.find(property);
+        return p == it->second.props.end() ? std::string() : p->second;
+    }
+    float groupAlpha(const std::string& id) override
+    {
+        auto it = groups.find(id);
+        return it == groups.end() ? 0.0f : it->second.alpha;
+    }
+    void setGroupAttribute(const std::string& group, const std::string& name, const std::string& value) override
+    {
+        log.push_back("set " + group + "." + name + "=" + value);
+        if (auto it = groups.find(group); it != groups.end())
+            it->second.props[name] = value;
+    }
+    std::string objectProperty(const std::string& group, const std::string& object,
+                               const std::string& property) override
+    {
+        return groups[group].objects[object][property];
+    }
+    void setObjectProperty(const std::string& group, const std::string& object, const std::string& property,
+                           const std::string& value) override
+    {
+        groups[group].objects[object][property] = value;
+    }
+    void setObjectImageVisible(const std::string& group, const std::string& object, bool shown) override
+    {
+        log.push_back(std::string(shown ? "show " : "hide ") + group + "/" + object);
+    }
+    void setObjectAttribute(const std::string& object, const std::string& name, const std::string& value) override
+    {
+        log.push_back("object " + object + "." + name + "=" + value);
+    }
+    void removeGroup(const std::string& id) override
+    {
+        if (groups.erase(id))
+            log.push_back("remove " + id);
+    }
+    void buildPanel(const std::string& name) override
+    {
+        log.push_back("build " + name);
+        addGroup(name, {{"width", "300"}, {"y", "0"}});
+    }
+    void refreshChannelsPanel() override { log.push_back("refresh channels"); }
+    void resetMeasurementDisplay() override { log.push_back("reset measurement"); }
+    void resetMaterial() override { log.push_back("reset material"); }
+    float uiScale() override { return scale; }
+    bool canEditSourceProfile() override { return canEdit; }
+    int imageCount() override { return images; }
+    bool fxMode() override { return fx; }
+    void setFXMode(bool on) override { fx = on; }
+    float thumbnailsBarHeight() override { return thumbsHeight; }
+    bool splineEditorDocked() override { return docked; }
+    void setDockInsets(float top, float left, float bottom, float right) override
+    {
+        insets = {top, left, bottom, right};
+    }
+};
+
+class SidePanelsTest : public ::testing::Test {
+protected:
+    viewerConfig config;
+    RecordingHost host;
+    SidePanels panels{config, host};
+
+    bool logged(const std::string& entry)
+    {
+        return std::find(host.log.begin(), host.log.end(), entry) != host.log.end();
+    }
+};
+
+TEST_F(SidePanelsTest, NamesThatCannotOpenFallBackToInfos)
+{
+    struct Case {
+        const char* name;
+        bool canEdit;
+        bool fx;
+        const char* opened;
+    };
+    for (const Case& c : {Case{"meas", false, false, "infos"}, Case{"meas", true, false, "meas"},
+                          Case{"fx", true, false, "infos"}, Case{"fx", false, true, "fx"},
+                          Case{"nonsense", true, true, "infos"}, Case{"", true, true, "infos"},
+                          Case{"signoffs", false, false, "signoffs"}}) {
+        SCOPED_TRACE(c.name);
+        host.groups.clear();
+        host.log.clear();
+        config.panelSelected = "notes";
+        host.canEdit = c.canEdit;
+        host.fx = c.fx;
+        panels.togglePanel(c.name, false);
+        EXPECT_EQ(config.panelSelected, c.opened);
+        EXPECT_TRUE(logged(std::string("build ") + c.opened));
+        EXPECT_EQ(host.groups.count(c.name) != 0, std::string(c.name) == c.opened);
+    }
+}
+
+TEST_F(SidePanelsTest, ClickOnOpenTabOnlyRefreshesChannels)
+{
+    panels.togglePanel("notes", true);
+    host.addGroup("channels", {{"width", "200"}});
+    host.log.clear();
+    panels.togglePanel("notes", false);
+    EXPECT_EQ(host.log, std::vector<std::string>{"refresh channels"});
+    EXPECT_EQ(config.panelSelected, "notes");
+
+    // Forced, the open panel is rebuilt without resetting the measurement display.
+    host.log.clear();
+    panels.togglePanel("notes", true);
+    EXPECT_TRUE(logged("build notes"));
+    EXPECT_FALSE(logged("reset measurement"));
+
+    // Another panel resets it and removes every panel group first.
+    host.log.clear();
+    panels.togglePanel("infos", false);
+    EXPECT_TRUE(logged("reset measurement"));
+    EXPECT_EQ(host.groups.count("notes"), 0u);
+    EXPECT_EQ(host.groups.count("channels"), 0u);
+}
+
+TEST_F(SidePanelsTest, OldSelectionOutsideTheSixIsRemovedToo)
+{
+    config.panelSelected = "legacyPanel";
+    host.addGroup("legacyPanel", {});
+    panels.togglePanel("infos", false);
+    EXPECT_TRUE(logged("remove legacyPanel"));
+}
+
+TEST_F(SidePanelsTest, DockInsets)
+{
+    struct Case {
+        const char* what;
+        float scale;
+        bool locked;
+        bool barsHidden;
+        int images;
+        int expectTop, expectBottom, expectRight;
+    };
+    host.addGroup("toolbar", {{"height", "40"}});
+    host.addGroup("thumbnails", {{"height", "80"}});
+    host.thumbsHeight = 96.7f;
+    for (const Case& c : {Case{"locked at 1.5", 1.5f, true, false, 2, 96, 40, 675},
+                          Case{"unlocked", 1.0f, false, false, 2, 96, 40, 0},
+                          Case{"one image", 1.0f, true, false, 1, 0, 40, 450}}) {
+        SCOPED_TRACE(c.what);
+        host.scale = c.scale;
+        config.panelLocked = c.locked;
+        host.images = c.images;
+        panels.updateDockedGroups();
+        EXPECT_EQ(host.insets, (std::array<float, 4>{float(c.expectTop), 0, float(c.expectBottom),
+                                                     float(c.expectRight)}));
+    }
+
+    // A toolbar that is not locked adds nothing, a docked editor still does.
+    config.toolbarLocked = false;
+    host.addGroup("splineEditor", {{"height", "200"}});
+    host.docked = true;
+    panels.updateDockedGroups();
+    EXPECT_EQ(host.insets[0], 0);
+    EXPECT_EQ(host.insets[2], 200);
+}
+
+TEST_F(SidePanelsTest, DockedEditorAndPanelHeight)
+{
+    host.addGroup("toolbar", {{"height", "40"}});
+    host.addGroup("splineEditor", {{"height", "200"}});
+    host.docked = true;
+    panels.togglePanel("infos", true);
+    EXPECT_EQ(host.attr("splineEditor", "y"), "100%-240");
+    EXPECT_EQ(host.attr("splineEditor", "x"), "0");
+    EXPECT_EQ(host.attr("splineEditor", "width"), "100%");
+    EXPECT_EQ(host.attr("infos", "height"), "100%-240");
+
+    // Undocked, the editor is left where it is and adds nothing.
+    host.docked = false;
+    host.groups["splineEditor"].props.erase("y");
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("splineEditor", "y"), "<unset>");
+    EXPECT_EQ(host.attr("infos", "height"), "100%-40");
+}
+
+TEST_F(SidePanelsTest, ChannelsOffsetAndPanelsThatMoveToTop)
+{
+    host.addGroup("toolbar", {{"height", "40"}});
+    host.addGroup("channels", {{"width", "300"}, {"y", "30"}});
+    config.panelSelected = "channels";
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("channels", "height"), "100%-70");
+    EXPECT_EQ(host.attr("channels", "y"), "30");
+
+    host.groups.erase("channels");
+    host.addGroup("notes", {{"width", "300"}, {"y", "55"}});
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("notes", "y"), "0");
+    EXPECT_EQ(host.attr("notes", "height"), "100%-40");
+
+    // Scaled: the offsets are written in markup units.
+    host.scale = 2.0f;
+    host.groups["toolbar"].props["height"] = "80";
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("notes", "height"), "100%-40");
+
+    // A clear toolbar adds nothing to the panel's offset.
+    host.groups["toolbar"].alpha = 0;
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("notes", "height"), "100%-0");
+}
+
+TEST_F(SidePanelsTest, ThumbnailsWidthFollowsThePanel)
+{
+    host.addGroup("thumbnails", {{"height", "80"}});
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("thumbnails", "width"), "100%");
+
+    host.addGroup("signoffs", {{"width", "300"}});
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("thumbnails", "width"), "100%-300");
+
+    // A nearly clear sign-offs panel counts as hidden, a nearly clear infos one does not.
+    host.groups["signoffs"].alpha = 0.5f;
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("thumbnails", "width"), "100%");
+    host.addGroup("infos", {{"width", "250"}}, 0.5f);
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("thumbnails", "width"), "100%-250");
+
+    // Hidden thumbnails are not written.
+    host.groups["thumbnails"].alpha = 0;
+    host.groups["thumbnails"].props.erase("width");
+    panels.layoutPanels();
+    EXPECT_EQ(host.attr("thumbnails", "width"), "<unset>");
+}
+
+TEST_F(SidePanelsTest, LockFollowsTheButton)
+{
+    panels.setPanelsLock(); // no panel: nothing
+    EXPECT_TRUE(host.log.empty());
+
+    panels.togglePanel("infos", true);
+    for (const auto& [button, locked, fade] :
+         {std::tuple{"true", true, "false"}, std::tuple{"false", false, "true"}, std::tuple{"", false, "true"}}) {
+        SCOPED_TRACE(button);
+        host.groups["infos"].objects["panelsLockButton"]["selected"] = button;
+        panels.setPanelsLock();
+        EXPECT_EQ(config.panelLocked, locked);
+        EXPECT_EQ(host.attr("infos", "fadeEffect"), fade);
+        EXPECT_EQ(host.objectProperty("infos", "panelsLockButton", "selected"), locked ? "true" : "false");
+        EXPECT_EQ(host.insets[3], locked ? 450 : 0);
+    }
+}
+
+TEST_F(SidePanelsTest, TabHighlightMovesInTheOpenPanel)
+{
+    panels.showPanelFrame("notes");
+    EXPECT_TRUE(host.log.empty());
+    panels.togglePanel("signoffs", true);
+    host.log.clear();
+    panels.showPanelFrame("notes");
+    EXPECT_EQ(host.log, (std::vector<std::string>{"hide signoffs/signoffsFrame", "show signoffs/notesFrame"}));
+}
+
+TEST_F(SidePanelsTest, EnteringAndLeavingEffects)
+{
+    panels.setShowPanel(true, true);
+    EXPECT_EQ(config.panelSelected, "fx");
+    EXPECT_TRUE(logged("reset material"));
+    EXPECT_TRUE(logged("object fx.visible=true"));
+
+    host.log.clear();
+    panels.setShowPanel(false, false);
+    EXPECT_EQ(config.panelSelected, "fx");
+    EXPECT_TRUE(logged("object fxtoggle.selected=false"));
+    EXPECT_TRUE(logged("object fx.visible=false"));
+    EXPECT_FALSE(logged("reset material"));
+}
+
+} // namespace
+} // namespace orvane
