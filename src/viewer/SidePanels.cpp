@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/Base64.h"
 #include "ui/objects/UIScale.h"
 #include "viewer/ViewerConfig.h"
 
@@ -50,6 +51,8 @@ void SidePanels::togglePanel(const std::string& requested, bool force)
         name = "infos";
     myHost.buildPanel(name);
     myConfig.panelSelected = name;
+    // The rebuilt header shows the filter in force.
+    syncFilterDropdown(name);
     myHost.updateSimulatedChannelsWarning();
     updateDockedGroups();
 }
@@ -157,6 +160,72 @@ void SidePanels::layoutPanels()
     if (thumbsShown)
         myHost.setGroupAttribute("thumbnails", "width",
                                  panelWidth == 0 ? "100%" : "100%-" + std::to_string(unscaled(panelWidth)));
+}
+
+void SidePanels::syncFilterDropdown(const std::string& panel)
+{
+    if (!myHost.groupExists(panel) || !myHost.hasFilterDropdown(panel))
+        return;
+    myHost.updateFilterDropdownList(panel);
+    // Entries carry their data; the labels are translated.
+    myHost.selectFilterByData(panel, myConfig.thumbSignoffFilter);
+}
+
+void SidePanels::setSearchFieldText(const std::string& text)
+{
+    if (!myHost.hasUILayer())
+        return;
+    const std::string panel = selectedPanel();
+    if (panel.empty() || !myHost.setSearchFieldText(panel, text))
+        return;
+    myConfig.setThumbSearchText(text);
+}
+
+void SidePanels::clearImageSearchField()
+{
+    setSearchFieldText("");
+    myConfig.setThumbSearchText("");
+    myHost.refreshThumbnails();
+}
+
+void SidePanels::copyPasteImageName()
+{
+    const std::optional<std::string> name = myHost.currentImageName();
+    if (!name)
+        return;
+    setSearchFieldText(*name);
+    myConfig.setThumbSearchText(*name);
+    myHost.refreshThumbnails();
+}
+
+void SidePanels::setThumbSearchFilter(const std::string& base64Text)
+{
+    myConfig.setThumbSearchText(base64Decode(base64Text));
+    myHost.refreshThumbnails();
+}
+
+void SidePanels::setThumbSignoffFilter(const std::string& filter)
+{
+    if (filter == "Projects List") {
+        // Not a filter: the drop-down goes back to the one in force.
+        const std::string panel = selectedPanel();
+        if (!panel.empty() && myHost.hasFilterDropdown(panel))
+            myHost.selectFilterByData(panel, myConfig.thumbSignoffFilter);
+        myHost.prepareForPage();
+        myHost.requestShowProofList(true, myHost.securityTicket());
+        return;
+    }
+    myConfig.thumbSignoffFilter = filter;
+    myHost.refreshThumbnails();
+}
+
+void SidePanels::onSignoffCalculated(const std::vector<std::string>& list)
+{
+    myHost.setSignoffStatus(list);
+    if (myHost.groupExists("thumbnails")) {
+        myHost.updateThumbnailStatusBadges();
+        myHost.requestRedraw();
+    }
 }
 
 } // namespace orvane

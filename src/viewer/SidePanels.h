@@ -13,6 +13,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
 namespace orvane {
 
@@ -62,7 +64,27 @@ public:
     virtual void buildPanel(const std::string& /*name*/) {}
     virtual void refreshChannelsPanel() {}
     virtual void updateSimulatedChannelsWarning() {}
-    virtual void syncFilterDropdown(const std::string& /*panel*/) {}
+
+    // -- the header's search field and filter drop-down
+    /// The viewer has its UI objects layer.
+    virtual bool hasUILayer() { return false; }
+    /// Sets the text of the field "search" in the box "searchImages" of the
+    /// panel; false without them.
+    virtual bool setSearchFieldText(const std::string& /*panel*/, const std::string& /*text*/) { return false; }
+    virtual bool hasFilterDropdown(const std::string& /*panel*/) { return false; }
+    /// Rebuilds the drop-down's visible rows.
+    virtual void updateFilterDropdownList(const std::string& /*panel*/) {}
+    /// Selects the drop-down's entry whose data is the text.
+    virtual void selectFilterByData(const std::string& /*panel*/, const std::string& /*data*/) {}
+    virtual void refreshThumbnails() {}
+    /// The current proof image's name, none without a current image.
+    virtual std::optional<std::string> currentImageName() { return std::nullopt; }
+    virtual void prepareForPage() {}
+    virtual std::string securityTicket() { return {}; }
+    virtual void requestShowProofList(bool /*flag*/, const std::string& /*ticket*/) {}
+    /// Hands a sign-off calculation to the open proof's parameters; false without them.
+    virtual bool setSignoffStatus(const std::vector<std::string>& /*list*/) { return false; }
+    virtual void updateThumbnailStatusBadges() {}
 
     // -- the viewer
     virtual float uiScale() { return 1.0f; }
@@ -104,6 +126,20 @@ public:
     void removeAllPanels();
     void updateDockedGroups();
     void layoutPanels();
+    /// Refreshes the panel header's filter drop-down and selects the stored filter.
+    void syncFilterDropdown(const std::string& panel);
+
+    // -- thumbnail search and sign-off filter
+    void clearImageSearchField();
+    void copyPasteImageName();
+    /// The field's text, base64.
+    void setThumbSearchFilter(const std::string& base64Text);
+    /// An entry's data; empty shows every thumbnail, "Projects List" opens the
+    /// server's project list and keeps the filter.
+    void setThumbSignoffFilter(const std::string& filter);
+    void setSearchFieldText(const std::string& text);
+    void onSignoffCalculated(const std::vector<std::string>& list);
+
     /// The open panel's name, empty when `panelSelected` names none.
     std::string selectedPanel();
 

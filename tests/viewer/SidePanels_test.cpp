@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "viewer/ViewerConfig.h"
@@ -91,6 +92,8 @@ public:
     {
         log.push_back("build " + name);
         addGroup(name, {{"width", "300"}, {"y", "0"}});
+        groups[name].objects["search"]["text"] = "";
+        groups[name].objects["filterDropdown"];
     }
     void refreshChannelsPanel() override { log.push_back("refresh channels"); }
     void resetMeasurementDisplay() override { log.push_back("reset measurement"); }
@@ -102,6 +105,36 @@ public:
     void setFXMode(bool on) override { fx = on; }
     float thumbnailsBarHeight() override { return thumbsHeight; }
     bool splineEditorDocked() override { return docked; }
+    bool layer = true;
+    std::optional<std::string> imageName;
+    bool hasUILayer() override { return layer; }
+    bool setSearchFieldText(const std::string& panel, const std::string& text) override
+    {
+        if (!groups[panel].objects.count("search"))
+            return false;
+        groups[panel].objects["search"]["text"] = text;
+        return true;
+    }
+    bool hasFilterDropdown(const std::string& panel) override { return groups[panel].objects.count("filterDropdown"); }
+    void updateFilterDropdownList(const std::string& panel) override { log.push_back("rows " + panel); }
+    void selectFilterByData(const std::string& panel, const std::string& data) override
+    {
+        log.push_back("select " + panel + "=" + data);
+    }
+    void refreshThumbnails() override { log.push_back("refresh thumbnails"); }
+    std::optional<std::string> currentImageName() override { return imageName; }
+    void prepareForPage() override { log.push_back("prepare"); }
+    std::string securityTicket() override { return "T1"; }
+    void requestShowProofList(bool flag, const std::string& ticket) override
+    {
+        log.push_back("project list " + std::string(flag ? "true " : "false ") + ticket);
+    }
+    bool setSignoffStatus(const std::vector<std::string>& list) override
+    {
+        log.push_back("status " + std::to_string(list.size()));
+        return true;
+    }
+    void updateThumbnailStatusBadges() override { log.push_back("badges"); }
     void setDockInsets(float top, float left, float bottom, float right) override
     {
         insets = {top, left, bottom, right};
@@ -322,6 +355,93 @@ TEST_F(SidePanelsTest, EnteringAndLeavingEffects)
     EXPECT_TRUE(logged("object fxtoggle.selected=false"));
     EXPECT_TRUE(logged("object fx.visible=false"));
     EXPECT_FALSE(logged("reset material"));
+}
+
+class ThumbnailFiltersTest : public SidePanelsTest {
+protected:
+    void openPanelWithHeader()
+    {
+        panels.togglePanel("infos", true);
+        host.log.clear();
+    }
+};
+
+TEST_F(ThumbnailFiltersTest, ProjectsListKeepsTheFilterAndAsksThePageOnce)
+{
+    openPanelWithHeader();
+    config.thumbSignoffFilter = "Approved";
+    panels.setThumbSignoffFilter("Projects List");
+    EXPECT_EQ(config.thumbSignoffFilter, "Approved");
+    EXPECT_EQ(host.log, (std::vector<std::string>{"select infos=Approved", "prepare", "project list true T1"}));
+}
+
+TEST_F(ThumbnailFiltersTest, FilterDataIsStoredAndEmptyMeansAll)
+{
+    for (const char* filter : {"Approved", "Signoffs Pending", ""}) {
+        SCOPED_TRACE(filter);
+        host.log.clear();
+        panels.setThumbSignoffFilter(filter);
+        EXPECT_EQ(config.thumbSignoffFilter, filter);
+        EXPECT_EQ(host.log, std::vector<std::string>{"refresh thumbnails"});
+    }
+}
+
+TEST_F(ThumbnailFiltersTest, RebuiltPanelSelectsTheStoredFilterByData)
+{
+    config.thumbSignoffFilter = "Rejected";
+    panels.togglePanel("notes", false);
+    EXPECT_TRUE(logged("rows notes"));
+    EXPECT_TRUE(logged("select notes=Rejected"));
+
+    // A panel without the drop-down, or none at all, is left alone.
+    host.log.clear();
+    host.addGroup("channels", {});
+    panels.syncFilterDropdown("channels");
+    panels.syncFilterDropdown("signoffs");
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(ThumbnailFiltersTest, SearchText)
+{
+    // Invalid base64 characters are skipped.
+    panels.setThumbSearchFilter("Y2 92*ZXI=");
+    EXPECT_EQ(config.thumbSearchText, "cover");
+    panels.setThumbSearchFilter("");
+    EXPECT_EQ(config.thumbSearchText, "");
+
+    // Without a panel the field is not there, the stored text is still cleared.
+    config.thumbSearchText = "old";
+    host.log.clear();
+    panels.clearImageSearchField();
+    EXPECT_EQ(config.thumbSearchText, "");
+    EXPECT_EQ(host.log, std::vector<std::string>{"refresh thumbnails"});
+
+    // No current image: nothing.
+    host.log.clear();
+    panels.copyPasteImageName();
+    EXPECT_TRUE(host.log.empty());
+
+    openPanelWithHeader();
+    host.imageName = "cover.tif";
+    panels.copyPasteImageName();
+    EXPECT_EQ(config.thumbSearchText, "cover.tif");
+    EXPECT_EQ(host.groups["infos"].objects["search"]["text"], "cover.tif");
+    EXPECT_TRUE(logged("refresh thumbnails"));
+
+    // Without the UI layer the field is left alone.
+    host.layer = false;
+    panels.setSearchFieldText("x");
+    EXPECT_EQ(config.thumbSearchText, "cover.tif");
+}
+
+TEST_F(ThumbnailFiltersTest, SignoffCalculationUpdatesBadgesOnlyWithTheBar)
+{
+    panels.onSignoffCalculated({"a", "b"});
+    EXPECT_EQ(host.log, std::vector<std::string>{"status 2"});
+    host.log.clear();
+    host.addGroup("thumbnails", {});
+    panels.onSignoffCalculated({});
+    EXPECT_EQ(host.log, (std::vector<std::string>{"status 0", "badges"}));
 }
 
 } // namespace
