@@ -117,6 +117,20 @@ bool UUPluginInstrument_XriteOptions::emissionOptions(const char* mode)
     return setOptions({{measurementMode, mode}, {illumination, "Emission"}, {colorSpace, cieXyY}});
 }
 
+std::int16_t UUPluginInstrument_XriteOptions::readAmbientLux(const char* mode, double* lux)
+{
+    myState.lastError = 0;
+    instrumentParams->measurementType = kMeasureAmbient;
+    if (!emissionOptions(mode)) return 1;
+    if (!check(myCalls.trigger(myState.handle))) return 1;
+    pause(1000);
+    if (myCalls.samples(myState.handle) < 1) return 1;
+    float xyY[3] = {0, 0, 0};
+    if (!check(myCalls.triStimulus(myState.handle, xyY, 0))) return 1;
+    if (lux) *lux = xyY[2];
+    return 0;
+}
+
 std::string UUPluginInstrument_XriteOptions::globalText(const char* key)
 {
     char text[512] = {};
@@ -398,16 +412,7 @@ std::int16_t UUPluginInstrument_EyeOne3::measureAmbient(double* lux)
     if (lux) *lux = 0;
     if (!instrumentParams) return std::int16_t(reportError(kUUERR_nilPtr));
     if (!instrumentParams->connected) mConnect();
-    instrumentParams->measurementType = kMeasureAmbient;
-    myState.lastError = 0;
-    if (!emissionOptions(ambientLightSpot)) return 1;
-    if (!check(myCalls.trigger(myState.handle))) return 1;
-    pause(1000);
-    if (myCalls.samples(myState.handle) <= 0) return 1;
-    float xyY[3] = {0, 0, 0};
-    if (!check(myCalls.triStimulus(myState.handle, xyY, 0))) return 1;
-    if (lux) *lux = xyY[2];
-    return 0;
+    return readAmbientLux(ambientLightSpot, lux);
 }
 
 bool UUPluginInstrument_EyeOne3::calibrateAmbient()
@@ -726,16 +731,7 @@ std::int16_t UUPluginInstrument_EyeOne::measureAmbient(double* lux)
     if (lux) *lux = 0;
     if (!instrumentParams) return std::int16_t(reportError(kUUERR_nilPtr));
     if (!instrumentParams->connected) mConnect();
-    myState.lastError = 0;
-    instrumentParams->measurementType = kMeasureAmbient;
-    if (!emissionOptions(emissionSpot)) return 1;
-    if (!check(myCalls.trigger(myState.handle))) return 1;
-    pause(1000);
-    if (myCalls.samples(myState.handle) < 1) return 1;
-    float xyY[3] = {0, 0, 0};
-    if (!check(myCalls.triStimulus(myState.handle, xyY, 0))) return 1;
-    if (lux) *lux = xyY[2];
-    return 0;
+    return readAmbientLux(emissionSpot, lux);
 }
 
 bool UUPluginInstrument_EyeOne::calibrateAmbient()

@@ -77,6 +77,8 @@ protected:
     /// Sets each option in turn through the check; false at the first failure.
     bool setOptions(std::initializer_list<std::pair<const char*, const char*>> options);
     bool emissionOptions(const char* mode);
+    /// One ambient reading in `mode`, its Y as lux: 0, or 1 when any step fails.
+    std::int16_t readAmbientLux(const char* mode, double* lux);
     std::string globalText(const char* key);
 
     const XriteCalls& myCalls;
