@@ -302,6 +302,36 @@ TEST_F(InputFields, aStopFromTheMouseThreadRacesFltksCommitAndTheIdlePass)
     }
 }
 
+TEST_F(InputFields, aPressThatOnlyRemovesTheEditorRacesCloseAll)
+{
+    // The editor ended the edit itself but the field still holds it; a press
+    // from the view's mouse thread removes it while the main thread closes
+    // every editor and deletes the removed ones. Each editor is queued and
+    // deleted once and never touched after (ASan).
+    ovInputManager& manager = ovInputManager::instance();
+    for (int round = 0; round < 400; ++round) {
+        auto f = field("");
+        f->startEditing(0);
+        ASSERT_NE(f->mEditor, nullptr);
+        f->mEditing = false;
+        std::atomic<bool> ready{false}, go{false}, pressed{false};
+        std::thread mouse([&] {
+            ready = true;
+            while (!go) std::this_thread::yield();
+            f->startEditing(0);
+            pressed = true;
+        });
+        while (!ready) std::this_thread::yield();
+        go = true;
+        do manager.closeAllNow();
+        while (!pressed);
+        mouse.join();
+        manager.closeAllNow();
+        ASSERT_EQ(f->mEditor, nullptr) << "round " << round;
+        EXPECT_EQ(manager.creationCount() + manager.removalCount() + manager.runningCount(), 0u);
+    }
+}
+
 TEST_F(InputFields, theEditorTakesTheFieldsLook)
 {
     // No background of its own: the owning box's colour.

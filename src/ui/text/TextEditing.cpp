@@ -134,16 +134,12 @@ void qvlUITextField::startEditing(float shift)
     }
     uiTextLog().print("startEditing, cursorPosition=%d,mBox=%f,%f\n", mCursorPosition, box.left,
                       box.top + double(shift));
-    {
-        // A stop waiting for the idle pass ends that editor, text and all.
-        myMutexLock lock(mLock);
-        if (mEditor && mEditor->mStopRequested != qvlUIInputField::Stop::none) return;
-    }
-    if (mEditor) {
-        // The editor ended the edit itself: this press only removes it.
-        uiTextLog().print("startEditing, field already created!\n");
-        releaseInputField();
-        return;
+    // A stop waiting for the idle pass ends that editor, text and all; an
+    // editor that ended the edit itself is only removed by this press.
+    switch (ovInputManager::instance().releaseEditorOf(*this, nullptr, true)) {
+    case ovInputManager::Release::stopPending: return;
+    case ovInputManager::Release::queued: uiTextLog().print("startEditing, field already created!\n"); return;
+    case ovInputManager::Release::none: break;
     }
     ovInputManager::instance().closeAll();
 
@@ -217,13 +213,7 @@ void qvlUITextField::endEditor(qvlUIInputField* editor, bool cancel)
 
 void qvlUITextField::releaseInputField(const qvlUIInputField* only)
 {
-    qvlUIInputField* editor = nullptr;
-    {
-        myMutexLock lock(mLock);
-        if (!only || mEditor == only) std::swap(editor, mEditor);
-    }
-    // The manager's lock comes before ours: taken only after ours is free.
-    if (editor) ovInputManager::instance().scheduleRemoval(editor);
+    (void)ovInputManager::instance().releaseEditorOf(*this, only);
 }
 
 } // namespace orvane

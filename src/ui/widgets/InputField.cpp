@@ -363,14 +363,35 @@ bool ovInputManager::manageCreations()
 void ovInputManager::scheduleRemoval(qvlUIInputField* editor)
 {
     if (!editor) return;
+    std::shared_ptr<qvlUITextField> dropped;
     myMutexLock lock(myLock);
+    queueRemoval(editor, dropped);
+}
+
+void ovInputManager::queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUITextField>& dropped)
+{
     // One still waiting gets no window: it goes straight to removal.
     myCreationQueue.remove(editor);
     for (qvlUIInputField* queued : myRemovalQueue) {
         if (queued == editor) return;
-        if (queued->mTextOwner && queued->mTextOwner == editor->mTextOwner) editor->mTextOwner.reset();
+        if (queued->mTextOwner && queued->mTextOwner == editor->mTextOwner) dropped.swap(editor->mTextOwner);
     }
     myRemovalQueue.push_back(editor);
+}
+
+ovInputManager::Release ovInputManager::releaseEditorOf(qvlUITextField& field, const qvlUIInputField* only,
+                                                        bool keepStopping)
+{
+    std::shared_ptr<qvlUITextField> dropped;
+    // Our lock before the field's, as the removal takes them.
+    myMutexLock lock(myLock);
+    myMutexLock fieldLock(field.mLock);
+    qvlUIInputField* editor = field.mEditor;
+    if (!editor || (only && editor != only)) return Release::none;
+    if (keepStopping && editor->mStopRequested != qvlUIInputField::Stop::none) return Release::stopPending;
+    field.mEditor = nullptr;
+    queueRemoval(editor, dropped);
+    return Release::queued;
 }
 
 bool ovInputManager::removeFromRunningLoop(bool all)

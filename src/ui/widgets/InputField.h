@@ -131,6 +131,12 @@ public:
     /// Queues the editor for removal. One still waiting for its window
     /// leaves the creation queue: it never gets one.
     void scheduleRemoval(qvlUIInputField* editor);
+    enum class Release { none, queued, stopPending };
+    /// Takes the field's editor (only `only`, when given) from its link and
+    /// queues it for removal in one step under both locks, so that closeAll
+    /// or a removal never sees it half handed over. With `keepStopping` an
+    /// editor whose stop waits for the idle pass stays (stopPending).
+    Release releaseEditorOf(qvlUITextField& field, const qvlUIInputField* only = nullptr, bool keepStopping = false);
     /// Destroys the windows of queued editors and deletes them: the first
     /// one (true when there was one) or, with `all`, every one (false).
     bool removeFromRunningLoop(bool all);
@@ -154,6 +160,10 @@ public:
     std::atomic<bool> noFocusWait{false};
 
 private:
+    // Under myLock; an owner reference dropped here is handed out, to go
+    // after the locks (the field's destructor asks the manager again).
+    void queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUITextField>& dropped);
+
     mutable myMutex myLock;
     std::list<qvlUIInputField*> myCreationQueue;
     std::list<qvlUIInputField*> myRemovalQueue;
