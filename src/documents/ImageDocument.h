@@ -195,8 +195,16 @@ public:
     void deactivate();
     void setupSpotChannels();
 
-    // TODO(#29): the "Initializing..." overlay.
-    virtual void showInitializingOverlay() {}
+    /// The "Initializing..." overlay on the owner's UI layer, in place of
+    /// the previous one; none without a layout or its UI layer master.
+    virtual void showInitializingOverlay();
+    /// A progress object of the image (the spot-colour update's), drawn
+    /// over it; none without a layout or its UI layer master.
+    void showProgress();
+    void hideProgress();
+    /// Only while the image has its progress object; with redraw and a
+    /// value not 0 the owner redraws.
+    void setProgressValue(int value, bool showPercentSign, bool redraw);
 
     // ---- the pre-rendered tile cache ----
     /// Switches the cache on for a large image of more than three samples.
@@ -276,6 +284,8 @@ public:
     std::shared_ptr<ImageProgressOverlay> progress;
     std::int32_t setupState = 0;
     std::shared_ptr<ImageStatusOverlay> initOverlay;
+    /// The overlay's object id in the UI layer, given at the first overlay.
+    std::string overlayId;
     bool usesShaders = false;
     struct SavedObjectView {
         bool set = false;

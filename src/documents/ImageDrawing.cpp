@@ -225,9 +225,10 @@ void qvlImg::drawInLayout(int x, int y, bool withColorPatch)
             progress->setShowPercentSign(false);
             progress->setEnabled(true);
             progress->drawPercent(imageRect);
-            if (imageProgress) imageProgress->drawPercent(imageRect);
         }
     }
+    // The spot-colour update's progress shows whether or not the tiles' does.
+    if (imageProgress && active.image) imageProgress->drawPercent(imageRect);
 
     if (!complete && master) master->setNeedsDisplayLater();
 }

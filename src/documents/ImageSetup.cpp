@@ -6,6 +6,10 @@
 
 #include "documents/ImageDocument.h"
 
+#include <atomic>
+
+#include "documents/InitializingOverlay.h"
+
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
@@ -265,6 +269,22 @@ void qvlImg::setStatusText(const std::string& text)
     if (initOverlay) initOverlay->setStatusText(text);
 }
 
+void qvlImg::showInitializingOverlay()
+{
+    Guard guard(*this);
+    releaseInitOverlay();
+    const auto layout = owner.lock();
+    const std::shared_ptr<qvlLayerMaster> master = layout ? layout->getUILayerMaster() : nullptr;
+    if (!master) return;
+    // An id of its own: images that set up side by side each keep theirs
+    // (one id would have the layer release the earlier image's overlay).
+    if (overlayId.empty()) {
+        static std::atomic<unsigned> counter{0};
+        overlayId = "initializeObject" + std::to_string(++counter);
+    }
+    initOverlay = makeInitializingOverlay(master, overlayId);
+}
+
 void qvlImg::releaseInitOverlay()
 {
     if (!initOverlay) return;
@@ -519,6 +539,37 @@ void qvlImg::resetProgressObject()
     if (!progress) return;
     progress->setIcon(0, 0, 256, 256);
     progress->setShowDownloadIcon(true);
+}
+
+void qvlImg::showProgress()
+{
+    Guard guard(*this);
+    hideProgress();
+    const auto layout = owner.lock();
+    if (!layout) return;
+    imageProgress = layout->createProgressObject();
+    if (!imageProgress) return;
+    imageProgress->setIcon(0, 0, 256, 256);
+    imageProgress->setShowDownloadIcon(false);
+}
+
+void qvlImg::hideProgress()
+{
+    Guard guard(*this);
+    if (!imageProgress) return;
+    const auto object = std::move(imageProgress);
+    imageProgress.reset();
+    object->release();
+}
+
+void qvlImg::setProgressValue(int value, bool showPercentSign, bool redraw)
+{
+    Guard guard(*this);
+    if (!imageProgress) return;
+    imageProgress->setShowPercentSign(showPercentSign);
+    imageProgress->setValue(value);
+    imageProgress->setEnabled(true);
+    if (redraw && value != 0) redrawOwner();
 }
 
 void qvlImg::releaseProgressObject()

@@ -89,7 +89,7 @@ public:
     explicit PassProgress(std::shared_ptr<ImageProgressOverlay> overlay) : myOverlay(std::move(overlay)) {}
     void setIcon(double top, double left, double bottom, double right) override
     {
-        myOverlay->setIcon(int(top), int(left), int(bottom), int(right));
+        myOverlay->setIcon(top, left, bottom, right);
     }
     void setShowDownloadIcon(bool show) override { myOverlay->setShowDownloadIcon(show); }
     void setShowPercentSign(bool show) override { myOverlay->setShowPercentSign(show); }

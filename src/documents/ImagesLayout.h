@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/ColorReadout.h"
 #include "documents/ImageViews.h"
 #include "documents/LayoutOverlays.h"
 #include "documents/LayoutPositions.h"
@@ -134,8 +135,8 @@ public:
     virtual std::shared_ptr<qvlLayerMaster> getUILayerMaster() { return layerMaster; }
     /// The layout's view rectangle.
     virtual qvlRect getViewRect() { return getViewport()->rect; }
-    /// TODO(#29): a progress object on the layer master; none until then.
-    virtual std::shared_ptr<ImageProgressOverlay> createProgressObject() { return nullptr; }
+    /// A new progress object on the UI layer master; none without one.
+    virtual std::shared_ptr<ImageProgressOverlay> createProgressObject();
     /// The open session; null without one. Any lock.
     virtual ViewerParameters* getViewerParameters() { return nullptr; }
     /// The session's proof image at that index, or none.
@@ -186,8 +187,12 @@ public:
     virtual bool fxViewOn() { return false; }
     /// Drops the viewer's rendered tiles (and the optimised cache) of a proof image.
     virtual void invalidateRenderedTiles(const std::string& /*imageLocation*/) {}
-    /// Drops the layout's two progress overlays.
-    virtual void hideProgress() {}
+    /// Releases the layout's two progress objects.
+    virtual void hideProgress();
+    /// Both released, then a new one as the second (or the first) with the
+    /// 256 x 256 icon; the second one animates every frame.
+    void showProgress(bool second);
+    void showDownloadProgress() { showProgress(true); }
     virtual void setShowPanel(int /*panel*/, bool /*show*/) {}
     virtual void setObjectAttribute(const std::string& /*object*/, const std::string& /*attribute*/,
                                     const std::string& /*value*/)
@@ -272,7 +277,10 @@ public:
     void clearContents();
 
     // ---- information boxes ----
+    /// A quick notification over the layout (a factory's when one is set).
     void showImageInfo(const InfoBox& box);
+    /// Closes and drops the first entry that is the notification.
+    void removeNotification(const std::shared_ptr<LayoutNotification>& notification);
     void dismissNotifications();
     /// A small box next to (x, y); side "left", "right", "top", "bottom" or "".
     void showTooltipText(double x, double y, const std::string& text, const std::string& side);
@@ -313,7 +321,8 @@ public:
     bool skipDrawing = false;
     /// The whole layout in window pixels (0, 0, height, width).
     qvlRect layoutArea;
-    std::array<std::shared_ptr<LayoutColorReadout>, 3> colorReadouts;
+    /// Each measures the frame just drawn.
+    std::array<qvlColorReadout, 3> colorReadouts;
     std::array<float, 3> patchLab{-1, -1, -1};
     std::array<float, 4> patchCMYK{-1, -1, -1, 1};
     std::string patchChannelName;

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the images layout and its images show over the images: information
-// boxes (notifications), progress objects, colour read-outs and the
-// "Initializing..." overlay of an image. Their classes belong to the later
-// documents work, which installs the notification factory; until it does,
-// the layout shows no information box and holds no progress object.
+// boxes (notifications), progress objects and the "Initializing..." overlay
+// of an image, as the layout and its images see them. The toolkit classes
+// behind them are in ProgressObjects.h and InitializingOverlay.h; tests put
+// recording ones in their place.
 //
 // Threads: made, drawn and closed on the viewer thread, which draws the
 // layout; the factory may be installed on any thread.
@@ -38,7 +38,8 @@ public:
 class ImageProgressOverlay {
 public:
     virtual ~ImageProgressOverlay() = default;
-    virtual void setIcon(int top, int left, int bottom, int right) = 0;
+    /// The icons for the rectangle; false when the object's master has gone.
+    virtual bool setIcon(double top, double left, double bottom, double right) = 0;
     virtual void setShowDownloadIcon(bool show) = 0;
     virtual void setShowPercentSign(bool show) = 0;
     /// The UI object's own release from its parent.
@@ -48,9 +49,6 @@ public:
     virtual void setEnabled(bool /*enabled*/) {}
     /// Draws the percentage into the rectangle (window pixels).
     virtual void drawPercent(const qvlRect& /*rect*/) {}
-    /// One frame's animation: clears the object's update flag, takes the
-    /// step and updates itself.
-    virtual void animate(int /*step*/) {}
 };
 
 /// What an information box shows, where and for how long.
@@ -78,15 +76,8 @@ public:
     virtual void close() = 0;
 };
 
-/// A colour read-out of the layout: takes its measurement from the frame
-/// just drawn.
-class LayoutColorReadout {
-public:
-    virtual ~LayoutColorReadout() = default;
-    virtual void measure(int mode) = 0;
-};
-
 using NotificationFactory = std::function<std::shared_ptr<LayoutNotification>(const std::shared_ptr<qvlLayerMaster>&)>;
+/// An empty factory puts the quick notification (qvlQuickNotification) back.
 void setNotificationFactory(NotificationFactory factory);
 NotificationFactory notificationFactory();
 

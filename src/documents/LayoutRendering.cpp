@@ -10,6 +10,7 @@
 #include "documents/ImageDocument.h"
 #include "documents/ImagesLayout.h"
 #include "documents/LayoutViewDesktop.h"
+#include "documents/ProgressObjects.h"
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
 #include "markup/MarkupWriter.h"
@@ -160,8 +161,7 @@ void qvlImagesLayout::drawLayout()
     glPopMatrix();
     glPopAttrib();
 
-    for (const auto& readout : colorReadouts)
-        if (readout) readout->measure(3);
+    for (qvlColorReadout& readout : colorReadouts) readout.measure(3);
     onThumbnailSelected(getSelected());
     record->rect = record->windowRect;
     drawOverlays();
@@ -190,8 +190,13 @@ bool qvlImagesLayout::animateProgress()
 {
     if (progressB) {
         const int step = (theFrameCounter.fetch_add(1, std::memory_order_relaxed) + 1) / 10;
-        if (progressA) progressA->animate(step);
-        progressB->animate(step);
+        for (const auto& progress : {progressA, progressB}) {
+            if (!progress) continue;
+            progress->setShowPercentSign(false);
+            progress->setValue(step);
+            progress->setEnabled(true);
+        }
+        if (step != 0) setNeedsDisplay();
     }
     const bool busy = isBusy();
     if (busy && layerMaster) {
@@ -248,10 +253,48 @@ void qvlImagesLayout::showImageInfo(const InfoBox& box)
 {
     if (!layerMaster) return;
     const NotificationFactory factory = notificationFactory();
-    std::shared_ptr<LayoutNotification> notification = factory ? factory(layerMaster) : nullptr;
+    std::shared_ptr<LayoutNotification> notification =
+        factory ? factory(layerMaster)
+                : std::make_shared<qvlQuickNotification>(layerMaster, std::weak_ptr<qvlImagesLayout>(self()));
     if (!notification) return;
     notifications.push_back(notification);
     notification->show(box);
+}
+
+void qvlImagesLayout::removeNotification(const std::shared_ptr<LayoutNotification>& notification)
+{
+    const auto at = std::find(notifications.begin(), notifications.end(), notification);
+    if (at == notifications.end()) return;
+    const std::shared_ptr<LayoutNotification> last = *at; // it may be the caller's only reference
+    notifications.erase(at);
+    last->close();
+}
+
+// --- progress objects ------------------------------------------------------------
+
+std::shared_ptr<ImageProgressOverlay> qvlImagesLayout::createProgressObject()
+{
+    const std::shared_ptr<qvlLayerMaster> master = getUILayerMaster();
+    if (!master) return nullptr;
+    return std::make_shared<progressObject>(master, nullptr);
+}
+
+void qvlImagesLayout::showProgress(bool second)
+{
+    hideProgress();
+    std::shared_ptr<ImageProgressOverlay> made = createProgressObject();
+    if (!made) return;
+    (second ? progressB : progressA) = made;
+    made->setIcon(0, 0, 256, 256);
+}
+
+void qvlImagesLayout::hideProgress()
+{
+    for (std::shared_ptr<ImageProgressOverlay>* slot : {&progressA, &progressB}) {
+        const std::shared_ptr<ImageProgressOverlay> progress = std::move(*slot);
+        slot->reset();
+        if (progress) progress->release();
+    }
 }
 
 void qvlImagesLayout::dismissNotifications()

@@ -27,7 +27,7 @@ public:
 class RecordingProgress : public ImageProgressOverlay {
 public:
     std::vector<std::string> calls;
-    void setIcon(int, int, int, int) override {}
+    bool setIcon(double, double, double, double) override { return true; }
     void setShowDownloadIcon(bool) override {}
     void setShowPercentSign(bool show) override { calls.push_back(std::string("percentSign ") + (show ? "1" : "0")); }
     void release() override {}

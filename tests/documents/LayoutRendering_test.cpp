@@ -12,6 +12,7 @@
 
 #include "GLTestWindow.h"
 #include "LayoutFakes.h"
+#include "colour/ProfileManager.h"
 #include "documents/LayoutOverlays.h"
 #include "documents/ViewerDesktopWindow.h"
 #include "platform/GLContext.h"
@@ -159,6 +160,32 @@ TEST_F(LayoutRendering, withoutImagesOnlyTheThemeBackground)
     for (const auto& [x, y] : {std::pair{0, 0}, {0, kHeight - 1}, {kWidth / 2, kHeight / 2}, {kWidth - 1, 0}})
         EXPECT_TRUE(near(pixel(x, y), 0xCCCCCC)) << std::hex << pixel(x, y) << " at " << std::dec << x << "," << y;
     screenshot("layout-empty");
+}
+
+TEST_F(LayoutRendering, theThreeReadOutsMeasureTheFrameJustDrawnThroughTheDisplayProfile)
+{
+    const DisplayProfileServices saved = displayProfileServices();
+    DisplayProfileServices srgb;
+    srgb.systemProfilePath = [](int, std::string& path) {
+        path = "/usr/share/color/icc/colord/sRGB.icc";
+        return 0;
+    };
+    setDisplayProfileServices(srgb);
+    layout->colorReadouts[0].addPoint(kWidth / 2.0f, kHeight / 2.0f, 0);
+    layout->colorReadouts[2].addPoint(5, 5, 0);
+    layout->colorReadouts[2].setReference(50, 0, 0, true);
+    layout->renderFrame();
+
+    const auto grey = layout->colorReadouts[0].displayRGBToLab(204, 204, 204);
+    EXPECT_EQ(layout->colorReadouts[0].getListStringLocked(0), qvlColorReadout::formatLine(grey[0], grey[1], grey[2], 0, false))
+        << "the theme's grey background";
+    EXPECT_NEAR(grey[0], 82.0, 0.1);
+    EXPECT_TRUE(layout->colorReadouts[1].texts.empty());
+    ASSERT_EQ(layout->colorReadouts[2].texts.size(), 1u);
+    EXPECT_NE(layout->colorReadouts[2].texts[0].find(" DeltaE = "), std::string::npos);
+    for (const auto& readout : layout->colorReadouts) EXPECT_TRUE(readout.points.empty()) << "one frame each";
+    freeOpenProfileTransform();
+    setDisplayProfileServices(saved);
 }
 
 TEST_F(LayoutRendering, oneImageGetsOneLineAtTheLowerAndOneAtTheLeftEdge)

@@ -212,6 +212,29 @@ Picture windowIcon()
     return p;
 }
 
+// The busy indicator: twelve dots round a ring, fading towards the last.
+Picture progressRing()
+{
+    Picture p(128, 128);
+    for (int i = 0; i < 12; ++i) {
+        const double angle = i * 3.14159265358979 / 6;
+        p.paint(disc(64 + 46 * std::sin(angle), 64 - 46 * std::cos(angle), 9),
+                {255, 255, 255, std::uint8_t(255 - 17 * i)});
+    }
+    return p;
+}
+
+// A download: an arrow down onto a bar.
+Picture downloadArrow()
+{
+    Picture p(16, 16);
+    const Rgba white{255, 255, 255, 255};
+    p.paint(box(7, 1, 9, 9), white);
+    p.paint([](double x, double y) { return y >= 6 && y <= 11 && std::abs(x - 8) <= (11 - y); }, white);
+    p.paint(box(2, 13, 14, 15), white);
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,6 +267,8 @@ int main(int argc, char** argv)
          writePng(assets / "toolbar" / "arrow_down_small_lit.png", arrowDown({40, 120, 220, 255})) &&
          writePng(assets / "toolbar" / "search.png", magnifier());
     ok = ok && writePng(assets / "toolbar" / "icon.png", windowIcon());
+    ok = ok && writePng(assets / "toolbar" / "progress.png", progressRing()) &&
+         writePng(assets / "toolbar" / "download.png", downloadArrow());
     if (!ok) {
         std::fprintf(stderr, "orvane-ui-assets: cannot write into %s\n", assets.string().c_str());
         return 1;
