@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "ViewerObjectSupport.h"
 #include "markup/AttributeValues.h"
+#include "ui/objects/ScrollBar.h"
 
 using namespace orvane;
 
@@ -18,39 +21,70 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 const std::array<int, 3> kBackground{0, 0, 64};
+const std::array<int, 3> kStrip{26, 26, 26};
+
+using Rgb = std::array<int, 3>;
+
+/// The frame's pixels, read back once.
+struct Frame {
+    int width;
+    std::vector<std::uint8_t> rgba;
+    Rgb at(int x, int y) const
+    {
+        const std::size_t i = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+bool near(const Rgb& got, const Rgb& want, int tolerance)
+{
+    for (std::size_t c = 0; c < 3; ++c)
+        if (std::abs(got[c] - want[c]) > tolerance) return false;
+    return true;
+}
 
 struct ToolbarDrawing : testing::Test, test::ViewerFixture {
-    ToolbarDrawing() : target(kW, kH, {0, 0, 64 / 255.0f, 1}) {}
+    explicit ToolbarDrawing(int width = kW) : width(width), target(width, kH, {0, 0, 64 / 255.0f, 1})
+    {
+        setView(width, kH);
+        // The pictures the assets tool drew at build time.
+        master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
+    }
     void SetUp() override { ASSERT_TRUE(target.ready()) << "no GL context: is the test running under xvfb-run?"; }
-    void frame()
+    Frame frame()
     {
         target.clear();
         uiLayer()->draw();
+        return {width, target.pixels()};
     }
-    std::array<int, 3> rgb(int x, int y) const
+    /// The toolbar's visible objects by id, with their boxes.
+    std::vector<std::pair<std::string, qvlRect>> objects() const
     {
-        const auto p = target.pixel(x, y);
-        return {p[0], p[1], p[2]};
+        std::vector<std::pair<std::string, qvlRect>> out;
+        if (const auto bar = toolbar())
+            for (const auto& child : bar->children())
+                if (child->isVisible() && child->mKind != "spacer" && !child->mId.starts_with("strip"))
+                    out.emplace_back(child->mId, child->mGeometry.absoluteRect);
+        return out;
     }
-    static bool near(const std::array<int, 3>& got, const std::array<int, 3>& want, int tolerance)
+    /// Every third pixel of rows [top, bottom) is near `want`; with
+    /// `besideObjects`, those that no object covers.
+    bool rowsAre(const Frame& f, int top, int bottom, const Rgb& want, bool besideObjects = true) const
     {
-        for (std::size_t c = 0; c < 3; ++c)
-            if (std::abs(got[c] - want[c]) > tolerance) return false;
-        return true;
-    }
-    /// Every sampled pixel of rows [top, bottom) is near `want`; the columns
-    /// miss the page field's and the zoom percentage's text.
-    bool rowsAre(int top, int bottom, const std::array<int, 3>& want) const
-    {
+        const auto boxes = besideObjects ? objects() : std::vector<std::pair<std::string, qvlRect>>{};
         for (int y = top; y < bottom; y += 3)
-            for (const int x : {2, 60, 150, 230, 330, 420, 510, 600, 760, 797})
-                if (!near(rgb(x, y), want, 2)) {
-                    ADD_FAILURE() << "at " << x << "," << y << ": " << rgb(x, y)[0] << "," << rgb(x, y)[1] << ","
-                                  << rgb(x, y)[2];
-                    return false;
-                }
+            for (int x = 0; x < width; x += 3) {
+                bool covered = false;
+                for (const auto& [id, r] : boxes)
+                    covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                if (covered || near(f.at(x, y), want, 2)) continue;
+                ADD_FAILURE() << "at " << x << "," << y << ": " << f.at(x, y)[0] << "," << f.at(x, y)[1] << ","
+                              << f.at(x, y)[2];
+                return false;
+            }
         return true;
     }
+    int width;
     test::GLTarget target;
 };
 
@@ -58,13 +92,12 @@ struct ToolbarDrawing : testing::Test, test::ViewerFixture {
 
 TEST_F(ToolbarDrawing, theStripFillsTheBottom40PixelsAndFadesWithThePointerWhenUnlocked)
 {
-    const std::array<int, 3> strip{26, 26, 26};
     viewer->config.toolbarLocked = true;
     viewer->buildToolbar();
-    frame();
+    Frame f = frame();
     target.savePng(test::screenshotPath("viewer-toolbar.png"));
-    EXPECT_TRUE(rowsAre(kH - 40, kH, strip));
-    EXPECT_TRUE(rowsAre(0, kH - 40, kBackground));
+    EXPECT_TRUE(rowsAre(f, kH - 40, kH, kStrip));
+    EXPECT_TRUE(rowsAre(f, 0, kH - 40, kBackground));
 
     viewer->setToolbarLock(0);
     const struct {
@@ -76,9 +109,80 @@ TEST_F(ToolbarDrawing, theStripFillsTheBottom40PixelsAndFadesWithThePointerWhenU
         // One move fades the bar in or out; the next is handled as usual.
         master->handleMouseEvent(2, 400, move.y);
         master->handleMouseEvent(2, 400, move.y);
-        frame();
-        EXPECT_TRUE(rowsAre(kH - 40, kH, move.shown ? strip : kBackground));
-        EXPECT_TRUE(rowsAre(0, kH - 40, kBackground));
+        f = frame();
+        // A faded bar draws nothing, pictures included.
+        EXPECT_TRUE(rowsAre(f, kH - 40, kH, move.shown ? kStrip : kBackground, move.shown));
+        EXPECT_TRUE(rowsAre(f, 0, kH - 40, kBackground));
+    }
+}
+
+namespace {
+
+// Wide enough for every button of every right.
+struct WideToolbar : ToolbarDrawing {
+    WideToolbar() : ToolbarDrawing(1500) {}
+    /// Pixels of the object's box that stand out from the strip, and those
+    /// of them that are the lit blue.
+    std::pair<int, int> ink(const Frame& f, const qvlRect& r) const
+    {
+        int marked = 0, blue = 0;
+        for (int y = int(r.top); y < int(r.bottom); ++y)
+            for (int x = int(r.left); x < int(r.right); ++x) {
+                const Rgb p = f.at(x, y);
+                if (near(p, kStrip, 40)) continue;
+                ++marked;
+                blue += p[2] > p[0] + 80 ? 1 : 0;
+            }
+        return {marked, blue};
+    }
+};
+
+} // namespace
+
+TEST_F(WideToolbar, everyButtonShowsItsPictureAndALitOneWhenSelected)
+{
+    for (const bool compare : {false, true}) {
+        SCOPED_TRACE(compare ? "compare mode" : "page view");
+        viewer->viewMode = compare ? "compare" : "";
+        viewer->buildToolbar();
+        viewer->setToolbarLock(true); // a bar that does not fade
+        const Frame f = frame();
+        target.savePng(test::screenshotPath(compare ? "viewer-toolbar-compare.png" : "viewer-toolbar-all.png"));
+        const auto shown = objects();
+        ASSERT_EQ(shown.size(), compare ? 21u : 23u);
+        for (const auto& [id, r] : shown) {
+            if (id == "gotoBox") continue; // a text field: its digit is not a picture
+            EXPECT_GE(ink(f, r).first, 25) << id << " draws no picture";
+        }
+
+        // The zoom scroller's thumb and ends are pictures too.
+        const auto zoom = std::dynamic_pointer_cast<qvlUIObjectRect>(viewer->findUIGroup("toolbar")->getObject("zoomSlider"));
+        ASSERT_TRUE(zoom && zoom->getFirstScrollBar());
+        EXPECT_TRUE(zoom->getFirstScrollBar()->mThumbWidget && zoom->getFirstScrollBar()->mMinusWidget &&
+                    zoom->getFirstScrollBar()->mPlusWidget);
+
+        // Selected toggles (and the padlock, locked) show their lit pictures.
+        const std::vector<std::string> toggles = compare
+            ? std::vector<std::string>{"linkImages", "compareFlash", "compareDifferent", "compareSimilar", "dockLock"}
+            : std::vector<std::string>{"linkImages", "tic", "gamut", "measureButton", "dockLock"};
+        for (const std::string& id : toggles) viewer->setObjectAttribute(id, "selected", "false");
+        const Frame plain = frame();
+        for (const std::string& id : toggles) viewer->setObjectAttribute(id, "selected", "true");
+        const Frame lit = frame();
+        for (const std::string& id : toggles) {
+            const auto at = std::find_if(shown.begin(), shown.end(), [&](const auto& o) { return o.first == id; });
+            ASSERT_NE(at, shown.end()) << id;
+            EXPECT_GE(ink(lit, at->second).second, ink(plain, at->second).second + 25)
+                << id << " selected shows no lit picture";
+        }
+        if (!compare) {
+            // The unit choice the measure button's hold opens: its chosen
+            // unit's radio picture is lit.
+            viewer->setObjectAttribute("measureUnits", "visible", "true");
+            const Frame units = frame();
+            const qvlRect r = viewer->findUIGroup("toolbar")->getObject("measureUnits")->mGeometry.absoluteRect;
+            EXPECT_GE(ink(units, r).second, 8) << "no lit radio picture";
+        }
     }
 }
 

@@ -1,10 +1,15 @@
 // The toolbar the viewer writes and the toolkit builds: which objects, in
-// which order, for which rights and modes, and the state a build leaves.
+// which order, for which rights and modes, the state a build leaves, and the
+// pictures its buttons name.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "ViewerObjectSupport.h"
 #include "ui/renders/UIImage.h"
+#include "ui/renders/UIRender.h"
 #include "ui/objects/UIObjectRect.h"
 
 using namespace orvane;
@@ -204,4 +209,46 @@ TEST_F(Toolbar, aToolbarThatShowsOrHidesLaysThePanelsOutAgain)
     toolbar()->setVisible(false);
     toolbar()->setVisible(true);
     EXPECT_EQ(std::count(log.begin(), log.end(), "layoutPanels"), 2);
+}
+
+TEST_F(Toolbar, everyPictureTheButtonsNameIsAmongTheAssets)
+{
+    master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
+    // The FX toggle is written when the server's FX database folder exists.
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path() / "toolbar-pictures-test";
+    std::filesystem::create_directories(temporary / "FX" / "Database");
+    viewer->parameters->tempFolder = temporary.string();
+    viewer->parameters->permissions.CanUseFx = true;
+    const struct {
+        const char* name;
+        bool compare;
+        bool calibrate;
+    } rows[] = {{"every right", false, true}, {"compare mode", true, true}, {"no calibration", false, false}};
+    std::set<std::string> named;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        viewer->viewMode = row.compare ? "compare" : "";
+        viewer->parameters->permissions.CanCalibrateMonitor = row.calibrate;
+        viewer->buildToolbar();
+        std::vector<std::shared_ptr<qvlUIObject>> objects(toolbar()->children().begin(), toolbar()->children().end());
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(objects[i]);
+            if (!box) continue;
+            objects.insert(objects.end(), box->mChildObjects.begin(), box->mChildObjects.end());
+            for (const auto& image : box->mImages)
+                for (const std::string& name : {image->source(), image->mDownImage, image->mDisabledImage}) {
+                    if (name.empty()) continue;
+                    named.insert(name);
+                    std::string path;
+                    EXPECT_TRUE(resolveAssetPath(master, name, path)) << box->mId << ": " << name;
+                }
+        }
+    }
+    std::filesystem::remove_all(temporary);
+    // Hidden buttons and every state picture count too.
+    for (const char* name : {"toolbar/CPU.png", "toolbar/but_actualsize.png", "toolbar/but_fx_lit.png",
+                             "toolbar/but_compare_lit.png", "toolbar/but_booth_dim.png", "toolbar/OMI.png",
+                             "warning.tif", "toolbar/but_calib_info_lit.png", "toolbar/uvOn.png",
+                             "toolbar/but_nav_center_disabled.png"})
+        EXPECT_TRUE(named.contains(name)) << name;
 }

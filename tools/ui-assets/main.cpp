@@ -1,113 +1,21 @@
 // Draws the pictures the UI toolkit takes from its assets folder: plain
 // shapes, no artwork. Usage: orvane-ui-assets <assets folder>
-#include <png.h>
-#include <tiffio.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Picture.h"
+#include "ToolbarPictures.h"
+
 namespace fs = std::filesystem;
+using namespace assets;
 
 namespace {
-
-using Rgba = std::array<std::uint8_t, 4>;
-
-struct Picture {
-    int width, height;
-    std::vector<std::uint8_t> pixels;
-    Picture(int w, int h, Rgba fill = {0, 0, 0, 0}) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h) * 4)
-    {
-        for (std::size_t i = 0; i < pixels.size(); i += 4) std::copy(fill.begin(), fill.end(), pixels.begin() + long(i));
-    }
-    // Paints `colour` where the shape covers a pixel centre, sampled 4 x 4
-    // for soft edges.
-    void paint(const std::function<bool(double, double)>& inside, Rgba colour)
-    {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                int hits = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx) hits += inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
-                if (hits == 0) continue;
-                const double a = hits / 16.0 * colour[3] / 255.0;
-                std::uint8_t* p = &pixels[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
-                const double below = p[3] / 255.0, out = a + below * (1 - a);
-                for (int c = 0; c < 3; ++c)
-                    p[c] = std::uint8_t(std::lround(out > 0 ? (colour[std::size_t(c)] * a + p[c] * below * (1 - a)) / out : 0));
-                p[3] = std::uint8_t(std::lround(out * 255));
-            }
-    }
-};
-
-bool writeTiff(const fs::path& path, const Picture& picture)
-{
-    TIFF* tiff = TIFFOpen(path.string().c_str(), "w");
-    if (!tiff) return false;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(picture.width));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(picture.height));
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(4));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, std::uint16_t(PHOTOMETRIC_RGB));
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, std::uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, std::uint16_t(COMPRESSION_ADOBE_DEFLATE));
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::uint32_t(picture.height));
-    const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, std::uint16_t(1), extra);
-    bool ok = true;
-    for (int y = 0; y < picture.height && ok; ++y)
-        ok = TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(&picture.pixels[std::size_t(y) * std::size_t(picture.width) * 4]),
-                               std::uint32_t(y)) == 1;
-    TIFFClose(tiff);
-    return ok;
-}
-
-bool writePng(const fs::path& path, const Picture& picture)
-{
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, &picture.pixels[std::size_t(y) * std::size_t(picture.width) * 4]);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
-
-auto disc(double cx, double cy, double r)
-{
-    return [=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
-}
-auto box(double left, double top, double right, double bottom)
-{
-    return [=](double x, double y) { return x >= left && x < right && y >= top && y < bottom; };
-}
-// A stroke of width w from (x0, y0) to (x1, y1).
-auto stroke(double x0, double y0, double x1, double y1, double w)
-{
-    return [=](double x, double y) {
-        const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
-        const double t = std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0);
-        const double px = x0 + t * dx - x, py = y0 + t * dy - y;
-        return px * px + py * py <= w * w / 4;
-    };
-}
 
 Picture deleteButton()
 {
@@ -266,7 +174,7 @@ int main(int argc, char** argv)
     ok = ok && writePng(assets / "toolbar" / "arrow_down_small.png", arrowDown({60, 60, 60, 255})) &&
          writePng(assets / "toolbar" / "arrow_down_small_lit.png", arrowDown({40, 120, 220, 255})) &&
          writePng(assets / "toolbar" / "search.png", magnifier());
-    ok = ok && writePng(assets / "toolbar" / "icon.png", windowIcon());
+    ok = ok && writePng(assets / "toolbar" / "icon.png", windowIcon()) && writeToolbarPictures(assets);
     ok = ok && writePng(assets / "toolbar" / "progress.png", progressRing()) &&
          writePng(assets / "toolbar" / "download.png", downloadArrow());
     if (!ok) {
