@@ -332,6 +332,31 @@ TEST_F(InputFields, aPressThatOnlyRemovesTheEditorRacesCloseAll)
     }
 }
 
+TEST_F(InputFields, aFadeOrRestyleFromTheDrawingThreadWhileEditorsComeAndGo)
+{
+    // The drawing thread fades and recolours the field (its editor is told
+    // through flags) while the main thread's passes open and end editors:
+    // no flag is set on an editor already deleted (ASan).
+    auto f = field("");
+    std::atomic<bool> done{false};
+    std::thread drawing([&] {
+        for (int i = 0; !done; ++i) {
+            f->setOpacity(i % 2 ? 255 : 0);
+            f->setTextColor(0, 0, float(i % 2), 1);
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        f->startEditing(0);
+        runInputFieldPass();
+        f->stopEditing(round % 2 == 0);
+        runInputFieldPass();
+    }
+    done = true;
+    drawing.join();
+    EXPECT_EQ(f->mEditor, nullptr);
+    EXPECT_EQ(ovInputManager::instance().runningCount(), 0u);
+}
+
 TEST_F(InputFields, theEditorTakesTheFieldsLook)
 {
     // No background of its own: the owning box's colour.

@@ -108,6 +108,8 @@ void qvlUITextField::setOpacity(int opacity)
 {
     mOpacity = opacity;
     // The window itself is the main thread's: the idle pass serves these.
+    // The pass deletes an editor only after clearing the link under mLock.
+    myMutexLock lock(mLock);
     if (qvlUIInputField* editor = mEditor) (opacity != 0 ? editor->mShowRequested : editor->mRedrawRequested) = true;
 }
 
@@ -178,6 +180,7 @@ void qvlUITextField::setLinesGrownCallback(std::function<void(const std::shared_
 void qvlUITextField::setTextColor(float red, float green, float blue, float alpha)
 {
     mColor = {red, green, blue, alpha};
+    myMutexLock lock(mLock);
     if (qvlUIInputField* editor = mEditor) editor->restyle({red, green, blue, alpha});
 }
 
