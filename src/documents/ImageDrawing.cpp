@@ -262,7 +262,7 @@ bool qvlImg::handleMouse(int type, int x, int y, int screenX, int screenY)
 
     if (type == 4) {
         if (!inside) return false;
-        callOutside([layout, image] { layout->buildImageContextMenu(image); });
+        callOutside([layout, image, x, y] { layout->buildImageContextMenu(image, x, y); });
         if (!selected) callOutside([layout, select] { layout->addDelayedAction(select); });
         return true;
     }

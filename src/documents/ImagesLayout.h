@@ -69,7 +69,8 @@ public:
     virtual void refreshNotesPanel() {}
     virtual void onLayoutCleared() {}
     virtual std::string getBaseURL() { return baseURL; }
-    virtual void buildImageContextMenu(const std::shared_ptr<qvlImg>& /*image*/) {}
+    /// The image's context menu at the pointer (view pixels).
+    virtual void buildImageContextMenu(const std::shared_ptr<qvlImg>& /*image*/, int /*x*/, int /*y*/) {}
     virtual void addImageNote(const std::shared_ptr<qvlImg>& /*image*/) {}
     virtual void refreshDisplayState() {}
     virtual void initOpenGL();

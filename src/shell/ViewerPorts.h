@@ -225,6 +225,8 @@ struct CalibratorServices {
     std::function<void(bool flag)> setBoldFontAsNormal;
     /// The measurement patch test window for the calibrator's viewer instance.
     std::function<void()> createWindowTest;
+    /// Selects again the sensor plug-in chosen last, when one is stored.
+    std::function<void()> reselectSensorPlugin;
 };
 void setCalibratorServices(CalibratorServices services);
 CalibratorServices calibratorServices();

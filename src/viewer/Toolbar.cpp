@@ -401,7 +401,7 @@ void qvlViewer::setToolbarLocked(bool lock)
         setGroupAttribute("thumbnails", "fadeEffect", "false");
         setGroupAttribute("thumbnails", "opacity", "0");
     }
-    panels().updateDockedGroups();
+    updateDockedGroups();
 }
 
 void qvlViewer::toggleLock() { setToolbarLocked(getObjectAttribute("dockLock", "selected") == "true"); }
@@ -419,7 +419,7 @@ void qvlViewer::setBarsHidden(bool hidden)
     setGroupAttribute("thumbnails", "fadeEffect", "false");
     setGroupAttribute("toolbar", "opacity", "0");
     setGroupAttribute("thumbnails", "opacity", "0");
-    panels().updateDockedGroups();
+    updateDockedGroups();
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObject.h"
+#include "viewer/detail/ViewerHosts.h"
 
 namespace orvane {
 
@@ -116,6 +117,36 @@ public:
     {
         (void)myViewer.qvlImagesLayout::showAlertDialog(message, title, width, height, x, y, label, action);
     }
+    void setDockInsets(float top, float left, float bottom, float right) override
+    {
+        myViewer.gridInsets = qvlRect{top, left, bottom, right};
+        myViewer.qvlImagesLayout::setNeedsDisplay();
+    }
+    void setDesktopZOrder(bool top) override
+    {
+        if (myViewer.desktopView)
+            (void)platform::setWindowZOrder(myViewer.desktopView->getWindowHandle(),
+                                            top ? platform::ZOrder::top : platform::ZOrder::bottom);
+    }
+    std::optional<qvlRect> selectedImageRect() override
+    {
+        const std::shared_ptr<qvlImg> image = myViewer.getSelected();
+        if (!image) return std::nullopt;
+        return image->imageRect;
+    }
+    bool finishDesktopDrag() override
+    {
+        const std::shared_ptr<qvlLayoutViewDesktop> view = myViewer.desktopView;
+        if (!view) return false;
+        if (view->isMoving()) view->endMove();
+        const bool resizing = view->isResizing();
+        view->endResize();
+        return resizing;
+    }
+    void desktopWindowChanged() override
+    {
+        if (myViewer.desktopView) myViewer.desktopView->onWindowChanged();
+    }
 
 private:
     qvlViewer& myViewer;
@@ -140,7 +171,8 @@ FrameGuard::~FrameGuard()
 
 qvlViewer::qvlViewer(ViewerInstancePtr instance)
     : qvlImagesLayout(std::move(instance)), myLayout(std::make_shared<OwnLayout>(*this)),
-      myPanels(std::make_shared<ViewerPanelsPort>())
+      myPanels(std::make_shared<ViewerPanelsPort>()), myHosts(std::make_unique<ViewerHosts>(*this)),
+      mySidePanels(std::make_unique<SidePanels>(config, *myHosts)), myCommands(std::make_unique<ViewerCommands>(*myHosts))
 {
     makeViewerCacheFolder();
     notesUserFilter = translateString("All");
@@ -209,13 +241,8 @@ void qvlViewer::makeViewerCacheFolder()
 
 void qvlViewer::setCPUIndicatorVisible(bool gpuMode) { setObjectAttribute("CPU", "visible", gpuMode ? "false" : "true"); }
 
-// The side panels come with the next viewer part.
-std::string qvlViewer::currentPanelName() { return {}; }
-void qvlViewer::togglePanel(const std::string& /*name*/, bool /*open*/) {}
-void qvlViewer::onSignoffCalculated(std::vector<std::string> /*list*/) {}
 void qvlViewer::onSpotsUpdated() { spotsUpdated = true; }
 void qvlViewer::download4PrintURLReady(const std::string& /*url*/) {}
-bool qvlViewer::closeTextInput() { return false; }
 
 namespace {
 // The shell's handle on the current proof image.
@@ -366,7 +393,7 @@ std::shared_ptr<qvlUIGroup> qvlViewer::createGroupFromMarkup(const std::string& 
 void qvlViewer::uiActionCallback(const std::shared_ptr<void>& owner, const std::shared_ptr<qvlUIGroup>& /*group*/)
 {
     // The owner was handed in as the viewer itself.
-    if (owner) static_cast<qvlViewer*>(owner.get())->panels().layoutPanels();
+    if (owner) static_cast<qvlViewer*>(owner.get())->layoutPanels();
 }
 
 void qvlViewer::removeGroup(const std::string& id, const std::string& /*unused*/)

@@ -22,6 +22,8 @@
 #include "documents/ImagesLayout.h"
 #include "foundation/Mutex.h"
 #include "shell/ViewerPorts.h"
+#include "viewer/SidePanels.h"
+#include "viewer/ViewerCommands.h"
 #include "viewer/ViewerConfig.h"
 #include "viewer/ViewerSeams.h"
 
@@ -34,6 +36,7 @@ class qvlUIObject;
 class qvlUIObjectsLayer;
 class qvlProofNoteBase;
 class ProofImage;
+class ViewerHosts;
 
 /// The images layout's frame lock for one scope, taken once per thread: what
 /// runs inside an action that holds it does not take it again.
@@ -107,8 +110,10 @@ public:
     {
         return nullptr;
     }
-    void selectImage(const ShellImageDocumentRef& /*document*/) override {}
-    void hideActivePopup() override {}
+    /// Selects the layout's image of the document's proof image.
+    void selectImage(const ShellImageDocumentRef& document) override;
+    /// An unlocked panel that fades is hidden and the panels laid out again.
+    void hideActivePopup() override;
     int toolbarLock() override { return config.toolbarLocked ? 1 : 0; }
     void setToolbarLock(int value) override { setToolbarLocked(value != 0); }
     bool noteEditFlag() override { return annotationEditing; }
@@ -126,7 +131,7 @@ public:
     std::shared_ptr<qvlUIGroup> createGroupFromMarkup(const std::string& markup, bool flag);
     static void uiActionCallback(const std::shared_ptr<void>& owner, const std::shared_ptr<qvlUIGroup>& group);
     void removeGroup(const std::string& id, const std::string& unused = {});
-    void closeContextMenu();
+    void closeContextMenu() override;
     void setGroupAttribute(const std::string& group, const std::string& name, const std::string& value);
     void setObjectAttribute(const std::string& object, const std::string& name, const std::string& value);
     std::string getObjectAttribute(const std::string& object, const std::string& name);
@@ -195,9 +200,11 @@ public:
     static void compareFlashTick(const std::shared_ptr<qvlViewer>& viewer);
     bool isFlashing() const { return bool(compareFlashTimer); }
 
-    /// The toolbar's control commands (name and argument texts as the
-    /// router splits them), under the frame lock; false for another name.
-    bool controlActions(const std::string& name, const std::vector<std::string>& args);
+    /// The toolbar's control commands: now all of commandActions.
+    bool controlActions(const std::string& name, const std::vector<std::string>& args)
+    {
+        return commandActions(name, args);
+    }
 
     // -- booth and measure
     void setBoothBright();
@@ -206,6 +213,73 @@ public:
     void toggleUV();
     void measureUnitsChanged(const std::string& unit);
     void toggleMeasureNote();
+
+    // -- side panels, their header and the thumbnail search (ViewerPanels.cpp)
+    SidePanels& sidePanels() { return *mySidePanels; }
+    void updateDockedGroups();
+    void layoutPanels() override;
+    void showPanelFrame(const std::string& name);
+    void setPanelsLock();
+    /// fx is a flag: the effects panel, or back to the information panel.
+    void setShowPanel(int fx, bool openPanel) override;
+    void removeAllPanels();
+    void clearImageSearchField();
+    void copyPasteImageName();
+    void setThumbSearchFilter(const std::string& base64Text);
+    void setThumbSignoffFilter(const std::string& filter);
+    void setSearchFieldText(const std::string& text);
+    /// The header lines every side panel starts with; removes the old header group.
+    std::string buildPanelHeader(const std::string& headerType, int width, int height, const std::string& titleText,
+                                 const std::string& panelName);
+    /// The print-process curve editor is open (its group exists).
+    bool isSplineEditorOpen();
+
+    // -- commands (ViewerPanels.cpp)
+    /// The viewer's commands (name and argument texts as the router splits
+    /// them), under the frame lock; false for another name.
+    bool commandActions(const std::string& name, const std::vector<std::string>& args);
+    void refreshProof();
+    void refreshImageNotes(int imageId);
+    /// The desktop view's window to the top (bottom) of the stacking order,
+    /// without moving, resizing or activating it.
+    void setTopLevel();
+    void setNormalLevel();
+    /// Before the page shows the project list or a report.
+    void prepareForPage();
+    void refreshDisplayPlacement();
+    /// Removes the cached colour libraries, substrates and manifest.
+    void deleteSomeCachedFilesAtStartup();
+    static void reportMissingArguments();
+
+    // -- the image context menu (ViewerMenu.cpp)
+    void buildImageContextMenu(const std::shared_ptr<qvlImg>& image, int x, int y) override;
+    void setMenuEntrySelected(const std::string& group, const std::string& entry, bool on) override;
+    void updateGLCachingMenuLabel(int percent, int level) override;
+    void toggleNavigationFromMenu();
+    void toggleThumbnailsBarFromMenu();
+    void toggleTilesProgressFromMenu();
+    void toggleSwitchProofWhitePoint();
+    void switchProofWhitePointAndCalibrate();
+    void saveLABToClipboardFromMenu();
+    void refreshProjectFromMenu();
+    /// The image is a clone or another image of its folder is its clone.
+    bool isCloneOrHasClone(const std::shared_ptr<qvlImg>& image);
+
+    // -- image views and input (ViewerInput.cpp)
+    void selectImage(const std::shared_ptr<qvlImg>& image) override;
+    /// The image has got its view: the remembered zoom, centre, rotation and place.
+    void restoreImageView(const std::shared_ptr<qvlImg>& image);
+    /// Remembers the image's view; entries that left the layout lose their place.
+    void storeImageView(const std::shared_ptr<qvlImg>& image);
+    void updateZoomMode(const std::shared_ptr<qvlImg>& image) override { restoreImageView(image); }
+    void attachImageView(const std::shared_ptr<qvlImg>& image) override { storeImageView(image); }
+    void updateImageControls() override;
+    void setActualPixels();
+    void onMouseEvent(int kind, int x, int y, int viewWidth, int viewHeight) override;
+    bool onKey(int key) override;
+    /// Ends every open text entry of the panels; true when input windows were open.
+    bool finishTextEditing();
+    void drawLayout() override;
 
     // -- members
     viewerConfig config;
@@ -269,6 +343,9 @@ private:
 
     std::shared_ptr<ViewerLayoutPort> myLayout;
     std::shared_ptr<ViewerPanelsPort> myPanels;
+    std::unique_ptr<ViewerHosts> myHosts;
+    std::unique_ptr<SidePanels> mySidePanels;
+    std::unique_ptr<ViewerCommands> myCommands;
 };
 
 /// make_shared of a viewer for the instance.

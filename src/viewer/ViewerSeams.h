@@ -13,10 +13,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/Mutex.h"
 #include "platform/TimerService.h"
 #include "session/ProofImage.h"
+#include "shell/ViewportRect.h"
 
 namespace orvane {
 
@@ -115,6 +117,22 @@ public:
     virtual void stopDownloads() {}
     virtual void clearPendingDownloads() {}
 
+    // -- docking, stacking and the read-out
+    /// The images keep inside the window minus these insets (screen pixels).
+    virtual void setDockInsets(float /*top*/, float /*left*/, float /*bottom*/, float /*right*/) {}
+    /// The desktop view's window to the top or the bottom of the stacking order.
+    virtual void setDesktopZOrder(bool /*top*/) {}
+    /// The selected image's rectangle in view pixels, none without one.
+    virtual std::optional<qvlRect> selectedImageRect() { return std::nullopt; }
+    /// The first line of the layout's first colour read-out.
+    virtual std::string labLine() { return {}; }
+    virtual void copyLabToClipboard() {}
+    /// A left release ends the desktop view's move and resize; true when it
+    /// was resizing.
+    virtual bool finishDesktopDrag() { return false; }
+    /// The desktop view's window changed: thumbnails and panels rebuilt.
+    virtual void desktopWindowChanged() {}
+
 private:
     myMutex myFrameLock;
 };
@@ -126,13 +144,38 @@ public:
     virtual void updateCalibrateButtonLight() {}
     virtual void enterCompareMode() {}
     virtual void leaveCompareMode() {}
-    virtual void updateDockedGroups() {}
-    virtual void layoutPanels() {}
     /// Moves the thumbnail bar and the view to that page of the folder.
     virtual void updateThumbs(int /*folderIndex*/, int /*page*/) {}
     virtual void removeFloatingBar() {}
     virtual void releaseInfoHelper() {}
     virtual void resetCalibrationConnections() {}
+
+    // -- the panels' own builders and the dialogs
+    /// Builds the side panel of that name (its group has the name as id).
+    virtual void buildPanel(const std::string& /*name*/) {}
+    virtual void refreshChannelsPanel() {}
+    virtual void updateSimulatedChannelsWarning() {}
+    /// The current image's measurement display: caches flushed, index -1.
+    virtual void resetMeasurementDisplay() {}
+    /// The current image's material view, when it has one.
+    virtual void resetMaterial() {}
+    /// The curve editor is docked above the toolbar.
+    virtual bool splineEditorDocked() { return false; }
+    /// The thumbnails bar rebuilt with the search text and sign-off filter.
+    virtual void updateThumbnails() {}
+    virtual void updateThumbnailStatusBadges() {}
+    /// The bar shows the folder (it switches when it shows another).
+    virtual void showFolderInfo(int /*folderId*/) {}
+    virtual void updateNavigationButtons(int /*first*/, int /*second*/) {}
+    virtual void buildThumbnailList() {}
+    virtual void updateFloatingBar() {}
+    /// A dialog or panel operation of the viewer's commands
+    /// ("openMonitorStatusDialog", "createPrintDialog", ...).
+    virtual void perform(const std::string& /*operation*/, const std::vector<std::string>& /*args*/) {}
+    /// Starts the viewer's calibration (or validation) run.
+    virtual void startCalibrationThread(bool /*validation*/) {}
+    /// Notes commit their edits, the sign-off form stops editing its fields.
+    virtual void finishPanelTextEditing() {}
 };
 
 } // namespace orvane

@@ -27,7 +27,7 @@ public:
     bool fxViewOn() override { return fxView; }
     void attachImageView(const std::shared_ptr<qvlImg>&) override { calls.push_back("attachImageView"); }
     void addImageNote(const std::shared_ptr<qvlImg>&) override { calls.push_back("addImageNote"); }
-    void buildImageContextMenu(const std::shared_ptr<qvlImg>&) override { calls.push_back("buildImageContextMenu"); }
+    void buildImageContextMenu(const std::shared_ptr<qvlImg>&, int, int) override { calls.push_back("buildImageContextMenu"); }
     void syncLinkedImages(const std::shared_ptr<qvlImg>& image) override { synced.push_back(image); }
     bool isUIBusy() override
     {

@@ -30,7 +30,7 @@ public:
     }
     std::string currentPanelName() override { return panel; }
     bool fxViewOn() override { return fx; }
-    void buildImageContextMenu(const std::shared_ptr<qvlImg>&) override { calls.push_back("buildImageContextMenu"); }
+    void buildImageContextMenu(const std::shared_ptr<qvlImg>&, int, int) override { calls.push_back("buildImageContextMenu"); }
     void resetChannelSelections() override { calls.push_back("resetChannelSelections"); }
     void selectImageById(const std::string& id) override
     {

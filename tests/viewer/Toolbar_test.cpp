@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <set>
 
+#include "foundation/Base64.h"
+
 #include "ViewerObjectSupport.h"
 #include "ui/renders/UIImage.h"
 #include "ui/renders/UIRender.h"
@@ -205,10 +207,17 @@ TEST_F(Toolbar, thePageFieldTheCPUIndicatorAndTheLinkButton)
 TEST_F(Toolbar, aToolbarThatShowsOrHidesLaysThePanelsOutAgain)
 {
     viewer->buildToolbar();
-    log.clear();
-    toolbar()->setVisible(false);
-    toolbar()->setVisible(true);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "layoutPanels"), 2);
+    viewer->createGroupFromMarkup("<root><groupBox id='infos' content='" +
+                                      base64Encode("<root><VBox x='100%-450' y='0' width='450' height='300'/></root>") +
+                                      "' type='strip'/></root>",
+                                  true);
+    const auto infos = uiLayer()->getGroup("infos");
+    ASSERT_TRUE(infos);
+    for (const bool shown : {false, true}) {
+        infos->setProperty("height", "1");
+        toolbar()->setVisible(shown);
+        EXPECT_TRUE(infos->mGeometry.heightExpr.starts_with("100%-")) << "the open panel is sized again";
+    }
 }
 
 TEST_F(Toolbar, everyPictureTheButtonsNameIsAmongTheAssets)

@@ -177,8 +177,6 @@ public:
     explicit RecordingPanels(Log& log) : myLog(log) {}
     void enterCompareMode() override { myLog.push_back("enterCompareMode"); }
     void leaveCompareMode() override { myLog.push_back("leaveCompareMode"); }
-    void updateDockedGroups() override { myLog.push_back("updateDockedGroups"); }
-    void layoutPanels() override { myLog.push_back("layoutPanels"); }
     void updateThumbs(int folder, int page) override
     {
         myLog.push_back("updateThumbs " + std::to_string(folder) + " " + std::to_string(page));

@@ -52,6 +52,8 @@ public:
 
     /// The whole label text when `full` and there is one, else the label's.
     std::string getText(bool full) const;
+    /// The label text field; empty when the combo has none.
+    std::shared_ptr<qvlUITextField> getLabelObject() const { return mLabel; }
     void setLabelSubstitute(const std::string& from, const std::string& to);
     /// Keeps the text, shows it shortened with "..." to the label box.
     void setLabelText(const std::string& text);

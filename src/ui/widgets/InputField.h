@@ -158,6 +158,8 @@ public:
 
     std::atomic<bool> closePending{false};
     std::atomic<bool> noFocusWait{false};
+    /// Cleared when a side panel changes.
+    std::atomic<bool> active{false};
 
 private:
     // Under myLock; an owner reference dropped here is handed out, to go

@@ -1,0 +1,180 @@
+// The viewer's image views and input: the selected image, each image's
+// remembered view, the toolbar's image controls, mouse, keys and the end of
+// open text entries.
+
+#include "documents/ImageDocument.h"
+#include "foundation/TextConv.h"
+#include "markup/UIGroup.h"
+#include "session/ViewerParameters.h"
+#include "tiles/QVLImage.h"
+#include "ui/objects/UIObjectRect.h"
+#include "ui/text/TextField.h"
+#include "viewer/ImageViews.h"
+#include "viewer/Viewer.h"
+
+namespace orvane {
+
+void qvlViewer::selectImage(const std::shared_ptr<qvlImg>& image)
+{
+    currentProofImage = nullptr;
+    if (image && parameters && image->proofIndex < std::int32_t(parameters->images.size())) {
+        currentProofImage = findProofImageById(parameters.get(), image->proofImageId);
+        // An image of no proof image is not placed.
+        if (!currentProofImage) return;
+        if (findUIGroup("thumbnails")) panels().showFolderInfo(currentProofImage->folderID);
+    }
+    qvlImagesLayout::selectImage(image);
+    panels().updateNavigationButtons(-1, -1);
+}
+
+void qvlViewer::selectImage(const ShellImageDocumentRef& document)
+{
+    if (!document) return;
+    for (const std::shared_ptr<qvlImg>& image : imagesSnapshot())
+        if (image && !image->filler && image->proofImageId == document->proofImageId()) {
+            selectImage(image);
+            return;
+        }
+}
+
+void qvlViewer::restoreImageView(const std::shared_ptr<qvlImg>& image)
+{
+    if (!image) return;
+    const imagePositionEntry* entry = findImagePosition(config, image->proofImageId);
+    const std::shared_ptr<ImageDocumentView> view = image->imageView;
+    if (!view) return;
+
+    if (!entry) {
+        // The zoom operations act on the selected image.
+        const Magnification asked = parameters ? magnificationOf(parameters->magnification) : Magnification::keep;
+        if (asked == Magnification::keep) return;
+        std::weak_ptr<qvlImg> before;
+        {
+            myMutexLock lock(positionsLock);
+            before = selected;
+            selected = image;
+        }
+        if (asked == Magnification::bestFit) scaleToFit();
+        if (asked == Magnification::lifeSize) scaleToLifeSize();
+        if (asked == Magnification::actualPixels) setActualPixels();
+        myMutexLock lock(positionsLock);
+        selected = before;
+        return;
+    }
+
+    const imagePositionEntry entryCopy = *entry;
+    QVLImage* tiled = view->getImage();
+    const std::array<int, 2> size = view->getViewSize();
+    const float fit = tiled ? fitZoom(float(size[0]), float(size[1]), float(tiled->getDisplayWidth()),
+                                      float(tiled->getDisplayHeight()))
+                            : -1.0f;
+    const RestoredZoom zoom = restoredZoom(entryCopy, fit);
+    view->setZoom(zoom.zoom);
+    if (zoom.centre) view->setCenter((*zoom.centre)[0], (*zoom.centre)[1]);
+    view->setRotation(float(entryCopy.rotation));
+
+    if (restoreViewFlag && entryCopy.indexInLayout >= 0) {
+        {
+            myMutexLock lock(positionsLock);
+            image->cellIndex = entryCopy.indexInLayout;
+            image->row = entryCopy.row;
+            image->column = entryCopy.column;
+        }
+        computeCellRects(image->paperColor);
+        updateLinkImagesButton();
+    }
+    image->enableRenderedTileCache(entryCopy.optimizedCaching);
+    image->glAutoTile = entryCopy.preemptiveOptimizedCaching;
+}
+
+void qvlViewer::storeImageView(const std::shared_ptr<qvlImg>& image)
+{
+    if (!image || !image->imageView) return;
+    const std::shared_ptr<ImageDocumentView> view = image->imageView;
+    std::unique_ptr<imagePositionEntry> entry = newImagePosition();
+    entry->url = image->serverFolder;
+    entry->proofImageID = image->proofImageId;
+    entry->zoomFactor = view->getZoom();
+    const std::array<double, 2> centre = view->getCenter();
+    entry->x = float(centre[0]);
+    entry->y = float(centre[1]);
+    entry->indexInList = image->proofIndex;
+    entry->indexInLayout = image->cellIndex;
+    entry->row = image->row;
+    entry->column = image->column;
+    if (const QVLImage* tiled = view->getImage()) entry->rotation = truncToInt(double(tiled->rotation));
+    entry->optimizedCaching = image->isGLCachingEnabled();
+    entry->preemptiveOptimizedCaching = image->isAutoTileEnabled();
+    config.setImagePosition(std::move(entry));
+
+    std::vector<std::string> urls;
+    for (const std::shared_ptr<qvlImg>& shown : imagesSnapshot())
+        if (shown && !shown->filler) urls.push_back(shown->serverFolder);
+    releaseDepartedPositions(config, urls);
+}
+
+void qvlViewer::setActualPixels()
+{
+    setScale(1.0f);
+    setZoomSlider();
+}
+
+void qvlViewer::updateImageControls()
+{
+    if (!layout().isViewReady()) return;
+    setZoomSlider();
+    layout().updateImageLayoutRect();
+    panels().buildThumbnailList();
+    applyTicWarning();
+    applyGamutWarning();
+    setGotoBoxEnabled(currentProofImage && (currentProofImage->totalPages > 1 || currentProofImage->pageNumber > 1));
+    panels().updateFloatingBar();
+}
+
+void qvlViewer::onMouseEvent(int kind, int x, int y, int width, int height)
+{
+    viewWidth = float(width);
+    viewHeight = float(height);
+    if (kind == mouseLeftUp && layout().hasDesktopView() && layout().finishDesktopDrag()) {
+        layout().desktopWindowChanged();
+        qvlImagesLayout::onMouseEvent(kind, x, y, width, height);
+        return;
+    }
+    qvlImagesLayout::onMouseEvent(kind, x, y, width, height);
+    if (kind != mouseLeftDown) return;
+    const std::shared_ptr<qvlUIGroup> menu = findUIGroup("imageContextMenu");
+    if (menu && pressClosesContextMenu(kind, menu->getRect(), x, y)) closeContextMenu();
+}
+
+bool qvlViewer::onKey(int key)
+{
+    bool handled = false;
+    const std::string action = keyAction(key, config.floating, handled);
+    if (!action.empty()) addLayoutDelayedAction(action);
+    return handled || qvlImagesLayout::onKey(key);
+}
+
+bool qvlViewer::finishTextEditing()
+{
+    const ToolkitServices toolkit = toolkitServices();
+    if (!toolkit.inputWindowsOpen || !toolkit.inputWindowsOpen()) return false;
+    panels().finishPanelTextEditing();
+    if (const std::shared_ptr<qvlUIGroup> mail = findUIGroup("eMailDialog"))
+        if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(mail->getObject("emailLabelsBox")))
+            if (const std::shared_ptr<qvlUITextField> field = box->getObjectById("contentInput"))
+                (void)field->stopEditing(false);
+    if (toolkit.closeAllInputIfPending) (void)toolkit.closeAllInputIfPending();
+    return true;
+}
+
+bool qvlViewer::closeTextInput() { return finishTextEditing(); }
+
+void qvlViewer::drawLayout()
+{
+    qvlImagesLayout::drawLayout();
+    if (!calibrationLightsDirty) return;
+    panels().updateCalibrateButtonLight();
+    calibrationLightsDirty = false;
+}
+
+} // namespace orvane
