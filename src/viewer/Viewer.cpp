@@ -143,6 +143,8 @@ public:
         view->endResize();
         return resizing;
     }
+    std::string labLine() override { return myViewer.colorReadouts[0].getListStringLocked(0); }
+    void copyLabToClipboard() override { myViewer.colorReadouts[0].copyLABInfoToClipboard(); }
     void desktopWindowChanged() override
     {
         if (myViewer.desktopView) myViewer.desktopView->onWindowChanged();
