@@ -23,6 +23,8 @@
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObject.h"
+#include "viewer/DesktopView.h"
+#include "viewer/DocumentImageView.h"
 #include "viewer/detail/ViewerHosts.h"
 
 namespace orvane {
@@ -51,6 +53,40 @@ void clearParameters(ViewerParameters& record)
 
 namespace {
 
+// The GL view of one of the layout's images as the controls drive it.
+class DesktopImageViewAdapter : public ViewerImageView {
+public:
+    explicit DesktopImageViewAdapter(std::shared_ptr<QVLImageView_Desktop> view) : myView(std::move(view)) {}
+    float scale() override { return myView->getScale(); }
+    float lifeSizeScale() override { return myView->dpiRatio; }
+    void setZoom(float scale) override { (void)myView->setZoom(scale); }
+    void setRelativeScale(float factor) override
+    {
+        if (factor == 1.0f || factor <= 0.0f)
+            (void)myView->setZoom(factor);
+        else
+            (void)myView->setZoom(myView->getScale() * factor);
+    }
+    float rotation() override { return myView->rotation; }
+    void setRotation(float degrees) override { myView->setRotation(degrees); }
+    void setGamutCheckEnabled(bool on) override { myView->setGamutCheckEnabled(on); }
+    void setTotalInkCoverageCheckEnabled(bool on, float limit) override
+    {
+        myView->setTotalInkCoverageCheckEnabled(on, limit);
+    }
+
+private:
+    std::shared_ptr<QVLImageView_Desktop> myView;
+};
+
+// The image's desktop view, none for another kind of view.
+std::shared_ptr<ViewerImageView> adaptedView(const std::shared_ptr<qvlImg>& image)
+{
+    const auto document = image ? std::dynamic_pointer_cast<DesktopDocumentView>(image->imageView) : nullptr;
+    if (!document || !document->view) return nullptr;
+    return std::make_shared<DesktopImageViewAdapter>(document->view);
+}
+
 // The viewer's own images layout as the viewer drives it. The image views and
 // the annotations come with the layout's views and the annotation layers.
 class OwnLayout : public ViewerLayoutPort {
@@ -74,6 +110,11 @@ public:
         if (!image) return std::nullopt;
         return image->proofImageId;
     }
+    std::shared_ptr<ViewerImageView> viewAt(int position) override
+    {
+        return adaptedView(myViewer.findImageById(position));
+    }
+    std::shared_ptr<ViewerImageView> currentView() override { return adaptedView(myViewer.getSelected()); }
     bool hasCurrentImage() override { return bool(myViewer.getSelected()); }
     std::shared_ptr<qvlLayerMaster> currentImageLayerMaster() override
     {

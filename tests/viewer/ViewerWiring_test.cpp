@@ -15,6 +15,8 @@
 #include "ui/objects/Buttons.h"
 #include "ui/renders/UIImage.h"
 #include "ui/text/TextField.h"
+#include "viewer/DesktopView.h"
+#include "viewer/DocumentImageView.h"
 #include "viewer/ImageViews.h"
 
 namespace orvane {
@@ -462,6 +464,32 @@ TEST_F(Wiring, anImageGetsItsRememberedViewBackAndDepartedEntriesLoseTheirPlace)
         myMutexLock lock(viewer->positionsLock);
         viewer->images.clear();
     }
+}
+
+TEST_F(Wiring, theOwnLayoutsControlsReachTheSelectedImagesDesktopView)
+{
+    viewer->setLayoutPort(nullptr);
+    auto desktop = std::make_shared<QVLImageView_Desktop>(instance);
+    desktop->image = std::make_unique<QVLImage>(); // the rotation is the image's
+    const auto image = std::make_shared<qvlImg>(viewer);
+    image->imageView = std::make_shared<DesktopDocumentView>(desktop);
+    image->cellIndex = 0;
+    {
+        myMutexLock lock(viewer->positionsLock);
+        viewer->images.push_back(image);
+        viewer->selected = image;
+    }
+    ASSERT_TRUE(viewer->layout().currentView());
+    viewer->commandActions("rotate", {});
+    viewer->commandActions("rotate", {});
+    EXPECT_EQ(desktop->rotation, 180.0f);
+    EXPECT_EQ(viewer->getImageRotation(), 180);
+    {
+        myMutexLock lock(viewer->positionsLock);
+        viewer->selected.reset();
+        viewer->images.clear();
+    }
+    EXPECT_FALSE(viewer->layout().currentView());
 }
 
 TEST_F(Wiring, anImageOfNoProofImageIsNotSelected)
