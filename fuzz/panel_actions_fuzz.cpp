@@ -15,7 +15,10 @@
 #include "viewer/ImageViews.h"
 #include "viewer/PanelHeader.h"
 #include "viewer/SidePanels.h"
+#include "viewer/Viewer.h"
 #include "viewer/ViewerConfig.h"
+#include "session/ViewerParameters.h"
+#include "shell/ViewerInstance.h"
 
 using namespace orvane;
 
@@ -26,6 +29,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 }
 
 namespace {
+
+// One viewer for the whole run, as the shell makes it, with an open proof
+// but no window: its commands and panel operations take any text.
+qvlViewer& fuzzViewer()
+{
+    static const std::shared_ptr<qvlViewer> viewer = [] {
+        auto made = makeSharedViewer(makeSharedViewerInstance("fuzz"));
+        made->parameters = std::make_shared<ViewerParameters>();
+        made->parameters->proofID = 1;
+        return made;
+    }();
+    return *viewer;
+}
 
 bool plainText(const std::string& text)
 {
@@ -56,6 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     panels.setThumbSearchFilter(first);
     panels.setThumbSignoffFilter(first);
     panels.updateDockedGroups();
+
+    qvlViewer& viewer = fuzzViewer();
+    (void)viewer.commandActions(name, args);
+    viewer.togglePanel(first, false);
+    if (!isPanelName(viewer.config.panelSelected)) __builtin_trap();
+    viewer.setThumbSearchFilter(first);
+    viewer.setThumbSignoffFilter(first);
+    viewer.buildImageContextMenu(nullptr, int(size), int(size));
+    (void)viewer.onKey(size > 0 ? data[0] : 0);
 
     (void)glCachingMenuLabel(first, int(size) - 2, 3);
     (void)hasCloneRelation(first, args);

@@ -439,7 +439,7 @@ void qvlViewer::uiActionCallback(const std::shared_ptr<void>& owner, const std::
     if (owner) static_cast<qvlViewer*>(owner.get())->layoutPanels();
 }
 
-void qvlViewer::removeGroup(const std::string& id, const std::string& /*unused*/)
+void qvlViewer::removeGroup(const std::string& id)
 {
     const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
     if (!layer) return;

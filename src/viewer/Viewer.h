@@ -121,7 +121,7 @@ public:
     void createNotesPanel() override {}
 
     /// Loads the current image's notes into its annotations layer.
-    void loadCurrentImageNotes();
+    void loadCurrentImageNotes() override;
 
     // -- UI groups (nothing without a layer master)
     std::shared_ptr<qvlUIObjectsLayer> getUILayer();
@@ -129,11 +129,13 @@ public:
     /// The group the markup describes, owned by the layer; empty without a
     /// layer or when the viewer is not held by a shared_ptr.
     std::shared_ptr<qvlUIGroup> createGroupFromMarkup(const std::string& markup, bool flag);
+    /// The layout's alerts build their groups here.
+    void createGroupFromMarkup(const std::string& markup) override { (void)createGroupFromMarkup(markup, true); }
     static void uiActionCallback(const std::shared_ptr<void>& owner, const std::shared_ptr<qvlUIGroup>& group);
-    void removeGroup(const std::string& id, const std::string& unused = {});
+    void removeGroup(const std::string& id) override;
     void closeContextMenu() override;
-    void setGroupAttribute(const std::string& group, const std::string& name, const std::string& value);
-    void setObjectAttribute(const std::string& object, const std::string& name, const std::string& value);
+    void setGroupAttribute(const std::string& group, const std::string& name, const std::string& value) override;
+    void setObjectAttribute(const std::string& object, const std::string& name, const std::string& value) override;
     std::string getObjectAttribute(const std::string& object, const std::string& name);
     void resetGroupState(const std::string& group);
     using ActionCallback = std::function<void(const std::shared_ptr<void>& owner, const char* action, int, int)>;

@@ -492,6 +492,18 @@ TEST_F(Wiring, theOwnLayoutsControlsReachTheSelectedImagesDesktopView)
     EXPECT_FALSE(viewer->layout().currentView());
 }
 
+TEST_F(Wiring, theLayoutsOwnGroupCallsReachTheViewersLayer)
+{
+    // What the images and the alerts call on their layout.
+    qvlImagesLayout& asLayout = *viewer;
+    asLayout.createGroupFromMarkup("<root><groupBox id='alertDialogLast' content='" +
+                                   base64Encode("<root><VBox x='0' y='0' width='100' height='100'/></root>") +
+                                   "' type='strip'/></root>");
+    EXPECT_TRUE(group("alertDialogLast"));
+    asLayout.removeGroup("alertDialogLast");
+    EXPECT_FALSE(group("alertDialogLast"));
+}
+
 TEST_F(Wiring, anImageOfNoProofImageIsNotSelected)
 {
     const auto image = std::make_shared<qvlImg>(viewer);
