@@ -504,6 +504,28 @@ TEST_F(Wiring, theLayoutsOwnGroupCallsReachTheViewersLayer)
     EXPECT_FALSE(group("alertDialogLast"));
 }
 
+TEST_F(Wiring, theImageControlsFollowTheSelectedImageOnceItsViewIsReady)
+{
+    viewer->buildToolbar();
+    const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(toolbar()->getObject("gotoBox"));
+    ASSERT_TRUE(box);
+    ProofImage& image = addProofImage(7, 100, 100, 3);
+    viewer->currentProofImage = &image;
+    viewer->gamutWarning = true;
+
+    log.clear();
+    viewer->updateImageControls();
+    EXPECT_TRUE(log.empty()) << "no view ready: nothing";
+
+    docking->setImages({7});
+    log.clear();
+    viewer->updateImageControls();
+    EXPECT_TRUE(logged("updateImageLayoutRect"));
+    EXPECT_TRUE(logged("view0 gamut on")) << "a new view gets the warning in force";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("view0 tic off"); }));
+    EXPECT_TRUE(box->getObjectById("goto")->mEditable) << "three pages: the page field takes a number";
+}
+
 TEST_F(Wiring, anImageOfNoProofImageIsNotSelected)
 {
     const auto image = std::make_shared<qvlImg>(viewer);
