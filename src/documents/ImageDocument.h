@@ -162,6 +162,10 @@ public:
     /// Refused (with the viewer's alert) in the FX view for an image
     /// without spot channels and for a clone.
     void setFXState(bool on);
+    /// Shown as under the proof's other white point; applied at once
+    /// through the installed applier (the viewer's).
+    void setSimulateOtherWhitePoint(bool flag);
+    bool getSimulateOtherWhitePoint() const { return simulateOtherWhitePoint; }
     virtual void setSubstrateFromLibrary(const std::string& name, const std::string& url, bool apply);
     /// A new print process drops the image's optimised tile cache.
     void onPrintProcessChanged(const std::string& name);
@@ -258,6 +262,8 @@ public:
     std::vector<ChannelColor> channelColors;
     std::vector<std::map<std::string, std::string>> channelColorsRGB;
     std::vector<std::string> simulatedChannelNames;
+    /// Not kept in settings or layout files: a reopened proof starts without.
+    bool simulateOtherWhitePoint = false;
     std::vector<std::int32_t> channelOrderMap;
     std::vector<float> channelValues;
     std::vector<bool> channelBits;
@@ -350,5 +356,10 @@ using qvlImgRef = std::shared_ptr<qvlImg>;
 
 /// A document in one shared allocation, owned by `owner`'s layout.
 std::shared_ptr<qvlImg> makeSharedImg(const std::shared_ptr<qvlImagesLayout>& owner);
+
+/// What setSimulateOtherWhitePoint applies the stored flag with; nothing
+/// until the viewer installs its own.
+using OtherWhitePointApplier = std::function<void(qvlImg& image)>;
+void setOtherWhitePointApplier(OtherWhitePointApplier applier);
 
 } // namespace orvane

@@ -129,6 +129,9 @@ public:
     /// A print process's tone curves: table 0 the first four channels,
     /// table 1 the rest.
     virtual bool setTransferCurves(const Bitmap& /*curves*/, int /*table*/) { return false; }
+    /// Red, green and blue gains of the rendered colours (1, 1, 1: none);
+    /// the next tiles are rendered with them.
+    virtual void setSimulationGains(float /*red*/, float /*green*/, float /*blue*/) {}
 
 
     // ---- the pre-render pass (the view owns it) ----

@@ -73,6 +73,7 @@ public:
     void pan(double dx, double dy) override { view->panBy(dx, dy); }
     bool isFitToWindow() override { return view->fitMode; }
     bool setTransferCurves(const Bitmap& curves, int table) override { return view->setTransferCurves(curves, table); }
+    void setSimulationGains(float red, float green, float blue) override { view->setSimulationGains(red, green, blue); }
 
     const std::shared_ptr<QVLImageView_Desktop> view;
     std::weak_ptr<qvlImg> document;

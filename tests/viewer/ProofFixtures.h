@@ -42,11 +42,11 @@ inline const std::vector<Cmyk> kPatches = {
 inline constexpr int kPatchSize = 64;
 
 /// One row of the patches, each kPatchSize square, as an 8-bit CMYK TIFF.
-inline bool writePatchTiff(const std::filesystem::path& path)
+inline bool writePatchTiff(const std::filesystem::path& path, const std::vector<Cmyk>& patches = kPatches)
 {
     TIFF* tiff = TIFFOpen(path.string().c_str(), "w");
     if (!tiff) return false;
-    const int width = kPatchSize * int(kPatches.size()), height = kPatchSize;
+    const int width = kPatchSize * int(patches.size()), height = kPatchSize;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
@@ -61,7 +61,7 @@ inline bool writePatchTiff(const std::filesystem::path& path)
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     std::vector<std::uint8_t> row(std::size_t(width) * 4);
     for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 4; ++c) row[std::size_t(x) * 4 + std::size_t(c)] = kPatches[std::size_t(x / kPatchSize)][std::size_t(c)];
+        for (int c = 0; c < 4; ++c) row[std::size_t(x) * 4 + std::size_t(c)] = patches[std::size_t(x / kPatchSize)][std::size_t(c)];
     bool ok = true;
     for (int y = 0; y < height && ok; ++y) ok = TIFFWriteScanline(tiff, row.data(), std::uint32_t(y), 0) >= 0;
     TIFFClose(tiff);
