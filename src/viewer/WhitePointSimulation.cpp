@@ -37,12 +37,13 @@ std::string whitePointOf(const std::string& name)
     return {};
 }
 
-// A record without usable end points reads as 0; a stored "inf" or "nan"
-// would reach the renderer as an infinite gain.
+// A record without usable end points reads as 0, and a stored "inf", "nan"
+// or a white far from full output would reach the renderer as an infinite
+// or absurd gain: a calibration white is a fraction of the display's output.
 bool usableWhite(const CalibrationWhite& white)
 {
     for (float v : white)
-        if (!std::isfinite(v) || v <= 0) return false;
+        if (!(v >= 1e-3f && v <= 10.0f)) return false;
     return true;
 }
 

@@ -153,7 +153,8 @@ TEST(WhitePointSimulation, unreadableCalibrationsKeepTheDefaultWhites)
     const auto expected = simulationGains(d50, {0.9f, 0.9f, 0.9f}, 0.5f);
 
     // The own profile missing, without a record or a video table, or with
-    // values that are not finite: the default D50 white, never a division by 0.
+    // values that are not finite or absurd: the default D50 white, never a
+    // division by 0 or an infinite gain.
     struct Row {
         const char* why;
         std::function<void()> make;
@@ -162,6 +163,7 @@ TEST(WhitePointSimulation, unreadableCalibrationsKeepTheDefaultWhites)
         {"no record, no table", [&] { bareProfile(own); }},
         {"infinite end points", [&] { displayProfile(own, "inf 1 1"); }},
         {"not a number", [&] { displayProfile(own, "nan 1 1"); }},
+        {"far below any output", [&] { displayProfile(own, "1e-30 1 1"); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
