@@ -6,15 +6,25 @@ namespace orvane {
 
 namespace {
 
-std::mutex theApplierMutex;
-OtherWhitePointApplier theApplier;
+// Function statics: the viewer installs its applier while statics start.
+std::mutex& applierMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+OtherWhitePointApplier& installedApplier()
+{
+    static OtherWhitePointApplier applier;
+    return applier;
+}
 
 } // namespace
 
 void setOtherWhitePointApplier(OtherWhitePointApplier applier)
 {
-    std::lock_guard lock(theApplierMutex);
-    theApplier = std::move(applier);
+    std::lock_guard lock(applierMutex());
+    installedApplier() = std::move(applier);
 }
 
 void qvlImg::setSimulateOtherWhitePoint(bool flag)
@@ -22,8 +32,8 @@ void qvlImg::setSimulateOtherWhitePoint(bool flag)
     simulateOtherWhitePoint = flag;
     OtherWhitePointApplier applier;
     {
-        std::lock_guard lock(theApplierMutex);
-        applier = theApplier;
+        std::lock_guard lock(applierMutex());
+        applier = installedApplier();
     }
     // The applier may switch the flag off again (no profile for the other white).
     if (applier) applier(*this);

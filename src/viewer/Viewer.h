@@ -170,6 +170,13 @@ public:
     void requestRedraw();
     void setLoadingProfileButton(int state);
 
+    // -- the other white point (WhitePointSimulation.cpp)
+    /// The selected image's flag inverted and applied; the open menu's
+    /// "menuD65" shows the new flag and stays open.
+    void toggleSimulateOtherWhitePoint();
+    std::string desiredProfileForDisplay(int displayIndex);
+    void loadManagedDisplayProfiles(bool first, bool second);
+
     // -- zoom, pages and rotation
     /// The largest magnification in percent.
     int maximumMagnification();

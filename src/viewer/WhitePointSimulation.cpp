@@ -71,7 +71,7 @@ public:
     explicit ViewerWhitePointHost(qvlViewer& viewer) : myViewer(viewer) {}
     std::string desiredDisplayProfile() override
     {
-        return managedDisplayProfiles()->desiredProfileForDisplay(myViewer, myViewer.config.lastSelectedDisplayIndex);
+        return myViewer.desiredProfileForDisplay(myViewer.config.lastSelectedDisplayIndex);
     }
     std::string whitePointName() override
     {
@@ -239,6 +239,29 @@ void applySimulateOtherWhitePoint(qvlImg& image)
 }
 
 void installWhitePointSimulation() { setOtherWhitePointApplier(applySimulateOtherWhitePoint); }
+
+namespace {
+// Every image document of the program applies its flag through the viewer.
+const bool theSimulationInstalled = (installWhitePointSimulation(), true);
+} // namespace
+
+void qvlViewer::toggleSimulateOtherWhitePoint()
+{
+    const std::shared_ptr<qvlImg> image = getSelected();
+    if (!image) return;
+    image->setSimulateOtherWhitePoint(!image->getSimulateOtherWhitePoint());
+    setMenuEntrySelected("imageContextMenu", "menuD65", image->getSimulateOtherWhitePoint());
+}
+
+std::string qvlViewer::desiredProfileForDisplay(int displayIndex)
+{
+    return managedDisplayProfiles()->desiredProfileForDisplay(*this, displayIndex);
+}
+
+void qvlViewer::loadManagedDisplayProfiles(bool first, bool second)
+{
+    managedDisplayProfiles()->loadManagedDisplayProfiles(*this, first, second);
+}
 
 // ---- the video lookup table -------------------------------------------------
 

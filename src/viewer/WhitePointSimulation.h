@@ -103,8 +103,8 @@ void setManagedDisplayProfiles(std::shared_ptr<ManagedDisplayProfiles> services)
 std::shared_ptr<ManagedDisplayProfiles> managedDisplayProfiles();
 
 /// The image's flag applied through its owning viewer and its view; nothing
-/// when the viewer is gone. Installed as the documents' applier by
-/// installWhitePointSimulation.
+/// when the viewer is gone. Installed as the documents' applier at start-up
+/// (installWhitePointSimulation; tests call it again).
 void applySimulateOtherWhitePoint(qvlImg& image);
 void installWhitePointSimulation();
 
