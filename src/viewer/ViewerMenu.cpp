@@ -157,7 +157,7 @@ void qvlViewer::toggleSwitchProofWhitePoint()
     }
     panels().updateCalibrateButtonLight();
     menuState[1] = true;
-    panels().perform("loadManagedDisplayProfiles", {"1", "1"});
+    loadManagedDisplayProfiles(true, true);
 }
 
 void qvlViewer::switchProofWhitePointAndCalibrate()

@@ -24,14 +24,15 @@ public:
     std::vector<CalibrationWhite> gains;
 };
 
+// The calibrations of the proof's white point in one folder.
 class NamedProfiles : public ManagedDisplayProfiles {
 public:
-    std::string desiredProfileForDisplay(qvlViewer&, int displayIndex) override
+    std::string desiredProfileForDisplay(qvlViewer& viewer, int displayIndex) override
     {
         calls.push_back("desired " + std::to_string(displayIndex));
-        return path;
+        return (folder / ("Mon_" + viewer.parameters->getWhitePointName() + "_L160_G22.icc")).string();
     }
-    std::string path;
+    fs::path folder;
 };
 
 fs::path calibration(const fs::path& path, const std::string& record)
@@ -50,9 +51,8 @@ struct WhitePointViewer : test::ViewerFixture, ::testing::Test {
         viewer->layerMaster = master;
         viewer->config.lastSelectedDisplayIndex = 1;
         dir = test::freshDir("white-viewer");
-        profiles->path = calibration(dir / "Mon_D50_L160_G22.icc",
-                                     "lutEndPointR = 1\nlutEndPointG = 0.932\nlutEndPointB = 0.788\n")
-                             .string();
+        profiles->folder = dir;
+        calibration(dir / "Mon_D50_L160_G22.icc", "lutEndPointR = 1\nlutEndPointG = 0.932\nlutEndPointB = 0.788\n");
         calibration(dir / "Mon_D65_L160_G22.icc", "lutEndPointR = 0.994\nlutEndPointG = 0.98\nlutEndPointB = 0.945\n");
         setManagedDisplayProfiles(profiles);
         image = makeSharedImg(viewer);
@@ -127,4 +127,21 @@ TEST_F(WhitePointViewer, theMenuToggleFlipsTheSelectedImage)
     EXPECT_EQ(placeholder.calls, std::vector<std::string>{"loadManagedDisplayProfiles 11"});
     EXPECT_TRUE(image->getSimulateOtherWhitePoint());
     EXPECT_EQ(view->gains.size(), 3u) << "applied again";
+}
+
+TEST_F(WhitePointViewer, switchingTheProofsWhiteSimulatesFromTheNewOne)
+{
+    viewer->parameters->illuminantCode = 4;
+    viewer->placeImageAt(image, 0, 0, 0);
+    image->setSimulateOtherWhitePoint(true);
+    ASSERT_EQ(view->gains.size(), 1u);
+
+    viewer->toggleSwitchProofWhitePoint();
+    ASSERT_EQ(viewer->parameters->getWhitePointName(), "D65");
+    EXPECT_EQ(profiles->calls, (std::vector<std::string>{"desired 1", "loadManagedDisplayProfiles 11", "desired 1"}));
+    EXPECT_TRUE(image->getSimulateOtherWhitePoint());
+    ASSERT_EQ(view->gains.size(), 2u) << "the simulation follows the new white";
+    const CalibrationWhite d65{0.994f, 0.98f, 0.945f}, d50{1.0f, 0.932f, 0.788f};
+    const CalibrationWhite expected = simulationGains(d65, d50, 0.5f);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(view->gains[1][c], expected[c], 1e-5) << c;
 }
