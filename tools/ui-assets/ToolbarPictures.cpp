@@ -1,6 +1,4 @@
-// The viewer toolbar's pictures: light glyphs for its dark strip, blue on a
-// faint plate when lit or selected, dim grey when disabled. Drawn on a 34
-// unit grid whatever the picture's size.
+// The viewer toolbar's pictures, in the toolkit's house style.
 
 #include "ToolbarPictures.h"
 
@@ -12,39 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "Picture.h"
+#include "HouseStyle.h"
 
 using namespace assets;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-enum class Style { normal, lit, off, litOff };
-
-struct Look {
-    Style style;
-    bool lit() const { return style == Style::lit || style == Style::litOff; }
-    bool off() const { return style == Style::off || style == Style::litOff; }
-    /// The glyph's own colour.
-    Rgba ink() const
-    {
-        if (style == Style::litOff) return {70, 100, 130, 255};
-        if (off()) return {96, 96, 96, 255};
-        return lit() ? Rgba{92, 176, 255, 255} : Rgba{214, 214, 214, 255};
-    }
-    /// A colour of the picture's own (a lamp, a chip), greyed when disabled.
-    Rgba tint(Rgba colour) const
-    {
-        if (!off()) return colour;
-        const auto grey = std::uint8_t(40 + (colour[0] + colour[1] + colour[2]) / 3 * 0.3);
-        return {grey, grey, grey, colour[3]};
-    }
-};
-
-using Glyph = std::function<void(Picture&, const Look&)>;
-
-const Rgba kDark{30, 30, 34, 255};
 
 // A triangle at angle `degrees` on a circle, pointing clockwise.
 Shape arrowHead(double cx, double cy, double r, double degrees, double size)
@@ -64,11 +36,6 @@ Shape capsuleRing(double x0, double y0, double x1, double y1, double inner, doub
         const double d = std::hypot(x0 + t * dx - x, y0 + t * dy - y);
         return d >= inner && d <= outer;
     };
-}
-
-Shape outline(double left, double top, double right, double bottom, double w)
-{
-    return without(box(left, top, right, bottom), box(left + w, top + w, right - w, bottom - w));
 }
 
 void padlock(Picture& p, const Look& l, bool locked)
@@ -275,16 +242,6 @@ void page(Picture& p, const Look& l)
     p.cut(polyline({{20, 5}, {20, 11}, {26, 11}}, 1));
 }
 
-Picture drawn(int size, const Glyph& glyph, Style style)
-{
-    Picture p(size, size);
-    p.unit = size / 34.0;
-    const Look look{style};
-    if (look.lit() && !look.off()) p.paint(roundedBox(1, 1, 33, 33, 7), {255, 255, 255, 34});
-    glyph(p, look);
-    return p;
-}
-
 // The zoom scroller's ends: the magnifier, with a minus or a plus.
 Picture magnifier(bool plus)
 {
@@ -454,3 +411,22 @@ bool writeToolbarPictures(const fs::path& assets)
     return ok && writeTiff(assets / "warning.tif", warningSign()) && writePng(bar / "forbid.png", forbidden()) &&
            writePng(bar / "OMI.png", omi());
 }
+
+namespace assets {
+
+Picture drawn(int size, const Glyph& glyph, Style style)
+{
+    Picture p(size, size);
+    p.unit = size / 34.0;
+    const Look look{style};
+    if (look.lit() && !look.off()) p.paint(roundedBox(1, 1, 33, 33, 7), {255, 255, 255, 34});
+    glyph(p, look);
+    return p;
+}
+
+Shape outline(double left, double top, double right, double bottom, double w)
+{
+    return without(box(left, top, right, bottom), box(left + w, top + w, right - w, bottom - w));
+}
+
+} // namespace assets

@@ -11,6 +11,7 @@
 
 #include "Picture.h"
 #include "ToolbarPictures.h"
+#include "WidgetPictures.h"
 
 namespace fs = std::filesystem;
 using namespace assets;
@@ -89,14 +90,6 @@ Picture colourMark(Rgba colour, bool letter)
     return p;
 }
 
-// The combo box's open arrow, plain and lit.
-Picture arrowDown(Rgba colour)
-{
-    Picture p(16, 16);
-    p.paint([](double x, double y) { return y >= 5 && y <= 11 && std::abs(x - 8) <= (11 - y) * 0.9; }, colour);
-    return p;
-}
-
 // The search row's magnifier.
 Picture magnifier()
 {
@@ -132,17 +125,6 @@ Picture progressRing()
     return p;
 }
 
-// A download: an arrow down onto a bar.
-Picture downloadArrow()
-{
-    Picture p(16, 16);
-    const Rgba white{255, 255, 255, 255};
-    p.paint(box(7, 1, 9, 9), white);
-    p.paint([](double x, double y) { return y >= 6 && y <= 11 && std::abs(x - 8) <= (11 - y); }, white);
-    p.paint(box(2, 13, 14, 15), white);
-    return p;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,12 +153,9 @@ int main(int argc, char** argv)
     for (const auto& [name, colour] : marks)
         ok = ok && writePng(assets / "toolbar" / (std::string("colorMark") + name + ".png"),
                             colourMark(colour, std::string(name) == "Alpha"));
-    ok = ok && writePng(assets / "toolbar" / "arrow_down_small.png", arrowDown({60, 60, 60, 255})) &&
-         writePng(assets / "toolbar" / "arrow_down_small_lit.png", arrowDown({40, 120, 220, 255})) &&
-         writePng(assets / "toolbar" / "search.png", magnifier());
+    ok = ok && writePng(assets / "toolbar" / "search.png", magnifier());
     ok = ok && writePng(assets / "toolbar" / "icon.png", windowIcon()) && writeToolbarPictures(assets);
-    ok = ok && writePng(assets / "toolbar" / "progress.png", progressRing()) &&
-         writePng(assets / "toolbar" / "download.png", downloadArrow());
+    ok = ok && writePng(assets / "toolbar" / "progress.png", progressRing()) && writeWidgetPictures(assets);
     if (!ok) {
         std::fprintf(stderr, "orvane-ui-assets: cannot write into %s\n", assets.string().c_str());
         return 1;
