@@ -140,8 +140,11 @@ OtherWhitePointOutcome simulateOtherWhitePoint(const std::string& profilePath, c
     (void)readCalibrationWhite(profilePath, ownIsD50 ? w50 : w65);
     log.print("illum=%s, secondary profilePath=%s\n", other->otherWhitePoint.c_str(), other->otherProfilePath.c_str());
     if (!readCalibrationWhite(other->otherProfilePath, ownIsD50 ? w65 : w50)) {
-        outcome.messageLines = {translateString("A " + other->otherWhitePoint + " profile is needed for this operation.\n"),
-                                translateString("Would you like to create this profile now ?")};
+        // The key is looked up with its line break, as it always was; each
+        // line is its own text, where a break shows as an unknown glyph.
+        std::string first = translateString("A " + other->otherWhitePoint + " profile is needed for this operation.\n");
+        while (!first.empty() && (first.back() == '\n' || first.back() == '\r')) first.pop_back();
+        outcome.messageLines = {first, translateString("Would you like to create this profile now ?")};
         outcome.buttonAction = "toggleSwitchProofWhitePointAndStartCalibration()";
         return outcome;
     }

@@ -212,7 +212,8 @@ TEST(WhitePointSimulation, theFlagAppliedThroughTheViewer)
                                                   "dialog alertDialogMissingProfile"}));
     ASSERT_TRUE(host.dialog);
     const AlertDialogRequest& asked = *host.dialog;
-    EXPECT_EQ(asked.lines, (std::vector<std::string>{"A D65 profile is needed for this operation.\n",
+    // The first key's line break stays out of the shown line.
+    EXPECT_EQ(asked.lines, (std::vector<std::string>{"A D65 profile is needed for this operation.",
                                                      "Would you like to create this profile now ?"}));
     EXPECT_EQ(asked.okAction, "toggleSwitchProofWhitePointAndStartCalibration()");
     EXPECT_EQ(asked.title, "Orvane");
