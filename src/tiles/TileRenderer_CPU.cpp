@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "tiles/SharedPools.h"
 #include "tiles/SpotColor.h"
@@ -221,7 +222,7 @@ struct Grid {
 
 // The separated four-point scheme at base column x, row y: bilinear in lanes
 // 3 (columns) and 1 (rows), then lanes 2 (+N columns) and 0 (+N rows).
-v4 separatedAt(const Table& map, int N, const Grid& g, int x, int y)
+inline __attribute__((always_inline)) v4 separatedAt(const Table& map, int N, const Grid& g, int x, int y)
 {
     if (x >= 0 && y >= 0 && x + N + 1 < map.width && y + N + 1 < map.height) {
         // All sixteen nodes inside: no bounds to check.
@@ -266,6 +267,66 @@ struct Pixel {
     bool spotInk = false;
 };
 
+// The reflectance of the process inks at a grid place, eight bands of four.
+void reflectance(const Prepared& p, const Grid& g, v4 R[8])
+{
+    const int N = p.N;
+    const int sx = g.i[2] * N + g.i[3], sy = g.i[0] * N + g.i[1];
+    const bool exact = g.f[0] == 0.0f && g.f[1] == 0.0f && g.f[2] == 0.0f && g.f[3] == 0.0f;
+    for (int b = 0; b < 8; ++b) {
+        Table sub = p.spectral;
+        sub.data = p.spectral.data + std::int64_t(b) * p.bandWidth;
+        sub.width = p.bandWidth;
+        R[b] = separatedAt(sub, N, g, sx, sy);
+        for (int l = 0; l < 4; ++l) {
+            if (!exact && R[b][l] > 1.0f) R[b][l] = 1.0f;
+            if (!(R[b][l] > 0.0f)) R[b][l] = 0.0f;
+        }
+    }
+}
+
+// A spot ink printed over reflectance R of four bands: power pw, gain a,
+// offset o, capped by c.
+inline void overprint(v4& R, v4 pw, v4 a, v4 o, v4 c)
+{
+    for (int l = 0; l < 4; ++l) {
+        float r = R[l];
+        const float ink = std::min(std::max(a[l] * std::pow(r, pw[l]) + o[l], 0.0f), c[l]);
+        r = std::min(r, ink);
+        R[l] = r > 0.0f ? r : 0.0f;
+    }
+}
+
+// Map XYZ of a 32-band reflectance: each of X, Y and Z summed band by band
+// in its own lane.
+inline v4 spectrumToXYZ(const Prepared& p, const v4 R[8])
+{
+    v4 sum = {0, 0, 0, 0};
+    for (int lane = 0; lane < 32; ++lane) {
+        v4 w;
+        std::memcpy(&w, p.weights + 4 * lane, sizeof w);
+        sum += R[lane / 4][lane % 4] * w;
+    }
+    return v4{sum[0] * p.norm[0], sum[1] * p.norm[1], sum[2] * p.norm[2], 0};
+}
+
+// Map XYZ through the display's matrix and tone table: R, G, B 16-bit scaled.
+inline void displayColour(const Prepared& p, v4 xyz, std::uint16_t rgbOut[3])
+{
+    xyz *= kXYZScale;
+    v4 rgb = p.column[0] * xyz[0] + p.column[1] * xyz[1] + p.column[2] * xyz[2];
+    if (p.gamut && (rgb[0] > 1 || rgb[0] < 0 || rgb[1] > 1 || rgb[1] < 0 || rgb[2] > 1 || rgb[2] < 0))
+        rgb = v4{0, 1, 0, 0};
+    const float top = float(p.lutWidth - 1);
+    for (int c = 0; c < 3; ++c) {
+        float v = rgb[c];
+        if (!(v > 0.0f)) v = 0.0f;
+        if (v > 1.0f) v = 1.0f;
+        const int index = int(v * top + 0.5f);
+        rgbOut[c] = p.lut[4 * index + c];
+    }
+}
+
 // The display colour of one pixel, 16-bit scaled (R, G, B). False only for
 // the spectral case without a device-to-spectrum map.
 bool colourOf(const Prepared& p, const Pixel& px, std::uint16_t rgbOut[3])
@@ -288,18 +349,7 @@ bool colourOf(const Prepared& p, const Pixel& px, std::uint16_t rgbOut[3])
     if (!p.gray && px.spotInk && p.spot && p.spectralKind) {
         if (!p.spectral) return false; // the caller reports it, once
         v4 R[8];
-        const int sx = g.i[2] * N + g.i[3], sy = g.i[0] * N + g.i[1];
-        const bool exact = g.f[0] == 0.0f && g.f[1] == 0.0f && g.f[2] == 0.0f && g.f[3] == 0.0f;
-        for (int b = 0; b < 8; ++b) {
-            Table sub = p.spectral;
-            sub.data = p.spectral.data + std::int64_t(b) * p.bandWidth;
-            sub.width = p.bandWidth;
-            R[b] = separatedAt(sub, N, g, sx, sy);
-            for (int l = 0; l < 4; ++l) {
-                if (!exact && R[b][l] > 1.0f) R[b][l] = 1.0f;
-                if (!(R[b][l] > 0.0f)) R[b][l] = 0.0f;
-            }
-        }
+        reflectance(p, g, R);
         for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
             const Group& grp = p.groups[gi];
             if (!grp.active) continue;
@@ -313,19 +363,11 @@ bool colourOf(const Prepared& p, const Pixel& px, std::uint16_t rgbOut[3])
                     const v4 pw = p.spot.sampleAt(cx, row + 0.5f), a = p.spot.sampleAt(cx, row + 1.5f),
                              o = p.spot.sampleAt(cx, row + 2.5f),
                              c = p.spot.sampleAt(float(64 * b) + 31.0f * g.d[3] + 0.5f, row + 3.0f + 31.0f * t + 0.5f);
-                    for (int l = 0; l < 4; ++l) {
-                        float r = R[b][l];
-                        const float ink = std::min(std::max(a[l] * std::pow(r, pw[l]) + o[l], 0.0f), c[l]);
-                        r = std::min(r, ink);
-                        R[b][l] = r > 0.0f ? r : 0.0f;
-                    }
+                    overprint(R[b], pw, a, o, c);
                 }
             }
         }
-        float sum[3] = {0, 0, 0};
-        for (int lane = 0; lane < 32; ++lane)
-            for (int i = 0; i < 3; ++i) sum[i] += R[lane / 4][lane % 4] * p.weights[4 * lane + i];
-        xyz = v4{sum[0] * p.norm[0], sum[1] * p.norm[1], sum[2] * p.norm[2], 0};
+        xyz = spectrumToXYZ(p, R);
     } else if (p.gray) {
         int i = std::max({g.i[0], g.i[1], g.i[2], g.i[3]});
         if (p.invertGray) i = N - 1 - i;
@@ -350,18 +392,7 @@ bool colourOf(const Prepared& p, const Pixel& px, std::uint16_t rgbOut[3])
         xyz = profileInkAt(p, g, gf, 7, x + j[0] * N2 + j[2] * N3, y + j[1] * N2 + j[3] * N3);
     }
 
-    xyz *= kXYZScale;
-    v4 rgb = p.column[0] * xyz[0] + p.column[1] * xyz[1] + p.column[2] * xyz[2];
-    if (p.gamut && (rgb[0] > 1 || rgb[0] < 0 || rgb[1] > 1 || rgb[1] < 0 || rgb[2] > 1 || rgb[2] < 0))
-        rgb = v4{0, 1, 0, 0};
-    const float top = float(p.lutWidth - 1);
-    for (int c = 0; c < 3; ++c) {
-        float v = rgb[c];
-        if (!(v > 0.0f)) v = 0.0f;
-        if (v > 1.0f) v = 1.0f;
-        const int index = int(v * top + 0.5f);
-        rgbOut[c] = p.lut[4 * index + c];
-    }
+    displayColour(p, xyz, rgbOut);
     return true;
 }
 
@@ -444,6 +475,248 @@ void renderRows(Prepared& p, int firstRow, int endRow)
                 std::memcpy(row + std::size_t(x) * pixelBytes, encoded, pixelBytes);
             std::copy(px.process, px.process + 4, previous);
             first = false;
+        }
+    }
+}
+
+// Tables of a tile's sample values, worked out once a tile on the caller's thread
+// with the arithmetic of the pixel path above, so a pixel only looks up
+// what its sample values give.
+struct Level { // one value of a process channel
+    float value = 0; // 16-bit scaled, curve and weight applied
+    float d = 0;     // device value 0..1
+    float f = 0;     // fraction past the grid point
+    int i = 0;       // grid point
+};
+
+struct Lane { // one shown extra channel
+    int group = 0;
+    int k = 0;
+    int sample = -1; // in the tile's pixel; -1: beyond it, reads 0
+    float tint[256] = {};
+    std::uint8_t kind[256] = {}; // 0 no ink, 1 spot ink, 2 profile ink
+    int capRow[256] = {};        // the cap's row in the spot map, and fraction
+    float capFraction[256] = {};
+};
+
+struct InkBand { // a spot's terms at one tint in one band
+    v4 pw, a, o;
+};
+
+struct Column {
+    int i = 0;
+    float f = 0;
+};
+
+} // namespace
+
+namespace detail {
+struct TileTables {
+    Level level[4][256];
+    std::vector<Lane> lanes; // in the pixel path's order: group, then lane
+    bool inked = false;      // inks and capColumn are filled
+    std::vector<InkBand> inks;    // lane x value x band, for the values the tile holds
+    Column capColumn[8][256];     // the cap's column by band and black value
+};
+} // namespace detail
+
+namespace {
+
+using Tables = detail::TileTables;
+
+// What a process sample (16-bit scaled) gives, as the pixel path works it out.
+inline Level levelOf(const Prepared& p, int k, float sample)
+{
+    Level L;
+    L.value = sample;
+    if (p.cmykLut) L.value = curveValue(p.cmykLut, 0, k, L.value);
+    L.value *= p.w[k];
+    L.d = L.value * (1.0f / 65535.0f);
+    gridPoint(L.d, p.N, L.i, L.f);
+    return L;
+}
+
+// The tables of a tile of 8-bit samples, or of 16-bit process samples
+// without extra channels; false when the tile needs the pixel path.
+bool prepareTables(const Prepared& p, Tables& tt)
+{
+    const Bitmap& t = *p.tile;
+    const int bytes = t.bitsPerSample / 8;
+    if ((t.bitsPerSample != 8 && (t.bitsPerSample != 16 || p.anyActive)) || p.planar || p.gray || !p.separated ||
+        p.processGroup != 0 || t.samplesPerPixel < 4 || int(t.bytesPerPixel) != bytes * t.samplesPerPixel)
+        return false;
+    for (int k = 0; k < 4; ++k)
+        for (int v = 0; v < 256; ++v) tt.level[k][v] = levelOf(p, k, float(v) * 257.0f);
+    tt.lanes.clear();
+    tt.inked = false;
+    if (!p.anyActive) return true;
+    for (std::size_t gi = 0; gi < p.groups.size() && gi < 8; ++gi) {
+        const Group& grp = p.groups[gi];
+        if (!grp.active) continue;
+        for (int k = 0; k < 4; ++k) {
+            // A hidden lane gives no ink whatever its samples.
+            if (grp.weight[k] == 0.0f) continue;
+            if (tt.lanes.size() == 8) return false;
+            Lane& lane = tt.lanes.emplace_back();
+            lane.group = int(gi);
+            lane.k = k;
+            const int s = 4 * grp.sourceGroup + k;
+            lane.sample = s < t.samplesPerPixel ? s : -1;
+            const float row = float(35 * (4 * int(gi) + k + 3));
+            for (int v = 0; v < 256; ++v) {
+                float value = lane.sample >= 0 ? float(v) * 257.0f : 0.0f;
+                if (p.spotLut && grp.curveLane[k] && grp.curveRow >= 0)
+                    value = curveValue(p.spotLut, grp.curveRow, k, value);
+                value /= 65535.0f;
+                value *= grp.weight[k];
+                lane.tint[v] = value;
+                lane.kind[v] = value == 0.0f ? 0 : grp.profileLane[k] ? 2 : 1;
+                // Where sampleAt would look, pixel centres at half-integers.
+                const float y = (row + 3.0f + 31.0f * value + 0.5f) - 0.5f;
+                const float fy = std::floor(y);
+                lane.capRow[v] = int(fy);
+                lane.capFraction[v] = y - fy;
+            }
+        }
+    }
+    if (tt.lanes.empty() || !p.spot || !p.spectralKind || !p.spectral) return true;
+
+    // The spot terms of the tints this tile holds.
+    bool held[8][256] = {};
+    for (int y = 0; y < t.height; ++y) {
+        const std::uint8_t* px = t.pixel(0, y);
+        for (int x = 0; x < t.width; ++x, px += t.bytesPerPixel)
+            for (std::size_t l = 0; l < tt.lanes.size(); ++l)
+                held[l][tt.lanes[l].sample >= 0 ? px[tt.lanes[l].sample] : 0] = true;
+    }
+    tt.inks.resize(tt.lanes.size() * 256 * 8);
+    for (std::size_t l = 0; l < tt.lanes.size(); ++l) {
+        const Lane& lane = tt.lanes[l];
+        const float row = float(35 * (4 * lane.group + lane.k + 3));
+        for (int v = 0; v < 256; ++v) {
+            const float t = lane.tint[v];
+            if (!held[l][v] || t == 0.0f) continue;
+            for (int b = 0; b < 8; ++b) {
+                const float cx = float(64 * b + 32) + 31.0f * t + 0.5f;
+                InkBand& ink = tt.inks[(l * 256 + std::size_t(v)) * 8 + std::size_t(b)];
+                ink.pw = p.spot.sampleAt(cx, row + 0.5f);
+                ink.a = p.spot.sampleAt(cx, row + 1.5f);
+                ink.o = p.spot.sampleAt(cx, row + 2.5f);
+            }
+        }
+    }
+    for (int b = 0; b < 8; ++b)
+        for (int v = 0; v < 256; ++v) {
+            const float x = (float(64 * b) + 31.0f * tt.level[3][v].d + 0.5f) - 0.5f;
+            const float fx = std::floor(x);
+            tt.capColumn[b][v] = {int(fx), x - fx};
+        }
+    tt.inked = true;
+    return true;
+}
+
+// renderRows for a tile with tables: the same colours, looked up. Samples
+// are 8 or 16 bits; a 16-bit one that came from 8 bits (a multiple of 257)
+// takes its level from the table too.
+template <class Sample>
+void renderTabledRows(Prepared& p, const Tables& tt, int firstRow, int endRow)
+{
+    const Bitmap& tile = *p.tile;
+    const int width = p.out->width, N = p.N;
+    const std::size_t pixelBytes = p.out->bytesPerPixel, tileBytes = tile.bytesPerPixel;
+    const int laneCount = int(tt.lanes.size());
+    const bool packed = std::endian::native == std::endian::little && p.out->bitsPerSample == 8 && pixelBytes == 4;
+    std::uint8_t encoded[16] = {};
+    std::uint32_t word = 0;
+    // The four samples as one word, for the repeat test.
+    using Key = std::conditional_t<sizeof(Sample) == 1, std::uint32_t, std::uint64_t>;
+    Key previous = 0;
+    std::uint64_t previousExtra = 0;
+    bool first = true;
+    for (int y = firstRow; y < endRow; ++y) {
+        if (p.failed.load(std::memory_order_relaxed)) return;
+        const std::uint8_t* in = tile.pixel(0, y);
+        std::uint8_t* row = p.out->pixel(0, y);
+        for (int x = 0; x < width; ++x, in += tileBytes) {
+            Key key;
+            std::memcpy(&key, in, sizeof key);
+            std::uint8_t values[8];
+            std::uint64_t extra = 0;
+            for (int l = 0; l < laneCount; ++l) {
+                values[l] = tt.lanes[std::size_t(l)].sample >= 0 ? in[tt.lanes[std::size_t(l)].sample] : 0;
+                extra |= std::uint64_t(values[l]) << (8 * l);
+            }
+            // A pixel like the one before it reuses its output.
+            if (first || key != previous || extra != previousExtra) {
+                Sample process[4];
+                std::memcpy(process, &key, sizeof key);
+                // v x 257 has equal bytes.
+                bool fromBytes = true;
+                if constexpr (sizeof(Sample) == 2)
+                    fromBytes = ((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) == 0;
+                Grid g;
+                Level levels[4];
+                for (int k = 0; k < 4; ++k) {
+                    if (fromBytes)
+                        levels[k] = tt.level[k][process[k] & 0xFF];
+                    else
+                        levels[k] = levelOf(p, k, float(process[k]));
+                    const Level& L = levels[k];
+                    g.i[k] = L.i;
+                    g.f[k] = L.f;
+                    g.d[k] = L.d;
+                }
+                bool spotInk = false, profileInk = false;
+                for (int l = 0; l < laneCount; ++l) {
+                    const std::uint8_t kind = tt.lanes[std::size_t(l)].kind[values[l]];
+                    spotInk = spotInk || kind == 1;
+                    profileInk = profileInk || kind == 2;
+                }
+                std::uint16_t rgb[3];
+                if (spotInk && p.spot && p.spectralKind) {
+                    if (!tt.inked) {
+                        p.failed.store(true);
+                        return;
+                    }
+                    v4 R[8];
+                    reflectance(p, g, R);
+                    for (int l = 0; l < laneCount; ++l) {
+                        const Lane& lane = tt.lanes[std::size_t(l)];
+                        const int v = values[l];
+                        if (lane.tint[v] == 0.0f) continue;
+                        const InkBand* ink = &tt.inks[(std::size_t(l) * 256 + std::size_t(v)) * 8];
+                        for (int b = 0; b < 8; ++b) {
+                            const Column& column = tt.capColumn[b][process[3]];
+                            const v4 c = p.spot.bilinear(column.i, lane.capRow[v], column.f, lane.capFraction[v]);
+                            overprint(R[b], ink[b].pw, ink[b].a, ink[b].o, c);
+                        }
+                    }
+                    displayColour(p, spectrumToXYZ(p, R), rgb);
+                } else if (!profileInk || !p.profileInkKind) {
+                    displayColour(p, separatedAt(p.map, N, g, g.i[2] * N + g.i[3], g.i[0] * N + g.i[1]), rgb);
+                } else {
+                    Pixel px{};
+                    for (int k = 0; k < 4; ++k) px.process[k] = levels[k].value;
+                    for (int l = 0; l < laneCount; ++l)
+                        px.extra[tt.lanes[std::size_t(l)].group][tt.lanes[std::size_t(l)].k] =
+                            tt.lanes[std::size_t(l)].tint[values[l]];
+                    px.profileInk = true;
+                    px.spotInk = spotInk;
+                    colourOf(p, px, rgb);
+                }
+                if (packed)
+                    word = std::uint32_t(rgb[0] >> 8) | std::uint32_t(rgb[1] >> 8) << 8 |
+                           std::uint32_t(rgb[2] >> 8) << 16 | 0xFF000000u;
+                else
+                    encodePixel(*p.out, rgb, encoded);
+                previous = key;
+                previousExtra = extra;
+                first = false;
+            }
+            if (packed)
+                std::memcpy(row + std::size_t(x) * 4, &word, 4);
+            else
+                std::memcpy(row + std::size_t(x) * pixelBytes, encoded, pixelBytes);
         }
     }
 }
@@ -659,7 +932,18 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
         }
     }
 
-    detail::runRowBands(p.planeHeight, workerCount(), [&p](int first, int end) { renderRows(p, first, end); });
+    if (!myTables) myTables = std::make_unique<detail::TileTables>();
+    const Tables* tables = prepareTables(p, *myTables) ? myTables.get() : nullptr;
+    // Each pixel's colour depends on its samples alone, so any split of the
+    // rows gives the same bytes.
+    detail::runRowChunks(p.planeHeight, workerCount(), [&p, tables](int first, int end) {
+        if (tables && p.tile->bitsPerSample == 8)
+            renderTabledRows<std::uint8_t>(p, *tables, first, end);
+        else if (tables)
+            renderTabledRows<std::uint16_t>(p, *tables, first, end);
+        else
+            renderRows(p, first, end);
+    });
     if (p.failed.load()) {
         printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We do "
                         "not fully support this type of multichannel yet.............\n");

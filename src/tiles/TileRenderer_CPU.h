@@ -8,12 +8,17 @@
 
 namespace orvane {
 
+namespace detail {
+struct TileTables;
+}
+
 /// Colours tiles on the processor: the press simulation of the proof's maps
 /// (multilinear look-up in the device-to-XYZ map, or a reflectance spectrum
 /// with spot inks), then the display's matrix and tone tables. Everything
-/// that depends on the tile alone is prepared once per call; the rows are
-/// then shared among the workers of a fixed pool, which only read the
-/// prepared tables and each write rows of their own.
+/// that depends on the tile alone is prepared once per call (for 8-bit
+/// tiles, what each sample value gives); the rows are then shared among the
+/// workers of a fixed pool, which only read the prepared tables and each
+/// write rows of their own.
 class TileRenderer_CPU : public virtual TileRenderer {
 public:
     TileRenderer_CPU();
@@ -35,6 +40,8 @@ private:
 
     std::vector<float> myPreparedMap;
     std::string myPreparedKey;
+    /// Look-ups of an 8-bit tile, rebuilt each call, kept for their memory.
+    std::unique_ptr<detail::TileTables> myTables;
 };
 
 /// A copy whose channel i is the source channel named by letter i of the

@@ -334,5 +334,46 @@ TEST_F(SpotMapsTest, spotInkIsDrawnThroughTheSpectra)
     }
 }
 
+TEST_F(SpotMapsTest, spotTileKeptAtEightOrSixteenBitsGivesEqualBytes)
+{
+    // At 8 bits a tile's samples are looked up in tables made for the tile;
+    // kept at 16 bits the same samples go pixel by pixel.
+    ASSERT_TRUE(first->setupSpotColors(file, {"PANTONE 123 C", "Blue"}, false));
+    Bitmap tile(64, 16, 6, 8);
+    tile.colorModel = kColorNColor;
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < tile.height; ++y)
+        for (int x = 0; x < tile.width; ++x) {
+            std::uint8_t* px = tile.pixel(x, y);
+            for (int c = 0; c < 6; ++c) px[c] = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+            if (x % 4 == 1) std::memcpy(px, px - 6, 6); // runs of equal pixels
+            if (y % 4 == 0) px[4] = 0;                  // no first spot
+            if (y % 4 == 1) px[5] = 0;                  // no second spot
+            if (y % 4 == 2) px[4] = px[5] = 0;          // process inks only
+            if (x == 7) px[4] = px[5] = 255;
+        }
+    auto render = [&](int bits) {
+        first->multichannelInputBits = bits;
+        first->flushInputCache();
+        EXPECT_TRUE(first->setBitmapForTileWithID(tile, "spots"));
+        Bitmap out(tile.width, tile.height, 4, 8);
+        Bitmap* address = &out;
+        EXPECT_TRUE(first->renderTile("spots", &address, false));
+        return Bitmap(out);
+    };
+    const Bitmap sixteen = render(16);
+    const Bitmap eight = render(8);
+    ASSERT_EQ(std::memcmp(eight.data, sixteen.data, eight.byteCount), 0);
+
+    // The spots were drawn: without them the same process inks look apart.
+    for (int y = 0; y < tile.height; ++y)
+        for (int x = 0; x < tile.width; ++x) tile.pixel(x, y)[4] = tile.pixel(x, y)[5] = 0;
+    const Bitmap processOnly = render(8);
+    int changed = 0;
+    for (int y = 0; y < tile.height; ++y)
+        changed += y % 4 != 2 && std::memcmp(processOnly.pixel(0, y), eight.pixel(0, y), std::size_t(tile.width) * 4) != 0;
+    EXPECT_EQ(changed, tile.height * 3 / 4);
+}
+
 } // namespace
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -167,6 +168,27 @@ TEST_F(CPURendererTest, processColoursFollowTheMapAndTheDisplay)
     EXPECT_NEAR(cmykReference(*map, v).v[1], paper.v[1], 1e-12);
     v[0] = 65535;
     EXPECT_NEAR(cmykReference(*map, v).v[1], cyan.v[1], 1e-9);
+}
+
+TEST_F(CPURendererTest, sixteenBitSamplesBetweenTheEightBitSteps)
+{
+    // Samples an 8-bit source gives (v x 257) are looked up; others are
+    // worked out pixel by pixel, also when only one sample of four is off.
+    const std::array<std::uint16_t, 4> cases[] = {
+        {257 * 200, 0, 257, 65535},          {257 * 40 + 100, 65535, 0, 1},
+        {12345, 54321, 999, 30000},          {65534, 1, 2, 3},
+        {257 * 10, 257 * 20, 257 * 30, 257 * 40 + 1}, {257 * 10, 257 * 20, 257 * 30, 257 * 40},
+    };
+    Bitmap tile(int(std::size(cases)), 1, 4, 16);
+    tile.colorModel = kColorCMYK;
+    for (int i = 0; i < int(std::size(cases)); ++i) std::memcpy(tile.pixel(i, 0), cases[i].data(), 8);
+    const Bitmap out = render(tile);
+    ASSERT_TRUE(ok);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        double v[4];
+        for (int k = 0; k < 4; ++k) v[k] = cases[i][std::size_t(k)];
+        display.expectPixel(out, i, 0, cmykReference(*map, v), ("case " + std::to_string(i)).c_str());
+    }
 }
 
 TEST_F(CPURendererTest, hiddenChannelCountsAsNoInk)

@@ -1,7 +1,8 @@
 #include "tiles/detail/RowWorkers.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -11,97 +12,129 @@ namespace orvane::detail {
 
 namespace {
 
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits until `word` leaves `seen`: a short spin first, since tiles come in
+// bursts and a futex wake-up costs more than a tile's share of rows; then
+// the kernel, so an idle pool costs nothing.
+template <class T>
+T awaitChange(const std::atomic<T>& word, T seen)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (int spin = 1;; ++spin) {
+        const T now = word.load(std::memory_order_acquire);
+        if (now != seen) return now;
+        relax();
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() > giveUp) break;
+    }
+    for (;;) {
+        word.wait(seen, std::memory_order_acquire);
+        const T now = word.load(std::memory_order_acquire);
+        if (now != seen) return now;
+    }
+}
+
+// A job is `count` pieces that the caller and the pool's threads claim one
+// at a time from a word holding the job's generation and the next piece:
+// a thread that wakes after the job has ended fails its claim and never
+// touches the job. The caller waits until every claimed piece is done.
 class Pool {
 public:
     ~Pool()
     {
-        {
-            std::lock_guard lock(myMutex);
-            myStopping = true;
-        }
-        myWake.notify_all();
+        myStopping.store(true);
+        myGeneration.fetch_add(1, std::memory_order_release);
+        myGeneration.notify_all();
         for (std::thread& t : myThreads) t.join();
     }
 
-    void run(int rows, int bands, const std::function<void(int, int)>& fn)
+    void run(int count, int helpers, const std::function<void(int)>& piece)
     {
         std::lock_guard caller(myCallerMutex);
-        grow(bands - 1);
-        {
-            std::lock_guard lock(myMutex);
-            myJob = &fn;
-            myRows = rows;
-            myBands = bands;
-            myPending = bands - 1;
-            ++myGeneration;
-        }
-        myWake.notify_all();
-        doBand(0, rows, bands, fn);
-        std::unique_lock lock(myMutex);
-        myDone.wait(lock, [&] { return myPending == 0; });
-        myJob = nullptr;
+        grow(helpers);
+        myPiece.store(&piece, std::memory_order_relaxed);
+        myCount.store(count, std::memory_order_relaxed);
+        myHelpers.store(helpers, std::memory_order_relaxed);
+        myFinished.store(0, std::memory_order_relaxed);
+        const std::uint32_t generation = myGeneration.load(std::memory_order_relaxed) + 1;
+        myClaims.store(std::uint64_t(generation) << 32, std::memory_order_release);
+        myGeneration.store(generation, std::memory_order_release);
+        myGeneration.notify_all();
+        work(generation);
+        for (int done = myFinished.load(std::memory_order_acquire); done < count;)
+            done = awaitChange(myFinished, done);
     }
 
 private:
-    static void doBand(int band, int rows, int bands, const std::function<void(int, int)>& fn)
-    {
-        const int first = int(long(rows) * band / bands), end = int(long(rows) * (band + 1) / bands);
-        if (first < end) fn(first, end);
-    }
-
     void grow(int helpers)
     {
         while (int(myThreads.size()) < helpers) {
-            const int band = int(myThreads.size()) + 1;
-            std::uint64_t seen;
-            {
-                std::lock_guard lock(myMutex);
-                seen = myGeneration;
-            }
-            myThreads.emplace_back([this, band, seen]() mutable { loop(band, seen); });
+            const int index = int(myThreads.size());
+            const std::uint32_t seen = myGeneration.load(std::memory_order_relaxed);
+            myThreads.emplace_back([this, index, seen] { loop(index, seen); });
         }
     }
 
-    void loop(int band, std::uint64_t seen)
+    // Claims and runs pieces of the job of `generation` until none is left.
+    void work(std::uint32_t generation)
+    {
+        std::uint64_t claims = myClaims.load(std::memory_order_acquire);
+        for (;;) {
+            if (std::uint32_t(claims >> 32) != generation) return;
+            const int index = int(std::uint32_t(claims));
+            if (index >= myCount.load(std::memory_order_relaxed)) return;
+            if (!myClaims.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel,
+                                                std::memory_order_acquire))
+                continue;
+            // The job cannot end while this piece is unfinished: its fields stay.
+            const int count = myCount.load(std::memory_order_relaxed);
+            (*myPiece.load(std::memory_order_relaxed))(index);
+            if (myFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) myFinished.notify_all();
+            claims = myClaims.load(std::memory_order_acquire);
+        }
+    }
+
+    void loop(int index, std::uint32_t seen)
     {
         for (;;) {
-            const std::function<void(int, int)>* job = nullptr;
-            int rows = 0, bands = 0;
-            {
-                std::unique_lock lock(myMutex);
-                myWake.wait(lock, [&] { return myStopping || myGeneration != seen; });
-                if (myStopping) return;
-                seen = myGeneration;
-                if (band >= myBands) continue;
-                job = myJob;
-                rows = myRows;
-                bands = myBands;
-            }
-            doBand(band, rows, bands, *job);
-            {
-                std::lock_guard lock(myMutex);
-                if (--myPending == 0) myDone.notify_one();
-            }
+            seen = awaitChange(myGeneration, seen);
+            if (myStopping.load()) return;
+            if (index < myHelpers.load(std::memory_order_relaxed)) work(seen);
         }
     }
 
     std::mutex myCallerMutex;
-    std::mutex myMutex;
-    std::condition_variable myWake;
-    std::condition_variable myDone;
     std::vector<std::thread> myThreads;
-    const std::function<void(int, int)>* myJob = nullptr;
-    int myRows = 0;
-    int myBands = 0;
-    int myPending = 0;
-    std::uint64_t myGeneration = 0;
-    bool myStopping = false;
+    std::atomic<const std::function<void(int)>*> myPiece{nullptr};
+    std::atomic<int> myCount{0};
+    std::atomic<int> myHelpers{0};
+    std::atomic<bool> myStopping{false};
+    // Written by every thread of a job: each on a line of its own.
+    alignas(64) std::atomic<std::uint32_t> myGeneration{0};
+    alignas(64) std::atomic<std::uint64_t> myClaims{0};
+    alignas(64) std::atomic<int> myFinished{0};
 };
 
 Pool& pool()
 {
     static Pool p;
     return p;
+}
+
+void runPieces(int count, int workers, const std::function<void(int)>& piece)
+{
+    if (count == 1 || workers <= 1) {
+        for (int i = 0; i < count; ++i) piece(i);
+        return;
+    }
+    pool().run(count, std::min(workers, count) - 1, piece);
 }
 
 } // namespace
@@ -113,7 +146,25 @@ void runRowBands(int rows, int workers, const std::function<void(int, int)>& fn)
         if (rows > 0) fn(0, rows);
         return;
     }
-    pool().run(rows, bands, fn);
+    runPieces(bands, bands, [&](int band) {
+        const int first = int(long(rows) * band / bands), end = int(long(rows) * (band + 1) / bands);
+        if (first < end) fn(first, end);
+    });
+}
+
+void runRowChunks(int rows, int workers, const std::function<void(int, int)>& fn)
+{
+    if (rows <= 0) return;
+    workers = std::max(1, std::min(workers, rows));
+    if (workers == 1) {
+        fn(0, rows);
+        return;
+    }
+    // A few runs a thread: small enough to even out, large enough that
+    // claiming one costs nothing beside its rows.
+    const int chunk = std::max(1, rows / (4 * workers));
+    const int count = (rows + chunk - 1) / chunk;
+    runPieces(count, workers, [&](int i) { fn(i * chunk, std::min(rows, (i + 1) * chunk)); });
 }
 
 } // namespace orvane::detail
