@@ -155,6 +155,7 @@ struct Prepared {
     bool spectralKind = false;
     bool profileInkKind = false;
     bool gamut = false;
+    std::uint64_t call = 0; // this renderTile call, for the remembered colours
     std::atomic<bool> failed{false};
 };
 
@@ -615,20 +616,103 @@ bool prepareTables(const Prepared& p, Tables& tt)
     return true;
 }
 
-// renderRows for a tile with tables: the same colours, looked up. Samples
-// are 8 or 16 bits; a 16-bit one that came from 8 bits (a multiple of 257)
-// takes its level from the table too.
+// The colour of one pixel of a tile with tables, 16-bit scaled: the same
+// colour the pixel path gives. Samples are 8 or 16 bits; a 16-bit one that
+// came from 8 bits (a multiple of 257) takes its level from the table too.
+// False only for spot ink without a device-to-spectrum map.
+template <class Sample>
+bool tabledColour(const Prepared& p, const Tables& tt, const Sample process[4], bool fromBytes,
+                  const std::uint8_t values[8], std::uint16_t rgb[3])
+{
+    const int N = p.N, laneCount = int(tt.lanes.size());
+    Grid g;
+    Level levels[4];
+    for (int k = 0; k < 4; ++k) {
+        if (fromBytes)
+            levels[k] = tt.level[k][process[k] & 0xFF];
+        else
+            levels[k] = levelOf(p, k, float(process[k]));
+        g.i[k] = levels[k].i;
+        g.f[k] = levels[k].f;
+        g.d[k] = levels[k].d;
+    }
+    bool spotInk = false, profileInk = false;
+    for (int l = 0; l < laneCount; ++l) {
+        const std::uint8_t kind = tt.lanes[std::size_t(l)].kind[values[l]];
+        spotInk = spotInk || kind == 1;
+        profileInk = profileInk || kind == 2;
+    }
+    if (spotInk && p.spot && p.spectralKind) {
+        // Only 8-bit tiles have lanes, so the black sample indexes the table.
+        if (!tt.inked) return false;
+        v4 R[8];
+        reflectance(p, g, R);
+        for (int l = 0; l < laneCount; ++l) {
+            const Lane& lane = tt.lanes[std::size_t(l)];
+            const int v = values[l];
+            if (lane.tint[v] == 0.0f) continue;
+            const InkBand* ink = &tt.inks[(std::size_t(l) * 256 + std::size_t(v)) * 8];
+            for (int b = 0; b < 8; ++b) {
+                const Column& column = tt.capColumn[b][process[3] & 0xFF];
+                const v4 c = p.spot.bilinear(column.i, lane.capRow[v], column.f, lane.capFraction[v]);
+                overprint(R[b], ink[b].pw, ink[b].a, ink[b].o, c);
+            }
+        }
+        displayColour(p, spectrumToXYZ(p, R), rgb);
+    } else if (!profileInk || !p.profileInkKind) {
+        displayColour(p, separatedAt(p.map, N, g, g.i[2] * N + g.i[3], g.i[0] * N + g.i[1]), rgb);
+    } else {
+        Pixel px{};
+        for (int k = 0; k < 4; ++k) px.process[k] = levels[k].value;
+        for (int l = 0; l < laneCount; ++l)
+            px.extra[tt.lanes[std::size_t(l)].group][tt.lanes[std::size_t(l)].k] = tt.lanes[std::size_t(l)].tint[values[l]];
+        px.profileInk = true;
+        px.spotInk = spotInk;
+        colourOf(p, px, rgb);
+    }
+    return true;
+}
+
+// A colour worked out during one renderTile call, by the samples it came
+// from. Tiles hold few distinct colours (an 8-bit photograph through a CMYK
+// profile: about one pixel in nine), so most pixels find theirs here.
+struct Remembered {
+    std::uint64_t process = 0;
+    std::uint64_t extra = 0;
+    std::uint64_t call = 0; // the call that wrote it; 0 for none
+    std::uint16_t rgb[3] = {};
+};
+constexpr int kRememberedBits = 13;
+
+// This thread's colours. An entry counts only in the call that wrote it, so
+// nothing is cleared between tiles and no thread sees another's.
+Remembered* rememberedColours()
+{
+    thread_local std::unique_ptr<Remembered[]> colours(new Remembered[std::size_t(1) << kRememberedBits]);
+    return colours.get();
+}
+
+std::atomic<std::uint64_t> theCalls{0};
+
+inline std::size_t rememberedSlot(std::uint64_t process, std::uint64_t extra)
+{
+    const std::uint64_t h = process * 0x9E3779B97F4A7C15ull ^ extra * 0xC2B2AE3D27D4EB4Full;
+    return std::size_t(h >> (64 - kRememberedBits));
+}
+
+// renderRows for a tile with tables: the same colours, looked up.
 template <class Sample>
 void renderTabledRows(Prepared& p, const Tables& tt, int firstRow, int endRow)
 {
     const Bitmap& tile = *p.tile;
-    const int width = p.out->width, N = p.N;
+    const int width = p.out->width;
     const std::size_t pixelBytes = p.out->bytesPerPixel, tileBytes = tile.bytesPerPixel;
     const int laneCount = int(tt.lanes.size());
     const bool packed = std::endian::native == std::endian::little && p.out->bitsPerSample == 8 && pixelBytes == 4;
+    Remembered* remembered = rememberedColours();
     std::uint8_t encoded[16] = {};
     std::uint32_t word = 0;
-    // The four samples as one word, for the repeat test.
+    // The four samples as one word.
     using Key = std::conditional_t<sizeof(Sample) == 1, std::uint32_t, std::uint64_t>;
     Key previous = 0;
     std::uint64_t previousExtra = 0;
@@ -640,7 +724,7 @@ void renderTabledRows(Prepared& p, const Tables& tt, int firstRow, int endRow)
         for (int x = 0; x < width; ++x, in += tileBytes) {
             Key key;
             std::memcpy(&key, in, sizeof key);
-            std::uint8_t values[8];
+            std::uint8_t values[8] = {};
             std::uint64_t extra = 0;
             for (int l = 0; l < laneCount; ++l) {
                 values[l] = tt.lanes[std::size_t(l)].sample >= 0 ? in[tt.lanes[std::size_t(l)].sample] : 0;
@@ -648,67 +732,27 @@ void renderTabledRows(Prepared& p, const Tables& tt, int firstRow, int endRow)
             }
             // A pixel like the one before it reuses its output.
             if (first || key != previous || extra != previousExtra) {
-                Sample process[4];
-                std::memcpy(process, &key, sizeof key);
-                // v x 257 has equal bytes.
-                bool fromBytes = true;
-                if constexpr (sizeof(Sample) == 2)
-                    fromBytes = ((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) == 0;
-                Grid g;
-                Level levels[4];
-                for (int k = 0; k < 4; ++k) {
-                    if (fromBytes)
-                        levels[k] = tt.level[k][process[k] & 0xFF];
-                    else
-                        levels[k] = levelOf(p, k, float(process[k]));
-                    const Level& L = levels[k];
-                    g.i[k] = L.i;
-                    g.f[k] = L.f;
-                    g.d[k] = L.d;
-                }
-                bool spotInk = false, profileInk = false;
-                for (int l = 0; l < laneCount; ++l) {
-                    const std::uint8_t kind = tt.lanes[std::size_t(l)].kind[values[l]];
-                    spotInk = spotInk || kind == 1;
-                    profileInk = profileInk || kind == 2;
-                }
-                std::uint16_t rgb[3];
-                if (spotInk && p.spot && p.spectralKind) {
-                    if (!tt.inked) {
+                Remembered& r = remembered[rememberedSlot(key, extra)];
+                if (r.call != p.call || r.process != key || r.extra != extra) {
+                    Sample process[4];
+                    std::memcpy(process, &key, sizeof key);
+                    // v x 257 has equal bytes.
+                    bool fromBytes = true;
+                    if constexpr (sizeof(Sample) == 2) fromBytes = ((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) == 0;
+                    if (!tabledColour(p, tt, process, fromBytes, values, r.rgb)) {
+                        r.call = 0;
                         p.failed.store(true);
                         return;
                     }
-                    v4 R[8];
-                    reflectance(p, g, R);
-                    for (int l = 0; l < laneCount; ++l) {
-                        const Lane& lane = tt.lanes[std::size_t(l)];
-                        const int v = values[l];
-                        if (lane.tint[v] == 0.0f) continue;
-                        const InkBand* ink = &tt.inks[(std::size_t(l) * 256 + std::size_t(v)) * 8];
-                        for (int b = 0; b < 8; ++b) {
-                            const Column& column = tt.capColumn[b][process[3]];
-                            const v4 c = p.spot.bilinear(column.i, lane.capRow[v], column.f, lane.capFraction[v]);
-                            overprint(R[b], ink[b].pw, ink[b].a, ink[b].o, c);
-                        }
-                    }
-                    displayColour(p, spectrumToXYZ(p, R), rgb);
-                } else if (!profileInk || !p.profileInkKind) {
-                    displayColour(p, separatedAt(p.map, N, g, g.i[2] * N + g.i[3], g.i[0] * N + g.i[1]), rgb);
-                } else {
-                    Pixel px{};
-                    for (int k = 0; k < 4; ++k) px.process[k] = levels[k].value;
-                    for (int l = 0; l < laneCount; ++l)
-                        px.extra[tt.lanes[std::size_t(l)].group][tt.lanes[std::size_t(l)].k] =
-                            tt.lanes[std::size_t(l)].tint[values[l]];
-                    px.profileInk = true;
-                    px.spotInk = spotInk;
-                    colourOf(p, px, rgb);
+                    r.process = key;
+                    r.extra = extra;
+                    r.call = p.call;
                 }
                 if (packed)
-                    word = std::uint32_t(rgb[0] >> 8) | std::uint32_t(rgb[1] >> 8) << 8 |
-                           std::uint32_t(rgb[2] >> 8) << 16 | 0xFF000000u;
+                    word = std::uint32_t(r.rgb[0] >> 8) | std::uint32_t(r.rgb[1] >> 8) << 8 |
+                           std::uint32_t(r.rgb[2] >> 8) << 16 | 0xFF000000u;
                 else
-                    encodePixel(*p.out, rgb, encoded);
+                    encodePixel(*p.out, r.rgb, encoded);
                 previous = key;
                 previousExtra = extra;
                 first = false;
@@ -932,6 +976,7 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
         }
     }
 
+    p.call = ++theCalls;
     if (!myTables) myTables = std::make_unique<detail::TileTables>();
     const Tables* tables = prepareTables(p, *myTables) ? myTables.get() : nullptr;
     // Each pixel's colour depends on its samples alone, so any split of the

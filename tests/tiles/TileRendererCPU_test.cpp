@@ -191,6 +191,44 @@ TEST_F(CPURendererTest, sixteenBitSamplesBetweenTheEightBitSteps)
     }
 }
 
+TEST_F(CPURendererTest, rememberedColoursStayWithTheirTileAndSamples)
+{
+    // More distinct colours than a thread remembers, in runs and repeats.
+    Bitmap tile(256, 64, 4, 8);
+    tile.colorModel = kColorCMYK;
+    std::uint32_t seed = 99;
+    for (int y = 0; y < tile.height; ++y)
+        for (int x = 0; x < tile.width; ++x) {
+            std::uint8_t* px = tile.pixel(x, y);
+            if (x % 3 == 2 || y % 5 == 4) {
+                std::memcpy(px, tile.pixel(x % 7, y % 3), 4); // seen before
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) px[k] = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        }
+    const Bitmap plain = render(tile);
+    ASSERT_TRUE(ok);
+    for (int y = 0; y < tile.height; ++y)
+        for (int x = 0; x < tile.width; ++x) {
+            double v[4];
+            for (int k = 0; k < 4; ++k) v[k] = tile.pixel(x, y)[k] * 257.0;
+            display.expectPixel(plain, x, y, cmykReference(*map, v), "pixel");
+            if (HasFailure()) return;
+        }
+    // The next tile of the same samples in another set-up takes none of them.
+    r.gamutCheckEnabled = true;
+    const Bitmap checked = render(tile);
+    ASSERT_TRUE(ok);
+    r.gamutCheckEnabled = false;
+    int green = 0;
+    for (int i = 0; i < tile.width * tile.height; ++i)
+        green += std::memcmp(checked.data + 4 * i, plain.data + 4 * i, 4) != 0;
+    EXPECT_GT(green, 0);
+    const Bitmap again = render(tile);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(std::memcmp(again.data, plain.data, plain.byteCount), 0);
+}
+
 TEST_F(CPURendererTest, hiddenChannelCountsAsNoInk)
 {
     r.setVisibleChannels({1, 2, 3});
