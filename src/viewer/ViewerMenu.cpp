@@ -66,6 +66,7 @@ void qvlViewer::buildImageContextMenu(const std::shared_ptr<qvlImg>& image, int 
         state.imageId = image->idText;
         state.glCaching = image->isGLCachingEnabled();
         state.autoGLTiling = image->isAutoTileEnabled();
+        state.simulateOtherWhitePoint = image->getSimulateOtherWhitePoint();
     }
     if (currentProofImage) state.imageLocation = currentProofImage->imageLocation;
     if (parameters) state.boothIlluminant = parameters->getViewBoothIlluminant();

@@ -11,6 +11,8 @@
 #include "colour/ProfileManager.h"
 #include "documents/ImageDocument.h"
 #include "support/TempRoot.h"
+#include "ui/objects/UIObjectRect.h"
+#include "ui/renders/UIImage.h"
 #include "viewer/WhitePointSimulation.h"
 
 using namespace orvane;
@@ -114,8 +116,19 @@ TEST_F(WhitePointViewer, theMenuToggleFlipsTheSelectedImage)
     viewer->qvlImagesLayoutPositions::selectImage(image);
     viewer->toggleSimulateOtherWhitePoint();
     EXPECT_TRUE(image->getSimulateOtherWhitePoint());
+
+    // The menu shows the image's flag and follows the toggle, staying open.
+    viewer->buildImageContextMenu(image, 20, 20);
+    auto entryShown = [this]() -> std::optional<bool> {
+        const std::shared_ptr<qvlUIGroup> menu = uiLayer()->getGroup("imageContextMenu");
+        const auto entry = menu ? std::dynamic_pointer_cast<qvlUIObjectRect>(menu->getObject("menuD65")) : nullptr;
+        if (!entry || entry->mImages.size() != 1) return std::nullopt;
+        return entry->mImages[0]->mIsDown;
+    };
+    EXPECT_EQ(entryShown(), std::optional<bool>(true));
     viewer->toggleSimulateOtherWhitePoint();
     EXPECT_FALSE(image->getSimulateOtherWhitePoint());
+    EXPECT_EQ(entryShown(), std::optional<bool>(false)) << "the menu stays open and follows";
     ASSERT_EQ(view->gains.size(), 2u);
     EXPECT_EQ(view->gains[1], (CalibrationWhite{1, 1, 1}));
 
