@@ -483,6 +483,8 @@ void renderRows(Prepared& p, int firstRow, int endRow)
 // Tables of a tile's sample values, worked out once a tile on the caller's thread
 // with the arithmetic of the pixel path above, so a pixel only looks up
 // what its sample values give.
+constexpr int kSharedBits = 14; // slots of the workers' shared colours
+
 struct Level { // one value of a process channel
     float value = 0; // 16-bit scaled, curve and weight applied
     float d = 0;     // device value 0..1
@@ -518,6 +520,10 @@ struct TileTables {
     bool inked = false;      // inks and capColumn are filled
     std::vector<InkBand> inks;    // lane x value x band, for the values the tile holds
     Column capColumn[8][256];     // the cap's column by band and black value
+    // Colours of RGBA8 pixels without extra channels, shared by the workers
+    // of one call: a valid bit, the four 8-bit samples and R, G, B in a word.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> shared;
+    bool sharing = false;
 };
 } // namespace detail
 
@@ -550,6 +556,12 @@ bool prepareTables(const Prepared& p, Tables& tt)
         for (int v = 0; v < 256; ++v) tt.level[k][v] = levelOf(p, k, float(v) * 257.0f);
     tt.lanes.clear();
     tt.inked = false;
+    tt.sharing = !p.anyActive && std::endian::native == std::endian::little && p.out->bitsPerSample == 8 &&
+                 p.out->bytesPerPixel == 4;
+    if (tt.sharing) {
+        if (!tt.shared) tt.shared.reset(new std::atomic<std::uint64_t>[std::size_t(1) << kSharedBits]);
+        for (std::size_t i = 0; i < (std::size_t(1) << kSharedBits); ++i) tt.shared[i].store(0, std::memory_order_relaxed);
+    }
     if (!p.anyActive) return true;
     for (std::size_t gi = 0; gi < p.groups.size() && gi < 8; ++gi) {
         const Group& grp = p.groups[gi];
@@ -732,13 +744,31 @@ void renderTabledRows(Prepared& p, const Tables& tt, int firstRow, int endRow)
             }
             // A pixel like the one before it reuses its output.
             if (first || key != previous || extra != previousExtra) {
+                previous = key;
+                previousExtra = extra;
+                first = false;
+                // Four samples of 8 bits (or 16-bit ones made from them) as one word.
+                std::uint32_t bytes = std::uint32_t(key);
+                bool fromBytes = true;
+                if constexpr (sizeof(Sample) == 2) {
+                    fromBytes = ((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) == 0;
+                    bytes = std::uint32_t((key & 0xFF) | (key >> 8 & 0xFF00) | (key >> 16 & 0xFF0000) | (key >> 24 & 0xFF000000));
+                }
+                std::atomic<std::uint64_t>* slot = nullptr;
+                const std::uint64_t tag = std::uint64_t(1) << 32 | bytes;
+                if (tt.sharing && fromBytes) {
+                    slot = &tt.shared[std::size_t((bytes * 0x9E3779B1u) >> (32 - kSharedBits))];
+                    const std::uint64_t seen = slot->load(std::memory_order_relaxed);
+                    if (seen >> 24 == tag) {
+                        word = std::uint32_t(seen & 0xFFFFFF) | 0xFF000000u;
+                        std::memcpy(row + std::size_t(x) * 4, &word, 4);
+                        continue;
+                    }
+                }
                 Remembered& r = remembered[rememberedSlot(key, extra)];
                 if (r.call != p.call || r.process != key || r.extra != extra) {
                     Sample process[4];
                     std::memcpy(process, &key, sizeof key);
-                    // v x 257 has equal bytes.
-                    bool fromBytes = true;
-                    if constexpr (sizeof(Sample) == 2) fromBytes = ((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) == 0;
                     if (!tabledColour(p, tt, process, fromBytes, values, r.rgb)) {
                         r.call = 0;
                         p.failed.store(true);
@@ -753,9 +783,7 @@ void renderTabledRows(Prepared& p, const Tables& tt, int firstRow, int endRow)
                            std::uint32_t(r.rgb[2] >> 8) << 16 | 0xFF000000u;
                 else
                     encodePixel(*p.out, r.rgb, encoded);
-                previous = key;
-                previousExtra = extra;
-                first = false;
+                if (slot) slot->store(tag << 24 | (word & 0xFFFFFF), std::memory_order_relaxed);
             }
             if (packed)
                 std::memcpy(row + std::size_t(x) * 4, &word, 4);
