@@ -162,6 +162,21 @@ bool setWindowIcon(WindowHandle window, int width, int height, const std::vector
 /// passed (0), or a quit message for the window came (1). Call from the
 /// window's owning thread.
 int pumpMessages(WindowHandle window, unsigned milliseconds);
+/// One queued message of a window.
+struct QueuedMessage {
+    unsigned message = 0;
+    std::uintptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+};
+/// Takes at most one pending message of the window without waiting
+/// (PeekMessage with remove), after the calling thread's due timers: 1 and
+/// the message when one was taken (a quit for the window, or a thread quit,
+/// comes as kMessageQuit), 0 when none is pending, -1 when the window is not
+/// there. The caller dispatches it.
+int peekWindowMessage(WindowHandle window, QueuedMessage& taken);
+/// Hands a taken message to the window's procedure (the default one
+/// without); 0 without a window.
+std::intptr_t dispatchWindowMessage(WindowHandle window, const QueuedMessage& message);
 /// Queues a message for the window; its pump dispatches it.
 bool postWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 bool postQuitMessage(WindowHandle window);
@@ -178,6 +193,13 @@ std::intptr_t sendWindowMessage(WindowHandle window, unsigned message, std::uint
 /// for the window every periodMs; the window's pump delivers it.
 bool setWindowTimer(WindowHandle window, unsigned id, unsigned periodMs);
 bool killWindowTimer(WindowHandle window, unsigned id);
+
+/// Makes the window the owner of the CLIPBOARD selection with `text`
+/// (UTF-8); requests for UTF8_STRING, STRING and TARGETS are answered while
+/// the window's messages are pumped. False without the window.
+bool setClipboardText(WindowHandle window, const std::string& text);
+/// The text the window holds as the CLIPBOARD owner ("" once another took it).
+std::string clipboardText(WindowHandle window);
 
 /// The pointer's position on the desktop.
 bool cursorPosition(int& x, int& y);

@@ -52,6 +52,9 @@ struct WindowState {
     int lastX = INT_MIN, lastY = INT_MIN, lastWidth = -1, lastHeight = -1;
     bool destroying = false;
     MinMaxInfo limits;
+    // What the window serves while it owns the CLIPBOARD selection.
+    std::string clipboard;
+    bool ownsClipboard = false;
 
     std::deque<Message> queue;
 };
@@ -101,6 +104,37 @@ void queue(WindowState& state, Message message)
         state.paintQueued = true;
     }
     state.queue.push_back(message);
+}
+
+// A request for the CLIPBOARD text the window holds: TARGETS, UTF8_STRING
+// and STRING are answered, anything else refused (property None).
+void answerSelectionRequest(Display* display, const WindowState& state, const XSelectionRequestEvent& request)
+{
+    const Atom targets = x11Atom(display, "TARGETS"), utf8 = x11Atom(display, "UTF8_STRING");
+    // Obsolete clients name no property: the target is the property then.
+    Atom property = request.property == None ? request.target : request.property;
+    if (!state.ownsClipboard || request.selection != x11Atom(display, "CLIPBOARD")) {
+        property = None;
+    } else if (request.target == targets) {
+        const Atom offered[] = {targets, utf8, XA_STRING};
+        XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 3);
+    } else if (request.target == utf8 || request.target == XA_STRING) {
+        XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(state.clipboard.data()), int(state.clipboard.size()));
+    } else {
+        property = None;
+    }
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.property = property;
+    reply.xselection.time = request.time;
+    XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    XFlush(display);
 }
 
 /// Moves every event the server sent into the queue of its window.
@@ -173,6 +207,13 @@ void drainEvents(Display* display)
             break;
         case ClientMessage:
             if (Atom(event.xclient.data.l[0]) == deleteWindow) queue(*state, {kMessageClose});
+            break;
+        case SelectionRequest:
+            answerSelectionRequest(display, *state, event.xselectionrequest);
+            break;
+        case SelectionClear:
+            state->ownsClipboard = false;
+            state->clipboard.clear();
             break;
         default:
             break;
@@ -915,6 +956,62 @@ int pumpMessages(WindowHandle window, unsigned milliseconds)
             defaultWindowProcedure(window, message.message, message.wParam, message.lParam);
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(milliseconds)) return 0;
     }
+}
+
+int peekWindowMessage(WindowHandle window, QueuedMessage& taken)
+{
+    Display* display = x11Display();
+    if (!display) return -1;
+    if (theThreadQuit) {
+        theThreadQuit = false;
+        taken = {kMessageQuit, 0, 0};
+        return 1;
+    }
+    pollTimers();
+    drainEvents(display);
+    std::lock_guard lock(theMutex);
+    WindowState* state = find(window);
+    if (!state) return -1;
+    if (state->queue.empty()) return 0;
+    const Message message = state->queue.front();
+    state->queue.pop_front();
+    if (message.message == kMessagePaint) state->paintQueued = false;
+    taken = {message.message, message.wParam, message.lParam};
+    return 1;
+}
+
+std::intptr_t dispatchWindowMessage(WindowHandle window, const QueuedMessage& message)
+{
+    WindowProcedure procedure;
+    {
+        std::lock_guard lock(theMutex);
+        const WindowState* state = find(window);
+        if (!state) return 0;
+        procedure = state->procedure;
+    }
+    if (procedure) return procedure(window, message.message, message.wParam, message.lParam);
+    return defaultWindowProcedure(window, message.message, message.wParam, message.lParam);
+}
+
+bool setClipboardText(WindowHandle window, const std::string& text)
+{
+    Display* display = x11Display();
+    if (!display) return false;
+    std::lock_guard lock(theMutex);
+    WindowState* state = find(window);
+    if (!state) return false;
+    state->clipboard = text;
+    state->ownsClipboard = true;
+    XSetSelectionOwner(display, x11Atom(display, "CLIPBOARD"), Window(window), CurrentTime);
+    XFlush(display);
+    return true;
+}
+
+std::string clipboardText(WindowHandle window)
+{
+    std::lock_guard lock(theMutex);
+    const WindowState* state = find(window);
+    return state && state->ownsClipboard ? state->clipboard : std::string();
 }
 
 bool postWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)

@@ -25,6 +25,7 @@
 #include "viewer/SidePanels.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ViewerConfig.h"
+#include "viewer/ViewerFeatures.h"
 #include "viewer/ViewerSeams.h"
 
 namespace orvane {
@@ -122,6 +123,57 @@ public:
 
     /// Loads the current image's notes into its annotations layer.
     void loadCurrentImageNotes() override;
+
+    // -- the start (ViewerLaunch.cpp)
+    /// Keeps the session, reads the proof's layout, makes and shows the
+    /// desktop window when there is none, builds the layout container and
+    /// opens the proof.
+    void initFromParams(const std::shared_ptr<ViewerParameters>& record);
+    /// The layout file of the session's server and proof; saved positions of
+    /// images the proof no longer has are dropped.
+    void loadProofConfig();
+    /// False without a session.
+    bool openProof();
+    /// Opens `count` proof images from `start` (every `step`) into the
+    /// layout's cells, selects the first and resets the measure button.
+    void openImagesAt(const std::string* name, int start, int count, int step);
+    /// The index of the proof image in the session's list, 0 when absent.
+    int findProofImageIndex(int proofImageId);
+    /// The desktop view's window while it has one, else 0. Any thread.
+    platform::WindowHandle desktopWindowHandle();
+    /// The panels, dialogs and tools built apart (ViewerFeatures.h).
+    std::shared_ptr<ViewerFeaturesPort> featuresPort = std::make_shared<ViewerFeaturesPort>();
+    bool scrollThumbnailsToSelection = false;
+    /// The layout key the start took from its address (host and path).
+    std::string serverAddress;
+
+    // -- the action router's and the top-level actions' (ActionRouter.cpp, TopLevel.cpp)
+    void afterResetColorSpaceHook(int value);
+    void stopEverythingHook();
+    void createTopLevelPanel();
+    bool topLevelActions(const std::string& name, const std::vector<std::string>& args);
+    std::shared_ptr<qvlImg> findImageByIdText(const std::string& id);
+    void selectImageById(const std::string& id) override;
+    void setPendingCommand(const std::string& command) override { pendingCommand = command; }
+    void clearImageCache(const std::string& name, bool keepTiles);
+    void invalidateRenderedTiles(const std::string& name) override;
+    void cloneImage(const std::string& id);
+    void showFloatingThumb(const std::string& id);
+    void removeImageById(const std::string& id);
+    void restartViewer(int displayIndex);
+    void restoreFloatingViewer();
+    void minimizeWindow();
+    void maximizeViewer();
+    void fullscreenViewer();
+    void splitImageView(const std::string& id);
+    void showSourceBesideClone();
+    bool closeSplitView();
+    void setImageHighlightMenu();
+    void setImageBackgroundMenu();
+    void removeDesktopConfigButtons();
+    void notifyPrimaryDisplay();
+    std::string pendingCommand;
+    bool rebuildThumbnailsOnWindowChange = false;
 
     // -- UI groups (nothing without a layer master)
     std::shared_ptr<qvlUIObjectsLayer> getUILayer();

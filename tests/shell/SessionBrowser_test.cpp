@@ -157,7 +157,14 @@ TEST_F(SessionBrowser, theDemoPageOpensAProofUpToTheViewerStart)
         << test::readFile(myServerLog);
     myApp.host().executeJavaScript(window(), "document.querySelector('button[data-proof]').click();");
     ASSERT_TRUE(pumpUntil([&] { return side.viewerStarts > 0; }, 10s)) << test::readFile(myServerLog);
-    EXPECT_EQ(side.lastStart, "Viewer|" + myServer + "|7|<viewer proof='1'/>||");
+    // The page starts the viewer on the chart with the proof's complete
+    // description from the server, whose images lie below its address.
+    const std::string prefix = "Viewer|" + myServer + "/ProofServer|102|<viewerParameters>";
+    EXPECT_EQ(side.lastStart.substr(0, prefix.size()), prefix);
+    EXPECT_NE(side.lastStart.find("imageLocation=\"" + myServer + "/ProofServer/Images/32.tiles\""),
+              std::string::npos);
+    const std::string end = "</viewerParameters>||";
+    EXPECT_EQ(side.lastStart.substr(side.lastStart.size() - std::min(side.lastStart.size(), end.size())), end);
     EXPECT_TRUE(theFacade().desktopViewerStarted);
     ASSERT_TRUE(pumpUntil([&] { return test::readFile(myServerLog).find("viewer_startDesktopViewer") != std::string::npos; }));
     const std::string log = test::readFile(myServerLog);

@@ -1,0 +1,20 @@
+#pragma once
+
+// The viewer's UI action callback: every action string the viewer's UI
+// objects post, and the internal actions other parts queue, reach it on the
+// main thread. The list widgets' actions go first, then fifteen viewer-wide
+// actions, then the feature handlers in a fixed order (the first that takes
+// the action ends it), last the panel and thumbnail-filter actions. Anything
+// else is consumed silently.
+
+#include <memory>
+#include <string>
+
+namespace orvane {
+
+class qvlViewer;
+
+/// x and y reach only the command handler (the deferred queue gives 0, 0).
+void viewerActionRouter(const std::shared_ptr<qvlViewer>& viewer, const std::string& action, int x, int y);
+
+} // namespace orvane

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the viewer's start, its action router and its top-level actions ask
+// of the parts built apart from the viewer object: the calibration and
+// measurement dialogs, the notes and note tools, the viewer panels (bars,
+// printing, e-mail, thumbnails, sign-offs, information), the channels and
+// effects panels and the 3D material view. Every member does nothing and
+// every action handler answers "not mine"; the owners install theirs on the
+// viewer (qvlViewer::featuresPort). Tests install recording ones.
+//
+// Threads: the main thread (the router's and the start's).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class qvlImg;
+
+class ViewerFeaturesPort {
+public:
+    using Args = std::vector<std::string>;
+    virtual ~ViewerFeaturesPort() = default;
+
+    // -- calibration and measurement dialogs
+    virtual void loadManagedDisplayProfiles(bool /*matching*/, bool /*flag*/) {}
+    virtual void refreshCalibrateStatus(int /*displayIndex*/) {}
+    virtual void updateSelfCalibrationControls() {}
+    virtual void fillDisplayPluginsCombo(int /*value*/) {}
+    virtual void desktopConfigDisplayState(int /*value*/) {}
+    virtual void applyDesktopConfig() {}
+    virtual void openDesktopConfigDialog() {}
+    virtual void updateCalibrateButtonLight() {}
+    virtual void updateCalibrateButtonForDisplay(int /*displayIndex*/, bool /*flag*/) {}
+    virtual void removeCalibrateStatusDialog() {}
+    virtual bool measPanelAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+
+    // -- notes and note tools
+    virtual bool notesAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+    virtual bool noteToolAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+
+    // -- viewer panels
+    virtual void createThumbnailBar(const std::string& /*group*/, int /*a*/, int /*b*/, int /*c*/) {}
+    virtual void createFloatingBar(const std::string& /*argument*/) {}
+    virtual void updateFloatingBar() {}
+    virtual void scrollToThumb(int /*index*/, bool /*flag*/) {}
+    virtual bool printAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+    virtual bool emailAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+    virtual bool thumbnailAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+    virtual bool signoffAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+    virtual bool infoAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+
+    // -- channels, spot colours, effects and print-process curves
+    virtual bool fxPanelAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+    virtual bool channelsPanelAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+    /// The selected image's set-up again after its cache was cleared.
+    virtual void restartImageSetup() {}
+
+    // -- the 3D material view of an image
+    /// Its working folder, "" without a view.
+    virtual std::string objectViewFolder(const std::shared_ptr<qvlImg>& /*image*/) { return {}; }
+    virtual void resetObjectViewSource(const std::shared_ptr<qvlImg>& /*image*/) {}
+};
+
+} // namespace orvane

@@ -1,0 +1,375 @@
+#include "viewer/ViewerLaunch.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "colour/DisplayList.h"
+#include "documents/DownloadQueue.h"
+#include "documents/ImageDocument.h"
+#include "documents/LayoutViewDesktop.h"
+#include "foundation/Folders.h"
+#include "foundation/Logger.h"
+#include "foundation/Path.h"
+#include "foundation/ThreadedTask.h"
+#include "platform/NativeWindow.h"
+#include "session/ViewerParameters.h"
+#include "session/ViewerParmsReader.h"
+#include "shell/ClientMain.h"
+#include "shell/MainThreadTick.h"
+#include "shell/PageChannel.h"
+#include "shell/ViewerInstance.h"
+#include "ui/objects/UIScale.h"
+#include "viewer/ActionRouter.h"
+#include "viewer/DocumentImageView.h"
+#include "viewer/ImageViewCallbacks.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerFeatures.h"
+
+namespace orvane {
+
+std::atomic<bool> restoreLayoutPositions{false};
+
+namespace {
+
+myLogger channel(const char* name)
+{
+    myLoggerSettings settings;
+    settings.name = name;
+    return myLogger(settings);
+}
+
+std::mutex theSleepMutex;
+std::function<void(int)> theSleep;
+
+void pumpSleep(int milliseconds)
+{
+    std::function<void(int)> sleep;
+    {
+        std::lock_guard lock(theSleepMutex);
+        sleep = theSleep;
+    }
+    if (sleep)
+        sleep(milliseconds);
+    else
+        (void)sleepMilliseconds(milliseconds);
+}
+
+std::shared_ptr<qvlViewerInstance> instanceOf(const ViewerParameters& record)
+{
+    return std::dynamic_pointer_cast<qvlViewerInstance>(record.owner.lock());
+}
+
+void* viewerThreadMain(void* argument)
+{
+    std::unique_ptr<std::shared_ptr<ViewerParameters>> record(static_cast<std::shared_ptr<ViewerParameters>*>(argument));
+    runViewerThread(*record);
+    return nullptr;
+}
+
+} // namespace
+
+void setViewerPumpSleep(std::function<void(int milliseconds)> sleep)
+{
+    std::lock_guard lock(theSleepMutex);
+    theSleep = std::move(sleep);
+}
+
+std::string viewerServerAddress(const std::string& url)
+{
+    const std::size_t mark = url.find_first_of(":/");
+    if (mark == std::string::npos) return url;
+    return mark + 3 < url.size() ? url.substr(mark + 3) : std::string();
+}
+
+std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& instance, const std::string& url,
+                                                    int proofImageID, const std::string& viewerXml,
+                                                    const std::string& permissionsXml, const std::string& versionsXml)
+{
+    dbLog("startViewerCommon\n");
+    if (instance) instance->suspendViewerInteraction();
+    const SessionModelServices session = sessionModelServices();
+    std::shared_ptr<ViewerParameters> record =
+        session.makeViewerParameters ? session.makeViewerParameters(instance) : nullptr;
+    if (!record) record = std::make_shared<ViewerParameters>();
+    record->owner = instance;
+    const bool parsed = session.parseViewerParms
+                            ? session.parseViewerParms(*record, viewerXml, permissionsXml, versionsXml)
+                            : parseViewerParms(*record, viewerXml, permissionsXml.empty() ? nullptr : &permissionsXml,
+                                               versionsXml.empty() ? nullptr : &versionsXml);
+    if (parsed) {
+        // The cache folder comes from the host and port alone: no path of the
+        // address reaches the file system.
+        record->setServerAddress(url);
+        // No server address, no cache folder: the bare temporary folder is
+        // not this proof's to clear.
+        if (record->serverHost.empty()) record->tempFolder.clear();
+        record->startProofImageID = proofImageID;
+    }
+    return record;
+}
+
+bool launchViewer(const std::shared_ptr<ViewerParameters>& record)
+{
+    dbLog("launchViewer\n");
+    const std::shared_ptr<qvlViewerInstance> instance = record ? instanceOf(*record) : nullptr;
+    if (!instance) return true;
+    ShellViewerRef shellViewer = instance->getViewer();
+    if (!shellViewer) shellViewer = instance->createViewer();
+    const std::shared_ptr<qvlViewer> viewer = std::dynamic_pointer_cast<qvlViewer>(shellViewer);
+    setMainLoopCallback(mainThreadCallback);
+    if (!viewer) return true;
+    // The documents the proof opens draw through the desktop image view.
+    if (!imageViewFactory()) installDesktopImageViews();
+    viewer->initFromParams(record);
+    dbLog("done initFromParams\n");
+    viewer->deleteSomeCachedFilesAtStartup();
+    return true;
+}
+
+void startViewerThread(const ViewerInstancePtr& instance, const std::string& url, int proofImageID,
+                       const std::string& viewerXml, const std::string& permissionsXml,
+                       const std::string& versionsXml)
+{
+    std::shared_ptr<ViewerParameters> record =
+        startViewerCommon(instance, url, proofImageID, viewerXml, permissionsXml, versionsXml);
+    dbLog("ready to run\n");
+    (void)launchViewer(record);
+    pthread_t thread;
+    auto* argument = new std::shared_ptr<ViewerParameters>(std::move(record));
+    if (pthread_create(&thread, nullptr, viewerThreadMain, argument) != 0) {
+        delete argument;
+        dbLog("the viewer thread could not start\n");
+        return;
+    }
+    pthread_detach(thread);
+}
+
+void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
+{
+    const myLogger log = channel("RUNLOOP");
+    dbLog("runViewerThread\n");
+    const std::shared_ptr<qvlViewerInstance> instance = record ? instanceOf(*record) : nullptr;
+    if (!instance) return;
+    const std::shared_ptr<qvlViewer> viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
+    dbLog("start runloop\n");
+    log.printYellow("set flags\n");
+    instance->setRenderLock(true);
+    if (instance->isBusy()) {
+        log.printYellow("lets don't go to loop because another instance is terminating\n");
+        instance->setBusy(false);
+        instance->setRenderLock(false);
+        return;
+    }
+    instance->setBusy(false);
+    log.printYellow("start loop\n");
+    for (platform::WindowHandle window; viewer && (window = viewer->desktopWindowHandle()) != 0;) {
+        platform::QueuedMessage message;
+        const int taken = platform::peekWindowMessage(window, message);
+        if (taken < 0) break;
+        if (taken > 0) {
+            if (message.message == platform::kMessageQuit) break;
+            (void)platform::dispatchWindowMessage(window, message);
+            if (instance->isBusy()) break;
+        }
+        pumpSleep(3);
+        if (instance->isBusy()) {
+            dbLog("terminating runloop\n");
+            break;
+        }
+    }
+    dbLog("leaving runloop\n");
+    log.printYellow("OUT of loop\n");
+    log.printYellow("schedule destroy\n");
+    clearPendingStartBlocks();
+    dbLog("end thread sync flag\n");
+    instance->setRenderLock(false);
+    dbLog("exit viewer pthread, notify browser if this is a session\n");
+    log.printYellow("quit\n");
+    (void)callJavaScriptV6("window.quitBrowserAppIfSession()");
+}
+
+// ---- the viewer's start ---------------------------------------------------------
+
+platform::WindowHandle qvlViewer::desktopWindowHandle()
+{
+    platform::WindowHandle window = 0;
+    {
+        myMutexLock lock(layoutLock);
+        if (desktopView) window = desktopView->getWindowHandle();
+    }
+    return window && platform::isWindow(window) ? window : 0;
+}
+
+void qvlViewer::initFromParams(const std::shared_ptr<ViewerParameters>& record)
+{
+    const bool hadView = bool(desktopView);
+    const auto showAgain = [this] {
+        if (!desktopView) return;
+        desktopView->showWindow(true);
+        desktopView->setWindowAlpha(255);
+        updateViewport();
+    };
+    if (hadView) showAgain();
+    parameters = record;
+    baseURL = record ? record->serverURL : std::string();
+    loadProofConfig();
+    if (resourcesFolder.empty()) resourcesFolder = viewerResourcesFolder();
+    if (!desktopView) {
+        if (config.displays.empty()) config.displays.push_back(0);
+        const int index = config.displays.front();
+        currentDisplayIndex = index;
+        if (getDisplayIndexFromID(getDisplayIDFromIndex(index)) != index) {
+            dbLog("Display Index not valid at startup:%d reset to 0\n", index);
+            currentDisplayIndex = 0;
+            config.displays.front() = 0;
+        }
+        const int display = config.displays.size() > 1 ? -1 : config.displays.front();
+        ui::setUIScaleForDisplay(getDisplayIDFromIndex(display));
+        createDesktopView(display, !config.isFloating());
+        if (desktopView) {
+            desktopView->showWindow(true);
+            // X reports no size for a window mapped at the size it was made
+            // with: the layout takes it from the window.
+            int x = 0, y = 0, width = 0, height = 0;
+            if (platform::windowRect(desktopView->getWindowHandle(), x, y, width, height))
+                desktopView->resize(width, height);
+        }
+    }
+    buildLayoutContainer();
+    registerActionCallback([](const std::shared_ptr<void>& owner, const char* action, int x, int y) {
+        if (owner && action) viewerActionRouter(std::static_pointer_cast<qvlViewer>(owner), action, x, y);
+    });
+    enableEverything();
+    featuresPort->createFloatingBar("");
+    (void)openProof();
+    if (desktopView) desktopView->raiseWindow();
+    if (!hadView) showAgain();
+}
+
+void qvlViewer::loadProofConfig()
+{
+    const myLogger log = channel("qvlViewerRun");
+    log.print("loadProofConfig\n");
+    if (!parameters) return;
+    serverAddress = viewerServerAddress(parameters->serverURL);
+    config.layoutServerKey = serverAddress;
+    config.layoutProofId = parameters->proofID;
+    config.load(false, true);
+    auto& positions = config.imagePositions;
+    log.print("%d images position\n", int(positions.size()));
+    for (std::size_t i = 0; i < positions.size();) {
+        imagePositionEntry& entry = *positions[i];
+        log.print("checking if proof image id exists %d\n", entry.proofImageID);
+        int found = -1;
+        for (std::size_t k = 0; k < parameters->images.size(); ++k)
+            if (parameters->images[k] && parameters->images[k]->proofImageID == entry.proofImageID) {
+                found = int(k);
+                break;
+            }
+        if (found >= 0) {
+            log.print("Yes, it exists, index=%d was %d\n", found, entry.indexInList);
+            entry.indexInList = found;
+            ++i;
+        } else {
+            log.print("No, it does not exists\n");
+            positions.erase(positions.begin() + std::ptrdiff_t(i));
+        }
+    }
+}
+
+int qvlViewer::findProofImageIndex(int proofImageId)
+{
+    if (!parameters) return 0;
+    for (std::size_t k = 0; k < parameters->images.size(); ++k)
+        if (parameters->images[k] && parameters->images[k]->proofImageID == proofImageId) return int(k);
+    return 0;
+}
+
+bool qvlViewer::openProof()
+{
+    const myLogger log = channel("qvlViewerRun");
+    log.printBlue("opening proof\n");
+    if (!parameters) return false;
+    featuresPort->createThumbnailBar("thumbnails", 0, 135, 0);
+    buildToolbar();
+    createTopLevelPanel();
+    if (auto* queue = dynamic_cast<downloadQueue*>(getDownloadQueue())) queue->setSuspended(false);
+    featuresPort->loadManagedDisplayProfiles(false, true);
+    scrollThumbnailsToSelection = true;
+    restoreLayoutPositions = true;
+
+    const int selected = parameters->startProofImageID;
+    if (selected >= 0) {
+        config.imagePositions.clear();
+        const int index = findProofImageIndex(selected);
+        log.print("jump to the selected proofImageID: %d at index: %d\n", selected, index);
+        openImagesAt(nullptr, index, 1, 1);
+    } else {
+        log.print("open last selected images\n");
+        bool opened = false;
+        // A copy: opening images may store positions.
+        std::vector<imagePositionEntry> saved;
+        for (const auto& entry : config.imagePositions)
+            if (entry) saved.push_back(*entry);
+        for (const imagePositionEntry& entry : saved) {
+            if (entry.indexInLayout < 0) continue;
+            std::string url = entry.url;
+            if (const std::size_t clone = url.find("/clone/"); clone != std::string::npos) url.resize(clone);
+            const std::shared_ptr<qvlImg> image = openImage(entry.indexInLayout, entry.indexInList, url);
+            log.print("index=%d, in layout=%d, row=%d, column=%d\n", entry.indexInLayout, entry.indexInList, entry.row,
+                      entry.column);
+            if (!opened && image) static_cast<qvlImagesLayout&>(*this).selectImage(image);
+            opened = opened || image;
+        }
+        if (!opened) {
+            log.print("default to first image\n");
+            openImagesAt(nullptr, 0, 1, 1);
+        }
+    }
+    dbLog("proof opened\n");
+    return true;
+}
+
+void qvlViewer::openImagesAt(const std::string* /*name*/, int start, int count, int step)
+{
+    if (!parameters || count <= 0) return;
+    if (step <= 0) step = 1;
+    std::shared_ptr<qvlImg> first;
+    int cell = 0;
+    for (int i = 0, index = start; i < count; ++i, index += step) {
+        if (index < 0 || std::size_t(index) >= parameters->images.size() || !parameters->images[std::size_t(index)])
+            break;
+        const std::shared_ptr<qvlImg> image =
+            openImage(cell++, index, parameters->images[std::size_t(index)]->imageLocation);
+        if (!first) first = image;
+    }
+    if (first) static_cast<qvlImagesLayout&>(*this).selectImage(first);
+    resetMeasureButton();
+}
+
+// ---- installing ---------------------------------------------------------------
+
+void installViewerLaunch()
+{
+    ViewerServices services = viewerServices();
+    services.startViewerThread = [](const ViewerInstancePtr& instance, const std::string& url, int proofImageID,
+                                    const std::string& viewerXml, const std::string& permissionsXml,
+                                    const std::string& versionsXml, void*, bool) {
+        startViewerThread(instance, url, proofImageID, viewerXml, permissionsXml, versionsXml);
+    };
+    services.splashShow = [](const std::string& path, int displayId) { splashShow(path, displayId); };
+    services.splashSet = [](int alpha) { splashSetAlpha(alpha); };
+    services.splashHide = [] { splashHide(); };
+    setViewerServices(std::move(services));
+}
+
+namespace {
+const bool theLaunchInstalled = [] {
+    installViewerLaunch();
+    return true;
+}();
+} // namespace
+
+} // namespace orvane

@@ -1,0 +1,58 @@
+#pragma once
+
+// The start of the desktop viewer: the queued start (the shell's
+// startPendingViewer) becomes a session record, a viewer on the main thread
+// with its desktop window and the proof open in it, and the viewer thread,
+// which pumps the window's messages until the window goes, a quit for it
+// comes or the instance's busy flag is set, then asks the main thread to take
+// the viewer down and tells the page.
+//
+// Threads: everything but runViewerThread on the main thread. The viewer
+// thread is detached: nobody joins it.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/ViewerPorts.h"
+
+namespace orvane {
+
+class ViewerParameters;
+
+/// While set, the viewer's zoom-mode update puts each image back into its
+/// saved layout cell (opening a proof sets it, a split view clears it).
+extern std::atomic<bool> restoreLayoutPositions;
+
+/// The text from three places after the first ':' or '/' of the address
+/// (host and path for "scheme://host/path"); an address with neither is
+/// taken whole, one too short gives "".
+std::string viewerServerAddress(const std::string& url);
+
+/// The session record of a start: parsed from the session XML; on success
+/// the request's address gives its server URL and cache folder and the
+/// selected proof image id is kept. A record that cannot be read keeps its
+/// defaults and the start goes on.
+std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& instance, const std::string& url,
+                                                    int proofImageID, const std::string& viewerXml,
+                                                    const std::string& permissionsXml,
+                                                    const std::string& versionsXml);
+/// The instance's viewer (made when it has none) started on the record.
+/// Always true.
+bool launchViewer(const std::shared_ptr<ViewerParameters>& record);
+/// startViewerCommon, launchViewer, then the viewer thread.
+void startViewerThread(const ViewerInstancePtr& instance, const std::string& url, int proofImageID,
+                       const std::string& viewerXml, const std::string& permissionsXml,
+                       const std::string& versionsXml);
+/// The viewer thread's body (run by startViewerThread on a detached thread).
+void runViewerThread(const std::shared_ptr<ViewerParameters>& record);
+
+/// How the pump waits between passes (3 ms); tests record it.
+void setViewerPumpSleep(std::function<void(int milliseconds)> sleep);
+
+/// Puts the start and the splash operations into the shell's viewer
+/// services. Done once at start-up; tests call it again.
+void installViewerLaunch();
+
+} // namespace orvane
