@@ -60,9 +60,10 @@ struct WindowState {
 };
 
 // Every window's state and queue; Xlib itself is thread-safe after
-// XInitThreads, this guards our side.
-std::recursive_mutex theMutex;
-std::map<WindowHandle, WindowState> theWindows;
+// XInitThreads, this guards our side. Never destroyed: a detached thread
+// (the viewer's) may still pump its window while the program exits.
+std::recursive_mutex& theMutex = *new std::recursive_mutex;
+std::map<WindowHandle, WindowState>& theWindows = *new std::map<WindowHandle, WindowState>;
 
 WindowState* find(WindowHandle window)
 {

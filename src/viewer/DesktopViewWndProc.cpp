@@ -19,12 +19,14 @@ namespace {
 
 using Procedure = std::intptr_t (*)(platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t);
 
-std::mutex theRecordsMutex;
+// Never destroyed: the viewer thread may still dispatch to its window
+// while the program exits.
+std::mutex& theRecordsMutex = *new std::mutex;
 
 std::map<platform::WindowHandle, std::unique_ptr<DesktopViewWindowRecord>>& records()
 {
-    static std::map<platform::WindowHandle, std::unique_ptr<DesktopViewWindowRecord>> table;
-    return table;
+    static auto* table = new std::map<platform::WindowHandle, std::unique_ptr<DesktopViewWindowRecord>>;
+    return *table;
 }
 
 // The window's record when its user data is ours: another owner's user data
