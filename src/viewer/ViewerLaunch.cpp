@@ -40,8 +40,10 @@ myLogger channel(const char* name)
     return myLogger(settings);
 }
 
-std::mutex theSleepMutex;
-std::function<void(int)> theSleep;
+// Never destroyed: the detached viewer thread may still pump while the
+// program exits.
+std::mutex& theSleepMutex = *new std::mutex;
+std::function<void(int)>& theSleep = *new std::function<void(int)>;
 
 void pumpSleep(int milliseconds)
 {
@@ -122,6 +124,7 @@ bool launchViewer(const std::shared_ptr<ViewerParameters>& record)
     if (!viewer) return true;
     // The documents the proof opens draw through the desktop image view.
     if (!imageViewFactory()) installDesktopImageViews();
+    installImageViewCallbacks();
     viewer->initFromParams(record);
     dbLog("done initFromParams\n");
     viewer->deleteSomeCachedFilesAtStartup();
