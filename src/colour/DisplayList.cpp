@@ -44,20 +44,22 @@ const displayParamsEntry* deviceName(int index, std::string& outputName, bool ap
     char name[128];
     getDisplayDeviceNames(index, name, nullptr, nullptr);
     outputName = name;
-    if (appendNumber) {
-        int digit = index + 1;
-        if (index < 0 || index >= 9) {
-            logToFile("error.log", "Index added to displayName clipped to 0 because not between 0 and 9: display=%s, index=%d\n",
-                      name, index);
-            digit = 0;
-        }
-        outputName += ' ';
-        outputName += char('0' + digit);
-    }
+    if (appendNumber) appendDisplayNumber(outputName, index + 1);
     return nullptr;
 }
 
 } // namespace
+
+void appendDisplayNumber(std::string& name, int number)
+{
+    if (number < 0 || number > 9) {
+        logToFile("error.log", "Index added to displayName clipped to 0 because not between 0 and 9: display=%s, index=%d\n",
+                  name.c_str(), number);
+        number = 0;
+    }
+    name += ' ';
+    name += char('0' + number);
+}
 
 void setDisplayNameRecognizer(DisplayNameRecognizer recognizer)
 {

@@ -41,15 +41,53 @@ struct DisplayLayout {
     std::int32_t primaryIndex = 0;
 };
 
-/// The display record of the display-parameter database that the display
-/// name recognition matched.
-struct displayParamsEntry {
-    float density = 0;                 ///< "ppi" or "dpi", 0 when absent
-    std::int32_t resolutionWidth = 0;  ///< "resolution_width", 0 when absent
-    std::string recognizedName;        ///< the recognised display name, empty when none
-    float lampX = 0;                   ///< the current booth lamp's chromaticity x, 1/10000; 0 without one
-    float lampY = 0;                   ///< its y, 1/10000
+/// A viewing booth of a display product and its lamps (chromaticity x, y).
+struct displayParamsLamp {
+    std::string type;
+    std::int32_t code = 0;
+    float x = 0, y = 0;
 };
+struct displayParamsBooth {
+    std::string name;
+    std::string shortName;
+    std::int32_t code = 0;
+    std::vector<displayParamsLamp> lamps;
+};
+
+/// The display record of the display-parameter database that the display
+/// name recognition matched: one model and product, flattened.
+struct displayParamsEntry {
+    std::string filter;                ///< the model's filter without a trailing "*"
+    std::string brand;
+    std::string uiName = "*";
+    std::string displayName;           ///< uiName with "*" replaced by filter
+    std::string recognizedName;        ///< the recognised display name, empty when none
+    bool prefixFilter = false;
+    std::int16_t ddc = 0;
+    bool gains = false;
+    bool lumLut = false;
+    bool rgbLut = false;
+    std::int32_t ddcDelay = -1;
+    std::int32_t ddcDelayBetweenBlocks = -1;
+    std::int32_t brightnessMax = 100;
+    std::int32_t gainStart = 100;
+    std::int32_t gainEnd = 100;
+    std::int32_t lampX = 0;            ///< the current booth lamp's chromaticity x, 1/10000; 0 without one
+    std::int32_t lampY = 0;            ///< its y, 1/10000
+    std::int32_t resolutionWidth = 0;
+    std::int32_t resolutionHeight = 0;
+    float density = 0;                 ///< "ppi" or "dpi", 0 when absent
+    std::string sensorPositionLandscape;
+    std::string sensorPositionPortrait;
+    std::int32_t calibrationMode = -1;
+    std::string filterPattern;         ///< the model's filter as written
+    std::string uiNamePattern = "*";
+    std::vector<displayParamsBooth> viewbooths;
+};
+
+/// Appends a blank and the display's 1-based number; a number outside 0-9
+/// becomes 0, with a line in error.log naming the display.
+void appendDisplayNumber(std::string& name, int number);
 
 /// The database entry of a display found by its name and rectangle; none
 /// until the calibration run installs its matcher.

@@ -190,7 +190,13 @@ TEST_F(DisplayListFake, screenDensityFromTheDatabaseOrTheSize)
     EXPECT_FLOAT_EQ(getScreenDPI(1), 72.0f) << "0 mm never divides";
     EXPECT_FLOAT_EQ(getScreenDPI(-1), 72.0f);
 
-    static const displayParamsEntry entry{109.0f, 2560, "Known"};
+    static const displayParamsEntry entry = [] {
+        displayParamsEntry known;
+        known.density = 109.0f;
+        known.resolutionWidth = 2560;
+        known.recognizedName = "Known";
+        return known;
+    }();
     std::vector<int> asked;
     setDisplayNameRecognizer([&](int index, std::string& name, bool) -> const displayParamsEntry* {
         asked.push_back(index);

@@ -41,7 +41,10 @@ BoothTarget currentBooth()
         source = boothSlot().source;
         none.boothTargetFlag = boothSlot().flag;
     }
-    return source ? source() : none;
+    if (!source) return none;
+    BoothTarget target = source();
+    target.boothTargetFlag = target.boothTargetFlag || none.boothTargetFlag;
+    return target;
 }
 
 // A text value may not break its line: a line break in a display or booth

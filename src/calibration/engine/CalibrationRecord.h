@@ -74,7 +74,7 @@ void setBoothTargetSource(std::function<BoothTarget()> source);
 std::string currentBoothName();
 std::string currentBoothLampName();
 /// Whether the white target came from a booth's illuminant: the run's source
-/// answers once installed, else the flag setBoothTargetFlag last set.
+/// says so once installed, or the flag setBoothTargetFlag last set.
 bool boothTargetFlag();
 void setBoothTargetFlag(bool on);
 
