@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "calibration/run/detail/RunLogger.h"
 #include "calibration/engine/EngineClock.h"
 #include "calibration/run/DisplayParams.h"
 #include "foundation/Folders.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::size_t kTableRows = 256;
 constexpr std::int32_t kPatchUIExtra = 200;
-
-myLogger calibratorLogger()
-{
-    myLoggerSettings settings;
-    settings.name = "qvlSDKCal";
-    return myLogger(settings);
-}
 
 } // namespace
 
@@ -65,7 +59,7 @@ void deleteLogOlderThan(const std::string& fileName, int days)
     if (age >= (long long)days * 86400) fs::remove(path, error);
 }
 
-QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath) : myLog(calibratorLogger())
+QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath) : myLog(detail::runLogger("qvlSDKCal"))
 {
     std::fprintf(stderr, "RESOURCES PATH=%s\n", resourcesPath.c_str());
     for (const char* name : {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log", "debug.log"})

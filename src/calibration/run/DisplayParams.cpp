@@ -9,6 +9,7 @@
 
 #include <libxml/tree.h>
 
+#include "calibration/run/detail/RunLogger.h"
 #include "calibration/engine/CalibrationRecord.h"
 #include "colour/CalibrationStatus.h"
 #include "colour/DisplayDevices.h"
@@ -24,11 +25,7 @@ constexpr std::size_t kNodeLimit = 10000;
 
 const myLogger& ddcLog()
 {
-    static const myLogger channel = [] {
-        myLoggerSettings settings;
-        settings.name = "DDC";
-        return myLogger(settings);
-    }();
+    static const myLogger channel = detail::runLogger("DDC");
     return channel;
 }
 

@@ -2,19 +2,13 @@
 
 #include <cstdio>
 
+#include "calibration/run/detail/RunLogger.h"
 #include "calibration/run/DisplayParams.h"
 
 namespace orvane {
 namespace {
 
 constexpr std::size_t kHistoryFolderLimit = 511;
-
-myLogger sessionLogger(const char* name)
-{
-    myLoggerSettings settings;
-    settings.name = name;
-    return myLogger(settings);
-}
 
 bool isOneOf(const std::string& text, std::initializer_list<const char*> names)
 {
@@ -86,7 +80,7 @@ PatchPlacement placePatchOn(const DisplayRect& d, const std::string& position, f
     return placed;
 }
 
-qvlDisplaySession::qvlDisplaySession(std::int32_t number) : myLog(sessionLogger("qvl_display"))
+qvlDisplaySession::qvlDisplaySession(std::int32_t number) : myLog(detail::runLogger("qvl_display"))
 {
     displayNumber = number;
 }
@@ -95,7 +89,7 @@ qvlDisplaySession::~qvlDisplaySession() = default;
 
 void qvlDisplaySession::readDisplayParams()
 {
-    const myLogger log = sessionLogger("readDisplayParams");
+    const myLogger log = detail::runLogger("readDisplayParams");
     log.printBlue("looking for...%s\n", displayName.c_str());
     const auto entry = findQuickDDCParamsMatch(displayName, std::int32_t(rect[3] - rect[1]), std::int32_t(rect[2] - rect[0]));
     if (!entry) {

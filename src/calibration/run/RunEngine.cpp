@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "calibration/run/detail/RunLogger.h"
 #include "spectral/Colorimetry.h"
 
 namespace orvane {
@@ -15,13 +16,6 @@ constexpr std::size_t kGreysBeforeWhite = 10;
 
 std::mutex theFirstColorLock;
 std::array<float, 3> theFirstColor{255, 255, 255};
-
-myLogger namedLog(const char* name)
-{
-    myLoggerSettings settings;
-    settings.name = name;
-    return myLogger(settings);
-}
 
 void keepFirst(const std::vector<PatchRGBf>& sequence)
 {
@@ -73,7 +67,7 @@ std::vector<PatchRGBf> gamutColorSequence()
 
 std::vector<PatchRGBf> createPrimariesMeasurementColorSequence()
 {
-    const myLogger log = namedLog("createPrimariesMeasurementColorSequence");
+    const myLogger log = detail::runLogger("createPrimariesMeasurementColorSequence");
     const std::vector<PatchRGBf> sequence{{kFull, 0, 0}, {kFull, 0, 0}, {0, kFull, 0},
                                           {0, 0, kFull}, {0, 0, 0},     {kFull, kFull, kFull}};
     keepFirst(sequence);
@@ -84,7 +78,7 @@ std::vector<PatchRGBf> createPrimariesMeasurementColorSequence()
 
 std::array<float, 3> getFirstMeasurementColor(std::int32_t processKind)
 {
-    const myLogger log = namedLog("getFirstMeasurementColor");
+    const myLogger log = detail::runLogger("getFirstMeasurementColor");
     std::lock_guard hold(theFirstColorLock);
     log.printBlue("r=%f,g=%f,b=%f\n", double(theFirstColor[0]), double(theFirstColor[1]), double(theFirstColor[2]));
     if (processKind == 5) return theFirstColor;
@@ -156,7 +150,7 @@ void afterPatchStep(qvlMeasurementStatus& status, const qvlPatchValues& patch)
     status.updateProgressText();
 }
 
-ovCalibrator::ovCalibrator(qvlMeasurementStatus& status) : myStatus(status), myLog(namedLog("ovCalibrator")) {}
+ovCalibrator::ovCalibrator(qvlMeasurementStatus& status) : myStatus(status), myLog(detail::runLogger("ovCalibrator")) {}
 
 ovCalibrator::~ovCalibrator() = default;
 
