@@ -1,9 +1,16 @@
 #include "calibration/run/DisplaySession.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "calibration/run/detail/RunLogger.h"
 #include "calibration/run/DisplayParams.h"
+#include "calibration/run/RunEngine.h"
+#include "foundation/Path.h"
+#include "plugins/framework/UUPlugin.h"
+#include "plugins/framework/UUPluginMgr.h"
+#include "plugins/monitors/MonitorCallbacks.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 namespace {
@@ -34,7 +41,37 @@ bool readOffset(const std::string& text, int& x, int& y)
     return whole(text.substr(0, separator), x) && whole(text.substr(separator + 1), y);
 }
 
+UUPluginMonitor* implementationOf(UUPlugin_Common* proxy)
+{
+    return proxy && proxy->data ? dynamic_cast<UUPluginMonitor*>(proxy->data->implementationObject) : nullptr;
+}
+
+std::string manifestName(UUPlugin_Common* plugin) { return plugin && plugin->data ? plugin->data->name : ""; }
+
+void profileTestLog(const char* format, const std::string& text) { logToFile("loadProfileTest.log", format, text.c_str()); }
+
 } // namespace
+
+std::string monitorErrorMessage(int code)
+{
+    switch (code) {
+    case 16: return "Unable to instantiate the monitor plugin";
+    case 17: return "No monitor plugin available.\nPlease check your installation";
+    case 18: return "Monitor plugin not found";
+    case 19: return "Monitor plugin connection error.\nThe selected plugin is incompatible with the display";
+    default: return {};
+    }
+}
+
+void qvlSessionHost::recordError(int code, const std::string& extra)
+{
+    if (errorText) {
+        errorText(code, extra);
+        return;
+    }
+    lastErrorCode = code;
+    lastErrorText += monitorErrorMessage(code) + extra;
+}
 
 PatchPlacement placePatchOn(const DisplayRect& d, const std::string& position, float width, float height)
 {
@@ -121,6 +158,157 @@ int qvlDisplaySession::setHistoryFolder(const std::string& folder)
 {
     myHistoryFolder = folder.substr(0, kHistoryFolderLimit);
     return 0;
+}
+
+} // namespace orvane
+
+namespace orvane {
+
+void qvlDisplaySession::swallowLastError()
+{
+    myLog.print("%s\n", host->lastErrorText.c_str());
+    host->lastErrorText.clear();
+}
+
+void qvlDisplaySession::exchangeCallbacks()
+{
+    myLog.printBlue("seting up the monitor plugins callback into the sdk\n");
+    if (!monitorPlugin) return;
+    qvlMonitorCallbacks record = presetMonitorCallbacks();
+    monitorPlugin->fillSDKCallbacks(record);
+    if (host && host->setMonitorCallbacks) host->setMonitorCallbacks(record);
+}
+
+void qvlDisplaySession::installMonitorCallbacks() { exchangeCallbacks(); }
+
+bool qvlDisplaySession::switchMonitorPlugin(std::string uiName)
+{
+    profileTestLog("---------in switchMonitorPlugin for monitor plugin: %s\n", uiName);
+    myLog.print("switching Monitor plugin to %s\n", uiName.c_str());
+    if (!host || !host->monitorManager) {
+        if (host) {
+            host->recordError(17);
+            swallowLastError();
+        }
+        logToFile("loadProfileTest.log", "---------no monitor plugin list available\n");
+        return false;
+    }
+    UUPlugin_Common* found = host->monitorManager->findByUIName(uiName.c_str());
+    if (!found) found = host->monitorManager->findByUIName("Other");
+    if (!found) {
+        host->recordError(18);
+        swallowLastError();
+        logToFile("loadProfileTest.log", "---------did not find monitor plugin in current list\n");
+        return false;
+    }
+    UUPluginMonitor* plugin = implementationOf(found);
+    if (monitorPlugin && plugin && manifestName(monitorPlugin) == manifestName(plugin)) {
+        myLog.print("already set Monitor plugin...\n");
+        logToFile("loadProfileTest.log", "---------the monitor plugin in already selected\n");
+        return true;
+    }
+    connected = false;
+    monitorPlugin = plugin;
+    if (!plugin) {
+        host->recordError(16);
+        swallowLastError();
+        logToFile("loadProfileTest.log", "---------unable to instantiate the monitor plugin\n");
+        return false;
+    }
+    plugin->setDisplayInfo(displayId, rect, modelName.c_str());
+    if (!serialText.empty()) plugin->setSerialText(serialText.c_str());
+    exchangeCallbacks();
+
+    const std::string pluginUIName = plugin->data ? plugin->data->uiName : "";
+    const bool sameUIName = monitorPluginUIName == pluginUIName;
+    monitorPluginUIName = pluginUIName;
+    plugin->setDDCControlPath(joinPath(controlFolder, "DisplayControl.DDC").c_str());
+    if (engine && engine->engine()) {
+        myLog.print("SET MONITOR PLUGIN=%s\n", monitorPluginUIName.c_str());
+        engine->engine()->fMonitorPlugin = plugin;
+        engine->engine()->checkMonitorLUTFeature();
+    }
+    const bool ddcDefault = plugin->hasHardwareControl();
+    if (!sameUIName) ddcEnabled = ddcDefault;
+
+    myLog.print("Now check for Delay between blocks in ddc params\n");
+    std::string ignored;
+    if (const auto entry = recognizeDisplayName(displayNumber, ignored, true);
+        entry && entry->brand.compare(0, 4, "BenQ") == 0) {
+        myLog.print("FOUND delay between block: %d\n", entry->ddcDelayBetweenBlocks);
+        if (host->blockDelay) host->blockDelay(entry->ddcDelayBetweenBlocks);
+    }
+    profileTestLog("---------the monitor plugin is now selected: %s\n", uiName);
+    return true;
+}
+
+bool qvlDisplaySession::connectMonitor(bool useExisting, bool force)
+{
+    const myLogger log = detail::runLogger("connectMonitor");
+    log.printRed("qvlDisplaySession::connectMonitor\n");
+    const auto started = std::chrono::steady_clock::now();
+    const std::int32_t kind = host ? host->requestedProcessKind : 0;
+    if (!force && (kind == 2 || kind == 3)) return true;
+    if (!monitorPlugin) {
+        log.printRed("switchMonitorPlugin in connectMonitor() to: %s\n", monitorPluginUIName.c_str());
+        if (!switchMonitorPlugin(monitorPluginUIName)) return false;
+    }
+    const bool holds = useExisting ? connected : monitorPlugin->connect(displayName.c_str(), displayIndex) == 0;
+    if (holds) {
+        connected = true;
+        log.printRed("connected\n");
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        debugOutput("[Profiling] connectMonitor=" + std::to_string(seconds) + " seconds\n");
+        return true;
+    }
+    log.printRed("Not connected\n");
+    if (host) host->recordError(19);
+    return false;
+}
+
+bool qvlDisplaySession::isMonitorPluginConnected(const std::string& uiName)
+{
+    if (!host || !host->monitorManager) {
+        if (host) {
+            host->recordError(17);
+            swallowLastError();
+        }
+        logToFile("loadProfileTest.log", "---------no monitor plugin list available\n");
+        return false;
+    }
+    UUPlugin_Common* found = host->monitorManager->findByUIName(uiName.c_str());
+    if (!found) {
+        host->recordError(18);
+        swallowLastError();
+        logToFile("loadProfileTest.log", "---------did not find monitor plugin in current list\n");
+        return false;
+    }
+    UUPluginMonitor* plugin = implementationOf(found);
+    if (monitorPlugin && plugin && manifestName(monitorPlugin) == manifestName(plugin)) {
+        myLog.print("already set Monitor plugin...\n");
+        logToFile("loadProfileTest.log", "---------the monitor plugin in already selected\n");
+        return connected;
+    }
+    return false;
+}
+
+void qvlDisplaySession::releaseMonitorPlugin()
+{
+    connected = false;
+    monitorPlugin = nullptr;
+}
+
+bool qvlDisplaySession::monitorFactoryReset(int value)
+{
+    calEngine* mathematics = engine ? engine->engine() : nullptr;
+    if (!mathematics || !mathematics->fMonitorPlugin) return true;
+    mathematics->fMonitorPlugin->factoryReset(value);
+    if (mathematics->fMonitorLUT) {
+        myLog.print("Reading current Monitor LUTs after a factory reset...\n");
+        mathematics->fMonitorPlugin->mGetLUT(&mathematics->fMonitorLUT);
+    }
+    return true;
 }
 
 } // namespace orvane

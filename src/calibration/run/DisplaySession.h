@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "calibration/engine/CalibratorRecords.h"
@@ -11,6 +12,28 @@
 namespace orvane {
 
 class ovCalibrator;
+class UUPluginMgr;
+struct qvlMonitorCallbacks;
+
+/// What a session needs of its calibrator: the monitor plug-in manager, the
+/// error record, the callback record and the block-delay callback.
+struct qvlSessionHost {
+    UUPluginMgr* monitorManager = nullptr; ///< not owned; none before the plug-ins load
+    /// Records an error code with its message appended to lastErrorText.
+    std::function<void(int code, const std::string& extra)> errorText;
+    std::string lastErrorText;
+    std::int32_t lastErrorCode = 0;
+    /// Keeps the plug-in's callback record.
+    std::function<void(const qvlMonitorCallbacks& record)> setMonitorCallbacks;
+    std::function<void(std::int32_t delay)> blockDelay;
+    std::int32_t requestedProcessKind = 0;
+
+    /// The error record: the hook when set, else the code and its message.
+    void recordError(int code, const std::string& extra = {});
+};
+
+/// The message of a binding error code (16 to 19).
+std::string monitorErrorMessage(int code);
 
 /// Where the measurement patch goes on a display.
 struct PatchPlacement {
@@ -35,11 +58,24 @@ public:
     void readDisplayParams();
     /// The patch on this session's display (by its display-list index).
     PatchPlacement placePatch(float width, float height) const;
+    /// Binds the monitor plug-in of that UI name (else "Other"); false when
+    /// none can be bound.
+    bool switchMonitorPlugin(std::string uiName);
+    /// Connects the plug-in to the display (binding it first when needed).
+    bool connectMonitor(bool useExisting, bool force);
+    void installMonitorCallbacks();
+    bool isMonitorPluginConnected(const std::string& uiName);
+    void releaseMonitorPlugin();
+    bool monitorFactoryReset(int value);
+
     /// Keeps at most 511 characters.
     int setHistoryFolder(const std::string& folder);
     const std::string& historyFolder() const { return myHistoryFolder; }
 
+    qvlSessionHost* host = nullptr; ///< not owned
     std::int32_t displayIndex = 0;  ///< in the display list
+    std::int32_t displayId = 0;
+    std::string serialText;
     std::string modelName;
     std::string brand;
     ovCalibrator* engine = nullptr;  ///< not owned
@@ -54,6 +90,10 @@ public:
     bool greyPassComplete = false;
 
 private:
+    void exchangeCallbacks();
+    /// Logs and drops the appended message of an error the host sees by code only.
+    void swallowLastError();
+
     myLogger myLog;
     std::string myHistoryFolder;
 };

@@ -1,0 +1,165 @@
+// Binding display sessions to the monitor plug-ins the client ships.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "calibration/run/DisplayParams.h"
+#include "calibration/run/DisplaySession.h"
+#include "platform/FakeDisplays.h"
+#include "plugins/framework/UUPluginMgr.h"
+#include "plugins/monitors/MonitorCallbacks.h"
+#include "plugins/monitors/MonitorPlugins.h"
+#include "plugins/monitors/UUPluginMonitor.h"
+#include "plugins/monitors/eizo/EizoMonitor.h"
+#include "support/TempRoot.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lastLine(const std::string& file)
+{
+    const std::string text = test::readFile(fs::path(getLogFolder()) / file);
+    const auto end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const auto start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+class MonitorBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager.setHostCallback(acceptMonitorPlugin);
+        manager.setAppCode("*CEYD*");
+        manager.loadBundles((fs::path(ORVANE_CLIENT_RESOURCES) / "Monitors").c_str(), &prototype);
+        host.monitorManager = &manager;
+        host.setMonitorCallbacks = [this](const qvlMonitorCallbacks& record) {
+            ++exchanges;
+            lastRecord = record;
+        };
+        host.blockDelay = [this](std::int32_t delay) { delays.push_back(delay); };
+        session.host = &host;
+        session.displayName = "Panel 1";
+        platform::setDisplayBackend(std::make_shared<platform::FakeDisplayBackend>(
+            std::vector<platform::DisplayHead>{platform::FakeDisplayBackend::head(1, 0, 0, 1920, 1080, true)}));
+        getDisplayList().refresh(true);
+    }
+    void TearDown() override
+    {
+        setCurrentEizoMonitor(nullptr);
+        resetDisplayParams();
+        setCalibratorResourcesPath("");
+        platform::setDisplayBackend(nullptr);
+        getDisplayList().refresh(true);
+    }
+    /// A database whose one model matches every display, of that brand.
+    void databaseOfBrand(const std::string& brand)
+    {
+        const fs::path folder = test::freshDir("resources");
+        test::writeFile(folder / "Support" / "DisplayParams.xml",
+                        "<displays><brand name=\"" + brand + "\"><model filter=\"*\"><product>"
+                        "<parameter name=\"ddc_delay_between_blocks\">35</parameter></product></model></brand></displays>");
+        resetDisplayParams();
+        setCalibratorResourcesPath(folder.string());
+    }
+
+    UUPluginMgr manager;
+    UUPluginMonitor prototype;
+    qvlSessionHost host;
+    qvlDisplaySession session{0};
+    int exchanges = 0;
+    qvlMonitorCallbacks lastRecord{};
+    std::vector<std::int32_t> delays;
+};
+
+TEST_F(MonitorBindingTest, bindingTheSamePlugInAgainTouchesNothing)
+{
+    ASSERT_TRUE(session.switchMonitorPlugin("LCD with brightness control"));
+    ASSERT_NE(session.monitorPlugin, nullptr);
+    EXPECT_EQ(session.monitorPluginUIName, "LCD with brightness control");
+    EXPECT_EQ(exchanges, 1);
+    EXPECT_EQ(lastRecord.value120, 10) << "the preset reaches the calibrator";
+    EXPECT_EQ(lastLine("loadProfileTest.log").find("the monitor plugin is now selected: LCD with brightness control") !=
+                  std::string::npos,
+              true);
+
+    session.connected = true;
+    session.ddcEnabled = !session.ddcEnabled;
+    const bool ddc = session.ddcEnabled;
+    EXPECT_TRUE(session.switchMonitorPlugin("LCD with brightness control"));
+    EXPECT_EQ(exchanges, 1);
+    EXPECT_TRUE(session.connected);
+    EXPECT_EQ(session.ddcEnabled, ddc);
+    EXPECT_NE(lastLine("loadProfileTest.log").find("the monitor plugin in already selected"), std::string::npos);
+}
+
+TEST_F(MonitorBindingTest, theUINameDecidesWhetherTheDDCDefaultApplies)
+{
+    ASSERT_TRUE(session.switchMonitorPlugin("LCD with brightness control"));
+    const bool ddcDefault = session.monitorPlugin->hasHardwareControl();
+    EXPECT_EQ(session.ddcEnabled, ddcDefault);
+    // The same UI name bound anew keeps what the user set.
+    session.releaseMonitorPlugin();
+    session.ddcEnabled = !ddcDefault;
+    ASSERT_TRUE(session.switchMonitorPlugin("LCD with brightness control"));
+    EXPECT_EQ(session.ddcEnabled, !ddcDefault);
+    // Another UI name takes its plug-in's default.
+    ASSERT_TRUE(session.switchMonitorPlugin("Native (video LUT only)"));
+    EXPECT_EQ(session.ddcEnabled, session.monitorPlugin->hasHardwareControl());
+}
+
+TEST_F(MonitorBindingTest, anUnknownNameBindsOther)
+{
+    ASSERT_TRUE(session.switchMonitorPlugin("No Such Monitor"));
+    EXPECT_EQ(session.monitorPluginUIName, "Other");
+    EXPECT_NE(lastLine("loadProfileTest.log").find("the monitor plugin is now selected: No Such Monitor"),
+              std::string::npos);
+}
+
+TEST_F(MonitorBindingTest, withoutAManagerTheCodeStaysAndTheTextGoes)
+{
+    host.monitorManager = nullptr;
+    EXPECT_FALSE(session.switchMonitorPlugin("Other"));
+    EXPECT_EQ(host.lastErrorCode, 17);
+    EXPECT_TRUE(host.lastErrorText.empty());
+    EXPECT_EQ(session.monitorPlugin, nullptr);
+    EXPECT_FALSE(session.isMonitorPluginConnected("Other"));
+}
+
+TEST_F(MonitorBindingTest, benqBrandsGiveTheBlockDelay)
+{
+    const std::pair<const char*, bool> brands[] = {{"BenQ", true}, {"BenQ SW", true}, {"benq", false}, {"Ben", false}};
+    for (const auto& [brand, called] : brands) {
+        databaseOfBrand(brand);
+        delays.clear();
+        session.releaseMonitorPlugin();
+        ASSERT_TRUE(session.switchMonitorPlugin("Other")) << brand;
+        EXPECT_EQ(delays, called ? std::vector<std::int32_t>{35} : std::vector<std::int32_t>{}) << brand;
+    }
+}
+
+TEST_F(MonitorBindingTest, connectingHonoursTheProcessAndTheExistingConnection)
+{
+    host.requestedProcessKind = 2;
+    EXPECT_TRUE(session.connectMonitor(false, false));
+    EXPECT_EQ(session.monitorPlugin, nullptr) << "a validation alone needs no plug-in";
+
+    host.requestedProcessKind = 1;
+    session.monitorPluginUIName = "Other";
+    EXPECT_FALSE(session.connectMonitor(true, false));
+    EXPECT_EQ(host.lastErrorCode, 19);
+    EXPECT_FALSE(session.connected);
+    EXPECT_NE(session.monitorPlugin, nullptr) << "bound on the way";
+    EXPECT_FALSE(session.isMonitorPluginConnected("Other"));
+
+    session.connected = true;
+    EXPECT_TRUE(session.connectMonitor(true, false));
+    EXPECT_TRUE(session.isMonitorPluginConnected("Other"));
+    EXPECT_TRUE(session.monitorFactoryReset(1)) << "no engine: nothing to do";
+}
+
+} // namespace
+} // namespace orvane
