@@ -6,6 +6,8 @@
 #include "calibration/run/detail/RunLogger.h"
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/RunEngine.h"
+#include "colour/ProfileManager.h"
+#include "colour/SystemProfile.h"
 #include "foundation/Path.h"
 #include "plugins/framework/UUPlugin.h"
 #include "plugins/framework/UUPluginMgr.h"
@@ -308,6 +310,113 @@ bool qvlDisplaySession::monitorFactoryReset(int value)
         myLog.print("Reading current Monitor LUTs after a factory reset...\n");
         mathematics->fMonitorPlugin->mGetLUT(&mathematics->fMonitorLUT);
     }
+    return true;
+}
+
+} // namespace orvane
+
+namespace orvane {
+
+std::int16_t readProfileCalibrationRecord(void* profile, calibrationRecord& record)
+{
+    const std::uint32_t signature = 0x7051564C; // 'pQVL'
+    std::uint16_t present = 0;
+    if (const int code = cmHasTag(profile, signature, &present); code != 0) return std::int16_t(code);
+    if (!present) return -1;
+    std::uint32_t size = 0;
+    if (const int code = cmReadTag(profile, signature, &size, nullptr); code != 0) return std::int16_t(code);
+    if (size == 0) return -1;
+    std::vector<std::uint8_t> bytes(size);
+    if (const int code = cmReadTag(profile, signature, &size, bytes.data()); code != 0) return std::int16_t(code);
+    return parseCalibrationTag(bytes.data(), size, &record);
+}
+
+std::string colorDirectoryPath() { return normalizeFolderPath(colorDirectory()); }
+
+std::string colorFolderFilePath(const std::string& name) { return joinPath(colorDirectoryPath(), name); }
+
+void qvlDisplaySession::refreshSystemProfilePath() { systemProfilePath = getDisplayProfilePath(displayId); }
+
+void qvlDisplaySession::followRecordPlugin(const std::string& recordPlugin, bool connect)
+{
+    logToFile("loadProfileTest.log", "------in pQVL tag, plugin name: %s \n", recordPlugin.c_str());
+    if (recordPlugin == monitorPluginUIName) {
+        profileTestLog("------Monitor profile has same plugin than selected: %s -no plugin change needed\n", recordPlugin);
+        return;
+    }
+    logToFile("loadProfileTest.log", "------Monitor profile has a different plugin than selected: %s -vs current: %s\n",
+              recordPlugin.c_str(), monitorPluginUIName.c_str());
+    logToFile("calibrator.log", "Monitor profile has a different plugin than selected: %s\n", recordPlugin.c_str());
+    switchMonitorPlugin(recordPlugin);
+    if (connect) connectMonitor(false, false);
+}
+
+bool qvlDisplaySession::loadCurrentSystemProfile()
+{
+    logToFile("loadProfileTest.log", "------in loadCurrentSystemProfile\n");
+    cmsHPROFILE profile = nullptr;
+    cmOpenDisplayProfile(displayId, &profile);
+    if (!profile) {
+        logToFile("loadProfileTest.log", "------cannot get the system profile ref\n");
+    } else {
+        calibrationRecord record{};
+        if (readProfileCalibrationRecord(profile, record) != 0) {
+            logToFile("loadProfileTest.log", "------cannot get the profile pQVL tag\n");
+        } else if (record.monitorPlugin[0] == '\0') {
+            logToFile("loadProfileTest.log", "------in pQVL tag, no plugin name specified\n");
+        } else {
+            if (engine) engine->record() = record;
+            followRecordPlugin(record.monitorPlugin, true);
+        }
+        cmCloseProfile(profile);
+    }
+    if (!engine) return false;
+    if (engine->refreshCurveEndpoints() != 0) return false;
+    refreshSystemProfilePath();
+    return true;
+}
+
+bool qvlDisplaySession::setSystemProfile(const std::string& path, bool checkPlugin)
+{
+    profileTestLog("------in setSystemProfile for: %s \n", path);
+    if (checkPlugin) {
+        cmsHPROFILE profile = nullptr;
+        // A profile that does not open is not installed either: saying so
+        // keeps callers from taking the display for profiled.
+        if (cmOpenProfileByPath(path.c_str(), &profile) != 0 || !profile) {
+            logToFile("loadProfileTest.log", "------cannot get the profile pQVL tag\n");
+            return false;
+        }
+        calibrationRecord record{};
+        if (readProfileCalibrationRecord(profile, record) != 0) {
+            logToFile("loadProfileTest.log", "------in pQVL tag, no plugin name specified\n");
+        } else if (record.monitorPlugin[0] == '\0') {
+            profileTestLog("------Monitor profile has same plugin than selected: %s -no plugin change needed\n", "");
+        } else {
+            const std::string name = record.monitorPlugin;
+            followRecordPlugin(name, name != "BenQ");
+        }
+        cmCloseProfile(profile);
+    }
+    if (!engine) return false;
+    ProfileManager& manager = profileManager();
+    const bool local = manager.useLocalProfileFolder;
+    const std::int16_t result = engine->setSystemProfileAndReload(path.c_str());
+    manager.useLocalProfileFolder = local;
+    return result == 0;
+}
+
+bool qvlDisplaySession::setSystemProfileAtEnd(const std::string& processName)
+{
+    myLog.printGreen("Are we setting the profile at the end of '%s' ?\n", processName.c_str());
+    if (processName == "Validation") return false;
+    ProfileManager& manager = profileManager();
+    if (manager.useLocalProfileFolder) return false;
+    if (displayNumber < 0 || displayNumber >= std::int32_t(std::size(manager.displayProfilePaths))) return false;
+    const std::string path = manager.displayProfilePaths[displayNumber];
+    if (path.empty()) return false;
+    myLog.printGreen("Yes, we are\n");
+    SetSystemProfile(getDisplayIndexFromID(displayId), path.c_str(), false);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "calibration/engine/CalibrationRecord.h"
 #include "calibration/engine/CalibratorRecords.h"
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
@@ -42,6 +43,13 @@ struct PatchPlacement {
     bool atTop = false;
 };
 
+/// The 'pQVL' calibration record of an open profile; 0 when read, -1 without
+/// the tag, else the failing call's code.
+std::int16_t readProfileCalibrationRecord(void* profile, calibrationRecord& record);
+/// The system colour folder with '/' separators and a trailing '/'.
+std::string colorDirectoryPath();
+std::string colorFolderFilePath(const std::string& name);
+
 /// Places a patch of `width` x `height` on `display` by a sensor position
 /// text ("up", "down_left", "x,y", ...); unknown texts centre it.
 PatchPlacement placePatchOn(const DisplayRect& display, const std::string& position, float width, float height);
@@ -68,6 +76,17 @@ public:
     void releaseMonitorPlugin();
     bool monitorFactoryReset(int value);
 
+    /// The display's system profile into the engine, switching to the plug-in
+    /// its calibration record names; true when the engine reloaded.
+    bool loadCurrentSystemProfile();
+    /// Installs the profile as the display's system profile; with
+    /// `checkPlugin`, first binds the plug-in its record names. A profile
+    /// that cannot be opened then installs nothing and answers false.
+    bool setSystemProfile(const std::string& path, bool checkPlugin);
+    void refreshSystemProfilePath();
+    /// Installs the profile a finished process left for this display.
+    bool setSystemProfileAtEnd(const std::string& processName);
+
     /// Keeps at most 511 characters.
     int setHistoryFolder(const std::string& folder);
     const std::string& historyFolder() const { return myHistoryFolder; }
@@ -93,6 +112,8 @@ private:
     void exchangeCallbacks();
     /// Logs and drops the appended message of an error the host sees by code only.
     void swallowLastError();
+    /// Binds the plug-in a profile's record names, unless it is bound.
+    void followRecordPlugin(const std::string& recordPlugin, bool connect);
 
     myLogger myLog;
     std::string myHistoryFolder;

@@ -1,11 +1,16 @@
-// Binding display sessions to the monitor plug-ins the client ships.
+// Display sessions with the monitor plug-ins the client ships: binding, connection and system profiles.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
+#include <lcms2.h>
+
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/DisplaySession.h"
+#include "colour/ProfileManager.h"
+#include "colour/SystemProfile.h"
+#include "foundation/Folders.h"
 #include "platform/FakeDisplays.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/MonitorCallbacks.h"
@@ -159,6 +164,101 @@ TEST_F(MonitorBindingTest, connectingHonoursTheProcessAndTheExistingConnection)
     EXPECT_TRUE(session.connectMonitor(true, false));
     EXPECT_TRUE(session.isMonitorPluginConnected("Other"));
     EXPECT_TRUE(session.monitorFactoryReset(1)) << "no engine: nothing to do";
+}
+
+/// An sRGB display profile whose calibration record names `plugin`.
+fs::path profileNaming(const fs::path& path, const std::string& plugin)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    std::string tag = std::string("pQVL") + std::string(4, '\0') + "version = 1\nmonitorPlugin = " + plugin + "\n";
+    tag.push_back('\0');
+    cmsWriteRawTag(profile, cmsTagSignature(0x7051564C), tag.data(), cmsUInt32Number(tag.size()));
+    fs::create_directories(path.parent_path());
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.string().c_str()));
+    cmsCloseProfile(profile);
+    return path;
+}
+
+std::string bytesOf(const fs::path& path) { return test::readFile(path); }
+
+class SystemProfileTest : public MonitorBindingTest {
+protected:
+    void SetUp() override
+    {
+        MonitorBindingTest::SetUp();
+        fs::remove_all(colorDirectory());
+        setViewerResourcesFolder((test::tempRoot() / "resources").string());
+    }
+    void TearDown() override
+    {
+        profileManager().useLocalProfileFolder = false;
+        for (auto& path : profileManager().displayProfilePaths) path.clear();
+        MonitorBindingTest::TearDown();
+    }
+};
+
+TEST_F(SystemProfileTest, theRecordsPlugInIsFollowed)
+{
+    ASSERT_TRUE(session.switchMonitorPlugin("LCD with brightness control"));
+    const fs::path same = profileNaming(test::freshDir("p") / "same.icc", "LCD with brightness control");
+    session.setSystemProfile(same.string(), true);
+    EXPECT_EQ(session.monitorPluginUIName, "LCD with brightness control");
+    EXPECT_NE(lastLine("loadProfileTest.log").find("has same plugin than selected: LCD with brightness control"),
+              std::string::npos);
+
+    const fs::path other = profileNaming(test::freshDir("p") / "other.icc", "Other");
+    session.setSystemProfile(other.string(), true);
+    EXPECT_EQ(session.monitorPluginUIName, "Other");
+    EXPECT_NE(test::readFile(fs::path(getLogFolder()) / "calibrator.log")
+                  .find("Monitor profile has a different plugin than selected: Other"),
+              std::string::npos);
+}
+
+TEST_F(SystemProfileTest, aProfileThatDoesNotOpenInstallsNothing)
+{
+    const std::string before = getDisplayProfilePath(0);
+    const fs::path broken = test::freshDir("broken") / "broken.icc";
+    test::writeFile(broken, "not a profile");
+    EXPECT_FALSE(session.setSystemProfile(broken.string(), true));
+    EXPECT_FALSE(session.setSystemProfile((test::tempRoot() / "missing.icc").string(), true));
+    EXPECT_EQ(getDisplayProfilePath(0), before);
+    EXPECT_TRUE(!fs::exists(colorDirectory()) || fs::is_empty(colorDirectory()));
+}
+
+TEST_F(SystemProfileTest, aFinishedProcessInstallsItsProfile)
+{
+    const fs::path made = profileNaming(test::freshDir("made") / "Calibrated.icc", "Other");
+    const std::string bytes = bytesOf(made);
+    profileManager().displayProfilePaths[0] = made.string();
+    const std::pair<const char*, bool> processes[] = {
+        {"Validation", false}, {"Calibration", true}, {"Primaries", true}, {"validation", true}};
+    for (const auto& [name, installs] : processes) EXPECT_EQ(session.setSystemProfileAtEnd(name), installs) << name;
+
+    const std::string installed = getDisplayProfilePath(0);
+    EXPECT_EQ(fs::path(installed).parent_path(), fs::path(colorDirectory()).parent_path());
+    EXPECT_EQ(bytesOf(installed), bytes);
+    auto* fake = dynamic_cast<platform::FakeDisplayBackend*>(&platform::displayBackend());
+    ASSERT_NE(fake, nullptr);
+    const auto property = fake->getRootProperty("_ICC_PROFILE");
+    ASSERT_TRUE(property);
+    const std::vector<std::uint8_t> published = property.value();
+    EXPECT_EQ(std::string(published.begin(), published.end()), bytes);
+
+    profileManager().useLocalProfileFolder = true;
+    EXPECT_FALSE(session.setSystemProfileAtEnd("Calibration"));
+    profileManager().useLocalProfileFolder = false;
+    profileManager().displayProfilePaths[0].clear();
+    EXPECT_FALSE(session.setSystemProfileAtEnd("Calibration"));
+}
+
+TEST(ColourFolder, filePathsAreNormalised)
+{
+    const std::string folder = colorDirectoryPath();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(folder.find('\\'), std::string::npos);
+    EXPECT_EQ(colorFolderFilePath("x.icc"), folder + "x.icc");
 }
 
 } // namespace
