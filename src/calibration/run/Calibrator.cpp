@@ -15,7 +15,6 @@ namespace orvane {
 namespace {
 
 constexpr std::size_t kTableRows = 256;
-constexpr std::int32_t kPatchUIExtra = 200;
 
 } // namespace
 
@@ -59,7 +58,8 @@ void deleteLogOlderThan(const std::string& fileName, int days)
     if (age >= (long long)days * 86400) fs::remove(path, error);
 }
 
-QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath) : myLog(detail::runLogger("qvlSDKCal"))
+QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std::shared_ptr<qvlViewerInstance> viewer)
+    : myLog(detail::runLogger("qvlSDKCal")), myViewer(std::move(viewer))
 {
     std::fprintf(stderr, "RESOURCES PATH=%s\n", resourcesPath.c_str());
     for (const char* name : {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log", "debug.log"})
@@ -84,6 +84,244 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath) : m
     myNoBackground = std::filesystem::exists(getProgramDataPath() + "NOBACKGROUND.txt", error);
 }
 
+const std::vector<qvlLutRow>& QVLCalibratorPrivate::takeLut(const qvlLutRecord& lut)
+{
+    myLutTable = lutToTable(lut);
+    return myLutTable;
+}
+
+// ---- the interface, in slot order ------------------------------------------
+
+std::string QVLCalibratorPrivate::buildNumber()
+{
+    return "221";
+}
+
+std::string QVLCalibratorPrivate::versionString()
+{
+    return "1.3.7 (1D221)";
+}
+
+void QVLCalibratorPrivate::setViewerInstance(std::shared_ptr<qvlViewerInstance>)
+{
+}
+
+void QVLCalibratorPrivate::setPatchUIFlag(bool on)
+{
+    mySensorUIOnPatch = on;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::displays(bool)
+{
+    return {};
+}
+
+std::vector<std::string> QVLCalibratorPrivate::benqDisplayNames(bool, std::vector<std::int32_t>*)
+{
+    return {};
+}
+
+std::int32_t QVLCalibratorPrivate::benqDisplayIndex(std::int32_t)
+{
+    return 0;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::displayPlugins()
+{
+    return {};
+}
+
+std::vector<std::string> QVLCalibratorPrivate::viewBoothNames()
+{
+    return {};
+}
+
+std::vector<std::string> QVLCalibratorPrivate::viewBoothLamps(const std::string&)
+{
+    return {};
+}
+
+std::vector<std::string> QVLCalibratorPrivate::sensorPlugins()
+{
+    return {};
+}
+
+std::vector<std::string> QVLCalibratorPrivate::illuminants()
+{
+    return {};
+}
+
+qvlDisplayEntry* QVLCalibratorPrivate::displayParameters()
+{
+    return nullptr;
+}
+
+qvlSensorParams* QVLCalibratorPrivate::sensorParameters()
+{
+    return nullptr;
+}
+
+qvlCalibrationParams* QVLCalibratorPrivate::calibrationParameters()
+{
+    return &myCalibrationParams;
+}
+
+qvlMeasurementProcess* QVLCalibratorPrivate::measurementProcess()
+{
+    return nullptr;
+}
+
+std::string QVLCalibratorPrivate::lastErrorOrWarning()
+{
+    return {};
+}
+
+qvlMeasurementStatus* QVLCalibratorPrivate::measurementStatus()
+{
+    return nullptr;
+}
+
+const qvlCalibrationReport* QVLCalibratorPrivate::calibrationReportData()
+{
+    return nullptr;
+}
+
+qvlSetupStatus* QVLCalibratorPrivate::setupStatus()
+{
+    return nullptr;
+}
+
+std::string QVLCalibratorPrivate::loadedProfileStatus()
+{
+    return {};
+}
+
+bool QVLCalibratorPrivate::setDisplayParameters(const std::string&)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::setCurrentDisplayByIndex(std::int32_t, bool)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::setCurrentDisplay(const std::string&)
+{
+    return false;
+}
+
+std::string QVLCalibratorPrivate::currentDisplayName()
+{
+    return {};
+}
+
+std::int32_t QVLCalibratorPrivate::currentDisplayIndex()
+{
+    return -1;
+}
+
+std::string QVLCalibratorPrivate::customProfileName()
+{
+    return {};
+}
+
+bool QVLCalibratorPrivate::setSensorParameters(const std::string&)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::setCalibrationParameters(const std::string&)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::setMeasurementProcess(std::int32_t, bool, std::int32_t)
+{
+    return false;
+}
+
+void QVLCalibratorPrivate::setProcessOption(bool)
+{
+}
+
+bool QVLCalibratorPrivate::isDisplayConnectionValidAsync()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::isSensorConnectionValid()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::isSensorCalibrationModeSelected()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::isSensorMeasurementModeSelected()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::setupMeasurementProcess()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::returnTrue36()
+{
+    return true;
+}
+
+bool QVLCalibratorPrivate::returnTrue37()
+{
+    return true;
+}
+
+void QVLCalibratorPrivate::setSDKAlertsUIEnabled(bool)
+{
+}
+
+void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool, bool, bool)
+{
+}
+
+bool QVLCalibratorPrivate::resetDisplayLUTs()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::reloadDisplayProfileNow(bool)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::reloadDisplayProfile(bool)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::reloadAllDisplayProfilesNow(bool)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::reloadAllDisplayProfiles(bool)
+{
+    return false;
+}
+
+void QVLCalibratorPrivate::resetCalibrationConnections()
+{
+}
+
+bool QVLCalibratorPrivate::matchingProfileExists()
+{
+    return false;
+}
+
 bool QVLCalibratorPrivate::enableUIOnPatch()
 {
     mySensorUIOnPatch = true;
@@ -91,10 +329,480 @@ bool QVLCalibratorPrivate::enableUIOnPatch()
     return true;
 }
 
-const std::vector<qvlLutRow>& QVLCalibratorPrivate::takeLut(const qvlLutRecord& lut)
+std::int32_t QVLCalibratorPrivate::calibrateSensor(bool, bool)
 {
-    myLutTable = lutToTable(lut);
-    return myLutTable;
+    return 0;
+}
+
+std::int32_t QVLCalibratorPrivate::connectSensor()
+{
+    return 0;
+}
+
+bool QVLCalibratorPrivate::autoDetectMonitor(std::string&)
+{
+    return false;
+}
+
+void QVLCalibratorPrivate::onDisplaysChanged()
+{
+}
+
+std::vector<qvlLutRow> QVLCalibratorPrivate::calibrationLutTable()
+{
+    return {};
+}
+
+std::vector<qvlLutRow> QVLCalibratorPrivate::monitorLutTable()
+{
+    return {};
+}
+
+std::vector<std::string> QVLCalibratorPrivate::gamutResultRows()
+{
+    return {};
+}
+
+std::string QVLCalibratorPrivate::calibrationReport()
+{
+    return {};
+}
+
+bool QVLCalibratorPrivate::isMultiBenQDisplays()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::hasSharedDisplayBaseName()
+{
+    return false;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::displayTitles()
+{
+    return {};
+}
+
+std::vector<DisplayRect> QVLCalibratorPrivate::getDisplayRect()
+{
+    return {};
+}
+
+void QVLCalibratorPrivate::setDefaultMonitorPluginName(const std::string& name)
+{
+    myDefaultMonitorPluginName = name;
+}
+
+bool QVLCalibratorPrivate::loadPluginsAndDisplays()
+{
+    return false;
+}
+
+std::int32_t QVLCalibratorPrivate::enumerateDisplays()
+{
+    return 0;
+}
+
+std::int32_t QVLCalibratorPrivate::enumerateMonitorPlugins()
+{
+    return 0;
+}
+
+std::int32_t QVLCalibratorPrivate::enumerateInstrumentPlugins()
+{
+    return 0;
+}
+
+std::int32_t QVLCalibratorPrivate::doSingleMeasurement(std::array<float, 3>&)
+{
+    return 0;
+}
+
+bool QVLCalibratorPrivate::isNativeMeasurementFirst()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::reselectSensorPlugin()
+{
+    return false;
+}
+
+float QVLCalibratorPrivate::measureAmbient()
+{
+    return 0;
+}
+
+std::int32_t QVLCalibratorPrivate::sensorCalibrateAmbient()
+{
+    return 0;
+}
+
+bool QVLCalibratorPrivate::onCheckCurrentMonitorConnection(bool)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::onCheckSensorConnection()
+{
+    return false;
+}
+
+void QVLCalibratorPrivate::setAutoContinue(bool)
+{
+}
+
+void QVLCalibratorPrivate::setRememberPatchRect(bool)
+{
+}
+
+void QVLCalibratorPrivate::setSilentSetup(bool)
+{
+}
+
+void QVLCalibratorPrivate::setCustomProfileName(const std::string&)
+{
+}
+
+void QVLCalibratorPrivate::setCustomValidationProfileName(const std::string&)
+{
+}
+
+bool QVLCalibratorPrivate::updateDisplayParams(const std::string&, bool)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::reloadDDCParams()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::resetDisplayParamsEntry(const std::string&)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::nextVirtualReading(std::array<float, 3>&)
+{
+    return false;
+}
+
+std::int32_t QVLCalibratorPrivate::patchHeight()
+{
+    return myPatchHeight;
+}
+
+std::int32_t QVLCalibratorPrivate::measurementRetries()
+{
+    return myMeasurementRetries;
+}
+
+void QVLCalibratorPrivate::setMeasurementRetries(std::int32_t)
+{
+}
+
+void QVLCalibratorPrivate::setRestoreProfileOnError(bool on)
+{
+    myRestoreProfileOnError = on;
+}
+
+bool QVLCalibratorPrivate::isPatchAlertsUIEnabled()
+{
+    return myPatchAlertsUI;
+}
+
+std::string QVLCalibratorPrivate::defaultProfileName()
+{
+    return {};
+}
+
+qvlDisplayEntry* QVLCalibratorPrivate::currentDisplayEntry()
+{
+    return nullptr;
+}
+
+void QVLCalibratorPrivate::markCurrentDisplay(std::int32_t)
+{
+}
+
+std::string QVLCalibratorPrivate::currentDisplaySystemProfileName(std::int32_t)
+{
+    return {};
+}
+
+bool QVLCalibratorPrivate::profileHasCalibrationRecord(const std::string&)
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::isValidSystemProfile()
+{
+    return false;
+}
+
+std::string QVLCalibratorPrivate::sensorParametersText()
+{
+    return {};
+}
+
+std::int32_t QVLCalibratorPrivate::runProcess()
+{
+    return 0;
+}
+
+void QVLCalibratorPrivate::clearSetupStep(bool)
+{
+}
+
+std::int32_t QVLCalibratorPrivate::runCalibration()
+{
+    return 0;
+}
+
+std::int32_t QVLCalibratorPrivate::runValidation()
+{
+    return 0;
+}
+
+std::int32_t QVLCalibratorPrivate::runPrimaries()
+{
+    return 0;
+}
+
+std::int32_t QVLCalibratorPrivate::callExtendedCalibrationCallback(std::int32_t first, std::int32_t second)
+{
+    return myExtendedCalibrationCallback ? myExtendedCalibrationCallback(first, second) : 0;
+}
+
+std::int32_t QVLCalibratorPrivate::callProgressCallback(float)
+{
+    return 0;
+}
+
+bool QVLCalibratorPrivate::checkPatchDisplayBrightness()
+{
+    return false;
+}
+
+void QVLCalibratorPrivate::setAlertCallback(qvlHostFunction, void*)
+{
+}
+
+void QVLCalibratorPrivate::setJSMeasurementProgressCallback(qvlHostFunction, void*)
+{
+}
+
+void QVLCalibratorPrivate::setMeasureNativeCompletedCallback(qvlHostFunction)
+{
+}
+
+void QVLCalibratorPrivate::setMeasurePrimariesCompletedCallback(qvlHostFunction)
+{
+}
+
+void QVLCalibratorPrivate::setMeasureGamutCompletedCallback(qvlHostFunction)
+{
+}
+
+void QVLCalibratorPrivate::setBlockDelayCallback(qvlHostFunction)
+{
+}
+
+void QVLCalibratorPrivate::setLegacyDisplayNameCallback(qvlHostFunction)
+{
+}
+
+void QVLCalibratorPrivate::setCalibrationStartCallback(qvlHostFunction)
+{
+}
+
+void QVLCalibratorPrivate::setCalibrationLutCallback(qvlHostFunction)
+{
+}
+
+void QVLCalibratorPrivate::setExtendedCalibrationCallback(qvlExtendedCalibrationCallback)
+{
+}
+
+void QVLCalibratorPrivate::setCheckMonitorBeforeRun(bool on)
+{
+    myCheckMonitorBeforeRun = on;
+}
+
+std::vector<qvlReading> QVLCalibratorPrivate::getMeasuredPrimaries()
+{
+    const auto& primaries = orvane::measurementStatus().measuredPrimaries;
+    return {primaries.begin(), primaries.end()};
+}
+
+void QVLCalibratorPrivate::setEngineCallback(qvlHostFunction)
+{
+}
+
+bool QVLCalibratorPrivate::isBackgroundEnabled()
+{
+    return !myNoBackground && myBackgroundOption && (myCalibrationBackgroundDefault || !myViewerCreated);
+}
+
+bool QVLCalibratorPrivate::returnTrue115()
+{
+    return true;
+}
+
+void QVLCalibratorPrivate::setTranslationSet(const std::string&)
+{
+}
+
+std::string QVLCalibratorPrivate::translate(const std::string&)
+{
+    return {};
+}
+
+void QVLCalibratorPrivate::setUseProfileNameText(bool on)
+{
+    myUseProfileNameText = on;
+}
+
+void QVLCalibratorPrivate::setHostOptionByte1(std::uint8_t)
+{
+}
+
+std::uint8_t QVLCalibratorPrivate::hostOptionByte1()
+{
+    return myHostOptionByte1;
+}
+
+void QVLCalibratorPrivate::setRgbLedCorrection(bool)
+{
+}
+
+void QVLCalibratorPrivate::setSpyderDisplayType(std::int32_t)
+{
+}
+
+bool QVLCalibratorPrivate::rgbLedCorrection()
+{
+    return myRgbLedCorrection;
+}
+
+std::int32_t QVLCalibratorPrivate::spyderDisplayType()
+{
+    return mySpyderDisplayType;
+}
+
+void QVLCalibratorPrivate::markRunFlag()
+{
+    myRunFlag = true;
+}
+
+void QVLCalibratorPrivate::setBoldFontAsNormal(bool)
+{
+}
+
+void QVLCalibratorPrivate::setUseTargetPrimaries(bool)
+{
+}
+
+void QVLCalibratorPrivate::setHostOptionByte3(std::uint8_t)
+{
+}
+
+void QVLCalibratorPrivate::setGamutTargetType4Validation(std::int32_t)
+{
+}
+
+std::shared_ptr<qvlViewerInstance> QVLCalibratorPrivate::viewerInstance()
+{
+    return myViewer;
+}
+
+void QVLCalibratorPrivate::setMonitorCallbacks(const qvlMonitorCallbacks& record)
+{
+    myMonitorCallbacks = record;
+}
+
+void QVLCalibratorPrivate::showColorPatch(bool, bool)
+{
+}
+
+void QVLCalibratorPrivate::setViewerCalibrationFlag(bool)
+{
+}
+
+void QVLCalibratorPrivate::setPatchOption(std::int32_t)
+{
+}
+
+void QVLCalibratorPrivate::refreshPatch(bool)
+{
+}
+
+std::string QVLCalibratorPrivate::spareText()
+{
+    return mySpareText;
+}
+
+std::string QVLCalibratorPrivate::translateText(const std::string&)
+{
+    return {};
+}
+
+void QVLCalibratorPrivate::noOpTwoArgs138(std::int32_t first, std::int32_t second)
+{
+    (void)first;
+    (void)second;
+}
+
+void QVLCalibratorPrivate::noOpTwoArgs139(std::int32_t first, std::int32_t second)
+{
+    (void)first;
+    (void)second;
+}
+
+void QVLCalibratorPrivate::noOpTwoArgs140(std::int32_t first, std::int32_t second)
+{
+    (void)first;
+    (void)second;
+}
+
+std::string QVLCalibratorPrivate::textFromChars(void* context, const char* text)
+{
+    (void)context;
+    return text ? text : "";
+}
+
+const char* QVLCalibratorPrivate::returnZeroStub142()
+{
+    return nullptr;
+}
+
+std::int32_t QVLCalibratorPrivate::returnZeroStub143()
+{
+    return 0;
+}
+
+void QVLCalibratorPrivate::calibrationProcessStatusCallback(std::int32_t status)
+{
+    (void)status;
+}
+
+std::int32_t QVLCalibratorPrivate::dialogHook(std::int32_t kind, std::int32_t level, const std::vector<std::string>& texts)
+{
+    (void)kind;
+    (void)level;
+    (void)texts;
+    return 0;
+}
+
+std::string QVLCalibratorPrivate::defaultOrNamedProfile()
+{
+    return {};
+}
+
+void QVLCalibratorPrivate::clearProfileNameText()
+{
+    myProfileNameText.clear();
 }
 
 } // namespace orvane

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "calibration/run/MeasurementStatus.h"
+#include "calibration/run/QVLCalibrator.h"
 #include "foundation/Logger.h"
+#include "plugins/monitors/MonitorCallbacks.h"
 
 namespace orvane {
 
@@ -21,35 +23,178 @@ struct qvlLutRecord {
     const std::uint16_t* data = nullptr;
 };
 
-/// One row of the calibrator's LUT tables: index, r, g, b (0 to 255).
-using qvlLutRow = std::array<std::int32_t, 4>;
-
 /// The LUT as 256 rows; values are scaled to 0-255 and clamped there.
 std::vector<qvlLutRow> lutToTable(const qvlLutRecord& lut);
 
 /// The calibrator object: its folders, patch geometry, run options and the
 /// status snapshot. One per program.
-class QVLCalibratorPrivate {
+/// The calibrator object: its folders, patch geometry, run options, records
+/// and the status snapshot. One per program. Operations whose work comes
+/// with later parts of the run answer their empty value.
+class QVLCalibratorPrivate : public QVLCalibrator {
 public:
-    explicit QVLCalibratorPrivate(const std::string& resourcesPath);
+    explicit QVLCalibratorPrivate(const std::string& resourcesPath,
+                                  std::shared_ptr<qvlViewerInstance> viewer = nullptr);
+
+    std::string buildNumber() override;
+    std::string versionString() override;
+    void setViewerInstance(std::shared_ptr<qvlViewerInstance> instance) override;
+    void setPatchUIFlag(bool on) override;
+    std::vector<std::string> displays(bool useDisplayNames) override;
+    std::vector<std::string> benqDisplayNames(bool useDisplayNames, std::vector<std::int32_t>* indices) override;
+    std::int32_t benqDisplayIndex(std::int32_t n) override;
+    std::vector<std::string> displayPlugins() override;
+    std::vector<std::string> viewBoothNames() override;
+    std::vector<std::string> viewBoothLamps(const std::string& boothName) override;
+    std::vector<std::string> sensorPlugins() override;
+    std::vector<std::string> illuminants() override;
+    qvlDisplayEntry* displayParameters() override;
+    qvlSensorParams* sensorParameters() override;
+    qvlCalibrationParams* calibrationParameters() override;
+    qvlMeasurementProcess* measurementProcess() override;
+    std::string lastErrorOrWarning() override;
+    qvlMeasurementStatus* measurementStatus() override;
+    const qvlCalibrationReport* calibrationReportData() override;
+    qvlSetupStatus* setupStatus() override;
+    std::string loadedProfileStatus() override;
+    bool setDisplayParameters(const std::string& text) override;
+    bool setCurrentDisplayByIndex(std::int32_t index, bool flag) override;
+    bool setCurrentDisplay(const std::string& name) override;
+    std::string currentDisplayName() override;
+    std::int32_t currentDisplayIndex() override;
+    std::string customProfileName() override;
+    bool setSensorParameters(const std::string& text) override;
+    bool setCalibrationParameters(const std::string& text) override;
+    bool setMeasurementProcess(std::int32_t kind, bool validateAfter, std::int32_t flag) override;
+    void setProcessOption(bool skipPrimaries) override;
+    bool isDisplayConnectionValidAsync() override;
+    bool isSensorConnectionValid() override;
+    bool isSensorCalibrationModeSelected() override;
+    bool isSensorMeasurementModeSelected() override;
+    bool setupMeasurementProcess() override;
+    bool returnTrue36() override;
+    bool returnTrue37() override;
+    void setSDKAlertsUIEnabled(bool on) override;
+    void setSDKColorPatchUIEnabled(bool alerts, bool controls, bool sensorImage) override;
+    bool resetDisplayLUTs() override;
+    bool reloadDisplayProfileNow(bool useMatching) override;
+    bool reloadDisplayProfile(bool useMatching) override;
+    bool reloadAllDisplayProfilesNow(bool useMatching) override;
+    bool reloadAllDisplayProfiles(bool useMatching) override;
+    void resetCalibrationConnections() override;
+    bool matchingProfileExists() override;
+    bool enableUIOnPatch() override;
+    std::int32_t calibrateSensor(bool ambient, bool check) override;
+    std::int32_t connectSensor() override;
+    bool autoDetectMonitor(std::string& result) override;
+    void onDisplaysChanged() override;
+    std::vector<qvlLutRow> calibrationLutTable() override;
+    std::vector<qvlLutRow> monitorLutTable() override;
+    std::vector<std::string> gamutResultRows() override;
+    std::string calibrationReport() override;
+    bool isMultiBenQDisplays() override;
+    bool hasSharedDisplayBaseName() override;
+    std::vector<std::string> displayTitles() override;
+    std::vector<DisplayRect> getDisplayRect() override;
+    void setDefaultMonitorPluginName(const std::string& name) override;
+    bool loadPluginsAndDisplays() override;
+    std::int32_t enumerateDisplays() override;
+    std::int32_t enumerateMonitorPlugins() override;
+    std::int32_t enumerateInstrumentPlugins() override;
+    std::int32_t doSingleMeasurement(std::array<float, 3>& xyz) override;
+    bool isNativeMeasurementFirst() override;
+    bool reselectSensorPlugin() override;
+    float measureAmbient() override;
+    std::int32_t sensorCalibrateAmbient() override;
+    bool onCheckCurrentMonitorConnection(bool connect) override;
+    bool onCheckSensorConnection() override;
+    void setAutoContinue(bool on) override;
+    void setRememberPatchRect(bool on) override;
+    void setSilentSetup(bool on) override;
+    void setCustomProfileName(const std::string& name) override;
+    void setCustomValidationProfileName(const std::string& name) override;
+    bool updateDisplayParams(const std::string& definition, bool remove) override;
+    bool reloadDDCParams() override;
+    bool resetDisplayParamsEntry(const std::string& definition) override;
+    bool nextVirtualReading(std::array<float, 3>& xyz) override;
+    std::int32_t patchHeight() override;
+    std::int32_t measurementRetries() override;
+    void setMeasurementRetries(std::int32_t count) override;
+    void setRestoreProfileOnError(bool on) override;
+    bool isPatchAlertsUIEnabled() override;
+    std::string defaultProfileName() override;
+    qvlDisplayEntry* currentDisplayEntry() override;
+    void markCurrentDisplay(std::int32_t index) override;
+    std::string currentDisplaySystemProfileName(std::int32_t index) override;
+    bool profileHasCalibrationRecord(const std::string& profilePath) override;
+    bool isValidSystemProfile() override;
+    std::string sensorParametersText() override;
+    std::int32_t runProcess() override;
+    void clearSetupStep(bool keep) override;
+    std::int32_t runCalibration() override;
+    std::int32_t runValidation() override;
+    std::int32_t runPrimaries() override;
+    std::int32_t callExtendedCalibrationCallback(std::int32_t first, std::int32_t second) override;
+    std::int32_t callProgressCallback(float value) override;
+    bool checkPatchDisplayBrightness() override;
+    void setAlertCallback(qvlHostFunction function, void* context) override;
+    void setJSMeasurementProgressCallback(qvlHostFunction function, void* context) override;
+    void setMeasureNativeCompletedCallback(qvlHostFunction function) override;
+    void setMeasurePrimariesCompletedCallback(qvlHostFunction function) override;
+    void setMeasureGamutCompletedCallback(qvlHostFunction function) override;
+    void setBlockDelayCallback(qvlHostFunction function) override;
+    void setLegacyDisplayNameCallback(qvlHostFunction function) override;
+    void setCalibrationStartCallback(qvlHostFunction function) override;
+    void setCalibrationLutCallback(qvlHostFunction function) override;
+    void setExtendedCalibrationCallback(qvlExtendedCalibrationCallback function) override;
+    void setCheckMonitorBeforeRun(bool on) override;
+    std::vector<qvlReading> getMeasuredPrimaries() override;
+    void setEngineCallback(qvlHostFunction function) override;
+    bool isBackgroundEnabled() override;
+    bool returnTrue115() override;
+    void setTranslationSet(const std::string& texts) override;
+    std::string translate(const std::string& text) override;
+    void setUseProfileNameText(bool on) override;
+    void setHostOptionByte1(std::uint8_t value) override;
+    std::uint8_t hostOptionByte1() override;
+    void setRgbLedCorrection(bool on) override;
+    void setSpyderDisplayType(std::int32_t type) override;
+    bool rgbLedCorrection() override;
+    std::int32_t spyderDisplayType() override;
+    void markRunFlag() override;
+    void setBoldFontAsNormal(bool on) override;
+    void setUseTargetPrimaries(bool on) override;
+    void setHostOptionByte3(std::uint8_t value) override;
+    void setGamutTargetType4Validation(std::int32_t type) override;
+    std::shared_ptr<qvlViewerInstance> viewerInstance() override;
+    void setMonitorCallbacks(const qvlMonitorCallbacks& record) override;
+    void showColorPatch(bool show, bool keep) override;
+    void setViewerCalibrationFlag(bool on) override;
+    void setPatchOption(std::int32_t option) override;
+    void refreshPatch(bool redraw) override;
+    std::string spareText() override;
+    std::string translateText(const std::string& text) override;
+    void noOpTwoArgs138(std::int32_t first, std::int32_t second) override;
+    void noOpTwoArgs139(std::int32_t first, std::int32_t second) override;
+    void noOpTwoArgs140(std::int32_t first, std::int32_t second) override;
+    std::string textFromChars(void* context, const char* text) override;
+    const char* returnZeroStub142() override;
+    std::int32_t returnZeroStub143() override;
+    void calibrationProcessStatusCallback(std::int32_t status) override;
+    std::int32_t dialogHook(std::int32_t kind, std::int32_t level, const std::vector<std::string>& texts) override;
+    std::string defaultOrNamedProfile() override;
+    void clearProfileNameText() override;
 
     const std::string& resourcesFolder() const { return myResourcesFolder; }
     const std::string& dataFolder() const { return myDataFolder; }
     const std::string& historyFolder() const { return myHistoryFolder; }
     const std::string& profilesFolder() const { return myProfilesFolder; }
+    const std::string& defaultMonitorPluginName() const { return myDefaultMonitorPluginName; }
     bool noBackgroundMarker() const { return myNoBackground; }
-
-    /// Sensor user interface on the patch: the patch becomes 200 wider than high.
-    bool enableUIOnPatch();
-    void setPatchUIFlag(bool on) { mySensorUIOnPatch = on; }
     bool sensorUIOnPatch() const { return mySensorUIOnPatch; }
-    std::int32_t patchHeight() const { return myPatchHeight; }
     std::int32_t patchWidth() const { return myPatchWidth; }
     void setPatchHeight(std::int32_t height) { myPatchHeight = height; }
-    std::int32_t measurementRetries() const { return myMeasurementRetries; }
-
-    std::string buildNumber() const { return "221"; }
-    std::string versionString() const { return "1.3.7 (1D221)"; }
+    const qvlMonitorCallbacks& monitorCallbacks() const { return myMonitorCallbacks; }
 
     const std::vector<qvlLutRow>& lutTable() const { return myLutTable; }
     /// Keeps the table of a LUT (the calibration or hardware LUT of a display).
@@ -58,13 +203,33 @@ public:
     qvlMeasurementStatus& statusSnapshot() { return myStatusSnapshot; }
 
 private:
+    static constexpr std::int32_t kPatchUIExtra = 200;
+
     myLogger myLog;
+    std::shared_ptr<qvlViewerInstance> myViewer;
     std::string myResourcesFolder;
     std::string myDataFolder;
     std::string myHistoryFolder;
     std::string myProfilesFolder;
+    std::string myDefaultMonitorPluginName;
+    std::string myProfileNameText;
+    std::string mySpareText;
+    qvlCalibrationParams myCalibrationParams;
+    qvlMonitorCallbacks myMonitorCallbacks = presetMonitorCallbacks();
+    qvlExtendedCalibrationCallback myExtendedCalibrationCallback = nullptr;
     bool myNoBackground = false;
+    bool myBackgroundOption = true;
+    bool myCalibrationBackgroundDefault = true;
+    bool myViewerCreated = false;
     bool mySensorUIOnPatch = true;
+    bool myPatchAlertsUI = true;
+    bool myRestoreProfileOnError = false;
+    bool myCheckMonitorBeforeRun = true;
+    bool myUseProfileNameText = false;
+    bool myRgbLedCorrection = true;
+    bool myRunFlag = false;
+    std::uint8_t myHostOptionByte1 = 0;
+    std::int32_t mySpyderDisplayType = 0;
     std::int32_t myPatchHeight = 400;
     std::int32_t myPatchWidth = 600;
     std::int32_t myMeasurementRetries = 3;

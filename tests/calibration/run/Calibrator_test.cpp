@@ -8,6 +8,7 @@
 
 #include "calibration/engine/EngineClock.h"
 #include "calibration/run/DisplayParams.h"
+#include "plugins/monitors/MonitorCallbacks.h"
 #include "foundation/Logger.h"
 #include "support/TempRoot.h"
 
@@ -111,6 +112,57 @@ TEST_F(CalibratorTest, thePatchMakesRoomForTheSensorInterface)
     calibrator.enableUIOnPatch();
     EXPECT_EQ(calibrator.patchWidth(), 700);
     EXPECT_TRUE(calibrator.sensorUIOnPatch());
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(CalibratorTest, theInterfaceAnswersBuiltSlotsAndEmptyValuesElsewhere)
+{
+    QVLCalibratorPrivate object("");
+    QVLCalibrator& calibrator = object;
+    EXPECT_EQ(calibrator.buildNumber(), "221");
+    EXPECT_EQ(calibrator.versionString(), "1.3.7 (1D221)");
+    EXPECT_TRUE(calibrator.returnTrue36());
+    EXPECT_TRUE(calibrator.returnTrue115());
+    EXPECT_EQ(calibrator.patchHeight(), 400);
+    EXPECT_EQ(calibrator.measurementRetries(), 3);
+    EXPECT_TRUE(calibrator.isPatchAlertsUIEnabled());
+    EXPECT_TRUE(calibrator.rgbLedCorrection());
+    EXPECT_EQ(calibrator.calibrationParameters(), calibrator.calibrationParameters());
+    EXPECT_NE(calibrator.calibrationParameters(), nullptr);
+    EXPECT_EQ(calibrator.textFromChars(nullptr, "abc"), "abc");
+    EXPECT_EQ(calibrator.textFromChars(nullptr, nullptr), "");
+    EXPECT_EQ(calibrator.dialogHook(1, 2, {"a"}), 0);
+    EXPECT_EQ(calibrator.spareText(), "");
+    EXPECT_TRUE(calibrator.isBackgroundEnabled());
+
+    calibrator.setDefaultMonitorPluginName("Other");
+    EXPECT_EQ(object.defaultMonitorPluginName(), "Other");
+    EXPECT_EQ(calibrator.callExtendedCalibrationCallback(1, 2), 0) << "no callback set";
+
+    qvlMonitorCallbacks record = presetMonitorCallbacks();
+    record.value120 = 77;
+    calibrator.setMonitorCallbacks(record);
+    EXPECT_EQ(object.monitorCallbacks().value120, 77);
+    EXPECT_EQ(QVLCalibratorPrivate("").monitorCallbacks().value124, 0.5f) << "the preset until a plug-in gives one";
+
+    measurementStatus().measuredPrimaries[2] = {255, 1, 2, 3};
+    const auto primaries = calibrator.getMeasuredPrimaries();
+    ASSERT_EQ(primaries.size(), 4u);
+    EXPECT_EQ(primaries[2][3], 3.0f);
+
+    // Slots whose work comes later answer their empty values.
+    EXPECT_TRUE(calibrator.displays(true).empty());
+    EXPECT_EQ(calibrator.currentDisplayIndex(), -1);
+    EXPECT_EQ(calibrator.currentDisplayEntry(), nullptr);
+    EXPECT_FALSE(calibrator.runCalibration());
+    EXPECT_FALSE(calibrator.setupMeasurementProcess());
+    EXPECT_EQ(calibrator.calibrationReport(), "");
+    EXPECT_EQ(calibrator.returnZeroStub142(), nullptr);
 }
 
 } // namespace
