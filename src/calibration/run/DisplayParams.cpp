@@ -17,6 +17,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Logger.h"
 #include "foundation/XmlDoc.h"
+#include "plugins/monitors/DDCParams.h"
 
 namespace orvane {
 namespace {
@@ -810,6 +811,23 @@ void installDisplayParamsDatabase()
         return &kept;
     });
     setDisplayParamsBoothNames([](const std::string& name) { return boothShortCode(name); });
+    // The makers' plug-ins ask by model name alone.
+    setDDCParamsLookup([](const std::string& name) -> std::optional<DDCParamsEntry> {
+        const auto entry = findQuickDDCParamsMatch(name, 0, 0);
+        if (!entry) return std::nullopt;
+        DDCParamsEntry ddc;
+        ddc.name = entry->filterPattern;
+        ddc.gainsInMonitor = entry->gains ? 1 : 0;
+        ddc.luminanceLutInMonitor = entry->lumLut ? 1 : 0;
+        ddc.rgbLutsInMonitor = entry->rgbLut ? 1 : 0;
+        ddc.delay = entry->ddcDelay;
+        ddc.delayBetweenBlocks = entry->ddcDelayBetweenBlocks;
+        ddc.brightnessMax = entry->brightnessMax;
+        ddc.gainStart = entry->gainStart;
+        ddc.gainEnd = entry->gainEnd;
+        ddc.colourMode = entry->calibrationMode;
+        return ddc;
+    });
     setBoothTargetSource([] {
         std::lock_guard hold(db().lock);
         return BoothTarget{db().boothName, db().lampName, false};

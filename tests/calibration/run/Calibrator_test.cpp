@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "calibration/engine/CalibrationRecord.h"
 #include "calibration/engine/EngineClock.h"
 #include "calibration/run/DisplayParams.h"
 #include "plugins/monitors/MonitorCallbacks.h"
+#include "colour/CalibrationStatus.h"
 #include "foundation/Logger.h"
+#include "plugins/monitors/DDCParams.h"
 #include "support/TempRoot.h"
 
 namespace orvane {
@@ -47,6 +50,12 @@ protected:
     void TearDown() override
     {
         setEngineClock(nullptr);
+        // The constructor plugged the database in.
+        setDisplayParamsLookup({});
+        setDisplayNameRecognizer({});
+        setDisplayParamsBoothNames({});
+        setDDCParamsLookup({});
+        setBoothTargetSource({});
         resetDisplayParams();
         setCalibratorResourcesPath("");
     }
@@ -76,8 +85,6 @@ TEST_F(CalibratorTest, theResourcesFolderGivesTheDatabaseAndProfiles)
     EXPECT_EQ(calibrator.profilesFolder(), folder.string() + "/Support/Profiles");
     EXPECT_TRUE(findQuickDDCParamsMatch("KNOWN", 0, 0));
     EXPECT_EQ(lookupDisplayParams("KNOWN", DisplayRect{})->filter, "KNOWN");
-    setDisplayParamsLookup({});
-    setDisplayNameRecognizer({});
 }
 
 struct FixedClock final : EngineClock {

@@ -7,6 +7,7 @@
 #include "calibration/engine/CalibrationRecord.h"
 #include "colour/CalibrationStatus.h"
 #include "foundation/Logger.h"
+#include "plugins/monitors/DDCParams.h"
 #include "support/DebugCapture.h"
 #include "support/TempRoot.h"
 
@@ -253,6 +254,10 @@ TEST_F(DisplayParamsTest, theCurrentBoothLampReachesCachedEntriesAndTheRecords)
     setCurrentBooth("Lumisk", "D93");
     EXPECT_EQ(findQuickDDCParamsMatch("BOOTHY", 0, 0)->lampX, 0);
     EXPECT_EQ(displayParamsBoothNames("Florescent Lighting"), "JCC");
+    ASSERT_TRUE(findQuickDDCParamsMatch(std::string("BOOTHY")));
+    EXPECT_EQ(findQuickDDCParamsMatch(std::string("BOOTHY"))->name, "BOOTHY");
+    EXPECT_EQ(findQuickDDCParamsMatch(std::string("BOOTHY"))->delay, -1);
+    EXPECT_FALSE(findQuickDDCParamsMatch(std::string("Default")));
 
     setBoothTargetFlag(true);
     EXPECT_TRUE(boothTargetFlag());
@@ -261,6 +266,7 @@ TEST_F(DisplayParamsTest, theCurrentBoothLampReachesCachedEntriesAndTheRecords)
     setDisplayParamsBoothNames({});
     setDisplayParamsLookup({});
     setDisplayNameRecognizer({});
+    setDDCParamsLookup({});
 }
 
 TEST(DisplayNames, sanitisingAndNumbering)
