@@ -252,6 +252,25 @@ TEST_F(SystemProfileTest, aFinishedProcessInstallsItsProfile)
     EXPECT_FALSE(session.setSystemProfileAtEnd("Calibration"));
 }
 
+TEST(SystemProfileX11, aFinishedCalibrationIsPublishedOnTheScreen)
+{
+    platform::setDisplayBackend(nullptr);
+    getDisplayList().refresh(true);
+    const fs::path made = profileNaming(test::freshDir("x11") / "Session.icc", "Other");
+    profileManager().displayProfilePaths[0] = made.string();
+    qvlDisplaySession session(0);
+    EXPECT_TRUE(session.setSystemProfileAtEnd("Calibration"));
+    profileManager().displayProfilePaths[0].clear();
+
+    const std::string installed = getDisplayProfilePath(0);
+    EXPECT_EQ(bytesOf(installed), bytesOf(made));
+    auto& backend = platform::displayBackend();
+    const auto published = backend.getRootProperty("_ICC_PROFILE");
+    ASSERT_TRUE(published);
+    EXPECT_EQ(std::string(published.value().begin(), published.value().end()), bytesOf(made));
+    ASSERT_TRUE(backend.setRootProperty("_ICC_PROFILE", {}));
+}
+
 TEST(ColourFolder, filePathsAreNormalised)
 {
     const std::string folder = colorDirectoryPath();
