@@ -13,6 +13,7 @@
 #include "calibration/engine/CalibrationRecord.h"
 #include "colour/CalibrationStatus.h"
 #include "colour/DisplayDevices.h"
+#include "devices/booths/BoothRun.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Logger.h"
@@ -38,7 +39,6 @@ struct CacheElement {
 
 struct Database {
     std::recursive_mutex lock;
-    std::string resourcesPath;
     std::vector<displayParamsNode> root;
     std::vector<viewboothRecord> booths;
     std::string boothName;
@@ -358,8 +358,9 @@ std::optional<displayParamsEntry> searchLocked(Database& d, const std::string& n
                                                bool exact)
 {
     if (d.root.empty()) {
-        if (d.resourcesPath.empty()) std::fprintf(stderr, "EMPTY RESOURCES PATH\n");
-        const std::string path = d.resourcesPath + "/Support/DisplayParams.xml";
+        const std::string resources = calibratorResourcesPath();
+        if (resources.empty()) std::fprintf(stderr, "EMPTY RESOURCES PATH\n");
+        const std::string path = resources + "/Support/DisplayParams.xml";
         ddcLog().print("parsing %s\n", path.c_str());
         readAtLocked(d, path);
     }
@@ -536,18 +537,6 @@ const std::string* displayParamsNode::attribute(const std::string& name) const
     for (const auto& [key, value] : attributes)
         if (key == name) return &value;
     return nullptr;
-}
-
-void setCalibratorResourcesPath(const std::string& folder)
-{
-    std::lock_guard hold(db().lock);
-    db().resourcesPath = folder;
-}
-
-std::string calibratorResourcesPath()
-{
-    std::lock_guard hold(db().lock);
-    return db().resourcesPath;
 }
 
 bool readDisplayParamsAt(const std::string& path)
@@ -827,6 +816,9 @@ void installDisplayParamsDatabase()
         ddc.gainEnd = entry->gainEnd;
         ddc.colourMode = entry->calibrationMode;
         return ddc;
+    });
+    setCurrentViewBoothHook([](const std::string& booth, const std::optional<std::string>& lamp) {
+        setCurrentBooth(booth.c_str(), lamp ? lamp->c_str() : nullptr);
     });
     setBoothTargetSource([] {
         std::lock_guard hold(db().lock);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "colour/DisplayList.h"
+#include "devices/booths/BoothRun.h"
 
 namespace orvane {
 
@@ -32,14 +33,11 @@ struct viewboothRecord {
     std::vector<displayParamsLamp> lamps;
 };
 
-// The database is process-wide. One lock guards the tree, the booth list, the
-// current booth and the match cache; every lookup answers a copy, so callers
-// on any thread may look up while another resets or reloads.
-
-/// The calibrator's resources folder, whose Support folder holds
-/// DisplayParams.xml.
-void setCalibratorResourcesPath(const std::string& folder);
-std::string calibratorResourcesPath();
+// The database is process-wide, read from the Support folder of the
+// calibrator's resources folder (calibratorResourcesPath). One lock guards
+// the tree, the booth list, the current booth and the match cache; every
+// lookup answers a copy, so callers on any thread may look up while another
+// resets or reloads.
 
 /// Loads the database from `path` unless it is loaded; a path naming
 /// DDCParams.txt reads DisplayParams.xml beside it.
@@ -97,7 +95,8 @@ std::optional<displayParamsEntry> recognizeDisplayName(int index, std::string& o
 std::uint64_t displayParamsSearchPasses();
 
 /// Plugs the database into the colour layer's display lookups, the booth
-/// short names and the calibration records' booth.
+/// short names, the makers' plug-ins, the viewing booths' current booth and
+/// the calibration records' booth.
 void installDisplayParamsDatabase();
 
 } // namespace orvane

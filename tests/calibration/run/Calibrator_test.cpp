@@ -56,6 +56,7 @@ protected:
         setDisplayParamsBoothNames({});
         setDDCParamsLookup({});
         setBoothTargetSource({});
+        setCurrentViewBoothHook({});
         resetDisplayParams();
         setCalibratorResourcesPath("");
     }

@@ -253,6 +253,11 @@ TEST_F(DisplayParamsTest, theCurrentBoothLampReachesCachedEntriesAndTheRecords)
     EXPECT_EQ(findQuickDDCParamsMatch("BOOTHY", 0, 0)->lampX, std::int32_t(0.31271f * 10000.0f));
     setCurrentBooth("Lumisk", "D93");
     EXPECT_EQ(findQuickDDCParamsMatch("BOOTHY", 0, 0)->lampX, 0);
+    // The booth factory names the booth model and no lamp.
+    setCurrentViewBooth("Lumisk", std::nullopt);
+    EXPECT_EQ(currentBoothName(), "Lumisk");
+    EXPECT_EQ(currentBoothLampName(), "");
+    EXPECT_EQ(findQuickDDCParamsMatch("BOOTHY", 0, 0)->lampX, std::int32_t(0.31271f * 10000.0f));
     EXPECT_EQ(displayParamsBoothNames("Florescent Lighting"), "JCC");
     ASSERT_TRUE(findQuickDDCParamsMatch(std::string("BOOTHY")));
     EXPECT_EQ(findQuickDDCParamsMatch(std::string("BOOTHY"))->name, "BOOTHY");
@@ -267,6 +272,7 @@ TEST_F(DisplayParamsTest, theCurrentBoothLampReachesCachedEntriesAndTheRecords)
     setDisplayParamsLookup({});
     setDisplayNameRecognizer({});
     setDDCParamsLookup({});
+    setCurrentViewBoothHook({});
 }
 
 TEST(DisplayNames, sanitisingAndNumbering)
