@@ -10,6 +10,7 @@
 #include "calibration/engine/EngineClock.h"
 #include "calibration/run/DisplayParams.h"
 #include "foundation/Folders.h"
+#include "plugins/monitors/CalibrationRunState.h"
 
 namespace orvane {
 namespace {
@@ -82,7 +83,13 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
     logToFile("calibrator.log", "History folder: %s\n", myHistoryFolder.c_str());
     std::error_code error;
     myNoBackground = std::filesystem::exists(getProgramDataPath() + "NOBACKGROUND.txt", error);
+    // The makers' plug-ins ask which target and process the run is in.
+    setCalibrationRunAccessor([this] {
+        return CalibrationRunView{myCalibrationParams.primariesText(), myProcess.kind()};
+    });
 }
+
+QVLCalibratorPrivate::~QVLCalibratorPrivate() { setCalibrationRunAccessor({}); }
 
 const std::vector<qvlLutRow>& QVLCalibratorPrivate::takeLut(const qvlLutRecord& lut)
 {

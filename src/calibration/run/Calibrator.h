@@ -35,6 +35,10 @@ class QVLCalibratorPrivate : public QVLCalibrator {
 public:
     explicit QVLCalibratorPrivate(const std::string& resourcesPath,
                                   std::shared_ptr<qvlViewerInstance> viewer = nullptr);
+    /// Takes back what the construction installed for the plug-ins.
+    ~QVLCalibratorPrivate() override;
+    QVLCalibratorPrivate(const QVLCalibratorPrivate&) = delete;
+    QVLCalibratorPrivate& operator=(const QVLCalibratorPrivate&) = delete;
 
     std::string buildNumber() override;
     std::string versionString() override;
@@ -201,6 +205,8 @@ public:
     const std::vector<qvlLutRow>& takeLut(const qvlLutRecord& lut);
 
     qvlMeasurementStatus& statusSnapshot() { return myStatusSnapshot; }
+    /// The process record the page sets up (interface operation 29 fills it).
+    qvlMeasurementProcess& processRecord() { return myProcess; }
 
 private:
     static constexpr std::int32_t kPatchUIExtra = 200;
@@ -215,6 +221,7 @@ private:
     std::string myProfileNameText;
     std::string mySpareText;
     qvlCalibrationParams myCalibrationParams;
+    qvlMeasurementProcess myProcess;
     qvlMonitorCallbacks myMonitorCallbacks = presetMonitorCallbacks();
     qvlExtendedCalibrationCallback myExtendedCalibrationCallback = nullptr;
     bool myNoBackground = false;

@@ -12,6 +12,7 @@
 #include "plugins/monitors/MonitorCallbacks.h"
 #include "colour/CalibrationStatus.h"
 #include "foundation/Logger.h"
+#include "plugins/monitors/CalibrationRunState.h"
 #include "plugins/monitors/DDCParams.h"
 #include "support/TempRoot.h"
 
@@ -120,6 +121,20 @@ TEST_F(CalibratorTest, thePatchMakesRoomForTheSensorInterface)
     calibrator.enableUIOnPatch();
     EXPECT_EQ(calibrator.patchWidth(), 700);
     EXPECT_TRUE(calibrator.sensorUIOnPatch());
+}
+
+TEST_F(CalibratorTest, thePlugInsSeeTheRunsTargetAndProcess)
+{
+    {
+        QVLCalibratorPrivate calibrator("");
+        calibrator.calibrationParameters()->rgbPrimaries = "Panel Native";
+        calibrator.processRecord().setProcess(6, false, false);
+        const CalibrationRunView view = currentCalibrationRun();
+        EXPECT_EQ(view.targetName, "Panel Native");
+        EXPECT_EQ(view.processKind, 6);
+    }
+    EXPECT_EQ(currentCalibrationRun().processKind, 0) << "gone with the calibrator";
+    EXPECT_EQ(currentCalibrationRun().targetName, "");
 }
 
 } // namespace
