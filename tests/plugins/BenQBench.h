@@ -42,7 +42,7 @@ inline SimBenQDeviceSettings benqDevice(const std::string& name, const std::stri
     return d;
 }
 
-class FakeCalibratorObject : public QVLCalibrator {
+class FakeCalibratorObject : public QVLCalibratorEntry {
 public:
     void setDefaultMonitorPluginName(const std::string&) override {}
     bool initialize() override { return true; }

@@ -160,7 +160,7 @@ public:
     }
 
 private:
-    struct Stand : QVLCalibrator {
+    struct Stand : QVLCalibratorEntry {
         void setDefaultMonitorPluginName(const std::string&) override {}
         bool initialize() override { return true; }
     };

@@ -50,7 +50,7 @@ void putXyY(qvlHostRecord& record, const float xyz[3])
 struct CalibratorSlot {
     std::mutex lock;
     CalibratorCreator creator;
-    std::unique_ptr<QVLCalibrator> calibrator;
+    std::unique_ptr<QVLCalibratorEntry> calibrator;
 };
 CalibratorSlot& calibratorSlot()
 {
@@ -398,7 +398,7 @@ bool QVLCreateCalibrator(std::shared_ptr<qvlViewerInstance> instance, const std:
         creator = calibratorSlot().creator;
     }
     if (!creator) return false;
-    std::unique_ptr<QVLCalibrator> made = creator(instance, path);
+    std::unique_ptr<QVLCalibratorEntry> made = creator(instance, path);
     instance.reset();
     if (!made) return false;
     made->setDefaultMonitorPluginName(second);
@@ -410,7 +410,7 @@ bool QVLCreateCalibrator(std::shared_ptr<qvlViewerInstance> instance, const std:
 
 void QVLDestroyCalibrator()
 {
-    std::unique_ptr<QVLCalibrator> gone;
+    std::unique_ptr<QVLCalibratorEntry> gone;
     {
         std::lock_guard hold(calibratorSlot().lock);
         gone = std::move(calibratorSlot().calibrator);

@@ -158,16 +158,16 @@ struct qvlEngineOpenRequest {
 };
 
 /// The calibrator object of the calibration run, as its entry points see it.
-class QVLCalibrator {
+class QVLCalibratorEntry {
 public:
-    virtual ~QVLCalibrator() = default;
+    virtual ~QVLCalibratorEntry() = default;
     /// Its slot 60: the default monitor plug-in's name.
     virtual void setDefaultMonitorPluginName(const std::string& name) = 0;
     /// Finds plug-ins, sensors and displays; the create call's answer.
     virtual bool initialize() = 0;
 };
 using CalibratorCreator =
-    std::function<std::unique_ptr<QVLCalibrator>(const std::shared_ptr<qvlViewerInstance>& instance, const std::string& path)>;
+    std::function<std::unique_ptr<QVLCalibratorEntry>(const std::shared_ptr<qvlViewerInstance>& instance, const std::string& path)>;
 /// Installed by the calibration run; none makes QVLCreateCalibrator create nothing.
 void setCalibratorCreator(CalibratorCreator creator);
 bool calibratorExists();

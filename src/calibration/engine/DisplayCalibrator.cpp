@@ -104,6 +104,12 @@ Display_Calibrator::~Display_Calibrator()
     if (myOpenProfile) cmCloseProfile(myOpenProfile);
 }
 
+void Display_Calibrator::adoptOpenProfile(cmsHPROFILE profile)
+{
+    if (myOpenProfile && myOpenProfile != profile) cmCloseProfile(myOpenProfile);
+    myOpenProfile = profile;
+}
+
 std::int16_t Display_Calibrator::openWithDisplay(std::int32_t, std::int32_t, const char* copyright,
                                                  const char* displayControlPath, void*, std::uint8_t* videoLutReadable)
 {

@@ -229,6 +229,10 @@ public:
     /// profile or for its gamut-check profile.
     std::int32_t profileFlagWord(bool gamutCheck) const;
     void* hostContext() { return &mySettings; }
+    /// The profile the engine reads a display's settings from; it owns it.
+    cmsHPROFILE openProfile() const { return myOpenProfile; }
+    /// Takes the profile over, closing the one it held.
+    void adoptOpenProfile(cmsHPROFILE profile);
     calEngine* engine() { return myEngine.get(); }
     DisplaySettingsBlock& settings() { return mySettings; }
     calibrationRecord& record() { return mySettings.record; }

@@ -8,8 +8,11 @@
 
 #include "calibration/run/detail/RunLogger.h"
 #include "calibration/engine/EngineClock.h"
+#include "calibration/run/CalibrationTask.h"
 #include "calibration/run/DisplayParams.h"
 #include "foundation/Folders.h"
+#include "devices/instruments/SpecialSensors.h"
+#include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/CalibrationRunState.h"
 
 namespace orvane {
@@ -83,13 +86,25 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
     logToFile("calibrator.log", "History folder: %s\n", myHistoryFolder.c_str());
     std::error_code error;
     myNoBackground = std::filesystem::exists(getProgramDataPath() + "NOBACKGROUND.txt", error);
+    myHost.sensorLock = &mySensorLock;
+    myHost.process = &myProcess;
+    myHost.translate = [this](const std::string& text) { return translateText(text); };
+    myHost.destinationProfilePath = [this] { return myDestinationProfilePath; };
+    myHost.setMonitorCallbacks = [this](const qvlMonitorCallbacks& record) { setMonitorCallbacks(record); };
+    // The manual sensor waits here for the reading the user enters.
+    setManualMeasurementHost({[this] { (void)waitForManualMeasurement(); }, [this] { setManualReadingArrived(); }});
     // The makers' plug-ins ask which target and process the run is in.
     setCalibrationRunAccessor([this] {
         return CalibrationRunView{myCalibrationParams.primariesText(), myProcess.kind()};
     });
 }
 
-QVLCalibratorPrivate::~QVLCalibratorPrivate() { setCalibrationRunAccessor({}); }
+QVLCalibratorPrivate::~QVLCalibratorPrivate()
+{
+    shutdown();
+    setManualMeasurementHost({});
+    setCalibrationRunAccessor({});
+}
 
 const std::vector<qvlLutRow>& QVLCalibratorPrivate::takeLut(const qvlLutRecord& lut)
 {
@@ -118,54 +133,9 @@ void QVLCalibratorPrivate::setPatchUIFlag(bool on)
     mySensorUIOnPatch = on;
 }
 
-std::vector<std::string> QVLCalibratorPrivate::displays(bool)
-{
-    return {};
-}
-
-std::vector<std::string> QVLCalibratorPrivate::benqDisplayNames(bool, std::vector<std::int32_t>*)
-{
-    return {};
-}
-
-std::int32_t QVLCalibratorPrivate::benqDisplayIndex(std::int32_t)
-{
-    return 0;
-}
-
-std::vector<std::string> QVLCalibratorPrivate::displayPlugins()
-{
-    return {};
-}
-
-std::vector<std::string> QVLCalibratorPrivate::viewBoothNames()
-{
-    return {};
-}
-
 std::vector<std::string> QVLCalibratorPrivate::viewBoothLamps(const std::string&)
 {
     return {};
-}
-
-std::vector<std::string> QVLCalibratorPrivate::sensorPlugins()
-{
-    return {};
-}
-
-std::vector<std::string> QVLCalibratorPrivate::illuminants()
-{
-    return {};
-}
-
-qvlDisplayEntry* QVLCalibratorPrivate::displayParameters()
-{
-    return nullptr;
-}
-
-qvlSensorParams* QVLCalibratorPrivate::sensorParameters()
-{
-    return nullptr;
 }
 
 qvlCalibrationParams* QVLCalibratorPrivate::calibrationParameters()
@@ -173,9 +143,14 @@ qvlCalibrationParams* QVLCalibratorPrivate::calibrationParameters()
     return &myCalibrationParams;
 }
 
+qvlSensorParams* QVLCalibratorPrivate::sensorParameters()
+{
+    return &mySensorParams;
+}
+
 qvlMeasurementProcess* QVLCalibratorPrivate::measurementProcess()
 {
-    return nullptr;
+    return &myProcess;
 }
 
 std::string QVLCalibratorPrivate::lastErrorOrWarning()
@@ -195,7 +170,7 @@ const qvlCalibrationReport* QVLCalibratorPrivate::calibrationReportData()
 
 qvlSetupStatus* QVLCalibratorPrivate::setupStatus()
 {
-    return nullptr;
+    return &mySetupStatus;
 }
 
 std::string QVLCalibratorPrivate::loadedProfileStatus()
@@ -208,24 +183,9 @@ bool QVLCalibratorPrivate::setDisplayParameters(const std::string&)
     return false;
 }
 
-bool QVLCalibratorPrivate::setCurrentDisplayByIndex(std::int32_t, bool)
-{
-    return false;
-}
-
 bool QVLCalibratorPrivate::setCurrentDisplay(const std::string&)
 {
     return false;
-}
-
-std::string QVLCalibratorPrivate::currentDisplayName()
-{
-    return {};
-}
-
-std::int32_t QVLCalibratorPrivate::currentDisplayIndex()
-{
-    return -1;
 }
 
 std::string QVLCalibratorPrivate::customProfileName()
@@ -272,11 +232,6 @@ bool QVLCalibratorPrivate::isSensorMeasurementModeSelected()
     return false;
 }
 
-bool QVLCalibratorPrivate::setupMeasurementProcess()
-{
-    return false;
-}
-
 bool QVLCalibratorPrivate::returnTrue36()
 {
     return true;
@@ -291,8 +246,10 @@ void QVLCalibratorPrivate::setSDKAlertsUIEnabled(bool)
 {
 }
 
-void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool, bool, bool)
+void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool alerts, bool, bool sensorImage)
 {
+    myPatchAlertsUI = alerts;
+    mySensorImageOnPatch = sensorImage;
 }
 
 bool QVLCalibratorPrivate::resetDisplayLUTs()
@@ -351,10 +308,6 @@ bool QVLCalibratorPrivate::autoDetectMonitor(std::string&)
     return false;
 }
 
-void QVLCalibratorPrivate::onDisplaysChanged()
-{
-}
-
 std::vector<qvlLutRow> QVLCalibratorPrivate::calibrationLutTable()
 {
     return {};
@@ -375,49 +328,9 @@ std::string QVLCalibratorPrivate::calibrationReport()
     return {};
 }
 
-bool QVLCalibratorPrivate::isMultiBenQDisplays()
-{
-    return false;
-}
-
-bool QVLCalibratorPrivate::hasSharedDisplayBaseName()
-{
-    return false;
-}
-
-std::vector<std::string> QVLCalibratorPrivate::displayTitles()
-{
-    return {};
-}
-
-std::vector<DisplayRect> QVLCalibratorPrivate::getDisplayRect()
-{
-    return {};
-}
-
 void QVLCalibratorPrivate::setDefaultMonitorPluginName(const std::string& name)
 {
     myDefaultMonitorPluginName = name;
-}
-
-bool QVLCalibratorPrivate::loadPluginsAndDisplays()
-{
-    return false;
-}
-
-std::int32_t QVLCalibratorPrivate::enumerateDisplays()
-{
-    return 0;
-}
-
-std::int32_t QVLCalibratorPrivate::enumerateMonitorPlugins()
-{
-    return 0;
-}
-
-std::int32_t QVLCalibratorPrivate::enumerateInstrumentPlugins()
-{
-    return 0;
 }
 
 std::int32_t QVLCalibratorPrivate::doSingleMeasurement(std::array<float, 3>&)
@@ -435,11 +348,6 @@ bool QVLCalibratorPrivate::reselectSensorPlugin()
     return false;
 }
 
-float QVLCalibratorPrivate::measureAmbient()
-{
-    return 0;
-}
-
 std::int32_t QVLCalibratorPrivate::sensorCalibrateAmbient()
 {
     return 0;
@@ -455,16 +363,19 @@ bool QVLCalibratorPrivate::onCheckSensorConnection()
     return false;
 }
 
-void QVLCalibratorPrivate::setAutoContinue(bool)
+void QVLCalibratorPrivate::setAutoContinue(bool on)
 {
+    myAutoContinue = on;
 }
 
-void QVLCalibratorPrivate::setRememberPatchRect(bool)
+void QVLCalibratorPrivate::setRememberPatchRect(bool on)
 {
+    myRememberPatch = on;
 }
 
-void QVLCalibratorPrivate::setSilentSetup(bool)
+void QVLCalibratorPrivate::setSilentSetup(bool on)
 {
+    mySilentSetup = on;
 }
 
 void QVLCalibratorPrivate::setCustomProfileName(const std::string&)
@@ -524,20 +435,6 @@ std::string QVLCalibratorPrivate::defaultProfileName()
     return {};
 }
 
-qvlDisplayEntry* QVLCalibratorPrivate::currentDisplayEntry()
-{
-    return nullptr;
-}
-
-void QVLCalibratorPrivate::markCurrentDisplay(std::int32_t)
-{
-}
-
-std::string QVLCalibratorPrivate::currentDisplaySystemProfileName(std::int32_t)
-{
-    return {};
-}
-
 bool QVLCalibratorPrivate::profileHasCalibrationRecord(const std::string&)
 {
     return false;
@@ -551,30 +448,6 @@ bool QVLCalibratorPrivate::isValidSystemProfile()
 std::string QVLCalibratorPrivate::sensorParametersText()
 {
     return {};
-}
-
-std::int32_t QVLCalibratorPrivate::runProcess()
-{
-    return 0;
-}
-
-void QVLCalibratorPrivate::clearSetupStep(bool)
-{
-}
-
-std::int32_t QVLCalibratorPrivate::runCalibration()
-{
-    return 0;
-}
-
-std::int32_t QVLCalibratorPrivate::runValidation()
-{
-    return 0;
-}
-
-std::int32_t QVLCalibratorPrivate::runPrimaries()
-{
-    return 0;
 }
 
 std::int32_t QVLCalibratorPrivate::callExtendedCalibrationCallback(std::int32_t first, std::int32_t second)
@@ -661,9 +534,10 @@ void QVLCalibratorPrivate::setTranslationSet(const std::string&)
 {
 }
 
-std::string QVLCalibratorPrivate::translate(const std::string&)
+std::string QVLCalibratorPrivate::translate(const std::string& text)
 {
-    return {};
+    // No translation set yet: every text stands as it is.
+    return text;
 }
 
 void QVLCalibratorPrivate::setUseProfileNameText(bool on)
@@ -707,8 +581,9 @@ void QVLCalibratorPrivate::setBoldFontAsNormal(bool)
 {
 }
 
-void QVLCalibratorPrivate::setUseTargetPrimaries(bool)
+void QVLCalibratorPrivate::setUseTargetPrimaries(bool on)
 {
+    myUseTargetPrimaries = on;
 }
 
 void QVLCalibratorPrivate::setHostOptionByte3(std::uint8_t)
@@ -729,10 +604,6 @@ void QVLCalibratorPrivate::setMonitorCallbacks(const qvlMonitorCallbacks& record
     myMonitorCallbacks = record;
 }
 
-void QVLCalibratorPrivate::showColorPatch(bool, bool)
-{
-}
-
 void QVLCalibratorPrivate::setViewerCalibrationFlag(bool)
 {
 }
@@ -741,18 +612,14 @@ void QVLCalibratorPrivate::setPatchOption(std::int32_t)
 {
 }
 
-void QVLCalibratorPrivate::refreshPatch(bool)
-{
-}
-
 std::string QVLCalibratorPrivate::spareText()
 {
     return mySpareText;
 }
 
-std::string QVLCalibratorPrivate::translateText(const std::string&)
+std::string QVLCalibratorPrivate::translateText(const std::string& text)
 {
-    return {};
+    return translate(text);
 }
 
 void QVLCalibratorPrivate::noOpTwoArgs138(std::int32_t first, std::int32_t second)

@@ -1,16 +1,27 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "calibration/run/ColorPatch.h"
+#include "calibration/run/DisplaySession.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/QVLCalibrator.h"
 #include "foundation/Logger.h"
 #include "plugins/monitors/MonitorCallbacks.h"
 
 namespace orvane {
+
+class ovCalibrateThread;
+class UUPluginInstrument;
+class UUPluginMgr;
+class instrument;
 
 /// A LUT as the engine and the monitor plug-ins hand it over: `channels`
 /// tables of `entries` values each, `stride` bytes apart, up to `maximum`;
@@ -26,8 +37,6 @@ struct qvlLutRecord {
 /// The LUT as 256 rows; values are scaled to 0-255 and clamped there.
 std::vector<qvlLutRow> lutToTable(const qvlLutRecord& lut);
 
-/// The calibrator object: its folders, patch geometry, run options and the
-/// status snapshot. One per program.
 /// The calibrator object: its folders, patch geometry, run options, records
 /// and the status snapshot. One per program. Operations whose work comes
 /// with later parts of the run answer their empty value.
@@ -75,7 +84,7 @@ public:
     bool isSensorConnectionValid() override;
     bool isSensorCalibrationModeSelected() override;
     bool isSensorMeasurementModeSelected() override;
-    bool setupMeasurementProcess() override;
+    qvlSetupStatus* setupMeasurementProcess(qvlTaskCompletion done, void* context) override;
     bool returnTrue36() override;
     bool returnTrue37() override;
     void setSDKAlertsUIEnabled(bool on) override;
@@ -91,7 +100,7 @@ public:
     std::int32_t calibrateSensor(bool ambient, bool check) override;
     std::int32_t connectSensor() override;
     bool autoDetectMonitor(std::string& result) override;
-    void onDisplaysChanged() override;
+    bool onDisplaysChanged() override;
     std::vector<qvlLutRow> calibrationLutTable() override;
     std::vector<qvlLutRow> monitorLutTable() override;
     std::vector<std::string> gamutResultRows() override;
@@ -108,7 +117,7 @@ public:
     std::int32_t doSingleMeasurement(std::array<float, 3>& xyz) override;
     bool isNativeMeasurementFirst() override;
     bool reselectSensorPlugin() override;
-    float measureAmbient() override;
+    std::string measureAmbient() override;
     std::int32_t sensorCalibrateAmbient() override;
     bool onCheckCurrentMonitorConnection(bool connect) override;
     bool onCheckSensorConnection() override;
@@ -189,11 +198,76 @@ public:
     std::string defaultOrNamedProfile() override;
     void clearProfileNameText() override;
 
+    // Start-up and shutdown.
+    bool initialize() override;
+    /// One engine per display, opened and bound to the display's session.
+    bool initializeCalibrators();
+    /// Switches every display's session to its entry's monitor plug-in.
+    void setDefaultMonitorPlugin();
+    /// The first step of the destructor.
+    void shutdown();
+
+    // Displays.
+    void clearDisplayEntries();
+    qvlDisplaySession* currentDisplaySession();
+    /// The set name, else "Generic LCD Monitor".
+    std::string defaultMonitorPluginName() const;
+    bool equalDisplayNames() const { return myEqualNames; }
+    void setLegacyDisplayName(const std::string& name) { myLegacyDisplayName = name; }
+    const std::string& legacyDisplayName() const { return myLegacyDisplayName; }
+    UUPluginMgr* monitorManager() const { return myMonitorManager.get(); }
+    UUPluginMgr* instrumentManager() const { return myInstrumentManager.get(); }
+    const std::string& instrumentFolder() const { return myInstrumentFolder; }
+    const std::string& monitorFolder() const { return myMonitorFolder; }
+
+    // The measurement task and its patch.
+    void createMeasurementTask(qvlTaskCompletion completion, void* argument);
+    void destroyMeasurementTask();
+    int runMeasurementProcesses(const std::vector<std::int32_t>& kinds, const std::string& description);
+    std::int16_t readyPatch(bool first, bool wait);
+    std::int16_t measureLoop(std::int16_t code);
+    std::int16_t doMeasurementStep();
+    bool finishMeasurements(std::int16_t code);
+    std::int16_t setupCalibration();
+    bool initMeasurements(bool keep);
+    bool createColorPatchOnDisplay(bool sensorUI);
+    void destroyColorPatch();
+    qvlColorPatch* colorPatch() const { return myPatch.get(); }
+    /// The patch's continue button: resumes a task that waits for it.
+    void continueMeasurement();
+    bool hasTask();
+    bool runActive() const { return myRunActive; }
+    bool runFinished() const { return myRunFinished; }
+    std::int32_t setupStep() const { return mySetupStep; }
+    /// Called by the host before a task is torn down.
+    void setPreDestroyCallback(std::function<void()> callback) { myPreDestroy = std::move(callback); }
+
+    // Set-up and run control.
+    bool startMeasurements(bool processStarted);
+    bool applyTargetsToEngine(qvlDisplaySession& session);
+    void readyColorPatch(bool hideSensorImage);
+    /// 0 when the manual reading arrived, 3 when the run was cancelled.
+    int waitForManualMeasurement();
+    /// The manual instrument's reading came in.
+    void setManualReadingArrived() { myWaitingForManualReading = false; }
+    bool waitingForManualReading() const { return myWaitingForManualReading; }
+    void setCancelled(bool on) { myCancelled = on; }
+    /// The destination and validation profiles of the run.
+    std::string destinationProfilePath() const { return myDestinationProfilePath; }
+    std::string validationProfilePath() const { return myValidationProfilePath; }
+    void setDestinationProfilePath(const std::string& path) { myDestinationProfilePath = path; }
+    void setValidationProfilePath(const std::string& path) { myValidationProfilePath = path; }
+    /// The viewer driver and instrument plug-in the run measures with.
+    void setSensor(std::shared_ptr<instrument> driver, UUPluginInstrument* plugin);
+    myMutex& sensorLock() { return mySensorLock; }
+    qvlSessionHost& sessionHost() { return myHost; }
+    std::int32_t lastErrorCode() const { return myHost.lastErrorCode; }
+    const std::string& lastErrorText() const { return myHost.lastErrorText; }
+
     const std::string& resourcesFolder() const { return myResourcesFolder; }
     const std::string& dataFolder() const { return myDataFolder; }
     const std::string& historyFolder() const { return myHistoryFolder; }
     const std::string& profilesFolder() const { return myProfilesFolder; }
-    const std::string& defaultMonitorPluginName() const { return myDefaultMonitorPluginName; }
     bool noBackgroundMarker() const { return myNoBackground; }
     bool sensorUIOnPatch() const { return mySensorUIOnPatch; }
     std::int32_t patchWidth() const { return myPatchWidth; }
@@ -208,8 +282,23 @@ public:
     /// The process record the page sets up (interface operation 29 fills it).
     qvlMeasurementProcess& processRecord() { return myProcess; }
 
+protected:
+    // Sensor questions of the set-up; the sensor issue answers them.
+    virtual bool sensorNeedsCalibration();
+    virtual bool sensorCalibrationUsesTile();
+    /// Whether the sensor places the patch itself.
+    virtual bool sensorPositionsPatch();
+    /// The sensor's picture for the patch and its hot spot.
+    virtual bool sensorImageFile(std::string& path, std::array<float, 2>& hotSpot);
+
 private:
     static constexpr std::int32_t kPatchUIExtra = 200;
+
+    bool enumerateDisplayList(std::vector<std::unique_ptr<qvlDisplaySession>>& sessions, bool fill);
+    void appendNextProcess(std::vector<std::int32_t>& kinds, std::string& description);
+    void failSetup(std::int32_t stage, const std::string& text);
+    void failSensorSetup(std::int32_t stage);
+    friend class ovCalibrateThread;
 
     myLogger myLog;
     std::shared_ptr<qvlViewerInstance> myViewer;
@@ -242,7 +331,65 @@ private:
     std::int32_t myMeasurementRetries = 3;
     std::vector<qvlLutRow> myLutTable;
     qvlMeasurementStatus myStatusSnapshot;
+
+    qvlSensorParams mySensorParams;
+    qvlSetupStatus mySetupStatus;
+    qvlSessionHost myHost;
+    myMutex mySensorLock;
+    std::vector<std::string> myIlluminants;
+    std::vector<std::string> myMonitorPluginNames;
+    std::vector<std::string> mySensorNames;
+    std::vector<std::string> myViewBoothNames;
+    std::string myInstrumentFolder;
+    std::string myMonitorFolder;
+    std::string myLegacyDisplayName;
+    std::unique_ptr<UUPluginMgr> myMonitorManager;
+    std::unique_ptr<UUPluginMgr> myInstrumentManager;
+    std::vector<qvlDisplayEntry> myDisplays;
+    std::vector<std::unique_ptr<qvlDisplaySession>> mySessions;
+    std::string myCurrentDisplayName;
+    bool myEqualNames = false;
+    bool mySharedBaseName = false;
+    bool myDisplaysChanging = false;
+    bool myShutDown = false;
+
+    // Recursive: a teardown pumps the patch, whose continue asks for the task.
+    std::recursive_mutex myTaskLock;
+    std::shared_ptr<ovCalibrateThread> myTask;
+    bool myTaskFailed = false;
+    std::unique_ptr<qvlColorPatch> myPatch;
+    std::atomic<bool> myRunActive{false};
+    std::atomic<bool> myRunFinished{false};
+    bool myCalibrationSetUp = false;
+    bool myAutoContinue = false;
+    bool mySilentSetup = false;
+    bool myRememberPatch = false;
+    bool mySensorImageOnPatch = true;
+    bool mySensorPlacesPatch = false;
+    bool myUseTargetPrimaries = false;
+    DisplayRect myRememberedClip, myRememberedPosition;
+    std::function<void()> myPreDestroy;
+    std::int32_t mySetupStep = 0;
+    std::atomic<bool> myConnectionCheckRunning{false};
+    std::atomic<bool> myCancelled{false};
+    std::atomic<bool> myWaitingForManualReading{false};
+    std::shared_ptr<instrument> myDriver;
+    UUPluginInstrument* myPlugin = nullptr;
+    std::string myDestinationProfilePath;
+    std::string myValidationProfilePath;
 };
+
+/// The text without a trailing blank or "_" and one character ("LCD 1" is "LCD").
+std::string stripDisplayNumber(const std::string& text);
+
+/// The patch's scale on a display of that pixel density: 0.5, 0.75, or
+/// the density over 96 but at least 1.
+float patchScaleForDensity(float dpi);
+
+/// The calibration run's maker of the calibrator, for the entry points.
+void installCalibratorCreator();
+/// The program-wide byte the patch window reads while a monitor connects.
+bool monitorConnecting();
 
 /// Deletes the log file when it was last written `days` or more days ago by
 /// the engine's clock.

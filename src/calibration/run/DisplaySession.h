@@ -4,17 +4,21 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "calibration/engine/CalibrationRecord.h"
 #include "calibration/engine/CalibratorRecords.h"
+#include "calibration/engine/DisplayCalibrator.h"
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
+#include "foundation/Mutex.h"
 
 namespace orvane {
 
 class ovCalibrator;
 class UUPluginMgr;
 struct qvlMonitorCallbacks;
+struct qvlMeasurementProcess;
 
 /// What a session needs of its calibrator: the monitor plug-in manager, the
 /// error record, the callback record and the block-delay callback.
@@ -28,6 +32,14 @@ struct qvlSessionHost {
     std::function<void(const qvlMonitorCallbacks& record)> setMonitorCallbacks;
     std::function<void(std::int32_t delay)> blockDelay;
     std::int32_t requestedProcessKind = 0;
+
+    // What the process steps need of the calibrator.
+    myMutex* sensorLock = nullptr;                 ///< every sensor call takes it; none: no lock
+    const qvlMeasurementProcess* process = nullptr; ///< the requested process
+    std::function<std::string(const std::string&)> translate;
+    std::function<std::string()> destinationProfilePath;
+    /// The engine callback the calibrator keeps (slot 113); none clears.
+    std::function<void(ovCalibrator& engine)> installEngineCallback;
 
     /// The error record: the hook when set, else the code and its message.
     void recordError(int code, const std::string& extra = {});
@@ -87,6 +99,31 @@ public:
     /// Installs the profile a finished process left for this display.
     bool setSystemProfileAtEnd(const std::string& processName);
 
+    /// Opens the display of that list index: its index, id, rectangle,
+    /// density, numbered name and serial. 7005 when there is no such display.
+    int monitorCaps(std::int32_t index);
+
+    // Process starts and steps; the steps answer 0 go on, 1 done, 2 error.
+    bool startCalibration(const std::string& profileName, bool update);
+    bool startNative();
+    bool startPrimaries();
+    bool startGamut();
+    bool startValidation(const std::string& profilePath);
+    std::int16_t doCalibrationStep();
+    std::int16_t doValidationStep() { return doCalibrationStep(); }
+    std::int16_t doMeasureNativeStep();
+    std::int16_t doMeasurePrimariesStep();
+    std::int16_t doMeasureGamutStep();
+
+    // Finishing a process: 0 when it finished. A calibration that ended in
+    // an error or a cancel gets its system profile's video table back.
+    virtual std::int16_t finishCalibration(std::int16_t code);
+    virtual std::int16_t finishCalibrationExtended();
+    virtual std::int16_t finishValidation(std::int16_t code);
+    virtual std::int16_t finishMeasureNative(std::int16_t code);
+    virtual std::int16_t finishMeasurePrimaries(std::int16_t code);
+    virtual std::int16_t finishMeasureGamut(std::int16_t code);
+
     /// Keeps at most 511 characters.
     int setHistoryFolder(const std::string& folder);
     const std::string& historyFolder() const { return myHistoryFolder; }
@@ -107,8 +144,18 @@ public:
     bool connected = false;
     bool localStatistics = false;
     bool greyPassComplete = false;
+    std::vector<PatchRGBf> savedCalibrationPatches;
+    std::int32_t whiteTargetKind = 6;
+    bool noLuminanceTarget = true;
+    double luminanceTarget = 0;
 
 private:
+    struct StepKind;
+    std::int16_t measureStep(const StepKind& kind);
+    /// The calibration list resumed from the display's profile; false, and
+    /// nothing resumed, at the first read that fails.
+    bool resumeFromProfile();
+
     void exchangeCallbacks();
     /// Logs and drops the appended message of an error the host sees by code only.
     void swallowLastError();

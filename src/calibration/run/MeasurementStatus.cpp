@@ -51,6 +51,7 @@ void qvlMeasurementStatus::copyFrom(const qvlMeasurementStatus& other)
     auto kind = other.myProcessKind;
     auto requested = other.myRequestedKind;
     auto patch = other.myPatchColor, nextPatch = other.myNextPatchColor;
+    const bool hasNext = other.myHasNextPatch;
     auto measured = other.myMeasured, nextMeasured = other.myNextMeasured;
     auto info = other.myInfo, details = other.myDetails, error = other.myError, status = other.myStatusText;
     auto start = other.myStartIndex, current = other.myCurrent, total = other.myTotal;
@@ -64,6 +65,7 @@ void qvlMeasurementStatus::copyFrom(const qvlMeasurementStatus& other)
     myRequestedKind = requested;
     myPatchColor = patch;
     myNextPatchColor = nextPatch;
+    myHasNextPatch = hasNext;
     myMeasured = measured;
     myNextMeasured = nextMeasured;
     myInfo = std::move(info);
@@ -104,6 +106,7 @@ void qvlMeasurementStatus::reset()
     myNextMeasured = {};
     myNextPatchColor = {kChannelMax, kChannelMax, kChannelMax};
     myPatchColor = {kChannelMax, kChannelMax, kChannelMax};
+    myHasNextPatch = false;
 }
 
 void qvlMeasurementStatus::setStatus(const std::string& text)
@@ -164,6 +167,13 @@ void qvlMeasurementStatus::setNextPatchColor(float r, float g, float b)
 {
     myMutexLock hold(myLock);
     myNextPatchColor = lowered(r, g, b);
+    myHasNextPatch = true;
+}
+
+bool qvlMeasurementStatus::hasNextPatch() const
+{
+    myMutexLock hold(myLock);
+    return myHasNextPatch;
 }
 std::array<float, 3> qvlMeasurementStatus::patchColor() const
 {

@@ -52,6 +52,8 @@ public:
     void setNextPatchColor(float r, float g, float b);
     std::array<float, 3> patchColor() const;
     std::array<float, 3> nextPatchColor() const;
+    /// Whether a step set the next patch since the last reset.
+    bool hasNextPatch() const;
     void setMeasuredValues(float x, float y, float z);
     void setNextMeasuredValues(float x, float y, float z);
     std::array<float, 3> measuredValues() const;
@@ -97,6 +99,7 @@ private:
     std::int32_t myRequestedKind = 0;
     std::array<float, 3> myPatchColor{255, 255, 255};
     std::array<float, 3> myNextPatchColor{255, 255, 255};
+    bool myHasNextPatch = false;
     std::array<float, 3> myMeasured{};
     std::array<float, 3> myNextMeasured{};
     std::string myInfo, myDetails, myError, myStatusText;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/engine/CalibratorApi.h"
 #include "calibration/engine/CalibratorRecords.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "colour/DisplayList.h"
@@ -21,6 +22,8 @@ using qvlLutRow = std::array<std::int32_t, 4>;
 /// caller knows its real type.
 using qvlHostFunction = void (*)();
 using qvlExtendedCalibrationCallback = std::int32_t (*)(std::int32_t, std::int32_t);
+/// What a measurement task's creator hands it for its end.
+using qvlTaskCompletion = void (*)(void* argument);
 
 /// The report block of the last calibration.
 struct qvlCalibrationReport {
@@ -45,10 +48,11 @@ struct qvlSetupStatus {
 };
 
 /// The calibrator's interface: its 148 operations in slot order, as the
-/// bridge, the dialogs and the host call them.
-class QVLCalibrator {
+/// bridge, the dialogs and the host call them. The entry points create it
+/// and call slot 60 and initialize.
+class QVLCalibrator : public QVLCalibratorEntry {
 public:
-    virtual ~QVLCalibrator() = default;
+    ~QVLCalibrator() override = default;
 
     /*   0 */ virtual std::string buildNumber() = 0;
     /*   1 */ virtual std::string versionString() = 0;
@@ -85,7 +89,7 @@ public:
     /*  32 */ virtual bool isSensorConnectionValid() = 0;
     /*  33 */ virtual bool isSensorCalibrationModeSelected() = 0;
     /*  34 */ virtual bool isSensorMeasurementModeSelected() = 0;
-    /*  35 */ virtual bool setupMeasurementProcess() = 0;
+    /*  35 */ virtual qvlSetupStatus* setupMeasurementProcess(qvlTaskCompletion done, void* context) = 0;
     /*  36 */ virtual bool returnTrue36() = 0;
     /*  37 */ virtual bool returnTrue37() = 0;
     /*  38 */ virtual void setSDKAlertsUIEnabled(bool on) = 0;
@@ -101,7 +105,7 @@ public:
     /*  48 */ virtual std::int32_t calibrateSensor(bool ambient, bool check) = 0;
     /*  49 */ virtual std::int32_t connectSensor() = 0;
     /*  50 */ virtual bool autoDetectMonitor(std::string& result) = 0;
-    /*  51 */ virtual void onDisplaysChanged() = 0;
+    /*  51 */ virtual bool onDisplaysChanged() = 0;
     /*  52 */ virtual std::vector<qvlLutRow> calibrationLutTable() = 0;
     /*  53 */ virtual std::vector<qvlLutRow> monitorLutTable() = 0;
     /*  54 */ virtual std::vector<std::string> gamutResultRows() = 0;
@@ -110,7 +114,7 @@ public:
     /*  57 */ virtual bool hasSharedDisplayBaseName() = 0;
     /*  58 */ virtual std::vector<std::string> displayTitles() = 0;
     /*  59 */ virtual std::vector<DisplayRect> getDisplayRect() = 0;
-    /*  60 */ virtual void setDefaultMonitorPluginName(const std::string& name) = 0;
+    /*  60 */ void setDefaultMonitorPluginName(const std::string& name) override = 0;
     /*  61 */ virtual bool loadPluginsAndDisplays() = 0;
     /*  62 */ virtual std::int32_t enumerateDisplays() = 0;
     /*  63 */ virtual std::int32_t enumerateMonitorPlugins() = 0;
@@ -118,7 +122,7 @@ public:
     /*  65 */ virtual std::int32_t doSingleMeasurement(std::array<float, 3>& xyz) = 0;
     /*  66 */ virtual bool isNativeMeasurementFirst() = 0;
     /*  67 */ virtual bool reselectSensorPlugin() = 0;
-    /*  68 */ virtual float measureAmbient() = 0;
+    /*  68 */ virtual std::string measureAmbient() = 0;
     /*  69 */ virtual std::int32_t sensorCalibrateAmbient() = 0;
     /*  70 */ virtual bool onCheckCurrentMonitorConnection(bool connect) = 0;
     /*  71 */ virtual bool onCheckSensorConnection() = 0;

@@ -149,7 +149,7 @@ TEST(CalibratorApi, hostCallbackRecord)
     EXPECT_EQ(theCalls[1].second.cancel, 0);
 }
 
-struct FakeCalibrator : QVLCalibrator {
+struct FakeCalibrator : QVLCalibratorEntry {
     static inline int made = 0, destroyed = 0;
     static inline std::string name;
     FakeCalibrator() { ++made; }

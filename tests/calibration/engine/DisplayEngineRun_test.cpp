@@ -109,18 +109,11 @@ TEST(DisplayEngineRun, calibratesProfilesInstallsAndValidates)
     cmsCloseProfile(profile);
 
     // The display now follows L* between its neutral black and its white.
-    float black[3];
-    const float zero[3] = {0, 0, 0};
-    bench.look(zero, black);
-    for (int k = 1; k <= 10; ++k) {
-        const float level = 10.0f * float(k);
-        const float rgb[3] = {level * 2.55f, level * 2.55f, level * 2.55f};
-        float xyz[3], lab[3], L = 0;
+    const auto errors = test::lightnessErrors([&](float level, float xyz[3]) {
+        const float rgb[3] = {level, level, level};
         bench.look(rgb, xyz);
-        XYZ2Lab(xyz, lab, white);
-        scaleLightness(level, &L, white[1], black[1]);
-        EXPECT_LT(std::fabs(lab[0] - L), 0.5f) << "level " << level;
-    }
+    });
+    for (std::size_t k = 0; k < errors.size(); ++k) EXPECT_LT(errors[k], 0.5f) << "level " << 10 * (k + 1);
 
     // Validation: white, eleven greys, the primaries and black.
     ASSERT_EQ(QVL_SetProof_Validate(0), 0);

@@ -1,4 +1,5 @@
 #include "calibration/run/Calibrator.h"
+#include "RunBench.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +52,7 @@ protected:
     void TearDown() override
     {
         setEngineClock(nullptr);
-        // The constructor plugged the database in.
-        setDisplayParamsLookup({});
-        setDisplayNameRecognizer({});
-        setDisplayParamsBoothNames({});
-        setDDCParamsLookup({});
-        setBoothTargetSource({});
-        setCurrentViewBoothHook({});
-        resetDisplayParams();
-        setCalibratorResourcesPath("");
+        test::unplugDisplayParams();
     }
 };
 
@@ -182,8 +175,8 @@ TEST_F(CalibratorTest, theInterfaceAnswersBuiltSlotsAndEmptyValuesElsewhere)
     EXPECT_TRUE(calibrator.displays(true).empty());
     EXPECT_EQ(calibrator.currentDisplayIndex(), -1);
     EXPECT_EQ(calibrator.currentDisplayEntry(), nullptr);
-    EXPECT_FALSE(calibrator.runCalibration());
-    EXPECT_FALSE(calibrator.setupMeasurementProcess());
+    EXPECT_FALSE(calibrator.runCalibration()) << "no monitor plug-in connects";
+    EXPECT_EQ(calibrator.setupMeasurementProcess(nullptr, nullptr)->failedStage, 0);
     EXPECT_EQ(calibrator.calibrationReport(), "");
     EXPECT_EQ(calibrator.returnZeroStub142(), nullptr);
 }

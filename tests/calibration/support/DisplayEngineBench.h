@@ -6,6 +6,8 @@
 // clock. The engine sits at place 0 of the C API's table and is opened
 // through QVL_OpenWithDisplay.
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,7 @@
 #include "colour/DisplayList.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "platform/FakeDisplays.h"
+#include "spectral/Colorimetry.h"
 
 namespace orvane::test {
 
@@ -48,6 +51,26 @@ inline CalibrationSetup d65LightnessMatrix(const std::string& name, const std::s
     s.relativeBlack = true;
     s.options[1] = true; // profile type 1: matrix only
     return s;
+}
+
+/// How far ten greys (10 % to 100 %) of a display lie from the lightness
+/// target between its black and its white: |dL*| per grey. `look` gives the
+/// XYZ of an RGB level (0-255) shown on all three channels.
+inline std::array<float, 10> lightnessErrors(const std::function<void(float level, float xyz[3])>& look)
+{
+    float white[3], black[3];
+    look(255, white);
+    look(0, black);
+    std::array<float, 10> errors{};
+    for (int k = 1; k <= 10; ++k) {
+        const float level = 10.0f * float(k);
+        float xyz[3], lab[3], L = 0;
+        look(level * 2.55f, xyz);
+        XYZ2Lab(xyz, lab, white);
+        scaleLightness(level, &L, white[1], black[1]);
+        errors[std::size_t(k - 1)] = std::fabs(lab[0] - L);
+    }
+    return errors;
 }
 
 struct DisplayEngineBench {

@@ -1,0 +1,611 @@
+// The calibration task and the calibrator's process stack.
+#include "calibration/run/CalibrationTask.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "calibration/engine/EngineClock.h"
+#include "calibration/engine/MeasuringPath.h"
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/RunEngine.h"
+#include "calibration/run/detail/RunLogger.h"
+#include "devices/instruments/RunSwitches.h"
+#include "foundation/Mutex.h"
+#include "ui/objects/UIScale.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kPatchPumpLimit = 10;
+constexpr int kStepGap = 5;
+constexpr int kTeardownWait = 500;
+/// How long a teardown waits for the task's thread to leave run().
+constexpr int kFinishWait = 10000;
+
+myMutex& patchClosingLock()
+{
+    static myMutex lock;
+    return lock;
+}
+bool gPatchClosing = false;
+
+myMutex& taskReleaseLock()
+{
+    static myMutex lock;
+    return lock;
+}
+
+const myLogger& calSDK()
+{
+    static const myLogger log = detail::runLogger("calSDK");
+    return log;
+}
+
+std::string kindName(std::int32_t kind)
+{
+    switch (kind) {
+    case 1:
+    case 4: return "finishCalibration\n";
+    case 2: return "finishValidation\n";
+    case 5: return "finishMeasureNative\n";
+    case 6: return "finishMeasurePrimaries\n";
+    case 7: return "finishMeasureGamut\n";
+    default: return {};
+    }
+}
+
+} // namespace
+
+bool patchClosing()
+{
+    myMutexLock hold(patchClosingLock());
+    return gPatchClosing;
+}
+
+void setPatchClosing(bool closing)
+{
+    myMutexLock hold(patchClosingLock());
+    gPatchClosing = closing;
+}
+
+// ---- ovCalibrateThread ---------------------------------------------------------
+
+ovCalibrateThread::ovCalibrateThread() { setName("ovCalibrateThread"); }
+
+ovCalibrateThread::~ovCalibrateThread()
+{
+    getLogger().print("destructor for task '%s'\n", getName().c_str());
+    exitThread();
+}
+
+void ovCalibrateThread::sleep(int milliseconds)
+{
+    int left = std::max(milliseconds, 0);
+    if (calibrator && calibrator->colorPatch()) {
+        const int pumped = std::min(left, kPatchPumpLimit);
+        calibrator->colorPatch()->pump(pumped);
+        left -= pumped;
+    }
+    // Without a window to pump the task still waits: no busy loop.
+    if (left > 0 || !calibrator || !calibrator->colorPatch()) engineClock().sleepMilliseconds(std::max(left, 1));
+}
+
+bool ovCalibrateThread::keepRunning()
+{
+    if (ovThreadedTask::keepRunning()) return true;
+    measurementStatus().setStatus("cancelled");
+    return false;
+}
+
+bool ovCalibrateThread::startOwned(std::shared_ptr<ovCalibrateThread> self)
+{
+    {
+        std::lock_guard hold(myStateLock);
+        myKeepAlive = std::move(self);
+    }
+    return start();
+}
+
+bool ovCalibrateThread::waitUntilFinished(int milliseconds)
+{
+    std::unique_lock hold(myStateLock);
+    return myFinishedSignal.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return myFinished; });
+}
+
+bool ovCalibrateThread::finished()
+{
+    std::lock_guard hold(myStateLock);
+    return myFinished;
+}
+
+bool ovCalibrateThread::onOwnThread()
+{
+    std::lock_guard hold(myStateLock);
+    return myHasThread && pthread_equal(myOwnThread, pthread_self());
+}
+
+int ovCalibrateThread::run()
+{
+    {
+        std::lock_guard hold(myStateLock);
+        myOwnThread = pthread_self();
+        myHasThread = true;
+    }
+    getLogger().print("MAIN Calibration task started\n");
+    if (!calibrator) {
+        getLogger().print("no Cal Object set\n");
+    } else {
+        calibrator->myRunActive = false;
+        (void)buildProcessStack();
+        getLogger().print("MAIN Calibration task...leaving\n");
+    }
+    // The last step: the task frees itself here when the calibrator let go of it.
+    std::shared_ptr<ovCalibrateThread> self;
+    {
+        std::lock_guard hold(myStateLock);
+        myFinished = true;
+        self = std::move(myKeepAlive);
+    }
+    myFinishedSignal.notify_all();
+    return 0;
+}
+
+void ovCalibrateThread::exitThread()
+{
+    {
+        std::lock_guard hold(myStateLock);
+        if (myReleased) return;
+        myReleased = true;
+    }
+    getLogger().print("ovCalibrateThread::destroy\n");
+    myMutexLock hold(taskReleaseLock());
+    if (calibrator) {
+        calibrator->setSensor(nullptr, nullptr);
+        measurementStatus().reportMeasurementStatus();
+        getLogger().print("leaving doMeasurementTask and destroying patch\n");
+        calSDK().print("freeColorPatch\n");
+        if (qvlColorPatch* patch = calibrator->colorPatch()) {
+            patch->show(false);
+            patch->close();
+        }
+        calibrator->myPatch.reset();
+    }
+    getLogger().print("releasePatch\n");
+    getLogger().print("done...\n");
+}
+
+int ovCalibrateThread::buildProcessStack()
+{
+    getLogger().print("PROCESSES STACK start\n");
+    std::vector<std::int32_t> kinds;
+    std::string description;
+    const qvlMeasurementProcess& process = calibrator->processRecord();
+    const std::int32_t kind = process.kind();
+    if (kind == 1 || kind == 4 || kind == 5) {
+        if (calibrator->isNativeMeasurementFirst()) {
+            kinds.push_back(5);
+            description += "Natives.";
+            getLogger().print("adding measureNative\n");
+        }
+        kinds.push_back(kind == 4 ? 4 : 1);
+        description += "Calibrate.";
+        getLogger().print("adding calibration\n");
+        if (process.measurePrimaries()) {
+            kinds.push_back(6);
+            description += "Primaries.";
+            getLogger().print("adding measurePrimaries\n");
+        }
+        if (process.validateAfter()) {
+            kinds.push_back(2);
+            description += "Validate.";
+            getLogger().print("adding validateProfile\n");
+        }
+    } else if (kind == 2) {
+        kinds.push_back(2);
+        description += "Validate.";
+        getLogger().print("adding validateProfile\n");
+    }
+    getLogger().print("PROCESSES STACK end\n");
+    return calibrator->runMeasurementProcesses(kinds, description);
+}
+
+// ---- the task's calibrator side --------------------------------------------------
+
+bool QVLCalibratorPrivate::hasTask()
+{
+    std::lock_guard hold(myTaskLock);
+    return myTask != nullptr;
+}
+
+void QVLCalibratorPrivate::createMeasurementTask(qvlTaskCompletion completion, void* argument)
+{
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        // A task whose run() has returned is over, even when nobody released it.
+        if (myTask && myTask->finished()) {
+            myTask->exitThread();
+            myTask.reset();
+        }
+        if (myTask && myTask->isStarted()) {
+            myLog.print("Calibration task already running\n");
+            setMeasurementTaskState(false);
+            return;
+        }
+        if (!myTask) {
+            myTask = std::make_shared<ovCalibrateThread>();
+            myTask->calibrator = this;
+            myTask->completion = completion;
+            myTask->completionArgument = argument;
+            setMeasurementTaskState(false);
+        }
+        task = myTask;
+    }
+    myTaskFailed = false;
+    setPatchClosing(false);
+    calSDK().print("in createMeasurementTask() function, lets create the patch\n");
+    if (!myPatch && !createColorPatchOnDisplay(mySensorUIOnPatch)) {
+        // A task that waits for a continue no window can give would wait forever.
+        myLog.printRed("no patch window could be made\n");
+        myTaskFailed = true;
+        destroyMeasurementTask();
+        return;
+    }
+    (void)task->startOwned(task);
+    myLog.print("right after start()\n");
+    engineClock().sleepMilliseconds(1000);
+}
+
+void QVLCalibratorPrivate::destroyMeasurementTask()
+{
+    myLog.print("destroyMeasurementTask() waiting for lock\n");
+    std::shared_ptr<ovCalibrateThread> running;
+    {
+        std::lock_guard hold(myTaskLock);
+        if (myTask && myTask->isStarted() && !myTask->finished() && !myTask->onOwnThread()) {
+            // The task tears itself down on its own thread once it sees the
+            // request; releasing it from here would pull the patch and the
+            // sensor from under a step in progress.
+            running = myTask;
+            running->exit();
+            setPatchClosing(true);
+            setMeasurementTaskState(true);
+        }
+    }
+    if (running && !running->waitUntilFinished(kFinishWait)) myLog.printRed("the calibration task did not end\n");
+
+    std::lock_guard hold(myTaskLock);
+    myLog.print("destroyMeasurementTask\n");
+    if (myTask) {
+        if (myPreDestroy) myPreDestroy();
+        if (myMonitorCallbacks.cancel) myMonitorCallbacks.cancel();
+        myLog.print("calibrationThread()->exit()\n");
+        myTask->exit();
+        myTask->sleep(kTeardownWait);
+        myLog.print("waiting for qvlColorPatchGL lock\n");
+        setPatchClosing(true);
+        setMeasurementTaskState(true);
+        engineClock().sleepMilliseconds(kTeardownWait);
+        myTask->sleep(kTeardownWait);
+        myLog.print("destroy mCalibrationThread\n");
+        myTask->exitThread();
+        myLog.print("delete mCalibrationThread done\n");
+        myTask.reset();
+    }
+    myLog.print("destroyMeasurementTask done\n");
+}
+
+void QVLCalibratorPrivate::continueMeasurement()
+{
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    if (task && task->isPaused()) task->resume();
+}
+
+int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t>& kinds, const std::string& description)
+{
+    if (kinds.empty()) return 0;
+    qvlMeasurementStatus& status = orvane::measurementStatus();
+    myLog.print("we're starting a new measurement process (%s)\n", description.c_str());
+    myRunFinished = false;
+    myProcess.processKind = kinds.front();
+    const auto finishStack = [&] {
+        myLog.print("dismiss patch object\n");
+        showColorPatch(false, false);
+        clearSetupStep(false);
+        myLog.print("completed!\n");
+        status.setStatus("completed");
+        myRunFinished = true;
+        myLog.printRed("calling destroyMeasurementTask() at the end of MultiProcess\n");
+    };
+    std::int16_t code = readyPatch(true, true);
+    if (code == 3) {
+        myLog.printRed("calling destroyMeasurementTask() after ReadyPatch err=%d\n", int(code));
+        status.setStatus("cancelled");
+        destroyMeasurementTask();
+        return 0;
+    }
+    // A failed or cancelled process still reaches its finisher, which puts the
+    // display back; a user cancel stays a cancel.
+    const auto abandon = [&](std::int16_t failed, const char* line) {
+        if (failed != 3) {
+            myLog.print("errored, lets abort!\n");
+            status.setStatus("error");
+            status.setStatusText("error");
+        }
+        (void)finishMeasurements(failed);
+        myRunFinished = true;
+        myLog.printRed("%s err=%d\n", line, int(failed));
+        destroyMeasurementTask();
+        return 0;
+    };
+    code = measureLoop(code);
+    if (code != 1) return abandon(code, "calling destroyMeasurementTask() after MeasureLoop");
+    myLog.print("done measuring\n");
+    (void)finishMeasurements(1);
+    for (std::size_t i = 1; i < kinds.size(); ++i) {
+        myProcess.processKind = kinds[i];
+        if (readyPatch(false, false) != 0) continue;
+        code = measureLoop(0);
+        if (code != 0 && code != 1) return abandon(code, "end loop on");
+        myLog.print("done measuring\n");
+        myLog.print("finishMeasurements\n");
+        (void)finishMeasurements(code);
+    }
+    finishStack();
+    destroyMeasurementTask();
+    return 0;
+}
+
+std::int16_t QVLCalibratorPrivate::readyPatch(bool first, bool wait)
+{
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    if (myPatch) myPatch->setContinueState(false);
+    if (!initMeasurements(myAutoContinue ? true : !first)) return 2;
+    if (wait) {
+        myLog.print("wait until we are told to continue\n");
+        if (!task) return 3;
+        task->pause();
+        if (!task->keepRunning()) return 3;
+        myLog.print("after sync\n");
+        if (myPatch) myPatch->setContinueState(true);
+        myLog.print("returning continue\n");
+        myLog.printYellow("fade the sensor image out\n");
+        readyColorPatch(true);
+        myLog.printYellow("doMeasurementTask color patch ready\n");
+        if (myProcess.kind() == 1) (void)checkPatchDisplayBrightness();
+        const std::int16_t code = setupCalibration();
+        if (code != 0) return code;
+    } else {
+        myLog.printYellow("fade the sensor image out\n");
+        readyColorPatch(false);
+        myLog.printYellow("doMeasurementTask color patch ready\n");
+    }
+    (void)startMeasurements(true);
+    return 0;
+}
+
+std::int16_t QVLCalibratorPrivate::measureLoop(std::int16_t code)
+{
+    myRunActive = true;
+    if (code != 0) return code;
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    qvlMeasurementStatus& status = orvane::measurementStatus();
+    while (task && task->keepRunning()) {
+        const std::int16_t result = doMeasurementStep();
+        if (result == 2) {
+            myLog.print("errored, lets abort!\n");
+            status.setStatus("error");
+            status.setStatusText("error");
+            return 2;
+        }
+        if (myPatch) myPatch->redraw();
+        task->sleep(kStepGap);
+        if (result != 0) return result;
+    }
+    status.setStatus("cancelled");
+    return 3;
+}
+
+std::int16_t QVLCalibratorPrivate::doMeasurementStep()
+{
+    if (patchClosing()) return 2;
+    qvlDisplaySession* session = currentDisplaySession();
+    if (!session) return 2;
+    std::int16_t result = 0;
+    switch (myProcess.kind()) {
+    case 1:
+    case 4: result = session->doCalibrationStep(); break;
+    case 2: result = session->doValidationStep(); break;
+    case 5: result = session->doMeasureNativeStep(); break;
+    case 6: result = session->doMeasurePrimariesStep(); break;
+    case 7: result = session->doMeasureGamutStep(); break;
+    default: break;
+    }
+    if (result != 0) return result;
+    refreshPatch(true);
+    if (myPatch) myPatch->redraw();
+    return 0;
+}
+
+bool QVLCalibratorPrivate::finishMeasurements(std::int16_t code)
+{
+    calSDK().print("finishMeasurements\n");
+    const std::int32_t kind = myProcess.kind();
+    calSDK().print("%s", kindName(kind).c_str());
+    qvlDisplaySession* session = currentDisplaySession();
+    std::int16_t result = code;
+    if (session) {
+        switch (kind) {
+        case 1:
+        case 4:
+            result = session->finishCalibration(code);
+            if (result == 0) {
+                myStatusSnapshot = orvane::measurementStatus();
+                if (!myProcess.measurePrimaries()) (void)session->finishCalibrationExtended();
+            }
+            myCalibrationSetUp = false;
+            break;
+        case 2: result = session->finishValidation(code); break;
+        case 5:
+            if (!isNativeMeasurementFirst()) result = session->finishMeasureNative(code);
+            break;
+        case 6:
+            result = session->finishMeasurePrimaries(code);
+            if (result == 0) (void)session->finishCalibrationExtended();
+            break;
+        case 7: result = session->finishMeasureGamut(code); break;
+        default: break;
+        }
+    }
+    myRunActive = false;
+    myLog.print("finished measurements done\n");
+    return result != 0;
+}
+
+std::int16_t QVLCalibratorPrivate::setupCalibration()
+{
+    myLog.print("before INIT_callback\n");
+    myCalibrationSetUp = true;
+    if (!myPatch) return 0;
+    const std::int32_t patchIndex = myPatch->displayIndex();
+    myLog.print("Display Index for the Patch is: %d, current index is:%d\n", int(patchIndex), int(currentDisplayIndex()));
+    if (patchIndex != currentDisplayIndex()) (void)setCurrentDisplayByIndex(patchIndex, myProcess.kind() == 1);
+    qvlDisplaySession* session = currentDisplaySession();
+    if (!session) return 22;
+    if (myProcess.kind() != 2) {
+        session->installMonitorCallbacks();
+        myLog.print("Transfering Display ID:%d\n", int(session->displayId));
+        if (myMonitorCallbacks.init)
+            myMonitorCallbacks.init(session->displayId, session->displayIndex,
+                                    int(myCalibrationParams.luminance()), float(myCalibrationParams.contrast()));
+    }
+    myLog.print("SETUP CALIBRATION\n");
+    return applyTargetsToEngine(*session) ? 0 : 22;
+}
+
+bool QVLCalibratorPrivate::initMeasurements(bool keep)
+{
+    mySetupStatus = qvlSetupStatus{};
+    myLog.print("initMeasurements StartingMeasurementProcess=%d\n", int(!keep));
+    logToFile("QA.log", "initMeasurements StartingMeasurementProcess=%d\n", int(!keep));
+    mySensorPlacesPatch = sensorPositionsPatch();
+    if (!myPatch) {
+        myLog.printGreen("createColorPatch in QVLCalibratorPrivate::initMeasurements()\n");
+        if (!createColorPatchOnDisplay(keep)) return false;
+    } else if (keep) {
+        myPatch->keep();
+    } else {
+        myPatch->setSensorUI(mySensorUIOnPatch);
+        orvane::measurementStatus().reset();
+        myPatch->setContinueState(false);
+    }
+    if (myPatch && !myPatch->isVisible()) {
+        myLog.printBlue("patch not visible, let's show it\n");
+        showColorPatch(true, keep);
+    }
+    myLog.print("initMeasurements exit\n");
+    return true;
+}
+
+float patchScaleForDensity(float dpi)
+{
+    const float r = dpi / 96.0f;
+    if (r < 0.5f) return 0.5f;
+    if (r < 0.75f) return 0.75f;
+    return std::max(1.0f, r);
+}
+
+bool QVLCalibratorPrivate::createColorPatchOnDisplay(bool sensorUI)
+{
+    qvlDisplaySession* session = currentDisplaySession();
+    myLog.print("Create Patch on current display=%d\n", session ? int(session->displayIndex) : -1);
+    const float dpi = session ? (session->displayId >= 0 ? getScreenDPI(session->displayId) : session->pixelDensity) : 96.0f;
+    const float s = patchScaleForDensity(dpi);
+    const float h = float(myPatchHeight) * s, w = float(myPatchWidth) * s;
+    DisplayRect clip, position;
+    bool atTop = false;
+    const auto centred = [&](const DisplayRect& in) {
+        DisplayRect p;
+        p.top = in.top + (in.bottom - in.top) * 0.5 - h * 0.5;
+        p.left = in.left + (in.right - in.left) * 0.5 - w * 0.5;
+        p.bottom = p.top + h;
+        p.right = p.left + w;
+        return p;
+    };
+    const auto bySensor = [&] {
+        const PatchPlacement placed = session->placePatch(w, h);
+        clip = placed.display;
+        position = placed.patch;
+        atTop = placed.atTop;
+    };
+    if (!myPatch) {
+        if (session && mySensorPlacesPatch) {
+            bySensor();
+        } else if (session) {
+            clip = DisplayRect{session->rect[0], session->rect[1], session->rect[2], session->rect[3]};
+            position = centred(clip);
+        }
+    } else if (sensorUI) {
+        if (session && mySensorPlacesPatch) {
+            bySensor();
+        } else {
+            clip = myPatch->clipRect();
+            position = centred(clip);
+            if (myPatch->hasWindow()) {
+                const DisplayRect now = myPatch->positionRect();
+                position = DisplayRect{now.top, now.left, now.top + h, now.left + w};
+            }
+        }
+    }
+    if (myRememberPatch && myRememberedClip.right - myRememberedClip.left != 0) {
+        clip = myRememberedClip;
+        position = myRememberedPosition;
+        myLog.printBlue("ColorPatch Remembered : %d %d %d %d   size=%d\n", int(position.top), int(position.left),
+                        int(position.bottom), int(position.right), int(myPatchHeight));
+    }
+    sensorUI = sensorUI && mySensorImageOnPatch;
+    orvane::measurementStatus().setPatchColor(255, 255, 255);
+    std::string imagePath;
+    std::array<float, 2> hotSpot{};
+    if (sensorUI) (void)sensorImageFile(imagePath, hotSpot);
+    if (!myPatch) {
+        myLog.printBlue("creating qvlColorPatchGL\n");
+        myPatch = makeColorPatch(ColorPatchRequest{sensorUI, session ? int(session->displayIndex) : 0});
+        if (!myPatch) return false;
+    } else {
+        myLog.printBlue("reusing qvlColorPatchGL\n");
+        myPatch->setSensorUI(sensorUI);
+    }
+    myPatch->setSensorImage(imagePath, hotSpot, dpi);
+    myPatch->setUIScale(ui::uiUnscaleFloat(s));
+    myPatch->setColour(255, 255, 255);
+    myLog.print("rcClip: top %f height %f\n", clip.top, clip.bottom - clip.top);
+    myLog.print("rcPos: top %f height %f\n", position.top, position.bottom - position.top);
+    myPatch->place(clip, position, atTop);
+    myRememberedClip = clip;
+    myRememberedPosition = position;
+    myPatch->show(false);
+    return true;
+}
+
+void QVLCalibratorPrivate::destroyColorPatch()
+{
+    calSDK().print("destroyColorPatch\n");
+    if (myPatch) myPatch->close();
+    myPatch.reset();
+}
+
+} // namespace orvane

@@ -1,0 +1,449 @@
+// The calibrator's start-up and shutdown, its display list and its plug-in
+// lists.
+#include <algorithm>
+
+#include "calibration/engine/CalibratorApi.h"
+#include "calibration/engine/DisplayCalibrator.h"
+#include "calibration/engine/MeasuringPath.h"
+#include "calibration/run/CalibrationTask.h"
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/DisplayParams.h"
+#include "calibration/run/RunEngine.h"
+#include "calibration/run/detail/RunLogger.h"
+#include "devices/booths/ViewBooth.h"
+#include "devices/drivers/InstrumentDefinitions.h"
+#include "devices/instruments/InstrumentPlugins.h"
+#include "foundation/Path.h"
+#include "platform/KeepAwake.h"
+#include "plugins/framework/UUPlugin.h"
+#include "plugins/framework/UUPluginMgr.h"
+#include "plugins/monitors/MonitorPlugins.h"
+#include "plugins/monitors/UUPluginMonitor.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kMaxDisplays = 8;
+
+/// The copyright notice the engines write into their profiles (65 characters).
+constexpr const char kCopyright[] = "Copyright (c) Orvane Client contributors. All rights reserved....";
+static_assert(sizeof kCopyright - 1 == 65);
+
+/// A folder path with exactly one trailing "/".
+std::string folderForm(const std::string& folder, const std::string& name)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+std::string listedName(const UUPlugin_Common* plugin)
+{
+    return plugin && plugin->data ? std::string(plugin->data->uiName) : std::string();
+}
+
+bool firstFourEqual(const std::string& a, const std::string& b) { return a.substr(0, 4) == b.substr(0, 4); }
+
+} // namespace
+
+std::string stripDisplayNumber(const std::string& text)
+{
+    if (text.size() > 2 && (text[text.size() - 2] == ' ' || text[text.size() - 2] == '_'))
+        return text.substr(0, text.size() - 2);
+    return text;
+}
+
+// ---- start-up and shutdown ---------------------------------------------------
+
+bool QVLCalibratorPrivate::initialize()
+{
+    myLog.print("initialize\n");
+    platform::keepSystemAwake(true);
+    myIlluminants.push_back("D50");
+    myIlluminants.push_back("D65");
+    myInstrumentFolder = folderForm(myResourcesFolder, "Instruments");
+    myMonitorFolder = folderForm(myResourcesFolder, "Monitors");
+    myLog.print("sensorPath=%s\n", myInstrumentFolder.c_str());
+    myLog.print("monitorPath=%s\n", myMonitorFolder.c_str());
+    (void)loadPluginsAndDisplays();
+    mySensorParams.pluginName =
+        mySensorNames.empty() ? translateText("No sensor plugin available") : mySensorNames.front();
+    setDefaultMonitorPlugin();
+    myDriver.reset();
+    myPlugin = nullptr;
+    myDisplaysChanging = false;
+    return true;
+}
+
+void QVLCalibratorPrivate::setDefaultMonitorPlugin()
+{
+    myLog.print("setDefaultMonitorPlugin\n");
+    for (const qvlDisplayEntry& entry : myDisplays) {
+        myLog.print("switchMonitorPlugin in switchMonitorPlugin() to: %s\n", entry.monitorPluginName.c_str());
+        if (auto* session = static_cast<qvlDisplaySession*>(entry.session()))
+            (void)session->switchMonitorPlugin(entry.monitorPluginName);
+    }
+}
+
+bool QVLCalibratorPrivate::initializeCalibrators()
+{
+    myLog.print("QVLCalibratorPrivate::initializeCalibrators\n");
+    const std::string support = folderForm(myResourcesFolder, "Support");
+    const std::string legacy = support + "DDCParams.txt";
+    QVL_Cleanup();
+    const std::size_t engines = std::min<std::size_t>(myDisplays.size(), kMaxDisplays);
+    for (std::size_t i = 0; i < engines; ++i)
+        setCalibratorEngine(int(i), std::make_unique<ovCalibrator>(orvane::measurementStatus()));
+    readDisplayParamsAt(legacy);
+    for (std::size_t i = 0; i < engines; ++i) {
+        auto* session = static_cast<qvlDisplaySession*>(myDisplays[i].session());
+        auto* engine = dynamic_cast<ovCalibrator*>(calibratorEngine(int(i)));
+        if (!session || !engine) continue;
+        qvlEngineOpenRequest request;
+        request.displayIndex = session->displayNumber;
+        request.top = std::int32_t(session->rect[0]);
+        request.left = std::int32_t(session->rect[1]);
+        request.copyright = kCopyright;
+        request.displayName = session->modelName;
+        request.profileDescription = "my profile";
+        request.profilePath = support + "ProfDetails.txt";
+        request.displayControlFile = support + "DisplayControl.CIE";
+        request.ddcControlFile = support + "DisplayControl.DDC";
+        request.displayDatabaseFile = legacy;
+        request.scale = 1.0f;
+        myLog.print("calling QVL_OpenWithDisplay\n");
+        (void)QVL_OpenWithDisplay(&request);
+        session->engine = engine;
+        engine->displayIndex = session->displayNumber;
+        engine->profileId = session->displayId;
+        (void)engine->setDataFilePaths((support + "DisplayControl.CIE").c_str(), nullptr, nullptr, nullptr);
+        if (engine->displayName[0]) session->displayName = engine->displayName;
+        session->serialText = engine->displaySerial;
+        session->refreshSystemProfilePath();
+    }
+    // No settings store: the integer and boolean readers answer 0 and false.
+    setWhiteRepeatInterval(0);
+    setUseAverageWhite(false);
+    return true;
+}
+
+void QVLCalibratorPrivate::shutdown()
+{
+    if (myShutDown) return;
+    myShutDown = true;
+    platform::keepSystemAwake(false);
+    // The plug-in keeps our progress function in its own cells: take it back.
+    if (myMonitorCallbacks.progressFunctionCell) *myMonitorCallbacks.progressFunctionCell = nullptr;
+    if (myMonitorCallbacks.progressContextCell) *myMonitorCallbacks.progressContextCell = nullptr;
+    myMonitorCallbacks.progressFunctionCell = nullptr;
+    myMonitorCallbacks.progressContextCell = nullptr;
+    if (viewBoothDevice* booth = currentViewBooth()) booth->setLightLum(0, true);
+    myPlugin = nullptr;
+    measurementSensor::instance().setSensor(nullptr);
+    measurementSensor::instance().setDriver(nullptr);
+    myDriver.reset();
+    deleteAllInstruments();
+    myInstrumentManager.reset();
+    for (qvlDisplayEntry& entry : myDisplays)
+        if (auto* session = static_cast<qvlDisplaySession*>(entry.session())) session->monitorPluginUIName.clear();
+    const myLogger terminate = detail::runLogger("SDK terminate");
+    terminate.printRed("calling destroyMeasurementTask()\n");
+    destroyMeasurementTask();
+    clearDisplayEntries();
+    // The engines drive the plug-ins that go with the managers.
+    QVL_Cleanup();
+    myMonitorManager.reset();
+}
+
+// ---- displays ----------------------------------------------------------------
+
+bool QVLCalibratorPrivate::enumerateDisplayList(std::vector<std::unique_ptr<qvlDisplaySession>>& sessions, bool fill)
+{
+    std::string previous;
+    for (int i = 0; i < kMaxDisplays; ++i) {
+        auto session = std::make_unique<qvlDisplaySession>(std::int32_t(sessions.size()));
+        session->displayNumber = std::int32_t(sessions.size());
+        session->host = &myHost;
+        session->controlFolder = myProfilesFolder;
+        if (session->monitorCaps(i) != 0) break;
+        if (fill) {
+            myLog.print("DISPLAY:%s\n", session->displayName.c_str());
+            if (i > 0) {
+                myLog.print("COMPARING:'%s','%s' to determine if we have a dual display setup with equal names\n",
+                            previous.substr(0, 4).c_str(), session->displayName.substr(0, 4).c_str());
+                if (firstFourEqual(previous, session->displayName)) {
+                    myLog.print("EQUAL\n");
+                    myEqualNames = true;
+                }
+            } else {
+                previous = session->displayName;
+            }
+        }
+        // The display list numbers every name: an unnamed display is "Legacy Display <n>".
+        if (!myLegacyDisplayName.empty() && stripDisplayNumber(session->displayName) == "Legacy Display")
+            session->displayName = myLegacyDisplayName;
+        session->readDisplayParams();
+        session->modelName = stripMonitorMaker(session->modelName);
+        session->displayName = stripMonitorMaker(session->displayName);
+        if (fill) {
+            (void)session->setHistoryFolder(myHistoryFolder);
+            qvlDisplayEntry entry;
+            entry.uiName = session->modelName;
+            entry.displayName = session->displayName;
+            entry.brand = session->brand;
+            entry.monitorPluginName = defaultMonitorPluginName();
+            entry.displaySession = session.get();
+            myLog.print("Display found: uiname=%s, name=%s, fname=%s\n", entry.uiName.c_str(),
+                        entry.displayName.c_str(), session->displayName.c_str());
+            myDisplays.push_back(entry);
+        }
+        sessions.push_back(std::move(session));
+    }
+    return true;
+}
+
+std::int32_t QVLCalibratorPrivate::enumerateDisplays()
+{
+    myLog.print("Enumerating displays....\n");
+    myEqualNames = false;
+    mySharedBaseName = false;
+    readDisplayParamsAt(folderForm(myResourcesFolder, "Support") + "DDCParams.txt");
+    myLog.print("parsed....\n");
+    clearDisplayEntries();
+    (void)enumerateDisplayList(mySessions, true);
+    myLog.print("**seSelected(0) from enumerateDisplays\n");
+    markCurrentDisplay(0);
+    return initializeCalibrators();
+}
+
+void QVLCalibratorPrivate::clearDisplayEntries()
+{
+    for (qvlDisplayEntry& entry : myDisplays) entry.displaySession = nullptr;
+    myDisplays.clear();
+    mySessions.clear();
+}
+
+bool QVLCalibratorPrivate::onDisplaysChanged()
+{
+    if (myDisplaysChanging) return false;
+    // Sessions and engines in use by a set-up or a run must not go.
+    if (mySetupStep != 0 || hasTask()) return false;
+    myDisplaysChanging = true;
+    std::vector<std::unique_ptr<qvlDisplaySession>> found;
+    (void)enumerateDisplayList(found, false);
+    // The new names are made as the entries' were (maker word removed alike).
+    bool changed = found.size() != myDisplays.size();
+    for (std::size_t i = 0; !changed && i < found.size(); ++i) changed = found[i]->modelName != myDisplays[i].uiName;
+    if (changed) {
+        myLog.print("displays configuration has changed, lets enumerate the displays again...\n");
+        if (!enumerateDisplays()) myLog.print("error enumerating displays...\n");
+    }
+    myDisplaysChanging = false;
+    return changed;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::displays(bool useDisplayNames)
+{
+    std::vector<std::string> names;
+    for (const qvlDisplayEntry& entry : myDisplays) {
+        const auto* session = static_cast<const qvlDisplaySession*>(entry.session());
+        names.push_back(useDisplayNames ? session->displayName : session->modelName);
+    }
+    return names;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::benqDisplayNames(bool useDisplayNames, std::vector<std::int32_t>* indices)
+{
+    bool allUnique = true;
+    for (std::size_t i = 0; i < myDisplays.size(); ++i)
+        for (std::size_t j = i + 1; j < myDisplays.size(); ++j)
+            if (stripDisplayNumber(static_cast<qvlDisplaySession*>(myDisplays[i].session())->modelName) ==
+                stripDisplayNumber(static_cast<qvlDisplaySession*>(myDisplays[j].session())->modelName))
+                allUnique = false;
+    mySharedBaseName = !allUnique;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < myDisplays.size(); ++i) {
+        const qvlDisplayEntry& entry = myDisplays[i];
+        const auto* session = static_cast<const qvlDisplaySession*>(entry.session());
+        myLog.print("display: %s,%s,%s, Brand=%s\n", session->displayName.c_str(), session->displayName.c_str(),
+                    entry.uiName.c_str(), entry.brand.c_str());
+        if (session->displayName.substr(0, 4) != "BenQ" && entry.brand != "BenQ") continue;
+        if (useDisplayNames) names.push_back(session->displayName);
+        else names.push_back(allUnique ? stripDisplayNumber(session->modelName) : session->modelName);
+        if (indices) indices->push_back(std::int32_t(i));
+    }
+    return names;
+}
+
+std::int32_t QVLCalibratorPrivate::benqDisplayIndex(std::int32_t n)
+{
+    std::vector<std::int32_t> positions;
+    (void)benqDisplayNames(true, &positions);
+    if (n >= 0 && std::size_t(n) < positions.size()) return positions[std::size_t(n)];
+    return std::int32_t(myDisplays.size());
+}
+
+bool QVLCalibratorPrivate::isMultiBenQDisplays()
+{
+    return benqDisplayNames(true, nullptr).size() > 1;
+}
+
+bool QVLCalibratorPrivate::hasSharedDisplayBaseName()
+{
+    return mySharedBaseName;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::displayTitles()
+{
+    std::vector<std::string> titles;
+    for (const qvlDisplayEntry& entry : myDisplays) {
+        const auto* session = static_cast<const qvlDisplaySession*>(entry.session());
+        titles.push_back(session->brand + " " + session->modelName);
+    }
+    return titles;
+}
+
+std::vector<DisplayRect> QVLCalibratorPrivate::getDisplayRect()
+{
+    std::vector<DisplayRect> rects;
+    for (const qvlDisplayEntry& entry : myDisplays) {
+        const qvlDisplay* s = entry.session();
+        rects.push_back(DisplayRect{s->rect[0], s->rect[1], s->rect[2], s->rect[3]});
+    }
+    return rects;
+}
+
+std::string QVLCalibratorPrivate::currentDisplayName()
+{
+    return myCurrentDisplayName;
+}
+
+std::int32_t QVLCalibratorPrivate::currentDisplayIndex()
+{
+    for (std::size_t i = 0; i < myDisplays.size(); ++i)
+        if (myDisplays[i].current) return std::int32_t(i);
+    return -1;
+}
+
+qvlDisplayEntry* QVLCalibratorPrivate::currentDisplayEntry()
+{
+    const std::int32_t index = currentDisplayIndex();
+    return index < 0 ? nullptr : &myDisplays[std::size_t(index)];
+}
+
+qvlDisplayEntry* QVLCalibratorPrivate::displayParameters()
+{
+    return currentDisplayEntry();
+}
+
+qvlDisplaySession* QVLCalibratorPrivate::currentDisplaySession()
+{
+    qvlDisplayEntry* entry = currentDisplayEntry();
+    return entry ? static_cast<qvlDisplaySession*>(entry->session()) : nullptr;
+}
+
+void QVLCalibratorPrivate::markCurrentDisplay(std::int32_t index)
+{
+    for (std::size_t i = 0; i < myDisplays.size(); ++i) myDisplays[i].current = std::int32_t(i) == index;
+    if (qvlDisplaySession* session = currentDisplaySession()) myCurrentDisplayName = session->displayName;
+}
+
+bool QVLCalibratorPrivate::setCurrentDisplayByIndex(std::int32_t index, bool)
+{
+    if (index < 0 || std::size_t(index) >= myDisplays.size()) return false;
+    markCurrentDisplay(index);
+    return true;
+}
+
+std::string QVLCalibratorPrivate::currentDisplaySystemProfileName(std::int32_t index)
+{
+    if (index < 0 || std::size_t(index) >= myDisplays.size() || !myDisplays[std::size_t(index)].session()) return {};
+    auto* session = static_cast<qvlDisplaySession*>(myDisplays[std::size_t(index)].session());
+    session->refreshSystemProfilePath();
+    const myPath path(session->systemProfilePath);
+    return path.isFile() ? path.fileName() : std::string();
+}
+
+std::string QVLCalibratorPrivate::defaultMonitorPluginName() const
+{
+    return myDefaultMonitorPluginName.empty() ? std::string("Generic LCD Monitor") : myDefaultMonitorPluginName;
+}
+
+// ---- plug-in lists -----------------------------------------------------------
+
+std::int32_t QVLCalibratorPrivate::enumerateMonitorPlugins()
+{
+    if (myMonitorManager) return true;
+    myMonitorPluginNames.clear();
+    myLegacyDisplayName.clear();
+    UUPluginMonitor prototype;
+    myMonitorManager = std::make_unique<UUPluginMgr>();
+    myMonitorManager->setTraceFlag(0);
+    myMonitorManager->setHostCallback(acceptMonitorPlugin);
+    myMonitorManager->setAppCode("*CEYD*");
+    myHost.monitorManager = myMonitorManager.get();
+    if (std::int16_t(myMonitorManager->loadBundles(myMonitorFolder.c_str(), &prototype)) != 0) return false;
+    for (std::int32_t i = 0; UUPlugin_Common* plugin = myMonitorManager->pluginAt(i); ++i) {
+        myLog.print("monitor plugin found: %s\n", listedName(plugin).c_str());
+        myMonitorPluginNames.push_back(listedName(plugin));
+    }
+    return true;
+}
+
+std::int32_t QVLCalibratorPrivate::enumerateInstrumentPlugins()
+{
+    mySensorNames.clear();
+    for (const std::shared_ptr<instrument>& driver : enumerateSupportedInstruments(myInstrumentFolder))
+        mySensorNames.push_back(driver->uiName());
+    if (myInstrumentManager) return true;
+    myInstrumentManager = std::make_unique<UUPluginMgr>();
+    myInstrumentManager->setTraceFlag(0);
+    myInstrumentManager->setHostCallback(acceptInstrumentPlugin);
+    myInstrumentManager->setAppCode("*CEYD*");
+    if (std::int16_t(myInstrumentManager->loadInstrumentBundles(myInstrumentFolder.c_str())) != 0) return false;
+    for (std::int32_t i = 0; UUPlugin_Common* plugin = myInstrumentManager->pluginAt(i); ++i)
+        mySensorNames.push_back(listedName(plugin));
+    return true;
+}
+
+bool QVLCalibratorPrivate::loadPluginsAndDisplays()
+{
+    const bool monitors = enumerateMonitorPlugins();
+    const bool instruments = enumerateInstrumentPlugins();
+    const bool found = enumerateDisplays();
+    myViewBoothNames = viewboothNames();
+    return monitors && instruments && found;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::displayPlugins()
+{
+    return myMonitorPluginNames;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::viewBoothNames()
+{
+    return myViewBoothNames;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::sensorPlugins()
+{
+    return mySensorNames;
+}
+
+std::vector<std::string> QVLCalibratorPrivate::illuminants()
+{
+    return myIlluminants;
+}
+
+// ---- the entry points' maker -------------------------------------------------
+
+void installCalibratorCreator()
+{
+    setCalibratorCreator([](const std::shared_ptr<qvlViewerInstance>& instance, const std::string& path) {
+        return std::unique_ptr<QVLCalibratorEntry>(std::make_unique<QVLCalibratorPrivate>(path, instance));
+    });
+}
+
+} // namespace orvane

@@ -1,0 +1,424 @@
+// Setting a measurement process up, starting it, and the calibrator's side
+// of the running task: targets into the engine, the patch, the manual wait.
+#include <cstdio>
+#include <sstream>
+
+#include "calibration/engine/CalibratorRecords.h"
+#include "calibration/engine/DisplayCalibrator.h"
+#include "calibration/engine/EngineClock.h"
+#include "calibration/engine/MeasuringPath.h"
+#include "calibration/run/CalibrationTask.h"
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/RunEngine.h"
+#include "devices/drivers/Instrument.h"
+#include "devices/instruments/RunSwitches.h"
+#include "devices/instruments/UUPluginInstrument.h"
+#include "foundation/Path.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kLastSetupStep = 7;
+constexpr int kManualPoll = 5;
+std::atomic<bool> gMonitorConnecting{false};
+
+void qaLog(const char* text) { logToFile("QA.log", "%s", text); }
+
+/// The default completion: the patch goes once the task is done.
+void closePatchWhenDone(void* argument)
+{
+    std::fprintf(stderr, "destroying color patch async\n");
+    static_cast<QVLCalibratorPrivate*>(argument)->destroyColorPatch();
+}
+
+} // namespace
+
+bool monitorConnecting() { return gMonitorConnecting; }
+
+void QVLCalibratorPrivate::failSetup(std::int32_t stage, const std::string& text)
+{
+    mySetupStatus.code = -1;
+    mySetupStatus.failedStage = stage;
+    mySetupStatus.message = text;
+    clearSetupStep(false);
+}
+
+void QVLCalibratorPrivate::failSensorSetup(std::int32_t stage)
+{
+    const std::string error = myHost.lastErrorText;
+    std::string text = translate(error);
+    if (error.rfind("Exception", 0) == 0) {
+        stage = 3;
+        const auto colon = error.find(':');
+        if (colon != std::string::npos) text = translate(error.substr(colon + 1));
+    }
+    failSetup(stage, text);
+}
+
+qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion done, void* context)
+{
+    qaLog("Setting up Measurement Process\n");
+    clearSetupStep(true);
+    measurementSensor::instance().setCancelled(false);
+    if (!done) {
+        done = closePatchWhenDone;
+        context = this;
+    }
+    if (mySetupStep == 0 || mySetupStep > kLastSetupStep) {
+        mySetupStep = 1;
+        myHost.lastErrorText.clear();
+        myHost.lastErrorCode = 0;
+        orvane::measurementStatus().setStatus("");
+    }
+    if (myPatch) myPatch->pump(10);
+    qvlSetupStatus& status = mySetupStatus;
+    const std::int32_t kind = myProcess.kind();
+    switch (mySetupStep) {
+    case 1:
+        qaLog("Monitor Connect\n");
+        mySetupStep = 2;
+        if (!myConnectionCheckRunning && kind != 2 && kind != 3 && myCheckMonitorBeforeRun) {
+            gMonitorConnecting = true;
+            myConnectionCheckRunning = true;
+            const bool connected = onCheckCurrentMonitorConnection(true);
+            gMonitorConnecting = false;
+            myConnectionCheckRunning = false;
+            if (!connected) {
+                failSetup(0, myHost.lastErrorText);
+                return &status;
+            }
+        }
+        [[fallthrough]];
+    case 2:
+        qaLog("Sensor Connect\n");
+        mySetupStep = 3;
+        if (!connectSensor()) {
+            failSensorSetup(1);
+            qaLog("Sensor Connect failed\n");
+            return &status;
+        }
+        [[fallthrough]];
+    case 3:
+        qaLog("Sensor Calibration Required test\n");
+        mySetupStep = 4;
+        if (sensorNeedsCalibration()) {
+            qaLog("After sensor calibration test\n");
+            status.code = 0;
+            status.prompt = 0;
+            status.message = translateText(sensorCalibrationUsesTile()
+                                               ? "Please put the instrument on its calibration tile and click 'OK'."
+                                               : "Please put the instrument on a black surface and click 'OK'.");
+        } else {
+            qaLog("No sensor calibration required\n");
+            status.code = 0;
+            status.prompt = 2;
+            status.message = translateText("no sensor calibration needed");
+        }
+        return &status;
+    case 4:
+        qaLog("Sensor calibration step\n");
+        mySetupStep = 5;
+        if (sensorNeedsCalibration()) {
+            qaLog("Sensor calibration step needed\n");
+            if (!calibrateSensor(false, true)) {
+                qaLog("Sensor calibration failed\n");
+                failSensorSetup(2);
+                return &status;
+            }
+        }
+        [[fallthrough]];
+    case 5:
+        qaLog("Place Sensor step\n");
+        qaLog("Creating measurement task\n");
+        myLog.print("before createMeasurementTask\n");
+        createMeasurementTask(done, context);
+        myLog.print("after createMeasurementTask\n");
+        if (myCancelled || myTaskFailed) {
+            myLog.print("return after createMeasurementTask\n");
+            status.code = -1;
+            if (myTaskFailed) clearSetupStep(false);
+            return &status;
+        }
+        myLog.print("continuing after createMeasurementTask\n");
+        mySetupStep += 2;
+        status.code = 0;
+        status.prompt = 1;
+        status.message = translateText("When the measurement patch appears please Place the sensor on it and press "
+                                       "the [Continue] button to start measuring");
+        return &status;
+    case 6:
+        qaLog("measure viewboot (if applies) step\n");
+        return &status;
+    case 7:
+        qaLog("Setup Go step\n");
+        mySetupStep = 8;
+        status.code = 1;
+        status.message.clear();
+        return &status;
+    default: return &status;
+    }
+}
+
+std::int32_t QVLCalibratorPrivate::runProcess()
+{
+    measurementSensor::instance().setCancelled(false);
+    for (;;) {
+        const qvlSetupStatus status = *setupMeasurementProcess(nullptr, nullptr);
+        if (status.code == 0) {
+            if (!myAutoContinue && !mySilentSetup) {
+                logToFile("QA.log", "message:%s\n", status.message.c_str());
+                (void)dialogHook(0, 0, {translateText("OK"), "Cancel", status.message});
+            }
+            continue;
+        }
+        if (status.code == -1) {
+            logToFile("QA.log", "error:%s\n", status.message.c_str());
+            (void)dialogHook(2, 0, {translateText("OK"), "Cancel", status.message});
+            return false;
+        }
+        if (status.code == 1) {
+            qaLog("success\n");
+            qaLog("returning\n");
+            return true;
+        }
+    }
+}
+
+void QVLCalibratorPrivate::clearSetupStep(bool keep)
+{
+    if (keep) return;
+    mySetupStep = 0;
+    myConnectionCheckRunning = false;
+}
+
+std::int32_t QVLCalibratorPrivate::runCalibration()
+{
+    myProcess.processKind = 1;
+    return runProcess();
+}
+
+std::int32_t QVLCalibratorPrivate::runValidation()
+{
+    myProcess.processKind = 2;
+    return runProcess();
+}
+
+std::int32_t QVLCalibratorPrivate::runPrimaries()
+{
+    myProcess.processKind = 6;
+    return runProcess();
+}
+
+bool QVLCalibratorPrivate::startMeasurements(bool processStarted)
+{
+    myLog.print("startMeasurements processStarted=%d\n", int(processStarted));
+    measurementSensor::instance().setDriver(myDriver.get());
+    measurementSensor::instance().setSensor(myPlugin);
+    qvlDisplaySession* session = currentDisplaySession();
+    orvane::measurementStatus().begin(session, myProcess.kind(), myProcess.measurePrimaries());
+    if (!session) return false;
+    switch (myProcess.kind()) {
+    case 1: myProcess.processFlag = false; return session->startCalibration(myDestinationProfilePath, false);
+    case 4: myProcess.processFlag = true; return session->startCalibration(myDestinationProfilePath, true);
+    case 2: return session->startValidation(myValidationProfilePath);
+    case 5: return session->startNative();
+    case 6: return session->startPrimaries();
+    case 7: return session->startGamut();
+    default: myHost.recordError(1); return false;
+    }
+}
+
+bool QVLCalibratorPrivate::applyTargetsToEngine(qvlDisplaySession& session)
+{
+    ovCalibrator* engine = session.engine;
+    if (!engine || session.rect[2] - session.rect[0] <= 0) return false;
+    const qvlCalibrationParams& p = myCalibrationParams;
+    if (myUseTargetPrimaries && !p.rgbPrimaries.empty() && p.rgbPrimaries != "Panel Native") {
+        myLog.printYellow("IS NOT  Native primaries\n");
+        session.localStatistics = true;
+    } else {
+        myLog.printYellow("IS Native primaries\n");
+        session.localStatistics = false;
+    }
+    const qvlWhiteTarget& white = p.whiteTarget;
+    double x = -1, y = -1;
+    std::int32_t whiteCode = 6;
+    switch (white.kind) {
+    case 4: whiteCode = 1, x = kD50x, y = kD50y; break;
+    case 6: whiteCode = 3, x = kD65x, y = kD65y; break;
+    case 8: whiteCode = 4, x = kP3x, y = kP3y; break;
+    case 11:
+    case 12: whiteCode = 0, x = white.x, y = white.y; break;
+    default: break;
+    }
+    float contrast = float(p.contrast());
+    myLog.print("CDONTRAST RATIO=%f\n", double(contrast));
+    if (contrast == 0) contrast = -1;
+    if (contrast > 0 && p.rgbPrimaries.empty() && myMonitorCallbacks.contrastFactor) {
+        const float factor = myMonitorCallbacks.contrastFactor();
+        if (factor != 0) contrast /= factor;
+    }
+    const std::int32_t curve = p.gamma() == 0 ? 5 : 3;
+    const float luminance = p.luminance() == 0 ? -1.0f : float(p.luminance());
+    const float gamma = p.gamma() == -2 ? 2.222f : float(p.gamma());
+    switch (myProcess.kind()) {
+    case 1:
+    case 4:
+    case 5: {
+        CalibrationSetup setup;
+        const myPath destination(myDestinationProfilePath);
+        setup.calibrationName = destination.fileName();
+        setup.profileDescription = destination.baseName();
+        setup.displaySerial = session.serialText;
+        setup.whiteX = x;
+        setup.whiteY = y;
+        setup.whiteCode = whiteCode;
+        setup.toneMethod = curve;
+        setup.gamma = gamma;
+        setup.lightness = p.gamma() == 0;
+        setup.luminance = luminance;
+        setup.relativeBlack = !p.absoluteBlackPoint();
+        setup.blackLuminance = -1.0f;
+        setup.contrastRatio = std::int32_t(contrast);
+        setup.options[1] = p.profileType == 1;
+        setup.options[2] = p.profileType == 0;
+        setup.options[3] = p.iccVersion4();
+        setup.hardwareCalibration = session.ddcEnabled;
+        (void)engine->DoCalInitialize(setup);
+        if (myProcess.kind() == 5) (void)engine->requestValidation();
+        break;
+    }
+    case 2:
+    case 3:
+        engine->whiteTargetXY[0] = float(x);
+        engine->whiteTargetXY[1] = float(y);
+        engine->luminanceTargetFloat = luminance;
+        if (MonCalib* maths = engine->engine()) maths->mBlackSetup(!p.absoluteBlackPoint(), -1.0f, std::int32_t(contrast));
+        (void)engine->SetProof_Validate();
+        break;
+    case 6: (void)engine->requestPrimariesValidation(); break;
+    case 7: (void)engine->requestGamutValidation(); break;
+    default: break;
+    }
+    session.whiteTargetKind = white.kind;
+    session.noLuminanceTarget = p.luminance() == 0;
+    session.luminanceTarget = p.luminance();
+    return true;
+}
+
+void QVLCalibratorPrivate::readyColorPatch(bool hideSensorImage)
+{
+    if (!myPatch || !currentDisplaySession()) return;
+    const std::array<float, 3> first = firstColor();
+    orvane::measurementStatus().setPatchColor(first[0], first[1], first[2]);
+    myLog.print("readyColorPatch\n");
+    if (hideSensorImage && myPatch->hasWindow()) myPatch->hideSensorImage();
+    myPatch->show(true);
+    myLog.print("ready2ColorPatch\n");
+    refreshPatch(false);
+}
+
+void QVLCalibratorPrivate::showColorPatch(bool show, bool second)
+{
+    if (!myPatch || !returnTrue115()) return;
+    myLog.print("showColorPatch s=%d\n", int(show));
+    myPatch->resetLayout();
+    myPatch->setDisplayState(show ? (second ? 1 : 2) : 3);
+    myPatch->show(show);
+    if (!show) clearSetupStep(false);
+    refreshPatch(false);
+}
+
+void QVLCalibratorPrivate::refreshPatch(bool wait)
+{
+    if (!myPatch || !currentDisplaySession()) return;
+    qvlMeasurementStatus& status = orvane::measurementStatus();
+    // The patch shows what the engine measures next: the status's patch
+    // colour is the one just measured.
+    const std::array<float, 3> colour = status.hasNextPatch() ? status.nextPatchColor() : status.patchColor();
+    setCurrentPatchColour(colour[0], colour[1], colour[2]);
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    if (task) {
+        if (myRunActive) myPatch->setTexts(status.info(), task->isPaused() ? "\n[PAUSED]" : status.details());
+        else myPatch->setTexts("", "");
+    }
+    myPatch->setColour(colour[0], colour[1], colour[2]);
+    if (wait) myPatch->synchronizeUpdate();
+}
+
+int QVLCalibratorPrivate::waitForManualMeasurement()
+{
+    if (!currentDisplaySession()) return 0;
+    myWaitingForManualReading = true;
+    while (myWaitingForManualReading) {
+        if (myCancelled || measurementSensor::instance().isCancelled()) {
+            orvane::measurementStatus().setStatus("cancelled");
+            myWaitingForManualReading = false;
+            return 3;
+        }
+        if (myPatch) myPatch->pump(kManualPoll);
+        engineClock().sleepMilliseconds(kManualPoll);
+    }
+    return 0;
+}
+
+std::string QVLCalibratorPrivate::measureAmbient()
+{
+    double lux = 0;
+    bool measured = false;
+    if (myDriver) {
+        myLog.print("calling measureAmbient\n");
+        measured = myDriver->measureAmbient(&lux);
+    } else if (myPlugin) {
+        myLog.print("calling measureAmbient\n");
+        measured = myPlugin->measureAmbient(&lux) == 0;
+    } else {
+        return {};
+    }
+    if (!measured) {
+        myLog.print("failed measureAmbient\n");
+        return {};
+    }
+    myLog.print("returning lux=%f\n", lux);
+    std::ostringstream text;
+    text << lux;
+    return text.str();
+}
+
+void QVLCalibratorPrivate::setSensor(std::shared_ptr<instrument> driver, UUPluginInstrument* plugin)
+{
+    myDriver = std::move(driver);
+    myPlugin = plugin;
+    if (!myDriver && !myPlugin) {
+        measurementSensor::instance().setDriver(nullptr);
+        measurementSensor::instance().setSensor(nullptr);
+    }
+}
+
+bool QVLCalibratorPrivate::sensorNeedsCalibration()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::sensorCalibrationUsesTile()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::sensorPositionsPatch()
+{
+    return false;
+}
+
+bool QVLCalibratorPrivate::sensorImageFile(std::string& path, std::array<float, 2>& hotSpot)
+{
+    path.clear();
+    hotSpot = {};
+    return true;
+}
+
+} // namespace orvane

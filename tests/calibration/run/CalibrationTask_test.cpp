@@ -1,0 +1,116 @@
+// The calibration task: its stack of processes, the wait for continue and
+// its cancel, teardown, the patch it makes and where it puts it.
+#include <gtest/gtest.h>
+
+#include "RunBench.h"
+#include "support/DebugCapture.h"
+
+namespace orvane {
+namespace {
+
+using test::DebugCapture;
+using test::RunBench;
+using test::ScriptedCalibrator;
+
+class CalibrationTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(calibrator.initialize()); }
+    void TearDown() override { calibrator.shutdown(); }
+
+    RunBench bench{{"SimA"}, false};
+    ScriptedCalibrator calibrator{bench.resources.string()};
+};
+
+TEST_F(CalibrationTaskTest, theStackOfEachKindAndACancelWhileWaitingForContinue)
+{
+    struct Case {
+        std::int32_t kind;
+        const char* description; ///< null: nothing is stacked
+    };
+    for (const Case c : {Case{5, "Calibrate.Validate."}, Case{1, "Calibrate.Validate."}, Case{2, "Validate."},
+                         Case{3, nullptr}, Case{6, nullptr}, Case{7, nullptr}}) {
+        SCOPED_TRACE(c.kind);
+        DebugCapture log;
+        const int shownBefore = bench.patches->shows;
+        calibrator.processRecord() = qvlMeasurementProcess{};
+        calibrator.processRecord().processKind = c.kind;
+        calibrator.createMeasurementTask(nullptr, nullptr);
+        ASSERT_TRUE(calibrator.hasTask());
+        if (!c.description) {
+            ASSERT_TRUE(test::waitFor([&] { return log.has("MAIN Calibration task...leaving"); }));
+            EXPECT_FALSE(log.has("we're starting a new measurement process"));
+            EXPECT_EQ(bench.patches->shows, shownBefore) << "the patch is left alone";
+            calibrator.destroyMeasurementTask();
+            continue;
+        }
+        ASSERT_TRUE(test::waitFor([&] { return log.has("wait until we are told to continue"); }));
+        EXPECT_TRUE(log.has(std::string("we're starting a new measurement process (") + c.description + ")"));
+        calibrator.destroyMeasurementTask();
+        EXPECT_FALSE(calibrator.hasTask());
+        EXPECT_EQ(measurementStatus().error(), "cancelled");
+        EXPECT_EQ(measurementStatus().info(), "cancelled by User");
+        EXPECT_TRUE(log.has("calling destroyMeasurementTask() after ReadyPatch err=3"));
+        EXPECT_FALSE(log.has("finishMeasurements")) << "nothing was finished";
+        EXPECT_TRUE(calibrator.colorPatch() == nullptr) << "the release closed the patch";
+    }
+    EXPECT_EQ(bench.patches->closes, 6);
+}
+
+TEST_F(CalibrationTaskTest, aSecondTaskRequestOnlyLogs)
+{
+    calibrator.processRecord().processKind = 1;
+    DebugCapture log;
+    calibrator.createMeasurementTask(nullptr, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return log.has("wait until we are told to continue"); }));
+    calibrator.createMeasurementTask(nullptr, nullptr);
+    EXPECT_EQ(log.count("Calibration task already running\n"), 1);
+    EXPECT_EQ(log.count("MAIN Calibration task started"), 1);
+    EXPECT_EQ(bench.patches->made, 1);
+    calibrator.destroyMeasurementTask();
+    calibrator.destroyMeasurementTask();
+    EXPECT_EQ(log.count("destroy mCalibrationThread\n"), 1) << "a second teardown finds no task";
+}
+
+TEST_F(CalibrationTaskTest, aPatchThatCannotBeMadeFailsTheSetUp)
+{
+    bench.patches->makeNone = true;
+    calibrator.processRecord().processKind = 1;
+    EXPECT_EQ(calibrator.setupMeasurementProcess(nullptr, nullptr)->code, 0);
+    const qvlSetupStatus* status = calibrator.setupMeasurementProcess(nullptr, nullptr);
+    EXPECT_EQ(status->code, -1);
+    EXPECT_FALSE(calibrator.hasTask()) << "no task waits for a continue nobody can give";
+    EXPECT_EQ(calibrator.setupStep(), 0);
+}
+
+TEST(PatchScale, followsThePixelDensity)
+{
+    for (const auto& [dpi, scale] : std::vector<std::pair<float, float>>{
+             {30, 0.5f}, {48, 0.75f}, {60, 0.75f}, {72, 1.0f}, {96, 1.0f}, {144, 1.5f}, {192, 2.0f}})
+        EXPECT_FLOAT_EQ(patchScaleForDensity(dpi), scale) << dpi;
+}
+
+TEST_F(CalibrationTaskTest, thePatchIsCentredAndTheRememberOptionKeepsTheFirstPlace)
+{
+    const auto place = [&](std::int32_t height) {
+        calibrator.setPatchHeight(height);
+        calibrator.processRecord().processKind = 3; // nothing stacked: only the patch
+        calibrator.createMeasurementTask(nullptr, nullptr);
+        calibrator.destroyMeasurementTask();
+        std::lock_guard hold(bench.patches->lock);
+        return bench.patches->positions.back();
+    };
+    // 1920 x 1080 at 598 mm: 81.6 pixels per inch, scale 1.
+    const DisplayRect first = place(400);
+    EXPECT_DOUBLE_EQ(first.top, 540 - 200);
+    EXPECT_DOUBLE_EQ(first.left, 960 - 300);
+    EXPECT_DOUBLE_EQ(first.bottom - first.top, 400);
+    EXPECT_EQ(place(200).bottom - place(200).top, 200) << "without the option each patch is placed anew";
+
+    calibrator.setRememberPatchRect(true);
+    const DisplayRect remembered = place(100);
+    EXPECT_EQ(remembered.bottom - remembered.top, 200) << "the last patch's place is kept";
+    EXPECT_EQ(place(300), remembered);
+}
+
+} // namespace
+} // namespace orvane
