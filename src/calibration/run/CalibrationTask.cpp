@@ -269,11 +269,15 @@ void QVLCalibratorPrivate::destroyMeasurementTask()
             // sensor from under a step in progress.
             running = myTask;
             running->exit();
-            setPatchClosing(true);
-            setMeasurementTaskState(true);
         }
     }
-    if (running && !running->waitUntilFinished(kFinishWait)) myLog.printRed("the calibration task did not end\n");
+    // The task sees the request at its next step and ends as cancelled; only
+    // a task stuck in a reading has the reading cancelled under it.
+    if (running && !running->waitUntilFinished(2 * kTeardownWait)) {
+        setPatchClosing(true);
+        setMeasurementTaskState(true);
+        if (!running->waitUntilFinished(kFinishWait)) myLog.printRed("the calibration task did not end\n");
+    }
 
     std::lock_guard hold(myTaskLock);
     myLog.print("destroyMeasurementTask\n");
@@ -326,6 +330,7 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
     if (code == 3) {
         myLog.printRed("calling destroyMeasurementTask() after ReadyPatch err=%d\n", int(code));
         status.setStatus("cancelled");
+        myRunFinished = true;
         destroyMeasurementTask();
         return 0;
     }

@@ -166,7 +166,11 @@ bool QVLCalibratorPrivate::enumerateDisplayList(std::vector<std::unique_ptr<qvlD
         auto session = std::make_unique<qvlDisplaySession>(std::int32_t(sessions.size()));
         session->displayNumber = std::int32_t(sessions.size());
         session->host = &myHost;
-        session->controlFolder = myProfilesFolder;
+        session->controlFolder = folderForm(myResourcesFolder, "Support");
+        session->dataFolder = myDataFolder;
+        session->profilesFolder = folderForm(myProfilesFolder, "");
+        session->labProfilePath = session->profilesFolder + "QVL Lab.icm";
+        session->defaultProfilePath = session->profilesFolder + "DefaultDisplayProfile.icm";
         if (session->monitorCaps(i) != 0) break;
         if (fill) {
             myLog.print("DISPLAY:%s\n", session->displayName.c_str());

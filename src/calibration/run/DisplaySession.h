@@ -139,6 +139,11 @@ public:
     std::string systemProfilePath;
     std::string monitorPluginUIName;
     std::string controlFolder;
+    // The folders and profiles the calibrator gives every session.
+    std::string dataFolder;
+    std::string labProfilePath;
+    std::string defaultProfilePath;
+    std::string profilesFolder;
     std::string sensorPositionLandscape;
     std::string sensorPositionPortrait;
     bool connected = false;

@@ -1,21 +1,24 @@
-// A whole run through the calibrator: set-up, the task's stack of a
+// Whole runs through the calibrator: set-up, the task's stack of a
 // calibration and a validation on the simulated panel, measured by the
 // i1Display Pro driver on its simulated instrument, which reads the patch
-// the run shows.
+// the run shows; and a calibration cancelled in its grey loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <lcms2.h>
 
 #include "DisplayEngineBench.h"
 #include "RunBench.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/RunEngine.h"
+#include "colour/SystemProfile.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/DevicesConfig.h"
 #include "devices/sim/SimInstrument.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "devices/vendor/I1d3Library.h"
-#include "spectral/Colorimetry.h"
+#include "support/DebugCapture.h"
 
 namespace orvane {
 namespace {
@@ -28,12 +31,6 @@ const char* const kSetUp = R"({
   "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 } } ],
   "instruments": { "i1d3": { "backend": "sim" } } })";
 
-struct Readings {
-    std::mutex lock;
-    int total = 0, mismatched = 0;
-    std::string firstMismatch;
-};
-
 // The run hands the host every reading of a step.
 std::atomic<int> gValidationReadings{0};
 std::atomic<const qvlMeasurementProcess*> gProcess{nullptr};
@@ -44,59 +41,78 @@ int countValidationReadings(qvlHostRecord*, int code)
     return 0;
 }
 
-TEST(HeadlessRun, calibrationAndValidationOnTheSimulatedPanel)
-{
-    RunBench bench({"SimA"});
-    test::writeFile(devicesConfigPath(), kSetUp);
-    setI1d3Backend(nullptr);
-    const Result<DevicesConfig> config = parseDevicesConfig(kSetUp, "/");
-    ASSERT_TRUE(config);
-    SimulatedDisplay panel(config->displays.at(0));
-    Readings readings;
-
-    ScriptedCalibrator calibrator(bench.resources.string());
-    ASSERT_TRUE(calibrator.initialize());
-    auto* engine = dynamic_cast<ovCalibrator*>(calibratorEngine(0));
-    ASSERT_NE(engine, nullptr);
-    // Every reading looks at the patch on show: the colour the engine measures.
-    setSimulatedDisplayReading([&](int, const float rgb[3], float xyz[3]) {
-        {
-            std::lock_guard hold(readings.lock);
-            ++readings.total;
-            const float* shown = engine->engine()->fCurrentRGB;
-            if (std::fabs(rgb[0] - shown[0]) > 0.01f || std::fabs(rgb[1] - shown[1]) > 0.01f ||
-                std::fabs(rgb[2] - shown[2]) > 0.01f) {
-                if (readings.mismatched++ == 0)
-                    readings.firstMismatch = std::to_string(rgb[0]) + " shown, engine " + std::to_string(shown[0]);
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::writeFile(devicesConfigPath(), kSetUp);
+        setI1d3Backend(nullptr);
+        ASSERT_TRUE(calibrator.initialize());
+        engine = dynamic_cast<ovCalibrator*>(calibratorEngine(0));
+        ASSERT_NE(engine, nullptr);
+        // Every reading looks at the patch on show, which must be the colour the engine measures.
+        setSimulatedDisplayReading([this](int, const float rgb[3], float xyz[3]) {
+            {
+                std::lock_guard hold(lock);
+                ++readings;
+                const float* shown = engine->engine()->fCurrentRGB;
+                if (std::fabs(rgb[0] - shown[0]) > 0.01f || std::fabs(rgb[1] - shown[1]) > 0.01f ||
+                    std::fabs(rgb[2] - shown[2]) > 0.01f) {
+                    if (mismatched++ == 0)
+                        firstMismatch = std::to_string(rgb[0]) + " shown, engine " + std::to_string(shown[0]);
+                }
             }
-        }
-        panel.measure(rgb, xyz);
-    });
+            panel.measure(rgb, xyz);
+        });
+        driver = findInstrumentByName("i1Display Pro");
+        ASSERT_TRUE(driver);
+        ASSERT_TRUE(driver->connect());
+        ASSERT_TRUE(driver->setMeasurementMode(50));
+        ASSERT_TRUE(driver->calibrate());
+        calibrator.setSensor(driver, nullptr);
+        calibrator.setDestinationProfilePath((test::freshDir("profiles") / "SimA.icc").string());
+        calibrator.processRecord().setProcess(1, true, false);
+        calibrator.calibrationParameters()->absoluteBlack = false; // greys between the panel's black and white
+        gProcess = &calibrator.processRecord();
+        gValidationReadings = 0;
+        QVL_SetCallback(countValidationReadings);
+        bench.autoContinue(calibrator);
+    }
+    void TearDown() override
+    {
+        calibrator.shutdown();
+        QVL_SetCallback(nullptr);
+        gProcess = nullptr;
+        setSimulatedDisplayReading(nullptr);
+        setI1d3Backend(nullptr);
+        setCurrentPatchColour(255, 255, 255);
+    }
+    bool runEnded()
+    {
+        return test::waitFor([this] { return calibrator.runFinished() && !calibrator.hasTask(); }, 120);
+    }
 
-    std::shared_ptr<instrument> driver = findInstrumentByName("i1Display Pro");
-    ASSERT_TRUE(driver);
-    ASSERT_TRUE(driver->connect());
-    ASSERT_TRUE(driver->setMeasurementMode(50));
-    ASSERT_TRUE(driver->calibrate());
-    calibrator.setSensor(driver, nullptr);
-    calibrator.setDestinationProfilePath((test::freshDir("profiles") / "SimA.icc").string());
-    calibrator.processRecord().setProcess(1, true, false);
-    calibrator.calibrationParameters()->absoluteBlack = false; // greys between the panel's black and white
-    gProcess = &calibrator.processRecord();
-    gValidationReadings = 0;
-    QVL_SetCallback(countValidationReadings);
-    bench.autoContinue(calibrator);
+    RunBench bench{{"SimA"}};
+    SimulatedDisplay panel{parseDevicesConfig(kSetUp, "/")->displays.at(0)};
+    ScriptedCalibrator calibrator{bench.resources.string()};
+    ovCalibrator* engine = nullptr;
+    std::shared_ptr<instrument> driver;
+    std::mutex lock;
+    int readings = 0, mismatched = 0;
+    std::string firstMismatch;
+};
 
+TEST_F(HeadlessRun, calibrationAndValidationOnTheSimulatedPanel)
+{
     ASSERT_TRUE(calibrator.runProcess());
-    ASSERT_TRUE(test::waitFor([&] { return calibrator.runFinished() && !calibrator.hasTask(); }, 120));
+    ASSERT_TRUE(runEnded());
     EXPECT_EQ(measurementStatus().error(), "completed");
     {
-        std::lock_guard hold(readings.lock);
-        EXPECT_EQ(readings.mismatched, 0) << readings.firstMismatch;
-        EXPECT_GT(readings.total, 16);
+        std::lock_guard hold(lock);
+        EXPECT_EQ(mismatched, 0) << firstMismatch;
+        EXPECT_GT(readings, 16);
     }
     EXPECT_EQ(gValidationReadings, 16) << "white, eleven greys, the primaries and black";
-    QVL_SetCallback(nullptr);
     EXPECT_GE(bench.patches->closes, 1) << "the task's release closed the patch";
 
     // With the engine's last video table on the card, greys follow the lightness target.
@@ -105,9 +121,46 @@ TEST(HeadlessRun, calibrationAndValidationOnTheSimulatedPanel)
         panel.emitted(rgb, xyz);
     });
     for (std::size_t k = 0; k < errors.size(); ++k) EXPECT_LT(errors[k], 0.5f) << "level " << 10 * (k + 1);
-    setSimulatedDisplayReading(nullptr);
-    setI1d3Backend(nullptr);
-    setCurrentPatchColour(255, 255, 255);
+}
+
+/// An sRGB display profile whose 'vcgt' is a gamma of 1.3 on every channel.
+std::filesystem::path profileWithVideoTable()
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.3);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    EXPECT_TRUE(cmsWriteTag(profile, cmsSigVcgtTag, curves));
+    const std::filesystem::path path = test::freshDir("system") / "Panel.icc";
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.string().c_str()));
+    cmsFreeToneCurve(curve);
+    cmsCloseProfile(profile);
+    return path;
+}
+
+TEST_F(HeadlessRun, aCancelInTheGreyLoopPutsTheSystemProfilesTableBack)
+{
+    ASSERT_EQ(SetSystemProfile(0, profileWithVideoTable().string().c_str(), false), 0);
+    const auto installed = bench.displays->getGammaRamp(40);
+    ASSERT_TRUE(installed);
+    ASSERT_NE(installed->red[128], 128 * 257) << "the profile's table is on the card";
+
+    test::DebugCapture log;
+    calibrator.processRecord().setProcess(1, false, false);
+    ASSERT_TRUE(calibrator.runProcess());
+    // Well into the greys: the engine has balanced some of them by now.
+    ASSERT_TRUE(test::waitFor([] { return measurementStatus().currentCount() >= 24; }, 120));
+    calibrator.destroyMeasurementTask();
+    ASSERT_TRUE(runEnded());
+
+    EXPECT_EQ(measurementStatus().error(), "cancelled") << "a cancel is no error";
+    EXPECT_TRUE(log.has("calling destroyMeasurementTask() after MeasureLoop err=3"));
+    EXPECT_TRUE(log.has("finishCalibration\n")) << "the finisher had the cancel";
+    const auto after = bench.displays->getGammaRamp(40);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->red, installed->red) << "no half-balanced curves stay";
+    EXPECT_EQ(after->green, installed->green);
+    EXPECT_EQ(after->blue, installed->blue);
 }
 
 } // namespace

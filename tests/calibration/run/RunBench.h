@@ -286,6 +286,10 @@ struct RunBench {
         });
         measurementSensor::instance().setCancelled(false);
         setPatchClosing(false);
+        // A new bench starts with no run behind it.
+        measurementStatus().reset();
+        measurementStatus().setCurrentCount(0);
+        measurementStatus().setStatus("");
     }
     ~RunBench()
     {
@@ -301,6 +305,8 @@ struct RunBench {
         getDisplayList().refresh(true);
         setEngineClock(nullptr);
         measurementStatus().reset();
+        measurementStatus().setCurrentCount(0);
+        measurementStatus().setTotalCount(0);
     }
     RunBench(const RunBench&) = delete;
     RunBench& operator=(const RunBench&) = delete;
