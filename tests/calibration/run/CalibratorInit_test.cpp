@@ -7,6 +7,10 @@
 #include "RunBench.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/RunEngine.h"
+#include "devices/booths/ViewBooth.h"
+#include "devices/sim/SimBooths.h"
+#include "devices/vendor/ftdi/D2xxLibrary.h"
+#include "foundation/Folders.h"
 #include "support/DebugCapture.h"
 
 namespace orvane {
@@ -196,6 +200,38 @@ TEST(DisplayLists, theNthBenQDisplayByTheDatabasesBrand)
     EXPECT_EQ(calibrator.benqDisplayIndex(0), 1);
     EXPECT_EQ(calibrator.benqDisplayIndex(2), 3) << "not enough BenQ displays: the entry count";
     EXPECT_TRUE(calibrator.isMultiBenQDisplays());
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+using test::RunBench;
+namespace fs = std::filesystem;
+
+TEST(CalibratorShutdown, theBoothGoesDarkWithForce)
+{
+    RunBench bench({"SimA"}, false);
+    auto peer = SimBoothPeer::start(SimBoothPeer::Kind::just);
+    ASSERT_TRUE(peer) << peer.error().message;
+    test::writeFile(fs::path(getProgramDataPath("OV/devices.json", true)),
+                    "{\"booths\": {\"systemSerialPorts\": false, \"serialPorts\": [{\"com\": 3, \"path\": \"" +
+                        (*peer)->path() + "\", \"description\": \"USB Serial Device\"}], \"ftdi\": {\"backend\": \"none\"}}}");
+    setD2xxBackend(nullptr);
+    test::writeFile(bench.resources / "Lights" / "JUST LED Lighting.txt", "0:100\n15:500\n75:2000\n");
+    {
+        QVLCalibratorPrivate calibrator(bench.resources.string());
+        ASSERT_TRUE(calibrator.initialize());
+        ASSERT_TRUE(createViewBoothForModel("JUST LED Lighting", true));
+        (void)(*peer)->received(8, 2000);
+        (*peer)->clearReceived();
+    }
+    EXPECT_EQ((*peer)->received(4, 2000), "<0>\n") << "the lamps go off at shutdown";
+    releaseCurrentViewBooth();
+    fs::remove(fs::path(getProgramDataPath("OV/devices.json", true)));
+    setD2xxBackend(nullptr);
 }
 
 } // namespace
