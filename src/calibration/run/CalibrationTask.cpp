@@ -81,14 +81,14 @@ ovCalibrateThread::~ovCalibrateThread()
 
 void ovCalibrateThread::sleep(int milliseconds)
 {
-    int left = std::max(milliseconds, 0);
+    int left = std::max(milliseconds, 1);
     if (calibrator && calibrator->colorPatch()) {
         const int pumped = std::min(left, kPatchPumpLimit);
         calibrator->colorPatch()->pump(pumped);
         left -= pumped;
     }
     // Without a window to pump the task still waits: no busy loop.
-    if (left > 0 || !calibrator || !calibrator->colorPatch()) engineClock().sleepMilliseconds(std::max(left, 1));
+    if (left > 0) engineClock().sleepMilliseconds(left);
 }
 
 bool ovCalibrateThread::keepRunning()

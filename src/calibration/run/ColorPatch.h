@@ -19,7 +19,8 @@ class qvlColorPatch {
 public:
     virtual ~qvlColorPatch() = default;
 
-    /// Lets the window handle its events for at most `milliseconds`.
+    /// Handles the window's events for `milliseconds` (by the engine's
+    /// clock), then returns: the task's waits pass here.
     virtual void pump(int milliseconds) = 0;
     virtual void show(bool visible) = 0;
     virtual bool isVisible() const = 0;

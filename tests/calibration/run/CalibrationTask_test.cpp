@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RunBench.h"
+#include "plugins/monitors/MonitorCallbacks.h"
 #include "support/DebugCapture.h"
 
 namespace orvane {
@@ -110,6 +111,47 @@ TEST_F(CalibrationTaskTest, thePatchIsCentredAndTheRememberOptionKeepsTheFirstPl
     const DisplayRect remembered = place(100);
     EXPECT_EQ(remembered.bottom - remembered.top, 200) << "the last patch's place is kept";
     EXPECT_EQ(place(300), remembered);
+}
+
+struct InitCall {
+    int displayId = -1, number = -1, luminance = -1;
+    float contrast = -1;
+    int calls = 0;
+};
+InitCall gInit;
+void recordInit(int displayId, int number, int luminance, float contrast)
+{
+    gInit = InitCall{displayId, number, luminance, contrast, gInit.calls + 1};
+}
+
+TEST(CalibrationSetUp, thePatchsDisplayBecomesCurrentAndTheInitHookHearsTheTargets)
+{
+    RunBench bench({"SimA", "SimB"}, false);
+    ScriptedCalibrator calibrator(bench.resources.string());
+    ASSERT_TRUE(calibrator.initialize());
+    qvlMonitorCallbacks record = presetMonitorCallbacks();
+    record.init = recordInit;
+    calibrator.setMonitorCallbacks(record); // no monitor plug-in: nothing replaces it
+    calibrator.calibrationParameters()->luminanceTarget = 120.7;
+    calibrator.calibrationParameters()->contrastTarget = 500;
+    calibrator.markCurrentDisplay(1);
+    ASSERT_TRUE(calibrator.createColorPatchOnDisplay(false));
+    calibrator.markCurrentDisplay(0);
+
+    gInit = {};
+    calibrator.processRecord().processKind = 2;
+    EXPECT_EQ(calibrator.setupCalibration(), 0);
+    EXPECT_EQ(calibrator.currentDisplayIndex(), 1) << "the patch's display";
+    EXPECT_EQ(gInit.calls, 0) << "a validation calls no hook";
+
+    calibrator.processRecord().processKind = 1;
+    EXPECT_EQ(calibrator.setupCalibration(), 0);
+    EXPECT_EQ(gInit.calls, 1);
+    EXPECT_EQ(gInit.displayId, calibrator.currentDisplaySession()->displayId);
+    EXPECT_EQ(gInit.number, 1);
+    EXPECT_EQ(gInit.luminance, 120);
+    EXPECT_EQ(gInit.contrast, 500.0f);
+    calibrator.destroyColorPatch();
 }
 
 } // namespace

@@ -33,11 +33,14 @@ const char* const kSetUp = R"({
 
 // The run hands the host every reading of a step.
 std::atomic<int> gValidationReadings{0};
+std::atomic<int> gSteps{0};
 std::atomic<const qvlMeasurementProcess*> gProcess{nullptr};
 int countValidationReadings(qvlHostRecord*, int code)
 {
     const qvlMeasurementProcess* process = gProcess;
-    if (code == hostCode::values && process && process->kind() == 2) ++gValidationReadings;
+    if (code != hostCode::values) return 0;
+    ++gSteps;
+    if (process && process->kind() == 2) ++gValidationReadings;
     return 0;
 }
 
@@ -75,6 +78,7 @@ protected:
         calibrator.calibrationParameters()->absoluteBlack = false; // greys between the panel's black and white
         gProcess = &calibrator.processRecord();
         gValidationReadings = 0;
+        gSteps = 0;
         QVL_SetCallback(countValidationReadings);
         bench.autoContinue(calibrator);
     }
@@ -113,6 +117,7 @@ TEST_F(HeadlessRun, calibrationAndValidationOnTheSimulatedPanel)
         EXPECT_GT(readings, 16);
     }
     EXPECT_EQ(gValidationReadings, 16) << "white, eleven greys, the primaries and black";
+    EXPECT_GE(bench.clock->milliseconds(), 5LL * gSteps) << "at least 5 ms between two steps";
     EXPECT_GE(bench.patches->closes, 1) << "the task's release closed the patch";
 
     // With the engine's last video table on the card, greys follow the lightness target.

@@ -108,8 +108,9 @@ class HeadlessPatch final : public qvlColorPatch {
 public:
     HeadlessPatch(std::shared_ptr<PatchRecord> record, int display) : myRecord(std::move(record)), myDisplay(display) {}
 
-    void pump(int) override
+    void pump(int milliseconds) override
     {
+        engineClock().sleepMilliseconds(milliseconds);
         std::function<void()> press;
         {
             std::lock_guard hold(myRecord->lock);
