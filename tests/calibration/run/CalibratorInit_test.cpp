@@ -236,3 +236,23 @@ TEST(CalibratorShutdown, theBoothGoesDarkWithForce)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(CalibratorEntryPoints, createTheRunsCalibratorAndDestroyIt)
+{
+    test::RunBench bench({"SimA"}, false);
+    installCalibratorCreator();
+    ASSERT_TRUE(QVLCreateCalibrator(nullptr, bench.resources.string(), "Other"));
+    EXPECT_TRUE(calibratorExists());
+    EXPECT_TRUE(bench.keepAwake->active) << "initialized";
+    EXPECT_NE(calibratorEngine(0), nullptr);
+    QVLDestroyCalibrator();
+    EXPECT_FALSE(calibratorExists());
+    EXPECT_FALSE(bench.keepAwake->active) << "shut down";
+    setCalibratorCreator({});
+}
+
+} // namespace
+} // namespace orvane
