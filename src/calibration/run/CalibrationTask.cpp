@@ -42,7 +42,8 @@ const myLogger& calSDK()
     return log;
 }
 
-std::string kindName(std::int32_t kind)
+/// The log line naming the finisher of a process kind.
+std::string finisherLine(std::int32_t kind)
 {
     switch (kind) {
     case 1:
@@ -449,7 +450,7 @@ bool QVLCalibratorPrivate::finishMeasurements(std::int16_t code)
 {
     calSDK().print("finishMeasurements\n");
     const std::int32_t kind = myProcess.kind();
-    calSDK().print("%s", kindName(kind).c_str());
+    calSDK().print("%s", finisherLine(kind).c_str());
     qvlDisplaySession* session = currentDisplaySession();
     std::int16_t result = code;
     if (session) {
