@@ -16,14 +16,20 @@ std::string theDisplayParamsFolder;
 
 std::mutex theReaderMutex;
 std::vector<std::string> thePlaceholderReads;
-DisplayParamsReader theReader;
+// Made at first use: the calibration run installs its reader while the
+// program's objects are being made.
+DisplayParamsReader& theReader()
+{
+    static DisplayParamsReader reader;
+    return reader;
+}
 
 void readDisplayParamsAt(const std::string& path)
 {
     DisplayParamsReader reader;
     {
         std::lock_guard lock(theReaderMutex);
-        reader = theReader;
+        reader = theReader();
         if (!reader) thePlaceholderReads.push_back(path);
     }
     if (reader) reader(path);
@@ -89,7 +95,7 @@ std::string displayParamsResourcesFolder() { return theDisplayParamsFolder; }
 void setDisplayParamsReader(DisplayParamsReader reader)
 {
     std::lock_guard lock(theReaderMutex);
-    theReader = std::move(reader);
+    theReader() = std::move(reader);
 }
 
 std::vector<std::string> displayParamsReadsForTest()
@@ -104,7 +110,7 @@ void resetDisplayParamsForTest()
     theDisplayParamsFolder.clear();
     std::lock_guard lock(theReaderMutex);
     thePlaceholderReads.clear();
-    theReader = {};
+    theReader() = {};
 }
 
 } // namespace orvane

@@ -9,7 +9,9 @@
 #include "platform/FakeDisplays.h"
 #include "support/DebugCapture.h"
 #include "support/TempRoot.h"
+#include "calibration/run/DisplayParams.h"
 #include "viewer/DisplayArrangement.h"
+#include "viewer/DisplayParamsWiring.h"
 
 using namespace orvane;
 using platform::FakeDisplayBackend;
@@ -183,3 +185,24 @@ TEST_F(LoadDisplayParams, aMissingFileIsReportedAndLookedForAgain)
     EXPECT_EQ(read.size(), 1u) << "the installed reader gets the path";
     EXPECT_TRUE(displayParamsReadsForTest().empty());
 }
+
+namespace orvane {
+namespace {
+
+TEST_F(LoadDisplayParams, theProgramReadsThroughTheCalibrationRunsDatabase)
+{
+    installDisplayParamsReader();
+    fs::create_directories(resources / "Support");
+    test::writeFile(resources / "Support" / "DisplayParams.xml",
+                    "<displays><brand name=\"B\"><model filter=\"M1\"><product uiname=\"*\">"
+                    "<viewbooth name=\"Booth A\" shortname=\"A\" code=\"1\"></viewbooth>"
+                    "</product></model></brand></displays>");
+    resetDisplayParams();
+    EXPECT_TRUE(loadDisplayParams(resources.string(), true));
+    EXPECT_TRUE(displayParamsReadsForTest().empty()) << "no placeholder in between";
+    EXPECT_EQ(viewboothNames(), (std::vector<std::string>{"Booth A"}));
+    resetDisplayParams();
+}
+
+} // namespace
+} // namespace orvane
