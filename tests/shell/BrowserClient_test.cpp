@@ -140,12 +140,17 @@ protected:
         pumpUntil([] { return false; }, time);
     }
 
-    // Runs page script that may call the bridge (the pump answers it), then
-    // reads what it left in window.__r.
+    // Runs page script that may call the bridge, then reads what it left in
+    // window.__r. Deferred answers (the booth selection) and forwarded calls
+    // go through the pump, not through evaluate(): so the pump runs until the
+    // script says, by the page title, that it has ended, however slow the
+    // machine.
     JsValue runInPage(const std::string& script)
     {
-        myApp.host().executeJavaScript(window(), "window.__r = undefined; window.__r = (function(){" + script + "})();");
-        pumpFor(600ms);
+        const std::string ended = "ran " + std::to_string(++myScripts);
+        myApp.host().executeJavaScript(window(), "window.__r = undefined; try { window.__r = (function(){" + script +
+                                                     "})(); } finally { document.title = '" + ended + "'; }");
+        EXPECT_TRUE(pumpUntil([&] { return myApp.host().title(window()) == ended; })) << "the script never ended";
         const Result<JsValue> value = myApp.host().evaluate(window(), "window.__r", kPatience);
         EXPECT_TRUE(value) << (value ? "" : value.error().message);
         return value ? *value : JsValue();
@@ -156,6 +161,7 @@ protected:
     static inline int thePort = 0;
     RecordingDispatcher myDispatcher;
     SimpleApp myApp;
+    int myScripts = 0;
 };
 
 TEST_F(BrowserClient, pageSeesTheClientAndItsLocalAnswers)
@@ -246,21 +252,15 @@ TEST_F(BrowserClient, viewBoothSelectionKeepsThePageWaitingForTheAnswer)
 {
     setViewBoothWaitMilliseconds(400);
     myDispatcher.selectsBooths = true;
-    myApp.host().executeJavaScript(window(), R"(
+    const JsValue first = runInPage(R"(
         const t0 = performance.now();
         const selected = calibrator_selectViewBoothModel("JUST Communicator");
-        window.__booth = [String(selected), String(performance.now() - t0 >= 390)];)");
-    pumpFor(1500ms);
+        return [String(selected), String(performance.now() - t0 >= 390)];)");
     myDispatcher.selectsBooths = false;
-    const Result<JsValue> first = myApp.host().evaluate(window(), "window.__booth", kPatience);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(*first, JsValue::fromStrings({"true", "true"}));
+    EXPECT_EQ(first, JsValue::fromStrings({"true", "true"}));
 
-    myApp.host().executeJavaScript(window(), R"(window.__booth = String(calibrator_selectViewBoothModel("none"));)");
-    pumpFor(1500ms);
-    const Result<JsValue> second = myApp.host().evaluate(window(), "window.__booth", kPatience);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->stringValue(), "false");
+    const JsValue second = runInPage(R"(return String(calibrator_selectViewBoothModel("none"));)");
+    EXPECT_EQ(second.stringValue(), "false");
     setViewBoothWaitMilliseconds(2000);
 }
 
