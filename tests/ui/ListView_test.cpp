@@ -513,6 +513,59 @@ TEST_F(Lists, comboBoxesOpenOneAtATimeAndCloseOnAChoice)
     EXPECT_FALSE(first->mouseLeftButton(true, at(100, 100))) << "closed: the list area is not the combo's";
 }
 
+TEST_F(Lists, theComboIconShowsItsPressedPictureOnlyWhileOpen)
+{
+    // The pressed arrow: the plain one's shape in red.
+    const int w = 16, h = 16;
+    std::vector<std::uint8_t> lit(std::size_t(w * h * 4), 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = y - 2; x < 18 - y; ++x) {
+            std::uint8_t* p = &lit[std::size_t((y * w + x) * 4)];
+            p[0] = 255, p[3] = 255;
+        }
+    test::writePng(resources / "assets" / "comboArrowLit.png", w, h, 4, lit);
+
+    // Arrow pixels of the label band: grey (the plain arrow) and red (lit).
+    const auto arrowInk = [&] {
+        const std::vector<std::uint8_t> pixels = target.pixels();
+        std::array<int, 2> count{0, 0};
+        for (int y = 0; y < 24; ++y)
+            for (int x = 150; x < 300; ++x) {
+                const std::uint8_t* p = &pixels[std::size_t((y * 300 + x) * 4)];
+                if (std::abs(p[0] - 40) < 12 && std::abs(p[1] - 40) < 12 && std::abs(p[2] - 40) < 12) ++count[0];
+                if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++count[1];
+            }
+        return count;
+    };
+    for (const char* kind : {"comboBox", "dropDown"}) {
+        SCOPED_TRACE(kind);
+        std::shared_ptr<qvlUIObjectComboBox> box =
+            std::string(kind) == "dropDown" ? std::make_shared<qvlUIObjectDropdown>(view.master, nullptr)
+                                            : std::make_shared<qvlUIObjectComboBox>(view.master, nullptr);
+        box->loadFromMarkup("<root><HBox x='10' y='0' width='200' height='120' color='white' "
+                            "openComboIcon='comboArrow.png' openComboIconDown='comboArrowLit.png'/>" +
+                            row("Coated", "c") + "</root>");
+        box->setParentRect({0, 0, 240, 300}, true);
+        box->updateList();
+        ASSERT_TRUE(box->mIcon);
+
+        // Closed, open, closed again: the plain arrow, the pressed one in its place, the plain one.
+        for (const bool open : {false, true, false}) {
+            if (open)
+                box->openList();
+            else
+                box->closeList();
+            target.clear();
+            box->draw();
+            const std::array<int, 2> ink = arrowInk();
+            EXPECT_GT(ink[open ? 1 : 0], 20) << "open " << open;
+            EXPECT_EQ(ink[open ? 0 : 1], 0) << "open " << open;
+            if (std::string(kind) == "comboBox")
+                (void)target.savePng(test::screenshotPath(open ? "combo-icon-open.png" : "combo-icon-closed.png"));
+        }
+    }
+}
+
 TEST_F(Lists, comboLabelsColoursAndDisabledText)
 {
     auto box = combo(nullptr, 0, row("Coated", "c") + row("Uncoated", "u"));

@@ -277,7 +277,11 @@ bool qvlUIObjectComboBox::parseAttributes(xmlNodePtr element)
     mOpenComboIcon = readTextAttribute(element, "openComboIcon", "");
     mOpenComboIconDown = readTextAttribute(element, "openComboIconDown", "");
     if (!mOpenComboIcon.empty()) addAssetChild(mOpenComboIcon, mIcon);
-    if (!mOpenComboIconDown.empty()) updateAssetChild(mOpenComboIconDown, mIcon);
+    // The pressed picture shows only while the list is open; loaded as the
+    // icon's own picture it would hide the plain one for good.
+    std::string pressed;
+    if (mIcon && !mOpenComboIconDown.empty() && resolveAssetPath(mOpenComboIconDown, pressed))
+        mIcon->setImageName(pressed);
     mEnableSearchField = readBoolAttribute(element, "enableSearchField", false);
     mSearchFieldId = readTextAttribute(element, "searchFieldId", "");
     mColor = readColorAttribute(element, "color", {1, 1, 1, 1});
