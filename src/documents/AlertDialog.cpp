@@ -8,6 +8,7 @@
 #include "foundation/XmlDoc.h"
 #include "markup/UIObjectsLayer.h"
 #include "ui/layers/LayerMaster.h"
+#include "ui/widgets/TitleBar.h"
 
 namespace orvane {
 
@@ -126,6 +127,12 @@ std::string alertDialogGroupDocument(const AlertDialogRequest& request, int X, i
         doc += object64("msgCancelButton_", id, button(X + W - 200, Y + H - 31, cancelAction, cancelLabel), "rect");
     doc += "</root>";
     return doc;
+}
+
+bool qvlUIObjectTitle::mouseLeftButton(bool down, const qvlViewPoint& event)
+{
+    if (mTitleBar && mTitleBar->mouseLeftButton(down, event)) return true;
+    return qvlUIObjectRect::mouseLeftButton(down, event);
 }
 
 // ---------------------------------------------------------------------------

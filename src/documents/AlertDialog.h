@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "markup/UIGroup.h"
-#include "ui/objects/UIObjectRect.h"
+#include "ui/objects/Dialogs.h"
 
 namespace orvane {
 
@@ -44,10 +44,13 @@ std::string alertDialogGroupDocument(const AlertDialogRequest& request, int X, i
 /// The message split at every line break (empty pieces count).
 std::vector<std::string> splitAlertMessage(const std::string& message);
 
-/// The dialog's main box ("titledObject"): a box with its title bar.
-class qvlUIObjectTitle : public qvlUIObjectRect {
+/// The dialog's main box ("titledObject"): a box with its title bar, drawn,
+/// shown and hovered as a dialog's frame is.
+class qvlUIObjectTitle : public qvlUIObjectDialog {
 public:
-    using qvlUIObjectRect::qvlUIObjectRect;
+    using qvlUIObjectDialog::qvlUIObjectDialog;
+    /// The title bar first; the rest as a box takes it.
+    bool mouseLeftButton(bool down, const qvlViewPoint& event) override;
 };
 
 /// The dialog's group ("alertDialog").

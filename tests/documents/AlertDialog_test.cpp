@@ -7,12 +7,17 @@
 
 #include <map>
 
+#include "../tiles/gpu/GLTestSupport.h"
 #include "DocumentFakes.h"
 #include "foundation/Base64.h"
 #include "foundation/XmlDoc.h"
 #include "markup/UIObjectsLayer.h"
+#include "support/PngFile.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
+#include "ui/layers/Viewport.h"
+#include "ui/text/TextField.h"
+#include "ui/widgets/TitleBar.h"
 
 namespace orvane {
 namespace {
@@ -192,6 +197,64 @@ TEST(AlertDialog, markupCharactersInTextsStayText)
     value = xmlGetProp(xmlDocGetRootElement(ok.document)->children, BAD_CAST "onClick");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(value)), "a('b')");
     xmlFree(value);
+}
+
+
+class AlertDrawing : public test::GLTest {};
+
+TEST_F(AlertDrawing, theMainBoxDrawsItsTitleInItsTitleBar)
+{
+    constexpr int kW = 340, kH = 180;
+    test::Framebuffer frame(kW, kH);
+    ASSERT_TRUE(frame.complete());
+    auto layout = std::make_shared<AlertLayout>();
+    layout->master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
+    qvlViewportRect* record = layout->master->getViewportRect();
+    record->windowRect = record->rect = {0, 0, kH, kW};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    layout->master->setFrameGeometry(record->rect, 1, {0, 0}, {0, 0}, identity, 1);
+    layout->showAlertDialog("Proof saved", "Orvane", 300, 120, 20, 10, "OK", "");
+    ASSERT_NE(layout->built, nullptr);
+    const auto main = std::dynamic_pointer_cast<qvlUIObjectTitle>(layout->built->getObject("mainBox_alertDialogLast"));
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->mTitleBar, nullptr) << "the titleBar element makes the box's title bar";
+    ASSERT_NE(main->mTitleBar->caption(), nullptr);
+    EXPECT_EQ(main->mTitleBar->caption()->getText(), "Orvane");
+
+    // On dark blue, so the bar's near-black strip tells from the background.
+    glClearColor(0, 0, 0.25f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    setGLViewportForRect(*record, record->rect);
+    main->draw();
+    const std::vector<std::uint16_t> pixels = frame.read();
+    const auto at = [&](int x, int y) { return &pixels[(std::size_t(kH - 1 - y) * kW + std::size_t(x)) * 4]; };
+    // Inside the white border: the bar (y 11 to 38) is a near-black strip
+    // with the title's light letters at its left; the body below is grey.
+    std::array<int, 2> letters{0, 0}; // left of x 120, right of it
+    int strip = 0;
+    for (int y = 12; y < 37; ++y)
+        for (int x = 22; x < 317; ++x) {
+            const std::uint16_t* p = at(x, y);
+            if (p[0] > 170 && p[1] > 170 && p[2] > 170) ++letters[x < 120 ? 0 : 1];
+            if (p[0] < 40 && p[1] < 40 && p[2] < 40) ++strip;
+        }
+    EXPECT_GT(letters[0], 30) << "the title's letters";
+    EXPECT_EQ(letters[1], 0) << "left-aligned: a short title stays at the bar's left";
+    EXPECT_GT(strip, 5000) << "the bar's dark strip";
+    const std::uint16_t* body = at(200, 80);
+    EXPECT_GT(body[0], 45) << "the lighter body below the bar";
+
+    if (const char* folder = std::getenv("ORVANE_SCREENSHOTS")) {
+        std::vector<std::uint8_t> rgb;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                for (int c = 0; c < 3; ++c) rgb.push_back(std::uint8_t(at(x, y)[c]));
+        test::writePng(std::string(folder) + "/alert-dialog.png", kW, kH, 3, rgb);
+    }
 }
 
 } // namespace

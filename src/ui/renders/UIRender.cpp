@@ -59,8 +59,11 @@ public:
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
-        glPopAttrib();
+        // The draw buffer belongs to the bound framebuffer: put it back into
+        // the one it was saved from, not into whatever is bound after the
+        // pass (an off-screen pass's colour attachment is no window buffer).
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(myFramebuffer));
+        glPopAttrib();
         glBindTexture(GL_TEXTURE_2D, GLuint(myTexture));
     }
     SavedRenderState(const SavedRenderState&) = delete;
