@@ -14,6 +14,7 @@
 #include "devices/instruments/SpecialSensors.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/CalibrationRunState.h"
+#include "shell/ViewerPorts.h"
 
 namespace orvane {
 namespace {
@@ -91,19 +92,68 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
     myHost.translate = [this](const std::string& text) { return translateText(text); };
     myHost.destinationProfilePath = [this] { return myDestinationProfilePath; };
     myHost.setMonitorCallbacks = [this](const qvlMonitorCallbacks& record) { setMonitorCallbacks(record); };
+    // The sessions report through the calibrator's error record.
+    myHost.errorText = [this](int code, const std::string&) { calibratorErrorText(std::int16_t(code)); };
+    myHost.blockDelay = [this](std::int32_t delay) {
+        if (auto callback = reinterpret_cast<CallbackDelayHook>(hostCallback(106))) callback(delay);
+    };
     // The manual sensor waits here for the reading the user enters.
     setManualMeasurementHost({[this] { (void)waitForManualMeasurement(); }, [this] { setManualReadingArrived(); }});
     // The makers' plug-ins ask which target and process the run is in.
     setCalibrationRunAccessor([this] {
         return CalibrationRunView{myCalibrationParams.primariesText(), myProcess.kind()};
     });
+    // The exported translation calls and the shell's settings reach this object while it lives.
+    setCalibratorTranslations(this);
+    CalibratorServices services = calibratorServices();
+    services.setSwitches = [this](bool ledCorrection, bool profileNameText) {
+        setRgbLedCorrection(ledCorrection);
+        setUseProfileNameText(profileNameText);
+    };
+    services.setAlertCallback = [this](std::intptr_t callback, std::intptr_t context) {
+        setAlertCallback(reinterpret_cast<qvlHostFunction>(callback), reinterpret_cast<void*>(context));
+    };
+    services.setBoldFontAsNormal = [this](bool on) { setBoldFontAsNormal(on); };
+    setCalibratorServices(std::move(services));
 }
 
 QVLCalibratorPrivate::~QVLCalibratorPrivate()
 {
+    {
+        // The check's worker uses the sessions that shutdown deletes.
+        std::lock_guard lock(myCheckLock);
+        if (myCheckThreadJoinable) pthread_join(myCheckThread, nullptr);
+        myCheckThreadJoinable = false;
+    }
+    CalibratorServices services = calibratorServices();
+    services.setSwitches = nullptr;
+    services.setAlertCallback = nullptr;
+    services.setBoldFontAsNormal = nullptr;
+    setCalibratorServices(std::move(services));
+    setCalibratorTranslations(nullptr);
     shutdown();
     setManualMeasurementHost({});
     setCalibrationRunAccessor({});
+}
+
+void QVLCalibratorPrivate::setPluginManagers(std::unique_ptr<UUPluginMgr> instruments,
+                                             std::unique_ptr<UUPluginMgr> monitors)
+{
+    resetCalibrationConnections();
+    myInstrumentManager = std::move(instruments);
+    myMonitorManager = std::move(monitors);
+    myHost.monitorManager = myMonitorManager.get();
+}
+
+qvlDisplayEntry& QVLCalibratorPrivate::addDisplay(qvlDisplayEntry entry, std::unique_ptr<qvlDisplaySession> session)
+{
+    if (session) {
+        session->host = &myHost;
+        entry.displaySession = session.get();
+        mySessions.push_back(std::move(session));
+    }
+    myDisplays.push_back(std::move(entry));
+    return myDisplays.back();
 }
 
 const std::vector<qvlLutRow>& QVLCalibratorPrivate::takeLut(const qvlLutRecord& lut)
@@ -124,9 +174,6 @@ std::string QVLCalibratorPrivate::versionString()
     return "1.3.7 (1D221)";
 }
 
-void QVLCalibratorPrivate::setViewerInstance(std::shared_ptr<qvlViewerInstance>)
-{
-}
 
 void QVLCalibratorPrivate::setPatchUIFlag(bool on)
 {
@@ -153,84 +200,29 @@ qvlMeasurementProcess* QVLCalibratorPrivate::measurementProcess()
     return &myProcess;
 }
 
-std::string QVLCalibratorPrivate::lastErrorOrWarning()
-{
-    return {};
-}
 
-qvlMeasurementStatus* QVLCalibratorPrivate::measurementStatus()
-{
-    return nullptr;
-}
 
-const qvlCalibrationReport* QVLCalibratorPrivate::calibrationReportData()
-{
-    return nullptr;
-}
 
 qvlSetupStatus* QVLCalibratorPrivate::setupStatus()
 {
     return &mySetupStatus;
 }
 
-std::string QVLCalibratorPrivate::loadedProfileStatus()
-{
-    return {};
-}
 
-bool QVLCalibratorPrivate::setDisplayParameters(const std::string&)
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::setCurrentDisplay(const std::string&)
-{
-    return false;
-}
 
 std::string QVLCalibratorPrivate::customProfileName()
 {
     return {};
 }
 
-bool QVLCalibratorPrivate::setSensorParameters(const std::string&)
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::setCalibrationParameters(const std::string&)
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::setMeasurementProcess(std::int32_t, bool, std::int32_t)
-{
-    return false;
-}
 
-void QVLCalibratorPrivate::setProcessOption(bool)
-{
-}
 
-bool QVLCalibratorPrivate::isDisplayConnectionValidAsync()
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::isSensorConnectionValid()
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::isSensorCalibrationModeSelected()
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::isSensorMeasurementModeSelected()
-{
-    return false;
-}
 
 bool QVLCalibratorPrivate::returnTrue36()
 {
@@ -242,9 +234,6 @@ bool QVLCalibratorPrivate::returnTrue37()
     return true;
 }
 
-void QVLCalibratorPrivate::setSDKAlertsUIEnabled(bool)
-{
-}
 
 void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool alerts, bool, bool sensorImage)
 {
@@ -252,10 +241,6 @@ void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool alerts, bool, bool sen
     mySensorImageOnPatch = sensorImage;
 }
 
-bool QVLCalibratorPrivate::resetDisplayLUTs()
-{
-    return false;
-}
 
 bool QVLCalibratorPrivate::reloadDisplayProfileNow(bool)
 {
@@ -277,9 +262,6 @@ bool QVLCalibratorPrivate::reloadAllDisplayProfiles(bool)
     return false;
 }
 
-void QVLCalibratorPrivate::resetCalibrationConnections()
-{
-}
 
 bool QVLCalibratorPrivate::matchingProfileExists()
 {
@@ -293,20 +275,8 @@ bool QVLCalibratorPrivate::enableUIOnPatch()
     return true;
 }
 
-std::int32_t QVLCalibratorPrivate::calibrateSensor(bool, bool)
-{
-    return 0;
-}
 
-std::int32_t QVLCalibratorPrivate::connectSensor()
-{
-    return 0;
-}
 
-bool QVLCalibratorPrivate::autoDetectMonitor(std::string&)
-{
-    return false;
-}
 
 std::vector<qvlLutRow> QVLCalibratorPrivate::calibrationLutTable()
 {
@@ -333,35 +303,15 @@ void QVLCalibratorPrivate::setDefaultMonitorPluginName(const std::string& name)
     myDefaultMonitorPluginName = name;
 }
 
-std::int32_t QVLCalibratorPrivate::doSingleMeasurement(std::array<float, 3>&)
-{
-    return 0;
-}
 
 bool QVLCalibratorPrivate::isNativeMeasurementFirst()
 {
     return false;
 }
 
-bool QVLCalibratorPrivate::reselectSensorPlugin()
-{
-    return false;
-}
 
-std::int32_t QVLCalibratorPrivate::sensorCalibrateAmbient()
-{
-    return 0;
-}
 
-bool QVLCalibratorPrivate::onCheckCurrentMonitorConnection(bool)
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::onCheckSensorConnection()
-{
-    return false;
-}
 
 void QVLCalibratorPrivate::setAutoContinue(bool on)
 {
@@ -416,9 +366,6 @@ std::int32_t QVLCalibratorPrivate::measurementRetries()
     return myMeasurementRetries;
 }
 
-void QVLCalibratorPrivate::setMeasurementRetries(std::int32_t)
-{
-}
 
 void QVLCalibratorPrivate::setRestoreProfileOnError(bool on)
 {
@@ -455,55 +402,21 @@ std::int32_t QVLCalibratorPrivate::callExtendedCalibrationCallback(std::int32_t 
     return myExtendedCalibrationCallback ? myExtendedCalibrationCallback(first, second) : 0;
 }
 
-std::int32_t QVLCalibratorPrivate::callProgressCallback(float)
-{
-    return 0;
-}
 
 bool QVLCalibratorPrivate::checkPatchDisplayBrightness()
 {
     return false;
 }
 
-void QVLCalibratorPrivate::setAlertCallback(qvlHostFunction, void*)
-{
-}
 
-void QVLCalibratorPrivate::setJSMeasurementProgressCallback(qvlHostFunction, void*)
-{
-}
 
-void QVLCalibratorPrivate::setMeasureNativeCompletedCallback(qvlHostFunction)
-{
-}
 
-void QVLCalibratorPrivate::setMeasurePrimariesCompletedCallback(qvlHostFunction)
-{
-}
 
-void QVLCalibratorPrivate::setMeasureGamutCompletedCallback(qvlHostFunction)
-{
-}
 
-void QVLCalibratorPrivate::setBlockDelayCallback(qvlHostFunction)
-{
-}
 
-void QVLCalibratorPrivate::setLegacyDisplayNameCallback(qvlHostFunction)
-{
-}
 
-void QVLCalibratorPrivate::setCalibrationStartCallback(qvlHostFunction)
-{
-}
 
-void QVLCalibratorPrivate::setCalibrationLutCallback(qvlHostFunction)
-{
-}
 
-void QVLCalibratorPrivate::setExtendedCalibrationCallback(qvlExtendedCalibrationCallback)
-{
-}
 
 void QVLCalibratorPrivate::setCheckMonitorBeforeRun(bool on)
 {
@@ -516,9 +429,6 @@ std::vector<qvlReading> QVLCalibratorPrivate::getMeasuredPrimaries()
     return {primaries.begin(), primaries.end()};
 }
 
-void QVLCalibratorPrivate::setEngineCallback(qvlHostFunction)
-{
-}
 
 bool QVLCalibratorPrivate::isBackgroundEnabled()
 {
@@ -530,37 +440,20 @@ bool QVLCalibratorPrivate::returnTrue115()
     return true;
 }
 
-void QVLCalibratorPrivate::setTranslationSet(const std::string&)
-{
-}
 
-std::string QVLCalibratorPrivate::translate(const std::string& text)
-{
-    // No translation set yet: every text stands as it is.
-    return text;
-}
 
 void QVLCalibratorPrivate::setUseProfileNameText(bool on)
 {
     myUseProfileNameText = on;
 }
 
-void QVLCalibratorPrivate::setHostOptionByte1(std::uint8_t)
-{
-}
 
 std::uint8_t QVLCalibratorPrivate::hostOptionByte1()
 {
     return myHostOptionByte1;
 }
 
-void QVLCalibratorPrivate::setRgbLedCorrection(bool)
-{
-}
 
-void QVLCalibratorPrivate::setSpyderDisplayType(std::int32_t)
-{
-}
 
 bool QVLCalibratorPrivate::rgbLedCorrection()
 {
@@ -577,18 +470,12 @@ void QVLCalibratorPrivate::markRunFlag()
     myRunFlag = true;
 }
 
-void QVLCalibratorPrivate::setBoldFontAsNormal(bool)
-{
-}
 
 void QVLCalibratorPrivate::setUseTargetPrimaries(bool on)
 {
     myUseTargetPrimaries = on;
 }
 
-void QVLCalibratorPrivate::setHostOptionByte3(std::uint8_t)
-{
-}
 
 void QVLCalibratorPrivate::setGamutTargetType4Validation(std::int32_t)
 {
@@ -599,28 +486,14 @@ std::shared_ptr<qvlViewerInstance> QVLCalibratorPrivate::viewerInstance()
     return myViewer;
 }
 
-void QVLCalibratorPrivate::setMonitorCallbacks(const qvlMonitorCallbacks& record)
-{
-    myMonitorCallbacks = record;
-}
 
-void QVLCalibratorPrivate::setViewerCalibrationFlag(bool)
-{
-}
 
-void QVLCalibratorPrivate::setPatchOption(std::int32_t)
-{
-}
 
 std::string QVLCalibratorPrivate::spareText()
 {
     return mySpareText;
 }
 
-std::string QVLCalibratorPrivate::translateText(const std::string& text)
-{
-    return translate(text);
-}
 
 void QVLCalibratorPrivate::noOpTwoArgs138(std::int32_t first, std::int32_t second)
 {

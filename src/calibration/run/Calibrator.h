@@ -4,16 +4,21 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <pthread.h>
+
 #include "calibration/run/ColorPatch.h"
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/QVLCalibrator.h"
+#include "foundation/ApplicationServices.h"
 #include "foundation/Logger.h"
+#include "foundation/Mutex.h"
 #include "plugins/monitors/MonitorCallbacks.h"
 
 namespace orvane {
@@ -40,7 +45,13 @@ std::vector<qvlLutRow> lutToTable(const qvlLutRecord& lut);
 /// The calibrator object: its folders, patch geometry, run options, records
 /// and the status snapshot. One per program. Operations whose work comes
 /// with later parts of the run answer their empty value.
-class QVLCalibratorPrivate : public QVLCalibrator {
+///
+/// Threads: the bridge calls it on the main thread, the calibration task on
+/// its own; the asynchronous monitor check runs on a worker. Every call into
+/// a sensor holds the sensor lock (lockSensor), which the task also takes
+/// around each measuring step. The error record, the translations and the
+/// setters are unlocked: they are used between runs.
+class QVLCalibratorPrivate : public QVLCalibrator, public CalibratorTranslations {
 public:
     explicit QVLCalibratorPrivate(const std::string& resourcesPath,
                                   std::shared_ptr<qvlViewerInstance> viewer = nullptr);
@@ -70,17 +81,19 @@ public:
     const qvlCalibrationReport* calibrationReportData() override;
     qvlSetupStatus* setupStatus() override;
     std::string loadedProfileStatus() override;
-    bool setDisplayParameters(const std::string& text) override;
+    bool setDisplayParameters(const std::string& pluginName, bool ddcEnabled) override;
     bool setCurrentDisplayByIndex(std::int32_t index, bool flag) override;
     bool setCurrentDisplay(const std::string& name) override;
     std::string currentDisplayName() override;
     std::int32_t currentDisplayIndex() override;
     std::string customProfileName() override;
-    bool setSensorParameters(const std::string& text) override;
-    bool setCalibrationParameters(const std::string& text) override;
+    bool setSensorParameters(const std::string& pluginName, bool sound) override;
+    bool setCalibrationParameters(qvlWhiteTarget& white, double luminance, double gamma, bool absoluteBlackPoint,
+                                  std::int32_t profileType, bool iccVersion4, const std::string& rgbPrimaries,
+                                  double blackLuminance) override;
     bool setMeasurementProcess(std::int32_t kind, bool validateAfter, std::int32_t flag) override;
     void setProcessOption(bool skipPrimaries) override;
-    bool isDisplayConnectionValidAsync() override;
+    bool isDisplayConnectionValidAsync(bool start) override;
     bool isSensorConnectionValid() override;
     bool isSensorCalibrationModeSelected() override;
     bool isSensorMeasurementModeSelected() override;
@@ -97,9 +110,9 @@ public:
     void resetCalibrationConnections() override;
     bool matchingProfileExists() override;
     bool enableUIOnPatch() override;
-    std::int32_t calibrateSensor(bool ambient, bool check) override;
-    std::int32_t connectSensor() override;
-    bool autoDetectMonitor(std::string& result) override;
+    bool calibrateSensor(bool ambient, bool check) override;
+    bool connectSensor() override;
+    std::string autoDetectMonitor() override;
     bool onDisplaysChanged() override;
     std::vector<qvlLutRow> calibrationLutTable() override;
     std::vector<qvlLutRow> monitorLutTable() override;
@@ -114,12 +127,12 @@ public:
     std::int32_t enumerateDisplays() override;
     std::int32_t enumerateMonitorPlugins() override;
     std::int32_t enumerateInstrumentPlugins() override;
-    std::int32_t doSingleMeasurement(std::array<float, 3>& xyz) override;
+    bool doSingleMeasurement(std::array<float, 3>& xyz) override;
     bool isNativeMeasurementFirst() override;
     bool reselectSensorPlugin() override;
     std::string measureAmbient() override;
-    std::int32_t sensorCalibrateAmbient() override;
-    bool onCheckCurrentMonitorConnection(bool connect) override;
+    void sensorCalibrateAmbient() override;
+    bool onCheckCurrentMonitorConnection(bool refresh) override;
     bool onCheckSensorConnection() override;
     void setAutoContinue(bool on) override;
     void setRememberPatchRect(bool on) override;
@@ -137,7 +150,7 @@ public:
     bool isPatchAlertsUIEnabled() override;
     std::string defaultProfileName() override;
     qvlDisplayEntry* currentDisplayEntry() override;
-    void markCurrentDisplay(std::int32_t index) override;
+    bool markCurrentDisplay(std::int32_t index) override;
     std::string currentDisplaySystemProfileName(std::int32_t index) override;
     bool profileHasCalibrationRecord(const std::string& profilePath) override;
     bool isValidSystemProfile() override;
@@ -165,7 +178,7 @@ public:
     void setEngineCallback(qvlHostFunction function) override;
     bool isBackgroundEnabled() override;
     bool returnTrue115() override;
-    void setTranslationSet(const std::string& texts) override;
+    void setTranslationSet(const std::vector<std::string>& entries) override;
     std::string translate(const std::string& text) override;
     void setUseProfileNameText(bool on) override;
     void setHostOptionByte1(std::uint8_t value) override;
@@ -238,7 +251,7 @@ public:
     bool hasTask();
     bool runActive() const { return myRunActive; }
     bool runFinished() const { return myRunFinished; }
-    std::int32_t setupStep() const { return mySetupStep; }
+    std::int32_t setupStep() const { return mySetupStep.load(); }
     /// Called by the host before a task is torn down.
     void setPreDestroyCallback(std::function<void()> callback) { myPreDestroy = std::move(callback); }
 
@@ -264,6 +277,67 @@ public:
     std::int32_t lastErrorCode() const { return myHost.lastErrorCode; }
     const std::string& lastErrorText() const { return myHost.lastErrorText; }
 
+    // Messages.
+    /// Records an error code with its message (the sensor's own text for 4,
+    /// 5 and 9 when it has one); each message appears once in the last error.
+    void calibratorErrorText(std::int16_t code);
+    void setLoadedProfileStatus(const std::string& text);
+
+    // Parameters.
+    /// Clamps the number in `text` into min..max; true (with code 2 and the
+    /// message in the last error) when it had to.
+    bool valueRangeCheck(std::string& text, double min, double max, const std::string& label);
+    bool alertsUIEnabled() const { return myAlertsUI; }
+    bool useTargetPrimaries() const { return myUseTargetPrimaries; }
+    bool viewerCalibrationFlag() const { return myViewerCalibrationFlag; }
+    std::int32_t patchOption() const { return myPatchOption; }
+    std::uint8_t hostOptionByte3() const { return myHostOptionByte3; }
+    bool useProfileNameText() const { return myUseProfileNameText; }
+    /// The host callbacks the setters keep, by slot.
+    qvlHostFunction hostCallback(int slot) const;
+    void* alertContext() const { return myAlertContext; }
+    void* progressContext() const { return myProgressContext; }
+
+    // Sensors.
+    bool selectSensorPlugin(const std::string& name);
+    bool setMeasurementType();
+    bool checkSensorConnection(bool reconnect);
+    virtual bool sensorNeedsCalibration();
+    virtual bool sensorCalibrationUsesTile();
+    /// Whether the sensor places the patch itself.
+    virtual bool sensorPositionsPatch();
+    /// The sensor's picture (".tif") and where its aperture is in it; always true.
+    virtual bool sensorImageFile(std::string& path, std::array<float, 2>& hotSpot);
+    bool disconnectSensor(bool forget);
+    void lockSensor() { mySensorLock.lock(); }
+    void unlockSensor() { mySensorLock.unlock(); }
+    const std::shared_ptr<instrument>& sensorDriver() const { return myDriver; }
+    UUPluginInstrument* sensorPlugin() const { return myPlugin; }
+    std::int32_t measurementTypeCode() const { return myMeasurementTypeCode; }
+    /// How a driver is found by name; the drivers' list unless replaced.
+    using DriverFinder = std::function<std::shared_ptr<instrument>(const std::string& name)>;
+    void setDriverFinder(DriverFinder finder);
+
+    // The monitor connection.
+    bool onChangedParameters(bool switchMonitors, bool selectSensor, bool profileFolder);
+    /// The connection status text of the asynchronous check.
+    std::string connectionStatus() const;
+    /// Whether an asynchronous check is under way.
+    bool connectionCheckActive() const;
+    bool connectionCheckRunning() const { return myConnectionCheckRunning.load(); }
+    bool asyncCheckRequested() const { return myAsyncCheckRequested.load(); }
+
+    // What initialization fills, for tests that build the lists by hand.
+    /// The plug-in managers the calibrator owns (either may be none).
+    void setPluginManagers(std::unique_ptr<UUPluginMgr> instruments, std::unique_ptr<UUPluginMgr> monitors);
+    std::vector<std::string>& sensorNames() { return mySensorNames; }
+    std::vector<std::string>& monitorPluginNames() { return myMonitorPluginNames; }
+    /// Appends a display entry with the session it owns; the session's host
+    /// becomes this calibrator.
+    qvlDisplayEntry& addDisplay(qvlDisplayEntry entry, std::unique_ptr<qvlDisplaySession> session);
+    std::vector<qvlDisplayEntry>& displayEntries() { return myDisplays; }
+    void setSetupStep(std::int32_t step) { mySetupStep = step; }
+
     const std::string& resourcesFolder() const { return myResourcesFolder; }
     const std::string& dataFolder() const { return myDataFolder; }
     const std::string& historyFolder() const { return myHistoryFolder; }
@@ -282,17 +356,15 @@ public:
     /// The process record the page sets up (interface operation 29 fills it).
     qvlMeasurementProcess& processRecord() { return myProcess; }
 
-protected:
-    // Sensor questions of the set-up; the sensor issue answers them.
-    virtual bool sensorNeedsCalibration();
-    virtual bool sensorCalibrationUsesTile();
-    /// Whether the sensor places the patch itself.
-    virtual bool sensorPositionsPatch();
-    /// The sensor's picture for the patch and its hot spot.
-    virtual bool sensorImageFile(std::string& path, std::array<float, 2>& hotSpot);
 
 private:
     static constexpr std::int32_t kPatchUIExtra = 200;
+
+    bool busy() const;
+    /// The asynchronous check's body, on its worker.
+    void runConnectionCheck();
+    static void* connectionCheckThread(void* calibrator);
+    bool isMeasurementModeQuery(bool calibration, bool again);
 
     bool enumerateDisplayList(std::vector<std::unique_ptr<qvlDisplaySession>>& sessions, bool fill);
     void appendNextProcess(std::vector<std::int32_t>& kinds, std::string& description);
@@ -369,7 +441,7 @@ private:
     bool myUseTargetPrimaries = false;
     DisplayRect myRememberedClip, myRememberedPosition;
     std::function<void()> myPreDestroy;
-    std::int32_t mySetupStep = 0;
+    std::atomic<std::int32_t> mySetupStep{0};
     std::atomic<bool> myConnectionCheckRunning{false};
     std::atomic<bool> myCancelled{false};
     std::atomic<bool> myWaitingForManualReading{false};
@@ -377,6 +449,35 @@ private:
     UUPluginInstrument* myPlugin = nullptr;
     std::string myDestinationProfilePath;
     std::string myValidationProfilePath;
+
+    // messages
+    std::map<std::string, std::string> myTranslations;
+    myMutex myLoadedProfileLock;
+    std::string myLoadedProfileStatus;
+    qvlCalibrationReport myCalibrationReport;
+
+    // parameters
+    bool myAlertsUI = false;
+    bool myViewerCalibrationFlag = true;
+    std::uint8_t myHostOptionByte3 = 0;
+    std::int32_t myPatchOption = 0;
+    std::map<int, qvlHostFunction> myHostCallbacks;
+    void* myAlertContext = nullptr;
+    void* myProgressContext = nullptr;
+
+    // sensors
+    std::int32_t myMeasurementTypeCode = 0;
+    DriverFinder myDriverFinder;
+
+    // the monitor connection
+    std::atomic<bool> myAsyncCheckRequested{false};
+    mutable std::mutex myCheckLock; ///< guards the check's worker and its status text
+    bool myCheckThreadRunning = false;
+    bool myCheckThreadJoinable = false;
+    pthread_t myCheckThread{};
+    std::string myConnectionStatus;
+    std::int32_t myAutoDetectDisplay = 0;
+    std::int32_t myAutoDetectTries = 0;
 };
 
 /// The text without a trailing blank or "_" and one character ("LCD 1" is "LCD").
@@ -390,6 +491,14 @@ float patchScaleForDensity(float dpi);
 void installCalibratorCreator();
 /// The program-wide byte the patch window reads while a monitor connects.
 bool monitorConnecting();
+
+/// `name` as one folder name: no separator, not "." or "..".
+std::string safeFolderName(const std::string& name);
+
+/// The blend factor of the viewer's other-white-point simulation; the
+/// monitor plug-in's callback record sets it (0.5 until one does).
+float whitePointSimulationFactor();
+void setWhitePointSimulationFactor(float factor);
 
 /// Deletes the log file when it was last written `days` or more days ago by
 /// the engine's clock.

@@ -348,18 +348,7 @@ qvlDisplaySession* QVLCalibratorPrivate::currentDisplaySession()
     return entry ? static_cast<qvlDisplaySession*>(entry->session()) : nullptr;
 }
 
-void QVLCalibratorPrivate::markCurrentDisplay(std::int32_t index)
-{
-    for (std::size_t i = 0; i < myDisplays.size(); ++i) myDisplays[i].current = std::int32_t(i) == index;
-    if (qvlDisplaySession* session = currentDisplaySession()) myCurrentDisplayName = session->displayName;
-}
 
-bool QVLCalibratorPrivate::setCurrentDisplayByIndex(std::int32_t index, bool)
-{
-    if (index < 0 || std::size_t(index) >= myDisplays.size()) return false;
-    markCurrentDisplay(index);
-    return true;
-}
 
 std::string QVLCalibratorPrivate::currentDisplaySystemProfileName(std::int32_t index)
 {

@@ -77,7 +77,7 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
     case 1:
         qaLog("Monitor Connect\n");
         mySetupStep = 2;
-        if (!myConnectionCheckRunning && kind != 2 && kind != 3 && myCheckMonitorBeforeRun) {
+        if (!myAsyncCheckRequested && kind != 2 && kind != 3 && myCheckMonitorBeforeRun) {
             gMonitorConnecting = true;
             myConnectionCheckRunning = true;
             const bool connected = onCheckCurrentMonitorConnection(true);
@@ -399,26 +399,8 @@ void QVLCalibratorPrivate::setSensor(std::shared_ptr<instrument> driver, UUPlugi
     }
 }
 
-bool QVLCalibratorPrivate::sensorNeedsCalibration()
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::sensorCalibrationUsesTile()
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::sensorPositionsPatch()
-{
-    return false;
-}
 
-bool QVLCalibratorPrivate::sensorImageFile(std::string& path, std::array<float, 2>& hotSpot)
-{
-    path.clear();
-    hotSpot = {};
-    return true;
-}
 
 } // namespace orvane

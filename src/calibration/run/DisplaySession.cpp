@@ -301,6 +301,12 @@ void qvlDisplaySession::releaseMonitorPlugin()
     monitorPlugin = nullptr;
 }
 
+bool qvlDisplaySession::resetDisplayLUTs()
+{
+    if (engine) engine->finishCalibrationEngine(true);
+    return monitorFactoryReset(0);
+}
+
 bool qvlDisplaySession::monitorFactoryReset(int value)
 {
     calEngine* mathematics = engine ? engine->engine() : nullptr;

@@ -87,6 +87,8 @@ public:
     bool isMonitorPluginConnected(const std::string& uiName);
     void releaseMonitorPlugin();
     bool monitorFactoryReset(int value);
+    /// The engine's tables back to their start, then the plug-in's factory reset.
+    bool resetDisplayLUTs();
 
     /// The display's system profile into the engine, switching to the plug-in
     /// its calibration record names; true when the engine reloaded.
@@ -144,6 +146,7 @@ public:
     std::string labProfilePath;
     std::string defaultProfilePath;
     std::string profilesFolder;
+    std::string profileFolder; ///< where the session's profiles go, ending in "/"
     std::string sensorPositionLandscape;
     std::string sensorPositionPortrait;
     bool connected = false;

@@ -75,17 +75,19 @@ public:
     /*  18 */ virtual const qvlCalibrationReport* calibrationReportData() = 0;
     /*  19 */ virtual qvlSetupStatus* setupStatus() = 0;
     /*  20 */ virtual std::string loadedProfileStatus() = 0;
-    /*  21 */ virtual bool setDisplayParameters(const std::string& text) = 0;
+    /*  21 */ virtual bool setDisplayParameters(const std::string& pluginName, bool ddcEnabled) = 0;
     /*  22 */ virtual bool setCurrentDisplayByIndex(std::int32_t index, bool flag) = 0;
     /*  23 */ virtual bool setCurrentDisplay(const std::string& name) = 0;
     /*  24 */ virtual std::string currentDisplayName() = 0;
     /*  25 */ virtual std::int32_t currentDisplayIndex() = 0;
     /*  26 */ virtual std::string customProfileName() = 0;
-    /*  27 */ virtual bool setSensorParameters(const std::string& text) = 0;
-    /*  28 */ virtual bool setCalibrationParameters(const std::string& text) = 0;
+    /*  27 */ virtual bool setSensorParameters(const std::string& pluginName, bool sound) = 0;
+    /*  28 */ virtual bool setCalibrationParameters(qvlWhiteTarget& white, double luminance, double gamma, bool absoluteBlackPoint,
+                                                    std::int32_t profileType, bool iccVersion4,
+                                                    const std::string& rgbPrimaries, double blackLuminance) = 0;
     /*  29 */ virtual bool setMeasurementProcess(std::int32_t kind, bool validateAfter, std::int32_t flag) = 0;
     /*  30 */ virtual void setProcessOption(bool skipPrimaries) = 0;
-    /*  31 */ virtual bool isDisplayConnectionValidAsync() = 0;
+    /*  31 */ virtual bool isDisplayConnectionValidAsync(bool start) = 0;
     /*  32 */ virtual bool isSensorConnectionValid() = 0;
     /*  33 */ virtual bool isSensorCalibrationModeSelected() = 0;
     /*  34 */ virtual bool isSensorMeasurementModeSelected() = 0;
@@ -102,9 +104,9 @@ public:
     /*  45 */ virtual void resetCalibrationConnections() = 0;
     /*  46 */ virtual bool matchingProfileExists() = 0;
     /*  47 */ virtual bool enableUIOnPatch() = 0;
-    /*  48 */ virtual std::int32_t calibrateSensor(bool ambient, bool check) = 0;
-    /*  49 */ virtual std::int32_t connectSensor() = 0;
-    /*  50 */ virtual bool autoDetectMonitor(std::string& result) = 0;
+    /*  48 */ virtual bool calibrateSensor(bool ambient, bool check) = 0;
+    /*  49 */ virtual bool connectSensor() = 0;
+    /*  50 */ virtual std::string autoDetectMonitor() = 0;
     /*  51 */ virtual bool onDisplaysChanged() = 0;
     /*  52 */ virtual std::vector<qvlLutRow> calibrationLutTable() = 0;
     /*  53 */ virtual std::vector<qvlLutRow> monitorLutTable() = 0;
@@ -119,12 +121,12 @@ public:
     /*  62 */ virtual std::int32_t enumerateDisplays() = 0;
     /*  63 */ virtual std::int32_t enumerateMonitorPlugins() = 0;
     /*  64 */ virtual std::int32_t enumerateInstrumentPlugins() = 0;
-    /*  65 */ virtual std::int32_t doSingleMeasurement(std::array<float, 3>& xyz) = 0;
+    /*  65 */ virtual bool doSingleMeasurement(std::array<float, 3>& xyz) = 0;
     /*  66 */ virtual bool isNativeMeasurementFirst() = 0;
     /*  67 */ virtual bool reselectSensorPlugin() = 0;
     /*  68 */ virtual std::string measureAmbient() = 0;
-    /*  69 */ virtual std::int32_t sensorCalibrateAmbient() = 0;
-    /*  70 */ virtual bool onCheckCurrentMonitorConnection(bool connect) = 0;
+    /*  69 */ virtual void sensorCalibrateAmbient() = 0;
+    /*  70 */ virtual bool onCheckCurrentMonitorConnection(bool refresh) = 0;
     /*  71 */ virtual bool onCheckSensorConnection() = 0;
     /*  72 */ virtual void setAutoContinue(bool on) = 0;
     /*  73 */ virtual void setRememberPatchRect(bool on) = 0;
@@ -142,7 +144,7 @@ public:
     /*  85 */ virtual bool isPatchAlertsUIEnabled() = 0;
     /*  86 */ virtual std::string defaultProfileName() = 0;
     /*  87 */ virtual qvlDisplayEntry* currentDisplayEntry() = 0;
-    /*  88 */ virtual void markCurrentDisplay(std::int32_t index) = 0;
+    /*  88 */ virtual bool markCurrentDisplay(std::int32_t index) = 0;
     /*  89 */ virtual std::string currentDisplaySystemProfileName(std::int32_t index) = 0;
     /*  90 */ virtual bool profileHasCalibrationRecord(const std::string& profilePath) = 0;
     /*  91 */ virtual bool isValidSystemProfile() = 0;
@@ -170,7 +172,7 @@ public:
     /* 113 */ virtual void setEngineCallback(qvlHostFunction function) = 0;
     /* 114 */ virtual bool isBackgroundEnabled() = 0;
     /* 115 */ virtual bool returnTrue115() = 0;
-    /* 116 */ virtual void setTranslationSet(const std::string& texts) = 0;
+    /* 116 */ virtual void setTranslationSet(const std::vector<std::string>& entries) = 0;
     /* 117 */ virtual std::string translate(const std::string& text) = 0;
     /* 118 */ virtual void setUseProfileNameText(bool on) = 0;
     /* 119 */ virtual void setHostOptionByte1(std::uint8_t value) = 0;

@@ -88,6 +88,10 @@ bool instrument::measureAmbient(double* lux)
 
 bool instrument::calibrateAmbient() { return true; }
 void instrument::setMonitorIndex(int index) { myMonitorIndex = index; }
+bool instrument::calibrationModeSelected() { return true; }
+bool instrument::measurementModeSelected() { return true; }
+bool instrument::calibrationUsesTile() { return false; }
+bool instrument::positionsPatch() { return false; }
 double instrument::expectedMeasurementTime() { return 8.0; }
 bool instrument::isBuiltInSensor() { return false; }
 bool instrument::hasSpectralData() { return false; }

@@ -83,6 +83,15 @@ public:
     virtual bool measureAmbient(double* lux);
     virtual bool calibrateAmbient();
     virtual void setMonitorIndex(int index);
+    /// Whether the device is in its calibration, or its measuring, mode;
+    /// every driver answers true (the calibrator asks before the set-up).
+    virtual bool calibrationModeSelected();
+    virtual bool measurementModeSelected();
+    /// Whether the sensor calibration wants the sensor on its tile (else a
+    /// black surface); whether the sensor places the patch itself. No
+    /// driver does either.
+    virtual bool calibrationUsesTile();
+    virtual bool positionsPatch();
     /// Seconds a reading should take at most.
     virtual double expectedMeasurementTime();
     virtual bool isBuiltInSensor();

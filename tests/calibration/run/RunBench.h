@@ -221,13 +221,13 @@ public:
         if (!monitorConnects) sessionHost().recordError(19);
         return monitorConnects;
     }
-    std::int32_t connectSensor() override
+    bool connectSensor() override
     {
         ++sensorConnects;
         if (!sensorConnected) sessionHost().lastErrorText = sensorError;
         return sensorConnected;
     }
-    std::int32_t calibrateSensor(bool, bool) override
+    bool calibrateSensor(bool, bool) override
     {
         ++sensorCalibrations;
         if (sensorCalibrated) needsCalibration = false;
