@@ -1,13 +1,14 @@
 // The two callers' orders over the drivers the client ships: the
 // calibrator's viewer-driver mode (list, select by name, connect, sensor
 // calibration, measuring through the engine's measuring path, ambient light,
-// disconnect) and the viewer's measurement panel. The calibration run and the
-// viewer panels will make these calls; until then they run here.
+// disconnect), through the calibrator, and the viewer's measurement panel,
+// which the viewer panels will take over.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
+#include "CalibratorFixture.h"
 #include "FakeSpotread.h"
 #include "VirtualClock.h"
 #include "calibration/engine/MeasuringPath.h"
@@ -95,9 +96,24 @@ struct SimulatedDesk {
     std::shared_ptr<platform::FakeDisplayBackend> displays;
 };
 
-// The calibrator's side of its viewer-driver mode.
+// The calibrator's viewer-driver mode, through the calibrator itself: a
+// display whose monitor plug-in names the device index, the sensor by name.
 class ViewerDriverCalibrator {
 public:
+    ViewerDriverCalibrator() : myCalibrator(std::make_unique<QVLCalibratorPrivate>(""))
+    {
+        auto session = std::make_unique<qvlDisplaySession>(0);
+        session->monitorPlugin = &myMonitor;
+        qvlDisplayEntry entry;
+        entry.current = true;
+        myCalibrator->addDisplay(entry, std::move(session));
+    }
+    ~ViewerDriverCalibrator()
+    {
+        myCalibrator.reset();
+        test::undoCalibratorInstallation();
+    }
+    // The sensor list of the calibrator's initialization.
     std::vector<std::string> listSensors(const std::string& folder)
     {
         std::vector<std::string> names;
@@ -107,54 +123,36 @@ public:
     }
     bool select(const std::string& name)
     {
-        if (mySelected && mySelected->uiName() != name) mySelected->disconnect();
-        mySelected = findInstrumentByName(name);
-        return bool(mySelected);
+        myCalibrator->sensorParameters()->pluginName = name;
+        const bool selected = myCalibrator->selectSensorPlugin(name);
+        if (selected) myLast = myCalibrator->sensorDriver();
+        return selected;
     }
     bool connect(int displayIndex)
     {
-        mySelected->setMonitorIndex(displayIndex);
-        measurementSensor& sensor = measurementSensor::instance();
-        sensor.isReady(false);
-        const bool connected = mySelected->connect();
-        sensor.unlock();
-        return connected;
+        myMonitor.monitorParams->deviceIndex = displayIndex;
+        return myCalibrator->connectSensor();
     }
-    bool calibrateSensor(bool ambient)
-    {
-        if (!mySelected->setMeasurementMode(ambient ? kMeasureAmbient : kMeasureEmissive)) return false;
-        return ambient ? mySelected->calibrateAmbient() : mySelected->calibrate();
-    }
+    bool calibrateSensor(bool ambient) { return myCalibrator->calibrateSensor(ambient, false); }
     /// One reading as the engine takes it: started before the patch, then measured.
     std::int16_t measure(float xyz[3])
     {
-        measurementSensor::instance().setDriver(mySelected.get());
         const std::int16_t started = startNextMeasurement();
         if (started != 0) return started;
         bool measured = false;
         SpectrumRecord record;
         return measureColor(xyz, &measured, &record);
     }
-    bool measureAmbient(double* lux) { return mySelected->measureAmbient(lux); }
-    void disconnect()
-    {
-        measurementSensor& sensor = measurementSensor::instance();
-        if (mySelected->isMeasurementTriggered()) {
-            sensor.setCancelled(false);
-            for (int pass = 0; pass < 10 && mySelected->isMeasurementTriggered(); ++pass) {
-                sensor.isReady(false);
-                mySelected->takeReading();
-                sensor.unlock();
-                engineClock().sleepMilliseconds(100);
-            }
-        }
-        sensor.setDriver(nullptr);
-        mySelected->disconnect();
-    }
-    instrument& selected() { return *mySelected; }
+    bool measureAmbient(double* lux) { return selected().measureAmbient(lux); }
+    void disconnect() { myCalibrator->disconnectSensor(true); }
+    /// The driver selected last; the calibrator forgets it at a disconnect.
+    instrument& selected() { return *myLast; }
+    QVLCalibratorPrivate& calibrator() { return *myCalibrator; }
 
 private:
-    std::shared_ptr<instrument> mySelected;
+    UUPluginMonitor myMonitor;
+    std::unique_ptr<QVLCalibratorPrivate> myCalibrator;
+    std::shared_ptr<instrument> myLast;
 };
 
 // The viewer's measurement panel: one driver at a time, by sensor name.
@@ -225,6 +223,29 @@ TEST(ViewerDriverOrder, everyShippedDriverReadsTheSimulatedWhite)
     auto sim = std::dynamic_pointer_cast<SimI1d3>(i1d3Backend());
     ASSERT_TRUE(sim);
     EXPECT_EQ(sim->correction, kInstruments + "/04i1Display Pro.def/RGBLEDFamily_07Feb11.edr");
+}
+
+TEST(ViewerDriverOrder, theCalibratorsSingleReadingAndSensorPicture)
+{
+    SimulatedDesk desk;
+    ViewerDriverCalibrator calibrator;
+    calibrator.listSensors(kInstruments);
+    ASSERT_TRUE(calibrator.select("i1Display Pro"));
+    std::array<float, 3> xyz{};
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(calibrator.calibrator().doSingleMeasurement(xyz));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    expectWithinNoise(xyz.data(), desk.white());
+    for (const char* form : {"XYZ = ", "LAB = ", "xyY = 0.31", "temperature = 65"})
+        EXPECT_NE(printed.find(form), std::string::npos) << form;
+
+    std::string picture;
+    std::array<float, 2> spot{};
+    EXPECT_TRUE(calibrator.calibrator().sensorImageFile(picture, spot));
+    EXPECT_EQ(picture, kInstruments + "/04i1Display Pro.def/sensor.tif");
+    EXPECT_EQ(spot, (std::array<float, 2>{calibrator.selected().hotspot().x, calibrator.selected().hotspot().y}));
+    EXPECT_GT(spot[0], 0.0f) << "the manifest gives one";
+    calibrator.disconnect();
 }
 
 TEST(ViewerDriverOrder, ambientLightAndItsCalibration)

@@ -11,6 +11,7 @@
 #include "devices/instruments/RunSwitches.h"
 #include "plugins/monitors/benq/BenQScalers.h"
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
+#include "shell/ViewerPorts.h"
 #include "spectral/Colorimetry.h"
 #include "ui/text/Fonts.h"
 
@@ -164,6 +165,27 @@ TEST_F(CalibratorParameters, retriesAndTheInstrumentsSwitches)
     calibrator->setBoldFontAsNormal(true);
     EXPECT_TRUE(boldFontAsNormal());
     calibrator->setBoldFontAsNormal(false);
+}
+
+TEST_F(CalibratorParameters, theShellsSettingsReachTheLiveCalibrator)
+{
+    const CalibratorServices services = calibratorServices();
+    ASSERT_TRUE(services.setSwitches && services.setAlertCallback && services.setBoldFontAsNormal);
+    // What a viewer start sends: the LED correction on, the profile-name text off.
+    services.setSwitches(true, false);
+    EXPECT_TRUE(calibrator->rgbLedCorrection());
+    EXPECT_TRUE(ledFamilySwitch());
+    EXPECT_FALSE(calibrator->useProfileNameText());
+    services.setBoldFontAsNormal(true);
+    EXPECT_TRUE(boldFontAsNormal());
+    services.setBoldFontAsNormal(false);
+    services.setAlertCallback(0x1234, 0x99);
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(calibrator->hostCallback(101)), 0x1234);
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(calibrator->alertContext()), 0x99);
+    calibrator->setRgbLedCorrection(false);
+
+    calibrator.reset();
+    EXPECT_FALSE(calibratorServices().setSwitches) << "gone with the calibrator";
 }
 
 TEST_F(CalibratorParameters, theDisplaysSelection)
