@@ -111,7 +111,7 @@ public:
     ~ViewerDriverCalibrator()
     {
         myCalibrator.reset();
-        test::undoCalibratorInstallation();
+        test::unplugDisplayParams();
     }
     // The sensor list of the calibrator's initialization.
     std::vector<std::string> listSensors(const std::string& folder)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,8 +97,12 @@ public:
     }
     bool getMeasurement(float* xyz, SpectrumRecord* record) override { return giveReading(xyz, record); }
     bool calibrationRequired() override { return needsCalibration; }
+    bool calibrationUsesTile() override { return onTile; }
+    std::string errorText() const override { return ownError.empty() ? instrument::errorText() : ownError; }
 
     bool connects = true;
+    bool onTile = false;
+    std::string ownError;
     bool keepsMeasuring = false;
     bool needsCalibration = false;
     std::vector<std::string> calls;
@@ -161,6 +166,34 @@ public:
     std::int16_t correctionCode = 0;
     std::string errorText;
     std::vector<std::string> calls;
+};
+
+/// A monitor plug-in whose availability and connection the test decides;
+/// a connect can be held until the test lets it go.
+class ProbeMonitor : public UUPluginMonitor {
+public:
+    bool isConnected() override { return available; }
+    int connect(const char*, int) override
+    {
+        ++connects;
+        if (hold.valid()) {
+            entered.set_value();
+            hold.wait();
+        }
+        return connectCode;
+    }
+    void setDisplayInfo(int index, const double rect[4], const char* name) override
+    {
+        shownDisplays.push_back(name ? name : "");
+        UUPluginMonitor::setDisplayInfo(index, rect, name);
+    }
+
+    bool available = true;
+    int connectCode = 0;
+    int connects = 0;
+    std::shared_future<void> hold;
+    std::promise<void> entered;
+    std::vector<std::string> shownDisplays;
 };
 
 /// A manager holding the plug-ins by UI name; it owns them.

@@ -24,7 +24,6 @@ namespace orvane {
 namespace {
 
 using test::RunBench;
-using test::ScriptedCalibrator;
 
 // The panel of gamma 2.4 with its bluish white, a black of 0.3 cd/m2 and 0.05 % noise.
 const char* const kSetUp = R"({
@@ -67,12 +66,9 @@ protected:
             }
             panel.measure(rgb, xyz);
         });
-        driver = findInstrumentByName("i1Display Pro");
-        ASSERT_TRUE(driver);
-        ASSERT_TRUE(driver->connect());
-        ASSERT_TRUE(driver->setMeasurementMode(50));
-        ASSERT_TRUE(driver->calibrate());
-        calibrator.setSensor(driver, nullptr);
+        // The set-up checks the monitor, selects, connects and asks the driver itself.
+        ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", true));
+        ASSERT_EQ(calibrator.sensorParameters()->pluginName, "i1Display Pro");
         calibrator.setDestinationProfilePath((test::freshDir("profiles") / "SimA.icc").string());
         calibrator.processRecord().setProcess(1, true, false);
         calibrator.calibrationParameters()->absoluteBlack = false; // greys between the panel's black and white
@@ -98,9 +94,8 @@ protected:
 
     RunBench bench{{"SimA"}};
     SimulatedDisplay panel{parseDevicesConfig(kSetUp, "/")->displays.at(0)};
-    ScriptedCalibrator calibrator{bench.resources.string()};
+    QVLCalibratorPrivate calibrator{bench.resources.string()};
     ovCalibrator* engine = nullptr;
-    std::shared_ptr<instrument> driver;
     std::mutex lock;
     int readings = 0, mismatched = 0;
     std::string firstMismatch;

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 #include "CalibratorFixture.h"
@@ -15,34 +14,6 @@ namespace orvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// A monitor plug-in whose availability and connection the test decides;
-/// a connect can be held until the test lets it go.
-class ProbeMonitor : public UUPluginMonitor {
-public:
-    bool isConnected() override { return available; }
-    int connect(const char*, int) override
-    {
-        ++connects;
-        if (hold.valid()) {
-            entered.set_value();
-            hold.wait();
-        }
-        return connectCode;
-    }
-    void setDisplayInfo(int index, const double rect[4], const char* name) override
-    {
-        shownDisplays.push_back(name ? name : "");
-        UUPluginMonitor::setDisplayInfo(index, rect, name);
-    }
-
-    bool available = true;
-    int connectCode = 0;
-    int connects = 0;
-    std::shared_future<void> hold;
-    std::promise<void> entered;
-    std::vector<std::string> shownDisplays;
-};
 
 class MonitorControl : public CalibratorFixture {
 protected:
