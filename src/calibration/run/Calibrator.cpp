@@ -119,12 +119,14 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
 
 QVLCalibratorPrivate::~QVLCalibratorPrivate()
 {
+    // The check's worker uses the sessions that shutdown deletes. It takes
+    // the check lock as it ends, so it is joined outside that lock.
+    bool joinable = false;
     {
-        // The check's worker uses the sessions that shutdown deletes.
         std::lock_guard lock(myCheckLock);
-        if (myCheckThreadJoinable) pthread_join(myCheckThread, nullptr);
-        myCheckThreadJoinable = false;
+        std::swap(joinable, myCheckThreadJoinable);
     }
+    if (joinable) pthread_join(myCheckThread, nullptr);
     CalibratorServices services = calibratorServices();
     services.setSwitches = nullptr;
     services.setAlertCallback = nullptr;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "CalibratorFixture.h"
@@ -94,6 +95,22 @@ TEST_F(MonitorControl, theAsynchronousCheckRunsOnceAtATime)
     monitors[1]->connectCode = 0;
     EXPECT_TRUE(calibrator->isDisplayConnectionValidAsync(false));
     EXPECT_FALSE(calibrator->asyncCheckRequested());
+}
+
+TEST_F(MonitorControl, theCalibratorWaitsForItsCheckBeforeItGoes)
+{
+    std::promise<void> release;
+    monitors[1]->hold = release.get_future().share();
+    std::future<void> entered = monitors[1]->entered.get_future();
+    ASSERT_TRUE(calibrator->isDisplayConnectionValidAsync(true));
+    ASSERT_EQ(entered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    std::thread releaser([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release.set_value();
+    });
+    // The worker still uses the session and its plug-in: the destructor waits for it.
+    calibrator.reset();
+    releaser.join();
 }
 
 TEST_F(MonitorControl, automaticDetectionTriesThePlugInsFromTheLast)
