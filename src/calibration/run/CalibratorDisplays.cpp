@@ -74,6 +74,9 @@ bool QVLCalibratorPrivate::initialize()
     myDriver.reset();
     myPlugin = nullptr;
     myDisplaysChanging = false;
+    myMeasurementTypeCode = 0;
+    // The current display's folder and plug-in, and the first sensor; the answer does not matter.
+    (void)onChangedParameters(true, true, true);
     return true;
 }
 

@@ -58,6 +58,12 @@ TEST(CalibratorInit, twoSimulatedDisplaysGetPlugInsSensorsAndEngines)
         ASSERT_GT(sensors.size(), drivers.size()) << "the drivers, then the instrument plug-ins";
         EXPECT_EQ(std::vector<std::string>(sensors.begin(), sensors.begin() + long(drivers.size())), drivers);
         EXPECT_EQ(calibrator.sensorParameters()->pluginName, sensors.front());
+        // The start selects that sensor and makes the current display's profile folder.
+        ASSERT_TRUE(calibrator.sensorDriver());
+        EXPECT_EQ(calibrator.sensorDriver()->uiName(), sensors.front());
+        ASSERT_NE(calibrator.currentDisplaySession(), nullptr);
+        EXPECT_TRUE(std::filesystem::is_directory(calibrator.currentDisplaySession()->profileFolder));
+        EXPECT_NE(calibrator.currentDisplaySession()->profileFolder.find("SimA 1_1920x1080"), std::string::npos);
 
         ASSERT_EQ(calibrator.displays(true), (std::vector<std::string>{"SimA 1", "SimA 2"}));
         EXPECT_TRUE(calibrator.equalDisplayNames());
