@@ -70,6 +70,38 @@ TEST_F(CalibratorParameters, outOfRangeValuesTakeTheNearestBoundAndSayWhy)
     EXPECT_EQ(stored().luminance(), 0);
 }
 
+/// Keeps the alerts the calibrator raises.
+class AlertingCalibrator : public QVLCalibratorPrivate {
+public:
+    using QVLCalibratorPrivate::QVLCalibratorPrivate;
+    std::int32_t dialogHook(std::int32_t kind, std::int32_t, const std::vector<std::string>& texts) override
+    {
+        alerts.push_back({kind, texts});
+        return 0;
+    }
+    std::vector<std::pair<int, std::vector<std::string>>> alerts;
+};
+
+TEST_F(CalibratorParameters, aClampIsAnAlertWhenTheAlertsUIIsOn)
+{
+    auto* alerting = new AlertingCalibrator("");
+    calibrator.reset(alerting);
+    Targets t;
+    t.luminance = 5000;
+    set(t);
+    EXPECT_TRUE(alerting->alerts.empty()) << "alerts UI off: the message waits in the last error";
+    alerting->setSDKAlertsUIEnabled(true);
+    t.luminance = 20;
+    set(t);
+    ASSERT_EQ(alerting->alerts.size(), 1u);
+    EXPECT_EQ(alerting->alerts[0].first, 2);
+    EXPECT_EQ(alerting->alerts[0].second,
+              (std::vector<std::string>{"OK", "Target Luminance must be between 40 and 2000\nClosest value inserted.",
+                                        "AppIcon.png"}));
+    EXPECT_EQ(alerting->lastErrorOrWarning(), "Target Luminance must be between 40 and 2000\nClosest value inserted.")
+        << "the same message once, however often it was clamped";
+}
+
 TEST_F(CalibratorParameters, whiteTargetsByKind)
 {
     Targets t;
