@@ -133,6 +133,9 @@ QVLCalibratorPrivate::~QVLCalibratorPrivate()
     services.setBoldFontAsNormal = nullptr;
     setCalibratorServices(std::move(services));
     setCalibratorTranslations(nullptr);
+    // The plug-in's cells would point at this object after it has gone.
+    for (void* cell : {myMonitorCallbacks.furtherCell1, myMonitorCallbacks.furtherCell2})
+        if (cell) *static_cast<std::uintptr_t*>(cell) = 0;
     shutdown();
     setManualMeasurementHost({});
     setCalibrationRunAccessor({});

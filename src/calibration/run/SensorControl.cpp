@@ -2,7 +2,6 @@
 // instrument plug-in), connection and its check, the sensor calibration for
 // display or ambient light, a single reading, the sensor's picture and the
 // disconnect that lets a pending reading end first.
-#include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 

@@ -264,7 +264,13 @@ TEST_F(CalibratorParameters, theBenQRecordFillsTheProgressCellsAndTheFactor)
     EXPECT_EQ(calibrator->monitorCallbacks().displaySelection, record.displaySelection);
     EXPECT_EQ(reinterpret_cast<void*>(calibrator->hostCallback(108)), reinterpret_cast<void*>(record.init));
     EXPECT_EQ(reinterpret_cast<void*>(calibrator->hostCallback(103)), reinterpret_cast<void*>(record.nativeCompleted));
-    benqProgressCell() = {};
+    EXPECT_EQ(*static_cast<std::uintptr_t*>(record.furtherCell2), reinterpret_cast<std::uintptr_t>(calibrator.get()));
+
+    // Gone with the calibrator: no cell keeps its function or its address.
+    calibrator.reset();
+    EXPECT_EQ(benqProgressCell().function, nullptr);
+    EXPECT_EQ(benqProgressCell().context, nullptr);
+    EXPECT_EQ(*static_cast<std::uintptr_t*>(record.furtherCell2), 0u);
     setWhitePointSimulationFactor(0.5f);
 }
 
