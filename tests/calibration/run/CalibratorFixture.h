@@ -210,6 +210,18 @@ std::unique_ptr<UUPluginMgr> managerOf(const std::vector<std::pair<std::string, 
     return manager;
 }
 
+/// Keeps the alerts the calibrator raises.
+class AlertingCalibrator : public QVLCalibratorPrivate {
+public:
+    using QVLCalibratorPrivate::QVLCalibratorPrivate;
+    std::int32_t dialogHook(std::int32_t kind, std::int32_t, const std::vector<std::string>& texts) override
+    {
+        alerts.push_back({kind, texts});
+        return 0;
+    }
+    std::vector<std::pair<int, std::vector<std::string>>> alerts;
+};
+
 class CalibratorFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -253,7 +265,7 @@ protected:
     }
 
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    std::unique_ptr<QVLCalibratorPrivate> calibrator = std::make_unique<QVLCalibratorPrivate>("");
+    std::unique_ptr<AlertingCalibrator> calibrator = std::make_unique<AlertingCalibrator>("");
     std::vector<std::shared_ptr<RecordingDriver>> drivers;
 };
 

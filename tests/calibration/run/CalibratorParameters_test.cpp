@@ -70,22 +70,9 @@ TEST_F(CalibratorParameters, outOfRangeValuesTakeTheNearestBoundAndSayWhy)
     EXPECT_EQ(stored().luminance(), 0);
 }
 
-/// Keeps the alerts the calibrator raises.
-class AlertingCalibrator : public QVLCalibratorPrivate {
-public:
-    using QVLCalibratorPrivate::QVLCalibratorPrivate;
-    std::int32_t dialogHook(std::int32_t kind, std::int32_t, const std::vector<std::string>& texts) override
-    {
-        alerts.push_back({kind, texts});
-        return 0;
-    }
-    std::vector<std::pair<int, std::vector<std::string>>> alerts;
-};
-
 TEST_F(CalibratorParameters, aClampIsAnAlertWhenTheAlertsUIIsOn)
 {
-    auto* alerting = new AlertingCalibrator("");
-    calibrator.reset(alerting);
+    AlertingCalibrator* alerting = calibrator.get();
     Targets t;
     t.luminance = 5000;
     set(t);

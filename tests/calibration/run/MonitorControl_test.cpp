@@ -164,9 +164,14 @@ TEST_F(MonitorControl, changedParametersMakeTheProfileFolderInsideTheDataFolder)
     // A file where the folder should be: 20, the text goes to the alert and is cleared.
     calibrator->displayEntries()[0].displayName = "Blocked";
     test::writeFile(fs::path(calibrator->dataFolder()) / "Blocked_2560x1440", "x");
+    calibrator->setSDKAlertsUIEnabled(true);
     EXPECT_FALSE(calibrator->onChangedParameters(false, false, true));
     EXPECT_EQ(calibrator->lastErrorCode(), 20);
     EXPECT_EQ(calibrator->lastErrorText(), "");
+    ASSERT_EQ(calibrator->alerts.size(), 1u);
+    EXPECT_EQ(calibrator->alerts[0].first, 2);
+    EXPECT_EQ(calibrator->alerts[0].second,
+              (std::vector<std::string>{"OK", "Error creating monitor folder. Please verify your user permissions", "Cancel"}));
 
     // The monitor switch goes to the entry's plug-in.
     calibrator->displayEntries()[0].displayName = "Studio 1";
