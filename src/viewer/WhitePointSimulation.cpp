@@ -20,8 +20,6 @@ namespace orvane {
 
 namespace {
 
-std::atomic<float> theSimulationFactor{0.5f};
-
 std::mutex theProfilesMutex;
 std::shared_ptr<ManagedDisplayProfiles> theProfiles;
 
@@ -89,8 +87,6 @@ private:
 
 } // namespace
 
-float whitePointSimulationFactor() { return theSimulationFactor.load(); }
-void setWhitePointSimulationFactor(float factor) { theSimulationFactor.store(factor); }
 
 CalibrationWhite simulationGains(const CalibrationWhite& source, const CalibrationWhite& destination, float factor)
 {

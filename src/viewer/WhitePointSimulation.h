@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/run/SimulationFactor.h"
 #include "documents/AlertDialog.h"
 
 namespace orvane {
@@ -28,11 +29,6 @@ using CalibrationWhite = std::array<float, 3>;
 inline constexpr CalibrationWhite kDefaultWhiteD50{1.0f, 0.932f, 0.788f};
 inline constexpr CalibrationWhite kDefaultWhiteD65{0.994f, 0.98f, 0.945f};
 
-/// How far the image moves from the current calibration's white towards
-/// the other one (0 none, 1 all the way); 0.5 until the calibrator's
-/// settings overwrite it. Any thread.
-float whitePointSimulationFactor();
-void setWhitePointSimulationFactor(float factor);
 
 /// (S + f (D - S)) / S per channel, in double precision.
 CalibrationWhite simulationGains(const CalibrationWhite& source, const CalibrationWhite& destination, float factor);

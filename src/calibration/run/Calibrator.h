@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include "calibration/run/ColorPatch.h"
+#include "calibration/run/SimulationFactor.h"
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/QVLCalibrator.h"
@@ -495,10 +496,6 @@ bool monitorConnecting();
 /// `name` as one folder name: no separator, not "." or "..".
 std::string safeFolderName(const std::string& name);
 
-/// The blend factor of the viewer's other-white-point simulation; the
-/// monitor plug-in's callback record sets it (0.5 until one does).
-float whitePointSimulationFactor();
-void setWhitePointSimulationFactor(float factor);
 
 /// Deletes the log file when it was last written `days` or more days ago by
 /// the engine's clock.
