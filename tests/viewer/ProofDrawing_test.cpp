@@ -1,6 +1,7 @@
 // A CMYK proof drawn in a desktop view, with the real renderers, on a
 // display of the test's own whose profile is Adobe RGB (1998): what reaches
-// the screen, before and after the swap, against lcms2.
+// the screen, before and after the swap and under each rendering intent,
+// against lcms2.
 //
 // Tolerance 3/255: the renderers look colours up in a 16-point map of the
 // printer profile and a 16-bit display table (the GPU in an 8-bit copy),
@@ -10,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
+#include "colour/SystemProfile.h"
 #include "platform/GLContext.h"
 #include "shell/ViewerInstance.h"
 #include "support/PngFile.h"
@@ -30,6 +36,84 @@ using namespace orvane;
 namespace {
 
 constexpr int kViewWidth = 600, kViewHeight = 200;
+
+const std::string kSourceCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+const std::string kDisplayV2 = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+
+// How a table bends the colorimetric Lab: lightness L' = a·L + b, chroma × c.
+struct Bend {
+    double scale, offset, chroma;
+};
+
+int bendSampler(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
+{
+    auto* args = static_cast<std::pair<cmsHTRANSFORM, Bend>*>(cargo);
+    cmsCIELab lab;
+    cmsDoTransform(args->first, in, &lab, 1);
+    lab.L = std::clamp(lab.L * args->second.scale + args->second.offset, 0.0, 100.0);
+    lab.a *= args->second.chroma;
+    lab.b *= args->second.chroma;
+    cmsFloat2LabEncodedV2(out, &lab);
+    return 1;
+}
+
+// A device-to-Lab table sampled from the colorimetric one, bent.
+cmsPipeline* bentTable(cmsHPROFILE source, const Bend& bend)
+{
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    cmsHTRANSFORM colorimetric = cmsCreateTransform(source, TYPE_CMYK_16, lab, TYPE_Lab_DBL,
+                                                    INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    cmsCloseProfile(lab);
+    if (!colorimetric) return nullptr;
+    cmsPipeline* table = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 17, 4, 3, nullptr);
+    std::pair<cmsHTRANSFORM, Bend> args{colorimetric, bend};
+    const bool sampled = table && clut && cmsStageSampleCLut16bit(clut, bendSampler, &args, 0);
+    cmsDeleteTransform(colorimetric);
+    if (!sampled || !cmsPipelineInsertStage(table, cmsAT_END, clut)) {
+        if (clut) cmsStageFree(clut);
+        if (table) cmsPipelineFree(table);
+        return nullptr;
+    }
+    return table;
+}
+
+// ghostscript's CMYK profile with a lighter, flatter perceptual table and a
+// more saturated saturation table; its colorimetric table stays.
+bool writeIntentsProfile(const std::string& path)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(kSourceCmyk.c_str(), "r");
+    if (!profile) return false;
+    cmsPipeline* colorimetric = bentTable(profile, {1.0, 0.0, 1.0});
+    cmsPipeline* perceptual = bentTable(profile, {0.8, 18.0, 0.7});
+    cmsPipeline* saturation = bentTable(profile, {1.0, 0.0, 1.35});
+    const bool ok = colorimetric && perceptual && saturation && cmsWriteTag(profile, cmsSigAToB0Tag, perceptual) &&
+                    cmsWriteTag(profile, cmsSigAToB1Tag, colorimetric) &&
+                    cmsWriteTag(profile, cmsSigAToB2Tag, saturation) && cmsSaveProfileToFile(profile, path.c_str());
+    for (cmsPipeline* p : {colorimetric, perceptual, saturation})
+        if (p) cmsPipelineFree(p);
+    cmsCloseProfile(profile);
+    return ok;
+}
+
+std::array<int, 3> lcms2Colour(const std::string& source, int intent, const test::Cmyk& ink)
+{
+    std::array<int, 3> rgb = {-1, -1, -1};
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(source.c_str(), "r");
+    cmsHPROFILE display = cmsOpenProfileFromFile(kDisplayV2.c_str(), "r");
+    if (cmyk && display) {
+        if (cmsHTRANSFORM t = cmsCreateTransform(cmyk, TYPE_CMYK_8, display, TYPE_RGB_8, cmsUInt32Number(intent),
+                                                 cmsFLAGS_NOCACHE)) {
+            std::uint8_t out[3] = {0, 0, 0};
+            cmsDoTransform(t, ink.data(), out, 1);
+            rgb = {out[0], out[1], out[2]};
+            cmsDeleteTransform(t);
+        }
+    }
+    if (cmyk) cmsCloseProfile(cmyk);
+    if (display) cmsCloseProfile(display);
+    return rgb;
+}
 
 class ProofDrawing : public ::testing::TestWithParam<bool> {
 protected:
@@ -187,6 +271,59 @@ TEST_P(ProofDrawing, theImageRendersIntoAFile)
     EXPECT_EQ(height, std::uint32_t(test::kPatchSize));
     EXPECT_EQ(samples, 3);
     EXPECT_FALSE(bool(view->getRenderer()->overlayCallback)) << "the file's overlay goes with the rendering";
+}
+
+// A CMYK profile whose perceptual, colorimetric and saturation tables differ
+// (made from ghostscript's CMYK profile), drawn with each intent. The display
+// profile is a version 2 one: with a version 4 display lcms2 adds black point
+// compensation to the perceptual and saturation intents, which the
+// renderers' colorimetric display step does not.
+TEST_P(ProofDrawing, eachIntentShowsLcms2sColoursOfItsTable)
+{
+    ASSERT_EQ(SetSystemProfile(0, kDisplayV2.c_str(), false), 0);
+    const std::string source = (folder / "intents.icc").string();
+    ASSERT_TRUE(writeIntentsProfile(source));
+    ASSERT_TRUE(view->setupWithImageProvider(provider.get(), GetParam()));
+    ASSERT_TRUE(view->setZoom(1));
+    const int imageWidth = test::kPatchSize * int(test::kPatches.size());
+    const int left = (kViewWidth - imageWidth) / 2, bottom = (kViewHeight - test::kPatchSize) / 2;
+
+    struct Case {
+        int intent;
+        const char* name;
+    };
+    const Case cases[] = {{INTENT_PERCEPTUAL, "perceptual"},
+                          {INTENT_RELATIVE_COLORIMETRIC, "relative colorimetric"},
+                          {INTENT_SATURATION, "saturation"},
+                          {INTENT_ABSOLUTE_COLORIMETRIC, "absolute colorimetric"}};
+    std::vector<std::array<int, 3>> perceptual, relative;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(view->setProfileAndSimulationProfile(source, "", c.intent));
+        ASSERT_TRUE(drawUntilSettled());
+        for (std::size_t i = 0; i < test::kPatches.size(); ++i) {
+            std::uint8_t rgb[3] = {0, 0, 0};
+            glReadBuffer(GL_BACK);
+            glReadPixels(left + int(i) * test::kPatchSize + test::kPatchSize / 2, bottom + test::kPatchSize / 2, 1,
+                         1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+            const std::array<int, 3> shown = {rgb[0], rgb[1], rgb[2]};
+            const std::array<int, 3> want = lcms2Colour(source, c.intent, test::kPatches[i]);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(shown[std::size_t(k)], want[std::size_t(k)], 3)
+                    << "patch " << i << " channel " << k << ": (" << shown[0] << "," << shown[1] << ","
+                    << shown[2] << ") against (" << want[0] << "," << want[1] << "," << want[2] << ")";
+            if (c.intent == INTENT_PERCEPTUAL) perceptual.push_back(shown);
+            if (c.intent == INTENT_RELATIVE_COLORIMETRIC) relative.push_back(shown);
+        }
+        view->releaseCurrent();
+    }
+    // The fixture is only worth its salt if the tables really differ on screen.
+    ASSERT_EQ(perceptual.size(), relative.size());
+    int widest = 0;
+    for (std::size_t i = 0; i < perceptual.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            widest = std::max(widest, std::abs(perceptual[i][std::size_t(k)] - relative[i][std::size_t(k)]));
+    EXPECT_GT(widest, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ProofDrawing, ::testing::Values(true, false),
