@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
@@ -178,7 +179,7 @@ bool create(const char* folder)
     const CalibratorServices calibrator = calibratorServices();
     if (calibrator.create) calibrator.create(splash, resources, "");
     if (calibrator.exists && calibrator.exists()) {
-        viewerModeSwitches().useLocalProfileFolder = false;
+        profileManager().useLocalProfileFolder = false;
         viewerModeSwitches().updateProfileRecord = true;
         for (const char* name : {"font.log", "calibrator.log", "calibrator2.log", "IE.log", "loadProfileTest.log",
                                  "server.log", "viewer.log", "viewer2.log", "errors.log"})

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "colour/ProfileManager.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -363,7 +364,7 @@ bool prepareViewerInstance(void (*initCallback)())
         if (calibrator.exists && calibrator.exists()) {
             const bool writable = colourFolderIsWritable();
             reportColourFolder(writable);
-            viewerModeSwitches().useLocalProfileFolder = !writable;
+            profileManager().useLocalProfileFolder = !writable;
             viewerModeSwitches().updateProfileRecord = true;
             if (calibrator.setSwitches) calibrator.setSwitches(true, false);
             viewerModeSwitches().calibratorStartedByClient = true;

@@ -122,7 +122,8 @@ void setWebServiceViewerInstance(ViewerInstancePtr instance);
 /// Process-wide switches set around viewer starts; read by other layers.
 struct ViewerModeSwitches {
     bool viewerModeFlag = false;
-    bool useLocalProfileFolder = false;
+    // Whether profiles go to the managed folder is the profile manager's
+    // useLocalProfileFolder: one flag for the viewer and the calibrator.
     bool updateProfileRecord = false;
     bool calibratorStartedByClient = false;
 };

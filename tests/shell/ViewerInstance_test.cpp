@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewerFakes.h"
+#include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 
@@ -114,7 +115,7 @@ TEST_F(Instances, theFirstPreparationResetsTheLogsAndCreatesTheCalibrator)
     EXPECT_EQ(side.log, (test::CallLog{"createCalibrator(Calibrator)", "setSwitches(1,0)"}));
     EXPECT_TRUE(viewerModeSwitches().calibratorStartedByClient);
     EXPECT_TRUE(viewerModeSwitches().updateProfileRecord);
-    EXPECT_FALSE(viewerModeSwitches().useLocalProfileFolder) << "the test's colour folder is writable";
+    EXPECT_FALSE(profileManager().useLocalProfileFolder) << "the test's colour folder is writable";
 
     const ViewerInstancePtr viewer = getCurrentViewerInstance();
     ASSERT_TRUE(prepareViewerInstance([] { ++*counter; }));

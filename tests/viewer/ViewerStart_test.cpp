@@ -221,8 +221,11 @@ TEST_F(ViewerStartTest, savedPositionsOfDeletedImagesAreDroppedAndTheOthersKeepT
     EXPECT_EQ(lists, (std::map<int, int>{{101, 0}, {102, 1}})) << "their places in the proof now";
     // Both are opened, the clone's address cut before "/clone/".
     ASSERT_EQ(viewer->imageCount(), 2);
-    for (const auto& image : viewer->imagesSnapshot())
-        if (image) EXPECT_EQ(image->serverFolder.find("/clone/"), std::string::npos) << image->serverFolder;
+    for (const auto& image : viewer->imagesSnapshot()) {
+        if (image) {
+            EXPECT_EQ(image->serverFolder.find("/clone/"), std::string::npos) << image->serverFolder;
+        }
+    }
     EXPECT_EQ(viewer->getSelected(), viewer->findImageById(0)) << "the first opened is selected";
 }
 

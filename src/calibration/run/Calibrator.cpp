@@ -127,6 +127,7 @@ QVLCalibratorPrivate::~QVLCalibratorPrivate()
         std::swap(joinable, myCheckThreadJoinable);
     }
     if (joinable) pthread_join(myCheckThread, nullptr);
+    joinReloadWorkers();
     CalibratorServices services = calibratorServices();
     services.setSwitches = nullptr;
     services.setAlertCallback = nullptr;
@@ -216,10 +217,6 @@ qvlSetupStatus* QVLCalibratorPrivate::setupStatus()
 
 
 
-std::string QVLCalibratorPrivate::customProfileName()
-{
-    return {};
-}
 
 
 
@@ -247,31 +244,8 @@ void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool alerts, bool, bool sen
 }
 
 
-bool QVLCalibratorPrivate::reloadDisplayProfileNow(bool)
-{
-    return false;
-}
-
-bool QVLCalibratorPrivate::reloadDisplayProfile(bool)
-{
-    return false;
-}
-
-bool QVLCalibratorPrivate::reloadAllDisplayProfilesNow(bool)
-{
-    return false;
-}
-
-bool QVLCalibratorPrivate::reloadAllDisplayProfiles(bool)
-{
-    return false;
-}
 
 
-bool QVLCalibratorPrivate::matchingProfileExists()
-{
-    return false;
-}
 
 bool QVLCalibratorPrivate::enableUIOnPatch()
 {
@@ -333,13 +307,6 @@ void QVLCalibratorPrivate::setSilentSetup(bool on)
     mySilentSetup = on;
 }
 
-void QVLCalibratorPrivate::setCustomProfileName(const std::string&)
-{
-}
-
-void QVLCalibratorPrivate::setCustomValidationProfileName(const std::string&)
-{
-}
 
 bool QVLCalibratorPrivate::updateDisplayParams(const std::string&, bool)
 {
@@ -382,20 +349,6 @@ bool QVLCalibratorPrivate::isPatchAlertsUIEnabled()
     return myPatchAlertsUI;
 }
 
-std::string QVLCalibratorPrivate::defaultProfileName()
-{
-    return {};
-}
-
-bool QVLCalibratorPrivate::profileHasCalibrationRecord(const std::string&)
-{
-    return false;
-}
-
-bool QVLCalibratorPrivate::isValidSystemProfile()
-{
-    return false;
-}
 
 std::string QVLCalibratorPrivate::sensorParametersText()
 {
@@ -547,10 +500,6 @@ std::int32_t QVLCalibratorPrivate::dialogHook(std::int32_t kind, std::int32_t le
     return 0;
 }
 
-std::string QVLCalibratorPrivate::defaultOrNamedProfile()
-{
-    return {};
-}
 
 void QVLCalibratorPrivate::clearProfileNameText()
 {

@@ -138,8 +138,8 @@ public:
     void setAutoContinue(bool on) override;
     void setRememberPatchRect(bool on) override;
     void setSilentSetup(bool on) override;
-    void setCustomProfileName(const std::string& name) override;
-    void setCustomValidationProfileName(const std::string& name) override;
+    bool setCustomProfileName(const std::string& name) override;
+    bool setCustomValidationProfileName(const std::string& name) override;
     bool updateDisplayParams(const std::string& definition, bool remove) override;
     bool reloadDDCParams() override;
     bool resetDisplayParamsEntry(const std::string& definition) override;
@@ -149,12 +149,12 @@ public:
     void setMeasurementRetries(std::int32_t count) override;
     void setRestoreProfileOnError(bool on) override;
     bool isPatchAlertsUIEnabled() override;
-    std::string defaultProfileName() override;
+    std::string defaultProfileName(const qvlDisplayEntry& entry) override;
     qvlDisplayEntry* currentDisplayEntry() override;
     bool markCurrentDisplay(std::int32_t index) override;
     std::string currentDisplaySystemProfileName(std::int32_t index) override;
     bool profileHasCalibrationRecord(const std::string& profilePath) override;
-    bool isValidSystemProfile() override;
+    bool isValidSystemProfile(std::int32_t index) override;
     std::string sensorParametersText() override;
     std::int32_t runProcess() override;
     void clearSetupStep(bool keep) override;
@@ -271,6 +271,14 @@ public:
     std::string validationProfilePath() const { return myValidationProfilePath; }
     void setDestinationProfilePath(const std::string& path) { myDestinationProfilePath = path; }
     void setValidationProfilePath(const std::string& path) { myValidationProfilePath = path; }
+    /// Where this run's profile goes (kept as the destination path); empty
+    /// without a current display.
+    std::string profileDestinationPath();
+    /// Loads the display's system profile, or the run's destination profile
+    /// when `useMatching` and it exists; false when nothing could be set.
+    virtual bool onReloadProfile(bool useMatching);
+    /// Whether a reload worker of that operation (0 one display, 1 all) runs.
+    bool reloadWorkerRunning(int operation);
     /// The viewer driver and instrument plug-in the run measures with.
     void setSensor(std::shared_ptr<instrument> driver, UUPluginInstrument* plugin);
     myMutex& sensorLock() { return mySensorLock; }
@@ -366,6 +374,21 @@ private:
     void runConnectionCheck();
     static void* connectionCheckThread(void* calibrator);
     bool isMeasurementModeQuery(bool calibration, bool again);
+    /// A text setting of the host; the calibrator has none and answers the default.
+    virtual std::string settingText(const std::string& key, const std::string& fallback);
+    /// One reload operation's worker: its busy test, start and argument under one lock.
+    struct ReloadWorker {
+        std::mutex lock;
+        bool running = false;
+        bool joinable = false;
+        pthread_t thread{};
+        bool useMatching = false;
+        QVLCalibratorPrivate* calibrator = nullptr;
+        bool all = false;
+    };
+    bool startReloadWorker(ReloadWorker& worker, bool useMatching);
+    static void* reloadWorkerThread(void* worker);
+    void joinReloadWorkers();
 
     bool enumerateDisplayList(std::vector<std::unique_ptr<qvlDisplaySession>>& sessions, bool fill);
     void appendNextProcess(std::vector<std::int32_t>& kinds, std::string& description);
@@ -450,6 +473,10 @@ private:
     UUPluginInstrument* myPlugin = nullptr;
     std::string myDestinationProfilePath;
     std::string myValidationProfilePath;
+    bool myCustomDestination = false;
+    std::string myCustomProfileName;
+    ReloadWorker myReloadOne;
+    ReloadWorker myReloadAll;
 
     // messages
     std::map<std::string, std::string> myTranslations;

@@ -131,8 +131,8 @@ public:
     /*  72 */ virtual void setAutoContinue(bool on) = 0;
     /*  73 */ virtual void setRememberPatchRect(bool on) = 0;
     /*  74 */ virtual void setSilentSetup(bool on) = 0;
-    /*  75 */ virtual void setCustomProfileName(const std::string& name) = 0;
-    /*  76 */ virtual void setCustomValidationProfileName(const std::string& name) = 0;
+    /*  75 */ virtual bool setCustomProfileName(const std::string& name) = 0;
+    /*  76 */ virtual bool setCustomValidationProfileName(const std::string& name) = 0;
     /*  77 */ virtual bool updateDisplayParams(const std::string& definition, bool remove) = 0;
     /*  78 */ virtual bool reloadDDCParams() = 0;
     /*  79 */ virtual bool resetDisplayParamsEntry(const std::string& definition) = 0;
@@ -142,12 +142,12 @@ public:
     /*  83 */ virtual void setMeasurementRetries(std::int32_t count) = 0;
     /*  84 */ virtual void setRestoreProfileOnError(bool on) = 0;
     /*  85 */ virtual bool isPatchAlertsUIEnabled() = 0;
-    /*  86 */ virtual std::string defaultProfileName() = 0;
+    /*  86 */ virtual std::string defaultProfileName(const qvlDisplayEntry& entry) = 0;
     /*  87 */ virtual qvlDisplayEntry* currentDisplayEntry() = 0;
     /*  88 */ virtual bool markCurrentDisplay(std::int32_t index) = 0;
     /*  89 */ virtual std::string currentDisplaySystemProfileName(std::int32_t index) = 0;
     /*  90 */ virtual bool profileHasCalibrationRecord(const std::string& profilePath) = 0;
-    /*  91 */ virtual bool isValidSystemProfile() = 0;
+    /*  91 */ virtual bool isValidSystemProfile(std::int32_t index) = 0;
     /*  92 */ virtual std::string sensorParametersText() = 0;
     /*  93 */ virtual std::int32_t runProcess() = 0;
     /*  94 */ virtual void clearSetupStep(bool keep) = 0;
