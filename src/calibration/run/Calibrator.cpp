@@ -186,10 +186,6 @@ void QVLCalibratorPrivate::setPatchUIFlag(bool on)
     mySensorUIOnPatch = on;
 }
 
-std::vector<std::string> QVLCalibratorPrivate::viewBoothLamps(const std::string&)
-{
-    return {};
-}
 
 qvlCalibrationParams* QVLCalibratorPrivate::calibrationParameters()
 {
@@ -308,20 +304,6 @@ void QVLCalibratorPrivate::setSilentSetup(bool on)
 }
 
 
-bool QVLCalibratorPrivate::updateDisplayParams(const std::string&, bool)
-{
-    return false;
-}
-
-bool QVLCalibratorPrivate::reloadDDCParams()
-{
-    return false;
-}
-
-bool QVLCalibratorPrivate::resetDisplayParamsEntry(const std::string&)
-{
-    return false;
-}
 
 bool QVLCalibratorPrivate::nextVirtualReading(std::array<float, 3>&)
 {

@@ -1,4 +1,5 @@
 #include "calibration/run/DisplayParams.h"
+#include "foundation/Path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -239,6 +240,8 @@ bool loadLocked(Database& d, std::string path)
     if (d.loaded) return true;
     if (path.find("DDCParams.txt") != std::string::npos)
         path = path.substr(0, path.size() >= 13 ? path.size() - 13 : 0) + "DisplayParams.xml";
+    // Installations written for Windows name it "displayParams.xml" too.
+    if (const std::string found = findFileIgnoringCase(path); !found.empty()) path = found;
     if (!parseLocked(d, path)) return false;
     d.loaded = true;
     rebuildBooths(d);
