@@ -37,7 +37,7 @@
 
 namespace orvane {
 
-class ColorValue;
+struct ColorValue;
 class ProofImage;
 class ViewerParameters;
 class qvlLayerMaster;

@@ -30,7 +30,7 @@
 
 namespace orvane {
 
-class RolePermissions;
+struct RolePermissions;
 class TimerRecord;
 class qvlUIGroup;
 class qvlUIObject;
