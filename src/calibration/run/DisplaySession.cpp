@@ -183,10 +183,8 @@ void qvlDisplaySession::exchangeCallbacks()
 
 void qvlDisplaySession::installMonitorCallbacks() { exchangeCallbacks(); }
 
-bool qvlDisplaySession::switchMonitorPlugin(std::string uiName)
+bool qvlDisplaySession::findListedMonitorPlugin(const std::string& uiName, bool orOther, UUPluginMonitor*& plugin)
 {
-    profileTestLog("---------in switchMonitorPlugin for monitor plugin: %s\n", uiName);
-    myLog.print("switching Monitor plugin to %s\n", uiName.c_str());
     if (!host || !host->monitorManager) {
         if (host) {
             host->recordError(17);
@@ -196,19 +194,32 @@ bool qvlDisplaySession::switchMonitorPlugin(std::string uiName)
         return false;
     }
     UUPlugin_Common* found = host->monitorManager->findByUIName(uiName.c_str());
-    if (!found) found = host->monitorManager->findByUIName("Other");
+    if (!found && orOther) found = host->monitorManager->findByUIName("Other");
     if (!found) {
         host->recordError(18);
         swallowLastError();
         logToFile("loadProfileTest.log", "---------did not find monitor plugin in current list\n");
         return false;
     }
-    UUPluginMonitor* plugin = implementationOf(found);
-    if (monitorPlugin && plugin && manifestName(monitorPlugin) == manifestName(plugin)) {
-        myLog.print("already set Monitor plugin...\n");
-        logToFile("loadProfileTest.log", "---------the monitor plugin in already selected\n");
-        return true;
-    }
+    plugin = implementationOf(found);
+    return true;
+}
+
+bool qvlDisplaySession::isBoundMonitorPlugin(UUPluginMonitor* plugin)
+{
+    if (!monitorPlugin || !plugin || manifestName(monitorPlugin) != manifestName(plugin)) return false;
+    myLog.print("already set Monitor plugin...\n");
+    logToFile("loadProfileTest.log", "---------the monitor plugin in already selected\n");
+    return true;
+}
+
+bool qvlDisplaySession::switchMonitorPlugin(std::string uiName)
+{
+    profileTestLog("---------in switchMonitorPlugin for monitor plugin: %s\n", uiName);
+    myLog.print("switching Monitor plugin to %s\n", uiName.c_str());
+    UUPluginMonitor* plugin = nullptr;
+    if (!findListedMonitorPlugin(uiName, true, plugin)) return false;
+    if (isBoundMonitorPlugin(plugin)) return true;
     connected = false;
     monitorPlugin = plugin;
     if (!plugin) {
@@ -271,28 +282,9 @@ bool qvlDisplaySession::connectMonitor(bool useExisting, bool force)
 
 bool qvlDisplaySession::isMonitorPluginConnected(const std::string& uiName)
 {
-    if (!host || !host->monitorManager) {
-        if (host) {
-            host->recordError(17);
-            swallowLastError();
-        }
-        logToFile("loadProfileTest.log", "---------no monitor plugin list available\n");
-        return false;
-    }
-    UUPlugin_Common* found = host->monitorManager->findByUIName(uiName.c_str());
-    if (!found) {
-        host->recordError(18);
-        swallowLastError();
-        logToFile("loadProfileTest.log", "---------did not find monitor plugin in current list\n");
-        return false;
-    }
-    UUPluginMonitor* plugin = implementationOf(found);
-    if (monitorPlugin && plugin && manifestName(monitorPlugin) == manifestName(plugin)) {
-        myLog.print("already set Monitor plugin...\n");
-        logToFile("loadProfileTest.log", "---------the monitor plugin in already selected\n");
-        return connected;
-    }
-    return false;
+    UUPluginMonitor* plugin = nullptr;
+    if (!findListedMonitorPlugin(uiName, false, plugin)) return false;
+    return isBoundMonitorPlugin(plugin) && connected;
 }
 
 void qvlDisplaySession::releaseMonitorPlugin()

@@ -158,6 +158,11 @@ public:
     double luminanceTarget = 0;
 
 private:
+    // The listed plug-in of that UI name (else "Other" when asked); false,
+    // with its error recorded, when there is no list or no such plug-in.
+    bool findListedMonitorPlugin(const std::string& uiName, bool orOther, UUPluginMonitor*& plugin);
+    // True (and logged) when `plugin` is the one already bound.
+    bool isBoundMonitorPlugin(UUPluginMonitor* plugin);
     struct StepKind;
     std::int16_t measureStep(const StepKind& kind);
     /// The calibration list resumed from the display's profile; false, and
