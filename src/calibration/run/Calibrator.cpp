@@ -89,6 +89,7 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
     myNoBackground = std::filesystem::exists(getProgramDataPath() + "NOBACKGROUND.txt", error);
     myHost.sensorLock = &mySensorLock;
     myHost.process = &myProcess;
+    myHost.calibrationParams = &myCalibrationParams;
     myHost.translate = [this](const std::string& text) { return translateText(text); };
     myHost.destinationProfilePath = [this] { return myDestinationProfilePath; };
     myHost.setMonitorCallbacks = [this](const qvlMonitorCallbacks& record) { setMonitorCallbacks(record); };

@@ -9,6 +9,8 @@
 #include "calibration/engine/CalibrationRecord.h"
 #include "calibration/engine/CalibratorRecords.h"
 #include "calibration/engine/DisplayCalibrator.h"
+#include "calibration/run/CalibrationFiles.h"
+#include "calibration/run/LocalValidation.h"
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
@@ -36,6 +38,8 @@ struct qvlSessionHost {
     // What the process steps need of the calibrator.
     myMutex* sensorLock = nullptr;                 ///< every sensor call takes it; none: no lock
     const qvlMeasurementProcess* process = nullptr; ///< the requested process
+    /// The run's targets, which name the validation file; none: "validation.txt".
+    const qvlCalibrationParams* calibrationParams = nullptr;
     std::function<std::string(const std::string&)> translate;
     std::function<std::string()> destinationProfilePath;
     /// The engine callback the calibrator keeps (slot 113); none clears.
@@ -130,6 +134,27 @@ public:
     int setHistoryFolder(const std::string& folder);
     const std::string& historyFolder() const { return myHistoryFolder; }
 
+    // The history and validation result files (slots 56 to 59).
+    /// Saves the entry as `folder`/`fileName`; an empty folder is the history
+    /// folder, an empty name the monitor's history file name. The save's
+    /// code (0 when written) and a calibrator.log line.
+    virtual std::int16_t writeHistoryEntry(historyRecord& record, const std::string& fileName,
+                                           const std::string& folder);
+    /// 0, or the load's code with the record reset.
+    virtual std::int16_t readHistory(const std::string& path, historyRecord& record);
+    /// Writes the validation file of the run's targets; false when not written.
+    virtual bool writeValidationResults(const validationResultSet& results);
+    /// Reads it back into `results` (its monitor names the file); false, and
+    /// logged, when there is none.
+    virtual bool readValidationResults(validationResultSet& results);
+    /// The validation file of the run's targets for that monitor.
+    std::string validationResultsPath(const std::string& monitor) const;
+
+    /// The validation statistics computed in the session (the engine's
+    /// comparison with the custom validation targets); the code of the
+    /// profile statistics collection, -1 without an engine.
+    virtual std::int16_t computeLocalValidation(qvlResultRecord& statistics);
+
     qvlSessionHost* host = nullptr; ///< not owned
     std::int32_t displayIndex = 0;  ///< in the display list
     std::int32_t displayId = 0;
@@ -151,6 +176,10 @@ public:
     std::string sensorPositionPortrait;
     bool connected = false;
     bool localStatistics = false;
+    /// Red, green, blue (and white) validation targets from the set-up.
+    std::vector<LabTarget> customValidationTargets;
+    historyRecord history;                  ///< the last calibration's entry
+    validationResultSet validationResults;  ///< the last validation's results
     bool greyPassComplete = false;
     std::vector<PatchRGBf> savedCalibrationPatches;
     std::int32_t whiteTargetKind = 6;
