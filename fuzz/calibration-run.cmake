@@ -1,3 +1,5 @@
 orvane_fuzz(display_params SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/display_params_fuzz.cpp LIBS calibration_run)
 orvane_fuzz(display_params_merge SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/display_params_merge_fuzz.cpp LIBS calibration_run)
 orvane_fuzz(calibrator_translations SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/calibrator_translations_fuzz.cpp LIBS calibration_run)
+orvane_fuzz(history_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/history_file_fuzz.cpp LIBS calibration_run)
+orvane_fuzz(validation_results SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/validation_results_fuzz.cpp LIBS calibration_run)

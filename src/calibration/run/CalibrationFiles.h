@@ -56,9 +56,10 @@ std::string historyEntryText(historyRecord& record);
 /// calibration record lines are not read back. 0, or the load's code.
 std::int16_t readHistoryFile(const std::string& path, historyRecord& record);
 
-/// The profile-name text of the run's targets for that monitor (the base of
-/// the validation file's name and its "PROFILE: " line).
-std::string validationProfileText(const qvlCalibrationParams& params, const std::string& monitor);
+/// The profile name (MakeProfileString) of the run's targets for a display
+/// name: the base of a calibration's profile and of the validation file's
+/// name, and the validation file's "PROFILE: " line.
+std::string profileNameOfTargets(const qvlCalibrationParams& params, const std::string& displayName);
 
 /// "validation.txt" without targets, else "validation_<targets>.txt", one
 /// file name of the history folder.

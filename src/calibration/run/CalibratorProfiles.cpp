@@ -67,21 +67,7 @@ std::string QVLCalibratorPrivate::defaultProfileName(const qvlDisplayEntry& entr
 {
     std::string name = entry.displayName;
     if (!endsInBlankDigit(name)) appendDisplayNumber(name, entry.displayNumber() + 1);
-    const qvlWhiteTarget& white = myCalibrationParams.whiteTarget;
-    profileNameParts parts;
-    parts.displayName = name;
-    parts.whitePointKind = white.kind;
-    parts.luminance = int(myCalibrationParams.luminance());
-    parts.gamma = float(myCalibrationParams.gamma());
-    parts.absoluteBlackPoint = myCalibrationParams.absoluteBlackPoint();
-    parts.relativeBlackPoint = float(myCalibrationParams.contrast());
-    parts.kelvin = white.temperature;
-    parts.whiteX = float(white.x);
-    parts.whiteY = float(white.y);
-    parts.whitePointName = white.illuminantName;
-    parts.extraText = myCalibrationParams.primariesText();
-    parts.selfCalibration = false;
-    std::string base = MakeProfileString(parts);
+    std::string base = profileNameOfTargets(myCalibrationParams, name);
     if (myUseProfileNameText) {
         if (myProfileNameText.empty()) {
             // ":" is no file-name character on every system the profile may travel to.
