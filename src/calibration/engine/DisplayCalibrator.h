@@ -321,6 +321,9 @@ std::int16_t LoadCalibData(cmsHPROFILE profile, calibrationRecord* record);
 /// shape differs (the caller owns what `record` points to).
 std::int16_t loadLutTag(cmsHPROFILE profile, bool video, LUTRecord** record);
 std::int16_t loadMonitorSettingsTag(cmsHPROFILE profile, DisplayControlRecord* out);
+/// Writes the record's text as the open profile's 'pQVL' tag and saves the
+/// profile's file (a version 4 ID stamped anew); 0, or the failing code.
+std::int16_t writeCalibrationTag(cmsHPROFILE profile, calibrationRecord& record);
 
 /// The same readers on the tag bytes as cmReadTag gives them (host-order
 /// head): what the profile readers and the fuzz target share.

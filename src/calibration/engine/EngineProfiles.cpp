@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -316,6 +317,7 @@ std::int16_t Display_Calibrator::BuildProfile(bool gamutCheck, const char* folde
     calEngine& e = *myEngine;
     calibrationRecord& r = mySettings.record;
     whiteTaken = false;
+    lastErrorText.clear();
     e.fProfileEnabled = true;
     lastWhiteLuminance = e.fWhiteXYZ[1];
     if (r.whiteColTempCode == 1 && e.fWhiteXYZ[2] > e.fWhiteXYZ[1]) r.whiteColTempCode = 3;
@@ -325,7 +327,11 @@ std::int16_t Display_Calibrator::BuildProfile(bool gamutCheck, const char* folde
     const std::string temporaryGamut = joinFolder(where, "TmpGamutCheck.icc");
 
     e.mNormalizeChannelMaxima(nullptr);
-    if (const std::int16_t code = e.mFillCalibrationRecord(&mySettings.monitor, &r); code != 0) return code;
+    const auto failed = [this](std::int16_t code) {
+        lastErrorText = "Could not create the display profile (error " + std::to_string(code) + ")";
+        return code;
+    };
+    if (const std::int16_t code = e.mFillCalibrationRecord(&mySettings.monitor, &r); code != 0) return failed(code);
 
     const std::int32_t flags = profileFlagWord(false);
 
@@ -346,16 +352,19 @@ std::int16_t Display_Calibrator::BuildProfile(bool gamutCheck, const char* folde
     if (code != 0) {
         myLog.print("Could not Create Profile...\n");
         myLog.print("done with building profile\n");
-        return code;
+        return failed(code);
     }
 
-    std::string name = calibrationName.empty() ? std::string("Display Profile") : calibrationName;
+    // The run names its profile by its whole destination path: the folder is the one given here.
+    std::string name = std::filesystem::path(calibrationName).filename().string();
+    if (name.empty()) name = "Display Profile";
     // The system profile needs an extension to be installed.
     if (name.find('.') == std::string::npos) name += ".icc";
     const std::string destination = joinFolder(where, name);
     myLog.print("Copying profile from '%s' to '%s'\n", temporary.c_str(), destination.c_str());
     if (!copyProfile(temporary, destination)) {
-        raiseAlert({"Profile Creation Error", "Unable to write or overwrite the following profile: " + destination, 1});
+        lastErrorText = "Unable to write or overwrite the following profile: " + destination;
+        raiseAlert({"Profile Creation Error", lastErrorText, 1});
         myLog.print("done with building profile\n");
         // The profile stays in the temporary file; the display keeps its profile.
         return 1;

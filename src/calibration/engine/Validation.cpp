@@ -266,9 +266,16 @@ std::int16_t Display_Calibrator::updateProfileValidation()
     myLog.print("Updating profile with validation results (pQVL tag)");
     cmsHPROFILE profile = nullptr;
     if (cmOpenDisplayProfile(profileId, &profile) != 0 || !profile) return 0;
+    const std::int16_t code = writeCalibrationTag(profile, mySettings.record);
+    cmCloseProfile(profile);
+    return code;
+}
+
+std::int16_t writeCalibrationTag(cmsHPROFILE profile, calibrationRecord& record)
+{
     char* text = nullptr;
     std::int32_t length = 0;
-    int code = writeCalibrationRecord(mySettings.record, &text, &length);
+    int code = writeCalibrationRecord(record, &text, &length);
     if (code == 0 && text) {
         std::vector<std::uint8_t> element(8 + std::size_t(length), 0);
         const std::uint32_t type = 0x74657874; // 'text' in host order: the manager stores it big-endian
@@ -279,7 +286,6 @@ std::int16_t Display_Calibrator::updateProfileValidation()
         code = commonCMUpdateProfile(profile, 0x7051564C /* 'pQVL' */, element.data());
     }
     std::free(text);
-    cmCloseProfile(profile);
     return std::int16_t(code);
 }
 

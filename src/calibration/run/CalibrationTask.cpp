@@ -349,10 +349,22 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
         destroyMeasurementTask();
         return 0;
     };
+    // A finisher that could not make its results (a profile, a result file)
+    // ends the run as an error with its reason, not as completed.
+    const auto finishedBadly = [&] {
+        qvlDisplaySession* session = currentDisplaySession();
+        if (!session || session->finishError.empty()) return false;
+        myLog.print("errored while finishing, lets abort!\n");
+        status.setError(session->finishError);
+        myRunFinished = true;
+        destroyMeasurementTask();
+        return true;
+    };
     code = measureLoop(code);
     if (code != 1) return abandon(code, "calling destroyMeasurementTask() after MeasureLoop");
     myLog.print("done measuring\n");
     (void)finishMeasurements(1);
+    if (finishedBadly()) return 0;
     for (std::size_t i = 1; i < kinds.size(); ++i) {
         myProcess.processKind = kinds[i];
         if (readyPatch(false, false) != 0) continue;
@@ -361,6 +373,7 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
         myLog.print("done measuring\n");
         myLog.print("finishMeasurements\n");
         (void)finishMeasurements(code);
+        if (finishedBadly()) return 0;
     }
     finishStack();
     destroyMeasurementTask();
@@ -454,6 +467,7 @@ bool QVLCalibratorPrivate::finishMeasurements(std::int16_t code)
     qvlDisplaySession* session = currentDisplaySession();
     std::int16_t result = code;
     if (session) {
+        session->finishError.clear();
         switch (kind) {
         case 1:
         case 4:

@@ -93,6 +93,12 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
     myHost.translate = [this](const std::string& text) { return translateText(text); };
     myHost.destinationProfilePath = [this] { return myDestinationProfilePath; };
     myHost.setMonitorCallbacks = [this](const qvlMonitorCallbacks& record) { setMonitorCallbacks(record); };
+    myHost.monitorCallbacks = &myMonitorCallbacks;
+    myHost.hostCallback = [this](int slot) { return hostCallback(slot); };
+    myHost.restoreProfileOnError = [this] { return myRestoreProfileOnError; };
+    myHost.setCustomValidationProfileName = [this](const std::string& name) {
+        return setCustomValidationProfileName(name);
+    };
     // The sessions report through the calibrator's error record.
     myHost.errorText = [this](int code, const std::string&) { calibratorErrorText(std::int16_t(code)); };
     myHost.blockDelay = [this](std::int32_t delay) {

@@ -269,7 +269,12 @@ public:
     /// The destination and validation profiles of the run.
     std::string destinationProfilePath() const { return myDestinationProfilePath; }
     std::string validationProfilePath() const { return myValidationProfilePath; }
-    void setDestinationProfilePath(const std::string& path) { myDestinationProfilePath = path; }
+    /// A path given here is the run's custom destination; an empty one ends it.
+    void setDestinationProfilePath(const std::string& path)
+    {
+        myDestinationProfilePath = path;
+        myCustomDestination = !path.empty();
+    }
     void setValidationProfilePath(const std::string& path) { myValidationProfilePath = path; }
     /// Where this run's profile goes (kept as the destination path); empty
     /// without a current display.

@@ -218,8 +218,8 @@ bool QVLCalibratorPrivate::startMeasurements(bool processStarted)
     orvane::measurementStatus().begin(session, myProcess.kind(), myProcess.measurePrimaries());
     if (!session) return false;
     switch (myProcess.kind()) {
-    case 1: myProcess.processFlag = false; return session->startCalibration(myDestinationProfilePath, false);
-    case 4: myProcess.processFlag = true; return session->startCalibration(myDestinationProfilePath, true);
+    case 1: myProcess.processFlag = false; return session->startCalibration(profileDestinationPath(), false);
+    case 4: myProcess.processFlag = true; return session->startCalibration(profileDestinationPath(), true);
     case 2: return session->startValidation(myValidationProfilePath);
     case 5: return session->startNative();
     case 6: return session->startPrimaries();
@@ -266,7 +266,7 @@ bool QVLCalibratorPrivate::applyTargetsToEngine(qvlDisplaySession& session)
     case 4:
     case 5: {
         CalibrationSetup setup;
-        const myPath destination(myDestinationProfilePath);
+        const myPath destination(profileDestinationPath());
         setup.calibrationName = destination.fileName();
         setup.profileDescription = destination.baseName();
         setup.displaySerial = session.serialText;

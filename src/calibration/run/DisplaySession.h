@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/CalibrationFiles.h"
 #include "calibration/run/LocalValidation.h"
+#include "calibration/run/QVLCalibrator.h"
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
@@ -44,6 +46,13 @@ struct qvlSessionHost {
     std::function<std::string()> destinationProfilePath;
     /// The engine callback the calibrator keeps (slot 113); none clears.
     std::function<void(ovCalibrator& engine)> installEngineCallback;
+
+    // What the finishers need of the calibrator.
+    const qvlMonitorCallbacks* monitorCallbacks = nullptr; ///< the record the plug-in filled
+    /// A host callback by its setter's slot (103 to 109), as it was handed over.
+    std::function<qvlHostFunction(int slot)> hostCallback;
+    std::function<bool()> restoreProfileOnError;
+    std::function<bool(const std::string& name)> setCustomValidationProfileName;
 
     /// The error record: the hook when set, else the code and its message.
     void recordError(int code, const std::string& extra = {});
@@ -121,14 +130,19 @@ public:
     std::int16_t doMeasurePrimariesStep();
     std::int16_t doMeasureGamutStep();
 
-    // Finishing a process: 0 when it finished. A calibration that ended in
-    // an error or a cancel gets its system profile's video table back.
+    // Finishing a process with its pass's code (1 completed, 0 nothing more,
+    // 2 error, 3 cancelled). A calibration builds and installs its profile
+    // and writes its history entry, a validation its statistics; 2 when that
+    // failed (finishError says why). A calibration that does not end with a
+    // profile gets its system profile's video table back.
     virtual std::int16_t finishCalibration(std::int16_t code);
     virtual std::int16_t finishCalibrationExtended();
     virtual std::int16_t finishValidation(std::int16_t code);
     virtual std::int16_t finishMeasureNative(std::int16_t code);
     virtual std::int16_t finishMeasurePrimaries(std::int16_t code);
     virtual std::int16_t finishMeasureGamut(std::int16_t code);
+    /// Why the last finisher answered 2; empty when it did not.
+    std::string finishError;
 
     /// Keeps at most 511 characters.
     int setHistoryFolder(const std::string& folder);
@@ -203,6 +217,16 @@ private:
     void swallowLastError();
     /// Binds the plug-in a profile's record names, unless it is bound.
     void followRecordPlugin(const std::string& recordPlugin, bool connect);
+    /// The record as the 'pQVL' tag of the destination profile, else of the
+    /// display's system profile; none when neither opens.
+    std::optional<std::int16_t> rewriteCalibrationTag(calibrationRecord& record);
+    /// The system profile's video table back on the display.
+    void restoreSystemVideoTable();
+    /// The host callback of that slot as the hook type its setter was given.
+    template <typename Hook> Hook hostHook(int slot) const
+    {
+        return host && host->hostCallback ? reinterpret_cast<Hook>(host->hostCallback(slot)) : nullptr;
+    }
 
     myLogger myLog;
     std::string myHistoryFolder;

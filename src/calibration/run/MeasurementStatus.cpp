@@ -127,6 +127,13 @@ void qvlMeasurementStatus::setStatus(const std::string& text)
     }
 }
 
+void qvlMeasurementStatus::setError(const std::string& message)
+{
+    myMutexLock hold(myLock);
+    myError = breakErrorText(message);
+    myStatusText = "error";
+}
+
 std::string qvlMeasurementStatus::error() const
 {
     myMutexLock hold(myLock);

@@ -41,6 +41,8 @@ public:
     /// The run's word for how it stands: "cancelled" and "error" (and "Error"
     /// while the measuring path has an error) become texts for the user.
     void setStatus(const std::string& text);
+    /// The run ended in an error of its own: "error", with this message for the user.
+    void setError(const std::string& message);
     std::string error() const;
     std::string info() const;
     std::string details() const;

@@ -176,10 +176,10 @@ bool QVLCalibratorPrivate::onChangedParameters(bool switchMonitors, bool selectS
         qvlDisplaySession* session = sessionOf(entry);
         if (profileFolder) {
             clearProfileNameText();
-            // The name comes from EDID, the database or the page: one component,
-            // so the folder stays inside the data folder.
-            const std::string name = safeFolderName(entry.displayName + "_" + std::to_string(entry.width()) + "x" +
-                                                    std::to_string(entry.height()));
+            // The display's name comes from EDID, the database or the page: one
+            // component, so the folder stays inside the data folder.
+            const std::string name = safeFolderName(defaultProfileName(entry) + "_" + std::to_string(entry.width()) +
+                                                    "x" + std::to_string(entry.height()));
             const std::string folder = joinPath(myDataFolder, name);
             std::error_code error;
             // createFolder answers true for a file of that name too.
@@ -196,6 +196,7 @@ bool QVLCalibratorPrivate::onChangedParameters(bool switchMonitors, bool selectS
             if (!session || !session->switchMonitorPlugin(entry.monitorPluginName)) return false;
         }
     }
+    if (switchMonitors || profileFolder) (void)profileDestinationPath();
     if (selectSensor) return selectSensorPlugin(mySensorParams.pluginName);
     return true;
 }

@@ -278,48 +278,4 @@ std::int16_t qvlDisplaySession::doMeasureGamutStep()
     return measureStep(kind);
 }
 
-namespace {
-
-/// A finished pass answers 0; a failed or cancelled one keeps its code.
-std::int16_t finishedCode(std::int16_t code) { return code == 0 || code == 1 ? 0 : code; }
-
-} // namespace
-
-std::int16_t qvlDisplaySession::finishCalibration(std::int16_t code)
-{
-    if (engine) engine->proofValidationMode = false;
-    if (code != 0 && code != 1) {
-        // No half-balanced curves stay in the video table.
-        refreshSystemProfilePath();
-        if (!systemProfilePath.empty()) (void)openProfileVcgt(displayIndex, systemProfilePath.c_str());
-    }
-    return finishedCode(code);
-}
-
-std::int16_t qvlDisplaySession::finishCalibrationExtended() { return 0; }
-
-std::int16_t qvlDisplaySession::finishValidation(std::int16_t code)
-{
-    if (engine) engine->proofValidationMode = false;
-    return finishedCode(code);
-}
-
-std::int16_t qvlDisplaySession::finishMeasureNative(std::int16_t code)
-{
-    if (engine) engine->proofValidationMode = false;
-    return finishedCode(code);
-}
-
-std::int16_t qvlDisplaySession::finishMeasurePrimaries(std::int16_t code)
-{
-    if (engine) engine->proofValidationMode = false;
-    return finishedCode(code);
-}
-
-std::int16_t qvlDisplaySession::finishMeasureGamut(std::int16_t code)
-{
-    if (engine) engine->proofValidationMode = false;
-    return finishedCode(code);
-}
-
 } // namespace orvane

@@ -63,7 +63,7 @@ TEST(CalibratorInit, twoSimulatedDisplaysGetPlugInsSensorsAndEngines)
         EXPECT_EQ(calibrator.sensorDriver()->uiName(), sensors.front());
         ASSERT_NE(calibrator.currentDisplaySession(), nullptr);
         EXPECT_TRUE(std::filesystem::is_directory(calibrator.currentDisplaySession()->profileFolder));
-        EXPECT_NE(calibrator.currentDisplaySession()->profileFolder.find("SimA 1_1920x1080"), std::string::npos);
+        EXPECT_NE(calibrator.currentDisplaySession()->profileFolder.find("SimA 1_D65_LMax_1920x1080"), std::string::npos);
 
         ASSERT_EQ(calibrator.displays(true), (std::vector<std::string>{"SimA 1", "SimA 2"}));
         EXPECT_TRUE(calibrator.equalDisplayNames());

@@ -9,6 +9,7 @@
 #include <lcms2.h>
 
 #include "CalibratorFixture.h"
+#include "DisplayProfileFile.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "foundation/Folders.h"
@@ -49,17 +50,7 @@ public:
 /// A display profile, with a calibration record when `record` is set.
 fs::path displayProfile(const fs::path& path, bool record)
 {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    if (record) {
-        std::string tag = std::string("pQVL") + std::string(4, '\0') + "version = 1\nmonitorPlugin = Other\n";
-        tag.push_back('\0');
-        cmsWriteRawTag(profile, cmsTagSignature(0x7051564C), tag.data(), cmsUInt32Number(tag.size()));
-    }
-    fs::create_directories(path.parent_path());
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.string().c_str()));
-    cmsCloseProfile(profile);
-    return path;
+    return test::writeDisplayProfile(path, record ? std::optional<std::string>("Other") : std::nullopt);
 }
 
 class CalibratorProfiles : public CalibratorFixture {

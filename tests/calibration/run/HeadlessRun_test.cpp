@@ -1,7 +1,9 @@
 // Whole runs through the calibrator: set-up, the task's stack of a
 // calibration and a validation on the simulated panel, measured by the
 // i1Display Pro driver on its simulated instrument, which reads the patch
-// the run shows; and a calibration cancelled in its grey loop.
+// the run shows; the profile it installs with its history and validation
+// files; a profile that cannot be written; and a calibration cancelled in
+// its grey loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +11,12 @@
 #include <lcms2.h>
 
 #include "DisplayEngineBench.h"
+#include "DisplayProfileFile.h"
 #include "RunBench.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/RunEngine.h"
+#include "colour/CalibrationStatus.h"
+#include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/DevicesConfig.h"
@@ -24,6 +29,7 @@ namespace orvane {
 namespace {
 
 using test::RunBench;
+namespace fs = std::filesystem;
 
 // The panel of gamma 2.4 with its bluish white, a black of 0.3 cd/m2 and 0.05 % noise.
 const char* const kSetUp = R"({
@@ -121,6 +127,44 @@ TEST_F(HeadlessRun, calibrationAndValidationOnTheSimulatedPanel)
         panel.emitted(rgb, xyz);
     });
     for (std::size_t k = 0; k < errors.size(); ++k) EXPECT_LT(errors[k], 0.5f) << "level " << 10 * (k + 1);
+}
+
+/// The run's targets: D65, L*, 120 cd/m2, absolute black, a version 4 profile
+/// named and placed by the calibrator.
+void calibrateToD65AtLuminance120(QVLCalibratorPrivate& calibrator)
+{
+    qvlWhiteTarget white;
+    white.setD65();
+    const qvlCalibrationParams& now = *calibrator.calibrationParameters();
+    calibrator.setCalibrationParameters(white, 120, -1, true, now.profileType, true, "", -1);
+    calibrator.setDestinationProfilePath("");
+    // Earlier runs of this program leave their files there.
+    for (const auto& file : fs::directory_iterator(calibrator.historyFolder())) fs::remove_all(file.path());
+}
+
+TEST_F(HeadlessRun, aProfileThatCannotBeWrittenLeavesTheDisplaysProfileAndEndsInAnError)
+{
+    const fs::path previous = test::writeDisplayProfile(fs::path(colorDirectory()) / "Previous.icc", "Other");
+    ASSERT_EQ(SetSystemProfile(0, previous.string().c_str(), false), 0);
+    const auto publishedBefore = bench.displays->getRootProperty("_ICC_PROFILE");
+    ASSERT_TRUE(publishedBefore);
+    calibrateToD65AtLuminance120(calibrator);
+    // A folder where the profile should go: no one, not even root, writes a file there.
+    const fs::path destination = calibrator.profileDestinationPath();
+    fs::remove_all(destination);
+    fs::create_directories(destination);
+
+    ASSERT_TRUE(calibrator.runProcess());
+    ASSERT_TRUE(runEnded());
+    EXPECT_EQ(measurementStatus().error().rfind("Unable to write or o", 0), 0u) << measurementStatus().error();
+    EXPECT_EQ(gValidationReadings, 0) << "the run ended with the calibration";
+    EXPECT_EQ(getDisplayProfilePath(calibrator.currentDisplaySession()->displayId), previous.string());
+    const auto publishedAfter = bench.displays->getRootProperty("_ICC_PROFILE");
+    ASSERT_TRUE(publishedAfter);
+    EXPECT_EQ(*publishedAfter, *publishedBefore);
+    const std::string model = calibrator.currentDisplaySession()->modelName;
+    EXPECT_FALSE(fs::exists(fs::path(calibrator.historyFolder()) / (model + ".txt"))) << "no history of a profile not made";
+    fs::remove_all(destination);
 }
 
 /// An sRGB display profile whose 'vcgt' is a gamma of 1.3 on every channel.

@@ -150,7 +150,8 @@ TEST(SafeFolderName, oneComponentThatStaysInside)
 TEST_F(MonitorControl, changedParametersMakeTheProfileFolderInsideTheDataFolder)
 {
     ASSERT_TRUE(calibrator->onChangedParameters(false, false, true));
-    const fs::path folder = fs::path(calibrator->dataFolder()) / "Studio 1_2560x1440";
+    // Named as the display's profiles are, with the display's size.
+    const fs::path folder = fs::path(calibrator->dataFolder()) / "Studio 1_D65_LMax_2560x1440";
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(session->profileFolder, folder.string() + "/");
 
@@ -159,11 +160,11 @@ TEST_F(MonitorControl, changedParametersMakeTheProfileFolderInsideTheDataFolder)
     ASSERT_TRUE(calibrator->onChangedParameters(false, false, true));
     const fs::path escaped = fs::path(session->profileFolder).parent_path();
     EXPECT_EQ(fs::weakly_canonical(escaped.parent_path()), fs::weakly_canonical(calibrator->dataFolder()));
-    EXPECT_EQ(escaped.filename(), "..-..-x_2560x1440");
+    EXPECT_EQ(escaped.filename(), "..-..-x 1_D65_LMax_2560x1440");
 
     // A file where the folder should be: 20, the text goes to the alert and is cleared.
     calibrator->displayEntries()[0].displayName = "Blocked";
-    test::writeFile(fs::path(calibrator->dataFolder()) / "Blocked_2560x1440", "x");
+    test::writeFile(fs::path(calibrator->dataFolder()) / "Blocked 1_D65_LMax_2560x1440", "x");
     calibrator->setSDKAlertsUIEnabled(true);
     EXPECT_FALSE(calibrator->onChangedParameters(false, false, true));
     EXPECT_EQ(calibrator->lastErrorCode(), 20);

@@ -6,6 +6,7 @@
 
 #include <lcms2.h>
 
+#include "DisplayProfileFile.h"
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/DisplaySession.h"
 #include "colour/ProfileManager.h"
@@ -167,18 +168,7 @@ TEST_F(MonitorBindingTest, connectingHonoursTheProcessAndTheExistingConnection)
 }
 
 /// An sRGB display profile whose calibration record names `plugin`.
-fs::path profileNaming(const fs::path& path, const std::string& plugin)
-{
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    std::string tag = std::string("pQVL") + std::string(4, '\0') + "version = 1\nmonitorPlugin = " + plugin + "\n";
-    tag.push_back('\0');
-    cmsWriteRawTag(profile, cmsTagSignature(0x7051564C), tag.data(), cmsUInt32Number(tag.size()));
-    fs::create_directories(path.parent_path());
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.string().c_str()));
-    cmsCloseProfile(profile);
-    return path;
-}
+fs::path profileNaming(const fs::path& path, const std::string& plugin) { return test::writeDisplayProfile(path, plugin); }
 
 std::string bytesOf(const fs::path& path) { return test::readFile(path); }
 
