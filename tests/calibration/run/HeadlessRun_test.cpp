@@ -142,6 +142,107 @@ void calibrateToD65AtLuminance120(QVLCalibratorPrivate& calibrator)
     for (const auto& file : fs::directory_iterator(calibrator.historyFolder())) fs::remove_all(file.path());
 }
 
+/// The colorants of the calibrated panel: what it shows for full red, green
+/// and blue (its black included) through the card's table, scaled so that
+/// they add up to a white of Y 1 and adapted from that white to D50.
+std::array<cmsCIEXYZ, 3> modelColorantsAtD50(const SimulatedDisplay& panel)
+{
+    std::array<cmsCIEXYZ, 3> colorants{};
+    cmsCIEXYZ white{0, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        float rgb[3] = {0, 0, 0}, xyz[3];
+        rgb[c] = 255;
+        panel.emitted(rgb, xyz);
+        colorants[std::size_t(c)] = {xyz[0], xyz[1], xyz[2]};
+        white.X += xyz[0], white.Y += xyz[1], white.Z += xyz[2];
+    }
+    const double luminance = white.Y;
+    white = {white.X / luminance, 1.0, white.Z / luminance};
+    for (cmsCIEXYZ& colorant : colorants) {
+        const cmsCIEXYZ scaled{colorant.X / luminance, colorant.Y / luminance, colorant.Z / luminance};
+        cmsAdaptToIlluminant(&colorant, &white, cmsD50_XYZ(), &scaled);
+    }
+    return colorants;
+}
+
+/// The value after "key: " in a file's text; NaN when the key is missing.
+double fileValue(const std::string& text, const std::string& key)
+{
+    const std::size_t at = text.find(key + ": ");
+    return at == std::string::npos ? std::nan("") : std::strtod(text.c_str() + at + key.size() + 2, nullptr);
+}
+
+TEST_F(HeadlessRun, theCalibratedProfileIsTheDisplaysSystemProfileWithItsHistoryAndValidation)
+{
+    calibrateToD65AtLuminance120(calibrator);
+    ASSERT_TRUE(calibrator.runProcess());
+    ASSERT_TRUE(runEnded());
+    ASSERT_EQ(measurementStatus().error(), "completed");
+
+    const fs::path destination = calibrator.destinationProfilePath();
+    qvlDisplaySession* session = calibrator.currentDisplaySession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(destination.parent_path().string() + "/", colorDirectory()) << "the colour folder when no location is set";
+    ASSERT_TRUE(fs::is_regular_file(destination));
+    EXPECT_EQ(getDisplayProfilePath(session->displayId), destination.string()) << "the association";
+
+    cmsHPROFILE profile = cmsOpenProfileFromFile(destination.string().c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_GE(cmsGetEncodedICCversion(profile), 0x04000000u);
+    const auto model = modelColorantsAtD50(panel);
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const auto* colorant = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+        ASSERT_NE(colorant, nullptr);
+        EXPECT_NEAR(colorant->X, model[c].X, 0.002);
+        EXPECT_NEAR(colorant->Y, model[c].Y, 0.002);
+        EXPECT_NEAR(colorant->Z, model[c].Z, 0.002);
+    }
+    const auto* luminance = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigLuminanceTag));
+    ASSERT_NE(luminance, nullptr);
+    EXPECT_NEAR(luminance->Y, 120, 1);
+    cmsCloseProfile(profile);
+    EXPECT_TRUE(test::profileIdIsValid(destination)) << "after the calibration record's two rewrites";
+
+    // The root window's profile is the installed one: its colorants and description.
+    const auto published = bench.displays->getRootProperty("_ICC_PROFILE");
+    ASSERT_TRUE(published);
+    cmsHPROFILE root = cmsOpenProfileFromMem(published->data(), cmsUInt32Number(published->size()));
+    cmsHPROFILE file = cmsOpenProfileFromFile(destination.string().c_str(), "r");
+    ASSERT_NE(root, nullptr);
+    char rootName[256] = {}, fileName[256] = {};
+    cmsGetProfileInfoASCII(root, cmsInfoDescription, "en", "US", rootName, sizeof rootName);
+    cmsGetProfileInfoASCII(file, cmsInfoDescription, "en", "US", fileName, sizeof fileName);
+    EXPECT_STREQ(rootName, fileName);
+    EXPECT_EQ(static_cast<const cmsCIEXYZ*>(cmsReadTag(root, cmsSigRedColorantTag))->X,
+              static_cast<const cmsCIEXYZ*>(cmsReadTag(file, cmsSigRedColorantTag))->X);
+    cmsCloseProfile(root);
+    cmsCloseProfile(file);
+
+    pQVLTag record(destination.string());
+    ASSERT_TRUE(record.load());
+    float averageDeltaE = 99, whiteX = 0, whiteY = 0;
+    std::string validated;
+    ASSERT_TRUE(record.getFloat("averageDeltaE", averageDeltaE, 0));
+    EXPECT_LT(averageDeltaE, 1.0f);
+    EXPECT_TRUE(record.getText("lastValidationDateTimeUTC", validated, 0));
+    EXPECT_FALSE(validated.empty());
+    ASSERT_TRUE(record.getFloat("lastMeasuredWhiteX", whiteX, 0));
+    ASSERT_TRUE(record.getFloat("lastMeasuredWhiteY", whiteY, 0));
+    EXPECT_NEAR(whiteX, measurementStatus().measuredWhiteX, 1e-5);
+    EXPECT_NEAR(whiteY, measurementStatus().measuredWhiteY, 1e-5);
+    EXPECT_NEAR(whiteX, 0.3127, 0.01) << "the measured white is the target's";
+
+    const fs::path history = fs::path(calibrator.historyFolder()) / (session->modelName + ".txt");
+    EXPECT_NEAR(fileValue(test::readFile(history), "LUM_AFTER"), 120, 1);
+    std::string validation;
+    for (const auto& file : fs::directory_iterator(calibrator.historyFolder()))
+        if (file.path().filename().string().rfind("validation", 0) == 0) validation = test::readFile(file.path());
+    EXPECT_EQ(fileValue(validation, "NUM"), 16);
+    EXPECT_LT(fileValue(validation, "AVG_DE"), 1.0);
+}
+
 TEST_F(HeadlessRun, aProfileThatCannotBeWrittenLeavesTheDisplaysProfileAndEndsInAnError)
 {
     const fs::path previous = test::writeDisplayProfile(fs::path(colorDirectory()) / "Previous.icc", "Other");
