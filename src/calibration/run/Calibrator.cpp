@@ -260,21 +260,6 @@ bool QVLCalibratorPrivate::enableUIOnPatch()
 
 
 
-std::vector<qvlLutRow> QVLCalibratorPrivate::calibrationLutTable()
-{
-    return {};
-}
-
-std::vector<qvlLutRow> QVLCalibratorPrivate::monitorLutTable()
-{
-    return {};
-}
-
-std::vector<std::string> QVLCalibratorPrivate::gamutResultRows()
-{
-    return {};
-}
-
 std::string QVLCalibratorPrivate::calibrationReport()
 {
     return {};
@@ -312,11 +297,6 @@ void QVLCalibratorPrivate::setSilentSetup(bool on)
 
 
 
-bool QVLCalibratorPrivate::nextVirtualReading(std::array<float, 3>&)
-{
-    return false;
-}
-
 std::int32_t QVLCalibratorPrivate::patchHeight()
 {
     return myPatchHeight;
@@ -349,11 +329,6 @@ std::int32_t QVLCalibratorPrivate::callExtendedCalibrationCallback(std::int32_t 
     return myExtendedCalibrationCallback ? myExtendedCalibrationCallback(first, second) : 0;
 }
 
-
-bool QVLCalibratorPrivate::checkPatchDisplayBrightness()
-{
-    return false;
-}
 
 
 
@@ -423,10 +398,6 @@ void QVLCalibratorPrivate::setUseTargetPrimaries(bool on)
     myUseTargetPrimaries = on;
 }
 
-
-void QVLCalibratorPrivate::setGamutTargetType4Validation(std::int32_t)
-{
-}
 
 std::shared_ptr<qvlViewerInstance> QVLCalibratorPrivate::viewerInstance()
 {

@@ -43,6 +43,11 @@ struct qvlLutRecord {
 /// The LUT as 256 rows; values are scaled to 0-255 and clamped there.
 std::vector<qvlLutRow> lutToTable(const qvlLutRecord& lut);
 
+/// The rows of `count` validation results. With three targets or more, the
+/// pure red, green and blue patches are compared with targets 0, 1 and 2.
+std::vector<qvlGamutRow> gamutRowsOf(const qvlResultEntry* entries, std::size_t count,
+                                     const std::vector<qvlLabTriple>& targets);
+
 /// The calibrator object: its folders, patch geometry, run options, records
 /// and the status snapshot. One per program. Operations whose work comes
 /// with later parts of the run answer their empty value.
@@ -117,7 +122,7 @@ public:
     bool onDisplaysChanged() override;
     std::vector<qvlLutRow> calibrationLutTable() override;
     std::vector<qvlLutRow> monitorLutTable() override;
-    std::vector<std::string> gamutResultRows() override;
+    const std::vector<qvlGamutRow>* gamutResultRows(bool reload) override;
     std::string calibrationReport() override;
     bool isMultiBenQDisplays() override;
     bool hasSharedDisplayBaseName() override;
@@ -143,7 +148,7 @@ public:
     bool updateDisplayParams(const std::string& definition, bool remove) override;
     bool reloadDDCParams() override;
     bool resetDisplayParamsEntry(const std::string& definition) override;
-    bool nextVirtualReading(std::array<float, 3>& xyz) override;
+    std::array<float, 3> nextVirtualReading() override;
     std::int32_t patchHeight() override;
     std::int32_t measurementRetries() override;
     void setMeasurementRetries(std::int32_t count) override;
@@ -163,7 +168,7 @@ public:
     std::int32_t runPrimaries() override;
     std::int32_t callExtendedCalibrationCallback(std::int32_t first, std::int32_t second) override;
     std::int32_t callProgressCallback(float value) override;
-    bool checkPatchDisplayBrightness() override;
+    std::uint16_t checkPatchDisplayBrightness() override;
     void setAlertCallback(qvlHostFunction function, void* context) override;
     void setJSMeasurementProgressCallback(qvlHostFunction function, void* context) override;
     void setMeasureNativeCompletedCallback(qvlHostFunction function) override;
@@ -192,7 +197,7 @@ public:
     void setBoldFontAsNormal(bool on) override;
     void setUseTargetPrimaries(bool on) override;
     void setHostOptionByte3(std::uint8_t value) override;
-    void setGamutTargetType4Validation(std::int32_t type) override;
+    void setGamutTargetType4Validation(const std::vector<qvlLabTriple>& targets) override;
     std::shared_ptr<qvlViewerInstance> viewerInstance() override;
     void setMonitorCallbacks(const qvlMonitorCallbacks& record) override;
     void showColorPatch(bool show, bool keep) override;
@@ -363,6 +368,18 @@ public:
     const qvlMonitorCallbacks& monitorCallbacks() const { return myMonitorCallbacks; }
 
     const std::vector<qvlLutRow>& lutTable() const { return myLutTable; }
+    /// The validation gamut targets of slot 129, red, green, blue first.
+    const std::vector<qvlLabTriple>& gamutTargets() const { return myGamutTargets; }
+    /// The black point (XYZ) of the validation the last gamut rows came from.
+    std::array<float, 3> validationBlackPoint() const { return myValidationBlack; }
+
+    // The BenQ checks before a calibration's measurements.
+    /// Makes the patch's display the current one and connects its monitor:
+    /// 0, or 1 after error 19.
+    std::uint16_t connectPatchDisplay();
+    /// Asks the BenQ plug-in to switch to the first other BenQ display: 0,
+    /// or 65535 when there is none.
+    std::uint16_t swapBenQDisplay();
     /// Keeps the table of a LUT (the calibration or hardware LUT of a display).
     const std::vector<qvlLutRow>& takeLut(const qvlLutRecord& lut);
 
@@ -431,6 +448,9 @@ private:
     std::int32_t myPatchWidth = 600;
     std::int32_t myMeasurementRetries = 3;
     std::vector<qvlLutRow> myLutTable;
+    std::vector<qvlLabTriple> myGamutTargets;
+    std::vector<qvlGamutRow> myGamutRows;
+    std::array<float, 3> myValidationBlack{};
     qvlMeasurementStatus myStatusSnapshot;
 
     qvlSensorParams mySensorParams;
@@ -524,6 +544,7 @@ float patchScaleForDensity(float dpi);
 void installCalibratorCreator();
 /// The program-wide byte the patch window reads while a monitor connects.
 bool monitorConnecting();
+void setMonitorConnecting(bool on);
 
 /// `name` as one folder name: no separator, not "." or "..".
 std::string safeFolderName(const std::string& name);

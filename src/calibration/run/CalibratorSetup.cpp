@@ -34,6 +34,7 @@ void closePatchWhenDone(void* argument)
 } // namespace
 
 bool monitorConnecting() { return gMonitorConnecting; }
+void setMonitorConnecting(bool on) { gMonitorConnecting = on; }
 
 void QVLCalibratorPrivate::failSetup(std::int32_t stage, const std::string& text)
 {

@@ -18,6 +18,17 @@ struct qvlMonitorCallbacks;
 
 /// One row of the calibrator's LUT tables: index, r, g, b (0 to 255).
 using qvlLutRow = std::array<std::int32_t, 4>;
+/// L*, a*, b*.
+using qvlLabTriple = std::array<float, 3>;
+
+/// One measured patch of the last validation with its target.
+struct qvlGamutRow {
+    std::int32_t r = 0, g = 0, b = 0; ///< the patch, 0 to 255
+    qvlLabTriple targetLab{};
+    qvlLabTriple measuredLab{};
+    std::array<float, 3> xyY{}; ///< of the measured XYZ
+    float deltaE = 0;           ///< CIEDE2000, target to measurement
+};
 /// A host callback as the page or the host hands it over; each setter's
 /// caller knows its real type.
 using qvlHostFunction = void (*)();
@@ -110,7 +121,10 @@ public:
     /*  51 */ virtual bool onDisplaysChanged() = 0;
     /*  52 */ virtual std::vector<qvlLutRow> calibrationLutTable() = 0;
     /*  53 */ virtual std::vector<qvlLutRow> monitorLutTable() = 0;
-    /*  54 */ virtual std::vector<std::string> gamutResultRows() = 0;
+    /// The rows of the last validation, re-read from its file when `reload`;
+    /// null without a current display or when the file cannot be read.
+    /// Valid until the next call.
+    /*  54 */ virtual const std::vector<qvlGamutRow>* gamutResultRows(bool reload) = 0;
     /*  55 */ virtual std::string calibrationReport() = 0;
     /*  56 */ virtual bool isMultiBenQDisplays() = 0;
     /*  57 */ virtual bool hasSharedDisplayBaseName() = 0;
@@ -136,7 +150,7 @@ public:
     /*  77 */ virtual bool updateDisplayParams(const std::string& definition, bool remove) = 0;
     /*  78 */ virtual bool reloadDDCParams() = 0;
     /*  79 */ virtual bool resetDisplayParamsEntry(const std::string& definition) = 0;
-    /*  80 */ virtual bool nextVirtualReading(std::array<float, 3>& xyz) = 0;
+    /*  80 */ virtual std::array<float, 3> nextVirtualReading() = 0;
     /*  81 */ virtual std::int32_t patchHeight() = 0;
     /*  82 */ virtual std::int32_t measurementRetries() = 0;
     /*  83 */ virtual void setMeasurementRetries(std::int32_t count) = 0;
@@ -156,7 +170,7 @@ public:
     /*  97 */ virtual std::int32_t runPrimaries() = 0;
     /*  98 */ virtual std::int32_t callExtendedCalibrationCallback(std::int32_t first, std::int32_t second) = 0;
     /*  99 */ virtual std::int32_t callProgressCallback(float value) = 0;
-    /* 100 */ virtual bool checkPatchDisplayBrightness() = 0;
+    /* 100 */ virtual std::uint16_t checkPatchDisplayBrightness() = 0;
     /* 101 */ virtual void setAlertCallback(qvlHostFunction function, void* context) = 0;
     /* 102 */ virtual void setJSMeasurementProgressCallback(qvlHostFunction function, void* context) = 0;
     /* 103 */ virtual void setMeasureNativeCompletedCallback(qvlHostFunction function) = 0;
@@ -185,7 +199,7 @@ public:
     /* 126 */ virtual void setBoldFontAsNormal(bool on) = 0;
     /* 127 */ virtual void setUseTargetPrimaries(bool on) = 0;
     /* 128 */ virtual void setHostOptionByte3(std::uint8_t value) = 0;
-    /* 129 */ virtual void setGamutTargetType4Validation(std::int32_t type) = 0;
+    /* 129 */ virtual void setGamutTargetType4Validation(const std::vector<qvlLabTriple>& targets) = 0;
     /* 130 */ virtual std::shared_ptr<qvlViewerInstance> viewerInstance() = 0;
     /* 131 */ virtual void setMonitorCallbacks(const qvlMonitorCallbacks& record) = 0;
     /* 132 */ virtual void showColorPatch(bool show, bool keep) = 0;

@@ -280,10 +280,11 @@ void setVirtualSensorRequest(float red, float green, float blue)
     specialState().requested = {red, green, blue};
 }
 
-std::array<float, 3> takeVirtualReading()
+namespace {
+
+// The walk; the caller holds the state's lock.
+std::array<float, 3> walkVirtualTable(SpecialState& s)
 {
-    std::lock_guard lock(specialState().mutex);
-    SpecialState& s = specialState();
     for (std::uint32_t i = s.recordIndex; i < s.records.size(); ++i) {
         const VirtualSensorRecord& r = s.records[i];
         bool match = true;
@@ -296,6 +297,21 @@ std::array<float, 3> takeVirtualReading()
         return {r.defaultXYZ[0], r.defaultXYZ[1], r.defaultXYZ[2]};
     }
     return {0.0f, 0.0f, 0.0f};
+}
+
+} // namespace
+
+std::array<float, 3> takeVirtualReading()
+{
+    std::lock_guard lock(specialState().mutex);
+    return walkVirtualTable(specialState());
+}
+
+std::array<float, 3> takeVirtualReadingFor(float red, float green, float blue)
+{
+    std::lock_guard lock(specialState().mutex);
+    specialState().requested = {red, green, blue};
+    return walkVirtualTable(specialState());
 }
 
 std::int32_t virtualReadingCounter()

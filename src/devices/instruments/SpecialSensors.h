@@ -108,6 +108,9 @@ void setVirtualSensorRequest(float red, float green, float blue);
 /// virtual sensor and the run's own virtual lookup take it: advances the
 /// record index and the reading counter on a match; 0, 0, 0 without one.
 std::array<float, 3> takeVirtualReading();
+/// The request and the walk under one lock, so that a virtual sensor
+/// measuring at the same time neither sees a half-set colour nor loses a step.
+std::array<float, 3> takeVirtualReadingFor(float red, float green, float blue);
 /// The counter and record index, for the run's reports and tests.
 std::int32_t virtualReadingCounter();
 std::uint32_t virtualRecordIndex();
