@@ -25,7 +25,9 @@ std::int16_t readPatch(float xyz[3])
 {
     if (const std::int16_t code = startNextMeasurement(); code != 0) return code;
     bool measured = false;
-    return measureColor(xyz, &measured, nullptr);
+    SpectrumRecord spectrum;
+    const std::int16_t code = measureColor(xyz, &measured, &spectrum);
+    return code == 0 && !measured ? measureCode::notMeasuring : code;
 }
 
 bool isBenQEntry(const qvlDisplayEntry& entry)
