@@ -5,8 +5,11 @@
 
 #include <cstdio>
 
+#include "BenQBench.h"
 #include "CalibratorFixture.h"
 #include "ScriptedInstrument.h"
+#include "devices/sim/SimulatedDisplay.h"
+#include "plugins/monitors/MonitorParams.h"
 
 namespace orvane {
 namespace {
@@ -251,6 +254,76 @@ TEST_F(BenQPatchChecksTest, thePatchsDisplayBecomesCurrentAndIsConnected)
     EXPECT_EQ(calibrator->connectPatchDisplay(), 0);
     EXPECT_EQ(monitor.connects, 2);
     second->monitorPlugin = nullptr;
+}
+
+// Two simulated BenQ displays of one model; the library talks to the first,
+// where the patch is, and the sensor reads one of the two.
+class BenQSwapOnSimulatedDisplays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The card's table of the bench is a scramble; the displays show white as white.
+        platform::GammaRamp linear;
+        for (int i = 0; i < 256; ++i) linear.red.push_back(std::uint16_t(i * 257));
+        linear.green = linear.blue = linear.red;
+        ASSERT_TRUE(bench.heads->setGammaRamp(31, linear));
+        bench.sim->attachDisplay(0, displays[0]);
+        bench.sim->attachDisplay(1, displays[1]);
+        plugin = &bench.make("BenQ SW271C", 0);
+        plugin->monitorParams = &params;
+        ASSERT_EQ(plugin->connect("BenQ SW271C", 0), 0);
+        qvlMonitorCallbacks hooks = presetMonitorCallbacks();
+        plugin->fillSDKCallbacks(hooks);
+        for (int i = 0; i < 2; ++i) {
+            auto session = std::make_unique<qvlDisplaySession>(i);
+            session->displayName = session->modelName = "SW271C " + std::to_string(i + 1);
+            session->connected = true;
+            qvlDisplayEntry entry;
+            entry.displayName = entry.uiName = session->displayName;
+            entry.brand = "BenQ";
+            entry.current = i == 0;
+            calibrator.addDisplay(std::move(entry), std::move(session));
+        }
+        (void)calibrator.benqDisplayNames(false, nullptr);
+        calibrator.setMonitorCallbacks(hooks);
+        test::benchMeasuringPath(bench.clock, &driver);
+    }
+    void TearDown() override
+    {
+        test::releaseMeasuringPath();
+        plugin->monitorParams = nullptr;
+        test::unplugDisplayParams();
+    }
+
+    test::BenQBench bench{{test::benqDevice("BenQ SW271C", "MST9U", 0x1001),
+                           test::benqDevice("BenQ SW271C", "MST9U", 0x1002)}};
+    SimulatedDisplay displays[2];
+    UUMonitorParams params{};
+    UUPluginMonitor_BENQ_LCD* plugin = nullptr;
+    QVLCalibratorPrivate calibrator{""};
+    int sensorOn = 0;
+    ScriptedDriver driver{[this](float xyz[3]) {
+        const float white[3] = {255, 255, 255};
+        displays[sensorOn].emitted(white, xyz);
+    }};
+};
+
+TEST_F(BenQSwapOnSimulatedDisplays, theSensorOnTheOtherDisplayAsksForTheSwapNamingBoth)
+{
+    sensorOn = 1;
+    EXPECT_EQ(calibrator.checkPatchDisplayBrightness(), 0);
+    EXPECT_EQ(plugin->swapNames, (std::map<std::string, std::string>{{"SW271C 1", "SW271C 2"}, {"SW271C 2", "SW271C 1"}}));
+    EXPECT_EQ(plugin->swapNumbers, (std::map<std::string, int>{{"SW271C 1", 1}, {"SW271C 2", 0}}));
+    EXPECT_EQ(bench.sim->state(0).brightness, 100) << "the display the library changed is put back";
+    EXPECT_FALSE(static_cast<qvlDisplaySession*>(calibrator.displayEntries()[0].session())->connected);
+
+    // On the patch's display the readings follow: no swap, and a pending one is cleared.
+    sensorOn = 0;
+    static_cast<qvlDisplaySession*>(calibrator.displayEntries()[0].session())->connected = true;
+    EXPECT_EQ(calibrator.checkPatchDisplayBrightness(), 0);
+    EXPECT_TRUE(plugin->swapNames.empty());
+    EXPECT_EQ(bench.sim->state(0).brightness, 60);
+    EXPECT_EQ(bench.sim->state(1).brightness, 100) << "the other display is never touched";
 }
 
 } // namespace
