@@ -237,9 +237,11 @@ bool QVLCalibratorPrivate::applyTargetsToEngine(qvlDisplaySession& session)
     if (myUseTargetPrimaries && !p.rgbPrimaries.empty() && p.rgbPrimaries != "Panel Native") {
         myLog.printYellow("IS NOT  Native primaries\n");
         session.localStatistics = true;
+        session.customValidationTargets = myGamutTargets;
     } else {
         myLog.printYellow("IS Native primaries\n");
         session.localStatistics = false;
+        session.customValidationTargets.clear();
     }
     const qvlWhiteTarget& white = p.whiteTarget;
     double x = -1, y = -1;

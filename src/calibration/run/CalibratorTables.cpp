@@ -105,8 +105,12 @@ const std::vector<qvlGamutRow>* QVLCalibratorPrivate::gamutResultRows(bool reloa
 {
     qvlDisplaySession* session = currentDisplaySession();
     if (!session) return nullptr;
-    (void)reload; // PENDING-REBASE: session validation results
-    return nullptr;
+    if (reload && !session->readValidationResults(session->validationResults)) return nullptr;
+    const validationResultSet& results = session->validationResults;
+    myGamutRows = gamutRowsOf(results.entries.data(), std::min<std::size_t>(results.count, results.entries.size()),
+                              myGamutTargets);
+    myValidationBlack = results.blackPoint;
+    return &myGamutRows;
 }
 
 void QVLCalibratorPrivate::setGamutTargetType4Validation(const std::vector<qvlLabTriple>& targets)

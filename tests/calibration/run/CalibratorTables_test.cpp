@@ -3,6 +3,7 @@
 // virtual sensor's readings for the patch on show.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -186,6 +187,58 @@ TEST(GamutRows, noResultsGiveNoRows)
     EXPECT_TRUE(gamutRowsOf(nullptr, 3, {}).empty());
     const qvlResultEntry one = resultOf(1, 2, 3, {}, {}, 0);
     EXPECT_TRUE(gamutRowsOf(&one, 0, {}).empty());
+}
+
+TEST_F(CalibratorTablesTest, theRowsOfTheSessionsLastValidationWithItsBlackPoint)
+{
+    validationResultSet& results = session->validationResults;
+    results.count = 2;
+    results.entries[0] = resultOf(255, 0, 0, {53, 80, 67}, {54, 78, 66}, 1.5);
+    results.entries[1] = resultOf(128, 128, 128, {50, 0, 0}, {51, 1, -1}, 0.9);
+    results.blackPoint = {0.1f, 0.2f, 0.3f};
+    calibrator->setGamutTargetType4Validation({{50, 70, 60}, {85, -80, 80}, {30, 70, -100}});
+
+    const std::vector<qvlGamutRow>* rows = calibrator->gamutResultRows(false);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0].targetLab, (qvlLabTriple{50, 70, 60}));
+    EXPECT_EQ((*rows)[1].deltaE, 0.9f);
+    EXPECT_EQ(calibrator->validationBlackPoint(), (std::array<float, 3>{0.1f, 0.2f, 0.3f}));
+
+    // Re-read from its file: none written yet, so nothing, and the set stays.
+    const std::filesystem::path folder = test::freshDir("history");
+    session->setHistoryFolder(folder.string() + "/");
+    EXPECT_EQ(calibrator->gamutResultRows(true), nullptr);
+    EXPECT_EQ(session->validationResults.count, 2u);
+
+    // Written, changed in memory, read back: the file's rows.
+    results.monitor = "LCD 1";
+    ASSERT_TRUE(session->writeValidationResults(results));
+    results.count = 0;
+    rows = calibrator->gamutResultRows(true);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[1].r, 128);
+    EXPECT_FLOAT_EQ((*rows)[1].measuredLab[0], 51);
+
+    calibrator->markCurrentDisplay(-1);
+    EXPECT_EQ(calibrator->gamutResultRows(false), nullptr);
+}
+
+TEST_F(CalibratorTablesTest, theSetUpGivesTheGamutTargetsToSessionsOfOtherPrimaries)
+{
+    session->rect[2] = 1440;
+    const std::vector<qvlLabTriple> targets = {{50, 70, 60}, {85, -80, 80}, {30, 70, -100}, {100, 0, 0}};
+    calibrator->setGamutTargetType4Validation(targets);
+    calibrator->setUseTargetPrimaries(true);
+    const std::pair<const char*, bool> primaries[] = {{"sRGB", true}, {"Panel Native", false}, {"", false}};
+    for (const auto& [name, local] : primaries) {
+        SCOPED_TRACE(name);
+        calibrator->calibrationParameters()->rgbPrimaries = name;
+        (void)calibrator->applyTargetsToEngine(*session);
+        EXPECT_EQ(session->localStatistics, local);
+        EXPECT_EQ(session->customValidationTargets, local ? targets : std::vector<qvlLabTriple>{});
+    }
 }
 
 TEST_F(CalibratorTablesTest, gamutTargetsAreKeptAsGiven)
