@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "CalibratorFixture.h"
+#include "calibration/engine/CalibratorApi.h"
+#include "colour/SystemProfile.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/RunEngine.h"
 #include "devices/instruments/RunSwitches.h"
@@ -81,6 +83,35 @@ TEST_F(CalibratorTablesTest, theCalibrationLutOfManyEntriesFillsEveryRow)
         }
     }
     EXPECT_GT(table[1][1], table[0][1]) << "no row left at zero";
+}
+
+TEST(CalibrationLutOfTheSystemProfile, anEngineWithoutATableLoadsTheDisplaysProfile)
+{
+    test::RunBench bench{{"SimA"}, false};
+    test::ScriptedCalibrator calibrator{bench.resources.string()};
+    ASSERT_TRUE(calibrator.initialize());
+    ASSERT_EQ(calibrator.currentDisplaySession()->engine->engine()->fVideoLUT, nullptr);
+
+    // A display profile whose 'vcgt' is a gamma of 1.3 on every channel.
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.3);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    ASSERT_TRUE(cmsWriteTag(profile, cmsSigVcgtTag, curves));
+    const std::filesystem::path path = test::freshDir("system") / "Panel.icc";
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, path.string().c_str()));
+    cmsCloseProfile(profile);
+    ASSERT_EQ(SetSystemProfile(0, path.string().c_str(), false), 0);
+
+    const std::vector<qvlLutRow> table = calibrator.calibrationLutTable();
+    ASSERT_EQ(table.size(), 256u);
+    for (const int i : {0, 64, 128, 200, 255}) {
+        SCOPED_TRACE(i);
+        const double expected = 65535.0 * cmsEvalToneCurveFloat(curve, float(i / 255.0)) * 256.0 / 65536.0;
+        for (int c = 1; c <= 3; ++c) EXPECT_NEAR(table[std::size_t(i)][std::size_t(c)], std::min(expected, 255.0), 1.0);
+    }
+    cmsFreeToneCurve(curve);
+    calibrator.shutdown();
 }
 
 TEST_F(CalibratorTablesTest, theHardwareLutNeedsTheFeatureAndIsShownUnscaled)
