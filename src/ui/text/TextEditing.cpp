@@ -66,9 +66,11 @@ bool qvlUITextField::mouseLeftButton(bool down, const qvlViewPoint& point)
     if (!isVisible() || !isEnabled() || !containsPoint(point) || !down) return false;
     mLastPress = point;
     bool open = false;
+    bool editing = false;
     {
         // The idle pass clears the link under mLock before it deletes the editor.
         myMutexLock lock(mLock);
+        editing = mEditing;
         if (mEditing && mEditor) {
             mEditor->mFocusRequested = true;
             open = true;
@@ -76,10 +78,10 @@ bool qvlUITextField::mouseLeftButton(bool down, const qvlViewPoint& point)
     }
     if (open) {
         findCursorPosition(point);
-    } else if (!mEditing) {
+    } else if (!editing) {
         ovInputManager::instance().closeOthers(nullptr);
     }
-    if (mEditing) return true;
+    if (editing) return true;
     if (!mEditable) return false;
     findCursorPosition(point);
     startEditing(0);
@@ -127,7 +129,12 @@ int qvlUITextField::findCursorPosition(const qvlViewPoint& point)
 void qvlUITextField::startEditing(float shift)
 {
     const qvlRect& box = mGeometry.absoluteRect;
-    if (mEditing && mEditor) {
+    bool open = false;
+    {
+        myMutexLock lock(mLock);
+        open = mEditing && mEditor;
+    }
+    if (open) {
         uiTextLog().print("startEditing (Already Editing), cursorPosition=%d,mBox=%f,%f\n", mCursorPosition,
                           box.left, box.top + double(shift));
         return;
@@ -169,34 +176,31 @@ void qvlUITextField::startEditing(float shift)
     if (doc.parse(markup, false) && doc.document)
         if (xmlNodePtr root = xmlDocGetRootElement(doc.document)) editor->parseAttributes(root);
     {
+        // Both at once: the idle pass may end the edit as soon as the editor is queued.
         myMutexLock lock(mLock);
         mEditor = editor;
+        mEditing = true;
     }
     // The window itself is made by the main thread's idle pass.
     ovInputManager::instance().queueCreation(editor);
     mDisplayedCursor = mCursorPosition;
     setTextureDirty(false);
-    mEditing = true;
 }
 
 bool qvlUITextField::stopEditing(bool cancel)
 {
-    if (!mEditing) return false;
+    if (!isEditing()) return false;
     if (onInputPassThread()) {
-        qvlUIInputField* editor = nullptr;
-        {
-            myMutexLock lock(mLock);
-            editor = mEditor;
-        }
-        endEditor(editor, cancel);
+        endEditor(liveEditor(), cancel);
+        setEditing(false);
     } else {
         // The pass may commit and delete the editor at any moment: only it
         // touches the editor. The link is cleared under mLock before that.
         myMutexLock lock(mLock);
         if (mEditor)
             mEditor->mStopRequested = cancel ? qvlUIInputField::Stop::cancel : qvlUIInputField::Stop::commit;
+        mEditing = false;
     }
-    mEditing = false;
     setTextureDirty(true);
     return true;
 }

@@ -34,7 +34,7 @@ qvlUITextField::~qvlUITextField() { qvlUITextField::releaseTexture(); }
 void qvlUITextField::releaseTexture()
 {
     releaseInputField();
-    mEditing = false;
+    setEditing(false);
     mLinesGrownTarget.reset();
     if (mBackgroundBox) {
         std::shared_ptr<qvlUIObjectRect> box;
@@ -42,6 +42,24 @@ void qvlUITextField::releaseTexture()
         box->release();
     }
     qvlUIRender::releaseTexture();
+}
+
+bool qvlUITextField::isEditing()
+{
+    myMutexLock lock(mLock);
+    return mEditing;
+}
+
+void qvlUITextField::setEditing(bool editing)
+{
+    myMutexLock lock(mLock);
+    mEditing = editing;
+}
+
+qvlUIInputField* qvlUITextField::liveEditor()
+{
+    myMutexLock lock(mLock);
+    return mEditor;
 }
 
 bool qvlUITextField::updateLayout(const qvlRect& rect, bool force) { return qvlUIRender::updateLayout(rect, force); }

@@ -99,6 +99,10 @@ public:
     /// Drops the link to the editor (only to `only`, when given) and hands
     /// it to the input manager.
     void releaseInputField(const qvlUIInputField* only = nullptr);
+    /// mEditing and mEditor under mLock, for callers that do not hold it.
+    bool isEditing();
+    void setEditing(bool editing);
+    qvlUIInputField* liveEditor();
 
     // -- the field's own operations
     /// The box that carries the background's border width; only with the
@@ -144,6 +148,8 @@ public:
     qvlTextLineCache mLineCache;
     int mDisplayedCursor = 0;
     int mCursorPosition = 0;
+    /// Whether an edit is open; guarded by mLock, like mEditor, since the
+    /// mouse's thread and the idle pass both set it.
     bool mEditing = false;
     bool mMaskText = false;
     std::shared_ptr<qvlUIObjectRect> mBackgroundBox;

@@ -279,7 +279,7 @@ void qvlUIInputField::finishEditing(bool commit)
     const std::shared_ptr<qvlUITextField> owner = mTextOwner;
     if (commit || !mActive) {
         if (owner) {
-            owner->mEditing = false;
+            owner->setEditing(false);
             owner->releaseInputField(this);
         }
         if (text.empty()) text = mEmptyValue;
@@ -519,10 +519,10 @@ bool ovInputManager::focusField()
         }
         if (editor->mCloseRequested.exchange(false)) {
             const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner;
-            if (owner && owner->mEditing) {
-                if (qvlUIInputField* current = owner->mEditor) current->finishEditing(true);
-                if (owner->mEditor) owner->releaseInputField();
-                owner->mEditing = false;
+            if (owner && owner->isEditing()) {
+                if (qvlUIInputField* current = owner->liveEditor()) current->finishEditing(true);
+                if (owner->liveEditor()) owner->releaseInputField();
+                owner->setEditing(false);
                 owner->setTextureDirty(true);
             }
             handled = true;
