@@ -6,13 +6,10 @@
 #include <filesystem>
 
 #include "foundation/Folders.h"
-#include "platform/GLContext.h"
-#include "shell/ViewerInstance.h"
 #include "support/DebugCapture.h"
 #include "support/TempRoot.h"
-#include "tiles/QVLImage.h"
 #include "tiles/TileRenderer.h"
-#include "viewer/DesktopView.h"
+#include "viewer/DesktopViewFixture.h"
 #include "viewer/ProofFixtures.h"
 #include "viewer/ViewerTestSupport.h"
 
@@ -20,29 +17,16 @@ using namespace orvane;
 
 namespace {
 
-class ImageViewColour : public ::testing::TestWithParam<bool> {
+class ImageViewColour : public test::DesktopViewFixture<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override
     {
-        resources = test::viewerResources();
+        const std::string resources = test::viewerResources();
         ASSERT_FALSE(resources.empty());
         ASSERT_TRUE(test::useAdobeRGBForDisplay0());
         folder = test::freshDir("colour");
         ASSERT_TRUE(test::writePatchTiff(folder / "patches.tif"));
-        provider = createImageProvider((folder / "patches.tif").string());
-        ASSERT_TRUE(provider && provider->open((folder / "patches.tif").string(), 4096, 4096));
-        resetViewerInstancesForTest();
-        instance = makeSharedViewerInstance("Viewer");
-        view = std::make_shared<QVLImageView_Desktop>(instance);
-        view->resourceFolder = resources;
-        view->setView(0, 0, 100, 200, 1);
-        ASSERT_NE(view->getGLContext(), 0u) << "no X display: is the test running on a display of its own?";
-    }
-    void TearDown() override
-    {
-        view.reset();
-        platform::releaseGLCurrent();
-        resetViewerInstancesForTest();
+        openView(folder / "patches.tif", resources, 200, 100);
     }
 
     bool setUpPatches()
@@ -59,11 +43,7 @@ protected:
         return copy.string();
     }
 
-    std::string resources;
     std::filesystem::path folder;
-    std::unique_ptr<QVLImageProvider> provider;
-    std::shared_ptr<qvlViewerInstance> instance;
-    std::shared_ptr<QVLImageView_Desktop> view;
 };
 
 std::string descriptionOf(const std::string& path)

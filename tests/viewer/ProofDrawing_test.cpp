@@ -20,15 +20,12 @@
 #include <utility>
 
 #include "colour/SystemProfile.h"
-#include "platform/GLContext.h"
-#include "shell/ViewerInstance.h"
 #include "support/PngFile.h"
 #include "support/TempRoot.h"
-#include "tiles/QVLImage.h"
 #include "tiles/TileRenderer.h"
 #include "tiles/TileRenderer_GPU.h"
 #include "tiles/TileRenderer_Hybrid.h"
-#include "viewer/DesktopView.h"
+#include "viewer/DesktopViewFixture.h"
 #include "viewer/ProofFixtures.h"
 
 using namespace orvane;
@@ -115,61 +112,19 @@ std::array<int, 3> lcms2Colour(const std::string& source, int intent, const test
     return rgb;
 }
 
-class ProofDrawing : public ::testing::TestWithParam<bool> {
+class ProofDrawing : public test::DesktopViewFixture<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override
     {
-        resources = test::viewerResources();
+        const std::string resources = test::viewerResources();
         ASSERT_FALSE(resources.empty()) << "the build's viewer resources";
         ASSERT_TRUE(test::useAdobeRGBForDisplay0());
         folder = test::freshDir("proof");
         ASSERT_TRUE(test::writePatchTiff(folder / "patches.tif"));
-        provider = createImageProvider((folder / "patches.tif").string());
-        ASSERT_NE(provider, nullptr);
-        ASSERT_TRUE(provider->open((folder / "patches.tif").string(), 4096, 4096));
-        resetViewerInstancesForTest();
-        instance = makeSharedViewerInstance("Viewer");
-        view = std::make_shared<QVLImageView_Desktop>(instance);
-        view->resourceFolder = resources;
-        view->setView(0, 0, kViewHeight, kViewWidth, 1);
-        ASSERT_NE(view->getGLContext(), 0u) << "no X display: is the test running on a display of its own?";
-        QVLImage::setFileTilePause(0);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        platform::releaseGLCurrent();
-        resetViewerInstancesForTest();
+        openView(folder / "patches.tif", resources, kViewWidth, kViewHeight);
     }
 
-    /// Frames until the view asks for no more: every tile is there, or what
-    /// is left is drawn straight from the input (the GPU renderer without
-    /// its offscreen path). The context stays current, the last frame not
-    /// yet swapped.
-    bool drawUntilSettled()
-    {
-        if (!view->makeCurrent()) return false;
-        glDisable(GL_DITHER);
-        for (int frame = 0; frame < 20; ++frame) {
-            const std::vector<std::string> before = view->lastPendingTiles;
-            if (view->drawFrame() || (!before.empty() && view->lastPendingTiles == before)) return true;
-        }
-        return false;
-    }
-
-    /// The window's pixel at (x, y), y down, as read back from the screen.
-    std::array<int, 3> screenPixel(int x, int y)
-    {
-        const std::vector<std::uint32_t> p = platform::readPixels(view->getWindowHandle(), x, y, 1, 1);
-        if (p.size() != 1) return {-1, -1, -1};
-        return {int(p[0] >> 16 & 0xFF), int(p[0] >> 8 & 0xFF), int(p[0] & 0xFF)};
-    }
-
-    std::string resources;
     std::filesystem::path folder;
-    std::unique_ptr<QVLImageProvider> provider;
-    std::shared_ptr<qvlViewerInstance> instance;
-    std::shared_ptr<QVLImageView_Desktop> view;
 };
 
 void expectNear(const std::array<int, 3>& got, const std::array<int, 3>& want, int tolerance, const std::string& what)

@@ -11,12 +11,9 @@
 
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
-#include "platform/GLContext.h"
-#include "shell/ViewerInstance.h"
 #include "support/TempRoot.h"
-#include "tiles/QVLImage.h"
 #include "tiles/TileRenderer.h"
-#include "viewer/DesktopView.h"
+#include "viewer/DesktopViewFixture.h"
 #include "viewer/ProofFixtures.h"
 #include "viewer/WhitePointSimulation.h"
 
@@ -26,11 +23,11 @@ namespace {
 
 constexpr int kViewWidth = 200, kViewHeight = 200;
 
-class SimulationDrawing : public ::testing::TestWithParam<bool> {
+class SimulationDrawing : public test::DesktopViewFixture<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override
     {
-        resources = test::viewerResources();
+        const std::string resources = test::viewerResources();
         ASSERT_FALSE(resources.empty());
         folder = test::freshDir("simulation-drawing");
         // A linear display: what the renderer scales is what reaches the screen.
@@ -38,44 +35,19 @@ protected:
         ASSERT_EQ(createLinearProfile(0.3457, 0.3585, 1.0, "sRGB", 160.0f, 1.0f, 0, display.c_str(), "", nullptr), 0);
         ASSERT_EQ(SetSystemProfile(0, display.c_str(), false), 0);
         ASSERT_TRUE(test::writePatchTiff(folder / "grey.tif", {{0, 0, 0, 128}})) << "50 % black";
-        provider = createImageProvider((folder / "grey.tif").string());
-        ASSERT_TRUE(provider && provider->open((folder / "grey.tif").string(), 4096, 4096));
-        resetViewerInstancesForTest();
-        instance = makeSharedViewerInstance("Viewer");
-        view = std::make_shared<QVLImageView_Desktop>(instance);
-        view->resourceFolder = resources;
-        view->setView(0, 0, kViewHeight, kViewWidth, 1);
-        ASSERT_NE(view->getGLContext(), 0u) << "no X display: is the test running on a display of its own?";
-        QVLImage::setFileTilePause(0);
-    }
-    void TearDown() override
-    {
-        view.reset();
-        platform::releaseGLCurrent();
-        resetViewerInstancesForTest();
+        openView(folder / "grey.tif", resources, kViewWidth, kViewHeight);
     }
 
     /// The image's centre on screen after frames until the view settles.
     std::array<int, 3> drawnCentre()
     {
         if (!view->makeCurrent()) return {-1, -1, -1};
-        glDisable(GL_DITHER);
-        for (int frame = 0; frame < 20; ++frame) {
-            const std::vector<std::string> before = view->lastPendingTiles;
-            if (view->drawFrame() || (!before.empty() && view->lastPendingTiles == before)) break;
-        }
+        drawUntilSettled(); // one that never settles still shows its last frame
         view->releaseCurrent();
-        const std::vector<std::uint32_t> p =
-            platform::readPixels(view->getWindowHandle(), kViewWidth / 2, kViewHeight / 2, 1, 1);
-        if (p.size() != 1) return {-1, -1, -1};
-        return {int(p[0] >> 16 & 0xFF), int(p[0] >> 8 & 0xFF), int(p[0] & 0xFF)};
+        return screenPixel(kViewWidth / 2, kViewHeight / 2);
     }
 
-    std::string resources;
     std::filesystem::path folder;
-    std::unique_ptr<QVLImageProvider> provider;
-    std::shared_ptr<qvlViewerInstance> instance;
-    std::shared_ptr<QVLImageView_Desktop> view;
 };
 
 } // namespace
