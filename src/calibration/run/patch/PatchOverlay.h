@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "foundation/Logger.h"
-#include "shell/ViewportRect.h"
+#include "colour/DisplayList.h"
 
 namespace orvane {
 
@@ -68,8 +68,6 @@ struct PatchOverlayParams {
     float sensorOffsetX = 0;
     float sensorOffsetY = 0;
     float displayDpi = 72;
-    /// The patch's display on the desktop, y downwards; full-screen moves subtract its origin.
-    qvlRect displayRect;
 };
 
 class PatchOverlay {
@@ -125,6 +123,9 @@ public:
     void endDrag();
     bool dragging() const { return myDragging; }
     std::array<float, 2> position() const { return {myX, myY}; }
+    /// The patch's display (y downwards) as the last build read it:
+    /// full-screen moves are relative to its origin.
+    DisplayRect screenRect() const { return myScreenRect; }
     /// The master's action callback's body: "cancel", "pause", "continue".
     void onAction(const std::string& action);
     /// Makes onAction the master's action callback. Its owner is a token the
@@ -167,6 +168,7 @@ private:
     float myDragOffsetX = 0, myDragOffsetY = 0;
     bool myDragging = false;
     std::array<float, 4> mySensorRect{0, 0, 0, 0};
+    DisplayRect myScreenRect;
     mutable std::mutex myStateLock;
     std::shared_ptr<PatchOverlay*> myActionOwner;
     myLogger myLog;

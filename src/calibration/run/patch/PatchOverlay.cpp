@@ -1,0 +1,601 @@
+#include "calibration/run/patch/PatchOverlay.h"
+
+#include <tiffio.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include <libxml/tree.h>
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Base64.h"
+#include "foundation/Mutex.h"
+#include "foundation/XmlDoc.h"
+#include "markup/AttributeValues.h"
+#include "markup/MarkupWriter.h"
+#include "markup/UIObjectsLayer.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/objects/UIObjectRect.h"
+#include "ui/renders/ProgressBar.h"
+#include "ui/text/TextField.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kBarColour = "rgba(20%,20%,20%,100%)";
+constexpr const char* kButtonColour = "rgba(15%,15%,15%,100%)";
+constexpr const char* kButtonOver = "rgba(40%,40%,40%,100%)";
+constexpr const char* kButtonClick = "rgba(0%,0%,90%,100%)";
+constexpr const char* kClear = "rgba(0,0,0,0)";
+// The LEDs and the sensor picture are drawn at 80 % opacity.
+constexpr int kImageOpacity = 204;
+
+int whole(double value) { return int(std::lround(value)); }
+
+// One element's markup: every value goes through escapeAttribute, so a
+// translated text with a quote in it stays one value.
+class ElementWriter {
+public:
+    ElementWriter& open(const char* element)
+    {
+        close();
+        myText += '<';
+        myText += element;
+        myOpen = true;
+        return *this;
+    }
+    ElementWriter& attribute(const char* name, const std::string& value)
+    {
+        myText += ' ';
+        myText += name;
+        myText += "='";
+        myText += escapeAttribute(value);
+        myText += '\'';
+        return *this;
+    }
+    ElementWriter& attribute(const char* name, double value) { return attribute(name, std::to_string(whole(value))); }
+    ElementWriter& attribute(const char* name, int value) { return attribute(name, std::to_string(value)); }
+    ElementWriter& attribute(const char* name, const char* value) { return attribute(name, std::string(value)); }
+    ElementWriter& flag(const char* name, bool value) { return attribute(name, value ? "true" : "false"); }
+    std::string text()
+    {
+        close();
+        return "<root>" + myText + "</root>";
+    }
+
+private:
+    void close()
+    {
+        if (myOpen) myText += "/>";
+        myOpen = false;
+    }
+    std::string myText;
+    bool myOpen = false;
+};
+
+// libtiff's messages for the sensor picture go nowhere: a picture that does
+// not read is simply left out.
+int discardTiffMessage(TIFF*, void*, const char*, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    return 1; // handled: the library-wide handlers stay silent too
+}
+
+std::string plainNumber(float value) { return writerReal(double(value)); }
+
+} // namespace
+
+bool readSensorPictureSize(const std::string& path, int& width, int& height)
+{
+    width = height = 0;
+    if (path.empty()) return false;
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) return false;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, discardTiffMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, discardTiffMessage, nullptr);
+    TIFF* tiff = TIFFOpenExt(path.c_str(), "r", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff) return false;
+    std::uint32_t w = 0, h = 0;
+    const bool known = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h) == 1;
+    TIFFClose(tiff);
+    if (!known || w == 0 || h == 0 || w > 65535 || h > 65535) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+// Holds the window's paint lock, when there is one, for one scope.
+class PatchOverlay::PaintLock {
+public:
+    explicit PaintLock(myMutex* lock) : myLock(lock)
+    {
+        if (myLock) myLock->lock(false, "PatchOverlay");
+    }
+    ~PaintLock()
+    {
+        if (myLock) myLock->unlock("PatchOverlay");
+    }
+    PaintLock(const PaintLock&) = delete;
+    PaintLock& operator=(const PaintLock&) = delete;
+
+private:
+    myMutex* myLock;
+};
+
+PatchOverlay::PatchOverlay() : myActionOwner(std::make_shared<PatchOverlay*>(this))
+{
+    myLog.setName("measureWidget");
+}
+
+PatchOverlay::~PatchOverlay()
+{
+    // Queued presses find an expired owner from here on.
+    myActionOwner.reset();
+    release();
+}
+
+void PatchOverlay::setLayerMaster(const std::shared_ptr<qvlLayerMaster>& master)
+{
+    myMaster = master;
+    myLayer.reset();
+}
+
+void PatchOverlay::setPaintLock(myMutex* lock) { myPaintLock = lock; }
+void PatchOverlay::setRun(std::shared_ptr<PatchOverlayRun> run) { myRun = std::move(run); }
+void PatchOverlay::setRepaint(RepaintFunction repaint) { myRepaint = std::move(repaint); }
+void PatchOverlay::setSleep(SleepFunction sleep) { mySleep = std::move(sleep); }
+void PatchOverlay::setParams(const PatchOverlayParams& params) { myParams = params; }
+
+std::array<float, 4> PatchOverlay::color() const
+{
+    std::lock_guard hold(myStateLock);
+    return myColor;
+}
+
+std::shared_ptr<qvlUIObjectsLayer> PatchOverlay::layer()
+{
+    if (auto cached = myLayer.lock()) return cached;
+    const std::shared_ptr<qvlLayerMaster> master = myMaster.lock();
+    if (!master) return nullptr;
+    std::shared_ptr<qvlUIObjectsLayer> layer = master->getUIObjectsLayer();
+    if (!layer) {
+        try {
+            layer = master->createUIObjectsLayer(0);
+        } catch (const std::exception&) {
+            return nullptr; // a master outside a shared_ptr has no layers
+        }
+    }
+    myLayer = layer;
+    return layer;
+}
+
+void PatchOverlay::freeElements()
+{
+    const std::shared_ptr<qvlUIObjectsLayer> objects = myLayer.lock();
+    for (Element& element : myElements) {
+        myLog.print("freeing %s\n", element.id.c_str());
+        if (!element.object) continue;
+        if (objects)
+            objects->removeObject(element.object);
+        else
+            element.object->release();
+    }
+    myElements.clear();
+}
+
+void PatchOverlay::release()
+{
+    PaintLock hold(myPaintLock);
+    freeElements();
+}
+
+bool PatchOverlay::buildOverlay()
+{
+    const std::shared_ptr<qvlUIObjectsLayer> objects = layer();
+    if (!objects) return false;
+
+    const PatchOverlayParams p = myParams;
+    const double s = p.uiScale > 0 ? p.uiScale : 1.0;
+    const double W = p.width, H = p.height;
+    myLog.print("DPISCALE = %f\n", double(p.displayDpi));
+    const double bar = 36 * s, font = 13 * s, margin = 10 * s, small = 5 * s, buttonWidth = 120 * s;
+    const double buttonTop = H - 27 * s, buttonHeight = 18 * s, led = 16 * s;
+    const double continueX = W - 15 * s - buttonWidth, cancelX = continueX - margin - buttonWidth;
+
+    myLog.print("mScreenRect is for index=%d\n", p.displayIndex);
+    const DisplayRect screen = getDisplayRectFromIndexTopDown(p.displayIndex);
+    myLog.print("left=%f, top=%f, width=%f, height=%f\n", screen.left, screen.top, screen.width(), screen.height());
+
+    // Where the sensor goes: the picture at the display's density, its hot
+    // spot moved onto the patch's centre.
+    std::array<float, 4> sensor{0, 0, 0, 0};
+    int pictureWidth = 0, pictureHeight = 0;
+    const bool hasPicture = readSensorPictureSize(p.sensorPicturePath, pictureWidth, pictureHeight);
+    if (hasPicture) {
+        const double k = double(p.displayDpi) / 127.0;
+        const double w = pictureWidth * k, h = pictureHeight * k;
+        sensor = {float(w / 2 - p.sensorOffsetX * k + (W - w) / 2), float(h / 2 - p.sensorOffsetY * k + (H - h) / 2),
+                  float(w), float(h)};
+    }
+    const double usbWidth = 700 * s, usbHeight = 200 * s;
+
+    const auto T = [](const char* key) { return translateString(key); };
+    std::vector<std::pair<std::string, std::string>> markup;
+
+    {
+        ElementWriter m;
+        m.open("HBox").attribute("x", 0).attribute("y", 0).attribute("width", W).attribute("height", H);
+        m.attribute("cornerSize", 0).attribute("color", "white").attribute("shadow", "off").flag("ignoreMouseEvent", true);
+        markup.emplace_back("dialogBody", m.text());
+    }
+    const auto statusBar = [&](const char* textId, const char* textColour, const std::string& text,
+                               double top, bool lut) {
+        ElementWriter m;
+        m.open("HBox").attribute("x", 0).attribute("y", top).attribute("width", W).attribute("height", bar);
+        m.attribute("shadow", "off").attribute("color", kBarColour);
+        const bool compact = p.bottomProgressType != 0 && !lut;
+        m.open("textField").attribute("id", textId).attribute("x", margin).attribute("y", compact ? 6 * s : (bar - 22 * s) / 2);
+        m.attribute("width", 300 * s).attribute("height", 22 * s).attribute("align", "left");
+        m.attribute("color", textColour).attribute("fontSize", font).attribute("text", text);
+        m.open("progressBar");
+        if (lut) {
+            m.attribute("x", "33%").attribute("y", 4).attribute("width", "57%").attribute("height", bar - 8);
+            m.attribute("range", 100).attribute("value", 0).flag("showPercentage", false);
+            m.attribute("textColor", "yellow").attribute("color", "white").attribute("background", kBarColour);
+        } else {
+            if (compact) {
+                m.attribute("x", W * 0.33).attribute("y", 14 * s).attribute("width", W * 0.57);
+                m.attribute("height", 16 * s).attribute("barThickness", 6 * s);
+            } else {
+                m.attribute("x", "33%").attribute("y", 10 * s).attribute("width", "57%").attribute("height", 16 * s);
+            }
+            m.attribute("range", 100).attribute("value", 0).flag("showPercentage", true);
+            m.attribute("textColor", "white").attribute("color", "green").attribute("background", kBarColour);
+        }
+        m.attribute("fontSize", 11 * s);
+        return m.text();
+    };
+    markup.emplace_back("borderHighButton", statusBar("progressText", "white", T("..."), 0, false));
+    if (p.lutProgress) markup.emplace_back("lutProgress", statusBar("lutProgressText", "dark grey", T("Writing LUT"), bar, true));
+    {
+        ElementWriter m;
+        m.open("HBox").attribute("x", 0).attribute("y", H - bar).attribute("width", W).attribute("height", bar);
+        m.attribute("shadow", "off").attribute("color", kBarColour);
+        markup.emplace_back("borderLowButton", m.text());
+    }
+    const auto button = [&](const char* boxId, const char* action, double x, const std::string& label) {
+        ElementWriter m;
+        m.open("VBox");
+        if (boxId) m.attribute("id", boxId);
+        m.attribute("x", x).attribute("y", buttonTop).attribute("width", buttonWidth).attribute("height", buttonHeight);
+        m.attribute("shadow", "on").attribute("shadowSize", 4).attribute("color", kButtonColour);
+        m.attribute("overHighlight", kButtonOver).attribute("clickHighlight", kButtonClick).attribute("onClick", action);
+        m.open("textField").attribute("id", "label").attribute("x", 0).attribute("y", 0).attribute("width", "100%");
+        m.attribute("height", "100%").attribute("align", "center").attribute("color", "white");
+        m.attribute("fontSize", 12 * s).attribute("text", label);
+        return m.text();
+    };
+    markup.emplace_back("cancelButton", button(nullptr, "cancel", cancelX, T("CANCEL")));
+    markup.emplace_back("continueButton", button("continueBox", "continue", continueX, T("CONTINUE")));
+    const auto image = [&](double x, double y, double w, double h, const std::string& source, bool ignoreMouse) {
+        ElementWriter m;
+        m.open("VBox").attribute("x", x).attribute("y", y).attribute("width", w).attribute("height", h);
+        m.attribute("color", kClear).attribute("shadow", "off");
+        if (ignoreMouse) m.flag("ignoreMouseEvent", true);
+        m.open("image").attribute("x", 0).attribute("y", 0).attribute("width", w).attribute("height", h);
+        m.attribute("opacity", kImageOpacity).attribute("source64", base64Encode(source));
+        return m.text();
+    };
+    for (const auto& [id, picture] : {std::pair{"measLEDOff", "led_off.png"}, std::pair{"measLEDRed", "led_red.png"},
+                                      std::pair{"measLED", "led_on.png"}, std::pair{"measLEDWhite", "led_white.png"}})
+        markup.emplace_back(id, image(small, H - 26 * s, led, led, picture, true));
+    {
+        ElementWriter m;
+        m.open("HBox").flag("visible", false).attribute("x", 0).attribute("y", H - bar - 60).attribute("width", W);
+        m.attribute("height", 60).attribute("shadow", "off").attribute("color", "rgba(80%,20%,20%,100%)");
+        m.open("textField").attribute("x", 0).attribute("y", 10).attribute("width", "100%").attribute("height", 16);
+        m.attribute("align", "center").attribute("color", "white").attribute("fontSize", 16);
+        m.attribute("text", T("Make sure the sensor is in the correct position"));
+        markup.emplace_back("alertMessage", m.text());
+    }
+    if (hasPicture)
+        markup.emplace_back("sensorImage", image(sensor[0], sensor[1], sensor[2], sensor[3], p.sensorPicturePath, true));
+    {
+        ElementWriter m;
+        m.open("VBox").attribute("id", "usbErrorImage").flag("visible", false);
+        m.attribute("x", (W - usbWidth) / 2).attribute("y", (H - usbHeight) / 2);
+        m.attribute("width", usbWidth).attribute("height", usbHeight).attribute("color", kClear).attribute("shadow", "off");
+        m.open("image").attribute("x", 0).attribute("y", 0).attribute("width", "100%").attribute("height", "100%");
+        m.attribute("source64", base64Encode("pic_popup_warning_usb.png"));
+        m.open("textField").attribute("id", "usbTitle").attribute("x", 0).attribute("y", -20 * s);
+        m.attribute("width", "100%").attribute("height", "100%").attribute("align", "center");
+        m.attribute("color", "dark grey").attribute("fontSize", 16 * s);
+        m.attribute("text64", base64Encode(T("Connection Error")));
+        m.open("textField").attribute("id", "usbMessage").attribute("x", 0).attribute("y", 20 * s);
+        m.attribute("width", "100%").attribute("height", "100%").attribute("align", "center");
+        m.attribute("color", "red").attribute("fontSize", 14 * s);
+        m.attribute("text64", base64Encode(T("Make sure the display USB cable is properly connected to the computer")));
+        markup.emplace_back("usbErrorBox", m.text());
+    }
+    myLog.print("built widget mBottomProgressType=%d\n", p.bottomProgressType);
+
+    {
+        PaintLock hold(myPaintLock);
+        freeElements();
+        for (auto& [id, text] : markup) {
+            auto object = std::dynamic_pointer_cast<qvlUIObjectRect>(objects->addObject("rect", id, text, nullptr, true));
+            if (!object) continue;
+            if (id.rfind("measLED", 0) == 0 || id == "sensorImage") object->setDisplayed(kImageOpacity);
+            myElements.push_back({id, text, std::move(object)});
+        }
+        myLog.print("created objects %d\n", int(myElements.size()));
+        std::lock_guard state(myStateLock);
+        myScreenRect = screen;
+        mySensorRect = sensor;
+        myX = myY = 0;
+        myColor = {255, 255, 255, 255};
+    }
+
+    setLED(0, 0);
+    if (myRun && !myRun->displayUsbConnected()) setUSBError(true);
+    return true;
+}
+
+std::shared_ptr<qvlUIObjectRect> PatchOverlay::findOverlayElement(const std::string& id) const
+{
+    for (const Element& element : myElements)
+        if (element.id == id) return element.object;
+    return nullptr;
+}
+
+std::vector<std::string> PatchOverlay::elementIds() const
+{
+    std::vector<std::string> ids;
+    for (const Element& element : myElements) ids.push_back(element.id);
+    return ids;
+}
+
+std::string PatchOverlay::elementMarkup(const std::string& id) const
+{
+    for (const Element& element : myElements)
+        if (element.id == id) return element.markup;
+    return {};
+}
+
+std::array<float, 4> PatchOverlay::sensorPictureRect() const
+{
+    std::lock_guard hold(myStateLock);
+    return mySensorRect;
+}
+
+void PatchOverlay::setVisible(const std::string& id, bool visible)
+{
+    if (const auto element = findOverlayElement(id)) element->setProperty("visible", visible ? "true" : "false");
+}
+
+void PatchOverlay::setLabel(const std::string& id, const std::string& text)
+{
+    const auto element = findOverlayElement(id);
+    if (!element) return;
+    if (const auto label = element->getObjectById("label")) label->setText(text);
+    element->updateAppearance();
+}
+
+void PatchOverlay::setLED(int state, int milliseconds)
+{
+    if (state == 3) state = 1;
+    {
+        PaintLock hold(myPaintLock);
+        setVisible("measLED", state == 1);
+        setVisible("measLEDWhite", state == 2);
+        setVisible("measLEDRed", false);
+    }
+    if (myRepaint) myRepaint();
+    if (state != 0 && milliseconds != 0) {
+        if (mySleep)
+            mySleep(milliseconds);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        setLED(0, 0);
+    }
+}
+
+void PatchOverlay::blinkMeasuringLED(int milliseconds)
+{
+    const std::array<float, 4> c = color();
+    if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 255)
+        setLED(0, 0);
+    else
+        setLED(1, milliseconds);
+}
+
+void PatchOverlay::setMeasureProgress(int value, int total)
+{
+    {
+        PaintLock hold(myPaintLock);
+        if (const auto bar = findOverlayElement("borderHighButton"))
+            if (const auto progress = std::dynamic_pointer_cast<qvlUIProgressBar>(bar->mBackground)) {
+                progress->mValue = value;
+                progress->mRange = total;
+            }
+    }
+    setProgressText("Measuring...", true);
+}
+
+void PatchOverlay::setProgressText(const std::string& text, bool keepClickContinue)
+{
+    PaintLock hold(myPaintLock);
+    const auto bar = findOverlayElement("borderHighButton");
+    const auto field = bar ? bar->getObjectById("progressText") : nullptr;
+    if (!field) return;
+    if (keepClickContinue && field->getText() == translateString("Click Continue")) return;
+    field->setText(translateString(text));
+    bar->updateAppearance();
+}
+
+void PatchOverlay::setLutProgress(int value, int total)
+{
+    PaintLock hold(myPaintLock);
+    const auto bar = findOverlayElement("lutProgress");
+    if (!bar) return;
+    if (const auto field = bar->getObjectById("lutProgressText")) {
+        const uiColor c = parseColor(value + 1 == total ? "dark grey" : "yellow");
+        field->setTextColor(c.red, c.green, c.blue, c.alpha);
+    }
+    if (const auto progress = std::dynamic_pointer_cast<qvlUIProgressBar>(bar->mBackground)) {
+        progress->mValue = value < total - 1 ? value : 0;
+        progress->mRange = total;
+    }
+    bar->updateAppearance();
+}
+
+void PatchOverlay::setColor(float red, float green, float blue)
+{
+    PaintLock hold(myPaintLock);
+    {
+        std::lock_guard state(myStateLock);
+        myColor = {red, green, blue, 255};
+    }
+    const auto body = findOverlayElement("dialogBody");
+    if (!body) return;
+    try {
+        const xmlNodePtr box = body->findRootBox();
+        if (!box) return;
+        // Plain rgba numbers read as 0-255.
+        const std::string colour =
+            "rgba(" + plainNumber(red) + "," + plainNumber(green) + "," + plainNumber(blue) + "," + plainNumber(255) + ")";
+        xmlSetProp(box, BAD_CAST "color", BAD_CAST colour.c_str());
+        body->parseAttributes(box);
+        body->updateAppearance();
+    } catch (const std::exception&) {
+        myLog.print("exception caught in setColor()\n");
+    }
+}
+
+void PatchOverlay::showSensorPicture(bool show)
+{
+    PaintLock hold(myPaintLock);
+    setVisible("sensorImage", show && myParams.uiEnabled);
+}
+
+void PatchOverlay::setSensorPictureShown(bool show)
+{
+    PaintLock hold(myPaintLock);
+    setVisible("sensorImage", show);
+}
+
+void PatchOverlay::setUSBError(bool on)
+{
+    PaintLock hold(myPaintLock);
+    setVisible("usbErrorBox", on);
+    if (on) {
+        setVisible("sensorImage", false);
+        setVisible("continueButton", false);
+    }
+}
+
+void PatchOverlay::beginDrag(float x, float y)
+{
+    std::lock_guard hold(myStateLock);
+    myDragOffsetX = x - myX;
+    myDragOffsetY = y - myY;
+    myDragging = true;
+}
+
+void PatchOverlay::endDrag()
+{
+    std::lock_guard hold(myStateLock);
+    myDragging = false;
+}
+
+void PatchOverlay::moveOverlay(float x, float y)
+{
+    PaintLock hold(myPaintLock);
+    float offsetX = 0, offsetY = 0;
+    {
+        std::lock_guard state(myStateLock);
+        if (myDragging) {
+            x -= myDragOffsetX;
+            y -= myDragOffsetY;
+        }
+        myX = x;
+        myY = y;
+        offsetX = x;
+        offsetY = y;
+        if (myParams.fullScreen) {
+            offsetX -= float(myScreenRect.left);
+            offsetY -= float(myScreenRect.top);
+        }
+    }
+    for (const Element& element : myElements) {
+        if (!element.object) continue;
+        element.object->setOffsetX(offsetX);
+        element.object->setOffsetY(offsetY);
+    }
+}
+
+void PatchOverlay::installActionCallback()
+{
+    const std::shared_ptr<qvlLayerMaster> master = myMaster.lock();
+    if (!master) return;
+    master->setActionCallback(myActionOwner, [](const std::shared_ptr<void>& owner, const char* action, int, int) {
+        PatchOverlay* overlay = *static_cast<PatchOverlay**>(owner.get());
+        if (overlay && action) overlay->onAction(action);
+    });
+}
+
+void PatchOverlay::onAction(const std::string& action)
+{
+    myLogger log;
+    log.setName("uiObjectActionCallback4Measure");
+    log.print("action:%s\n", action.c_str());
+    const std::shared_ptr<PatchOverlayRun> run = myRun;
+    if (run && run->busy()) {
+        log.print("ignoring action\n");
+        return;
+    }
+    if (action == "cancel") {
+        if (run) run->cancel();
+        return;
+    }
+    {
+        PaintLock hold(myPaintLock);
+        if (!findOverlayElement("cancelButton") || !findOverlayElement("continueButton") ||
+            !findOverlayElement("alertMessage"))
+            return;
+    }
+    setProgressText(action == "pause" ? "Click Continue" : "Measuring...", false);
+    const auto setContinueButton = [this](const char* label, const char* onClick) {
+        PaintLock hold(myPaintLock);
+        const auto button = findOverlayElement("continueButton");
+        if (!button) return;
+        setLabel("continueButton", " " + translateString(label));
+        if (const xmlNodePtr box = button->findRootBox()) xmlSetProp(box, BAD_CAST "onClick", BAD_CAST onClick);
+        button->mOnClick = onClick;
+    };
+    if (action == "pause") {
+        setContinueButton("CONTINUE", "continue");
+        if (run) run->pause();
+    } else if (action == "continue") {
+        if (run && !run->sensorInMeasurementMode()) {
+            PaintLock hold(myPaintLock);
+            setVisible("alertMessage", true);
+            return;
+        }
+        {
+            PaintLock hold(myPaintLock);
+            setVisible("alertMessage", false);
+        }
+        setContinueButton("PAUSE", "pause");
+        if (run) run->resume();
+    }
+}
+
+} // namespace orvane
