@@ -565,6 +565,8 @@ void PatchOverlay::onAction(const std::string& action)
         if (run) run->cancel();
         return;
     }
+    // The master also hands on its own "setNeedsDisplay" ahead of each press.
+    if (action != "pause" && action != "continue") return;
     {
         PaintLock hold(myPaintLock);
         if (!findOverlayElement("cancelButton") || !findOverlayElement("continueButton") ||
