@@ -3,3 +3,4 @@ orvane_fuzz(display_params_merge SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/display_par
 orvane_fuzz(calibrator_translations SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/calibrator_translations_fuzz.cpp LIBS calibration_run)
 orvane_fuzz(history_file SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/history_file_fuzz.cpp LIBS calibration_run)
 orvane_fuzz(validation_results SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/validation_results_fuzz.cpp LIBS calibration_run)
+orvane_fuzz(patch_overlay SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/patch_overlay_fuzz.cpp LIBS calibration_run)

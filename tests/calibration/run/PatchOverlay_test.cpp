@@ -370,7 +370,8 @@ TEST_F(Overlay, translationsStayInTheirAttribute)
 {
     const std::string sneaky = "x' onClick='cancel";
     parseTranslationSet({"CONTINUE=" + sneaky, "CANCEL=<b>&amp; \"quoted\"", "Connection Error=Fehler' visible='true",
-                         "Make sure the sensor is in the correct position=a\" onClick=\"pause"},
+                         "Make sure the sensor is in the correct position=a\" onClick=\"pause",
+                         std::string("PAUSE=\x01<\xff\xfe'/>"), std::string("...=a\0b", 7)},
                         "de");
     ASSERT_TRUE(build());
     const auto button = overlay.findOverlayElement("continueButton");
@@ -383,9 +384,14 @@ TEST_F(Overlay, translationsStayInTheirAttribute)
     EXPECT_EQ(title->getText(), "Fehler' visible='true");
     EXPECT_EQ(overlay.findOverlayElement("alertMessage")->mOnClick, "");
 
+    EXPECT_EQ(progressText(), std::string("a\0b", 3)) << "any bytes come through whole";
+
     overlay.onAction("pause");
     EXPECT_EQ(label("continueButton"), " " + sneaky);
     EXPECT_EQ(button->mOnClick, "continue");
+    overlay.onAction("continue");
+    EXPECT_EQ(label("continueButton"), " \x01<\xff\xfe'/>");
+    EXPECT_EQ(button->mOnClick, "pause");
 }
 
 TEST_F(Overlay, sensorPictureAtTheDisplaysDensity)

@@ -37,8 +37,10 @@ constexpr int kImageOpacity = 204;
 
 int whole(double value) { return int(std::lround(value)); }
 
-// One element's markup: every value goes through escapeAttribute, so a
-// translated text with a quote in it stays one value.
+// One element's markup. Every value goes through escapeAttribute, and the
+// translated texts (the page's) go in as "text64": a quote, a bracket or a
+// control character in a translation can neither add an attribute nor cut
+// the element short.
 class ElementWriter {
 public:
     ElementWriter& open(const char* element)
@@ -62,6 +64,7 @@ public:
     ElementWriter& attribute(const char* name, int value) { return attribute(name, std::to_string(value)); }
     ElementWriter& attribute(const char* name, const char* value) { return attribute(name, std::string(value)); }
     ElementWriter& flag(const char* name, bool value) { return attribute(name, value ? "true" : "false"); }
+    ElementWriter& text64(const std::string& text) { return attribute("text64", base64Encode(text)); }
     std::string text()
     {
         close();
@@ -243,7 +246,7 @@ bool PatchOverlay::buildOverlay()
         const bool compact = p.bottomProgressType != 0 && !lut;
         m.open("textField").attribute("id", textId).attribute("x", margin).attribute("y", compact ? 6 * s : (bar - 22 * s) / 2);
         m.attribute("width", 300 * s).attribute("height", 22 * s).attribute("align", "left");
-        m.attribute("color", textColour).attribute("fontSize", font).attribute("text", text);
+        m.attribute("color", textColour).attribute("fontSize", font).text64(text);
         m.open("progressBar");
         if (lut) {
             m.attribute("x", "33%").attribute("y", 4).attribute("width", "57%").attribute("height", bar - 8);
@@ -279,7 +282,7 @@ bool PatchOverlay::buildOverlay()
         m.attribute("overHighlight", kButtonOver).attribute("clickHighlight", kButtonClick).attribute("onClick", action);
         m.open("textField").attribute("id", "label").attribute("x", 0).attribute("y", 0).attribute("width", "100%");
         m.attribute("height", "100%").attribute("align", "center").attribute("color", "white");
-        m.attribute("fontSize", 12 * s).attribute("text", label);
+        m.attribute("fontSize", 12 * s).text64(label);
         return m.text();
     };
     markup.emplace_back("cancelButton", button(nullptr, "cancel", cancelX, T("CANCEL")));
@@ -302,7 +305,7 @@ bool PatchOverlay::buildOverlay()
         m.attribute("height", 60).attribute("shadow", "off").attribute("color", "rgba(80%,20%,20%,100%)");
         m.open("textField").attribute("x", 0).attribute("y", 10).attribute("width", "100%").attribute("height", 16);
         m.attribute("align", "center").attribute("color", "white").attribute("fontSize", 16);
-        m.attribute("text", T("Make sure the sensor is in the correct position"));
+        m.text64(T("Make sure the sensor is in the correct position"));
         markup.emplace_back("alertMessage", m.text());
     }
     if (hasPicture)
@@ -317,11 +320,11 @@ bool PatchOverlay::buildOverlay()
         m.open("textField").attribute("id", "usbTitle").attribute("x", 0).attribute("y", -20 * s);
         m.attribute("width", "100%").attribute("height", "100%").attribute("align", "center");
         m.attribute("color", "dark grey").attribute("fontSize", 16 * s);
-        m.attribute("text64", base64Encode(T("Connection Error")));
+        m.text64(T("Connection Error"));
         m.open("textField").attribute("id", "usbMessage").attribute("x", 0).attribute("y", 20 * s);
         m.attribute("width", "100%").attribute("height", "100%").attribute("align", "center");
         m.attribute("color", "red").attribute("fontSize", 14 * s);
-        m.attribute("text64", base64Encode(T("Make sure the display USB cable is properly connected to the computer")));
+        m.text64(T("Make sure the display USB cable is properly connected to the computer"));
         markup.emplace_back("usbErrorBox", m.text());
     }
     myLog.print("built widget mBottomProgressType=%d\n", p.bottomProgressType);
