@@ -515,6 +515,13 @@ TEST_F(Drawn, bodyBarsButtonsAndLEDs)
     overlay.setSensorPictureShown(false);
     draw();
     EXPECT_TRUE(near(rgb(kW / 2, kH / 2), {0, 0, 255}));
+
+    // A patch shown again is built again: it keeps the colour being measured.
+    params.sensorPicturePath.clear();
+    ASSERT_TRUE(build());
+    draw();
+    EXPECT_TRUE(near(rgb(kW / 2, kH / 2), {0, 0, 255}));
+    EXPECT_EQ(overlay.color(), (std::array<float, 4>{0, 0, 255, 255}));
 }
 
 TEST_F(Drawn, usbBoxAndLutBarOfTheOtherVariant)

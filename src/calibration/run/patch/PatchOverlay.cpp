@@ -90,7 +90,11 @@ int discardTiffMessage(TIFF*, void*, const char*, const char* format, va_list ar
     return 1; // handled: the library-wide handlers stay silent too
 }
 
-std::string plainNumber(float value) { return writerReal(double(value)); }
+// Plain rgba numbers, which the markup reads as 0-255.
+std::string bodyColour(const std::array<float, 4>& c)
+{
+    return "rgba(" + writerReal(c[0]) + "," + writerReal(c[1]) + "," + writerReal(c[2]) + "," + writerReal(c[3]) + ")";
+}
 
 } // namespace
 
@@ -154,7 +158,11 @@ void PatchOverlay::setPaintLock(myMutex* lock) { myPaintLock = lock; }
 void PatchOverlay::setRun(std::shared_ptr<PatchOverlayRun> run) { myRun = std::move(run); }
 void PatchOverlay::setRepaint(RepaintFunction repaint) { myRepaint = std::move(repaint); }
 void PatchOverlay::setSleep(SleepFunction sleep) { mySleep = std::move(sleep); }
-void PatchOverlay::setParams(const PatchOverlayParams& params) { myParams = params; }
+void PatchOverlay::setParams(const PatchOverlayParams& params)
+{
+    PaintLock hold(myPaintLock);
+    myParams = params;
+}
 
 std::array<float, 4> PatchOverlay::color() const
 {
@@ -204,7 +212,11 @@ bool PatchOverlay::buildOverlay()
     const std::shared_ptr<qvlUIObjectsLayer> objects = layer();
     if (!objects) return false;
 
-    const PatchOverlayParams p = myParams;
+    PatchOverlayParams p;
+    {
+        PaintLock hold(myPaintLock);
+        p = myParams;
+    }
     const double s = p.uiScale > 0 ? p.uiScale : 1.0;
     const double W = p.width, H = p.height;
     myLog.print("DPISCALE = %f\n", double(p.displayDpi));
@@ -233,9 +245,11 @@ bool PatchOverlay::buildOverlay()
     std::vector<std::pair<std::string, std::string>> markup;
 
     {
+        // White at first; a rebuilt patch keeps showing the colour it was given.
         ElementWriter m;
         m.open("HBox").attribute("x", 0).attribute("y", 0).attribute("width", W).attribute("height", H);
-        m.attribute("cornerSize", 0).attribute("color", "white").attribute("shadow", "off").flag("ignoreMouseEvent", true);
+        m.attribute("cornerSize", 0).attribute("color", bodyColour(color())).attribute("shadow", "off");
+        m.flag("ignoreMouseEvent", true);
         markup.emplace_back("dialogBody", m.text());
     }
     const auto statusBar = [&](const char* textId, const char* textColour, const std::string& text,
@@ -343,7 +357,6 @@ bool PatchOverlay::buildOverlay()
         myScreenRect = screen;
         mySensorRect = sensor;
         myX = myY = 0;
-        myColor = {255, 255, 255, 255};
     }
 
     setLED(0, 0);
@@ -471,10 +484,7 @@ void PatchOverlay::setColor(float red, float green, float blue)
     try {
         const xmlNodePtr box = body->findRootBox();
         if (!box) return;
-        // Plain rgba numbers read as 0-255.
-        const std::string colour =
-            "rgba(" + plainNumber(red) + "," + plainNumber(green) + "," + plainNumber(blue) + "," + plainNumber(255) + ")";
-        xmlSetProp(box, BAD_CAST "color", BAD_CAST colour.c_str());
+        xmlSetProp(box, BAD_CAST "color", BAD_CAST bodyColour({red, green, blue, 255}).c_str());
         body->parseAttributes(box);
         body->updateAppearance();
     } catch (const std::exception&) {

@@ -14,8 +14,9 @@
 // it must outlive the overlay or be dropped first with setPaintLock(nullptr).
 //
 // Threads: every change of the elements takes the paint lock, so patch task
-// threads, the calibration thread and the window's thread may all call in;
-// build and release must not race each other.
+// threads, the calibration thread and the window's thread may all call in.
+// Build, release and the wiring setters belong to one thread (the window's
+// owner), as do the reading-back calls.
 
 #include <array>
 #include <functional>
