@@ -4,18 +4,19 @@
 // text must map a caret index to a byte offset inside it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "CloseStderr.h"
 #include "foundation/XmlDoc.h"
 #include "ui/text/TextField.h"
 #include "ui/widgets/InputField.h"
 
 using namespace orvane;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    std::freopen("/dev/null", "w", stderr); // libxml2's and the colours' complaints
+    // libxml2 and unknown colours complain on standard error.
+    orvane::fuzz::closeTargetStderr(argc, argv);
     return 0;
 }
 

@@ -4,10 +4,10 @@
 // filter, arrange in both orders and take clicks, without OpenGL.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "CloseStderr.h"
 #include "foundation/Base64.h"
 #include "ui/layers/Clock.h"
 #include "ui/layers/LayerMaster.h"
@@ -22,9 +22,10 @@ std::shared_ptr<qvlLayerMaster> theMaster;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    std::freopen("/dev/null", "w", stderr); // parse errors are reported there
+    // Parse errors are reported on standard error.
+    orvane::fuzz::closeTargetStderr(argc, argv);
     theMaster = makeSharedLayerMaster(nullptr, nullptr);
     theMaster->createUIObjectsLayer(0);
     return 0;

@@ -4,12 +4,12 @@
 // take mouse events, without OpenGL.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "CloseStderr.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/Buttons.h"
@@ -38,9 +38,10 @@ std::shared_ptr<qvlUIObjectRect> makeKind(std::uint8_t kind)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    std::freopen("/dev/null", "w", stderr); // unknown colours are reported there
+    // Unknown colours are reported on standard error.
+    orvane::fuzz::closeTargetStderr(argc, argv);
     // Sources of "http" images name cache folders: they go to a root of our own.
     char root[] = "/tmp/object-markup-fuzz-XXXXXX";
     if (mkdtemp(root)) {

@@ -3,9 +3,9 @@
 // characters, endless words) at any width, down to none, without OpenGL.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "CloseStderr.h"
 #include "foundation/XmlDoc.h"
 #include "shell/ViewerInstance.h"
 #include "ui/text/TextField.h"
@@ -14,9 +14,10 @@
 
 using namespace orvane;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    std::freopen("/dev/null", "w", stderr); // unknown colours are reported there
+    // Unknown colours are reported on standard error.
+    orvane::fuzz::closeTargetStderr(argc, argv);
     viewerModeSwitches().viewerModeFlag = true; // regular and bold faces apart
     return 0;
 }

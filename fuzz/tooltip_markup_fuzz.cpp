@@ -3,18 +3,18 @@
 // out (any widths, offsets, alignments, endless words), without OpenGL.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "CloseStderr.h"
 #include "shell/ViewerInstance.h"
 #include "ui/text/Fonts.h"
 #include "ui/widgets/Tooltip.h"
 
 using namespace orvane;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    std::freopen("/dev/null", "w", stderr);
+    orvane::fuzz::closeTargetStderr(argc, argv);
     viewerModeSwitches().viewerModeFlag = true;
     return 0;
 }
