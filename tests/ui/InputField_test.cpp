@@ -492,6 +492,30 @@ TEST_F(InputFields, theManagersQueues)
     manager.removeFromRunningLoop(true);
 }
 
+// Server text reaches the editor's markup through the field: places and
+// limits out of every range must neither overflow nor reach X as they stand.
+TEST_F(InputFields, anEditorOfOutOfRangeMarkupStaysInRange)
+{
+    ovInputManager& manager = ovInputManager::instance();
+    auto* e = new qvlUIInputField(view.master, nullptr);
+    myXmlDoc doc;
+    ASSERT_TRUE(doc.parse("<root x='1888888888888830' y='-99999999999' width='2' height='20' multiline='true'"
+                          " maxCharacters='2147483647'/>",
+                          false));
+    e->parseAttributes(xmlDocGetRootElement(doc.document));
+    EXPECT_EQ(e->mX, 32767);
+    EXPECT_EQ(e->mY, -32768);
+    EXPECT_EQ(e->mGeometry.absoluteRect.right, 32769.0);
+    EXPECT_EQ(e->mGeometry.absoluteRect.bottom, -32748.0);
+    manager.queueCreation(e);
+    EXPECT_TRUE(manager.manageCreations());
+    ASSERT_NE(e->nativeInput(), nullptr);
+    EXPECT_EQ(e->nativeInput()->maximum_size(), (1 << 28) * 4);
+    manager.scheduleRemoval(e);
+    manager.removeFromRunningLoop(true);
+    EXPECT_FALSE(fltkWindowsOpen());
+}
+
 TEST_F(InputFields, aPressOnAnotherFieldClosesTheOpenOne)
 {
     auto first = field("editCallback='one(?*)'");

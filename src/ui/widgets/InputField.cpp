@@ -105,7 +105,8 @@ void qvlUIInputField::parseAttributes(xmlNodePtr element)
     // The field writes its own size, already in device pixels: FLTK 1.3
     // does not scale, so the size is used as it stands.
     mFontSize = std::clamp(readIntAttribute(element, "fontSize", 11, 1), 1, 256);
-    mMaxCharacters = std::max(0, readIntAttribute(element, "maxCharacters", 1024, 1));
+    // The multi-line input takes four times as many bytes: kept within an int.
+    mMaxCharacters = std::clamp(readIntAttribute(element, "maxCharacters", 1024, 1), 0, 1 << 28);
     mMultiline = readBoolAttribute(element, "multiline", false);
     mNative = readBoolAttribute(element, "native", false) || mMultiline;
     mTopmost = readBoolAttribute(element, "topmost", false);
@@ -119,9 +120,10 @@ void qvlUIInputField::parseAttributes(xmlNodePtr element)
     mOnChanged = readTextAttribute(element, "onChanged", mOnReturn);
     mOnTab = readTextAttribute(element, "onTab", "");
     mCursorPosition = readIntAttribute(element, "cursorPosition", -1, 1);
-    // The place is the field's box on the screen, written by the field.
-    mX = readIntAttribute(element, "x", 0, 1);
-    mY = readIntAttribute(element, "y", 0, 1);
+    // The place is the field's box on the screen, written by the field;
+    // X keeps window positions in 16 bits.
+    mX = std::clamp(readIntAttribute(element, "x", 0, 1), -(1 << 15), (1 << 15) - 1);
+    mY = std::clamp(readIntAttribute(element, "y", 0, 1), -(1 << 15), (1 << 15) - 1);
     mWidth = std::clamp(readIntAttribute(element, "width", 0, 1), 0, 1 << 14);
     mHeight = std::clamp(readIntAttribute(element, "height", 0, 1), 0, 1 << 14);
     mGeometry.absoluteRect = {double(mY), double(mX), double(mY + mHeight), double(mX + mWidth)};
