@@ -24,6 +24,7 @@
 #include "support/TempRoot.h"
 #include "support/TiffFile.h"
 #include "ui/objects/UIObjectRect.h"
+#include "ui/objects/UIScale.h"
 #include "ui/renders/ProgressBar.h"
 #include "ui/text/TextField.h"
 
@@ -542,4 +543,31 @@ TEST_F(Drawn, usbBoxAndLutBarOfTheOtherVariant)
     EXPECT_TRUE(near(rgb(5, 18), {51, 51, 51}));
     EXPECT_TRUE(near(rgb(5, 36 + 18), {51, 51, 51})) << "the LUT bar under it";
     EXPECT_TRUE(near(rgb(kW / 2, 36 * 2 + 10), {0, 0, 128}));
+}
+
+TEST_F(Drawn, sizesAreDevicePixelsWhateverTheToolkitsScale)
+{
+    // The client runs the toolkit in high-DPI mode: markup lengths are
+    // scaled by DPI / 100 on reading. The patch's sizes are its own.
+    test::PinnedUIScale pinned(144);
+    ASSERT_FLOAT_EQ(ui::uiScale(), 1.44f);
+    params.uiScale = 1.5f;
+    ASSERT_TRUE(build());
+    const qvlRect body = overlay.findOverlayElement("dialogBody")->getBounds(true);
+    EXPECT_NEAR(body.width(), kW, 1);
+    EXPECT_NEAR(body.height(), kH, 1);
+    const qvlRect low = overlay.findOverlayElement("borderLowButton")->getBounds(true);
+    EXPECT_NEAR(low.top, kH - 54, 1) << "36 x 1.5 high";
+    const qvlRect cancel = overlay.findOverlayElement("cancelButton")->getBounds(true);
+    EXPECT_NEAR(cancel.width(), 180, 1);
+    EXPECT_NEAR(cancel.right, kW - 22.5 - 180 - 15, 1);
+    const auto status = overlay.findOverlayElement("borderHighButton")->getObjectById("progressText");
+    EXPECT_NEAR(status->mFontSize, 13 * 1.5, 1);
+
+    overlay.setColor(255, 0, 0);
+    draw();
+    target.savePng(test::screenshotPath("patch-overlay-scaled.png"));
+    EXPECT_TRUE(near(rgb(kW / 2, kH - 56), {255, 0, 0}));
+    EXPECT_TRUE(near(rgb(kW / 2 - 100, kH - 52), {51, 51, 51}));
+    EXPECT_TRUE(near(rgb(kW - 2, kH / 2), {255, 0, 0})) << "the body ends at the patch's edge";
 }

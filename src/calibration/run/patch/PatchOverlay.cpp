@@ -20,6 +20,7 @@
 #include "markup/UIObjectsLayer.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObjectRect.h"
+#include "ui/objects/UIScale.h"
 #include "ui/renders/ProgressBar.h"
 #include "ui/text/TextField.h"
 
@@ -35,7 +36,6 @@ constexpr const char* kClear = "rgba(0,0,0,0)";
 // The LEDs and the sensor picture are drawn at 80 % opacity.
 constexpr int kImageOpacity = 204;
 
-int whole(double value) { return int(std::lround(value)); }
 
 // One element's markup. Every value goes through escapeAttribute, and the
 // translated texts (the page's) go in as "text64": a quote, a bracket or a
@@ -43,6 +43,12 @@ int whole(double value) { return int(std::lround(value)); }
 // the element short.
 class ElementWriter {
 public:
+    /// `scale`: the toolkit's UI scale, which the reader applies to every length.
+    explicit ElementWriter(double scale) : myScale(scale > 0 ? scale : 1.0) {}
+    /// A length in device pixels, written in the reader's logical pixels.
+    ElementWriter& length(const char* name, double pixels) { return attribute(name, writerReal(pixels / myScale)); }
+    /// A percentage of the parent, as it stands.
+    ElementWriter& length(const char* name, const char* relative) { return attribute(name, std::string(relative)); }
     ElementWriter& open(const char* element)
     {
         close();
@@ -60,7 +66,6 @@ public:
         myText += '\'';
         return *this;
     }
-    ElementWriter& attribute(const char* name, double value) { return attribute(name, std::to_string(whole(value))); }
     ElementWriter& attribute(const char* name, int value) { return attribute(name, std::to_string(value)); }
     ElementWriter& attribute(const char* name, const char* value) { return attribute(name, std::string(value)); }
     ElementWriter& flag(const char* name, bool value) { return attribute(name, value ? "true" : "false"); }
@@ -77,6 +82,7 @@ private:
         if (myOpen) myText += "/>";
         myOpen = false;
     }
+    double myScale;
     std::string myText;
     bool myOpen = false;
 };
@@ -218,6 +224,8 @@ bool PatchOverlay::buildOverlay()
         p = myParams;
     }
     const double s = p.uiScale > 0 ? p.uiScale : 1.0;
+    // Sizes below are device pixels; the reader scales markup lengths by the toolkit's own factor.
+    const double g = ui::uiScale();
     const double W = p.width, H = p.height;
     myLog.print("DPISCALE = %f\n", double(p.displayDpi));
     const double bar = 36 * s, font = 13 * s, margin = 10 * s, small = 5 * s, buttonWidth = 120 * s;
@@ -246,67 +254,67 @@ bool PatchOverlay::buildOverlay()
 
     {
         // White at first; a rebuilt patch keeps showing the colour it was given.
-        ElementWriter m;
-        m.open("HBox").attribute("x", 0).attribute("y", 0).attribute("width", W).attribute("height", H);
+        ElementWriter m(g);
+        m.open("HBox").length("x", 0.0).length("y", 0.0).length("width", W).length("height", H);
         m.attribute("cornerSize", 0).attribute("color", bodyColour(color())).attribute("shadow", "off");
         m.flag("ignoreMouseEvent", true);
         markup.emplace_back("dialogBody", m.text());
     }
     const auto statusBar = [&](const char* textId, const char* textColour, const std::string& text,
                                double top, bool lut) {
-        ElementWriter m;
-        m.open("HBox").attribute("x", 0).attribute("y", top).attribute("width", W).attribute("height", bar);
+        ElementWriter m(g);
+        m.open("HBox").length("x", 0.0).length("y", top).length("width", W).length("height", bar);
         m.attribute("shadow", "off").attribute("color", kBarColour);
         const bool compact = p.bottomProgressType != 0 && !lut;
-        m.open("textField").attribute("id", textId).attribute("x", margin).attribute("y", compact ? 6 * s : (bar - 22 * s) / 2);
-        m.attribute("width", 300 * s).attribute("height", 22 * s).attribute("align", "left");
-        m.attribute("color", textColour).attribute("fontSize", font).text64(text);
+        m.open("textField").attribute("id", textId).length("x", margin).length("y", compact ? 6 * s : (bar - 22 * s) / 2);
+        m.length("width", 300 * s).length("height", 22 * s).attribute("align", "left");
+        m.attribute("color", textColour).length("fontSize", font).text64(text);
         m.open("progressBar");
         if (lut) {
-            m.attribute("x", "33%").attribute("y", 4).attribute("width", "57%").attribute("height", bar - 8);
+            m.length("x", "33%").length("y", 4).length("width", "57%").length("height", bar - 8);
             m.attribute("range", 100).attribute("value", 0).flag("showPercentage", false);
             m.attribute("textColor", "yellow").attribute("color", "white").attribute("background", kBarColour);
         } else {
             if (compact) {
-                m.attribute("x", W * 0.33).attribute("y", 14 * s).attribute("width", W * 0.57);
-                m.attribute("height", 16 * s).attribute("barThickness", 6 * s);
+                m.length("x", W * 0.33).length("y", 14 * s).length("width", W * 0.57);
+                m.length("height", 16 * s).length("barThickness", 6 * s);
             } else {
-                m.attribute("x", "33%").attribute("y", 10 * s).attribute("width", "57%").attribute("height", 16 * s);
+                m.length("x", "33%").length("y", 10 * s).length("width", "57%").length("height", 16 * s);
             }
             m.attribute("range", 100).attribute("value", 0).flag("showPercentage", true);
             m.attribute("textColor", "white").attribute("color", "green").attribute("background", kBarColour);
         }
-        m.attribute("fontSize", 11 * s);
+        m.length("fontSize", 11 * s);
         return m.text();
     };
     markup.emplace_back("borderHighButton", statusBar("progressText", "white", T("..."), 0, false));
     if (p.lutProgress) markup.emplace_back("lutProgress", statusBar("lutProgressText", "dark grey", T("Writing LUT"), bar, true));
     {
-        ElementWriter m;
-        m.open("HBox").attribute("x", 0).attribute("y", H - bar).attribute("width", W).attribute("height", bar);
+        ElementWriter m(g);
+        m.open("HBox").length("x", 0.0).length("y", H - bar).length("width", W).length("height", bar);
         m.attribute("shadow", "off").attribute("color", kBarColour);
         markup.emplace_back("borderLowButton", m.text());
     }
     const auto button = [&](const char* boxId, const char* action, double x, const std::string& label) {
-        ElementWriter m;
+        ElementWriter m(g);
         m.open("VBox");
         if (boxId) m.attribute("id", boxId);
-        m.attribute("x", x).attribute("y", buttonTop).attribute("width", buttonWidth).attribute("height", buttonHeight);
-        m.attribute("shadow", "on").attribute("shadowSize", 4).attribute("color", kButtonColour);
+        m.length("x", x).length("y", buttonTop).length("width", buttonWidth).length("height", buttonHeight);
+        m.attribute("shadow", "on").length("shadowSize", 4).attribute("color", kButtonColour);
         m.attribute("overHighlight", kButtonOver).attribute("clickHighlight", kButtonClick).attribute("onClick", action);
-        m.open("textField").attribute("id", "label").attribute("x", 0).attribute("y", 0).attribute("width", "100%");
-        m.attribute("height", "100%").attribute("align", "center").attribute("color", "white");
-        m.attribute("fontSize", 12 * s).text64(label);
+        m.open("textField").attribute("id", "label").length("x", 0.0).length("y", 0.0).length("width", "100%");
+        m.length("height", "100%").attribute("align", "center").attribute("color", "white");
+        m.length("fontSize", 12 * s).text64(label);
         return m.text();
     };
     markup.emplace_back("cancelButton", button(nullptr, "cancel", cancelX, T("CANCEL")));
     markup.emplace_back("continueButton", button("continueBox", "continue", continueX, T("CONTINUE")));
     const auto image = [&](double x, double y, double w, double h, const std::string& source, bool ignoreMouse) {
-        ElementWriter m;
-        m.open("VBox").attribute("x", x).attribute("y", y).attribute("width", w).attribute("height", h);
+        ElementWriter m(g);
+        m.open("VBox").length("x", x).length("y", y).length("width", w).length("height", h);
         m.attribute("color", kClear).attribute("shadow", "off");
         if (ignoreMouse) m.flag("ignoreMouseEvent", true);
-        m.open("image").attribute("x", 0).attribute("y", 0).attribute("width", w).attribute("height", h);
+        m.open("image").length("x", 0.0).length("y", 0.0).length("width", w).length("height", h);
         m.attribute("opacity", kImageOpacity).attribute("source64", base64Encode(source));
         return m.text();
     };
@@ -314,30 +322,30 @@ bool PatchOverlay::buildOverlay()
                                       std::pair{"measLED", "led_on.png"}, std::pair{"measLEDWhite", "led_white.png"}})
         markup.emplace_back(id, image(small, H - 26 * s, led, led, picture, true));
     {
-        ElementWriter m;
-        m.open("HBox").flag("visible", false).attribute("x", 0).attribute("y", H - bar - 60).attribute("width", W);
-        m.attribute("height", 60).attribute("shadow", "off").attribute("color", "rgba(80%,20%,20%,100%)");
-        m.open("textField").attribute("x", 0).attribute("y", 10).attribute("width", "100%").attribute("height", 16);
-        m.attribute("align", "center").attribute("color", "white").attribute("fontSize", 16);
+        ElementWriter m(g);
+        m.open("HBox").flag("visible", false).length("x", 0.0).length("y", H - bar - 60).length("width", W);
+        m.length("height", 60).attribute("shadow", "off").attribute("color", "rgba(80%,20%,20%,100%)");
+        m.open("textField").length("x", 0.0).length("y", 10).length("width", "100%").length("height", 16);
+        m.attribute("align", "center").attribute("color", "white").length("fontSize", 16);
         m.text64(T("Make sure the sensor is in the correct position"));
         markup.emplace_back("alertMessage", m.text());
     }
     if (hasPicture)
         markup.emplace_back("sensorImage", image(sensor[0], sensor[1], sensor[2], sensor[3], p.sensorPicturePath, true));
     {
-        ElementWriter m;
+        ElementWriter m(g);
         m.open("VBox").attribute("id", "usbErrorImage").flag("visible", false);
-        m.attribute("x", (W - usbWidth) / 2).attribute("y", (H - usbHeight) / 2);
-        m.attribute("width", usbWidth).attribute("height", usbHeight).attribute("color", kClear).attribute("shadow", "off");
-        m.open("image").attribute("x", 0).attribute("y", 0).attribute("width", "100%").attribute("height", "100%");
+        m.length("x", (W - usbWidth) / 2).length("y", (H - usbHeight) / 2);
+        m.length("width", usbWidth).length("height", usbHeight).attribute("color", kClear).attribute("shadow", "off");
+        m.open("image").length("x", 0.0).length("y", 0.0).length("width", "100%").length("height", "100%");
         m.attribute("source64", base64Encode("pic_popup_warning_usb.png"));
-        m.open("textField").attribute("id", "usbTitle").attribute("x", 0).attribute("y", -20 * s);
-        m.attribute("width", "100%").attribute("height", "100%").attribute("align", "center");
-        m.attribute("color", "dark grey").attribute("fontSize", 16 * s);
+        m.open("textField").attribute("id", "usbTitle").length("x", 0.0).length("y", -20 * s);
+        m.length("width", "100%").length("height", "100%").attribute("align", "center");
+        m.attribute("color", "dark grey").length("fontSize", 16 * s);
         m.text64(T("Connection Error"));
-        m.open("textField").attribute("id", "usbMessage").attribute("x", 0).attribute("y", 20 * s);
-        m.attribute("width", "100%").attribute("height", "100%").attribute("align", "center");
-        m.attribute("color", "red").attribute("fontSize", 14 * s);
+        m.open("textField").attribute("id", "usbMessage").length("x", 0.0).length("y", 20 * s);
+        m.length("width", "100%").length("height", "100%").attribute("align", "center");
+        m.attribute("color", "red").length("fontSize", 14 * s);
         m.text64(T("Make sure the display USB cable is properly connected to the computer"));
         markup.emplace_back("usbErrorBox", m.text());
     }
