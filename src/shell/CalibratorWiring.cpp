@@ -2,6 +2,7 @@
 
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"
+#include "calibration/run/patch/ColorPatchGL.h"
 #include "shell/ViewerPorts.h"
 
 namespace orvane {
@@ -13,8 +14,17 @@ void installCalibratorEntryPoints()
     services.create = [](const ViewerInstancePtr& instance, const std::string& folder, const std::string& text) {
         return QVLCreateCalibrator(instance, folder, text);
     };
-    services.destroy = [] { QVLDestroyCalibrator(); };
+    services.destroy = [] {
+        releaseWindowTest();
+        QVLDestroyCalibrator();
+    };
     services.exists = [] { return calibratorExists(); };
+    services.createWindowTest = [] {
+        if (auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(currentCalibratorEntry()))
+            createWindowTest(*calibrator);
+    };
+    // The calibrator's measurement patch is the desktop viewer's GL window.
+    installColorPatchGL();
     setCalibratorServices(std::move(services));
 }
 

@@ -3,7 +3,8 @@
 namespace orvane {
 
 /// Puts the calibrator's entry points behind the shell's calibrator services
-/// (create, destroy, exists); the run's other services wait for the run.
+/// (create, destroy, exists, the patch test window) and installs the
+/// measurement patch window as the calibrator's patch maker.
 void installCalibratorEntryPoints();
 
 } // namespace orvane

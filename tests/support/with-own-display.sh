@@ -2,9 +2,14 @@
 # Runs a test program on an X server of its own. Tests that read back what
 # they drew, or set properties on the root window, would otherwise see the
 # windows of the other tests that share the run's display.
+# A test may ask for another screen (ORVANE_OWN_SCREEN, "WxHxD") and a
+# resolution in dots per inch (ORVANE_OWN_DPI).
 set -u
 fd_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+screen=${ORVANE_OWN_SCREEN:-1920x1080x24}
+dpi=()
+[[ -n ${ORVANE_OWN_DPI:-} ]] && dpi=(-dpi "$ORVANE_OWN_DPI")
+Xvfb -displayfd 3 -screen 0 "$screen" "${dpi[@]}" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
 xvfb=$!
 # Xvfb writes its number once it takes connections; a loaded machine may
 # take many seconds to get there. Give up early only if it has died.

@@ -11,34 +11,15 @@
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "support/X11Geometry.h"
 
 using namespace orvane;
+using orvane::test::Geometry;
+using orvane::test::hasState;
+using orvane::test::serverGeometry;
 using orvane::test::RecordingLayout;
 
 namespace {
-
-bool hasState(platform::WindowHandle window, const std::string& state)
-{
-    const auto states = platform::windowStateNames(window);
-    return std::find(states.begin(), states.end(), state) != states.end();
-}
-
-struct Geometry {
-    int x = -1, y = -1;
-    unsigned width = 0, height = 0;
-};
-
-Geometry serverGeometry(platform::WindowHandle window)
-{
-    Geometry g;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return g;
-    Window root = 0;
-    unsigned border = 0, depth = 0;
-    XGetGeometry(display, Window(window), &root, &g.x, &g.y, &g.width, &g.height, &border, &depth);
-    XCloseDisplay(display);
-    return g;
-}
 
 std::string serverTitle(platform::WindowHandle window)
 {

@@ -147,6 +147,12 @@ bool calibratorExists()
     return calibratorSlot().calibrator != nullptr;
 }
 
+QVLCalibratorEntry* currentCalibratorEntry()
+{
+    std::lock_guard hold(calibratorSlot().lock);
+    return calibratorSlot().calibrator.get();
+}
+
 } // namespace orvane
 
 using namespace orvane;

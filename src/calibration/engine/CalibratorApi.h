@@ -171,6 +171,9 @@ using CalibratorCreator =
 /// Installed by the calibration run; none makes QVLCreateCalibrator create nothing.
 void setCalibratorCreator(CalibratorCreator creator);
 bool calibratorExists();
+/// The calibrator QVLCreateCalibrator made (not owned), null before it and
+/// after QVLDestroyCalibrator.
+QVLCalibratorEntry* currentCalibratorEntry();
 
 /// The engine at a place of the table (not owned by the caller), null when empty.
 Display_Calibrator* calibratorEngine(int index);

@@ -311,6 +311,44 @@ void QVLCalibratorPrivate::continueMeasurement()
     if (task && task->isPaused()) task->resume();
 }
 
+void QVLCalibratorPrivate::pauseMeasurement()
+{
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    if (task && !task->isPaused()) task->pause();
+}
+
+void QVLCalibratorPrivate::cancelMeasurementFromPatch()
+{
+    orvane::measurementStatus().setStatus("cancelled");
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    if (!task) return;
+    if (myMonitorCallbacks.cancel) myMonitorCallbacks.cancel();
+    // A task waiting for continue sees the request too: its wait ends as cancelled.
+    task->exit();
+}
+
+bool QVLCalibratorPrivate::displayUsbConnected() { return true; }
+
+void QVLCalibratorPrivate::setPatchReports(const qvlPatchReports& reports)
+{
+    std::lock_guard hold(myPatchReportsLock);
+    myPatchReports = reports;
+}
+
+qvlPatchReports QVLCalibratorPrivate::patchReports() const
+{
+    std::lock_guard hold(myPatchReportsLock);
+    return myPatchReports;
+}
+
 int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t>& kinds, const std::string& description)
 {
     if (kinds.empty()) return 0;
@@ -603,7 +641,7 @@ bool QVLCalibratorPrivate::createColorPatchOnDisplay(bool sensorUI)
     if (sensorUI) (void)sensorImageFile(imagePath, hotSpot);
     if (!myPatch) {
         myLog.printBlue("creating qvlColorPatchGL\n");
-        myPatch = makeColorPatch(ColorPatchRequest{sensorUI, session ? int(session->displayIndex) : 0});
+        myPatch = makeColorPatch(ColorPatchRequest{sensorUI, session ? int(session->displayIndex) : 0, this});
         if (!myPatch) return false;
     } else {
         myLog.printBlue("reusing qvlColorPatchGL\n");

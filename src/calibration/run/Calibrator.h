@@ -254,6 +254,15 @@ public:
     qvlColorPatch* colorPatch() const { return myPatch.get(); }
     /// The patch's continue button: resumes a task that waits for it.
     void continueMeasurement();
+    /// The patch's pause button: the task waits for continue at its next step.
+    void pauseMeasurement();
+    /// The patch's cancel button: the status becomes "cancelled", the
+    /// plug-in's cancel hook runs and the task is asked to exit.
+    void cancelMeasurementFromPatch();
+    /// The host's display-USB check; true when the host gave none.
+    bool displayUsbConnected();
+    void setPatchReports(const qvlPatchReports& reports);
+    qvlPatchReports patchReports() const;
     bool hasTask();
     bool runActive() const { return myRunActive; }
     bool runFinished() const { return myRunFinished; }
@@ -478,7 +487,9 @@ private:
     std::recursive_mutex myTaskLock;
     std::shared_ptr<ovCalibrateThread> myTask;
     bool myTaskFailed = false;
-    std::unique_ptr<qvlColorPatch> myPatch;
+    std::shared_ptr<qvlColorPatch> myPatch;
+    mutable std::mutex myPatchReportsLock;
+    qvlPatchReports myPatchReports;
     std::atomic<bool> myRunActive{false};
     std::atomic<bool> myRunFinished{false};
     bool myCalibrationSetUp = false;

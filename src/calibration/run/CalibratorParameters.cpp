@@ -39,6 +39,9 @@ int calibratorProgress(void* context, int current, int total)
 {
     auto* calibrator = static_cast<QVLCalibratorPrivate*>(context);
     if (!calibrator || total <= 0) return 0;
+    // The patch shows the LUT being written.
+    const qvlPatchReports reports = calibrator->patchReports();
+    if (reports.lutProgress) reports.lutProgress(reports.context, calibrator->hasTask(), current, total);
     return calibrator->callProgressCallback(100.0f * float(current) / float(total));
 }
 

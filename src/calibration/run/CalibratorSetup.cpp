@@ -349,6 +349,10 @@ void QVLCalibratorPrivate::refreshPatch(bool wait)
         if (myRunActive) myPatch->setTexts(status.info(), task->isPaused() ? "\n[PAUSED]" : status.details());
         else myPatch->setTexts("", "");
     }
+    const qvlPatchReports reports = patchReports();
+    if (reports.status)
+        reports.status(reports.context, task != nullptr, status.info(), status.details(), status.currentCount(),
+                       status.totalCount());
     myPatch->setColour(colour[0], colour[1], colour[2]);
     if (wait) myPatch->synchronizeUpdate();
 }

@@ -20,7 +20,7 @@ void setColorPatchFactory(ColorPatchFactory maker)
     factory() = std::move(maker);
 }
 
-std::unique_ptr<qvlColorPatch> makeColorPatch(const ColorPatchRequest& request)
+std::shared_ptr<qvlColorPatch> makeColorPatch(const ColorPatchRequest& request)
 {
     ColorPatchFactory maker;
     {

@@ -51,14 +51,31 @@ public:
     virtual void close() = 0;
 };
 
+class QVLCalibratorPrivate;
+
+/// Where the calibrator reports the run to the patch window: installed by
+/// the patch while it shows, cleared when it goes.
+struct qvlPatchReports {
+    void* context = nullptr;
+    /// (context, run active, done, total) while the display's LUT is written.
+    void (*lutProgress)(void* context, bool active, int done, int total) = nullptr;
+    /// (context, run active, info, details, done, total) after each step.
+    void (*status)(void* context, bool active, const std::string& info, const std::string& details, int done,
+                   int total) = nullptr;
+};
+
 /// What a new patch is made for.
 struct ColorPatchRequest {
     bool sensorUI = false;
     int displayIndex = 0;
+    /// The calibrator that asks (not owned; it outlives its patch).
+    QVLCalibratorPrivate* calibrator = nullptr;
 };
-using ColorPatchFactory = std::function<std::unique_ptr<qvlColorPatch>(const ColorPatchRequest& request)>;
+/// Shared: the patch's short-lived task threads hold it weakly, so one that
+/// outlives the calibrator's reference finds nothing instead of freed memory.
+using ColorPatchFactory = std::function<std::shared_ptr<qvlColorPatch>(const ColorPatchRequest& request)>;
 /// The patch window's maker (the desktop viewer's); none makes no patch.
 void setColorPatchFactory(ColorPatchFactory factory);
-std::unique_ptr<qvlColorPatch> makeColorPatch(const ColorPatchRequest& request);
+std::shared_ptr<qvlColorPatch> makeColorPatch(const ColorPatchRequest& request);
 
 } // namespace orvane

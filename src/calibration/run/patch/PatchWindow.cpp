@@ -1,0 +1,434 @@
+#include <GL/glew.h>
+
+#include "calibration/run/patch/PatchWindow.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "calibration/engine/MeasuringPath.h"
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/patch/ColorPatchGL.h"
+#include "colour/DisplayList.h"
+#include "foundation/Folders.h"
+#include "foundation/Logger.h"
+#include "markup/UIObjectsLayer.h"
+#include "shell/PageChannel.h"
+#include "shell/ViewerInstance.h"
+#include "ui/layers/LayerMaster.h"
+
+namespace orvane {
+
+namespace {
+
+myLogger namedLog(const char* name) { return myLogger(myLoggerSettings{name, {}, true, {}, 0}); }
+
+// The lite windows by their window: the procedure finds its view here, held
+// weakly (the view owns the window). Never destroyed: a pump may still run
+// while the program exits.
+std::mutex& theLitesLock = *new std::mutex;
+std::map<platform::WindowHandle, std::weak_ptr<qvlDesktopWindowLite>>& lites()
+{
+    static auto* table = new std::map<platform::WindowHandle, std::weak_ptr<qvlDesktopWindowLite>>;
+    return *table;
+}
+
+std::shared_ptr<qvlDesktopWindowLite> liteOf(platform::WindowHandle window)
+{
+    std::lock_guard hold(theLitesLock);
+    const auto found = lites().find(window);
+    return found == lites().end() ? nullptr : found->second.lock();
+}
+
+void forgetLite(platform::WindowHandle window)
+{
+    std::lock_guard hold(theLitesLock);
+    lites().erase(window);
+}
+
+} // namespace
+
+// ---- qvlDesktopWindowLite ------------------------------------------------------
+
+qvlDesktopWindowLite::qvlDesktopWindowLite(std::shared_ptr<qvlViewerInstance> theOwner)
+    : QVLImageView_Desktop(std::move(theOwner))
+{
+    noImage = true;
+    zoom = 1.0f;
+}
+
+qvlDesktopWindowLite::~qvlDesktopWindowLite()
+{
+    if (drawWindow) forgetLite(drawWindow);
+    shadowWin.reset();
+    layerMaster.reset();
+}
+
+bool qvlDesktopWindowLite::drawFrame()
+{
+    {
+        myMutexLock painting(paintLock);
+        const int width = int(viewWidth), height = int(viewHeight);
+        glViewport(0, 0, width, height);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(backgroundGrey, backgroundGrey, backgroundGrey, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (overlayCallback) {
+            // The layer master draws in this view's pixels.
+            if (owner) {
+                owner->viewport.rect = {0, 0, viewHeight, viewWidth};
+                owner->viewport.windowRect = owner->viewport.rect;
+            }
+            // The toolkit draws each object in its own viewport, in -1 to 1.
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            const std::shared_ptr<ShellView> self = weak_from_this().lock();
+            // The master's frame is the whole view: its objects are placed in it.
+            overlayCallback(self, false, 0, 0, width, height, false, 0.0f, 0.0f, 0.0f, 0.0f, zoom, 72.0f,
+                            viewMatrix.data());
+            glPopAttrib();
+        }
+    }
+    notePatchFramePainted();
+    return true;
+}
+
+void qvlDesktopWindowLite::updateGL()
+{
+    if (!getGLContext() || !updatesEnabled) return;
+    std::lock_guard frame(myFrameLock);
+    if (!makeCurrentFor("updateGL")) return;
+    drawFrame();
+    releaseCurrent();
+    // Patch frames come from whichever thread pumps the window.
+    platform::releaseGLCurrent();
+    paintPending = false;
+}
+
+void qvlDesktopWindowLite::showWindow(bool show)
+{
+    if (shadowWin) shadowWin->show(show);
+    QVLImageView_Desktop::showWindow(show);
+}
+
+void qvlDesktopWindowLite::setDisplayRect(double x, double y)
+{
+    if (fullScreen) return;
+    if (shadowWin) shadowWin->moveTo(int(x) + 5, int(y) + 5);
+    QVLImageView_Desktop::setDisplayRect(x, y);
+}
+
+bool qvlDesktopWindowLite::createWindow(bool, bool, bool, bool show, int alpha, bool appWindow)
+{
+    shadowWin.reset();
+    auto shadow = std::make_unique<shadowWindow>();
+    shadow->decorated = true;
+    shadow->opaque = false;
+    shadow->topMost = true;
+    if (shadow->create(nullptr, int(originX) + 5, int(originY) + 5, std::max(1, int(viewWidth) - 10),
+                       std::max(1, int(viewHeight) - 10), false, 0, 0, 0, true, nullptr, nullptr))
+        shadowWin = std::move(shadow);
+    if (!QVLImageView_Desktop::createWindow(false, true, true, false, alpha, appWindow)) return false;
+    // The base made the context current here; frames come from the pumping thread.
+    platform::releaseGLCurrent();
+    {
+        std::lock_guard hold(theLitesLock);
+        lites()[drawWindow] = std::static_pointer_cast<qvlDesktopWindowLite>(shared_from_this());
+    }
+    platform::setWindowProcedure(drawWindow, &patchWindowProcedure);
+    if (show) showWindow(true);
+    return true;
+}
+
+void qvlDesktopWindowLite::setPatchMouseHandler(qvlOSWindowGL* holder)
+{
+    if (!holder) {
+        QVLImageView_Desktop::setEventCallback(nullptr, nullptr);
+        return;
+    }
+    QVLImageView_Desktop::setEventCallback(
+        [](void* context, int type, int x, int y, int screenX, int screenY, int) {
+            static_cast<qvlOSWindowGL*>(context)->onMouse(type, x, y, screenX, screenY);
+        },
+        holder);
+}
+
+std::intptr_t patchWindowProcedure(platform::WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                   std::intptr_t lParam)
+{
+    const std::shared_ptr<qvlDesktopWindowLite> lite = liteOf(window);
+    if (!lite) return platform::defaultWindowProcedure(window, message, wParam, lParam);
+    const auto mouse = [&](int type) {
+        const int x = platform::pointX(lParam), y = platform::pointY(lParam);
+        int left = 0, top = 0, width = 0, height = 0;
+        platform::windowRect(window, left, top, width, height);
+        lite->handleMouse(type, x, y, left + x, top + y);
+    };
+    switch (message) {
+    case platform::kMessageMove:
+        if (lite->moveCallback)
+            lite->moveCallback(lite->moveUserValue, platform::pointX(lParam), platform::pointY(lParam));
+        return 0;
+    case platform::kMessagePaint: {
+        auto paint = platform::beginPaint(window);
+        lite->setDC(window);
+        lite->updateGL();
+        return 1;
+    }
+    case platform::kMessageEraseBackground: return 1;
+    case platform::kMessageMouseMove: mouse(2); return 0;
+    case platform::kMessageLeftButtonDown: mouse(0); return 0;
+    case platform::kMessageLeftButtonUp: mouse(1); return 0;
+    case platform::kMessageRightButtonDown:
+    case platform::kMessageMouseLeave: lite->handleMouse(1, 0, 0, 0, 0); return 0;
+    default: return platform::defaultWindowProcedure(window, message, wParam, lParam);
+    }
+}
+
+// ---- qvlOSWindowGL -----------------------------------------------------------------
+
+qvlOSWindowGL::qvlOSWindowGL(std::shared_ptr<qvlViewerInstance> owner, int displayIndex)
+    : myOwner(std::move(owner)), myDisplayIndex(displayIndex), myLog(namedLog("qvlOSWindowGL"))
+{
+}
+
+qvlOSWindowGL::~qvlOSWindowGL() { close(); }
+
+bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullScreen)
+{
+    auto lite = std::make_shared<qvlDesktopWindowLite>(myOwner);
+    lite->resourceFolder = viewerResourcesFolder();
+    myOverlay.setPaintLock(&lite->getPaintLock());
+    myFullScreen = fullScreen;
+    lite->fullScreen = fullScreen;
+    myLite = lite;
+    if (fullScreen) {
+        lite->setOnDisplay(myDisplayIndex);
+        lite->setBackgroundGrey(0.0f);
+    } else {
+        lite->setView(top, left, top + height, left + width, 1);
+    }
+    if (!lite->getOSWindow()) {
+        myOverlay.setPaintLock(nullptr);
+        myLite.reset();
+        return false;
+    }
+    if (myOwner) {
+        lite->overlayCallback = &qvlLayerMaster::renderLayersForView;
+        auto master =
+            std::dynamic_pointer_cast<qvlLayerMaster>(myOwner->addImageView(lite, "measurementWidget",
+                                                                            int(lite->getWindowHandle())));
+        if (master) {
+            myLayerMaster = master;
+            lite->layerMaster = master;
+            master->setLayerRect({0, 0, lite->viewHeight, lite->viewWidth});
+            master->createUIObjectsLayer(int(lite->getWindowHandle()));
+            master->setResourcesFolder(viewerResourcesFolder());
+            master->name = "measurementWidget";
+            char dpi[32];
+            std::snprintf(dpi, sizeof dpi, "%f", 72.0);
+            master->setGlobalProperty("imageDPI", dpi);
+            lite->setPatchMouseHandler(this);
+        }
+    }
+    myWidth = width;
+    myHeight = height;
+    return true;
+}
+
+void qvlOSWindowGL::attachPatch(qvlColorPatchGL& patch)
+{
+    if (myOwner && myLite) {
+        const auto master = std::dynamic_pointer_cast<qvlLayerMaster>(myOwner->getLayerMaster(myLite));
+        if (master) {
+            myLayerMaster = master;
+            myLite->layerMaster = master;
+        }
+    }
+    myPatch = patch.weak_from_this();
+    myOverlay.setLayerMaster(myLayerMaster);
+    PatchOverlayParams params;
+    params.width = myWidth;
+    params.height = myHeight;
+    params.uiScale = myUIScale;
+    params.bottomProgressType = myBottomProgressType;
+    params.displayIndex = myDisplayIndex;
+    params.fullScreen = myFullScreen;
+    params.uiEnabled = patch.isUIEnabled();
+    params.sensorPicturePath = mySensorPicture;
+    params.sensorOffsetX = mySensorOffsetX;
+    params.sensorOffsetY = mySensorOffsetY;
+    params.displayDpi = mySensorDpi;
+    myOverlay.setParams(params);
+    myOverlay.setRepaint([weak = patch.weak_from_this()] {
+        if (const auto live = weak.lock()) live->repaint();
+    });
+    myOverlay.buildOverlay();
+    myOverlay.installActionCallback();
+    if (myFullScreen) {
+        const DisplayRect display = getDisplayRectFromIndexTopDown(myDisplayIndex);
+        myOverlay.moveOverlay(float(display.left + std::trunc((display.width() - myWidth) / 2)),
+                              float(display.top + std::trunc((display.height() - myHeight) / 2)));
+    }
+}
+
+bool qvlOSWindowGL::isCreated() const { return myLite && myLite->getWindowHandle() != 0; }
+
+platform::WindowHandle qvlOSWindowGL::getHandle() const { return myLite ? myLite->getWindowHandle() : 0; }
+
+void qvlOSWindowGL::showWindow(bool show)
+{
+    if (myLite) myLite->showWindow(show);
+}
+
+void qvlOSWindowGL::moveTo(int x, int y)
+{
+    if (myFullScreen) {
+        myLog.print("move from 'qvlOSWindowGL::moveTo' %d,%d\n", x, y);
+        myOverlay.moveOverlay(float(x), float(y));
+        return;
+    }
+    if (myLite) myLite->setDisplayRect(x, y);
+}
+
+void qvlOSWindowGL::requestRedraw()
+{
+    if (myLite) myLite->requestRedraw();
+}
+
+void qvlOSWindowGL::redrawNow()
+{
+    if (myLite) myLite->invalidate();
+}
+
+void qvlOSWindowGL::setAlpha(int alpha)
+{
+    if (!myLite) return;
+    if (qvlOSWindow* os = myLite->getOSWindow()) os->setAlpha(alpha);
+    if (myLite->shadow()) myLite->shadow()->setAlpha(alpha);
+}
+
+int qvlOSWindowGL::alpha() const
+{
+    qvlOSWindow* os = myLite ? myLite->getOSWindow() : nullptr;
+    return os ? os->alpha : 255;
+}
+
+DisplayRect qvlOSWindowGL::getRect() const
+{
+    return DisplayRect{double(myY), double(myX), double(myY + myHeight), double(myX + myWidth)};
+}
+
+void qvlOSWindowGL::setPosition(int x, int y, bool apply)
+{
+    myX = x;
+    myY = y;
+    if (apply) moveTo(x, y);
+}
+
+void qvlOSWindowGL::setSize(int width, int height, bool apply)
+{
+    if (width == myWidth && height == myHeight) return;
+    myWidth = width;
+    myHeight = height;
+    if (apply) moveTo(myX, myY);
+}
+
+void qvlOSWindowGL::setColor(float red, float green, float blue)
+{
+    myOverlay.setColor(red, green, blue);
+    (void)startPatchTask(7, 300, 0.0f, {});
+}
+
+void qvlOSWindowGL::setSensorPicture(const std::string& path, float offsetX, float offsetY, float dpi)
+{
+    mySensorPicture = path;
+    mySensorOffsetX = offsetX;
+    mySensorOffsetY = offsetY;
+    mySensorDpi = dpi;
+}
+
+void qvlOSWindowGL::pumpMessages(unsigned milliseconds)
+{
+    if (qvlOSWindow* os = myLite ? myLite->getOSWindow() : nullptr) (void)os->pumpMessages(milliseconds);
+}
+
+void qvlOSWindowGL::disableOverdraw()
+{
+    const myLogger log = namedLog("disableOverdraw");
+    // The measuring path first, under its own lock: a reading holds that lock
+    // while its wait pumps (and paints) the patch.
+    measurementSensor& path = measurementSensor::instance();
+    if (path.isReady(false)) {
+        path.setProgressCallback(nullptr, nullptr);
+        path.setWaitCallback(nullptr, nullptr);
+        path.unlock();
+    }
+    if (const auto patch = myPatch.lock())
+        if (QVLCalibratorPrivate* calibrator = patch->calibrator()) calibrator->setPatchReports({});
+    if (!myLite) return;
+    log.print("get a lock on the paintGL operation of the lite window\n");
+    {
+        // A frame in progress finishes before its callbacks go.
+        std::lock_guard frame(myLite->frameLock());
+        myMutexLock painting(myLite->getPaintLock());
+        myLite->overlayCallback = nullptr;
+        myLite->setPatchMouseHandler(nullptr);
+        if (myLayerMaster) {
+            // The master holds its event lock while it runs the handler; a
+            // handler closing its own window already has it.
+            std::optional<myMutexLock> events;
+            if (!runningPatchMainThreadAction()) events.emplace(myLayerMaster->eventLock());
+            myLayerMaster->setMainThreadEventCallback(nullptr, nullptr);
+            myLayerMaster->logger().print("clear setMainThreadEventCallback in qvlOSWindowGL::disableOverdraw()\n");
+        }
+    }
+    log.print("release lock on the paintGL operation of the lite window\n");
+}
+
+void qvlOSWindowGL::close()
+{
+    if (!myLite && !myLayerMaster) return;
+    myLog.print("term()\n");
+    disableOverdraw();
+    myOverlay.release();
+    myOverlay.setPaintLock(nullptr);
+    myOverlay.setLayerMaster(nullptr);
+    std::shared_ptr<qvlDesktopWindowLite> lite = std::move(myLite);
+    if (myOwner && lite) myOwner->removeImageView(lite);
+    if (lite) {
+        lite->showWindow(false);
+        lite->layerMaster.reset();
+    }
+    myLayerMaster.reset();
+    lite.reset();
+}
+
+void qvlOSWindowGL::onMouse(int type, int, int, int screenX, int screenY)
+{
+    const std::shared_ptr<qvlColorPatchGL> patch = currentColorPatch();
+    if (!patch) return;
+    if (myFullScreen) {
+        if (type == 0) {
+            myOverlay.beginDrag(float(screenX), float(screenY));
+        } else if (type == 2 && myOverlay.dragging()) {
+            myOverlay.moveOverlay(float(screenX), float(screenY));
+        } else if (type == 1 && myOverlay.dragging()) {
+            myOverlay.endDrag();
+            const std::array<float, 2> at = myOverlay.position();
+            setPosition(int(at[0]), int(at[1]), false);
+        }
+        patch->repaint();
+        return;
+    }
+    if (type == 0) patch->beginDrag(screenX, screenY);
+    else if (type == 2 && patch->isDragging()) patch->dragTo(screenX, screenY);
+    else if (type == 1) patch->endDrag();
+    if (myLite) myLite->requestRedraw();
+}
+
+} // namespace orvane

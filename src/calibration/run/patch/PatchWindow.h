@@ -1,0 +1,157 @@
+#pragma once
+
+// The measurement patch's window and its holder.
+//
+// qvlDesktopWindowLite is a desktop view that shows no image: each frame
+// clears to its grey level and draws its layer master (the overlay of
+// PatchOverlay, whose "dialogBody" is the patch colour). A shadow window sits
+// 5 pixels inside it, just behind. In full-screen mode the view covers the
+// patch's display and the overlay is placed on it; otherwise the view is a
+// frameless topmost window of the patch's size.
+//
+// qvlOSWindowGL owns the lite window, the layer master registered for it and
+// the overlay, and keeps the patch window's position and size.
+//
+// Threads: the window is created on the calibrator's set-up thread, its
+// messages are pumped (and its frames painted) by whichever thread pumps the
+// patch, overlay changes come from patch task threads and the calibration
+// thread. Frames and overlay changes meet under the view's paint lock; a
+// frame also holds the view's frame lock, so only one thread has the GL
+// context current at a time, and leaves it current nowhere afterwards.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "calibration/run/patch/PatchOverlay.h"
+#include "colour/OSWindow.h"
+#include "viewer/DesktopView.h"
+
+namespace orvane {
+
+class qvlColorPatchGL;
+class qvlLayerMaster;
+class qvlOSWindowGL;
+class qvlViewerInstance;
+
+class qvlDesktopWindowLite : public QVLImageView_Desktop {
+public:
+    explicit qvlDesktopWindowLite(std::shared_ptr<qvlViewerInstance> owner);
+    /// Deletes the shadow window and drops the layer master, then the view.
+    ~qvlDesktopWindowLite() override;
+
+    /// Clears to the grey level and draws the layer master, under the paint lock.
+    bool drawFrame() override;
+    /// Paints a frame while updates are on, then leaves the context current nowhere.
+    void updateGL() override;
+    /// The shadow window first, then the view's.
+    void showWindow(bool show) override;
+    /// Moves shadow and view; nothing in full-screen mode.
+    void setDisplayRect(double x, double y) override;
+    /// The shadow window, then the view's window with the patch procedure.
+    bool createWindow(bool framed, bool opaque, bool topmost, bool show, int alpha, bool appWindow) override;
+    /// Changes the lite's grey; the base's setBackgroundGrey ignores it.
+    void setBackgroundGrey(float grey) { backgroundGrey = grey; }
+
+    /// The patch's mouse handler: (holder, type, x, y, screen x, screen y).
+    void setPatchMouseHandler(qvlOSWindowGL* holder);
+    qvlOSWindowWin32* shadow() const { return shadowWin.get(); }
+    std::mutex& frameLock() { return myFrameLock; }
+
+    std::unique_ptr<qvlOSWindowWin32> shadowWin;
+    std::shared_ptr<qvlLayerMaster> layerMaster;
+    float backgroundGrey = 1.0f;
+    bool fullScreen = false;
+
+private:
+    std::mutex myFrameLock;
+};
+
+/// The procedure of the patch's window: move, paint and mouse messages to
+/// the lite window found through the window.
+std::intptr_t patchWindowProcedure(platform::WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                   std::intptr_t lParam);
+
+/// Marks the update the patch waits for as painted (the lite's frames call it).
+void notePatchFramePainted();
+/// Whether the calling thread is inside a patch's main-thread handler.
+bool runningPatchMainThreadAction();
+
+class qvlOSWindowGL {
+public:
+    qvlOSWindowGL(std::shared_ptr<qvlViewerInstance> owner, int displayIndex);
+    ~qvlOSWindowGL();
+    qvlOSWindowGL(const qvlOSWindowGL&) = delete;
+    qvlOSWindowGL& operator=(const qvlOSWindowGL&) = delete;
+
+    /// Makes the lite window (full screen or at the rectangle) and, with an
+    /// owner, its layer master; `fullScreen` is the calibrator's choice.
+    bool create(int left, int top, int width, int height, bool fullScreen);
+    /// Ties the patch to the window and builds the overlay; in full-screen
+    /// mode the overlay is centred on the display.
+    void attachPatch(qvlColorPatchGL& patch);
+    bool isCreated() const;
+    platform::WindowHandle getHandle() const;
+    void showWindow(bool show);
+    /// Full-screen mode moves the overlay, otherwise the window.
+    void moveTo(int x, int y);
+    void requestRedraw();
+    void redrawNow();
+    /// The view's and the shadow's window-wide alpha.
+    void setAlpha(int alpha);
+    int alpha() const;
+    int getX() const { return myX; }
+    int getY() const { return myY; }
+    int getWidth() const { return myWidth; }
+    int getHeight() const { return myHeight; }
+    /// top = y, left = x, bottom = y + height, right = x + width.
+    DisplayRect getRect() const;
+    void setPosition(int x, int y, bool apply);
+    void setSize(int width, int height, bool apply);
+    void setUIScale(float scale) { myUIScale = scale; }
+    float uiScale() const { return myUIScale; }
+    void setBottomProgressType(int type) { myBottomProgressType = type; }
+    /// The body colour and a 300 ms blink of the measuring LED.
+    void setColor(float red, float green, float blue);
+    void setSensorPicture(const std::string& path, float offsetX, float offsetY, float dpi);
+    /// Pumps the lite window's pending messages.
+    void pumpMessages(unsigned milliseconds);
+    /// Unhooks the overlay drawing, the mouse, the calibrator's and the
+    /// measuring path's callbacks and the main-thread callback; a frame in
+    /// progress finishes first (the paint lock).
+    void disableOverdraw();
+    /// Disables overdraw, frees the overlay and releases the lite window and
+    /// the layer master ("term()").
+    void close();
+
+    /// Full-screen mouse handling (drags move the overlay) or window mode's
+    /// patch drag; each event asks for a repaint.
+    void onMouse(int type, int x, int y, int screenX, int screenY);
+
+    bool fullScreen() const { return myFullScreen; }
+    int displayIndex() const { return myDisplayIndex; }
+    std::shared_ptr<qvlDesktopWindowLite> lite() const { return myLite; }
+    std::shared_ptr<qvlLayerMaster> layerMaster() const { return myLayerMaster; }
+    PatchOverlay& overlay() { return myOverlay; }
+    /// The patch it serves (weakly: the patch owns the holder).
+    void setPatch(std::weak_ptr<qvlColorPatchGL> patch) { myPatch = std::move(patch); }
+
+private:
+    std::shared_ptr<qvlViewerInstance> myOwner;
+    std::shared_ptr<qvlLayerMaster> myLayerMaster;
+    std::shared_ptr<qvlDesktopWindowLite> myLite;
+    PatchOverlay myOverlay;
+    std::weak_ptr<qvlColorPatchGL> myPatch;
+    int myDisplayIndex = 0;
+    int myBottomProgressType = 0;
+    float myUIScale = 1.0f;
+    std::string mySensorPicture;
+    float mySensorOffsetX = 0, mySensorOffsetY = 0, mySensorDpi = 72;
+    int myX = 0, myY = 0, myWidth = 0, myHeight = 0;
+    bool myFullScreen = false;
+    myLogger myLog;
+};
+
+} // namespace orvane

@@ -1,0 +1,366 @@
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VirtualClock.h"
+#include "calibration/engine/EngineClock.h"
+#include "calibration/run/CalibrationTask.h"
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/patch/ColorPatchGL.h"
+#include "calibration/run/patch/PatchWindow.h"
+#include "colour/DisplayList.h"
+#include "foundation/Folders.h"
+#include "foundation/Logger.h"
+#include "platform/GLContext.h"
+#include "shell/ViewerInstance.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/objects/UIObjectRect.h"
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include "support/X11Geometry.h"
+
+using namespace orvane;
+using orvane::test::Geometry;
+using orvane::test::hasState;
+using orvane::test::serverGeometry;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// What the X server shows at a desktop point (the root window's pixels).
+Rgb screenPixel(int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {-1, -1, -1};
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    Rgb rgb{-1, -1, -1};
+    if (image) {
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        rgb = {int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return rgb;
+}
+
+void expectNear(const Rgb& seen, const Rgb& expected, int tolerance, const std::string& where)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(seen[i], expected[i], tolerance)
+            << where << ": " << seen[0] << "," << seen[1] << "," << seen[2];
+}
+
+std::intptr_t point(int x, int y) { return std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
+
+class PatchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetViewerInstancesForTest();
+        instance = makeSharedViewerInstance("Viewer");
+        getDisplayList().refresh(true);
+        setPatchClosing(false);
+    }
+    void TearDown() override
+    {
+        patch.reset();
+        // Patch tasks may still run (a LED blink sleeps 300 ms).
+        for (int i = 0; i < 400 && patchTasksRunning() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(patchTasksRunning(), 0);
+        setEngineClock(nullptr);
+        setDebugOutput(nullptr);
+        platform::releaseGLCurrent();
+        resetViewerInstancesForTest();
+    }
+
+    /// The calibrator's centred 600 x 400 patch on the 1280 x 900 display.
+    void showCentredPatch(QVLCalibratorPrivate* calibrator = nullptr)
+    {
+        patch = qvlColorPatchGL::create(instance, true, 0, calibrator);
+        const DisplayRect display = getDisplayRectFromIndexTopDown(0);
+        ASSERT_TRUE(patch->showPatch(DisplayRect{250, 340, 650, 940}, display, 0))
+            << "no X display: is the test running under its own Xvfb?";
+        patch->setVisible(true);
+    }
+
+    /// The main thread's part of a repaint: the master's redraw request
+    /// reaches the patch, whose window then paints on the pumping thread.
+    void paintFrame()
+    {
+        patch->repaint();
+        if (const auto master = patch->window()->layerMaster()) master->flushDisplayRequest();
+        patch->processMessages(40);
+    }
+
+    platform::WindowHandle handle() const { return patch->window()->getHandle(); }
+
+    std::shared_ptr<qvlViewerInstance> instance;
+    std::shared_ptr<qvlColorPatchGL> patch;
+};
+
+} // namespace
+
+TEST_F(PatchWindowTest, fullScreenShowsThePatchColourCentredOnBlack)
+{
+    ASSERT_FLOAT_EQ(getScreenDPI(getDisplayIDFromIndex(0)), 72.0f) << "the screen this test asks for";
+    ASSERT_EQ(patchScaleForDensity(getScreenDPI(getDisplayIDFromIndex(0))), 1.0f);
+    showCentredPatch();
+    ASSERT_TRUE(patch->window()->fullScreen()) << "full screen is the default";
+    const Geometry window = serverGeometry(handle());
+    EXPECT_EQ(window.x, 0);
+    EXPECT_EQ(window.y, 0);
+    EXPECT_EQ(window.width, 1280u);
+    EXPECT_EQ(window.height, 900u);
+
+    patch->setColor(255, 128, 0);
+    paintFrame();
+    expectNear(screenPixel(640, 450), {255, 128, 0}, 1, "the body at the display's centre");
+    expectNear(screenPixel(100, 100), {0, 0, 0}, 0, "around the patch");
+    expectNear(screenPixel(1200, 800), {0, 0, 0}, 0, "around the patch");
+    expectNear(screenPixel(340 + 5, 250 + 18), {51, 51, 51}, 1, "the top bar");
+
+    // The frame as GL drew it, before the swap.
+    const std::shared_ptr<qvlDesktopWindowLite> lite = patch->window()->lite();
+    {
+        std::lock_guard frame(lite->frameLock());
+        ASSERT_TRUE(lite->makeCurrent());
+        lite->drawFrame();
+        glReadBuffer(GL_BACK);
+        unsigned char rgb[3] = {};
+        glReadPixels(640, 900 - 1 - 450, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        platform::releaseGLCurrent();
+        expectNear({rgb[0], rgb[1], rgb[2]}, {255, 128, 0}, 1, "the back buffer");
+    }
+
+    // A press on the body drags the overlay; the window stays where it is.
+    const platform::WindowHandle w = handle();
+    platform::sendWindowMessage(w, platform::kMessageLeftButtonDown, 0, point(640, 450));
+    platform::sendWindowMessage(w, platform::kMessageMouseMove, 0, point(700, 480));
+    platform::sendWindowMessage(w, platform::kMessageLeftButtonUp, 0, point(700, 480));
+    EXPECT_EQ(patch->window()->getX(), 400);
+    EXPECT_EQ(patch->window()->getY(), 280);
+    const Geometry after = serverGeometry(w);
+    EXPECT_EQ(after.x, 0);
+    EXPECT_EQ(after.y, 0);
+    paintFrame();
+    expectNear(screenPixel(400 + 300, 280 + 200), {255, 128, 0}, 1, "the dragged body");
+    expectNear(screenPixel(345, 255), {0, 0, 0}, 0, "where the bar was");
+}
+
+TEST_F(PatchWindowTest, withoutTheBackgroundTheWindowFloatsOverItsShadow)
+{
+    {
+        std::ofstream(getProgramDataPath() + "NOBACKGROUND.txt") << "\n";
+    }
+    QVLCalibratorPrivate calibrator("");
+    std::filesystem::remove(getProgramDataPath() + "NOBACKGROUND.txt");
+    showCentredPatch(&calibrator);
+    ASSERT_FALSE(patch->window()->fullScreen());
+    const platform::WindowHandle w = handle();
+    const Geometry window = serverGeometry(w);
+    EXPECT_EQ(window.x, 340);
+    EXPECT_EQ(window.y, 250);
+    EXPECT_EQ(window.width, 600u);
+    EXPECT_EQ(window.height, 400u);
+    EXPECT_FALSE(platform::windowStyle(w).caption) << "frameless";
+    EXPECT_TRUE(hasState(w, "_NET_WM_STATE_ABOVE")) << "topmost";
+
+    qvlOSWindowWin32* shadow = patch->window()->lite()->shadow();
+    ASSERT_NE(shadow, nullptr);
+    const Geometry behind = serverGeometry(shadow->getHandle());
+    EXPECT_EQ(behind.x, 345);
+    EXPECT_EQ(behind.y, 255);
+    EXPECT_EQ(behind.width, 590u);
+    EXPECT_EQ(behind.height, 390u);
+    EXPECT_TRUE(platform::isMouseTransparent(shadow->getHandle())) << "an empty input shape";
+    EXPECT_TRUE(platform::isWindowShown(shadow->getHandle()));
+
+    patch->setColor(10, 200, 30);
+    paintFrame();
+    expectNear(screenPixel(640, 450), {10, 200, 30}, 1, "the floating body");
+
+    // A drag moves the window and its shadow.
+    platform::sendWindowMessage(w, platform::kMessageLeftButtonDown, 0, point(300, 200));
+    platform::sendWindowMessage(w, platform::kMessageMouseMove, 0, point(330, 220));
+    platform::sendWindowMessage(w, platform::kMessageLeftButtonUp, 0, point(330, 220));
+    const Geometry dragged = serverGeometry(w);
+    EXPECT_EQ(dragged.x, 370);
+    EXPECT_EQ(dragged.y, 270);
+    EXPECT_EQ(serverGeometry(shadow->getHandle()).x, 375);
+
+    // Showing it again reuses the window and only moves it.
+    ASSERT_TRUE(patch->showPatch(DisplayRect{100, 50, 500, 650}, getDisplayRectFromIndexTopDown(0), 0));
+    EXPECT_EQ(handle(), w);
+    const Geometry moved = serverGeometry(w);
+    EXPECT_EQ(moved.x, 50);
+    EXPECT_EQ(moved.y, 100);
+    EXPECT_EQ(moved.width, 600u);
+    EXPECT_EQ(serverGeometry(shadow->getHandle()).x, 55);
+    patch.reset();
+}
+
+TEST_F(PatchWindowTest, aSecondShowPatchInFullScreenMovesTheOverlay)
+{
+    showCentredPatch();
+    const platform::WindowHandle w = handle();
+    ASSERT_TRUE(patch->showPatch(DisplayRect{100, 50, 500, 650}, getDisplayRectFromIndexTopDown(0), 0));
+    EXPECT_EQ(handle(), w);
+    EXPECT_EQ(patch->window()->getX(), 50);
+    EXPECT_EQ(patch->window()->getY(), 100);
+    patch->setColor(0, 0, 255);
+    paintFrame();
+    expectNear(screenPixel(50 + 300, 100 + 200), {0, 0, 255}, 1, "the moved body");
+    expectNear(screenPixel(640 + 250, 450 + 150), {0, 0, 0}, 0, "where it was");
+}
+
+TEST_F(PatchWindowTest, anUpdateWaitsForTheNextFrameAtMost300Milliseconds)
+{
+    showCentredPatch();
+    std::string printed;
+    std::mutex printedLock;
+    setDebugOutput([&](std::string_view text) {
+        std::lock_guard hold(printedLock);
+        printed += text;
+    });
+    const auto count = [&](const std::string& needle) {
+        std::lock_guard hold(printedLock);
+        int n = 0;
+        for (auto at = printed.find(needle); at != std::string::npos; at = printed.find(needle, at + 1)) ++n;
+        return n;
+    };
+    patch->processMessages(100); // the frames showing the window asked for
+    auto clock = std::make_shared<test::VirtualClock>();
+    setEngineClock(clock);
+
+    // No main thread delivers the redraw request: no frame comes.
+    patch->synchronizeUpdate();
+    EXPECT_EQ(count("request timed out after: "), 1);
+    EXPECT_EQ(count("aborting request\n"), 1);
+    EXPECT_GT(clock->sleptMilliseconds, 300);
+    EXPECT_LT(clock->sleptMilliseconds, 330);
+
+    // With a main thread the next frame ends the wait.
+    setEngineClock(nullptr);
+    std::atomic<bool> stop{false};
+    const std::shared_ptr<qvlLayerMaster> master = patch->window()->layerMaster();
+    std::thread mainThread([&] {
+        while (!stop) {
+            master->flushDisplayRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto before = std::chrono::steady_clock::now();
+    patch->synchronizeUpdate();
+    const auto waited = std::chrono::steady_clock::now() - before;
+    stop = true;
+    mainThread.join();
+    EXPECT_EQ(count("request timed out after: "), 1);
+    EXPECT_LT(waited, std::chrono::milliseconds(300));
+    setDebugOutput(nullptr);
+}
+
+TEST_F(PatchWindowTest, mainThreadActionsRunOnTheThreadThatDeliversTheRedraw)
+{
+    showCentredPatch();
+    const platform::WindowHandle w = handle();
+    const std::shared_ptr<qvlLayerMaster> master = patch->window()->layerMaster();
+    ASSERT_TRUE(platform::isWindowShown(w));
+
+    patch->postMainThreadAction(PatchAction::hide);
+    EXPECT_TRUE(platform::isWindowShown(w)) << "nothing happens before the main thread runs it";
+    master->flushDisplayRequest();
+    EXPECT_FALSE(platform::isWindowShown(w));
+    EXPECT_FALSE(patch->isVisible());
+
+    patch->postMainThreadAction(PatchAction::show);
+    master->flushDisplayRequest();
+    EXPECT_TRUE(platform::isWindowShown(w));
+
+    // 5: the patch goes: window, overlay and callbacks, and it is no longer current.
+    EXPECT_EQ(currentColorPatch(), patch);
+    patch->postMainThreadAction(PatchAction::hideAndDelete);
+    master->flushDisplayRequest();
+    EXPECT_FALSE(platform::isWindow(w));
+    EXPECT_EQ(patch->window(), nullptr);
+    EXPECT_FALSE(patch->hasWindow());
+    EXPECT_EQ(currentColorPatch(), nullptr);
+    EXPECT_TRUE(instance->layerMasters().empty()) << "its layer master left the instance";
+    // What still holds the patch finds a closed one: nothing to draw, move or show.
+    patch->setColor(1, 2, 3);
+    patch->setVisible(true);
+    patch->repaint();
+    patch->processMessages(0);
+}
+
+TEST_F(PatchWindowTest, aFadeTakesOneSecondIn50MillisecondSteps)
+{
+    showCentredPatch();
+    const platform::WindowHandle w = handle();
+    auto clock = std::make_shared<test::VirtualClock>();
+    setEngineClock(clock);
+    patch->setAlpha(255, true);
+    ASSERT_EQ(platform::windowOpacity(w), 255);
+
+    std::vector<std::pair<long long, int>> steps; // (milliseconds, opacity at the step)
+    clock->onSleep = [&](int) { steps.emplace_back(clock->sleptMilliseconds, platform::windowOpacity(w)); };
+    patch->fade(false, true, false);
+    EXPECT_EQ(clock->sleptMilliseconds, 1000);
+    EXPECT_EQ(platform::windowOpacity(w), 0);
+    EXPECT_EQ(patch->getAlpha(), 0);
+    // Before each pause the opacity had fallen along the second.
+    int last = 256;
+    for (const auto& [at, opacity] : steps) {
+        if (at % 50 != 0) continue;
+        const long long stepStart = at - 50 < 0 ? 0 : (at - 1) / 50 * 50;
+        EXPECT_EQ(opacity, int((1000 - stepStart) * 255 / 1000)) << "at " << at;
+        EXPECT_LE(opacity, last);
+        last = opacity;
+    }
+
+    // Immediate: opaque and shown at once.
+    patch->fade(true, true, false);
+    EXPECT_EQ(platform::windowOpacity(w), 255);
+    EXPECT_TRUE(patch->isVisible());
+}
+
+TEST_F(PatchWindowTest, patchTasksHoldThePatchOnlyWhileTheyRun)
+{
+    showCentredPatch();
+    // While the run closes, no task starts.
+    const int started = patchTasksStarted();
+    setPatchClosing(true);
+    EXPECT_FALSE(startPatchTask(7, 100, 0, {}));
+    EXPECT_EQ(patchTasksStarted(), started);
+    setPatchClosing(false);
+
+    // A task that outlives the patch's release: the patch goes when the task ends.
+    std::weak_ptr<qvlColorPatchGL> watched = patch;
+    ASSERT_TRUE(startPatchTask(8, 200, 0, {}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    patch.reset();
+    for (int i = 0; i < 200 && patchTasksRunning() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(watched.expired());
+
+    // A task with no patch to act on only says so.
+    std::string printed;
+    setDebugOutput([&](std::string_view text) { printed += text; });
+    ASSERT_TRUE(startPatchTask(12, 0, 0.5f, {}));
+    for (int i = 0; i < 200 && patchTasksRunning() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    setDebugOutput(nullptr);
+    EXPECT_NE(printed.find("patch is NULL!\n"), std::string::npos);
+}
