@@ -236,6 +236,8 @@ std::unique_ptr<Painter> beginPaint(WindowHandle window);
 /// Reads back width x height pixels at (x, y) of the window as 0xAARRGGBB
 /// (tests look at what was drawn). Empty when the window is not there.
 std::vector<std::uint32_t> readPixels(WindowHandle window, int x, int y, int width, int height);
+/// The same for a rectangle of the desktop: what the screen shows there.
+std::vector<std::uint32_t> readScreenPixels(int x, int y, int width, int height);
 
 /// Window-manager facts of a window as the window system holds them, for
 /// tests and diagnostics: its type and state atoms' names.

@@ -1048,6 +1048,13 @@ std::vector<std::uint32_t> readPixels(WindowHandle window, int x, int y, int wid
     return detail::windowPixels(display, Window(window), x, y, width, height);
 }
 
+std::vector<std::uint32_t> readScreenPixels(int x, int y, int width, int height)
+{
+    Display* display = x11Display();
+    if (!display) return {};
+    return detail::windowPixels(display, DefaultRootWindow(display), x, y, width, height);
+}
+
 std::string windowTypeName(WindowHandle window)
 {
     Display* display = x11Display();

@@ -11,8 +11,8 @@ TEST(DevicesConfig, fieldsAndTheirDefaults)
         "displays": [
             {"display": 1, "primaries": {"red": [0.68, 0.32]}, "white": {"xy": [0.3127, 0.329], "luminance": 250},
              "black": {"luminance": 0.1}, "toneResponse": {"gamma": 2.2}, "noise": {"sigma": 0, "seed": 11},
-             "settle": {"fraction": 0.05, "seconds": 20}},
-            {}
+             "settle": {"fraction": 0.05, "seconds": 20}, "tap": "screen"},
+            {"tap": "patch"}
         ],
         "virtualSensor": {"readings": "readings.CIE"}
     })",
@@ -32,6 +32,8 @@ TEST(DevicesConfig, fieldsAndTheirDefaults)
     EXPECT_EQ(first.seed, 11u);
     EXPECT_EQ(first.warmUp, 0.05f);
     EXPECT_EQ(first.warmUpSeconds, 20);
+    EXPECT_TRUE(first.screenTap);
+    EXPECT_FALSE(config->displays[1].screenTap);
     EXPECT_EQ(config->displays[1].display, 0);
     EXPECT_EQ(config->displays[1].gamma, 2.4f);
     EXPECT_EQ(config->virtualSensorReadings, "/data/OV/readings.CIE");
@@ -57,6 +59,8 @@ TEST(DevicesConfig, badValuesAreNamed)
         {R"({"displays": [{"primaries": {"red": [0.3, 0.3], "green": [0.3, 0.3], "blue": [0.3, 0.3]}}]})",
          "do not span a gamut"},
         {R"({"displays": [{"display": 1e9}]})", "displays[0].display is out of range"},
+        {R"({"displays": [{"tap": "window"}]})", "displays[0].tap is neither"},
+        {R"({"displays": [{"tap": 1}]})", "displays[0].tap is neither"},
         {R"({"virtualSensor": {"readings": 3}})", "virtualSensor.readings is not a file name"},
         {R"([1, 2])", "expected an object"},
     };

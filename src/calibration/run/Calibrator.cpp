@@ -240,10 +240,11 @@ bool QVLCalibratorPrivate::returnTrue37()
 }
 
 
-void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool alerts, bool, bool sensorImage)
+void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool alerts, bool controls, bool sensorImage)
 {
     myPatchAlertsUI = alerts;
     mySensorImageOnPatch = sensorImage;
+    if (myPatch) myPatch->setDisplayFlags(!controls, !sensorImage);
 }
 
 

@@ -49,6 +49,8 @@ public:
     virtual int displayIndex() const = 0;
     /// Closes the window for good.
     virtual void close() = 0;
+    /// The two display flags the calibrator's patch-UI switches give a patch that exists.
+    virtual void setDisplayFlags(bool, bool) {}
 };
 
 class QVLCalibratorPrivate;

@@ -80,6 +80,11 @@ SimulatedDisplaySettings readDisplay(const Json& entry, const std::string& where
         if (const Json* seed = member(*n, "seed"))
             s.seed = std::uint32_t(number(*seed, where + ".noise.seed", 0, std::numeric_limits<std::uint32_t>::max()));
     }
+    if (const Json* tap = member(entry, "tap")) {
+        if (!tap->is_string() || (*tap != "patch" && *tap != "screen"))
+            throw Bad{where + ".tap is neither \"patch\" nor \"screen\""};
+        s.screenTap = *tap == "screen";
+    }
     if (const Json* settle = member(entry, "settle")) {
         readNumber(*settle, "fraction", where + ".settle", 0, 0.99, s.warmUp);
         readNumber(*settle, "seconds", where + ".settle", 1e-3, 1e6, s.warmUpSeconds);

@@ -12,7 +12,8 @@
 //                   "black": { "xy": [x, y], "luminance": cd/m2 },
 //                   "toneResponse": { "gamma": g },
 //                   "noise": { "sigma": relative, "seed": n },
-//                   "settle": { "fraction": f, "seconds": s, "ratePerSecond": r } } ],
+//                   "settle": { "fraction": f, "seconds": s, "ratePerSecond": r },
+//                   "tap": "patch" | "screen" } ],
 //   "virtualSensor": { "readings": "file.CIE" }
 // }
 //
@@ -45,6 +46,9 @@ struct SimulatedDisplaySettings {
     float warmUp = 0.0f;                ///< luminance fraction missing at time 0
     float warmUpSeconds = 30.0f;        ///< its time constant
     float warmUpRatePerSecond = 0.0f;   ///< a display that never stops brightening
+    /// What instruments look at: the colour the run asks for ("patch"), or
+    /// what the screen shows at the display's centre ("screen").
+    bool screenTap = false;
 };
 
 struct DevicesConfig {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colour/DisplayList.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/SimulatedDisplay.h"
+#include "platform/NativeWindow.h"
 
 namespace orvane {
 
@@ -114,7 +116,21 @@ bool SimInstrument::refuses(std::string_view option) const
 
 std::array<double, 3> SimInstrument::reading()
 {
-    const std::array<float, 3> rgb = currentPatchColour();
+    std::array<float, 3> rgb = currentPatchColour();
+    bool screen = false;
+    {
+        std::lock_guard lock(readingMutex());
+        screen = setUpSimulatedDisplay(mySettings.display).settings().screenTap;
+    }
+    // The pixel the window system holds is the card's input: the display
+    // then applies its video LUT and response as for any colour.
+    if (screen) {
+        const DisplayRect r = getDisplayRectFromIndexTopDown(mySettings.display);
+        const std::vector<std::uint32_t> pixel =
+            platform::readScreenPixels(int(r.left + r.width() / 2), int(r.top + r.height() / 2), 1, 1);
+        if (pixel.size() == 1)
+            rgb = {float(pixel[0] >> 16 & 0xFF), float(pixel[0] >> 8 & 0xFF), float(pixel[0] & 0xFF)};
+    }
     return reading(mySettings.display, rgb.data());
 }
 

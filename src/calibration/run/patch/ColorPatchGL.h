@@ -80,6 +80,12 @@ public:
     DisplayRect positionRect() const override;
     int displayIndex() const override { return getDisplayIndex(); }
     void close() override;
+    void setDisplayFlags(bool first, bool second) override
+    {
+        myDisplayFlags[0] = first;
+        myDisplayFlags[1] = second;
+    }
+    std::array<bool, 2> displayFlags() const { return {myDisplayFlags[0], myDisplayFlags[1]}; }
 
     // -- the patch ---------------------------------------------------------------
     /// Creates the window or reuses and moves it; false when it cannot be made.
@@ -155,6 +161,7 @@ private:
     std::atomic<int> myPendingAction{0};
     std::atomic<int> myDisplayIndex{0};
     int myDisplayState = 0;
+    std::atomic<bool> myDisplayFlags[2] = {false, false};
     std::string myName;
     std::string mySensorPicture;
     float mySensorOffsetX = 0, mySensorOffsetY = 0, mySensorDpi = 72;
