@@ -321,6 +321,12 @@ void QVLCalibratorPrivate::pauseMeasurement()
     if (task && !task->isPaused()) task->pause();
 }
 
+bool QVLCalibratorPrivate::waitingForContinue()
+{
+    std::lock_guard hold(myTaskLock);
+    return myTask && myTask->isStarted() && myTask->isPaused();
+}
+
 void QVLCalibratorPrivate::cancelMeasurementFromPatch()
 {
     orvane::measurementStatus().setStatus("cancelled");

@@ -256,6 +256,8 @@ public:
     void continueMeasurement();
     /// The patch's pause button: the task waits for continue at its next step.
     void pauseMeasurement();
+    /// Whether a task waits for the patch's continue.
+    bool waitingForContinue();
     /// The patch's cancel button: the status becomes "cancelled", the
     /// plug-in's cancel hook runs and the task is asked to exit.
     void cancelMeasurementFromPatch();

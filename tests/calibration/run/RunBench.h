@@ -250,20 +250,23 @@ public:
 };
 
 struct RunBench {
+    /// No names: the window system's own displays.
     explicit RunBench(std::vector<std::string> names = {"SimA", "SimA"}, bool withPlugins = true)
         : clock(std::make_shared<SharedClock>()), keepAwake(std::make_shared<RecordingKeepAwake>()),
           patches(std::make_shared<PatchRecord>()), resources(freshDir("resources"))
     {
         setEngineClock(clock);
         platform::setKeepAwake(keepAwake);
-        std::vector<platform::DisplayHead> heads;
-        for (std::size_t i = 0; i < names.size(); ++i) heads.push_back(namedHead(int(i), names[i]));
-        displays = std::make_shared<platform::FakeDisplayBackend>(heads);
-        platform::GammaRamp linear;
-        for (int i = 0; i < 256; ++i) linear.red.push_back(std::uint16_t(i * 257));
-        linear.green = linear.blue = linear.red;
-        for (const auto& head : heads) (void)displays->setGammaRamp(head.id, linear);
-        platform::setDisplayBackend(displays);
+        if (!names.empty()) {
+            std::vector<platform::DisplayHead> heads;
+            for (std::size_t i = 0; i < names.size(); ++i) heads.push_back(namedHead(int(i), names[i]));
+            displays = std::make_shared<platform::FakeDisplayBackend>(heads);
+            platform::GammaRamp linear;
+            for (int i = 0; i < 256; ++i) linear.red.push_back(std::uint16_t(i * 257));
+            linear.green = linear.blue = linear.red;
+            for (const auto& head : heads) (void)displays->setGammaRamp(head.id, linear);
+            platform::setDisplayBackend(displays);
+        }
         getDisplayList().refresh(true);
 
         const fs::path shipped = ORVANE_CLIENT_RESOURCES;
@@ -277,7 +280,7 @@ struct RunBench {
         for (const char* file : {"DisplayControl.CIE", "ProfDetails.txt"})
             fs::copy_file(fs::path(ORVANE_ENGINE_DATA) / file, resources / "Support" / file,
                           fs::copy_options::overwrite_existing);
-        setColorPatchFactory([record = patches](const ColorPatchRequest& request) -> std::unique_ptr<qvlColorPatch> {
+        setColorPatchFactory([record = patches](const ColorPatchRequest& request) -> std::shared_ptr<qvlColorPatch> {
             {
                 std::lock_guard hold(record->lock);
                 if (record->makeNone) return nullptr;

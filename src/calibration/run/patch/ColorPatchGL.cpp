@@ -236,6 +236,7 @@ std::shared_ptr<qvlOSWindowGL> qvlColorPatchGL::window() const
 
 void qvlColorPatchGL::keep()
 {
+    // The sensor stays where it was put: a dismissed picture stays away.
     clearMeasureRequest();
     myContinued = false;
 }
@@ -305,6 +306,7 @@ bool qvlColorPatchGL::showPatch(const DisplayRect& rect, const DisplayRect& seco
     myLog.print("setting bottomProgress to %d\n", bottomProgressType);
     w->setBottomProgressType(bottomProgressType);
     myContinued = false;
+    mySensorPictureDismissed = false;
     {
         std::lock_guard hold(myWindowLock);
         myRect = second;
@@ -350,9 +352,17 @@ void qvlColorPatchGL::setVisible(bool visible)
 {
     if (const auto w = window()) {
         w->showWindow(visible);
-        w->overlay().showSensorPicture(visible);
+        // Shown again to be measured, the patch keeps the picture it dismissed:
+        // the instrument would read the picture instead of the colour.
+        w->overlay().showSensorPicture(visible && !mySensorPictureDismissed);
     }
     myVisible = visible;
+}
+
+void qvlColorPatchGL::hideSensorImage()
+{
+    mySensorPictureDismissed = true;
+    showSensorPicture(false);
 }
 
 void qvlColorPatchGL::applyPosition()

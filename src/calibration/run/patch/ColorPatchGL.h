@@ -65,7 +65,8 @@ public:
     void keep() override;
     void setSensorUI(bool on) override { myUIEnabled = on; }
     void setSensorImage(const std::string& path, std::array<float, 2> hotSpot, float density) override;
-    void hideSensorImage() override { showSensorPicture(false); }
+    /// Dismisses the sensor picture until the patch is set up again.
+    void hideSensorImage() override;
     void setUIScale(float scale) override;
     void setContinueState(bool running) override { setContinued(running); }
     void setColour(float red, float green, float blue) override { setColor(red, green, blue); }
@@ -158,6 +159,7 @@ private:
     std::atomic<bool> myVisible{false};
     std::atomic<bool> myUIEnabled{false};
     std::atomic<bool> myContinued{false};
+    std::atomic<bool> mySensorPictureDismissed{false};
     std::atomic<int> myPendingAction{0};
     std::atomic<int> myDisplayIndex{0};
     int myDisplayState = 0;

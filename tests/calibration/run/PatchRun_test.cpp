@@ -1,0 +1,190 @@
+// Whole runs with the real measurement patch on this test's own X screen:
+// the window system's display, the patch window drawn by Mesa, the
+// simulated i1Display Pro reading the screen at the display's centre, and
+// the buttons pressed through XTest while this thread plays the main thread.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "DisplayEngineBench.h"
+#include "RunBench.h"
+#include "calibration/engine/DisplayCalibrator.h"
+#include "calibration/run/RunEngine.h"
+#include "calibration/run/patch/ColorPatchGL.h"
+#include "calibration/run/patch/PatchWindow.h"
+#include "devices/instruments/RunSwitches.h"
+#include "devices/sim/DevicesConfig.h"
+#include "devices/sim/SimInstrument.h"
+#include "devices/sim/SimulatedDisplay.h"
+#include "devices/vendor/I1d3Library.h"
+#include "shell/MainThreadTick.h"
+#include "shell/ViewerInstance.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/objects/UIObjectRect.h"
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace orvane {
+namespace {
+
+using test::RunBench;
+
+// The panel of gamma 2.4; instruments see what the screen shows at its centre.
+const char* const kSetUp = R"({
+  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 },
+                  "tap": "screen" } ],
+  "instruments": { "i1d3": { "backend": "sim" } } })";
+
+// A press and release of the left button at a desktop point, as a user's.
+void clickAt(int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+class PatchRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setEngineClock(nullptr); // frames and readings in real time
+        resetViewerInstancesForTest();
+        // Registered: the main thread's tick reaches its layer masters.
+        instance = createViewerInstance("Viewer");
+        calibrator.setViewerInstance(instance);
+        installColorPatchGL();
+        test::writeFile(devicesConfigPath(), kSetUp);
+        setI1d3Backend(nullptr);
+        ASSERT_TRUE(calibrator.initialize());
+        engine = dynamic_cast<ovCalibrator*>(calibratorEngine(0));
+        ASSERT_NE(engine, nullptr);
+        // Each reading's screen colour must be the colour the engine measures.
+        setSimulatedDisplayReading([this](int, const float rgb[3], float xyz[3]) {
+            {
+                std::lock_guard hold(lock);
+                ++readings;
+                const float* measured = engine->engine()->fCurrentRGB;
+                for (int c = 0; c < 3; ++c)
+                    if (std::fabs(rgb[c] - measured[c]) > 1.0f && mismatched++ == 0)
+                        firstMismatch = "reading " + std::to_string(readings) + ": " + std::to_string(rgb[c]) +
+                                        " on the screen, engine " + std::to_string(measured[c]);
+                if (const auto patch = currentColorPatch())
+                    if (const auto window = patch->window()) windowSeen = window->getHandle();
+            }
+            panel.measure(rgb, xyz);
+        });
+        ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", true));
+        calibrator.setDestinationProfilePath((test::freshDir("profiles") / "Xvfb.icc").string());
+        calibrator.processRecord().setProcess(1, true, false);
+        calibrator.calibrationParameters()->absoluteBlack = false;
+        ASSERT_TRUE(calibrator.enableUIOnPatch());
+    }
+    void TearDown() override
+    {
+        calibrator.shutdown();
+        setSimulatedDisplayReading(nullptr);
+        setI1d3Backend(nullptr);
+        setCurrentPatchColour(255, 255, 255);
+        resetViewerInstancesForTest();
+    }
+
+    /// The centre of a button of the patch on the desktop; false while there is none.
+    bool buttonCentre(const char* id, int& x, int& y)
+    {
+        const auto patch = currentColorPatch();
+        const auto window = patch ? patch->window() : nullptr;
+        const auto button = window ? window->overlay().findOverlayElement(id) : nullptr;
+        if (!button || !platform::isWindowShown(window->getHandle())) return false;
+        int left = 0, top = 0, width = 0, height = 0;
+        if (!platform::windowRect(window->getHandle(), left, top, width, height)) return false;
+        const qvlRect r = button->getBounds();
+        if (r.width() <= 0) return false;
+        x = left + int(r.left + r.width() / 2);
+        y = top + int(r.top + r.height() / 2);
+        return true;
+    }
+
+    /// Plays the main thread until the run ends; presses `button` whenever
+    /// the task waits for continue. False on time-out.
+    bool mainThreadUntilTheEnd(const char* button, int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        auto lastPress = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            tickImageViews();
+            tickLayerMasters();
+            // A cancelled run ends without finishing: its task goes.
+            if ((calibrator.runFinished() || presses > 0) && !calibrator.hasTask()) return true;
+            int x = 0, y = 0;
+            const auto now = std::chrono::steady_clock::now();
+            if (calibrator.waitingForContinue() && now - lastPress > std::chrono::milliseconds(500) &&
+                buttonCentre(button, x, y)) {
+                clickAt(x, y);
+                ++presses;
+                lastPress = now;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    RunBench bench{{}};
+    SimulatedDisplay panel{parseDevicesConfig(kSetUp, "/")->displays.at(0)};
+    std::shared_ptr<qvlViewerInstance> instance;
+    QVLCalibratorPrivate calibrator{bench.resources.string()};
+    ovCalibrator* engine = nullptr;
+    std::mutex lock;
+    int readings = 0, mismatched = 0, presses = 0;
+    std::string firstMismatch;
+    platform::WindowHandle windowSeen = 0;
+};
+
+TEST_F(PatchRun, continuePressedOnThePatchRunsTheCalibrationItShows)
+{
+    ASSERT_TRUE(calibrator.runProcess());
+    ASSERT_TRUE(mainThreadUntilTheEnd("continueButton", 600));
+    EXPECT_GE(presses, 1);
+    EXPECT_EQ(measurementStatus().error(), "completed");
+    {
+        std::lock_guard hold(lock);
+        EXPECT_EQ(mismatched, 0) << firstMismatch;
+        EXPECT_GT(readings, 16);
+        EXPECT_NE(windowSeen, 0u) << "the readings saw the patch window";
+    }
+    // With the engine's last video table on the card, greys follow the lightness target.
+    const auto errors = test::lightnessErrors([&](float level, float xyz[3]) {
+        const float rgb[3] = {level, level, level};
+        panel.emitted(rgb, xyz);
+    });
+    for (std::size_t k = 0; k < errors.size(); ++k) EXPECT_LT(errors[k], 0.5f) << "level " << 10 * (k + 1);
+
+    // Nothing of the patch is left.
+    EXPECT_EQ(currentColorPatch(), nullptr);
+    EXPECT_FALSE(platform::isWindow(windowSeen));
+    for (int i = 0; i < 300 && patchTasksRunning() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(patchTasksRunning(), 0);
+}
+
+TEST_F(PatchRun, cancelPressedOnThePatchEndsTheTask)
+{
+    ASSERT_TRUE(calibrator.runProcess());
+    ASSERT_TRUE(mainThreadUntilTheEnd("cancelButton", 120));
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(measurementStatus().error(), "cancelled");
+    EXPECT_EQ(measurementStatus().info(), "cancelled by User");
+    EXPECT_FALSE(calibrator.hasTask());
+    EXPECT_EQ(currentColorPatch(), nullptr);
+}
+
+} // namespace
+} // namespace orvane
