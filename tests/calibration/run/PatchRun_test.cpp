@@ -178,12 +178,18 @@ TEST_F(PatchRun, continuePressedOnThePatchRunsTheCalibrationItShows)
 TEST_F(PatchRun, cancelPressedOnThePatchEndsTheTask)
 {
     ASSERT_TRUE(calibrator.runProcess());
+    // The calibrator's patch-UI switches reach the patch it made.
+    const std::shared_ptr<qvlColorPatchGL> made = currentColorPatch();
+    ASSERT_NE(made, nullptr);
+    calibrator.setSDKColorPatchUIEnabled(true, false, true);
+    EXPECT_EQ(made->displayFlags(), (std::array<bool, 2>{true, false}));
     ASSERT_TRUE(mainThreadUntilTheEnd("cancelButton", 120));
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(measurementStatus().error(), "cancelled");
     EXPECT_EQ(measurementStatus().info(), "cancelled by User");
     EXPECT_FALSE(calibrator.hasTask());
     EXPECT_EQ(currentColorPatch(), nullptr);
+    EXPECT_FALSE(made->hasWindow());
 }
 
 } // namespace

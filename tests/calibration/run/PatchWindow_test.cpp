@@ -21,7 +21,12 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "platform/GLContext.h"
+#include "shell/CalibratorWiring.h"
+#include "shell/ViewerExports.h"
 #include "shell/ViewerInstance.h"
+#include "shell/ViewerPorts.h"
+#include "support/TempRoot.h"
+#include "support/TiffFile.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObjectRect.h"
 
@@ -363,4 +368,62 @@ TEST_F(PatchWindowTest, patchTasksHoldThePatchOnlyWhileTheyRun)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     setDebugOutput(nullptr);
     EXPECT_NE(printed.find("patch is NULL!\n"), std::string::npos);
+}
+
+TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)
+{
+    const std::filesystem::path picture = test::freshDir("sensor") / "sensor.tif";
+    ASSERT_TRUE(test::writeSolidTiff(picture, 127, 127, {20, 200, 40, 255}));
+    patch = qvlColorPatchGL::create(instance, true, 0, nullptr);
+    patch->setSensorImage(picture.string(), {63.5f, 63.5f}, 72);
+    ASSERT_TRUE(patch->showPatch(DisplayRect{250, 340, 650, 940}, getDisplayRectFromIndexTopDown(0), 0));
+    patch->setVisible(true);
+    const auto sensorShown = [&] {
+        const auto element = patch->window()->overlay().findOverlayElement("sensorImage");
+        return element && element->isVisible();
+    };
+    ASSERT_TRUE(sensorShown()) << "where the sensor goes, before the run";
+
+    // Continue: the picture goes, and showing the patch for the readings
+    // (also for the next process on this patch) does not bring it back.
+    patch->hideSensorImage();
+    patch->setVisible(false);
+    patch->setVisible(true);
+    patch->keep();
+    patch->setVisible(true);
+    EXPECT_FALSE(sensorShown());
+    patch->setColor(255, 255, 255);
+    paintFrame();
+    expectNear(screenPixel(640, 450), {255, 255, 255}, 1, "the instrument's view");
+
+    // Placed anew, the patch shows it again.
+    ASSERT_TRUE(patch->showPatch(DisplayRect{250, 340, 650, 940}, getDisplayRectFromIndexTopDown(0), 0));
+    patch->setVisible(true);
+    EXPECT_TRUE(sensorShown());
+}
+
+TEST_F(PatchWindowTest, theTestExportShowsAWhitePatch)
+{
+    installCalibratorEntryPoints();
+    const CalibratorServices services = calibratorServices();
+    (void)services.create(instance, test::freshDir("resources").string(), "");
+    ASSERT_TRUE(services.exists());
+    ::createWindowTest();
+    std::shared_ptr<qvlColorPatchGL> shown = currentColorPatch();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->hasWindow());
+    EXPECT_TRUE(platform::isWindowShown(shown->window()->getHandle()));
+    EXPECT_EQ(shown->window()->getX(), 200);
+    EXPECT_EQ(shown->window()->getY(), 200);
+    EXPECT_EQ(shown->window()->getWidth(), 400);
+    EXPECT_EQ(shown->clipRect(), (DisplayRect{190, 190, 610, 610}));
+    const platform::WindowHandle w = shown->window()->getHandle();
+    shown->repaint();
+    shown->window()->layerMaster()->flushDisplayRequest();
+    shown->processMessages(40);
+    expectNear(screenPixel(400, 400), {255, 255, 255}, 1, "the test patch");
+    shown.reset();
+    services.destroy();
+    EXPECT_FALSE(platform::isWindow(w)) << "the test window goes with the calibrator";
+    setColorPatchFactory({});
 }
