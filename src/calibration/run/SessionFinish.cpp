@@ -119,6 +119,9 @@ std::int16_t qvlDisplaySession::finishCalibration(std::int16_t code)
     }
 
     const std::string folder = folderOf(destination);
+    // A fresh account has no colour folder yet: the first profile makes it.
+    std::error_code noFolder;
+    if (!folder.empty()) std::filesystem::create_directories(folder, noFolder);
     summary += "Building profile into color folder:" + folder + "\n";
     const std::int16_t built = engine->BuildProfile(false, folder.c_str(), false);
     summary += "error=" + std::to_string(built) + "\n";

@@ -16,6 +16,8 @@
 #include "calibration/run/RunEngine.h"
 #include "calibration/run/patch/ColorPatchGL.h"
 #include "calibration/run/patch/PatchWindow.h"
+#include "colour/CalibrationStatus.h"
+#include "colour/ProfileManager.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/DevicesConfig.h"
 #include "devices/sim/SimInstrument.h"
@@ -33,6 +35,7 @@
 namespace orvane {
 namespace {
 
+namespace fs = std::filesystem;
 using test::RunBench;
 
 // The panel of gamma 2.4; instruments see what the screen shows at its centre.
@@ -84,7 +87,9 @@ protected:
             panel.measure(rgb, xyz);
         });
         ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", true));
-        calibrator.setDestinationProfilePath((test::freshDir("profiles") / "Xvfb.icc").string());
+        // The calibrator names and places the profile; earlier runs' files go.
+        calibrator.setDestinationProfilePath("");
+        for (const auto& file : fs::directory_iterator(calibrator.historyFolder())) fs::remove_all(file.path());
         calibrator.processRecord().setProcess(1, true, false);
         calibrator.calibrationParameters()->absoluteBlack = false;
         ASSERT_TRUE(calibrator.enableUIOnPatch());
@@ -167,6 +172,23 @@ TEST_F(PatchRun, continuePressedOnThePatchRunsTheCalibrationItShows)
         panel.emitted(rgb, xyz);
     });
     for (std::size_t k = 0; k < errors.size(); ++k) EXPECT_LT(errors[k], 0.5f) << "level " << 10 * (k + 1);
+
+    // The run's profile is the display's, validated, with its history and validation files.
+    const fs::path destination = calibrator.destinationProfilePath();
+    qvlDisplaySession* session = calibrator.currentDisplaySession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(fs::is_regular_file(destination));
+    EXPECT_EQ(getDisplayProfilePath(session->displayId), destination.string());
+    pQVLTag record(destination.string());
+    ASSERT_TRUE(record.load());
+    float averageDeltaE = 99;
+    ASSERT_TRUE(record.getFloat("averageDeltaE", averageDeltaE, 0));
+    EXPECT_LT(averageDeltaE, 1.0f);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(calibrator.historyFolder()) / (session->modelName + ".txt")));
+    int validations = 0;
+    for (const auto& file : fs::directory_iterator(calibrator.historyFolder()))
+        if (file.path().filename().string().rfind("validation", 0) == 0) ++validations;
+    EXPECT_EQ(validations, 1);
 
     // Nothing of the patch is left.
     EXPECT_EQ(currentColorPatch(), nullptr);

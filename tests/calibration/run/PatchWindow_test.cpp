@@ -424,6 +424,9 @@ TEST_F(PatchWindowTest, theTestExportShowsAWhitePatch)
     expectNear(screenPixel(400, 400), {255, 255, 255}, 1, "the test patch");
     shown.reset();
     services.destroy();
+    // A LED blink still running holds the patch until it ends.
+    for (int i = 0; i < 200 && patchTasksRunning() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(platform::isWindow(w)) << "the test window goes with the calibrator";
     setColorPatchFactory({});
 }
