@@ -543,6 +543,22 @@ TEST_F(Drawn, usbBoxAndLutBarOfTheOtherVariant)
     EXPECT_TRUE(near(rgb(5, 18), {51, 51, 51}));
     EXPECT_TRUE(near(rgb(5, 36 + 18), {51, 51, 51})) << "the LUT bar under it";
     EXPECT_TRUE(near(rgb(kW / 2, 36 * 2 + 10), {0, 0, 128}));
+
+    // "Writing LUT" in yellow, then dark grey at the last step, as drawn.
+    const auto yellowest = [this] {
+        const std::vector<std::uint8_t> all = target.pixels();
+        int most = 0;
+        for (int y = 36; y < 72; ++y)
+            for (int x = 5; x < 150; ++x) {
+                const std::uint8_t* p = all.data() + (std::size_t(y) * kW + std::size_t(x)) * 4;
+                most = std::max(most, p[0] + p[1] - 2 * p[2]);
+            }
+        return most;
+    };
+    EXPECT_GT(yellowest(), 200);
+    overlay.setLutProgress(9, 10);
+    draw();
+    EXPECT_LT(yellowest(), 40);
 }
 
 TEST_F(Drawn, sizesAreDevicePixelsWhateverTheToolkitsScale)

@@ -472,6 +472,7 @@ void PatchOverlay::setLutProgress(int value, int total)
     if (const auto field = bar->getObjectById("lutProgressText")) {
         const uiColor c = parseColor(value + 1 == total ? "dark grey" : "yellow");
         field->setTextColor(c.red, c.green, c.blue, c.alpha);
+        field->setTextureDirty(true); // the colour is drawn into the field's texture
     }
     if (const auto progress = std::dynamic_pointer_cast<qvlUIProgressBar>(bar->mBackground)) {
         progress->mValue = value < total - 1 ? value : 0;
