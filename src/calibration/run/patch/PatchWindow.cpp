@@ -205,7 +205,10 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
     myOverlay.setPaintLock(&lite->getPaintLock());
     myFullScreen = fullScreen;
     lite->fullScreen = fullScreen;
-    myLite = lite;
+    {
+        std::lock_guard hold(myPointersLock);
+        myLite = lite;
+    }
     if (fullScreen) {
         lite->setOnDisplay(myDisplayIndex);
         lite->setBackgroundGrey(0.0f);
@@ -214,6 +217,7 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
     }
     if (!lite->getOSWindow()) {
         myOverlay.setPaintLock(nullptr);
+        std::lock_guard hold(myPointersLock);
         myLite.reset();
         return false;
     }
@@ -223,7 +227,10 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
             std::dynamic_pointer_cast<qvlLayerMaster>(myOwner->addImageView(lite, "measurementWidget",
                                                                             int(lite->getWindowHandle())));
         if (master) {
-            myLayerMaster = master;
+            {
+                std::lock_guard hold(myPointersLock);
+                myLayerMaster = master;
+            }
             lite->layerMaster = master;
             master->setLayerRect({0, 0, lite->viewHeight, lite->viewWidth});
             master->createUIObjectsLayer(int(lite->getWindowHandle()));
@@ -242,15 +249,19 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
 
 void qvlOSWindowGL::attachPatch(qvlColorPatchGL& patch)
 {
-    if (myOwner && myLite) {
-        const auto master = std::dynamic_pointer_cast<qvlLayerMaster>(myOwner->getLayerMaster(myLite));
+    const std::shared_ptr<qvlDesktopWindowLite> view = lite();
+    if (myOwner && view) {
+        const auto master = std::dynamic_pointer_cast<qvlLayerMaster>(myOwner->getLayerMaster(view));
         if (master) {
-            myLayerMaster = master;
-            myLite->layerMaster = master;
+            {
+                std::lock_guard hold(myPointersLock);
+                myLayerMaster = master;
+            }
+            view->layerMaster = master;
         }
     }
     myPatch = patch.weak_from_this();
-    myOverlay.setLayerMaster(myLayerMaster);
+    myOverlay.setLayerMaster(layerMaster());
     PatchOverlayParams params;
     params.width = myWidth;
     params.height = myHeight;
@@ -276,13 +287,17 @@ void qvlOSWindowGL::attachPatch(qvlColorPatchGL& patch)
     }
 }
 
-bool qvlOSWindowGL::isCreated() const { return myLite && myLite->getWindowHandle() != 0; }
+bool qvlOSWindowGL::isCreated() const { return getHandle() != 0; }
 
-platform::WindowHandle qvlOSWindowGL::getHandle() const { return myLite ? myLite->getWindowHandle() : 0; }
+platform::WindowHandle qvlOSWindowGL::getHandle() const
+{
+    const auto view = lite();
+    return view ? view->getWindowHandle() : 0;
+}
 
 void qvlOSWindowGL::showWindow(bool show)
 {
-    if (myLite) myLite->showWindow(show);
+    if (const auto view = lite()) view->showWindow(show);
 }
 
 void qvlOSWindowGL::moveTo(int x, int y)
@@ -292,29 +307,31 @@ void qvlOSWindowGL::moveTo(int x, int y)
         myOverlay.moveOverlay(float(x), float(y));
         return;
     }
-    if (myLite) myLite->setDisplayRect(x, y);
+    if (const auto view = lite()) view->setDisplayRect(x, y);
 }
 
 void qvlOSWindowGL::requestRedraw()
 {
-    if (myLite) myLite->requestRedraw();
+    if (const auto view = lite()) view->requestRedraw();
 }
 
 void qvlOSWindowGL::redrawNow()
 {
-    if (myLite) myLite->invalidate();
+    if (const auto view = lite()) view->invalidate();
 }
 
 void qvlOSWindowGL::setAlpha(int alpha)
 {
-    if (!myLite) return;
-    if (qvlOSWindow* os = myLite->getOSWindow()) os->setAlpha(alpha);
-    if (myLite->shadow()) myLite->shadow()->setAlpha(alpha);
+    const auto view = lite();
+    if (!view) return;
+    if (qvlOSWindow* os = view->getOSWindow()) os->setAlpha(alpha);
+    if (view->shadow()) view->shadow()->setAlpha(alpha);
 }
 
 int qvlOSWindowGL::alpha() const
 {
-    qvlOSWindow* os = myLite ? myLite->getOSWindow() : nullptr;
+    const auto view = lite();
+    qvlOSWindow* os = view ? view->getOSWindow() : nullptr;
     return os ? os->alpha : 255;
 }
 
@@ -354,7 +371,8 @@ void qvlOSWindowGL::setSensorPicture(const std::string& path, float offsetX, flo
 
 void qvlOSWindowGL::pumpMessages(unsigned milliseconds)
 {
-    if (qvlOSWindow* os = myLite ? myLite->getOSWindow() : nullptr) (void)os->pumpMessages(milliseconds);
+    const auto view = lite();
+    if (qvlOSWindow* os = view ? view->getOSWindow() : nullptr) (void)os->pumpMessages(milliseconds);
 }
 
 void qvlOSWindowGL::disableOverdraw()
@@ -370,21 +388,23 @@ void qvlOSWindowGL::disableOverdraw()
     }
     if (const auto patch = myPatch.lock())
         if (QVLCalibratorPrivate* calibrator = patch->calibrator()) calibrator->setPatchReports({});
-    if (!myLite) return;
+    const auto view = lite();
+    if (!view) return;
+    const auto master = layerMaster();
     log.print("get a lock on the paintGL operation of the lite window\n");
     {
         // A frame in progress finishes before its callbacks go.
-        std::lock_guard frame(myLite->frameLock());
-        myMutexLock painting(myLite->getPaintLock());
-        myLite->overlayCallback = nullptr;
-        myLite->setPatchMouseHandler(nullptr);
-        if (myLayerMaster) {
+        std::lock_guard frame(view->frameLock());
+        myMutexLock painting(view->getPaintLock());
+        view->overlayCallback = nullptr;
+        view->setPatchMouseHandler(nullptr);
+        if (master) {
             // The master holds its event lock while it runs the handler; a
             // handler closing its own window already has it.
             std::optional<myMutexLock> events;
-            if (!runningPatchMainThreadAction()) events.emplace(myLayerMaster->eventLock());
-            myLayerMaster->setMainThreadEventCallback(nullptr, nullptr);
-            myLayerMaster->logger().print("clear setMainThreadEventCallback in qvlOSWindowGL::disableOverdraw()\n");
+            if (!runningPatchMainThreadAction()) events.emplace(master->eventLock());
+            master->setMainThreadEventCallback(nullptr, nullptr);
+            master->logger().print("clear setMainThreadEventCallback in qvlOSWindowGL::disableOverdraw()\n");
         }
     }
     log.print("release lock on the paintGL operation of the lite window\n");
@@ -392,20 +412,26 @@ void qvlOSWindowGL::disableOverdraw()
 
 void qvlOSWindowGL::close()
 {
-    if (!myLite && !myLayerMaster) return;
+    if (!lite() && !layerMaster()) return;
     myLog.print("term()\n");
     disableOverdraw();
     myOverlay.release();
     myOverlay.setPaintLock(nullptr);
     myOverlay.setLayerMaster(nullptr);
-    std::shared_ptr<qvlDesktopWindowLite> lite = std::move(myLite);
-    if (myOwner && lite) myOwner->removeImageView(lite);
-    if (lite) {
-        lite->showWindow(false);
-        lite->layerMaster.reset();
+    std::shared_ptr<qvlDesktopWindowLite> view;
+    std::shared_ptr<qvlLayerMaster> master;
+    {
+        std::lock_guard hold(myPointersLock);
+        view = std::move(myLite);
+        master = std::move(myLayerMaster);
     }
-    myLayerMaster.reset();
-    lite.reset();
+    if (myOwner && view) myOwner->removeImageView(view);
+    if (view) {
+        view->showWindow(false);
+        view->layerMaster.reset();
+    }
+    master.reset();
+    view.reset();
 }
 
 void qvlOSWindowGL::onMouse(int type, int, int, int screenX, int screenY)
@@ -428,7 +454,7 @@ void qvlOSWindowGL::onMouse(int type, int, int, int screenX, int screenY)
     if (type == 0) patch->beginDrag(screenX, screenY);
     else if (type == 2 && patch->isDragging()) patch->dragTo(screenX, screenY);
     else if (type == 1) patch->endDrag();
-    if (myLite) myLite->requestRedraw();
+    if (const auto view = lite()) view->requestRedraw();
 }
 
 } // namespace orvane

@@ -132,14 +132,25 @@ public:
 
     bool fullScreen() const { return myFullScreen; }
     int displayIndex() const { return myDisplayIndex; }
-    std::shared_ptr<qvlDesktopWindowLite> lite() const { return myLite; }
-    std::shared_ptr<qvlLayerMaster> layerMaster() const { return myLayerMaster; }
+    std::shared_ptr<qvlDesktopWindowLite> lite() const
+    {
+        std::lock_guard hold(myPointersLock);
+        return myLite;
+    }
+    std::shared_ptr<qvlLayerMaster> layerMaster() const
+    {
+        std::lock_guard hold(myPointersLock);
+        return myLayerMaster;
+    }
     PatchOverlay& overlay() { return myOverlay; }
     /// The patch it serves (weakly: the patch owns the holder).
     void setPatch(std::weak_ptr<qvlColorPatchGL> patch) { myPatch = std::move(patch); }
 
 private:
     std::shared_ptr<qvlViewerInstance> myOwner;
+    // Read by every thread that draws, pumps or changes the patch; close
+    // lets go of them from any of those.
+    mutable std::mutex myPointersLock;
     std::shared_ptr<qvlLayerMaster> myLayerMaster;
     std::shared_ptr<qvlDesktopWindowLite> myLite;
     PatchOverlay myOverlay;
