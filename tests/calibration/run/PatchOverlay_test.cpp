@@ -512,6 +512,21 @@ TEST_F(Drawn, bodyBarsButtonsAndLEDs)
     const auto led = rgb(13, kH - 18);
     EXPECT_GT(led[1], led[0] + 60) << led[0] << "," << led[1] << "," << led[2];
 
+    // The button shows its new label, drawn where the old one was.
+    const auto buttonPixels = [this] {
+        const qvlRect box = overlay.findOverlayElement("continueButton")->getBounds(true);
+        const std::vector<std::uint8_t> all = target.pixels();
+        std::vector<std::uint8_t> inside;
+        for (int y = int(box.top); y < int(box.bottom); ++y)
+            for (int x = int(box.left); x < int(box.right); ++x)
+                inside.push_back(all[(std::size_t(y) * kW + std::size_t(x)) * 4]);
+        return inside;
+    };
+    const std::vector<std::uint8_t> before = buttonPixels();
+    overlay.onAction("continue");
+    draw();
+    EXPECT_NE(buttonPixels(), before) << "\" PAUSE\" replaced \"CONTINUE\"";
+
     overlay.setColor(0, 0, 255);
     overlay.setSensorPictureShown(false);
     draw();
