@@ -190,6 +190,13 @@ public:
     virtual void createNotesPanel() = 0;
     /// Loads the current image's notes into its annotations layer.
     virtual void loadCurrentImageNotes() {}
+
+    // -- the calibrator's answers for the calibration dialog and the booth
+    virtual void setDisplayPlugins(const std::vector<std::string>&) {}
+    virtual void setSensorPlugins(const std::vector<std::string>&) {}
+    virtual void setCalibratorVersionText(const std::string&) {}
+    /// The result of a booth selection: the viewer updates its booth state and offset.
+    virtual void onViewboothSelected(bool) {}
 };
 using ShellViewerRef = std::shared_ptr<ShellViewer>;
 
