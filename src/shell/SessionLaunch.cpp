@@ -11,6 +11,7 @@
 #include "foundation/TextConv.h"
 #include "session/WebServiceCall.h"
 #include "shell/BrowserApp.h"
+#include "shell/CalibratorCommands.h"
 #include "shell/ClientMain.h"
 #include "shell/ClientStore.h"
 #include "shell/Dispatcher.h"
@@ -377,7 +378,8 @@ void installClientSession(BrowserHost& host)
     setBridgeDispatcher(&theDispatcher);
     installViewerExports();
     installUrlDownloads(host);
-    setHostOperations(postDownloadRequest, {});
+    setHostOperations(postDownloadRequest,
+                      [](const std::string& command) { (void)calibratorCommandHandler(command.c_str()); });
     setSessionTicketSource(adminTicket);
     installSessionModel();
 }
