@@ -138,6 +138,16 @@ public:
     bool noteEditFlag() override { return noteEdit; }
     void queryCurrentImageAnnotations() override { myLog.push_back("queryCurrentImageAnnotations"); }
     void createNotesPanel() override { myLog.push_back("createNotesPanel"); }
+    void setDisplayPlugins(const std::vector<std::string>& l) override { myLog.push_back("setDisplayPlugins(" + joined(l) + ")"); }
+    void setSensorPlugins(const std::vector<std::string>& l) override { myLog.push_back("setSensorPlugins(" + joined(l) + ")"); }
+    void setCalibratorVersionText(const std::string& t) override { myLog.push_back("setCalibratorVersionText(" + t + ")"); }
+    void onViewboothSelected(bool on) override { myLog.push_back(std::string("onViewboothSelected(") + (on ? "1" : "0") + ")"); }
+    static std::string joined(const std::vector<std::string>& list)
+    {
+        std::string text;
+        for (const std::string& item : list) text += (text.empty() ? "" : ",") + item;
+        return text;
+    }
 
 private:
     CallLog& myLog;

@@ -515,7 +515,7 @@ std::vector<std::string> getPatchColorsList()
     // The control greys as the measurement shows them: the last point first.
     const int points = std::clamp(int(curves[0].pointCount), 0, kToneCurveMaxPoints);
     for (int l = 0; l < points; ++l) {
-        const double v = double(curves[0].pointX[points - 1 - l]) * 2.55;
+        const double v = double(curves[0].pointX[points - 1 - l]) * 255.0 / 100.0;
         list.push_back(hexColour(v, v, v));
     }
     for (ToneCurve& curve : curves) curve.free();
