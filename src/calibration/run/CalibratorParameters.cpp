@@ -352,6 +352,17 @@ void QVLCalibratorPrivate::setJSMeasurementProgressCallback(qvlHostFunction func
 {
     myHostCallbacks[102] = function;
     myProgressContext = context;
+    // The page's function takes its context and the info, details and status texts.
+    using PageProgress = void (*)(void*, const char*, const char*, const char*);
+    std::vector<qvlProgressTarget> targets;
+    if (function)
+        targets.push_back({[page = reinterpret_cast<PageProgress>(function)](
+                               void* user, const std::string& info, const std::string& details,
+                               const std::string& status, std::int32_t, std::int32_t) {
+                               page(user, info.c_str(), details.c_str(), status.c_str());
+                           },
+                           context});
+    orvane::measurementStatus().setProgressTargets(std::move(targets));
 }
 
 void QVLCalibratorPrivate::setMeasureNativeCompletedCallback(qvlHostFunction function)

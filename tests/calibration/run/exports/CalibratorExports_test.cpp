@@ -62,6 +62,7 @@ protected:
         platform::setDisplayBackend(nullptr);
         getDisplayList().refresh(true);
         setEngineClock(nullptr);
+        orvane::measurementStatus().setProgressTargets({});
         orvane::measurementStatus().reset();
     }
     /// The process's calibrator; it finds the fake backend's display.
@@ -255,9 +256,13 @@ TEST_F(CalibratorExportsTest, statusTextsAndTheProgressCallbackCarryTheRunsRecor
         seenContext = context;
         seen = std::move(list);
     });
-    orvane::measurementStatus().setInfo("Measuring 3 of 40");
-    orvane::measurementStatus().setStatus("completed");
-    measurementProgressCallback(nullptr, "ignored", "ignored", "ignored");
+    // The run reports its progress on its own thread.
+    std::thread([] {
+        orvane::measurementStatus().setStatus("completed");
+        orvane::measurementStatus().setTotalCount(40);
+        orvane::measurementStatus().setCurrentCount(3);
+        orvane::measurementStatus().updateProgressText();
+    }).join();
     EXPECT_EQ(seenContext, 7);
     EXPECT_EQ(seen, ::measurementStatus());
     ASSERT_EQ(seen.size(), 3u);
