@@ -1,0 +1,93 @@
+// A whole calibration driven the way a host drives it: the calibrator made
+// by the entry points, the set-up by the viewer's command text, the rest
+// through the exports, on the X server of this test (the X11 backend) with
+// the simulated display and the simulated i1Display Pro of devices.json.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RunBench.h"
+#include "calibration/engine/CalibratorApi.h"
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/exports/CalibratorExports.h"
+#include "devices/sim/DevicesConfig.h"
+#include "devices/vendor/I1d3Library.h"
+#include "shell/CalibratorCommands.h"
+#include "shell/Facade.h"
+#include "shell/ViewerExports.h"
+
+namespace orvane {
+namespace {
+
+const char* const kSetUp = R"({
+  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 } } ],
+  "instruments": { "i1d3": { "backend": "sim" } } })";
+
+std::mutex gProgressLock;
+std::vector<std::vector<std::string>> gProgress;
+void keepProgress(int context, std::vector<std::string> list)
+{
+    if (context != 11) return;
+    std::lock_guard hold(gProgressLock);
+    gProgress.push_back(std::move(list));
+}
+
+TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
+{
+    test::RunBench bench{{"SimA"}};
+    // This test's own X server, not a fake.
+    platform::setDisplayBackend(nullptr);
+    getDisplayList().refresh(true);
+    test::writeFile(devicesConfigPath(), kSetUp);
+    setI1d3Backend(nullptr);
+    installCalibratorCreator();
+    ASSERT_TRUE(QVLCreateCalibrator(nullptr, bench.resources.string(), ""));
+    auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    ASSERT_NE(calibrator, nullptr);
+    bench.autoContinue(*calibrator);
+    installViewerExports();
+    setCalibratorFamilyExports(&calibratorFamilyExports());
+
+    const std::vector<std::string> sensors = sensorPlugins();
+    ASSERT_FALSE(sensors.empty());
+    EXPECT_TRUE(calibratorCommandHandler(
+        ("setCalibrationParameters(D65, 120, 0, Generic LCD Monitor, " + sensors.front() + ", false)").c_str()));
+    setJSMeasurementProgressCallback(11, keepProgress);
+
+    std::vector<std::string> replies;
+    for (int i = 0; i < 8; ++i) {
+        const char* reply = setupMeasurementProcessEasy();
+        ASSERT_NE(reply, nullptr);
+        replies.emplace_back(reply);
+        if (replies.back().rfind("message:", 0) != 0) break;
+    }
+    // The i1Display Pro asks for its own calibration after every connect: position the sensor.
+    EXPECT_EQ(replies, (std::vector<std::string>{"message:0", "message:1", "success"}));
+
+    EXPECT_TRUE(test::waitFor(
+        [] {
+            const char* status = getMeasurementStatusText();
+            return status && std::string(status) == "completed";
+        },
+        300))
+        << getMeasurementStatusText();
+    {
+        std::lock_guard hold(gProgressLock);
+        ASSERT_FALSE(gProgress.empty());
+        const std::vector<std::string>& some = gProgress.front();
+        ASSERT_EQ(some.size(), 3u);
+        EXPECT_EQ(some[0].rfind("info:Measuring ", 0), 0u) << some[0];
+        EXPECT_EQ(some[1].rfind("details:", 0), 0u);
+        EXPECT_EQ(some[2].rfind("error:", 0), 0u);
+    }
+
+    QVLDestroyCalibrator();
+    setCalibratorFamilyExports(nullptr);
+    setNativeExports(nullptr);
+    std::filesystem::remove(devicesConfigPath());
+}
+
+} // namespace
+} // namespace orvane
