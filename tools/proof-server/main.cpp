@@ -145,6 +145,18 @@ int main(int argc, char** argv)
         res.status = 204;
     });
 
+    // The tour's cue for the page to calibrate the display: set by whoever
+    // runs the demo (a POST), read by the page (a GET, "1" once set).
+    std::atomic<bool> calibrateCue{false};
+    server.Post("/tour/calibrate", [&calibrateCue](const httplib::Request&, httplib::Response& res) {
+        calibrateCue = true;
+        res.status = 204;
+    });
+    server.Get("/tour/calibrate", [&calibrateCue](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(calibrateCue ? "1" : "0", "text/plain");
+    });
+
     addProofFileRoutes(server, proofFolder);
     if (!addSessionRoutes(server, webFolder, proofFolder, [&callLog](const std::string& line) { callLog.write(line); }))
         std::cerr << "orvane-proof-server: no proof-session calls (session files missing in " << webFolder << ")\n";
