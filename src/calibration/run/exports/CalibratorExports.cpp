@@ -223,14 +223,21 @@ const char* getDisplayRect(int index)
 
 bool isDisplayMirrored()
 {
-    // The clone topology: some head drives two outputs; extended or single otherwise.
+    // The clone topology: a head drives two outputs, or two heads show the
+    // same desktop rectangle; extended or single otherwise.
     constexpr unsigned kInternal = 0x1, kClone = 0x2, kExtend = 0x4;
     unsigned topology = 0;
     auto heads = platform::displayBackend().listHeads();
     if (heads) {
         topology = heads->size() > 1 ? kExtend : kInternal;
-        for (const platform::DisplayHead& head : *heads)
-            if (head.outputs.size() > 1) topology = kClone;
+        for (std::size_t i = 0; i < heads->size(); ++i) {
+            const platform::DisplayHead& a = (*heads)[i];
+            if (a.outputs.size() > 1) topology = kClone;
+            for (std::size_t j = i + 1; j < heads->size(); ++j) {
+                const platform::DisplayHead& b = (*heads)[j];
+                if (a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height) topology = kClone;
+            }
+        }
     }
     debugPrint(stderr, "TOPOLOGY=%x\n", topology);
     return (topology & kClone) != 0;

@@ -245,6 +245,9 @@ TEST_F(CalibratorExportsTest, aHeadWithTwoOutputsIsMirrored)
     backend->setHeads({platform::FakeDisplayBackend::head(40, 0, 0, 1920, 1080, true),
                         platform::FakeDisplayBackend::head(41, 1920, 0, 1920, 1080)});
     EXPECT_FALSE(isDisplayMirrored()) << "side by side is extended";
+    backend->setHeads({platform::FakeDisplayBackend::head(40, 0, 0, 1920, 1080, true),
+                       platform::FakeDisplayBackend::head(41, 0, 0, 1920, 1080)});
+    EXPECT_TRUE(isDisplayMirrored()) << "two heads on one rectangle";
 }
 
 TEST_F(CalibratorExportsTest, statusTextsAndTheProgressCallbackCarryTheRunsRecord)
