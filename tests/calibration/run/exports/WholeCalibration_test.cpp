@@ -10,8 +10,11 @@
 
 #include "RunBench.h"
 #include "calibration/engine/CalibratorApi.h"
+#include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/exports/CalibratorExports.h"
+#include "colour/SystemProfile.h"
+#include "platform/Displays.h"
 #include "devices/sim/DevicesConfig.h"
 #include "devices/vendor/I1d3Library.h"
 #include "shell/CalibratorCommands.h"
@@ -66,13 +69,8 @@ TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
     // The i1Display Pro asks for its own calibration after every connect: position the sensor.
     EXPECT_EQ(replies, (std::vector<std::string>{"message:0", "message:1", "success"}));
 
-    EXPECT_TRUE(test::waitFor(
-        [] {
-            const char* status = getMeasurementStatusText();
-            return status && std::string(status) == "completed";
-        },
-        300))
-        << getMeasurementStatusText();
+    ASSERT_TRUE(test::waitFor([&] { return calibrator->runFinished() && !calibrator->hasTask(); }, 300));
+    EXPECT_STREQ(getMeasurementStatusText(), "completed") << lastErrorOrWarning();
     {
         std::lock_guard hold(gProgressLock);
         ASSERT_FALSE(gProgress.empty());
@@ -82,6 +80,30 @@ TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
         EXPECT_EQ(some[1].rfind("details:", 0), 0u);
         EXPECT_EQ(some[2].rfind("error:", 0), 0u);
     }
+
+    // The validation after it found the display close to its profile.
+    Display_Calibrator* engine = calibratorEngine(0);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_GT(engine->record().averageDeltaE, 0.0f);
+    EXPECT_LT(engine->record().averageDeltaE, 1.0f);
+
+    // The run ended with the display's new profile as its system profile: the
+    // colour folder's store names it, the root window carries its bytes.
+    EXPECT_TRUE(isValidSystemProfile(""));
+    const std::string profile = getCurrentDisplaySystemProfileName();
+    ASSERT_FALSE(profile.empty());
+    DisplayProfileStore store(colorDirectory());
+    ASSERT_TRUE(store.load());
+    EXPECT_TRUE(store.inUse(profile)) << profile;
+    const auto bytes = platform::displayBackend().getRootProperty("_ICC_PROFILE");
+    ASSERT_TRUE(bytes);
+    // As installed: the calibration record the run rewrites afterwards is the program's own tag.
+    const std::string root(bytes->begin(), bytes->end());
+    ASSERT_GT(root.size(), 128u);
+    EXPECT_EQ(root.substr(36, 4), "acsp");
+    EXPECT_NE(root.find(std::filesystem::path(profile).stem().string()), std::string::npos);
+    const std::string file = test::readFile(std::filesystem::path(colorDirectory()) / profile);
+    EXPECT_EQ(file.substr(36, 4), "acsp");
 
     QVLDestroyCalibrator();
     setCalibratorFamilyExports(nullptr);
