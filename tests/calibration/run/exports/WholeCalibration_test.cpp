@@ -1,10 +1,16 @@
 // A whole calibration driven the way a host drives it: the calibrator made
 // by the entry points, the set-up by the viewer's command text, the rest
 // through the exports, on the X server of this test (the X11 backend) with
-// the simulated display and the simulated i1Display Pro of devices.json.
+// the simulated display and the simulated i1Display Pro of devices.json,
+// which reads the real patch window off the screen. CONTINUE is pressed
+// through XTest while this thread plays the main thread.
+#include <GL/glew.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,14 +25,52 @@
 #include "devices/vendor/I1d3Library.h"
 #include "shell/CalibratorCommands.h"
 #include "shell/Facade.h"
+#include "shell/MainThreadTick.h"
 #include "shell/ViewerExports.h"
+#include "shell/ViewerInstance.h"
+#include "calibration/run/patch/ColorPatchGL.h"
+#include "calibration/run/patch/PatchWindow.h"
+#include "ui/objects/UIObjectRect.h"
+
+// Last: Xlib's macros would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace orvane {
 namespace {
 
 const char* const kSetUp = R"({
-  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 } } ],
+  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 },
+                  "tap": "screen" } ],
   "instruments": { "i1d3": { "backend": "sim" } } })";
+
+// A press and release of the left button at a desktop point, as a user's.
+void clickAt(int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+/// The desktop centre of the patch's CONTINUE; false while it is not shown.
+bool continueCentre(int& x, int& y)
+{
+    const auto patch = currentColorPatch();
+    const auto window = patch ? patch->window() : nullptr;
+    const auto button = window ? window->overlay().findOverlayElement("continueButton") : nullptr;
+    if (!button || !platform::isWindowShown(window->getHandle())) return false;
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!platform::windowRect(window->getHandle(), left, top, width, height)) return false;
+    const qvlRect r = button->getBounds();
+    if (r.width() <= 0) return false;
+    x = left + int(r.left + r.width() / 2);
+    y = top + int(r.top + r.height() / 2);
+    return true;
+}
 
 std::mutex gProgressLock;
 std::vector<std::vector<std::string>> gProgress;
@@ -39,17 +83,18 @@ void keepProgress(int context, std::vector<std::string> list)
 
 TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
 {
-    test::RunBench bench{{"SimA"}};
-    // This test's own X server, not a fake.
-    platform::setDisplayBackend(nullptr);
-    getDisplayList().refresh(true);
+    // This test's own X server, not a fake; frames and readings in real time.
+    test::RunBench bench{{}};
+    setEngineClock(nullptr);
+    resetViewerInstancesForTest();
+    const ViewerInstancePtr instance = createViewerInstance("Viewer");
+    installColorPatchGL();
     test::writeFile(devicesConfigPath(), kSetUp);
     setI1d3Backend(nullptr);
     installCalibratorCreator();
-    ASSERT_TRUE(QVLCreateCalibrator(nullptr, bench.resources.string(), ""));
+    ASSERT_TRUE(QVLCreateCalibrator(instance, bench.resources.string(), ""));
     auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
     ASSERT_NE(calibrator, nullptr);
-    bench.autoContinue(*calibrator);
     installViewerExports();
     setCalibratorFamilyExports(&calibratorFamilyExports());
 
@@ -69,7 +114,27 @@ TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
     // The i1Display Pro asks for its own calibration after every connect: position the sensor.
     EXPECT_EQ(replies, (std::vector<std::string>{"message:0", "message:1", "success"}));
 
-    ASSERT_TRUE(test::waitFor([&] { return calibrator->runFinished() && !calibrator->hasTask(); }, 300));
+    // The main thread's part: ticks for the patch window, CONTINUE when the run waits for it.
+    int presses = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    auto lastPress = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        tickImageViews();
+        tickLayerMasters();
+        ended = calibrator->runFinished() && !calibrator->hasTask();
+        int x = 0, y = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (!ended && calibrator->waitingForContinue() && now - lastPress > std::chrono::milliseconds(500) &&
+            continueCentre(x, y)) {
+            clickAt(x, y);
+            ++presses;
+            lastPress = now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_GE(presses, 1);
     EXPECT_STREQ(getMeasurementStatusText(), "completed") << lastErrorOrWarning();
     {
         std::lock_guard hold(gProgressLock);
@@ -106,6 +171,7 @@ TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
     EXPECT_EQ(file.substr(36, 4), "acsp");
 
     QVLDestroyCalibrator();
+    resetViewerInstancesForTest();
     setCalibratorFamilyExports(nullptr);
     setNativeExports(nullptr);
     std::filesystem::remove(devicesConfigPath());
