@@ -1,6 +1,6 @@
 // tools/run-demo under its own Xvfb, on the built client and proof server: it
-// saves a screenshot of the client's window and ends by itself, leaving
-// nothing running.
+// saves a screenshot of the client's window, calibrates its simulated display
+// from the page and ends by itself, leaving nothing running.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -52,7 +52,7 @@ std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
     return value;
 }
 
-TEST(DemoRun, endsByItselfSoonAfterItsScreenshotWithNothingLeftRunning)
+TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
 {
     const fs::path demo = test::freshDir("demo");
     const std::string marker = "ORVANE_DEMO_DIR=" + demo.string();
@@ -83,16 +83,18 @@ TEST(DemoRun, endsByItselfSoonAfterItsScreenshotWithNothingLeftRunning)
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
+    const auto started = fs::file_time_type::clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, script.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ASSERT_EQ(spawned, 0);
 
-    // Generous: the sanitizer build and a parallel test run slow chromium's start.
+    // Generous: the sanitizer build and a parallel test run slow chromium's
+    // start and the calibration, which the demo gives up to 5 minutes.
     int status = -1;
     pid_t done = 0;
-    const auto limit = std::chrono::steady_clock::now() + 150s;
+    const auto limit = std::chrono::steady_clock::now() + 450s;
     while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(50ms);
     const auto ended = fs::file_time_type::clock::now();
@@ -112,9 +114,14 @@ TEST(DemoRun, endsByItselfSoonAfterItsScreenshotWithNothingLeftRunning)
     EXPECT_EQ(bigEndian32(png, 16), 1100u);
     EXPECT_EQ(bigEndian32(png, 20), 750u);
     EXPECT_NE(test::readFile(out).find("screenshot: " + shot.string()), std::string::npos) << test::readFile(out);
-    if (done != 0) {
-        EXPECT_LT(ended - fs::last_write_time(shot), 30s);
-    }
+    EXPECT_GE(fs::last_write_time(shot), started) << "this run's screenshot";
+    (void)ended;
+    // The tour calibrated the display: the run completed, its profile went in.
+    const std::string said = test::readFile(out);
+    EXPECT_NE(said.find("calibration: completed"), std::string::npos) << said;
+    EXPECT_NE(said.find("installed display profile: "), std::string::npos) << said;
+    EXPECT_NE(said.find("average delta E: 0."), std::string::npos) << said;
+    EXPECT_EQ(test::readFile(demo / "calibration-patch.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_NE(test::readFile(demo / "bridge-calls.log").find("\"name\""), std::string::npos)
         << "the page made no bridge calls";
 
