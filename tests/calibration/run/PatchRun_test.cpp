@@ -23,6 +23,7 @@
 #include "devices/sim/SimInstrument.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "devices/vendor/I1d3Library.h"
+#include "foundation/Folders.h"
 #include "shell/MainThreadTick.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
@@ -61,6 +62,7 @@ protected:
     void SetUp() override
     {
         setEngineClock(nullptr); // frames and readings in real time
+        setViewerResourcesFolder(ORVANE_CLIENT_RESOURCES); // the overlay's pictures
         resetViewerInstancesForTest();
         // Registered: the main thread's tick reaches its layer masters.
         instance = createViewerInstance("Viewer");

@@ -29,6 +29,7 @@
 #include "support/TiffFile.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObjectRect.h"
+#include "ui/renders/ProgressBar.h"
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
@@ -359,6 +360,25 @@ TEST_F(PatchWindowTest, patchTasksHoldThePatchOnlyWhileTheyRun)
     for (int i = 0; i < 200 && patchTasksRunning() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(watched.expired());
+
+    // A progress task's value is what the next frame shows.
+    patch = qvlColorPatchGL::create(instance, true, 0, nullptr);
+    ASSERT_TRUE(patch->showPatch(DisplayRect{250, 340, 650, 940}, getDisplayRectFromIndexTopDown(0), 0));
+    patch->setVisible(true);
+    paintFrame();
+    // A point in the bar's first quarter: the empty bar's colour until it fills.
+    const int barX = 340 + int(600 * (0.33 + 0.57 / 4)), barY = 250 + 18;
+    const Rgb empty = screenPixel(barX, barY);
+    ASSERT_TRUE(startPatchTask(12, 0, 0.5f, {}));
+    for (int i = 0; i < 200 && patchTasksRunning() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    paintFrame();
+    const auto bar = std::dynamic_pointer_cast<qvlUIProgressBar>(
+        patch->window()->overlay().findOverlayElement("borderHighButton")->mBackground);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->percentText(), "50%");
+    EXPECT_NE(screenPixel(barX, barY), empty) << "the bar is drawn filled";
+    patch.reset();
 
     // A task with no patch to act on only says so.
     std::string printed;
