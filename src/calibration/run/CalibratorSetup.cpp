@@ -318,7 +318,9 @@ void QVLCalibratorPrivate::readyColorPatch(bool hideSensorImage)
     if (hideSensorImage && myPatch->hasWindow()) myPatch->hideSensorImage();
     myPatch->show(true);
     myLog.print("ready2ColorPatch\n");
-    refreshPatch(false);
+    // The first reading follows at once: it must see this colour, not the
+    // sensor picture or the last frame before it.
+    refreshPatch(true);
 }
 
 void QVLCalibratorPrivate::showColorPatch(bool show, bool second)
