@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "calibration/run/exports/BoothExports.h"
 #include "calibration/run/exports/CalibratorExports.h"
+#include "calibration/run/exports/ReportExports.h"
 #include "shell/Facade.h"
 #include "shell/ViewerExports.h"
 
@@ -51,20 +53,26 @@ public:
     const char* setupMeasurementProcessEasy() override { return ::setupMeasurementProcessEasy(); }
 
     // -- the viewing booth (BoothExports)
-    void enableViewBoothUVMode(bool) override {}
-    bool isSelectedViewboothSameAs(const char*) override { return false; }
-    void selectViewBoothHardcopyMode(bool) override {}
-    void selectViewBoothIlluminant(const char*) override {}
-    void setViewBoothLED(bool) override {}
-    bool selectViewBoothModel(const char*, bool) override { return false; }
-    void setViewBoothCurrentCode(int) override {}
-    void setViewBoothEnvironmentalOffset(int) override {}
-    void turnViewBoothOff() override {}
-    void turnViewBoothOn() override {}
-    void viewboothSelectedCallback(bool) override {}
+    void enableViewBoothUVMode(bool on) override { ::enableViewBoothUVMode(on); }
+    bool isSelectedViewboothSameAs(const char* model) override { return ::isSelectedViewboothSameAs(model); }
+    void selectViewBoothHardcopyMode(bool on) override { ::selectViewBoothHardcopyMode(on); }
+    void selectViewBoothIlluminant(const char* name) override { ::selectViewBoothIlluminant(name); }
+    void setViewBoothLED(bool on) override { ::setViewBoothLED(on); }
+    bool selectViewBoothModel(const char* model, bool initialize) override
+    {
+        return ::selectViewBoothModel(model, initialize);
+    }
+    void setViewBoothCurrentCode(int code) override { ::setViewBoothCurrentCode(code); }
+    void setViewBoothEnvironmentalOffset(int offset) override { ::setViewBoothEnvironmentalOffset(offset); }
+    void turnViewBoothOff() override { ::turnViewBoothOff(); }
+    void turnViewBoothOn() override { ::turnViewBoothOn(); }
+    void viewboothSelectedCallback(bool selected) override { ::viewboothSelectedCallback(selected); }
 
     // -- reports (ReportExports)
-    const char* exportReport(bool, bool, const char*) override { return nullptr; }
+    const char* exportReport(bool first, bool validation, const char* name) override
+    {
+        return ::exportReport(first, validation, name);
+    }
 
     // -- the viewer family: answered by the shell
     void calculateSignoffCallback(const char* const*) override {}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The viewing-booth exports: the page (through the dispatcher), the desktop
+// viewer (through the command handler) and the program's end choose the
+// booth model and switch its light. Thin and synchronous: each writes a short
+// trace to the debugger output and calls the current booth. They neither read
+// nor write the booth choice files.
+//
+// Threads: the caller's (main thread, or a viewer thread through the command
+// handler). No lock; the booth driver serialises its port.
+
+#include <string>
+#include <vector>
+
+#include "foundation/Export.h"
+
+namespace orvane {
+
+/// The level that on, hard-copy and UV switching restore when the booth has
+/// no target of its own.
+inline constexpr float kBoothDefaultLevel = 160.0f;
+/// The level the environmental offset re-applies in that case.
+inline constexpr float kBoothOffsetLevel = 637.0f;
+
+} // namespace orvane
+
+ORVANE_EXPORTS_BEGIN
+/// The booth factory's answer; see createViewBoothForModel.
+ORVANE_EXPORT bool selectViewBoothModel(const char* model, bool initialize);
+/// With a booth: its model name is exactly `name`; without: `name` is "None".
+ORVANE_EXPORT bool isSelectedViewboothSameAs(const char* name);
+ORVANE_EXPORT void turnViewBoothOn();
+ORVANE_EXPORT void turnViewBoothOff();
+/// Nothing without a calibrator.
+ORVANE_EXPORT void setViewBoothLuminance(int level);
+/// Nothing without a calibrator.
+ORVANE_EXPORT void setViewBoothCurrentCode(int code);
+ORVANE_EXPORT void setViewBoothEnvironmentalOffset(int offset);
+ORVANE_EXPORT void selectViewBoothIlluminant(const char* name);
+ORVANE_EXPORT void selectViewBoothHardcopyMode(bool on);
+ORVANE_EXPORT void enableViewBoothUVMode(bool on);
+/// The calibrator's booth illuminants and "P3"; empty without a calibrator.
+ORVANE_EXPORT std::vector<std::string> illuminants();
+/// Hands a booth selection's result to the current viewer.
+ORVANE_EXPORT void viewboothSelectedCallback(bool result);
+/// Exported for hosts; they do nothing.
+ORVANE_EXPORT void setViewBoothLED(bool on);
+ORVANE_EXPORT void setViewboothCalibrationMode(bool on);
+ORVANE_EXPORTS_END

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace orvane {
+
+/// Where report files take their UTC stamp ("YYYY-MM-DDTHH:MM:SSZ"); none
+/// restores the system clock. For tests that fix the time.
+void setReportClock(std::function<std::string()> clock);
+
+} // namespace orvane
