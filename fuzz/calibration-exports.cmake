@@ -1,0 +1,1 @@
+orvane_fuzz(exports_texts SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/exports_texts_fuzz.cpp LIBS calibration_run_exports)
