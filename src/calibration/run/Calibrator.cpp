@@ -261,11 +261,6 @@ bool QVLCalibratorPrivate::enableUIOnPatch()
 
 
 
-std::string QVLCalibratorPrivate::calibrationReport()
-{
-    return {};
-}
-
 void QVLCalibratorPrivate::setDefaultMonitorPluginName(const std::string& name)
 {
     myDefaultMonitorPluginName = name;
