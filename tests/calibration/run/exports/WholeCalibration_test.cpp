@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -19,6 +21,7 @@
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/exports/CalibratorExports.h"
+#include "calibration/run/exports/ReportExports.h"
 #include "colour/SystemProfile.h"
 #include "platform/Displays.h"
 #include "devices/sim/DevicesConfig.h"
@@ -169,6 +172,25 @@ TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
     EXPECT_NE(root.find(std::filesystem::path(profile).stem().string()), std::string::npos);
     const std::string file = test::readFile(std::filesystem::path(colorDirectory()) / profile);
     EXPECT_EQ(file.substr(36, 4), "acsp");
+
+    // The reports of the run: the calibration reached its targets, the
+    // validation after it measured its patches, and the page and the quick
+    // report go to the report folder.
+    const std::vector<std::string> report = getCalibrationReport();
+    ASSERT_EQ(report.size(), 8u);
+    const auto value = [&](const std::string& key) {
+        for (const std::string& entry : report)
+            if (entry.rfind(key + ":", 0) == 0) return std::stod(entry.substr(key.size() + 1));
+        return -1.0;
+    };
+    EXPECT_NEAR(value("achievedLuminance"), 120, 1) << report[2];
+    EXPECT_NEAR(value("achievedTemperaturex"), 0.3127, 0.002) << report[6];
+    EXPECT_NEAR(value("achievedTemperaturey"), 0.3290, 0.002) << report[7];
+    EXPECT_EQ(getValidationReport(4).size(), 16u * 14u);
+    const std::string page = exportReport(false, true, profile.c_str());
+    EXPECT_NE(test::readFile(page).find(std::filesystem::path(profile).string()), std::string::npos) << page;
+    const std::string quick = test::readFile(std::filesystem::path(page).parent_path() / "OV_Quick_Report.txt");
+    EXPECT_EQ(std::count(quick.begin(), quick.end(), '\n'), 2) << quick;
 
     QVLDestroyCalibrator();
     resetViewerInstancesForTest();
