@@ -138,10 +138,18 @@ TEST_F(ConfigFolderTest, linesReadAsTheirKeysSay)
              EXPECT_EQ(c.metamerismTargets[0].whiteGains[2], 3e38f);
          }},
         {"an edge past 30000 wraps as a 16-bit value", "viewerState:lastFloatingLeft=65000\n"
-                                                       "viewerState:lastFloatingRight=30000\n",
+                                                       "viewerState:lastFloatingRight=30000\n"
+                                                       "viewerState:lastFloatingBottom=65535\n",
          [](const viewerConfig& c) {
              EXPECT_EQ(c.lastFloatingLeft, -536.0);
              EXPECT_EQ(c.lastFloatingRight, 30000.0);
+             EXPECT_EQ(c.lastFloatingBottom, -1.0);
+         }},
+        {"an edge no 16-bit value holds is kept as written", "viewerState:lastFloatingLeft=65536\n"
+                                                             "viewerState:lastFloatingTop=77777777777\n",
+         [](const viewerConfig& c) {
+             EXPECT_EQ(c.lastFloatingLeft, 65536.0);
+             EXPECT_EQ(c.lastFloatingTop, double(std::numeric_limits<std::int32_t>::max()));
          }},
         {"full screen is stored inverted", "viewerState:wasFullScreen=1\n",
          [](const viewerConfig& c) { EXPECT_FALSE(c.isFloating()); }},
@@ -214,6 +222,13 @@ TEST_F(ConfigFolderTest, windowEdgesAreWrittenAsTheIntegersTheyRead)
     EXPECT_EQ(savedValue(file, "viewerState:lastFloatingRight"), "0");
     EXPECT_EQ(savedValue(file, "viewerState:lastFloatingBottom"), "-99");
     EXPECT_EQ(file.find("other:thing"), std::string::npos) << "only the listed keys are written";
+
+    // What was written reads back as written: the wrap must not move an edge
+    // again at every save.
+    viewerConfig again;
+    again.load(false, false);
+    again.save(false, false);
+    EXPECT_EQ(bytes("viewer.cfg"), file);
 }
 
 TEST_F(ConfigFolderTest, namesWithTheListsSeparatorsSurviveASaveAndALoad)

@@ -51,7 +51,9 @@ const Setting kCalibrationSettings[] = {
 // clang-format on
 
 // Edges of a window that sat left of or above the primary display were
-// stored as unsigned 16-bit values by older versions.
+// stored as unsigned 16-bit values by older versions. Only a value 16 bits
+// can hold is one of those: wrapping larger ones would move the edge again
+// at every load and save.
 constexpr std::int32_t kEdgeWrapLimit = 30000;
 constexpr std::int32_t kEdgeWrap = 65536;
 
@@ -71,7 +73,7 @@ void readSettingText(const Setting& setting, viewerConfig& config, const std::st
     case F::integer: as<std::int32_t>(setting, config) = leadingInt(text); break;
     case F::edge: {
         std::int32_t edge = leadingInt(text);
-        if (edge > kEdgeWrapLimit) edge -= kEdgeWrap;
+        if (edge > kEdgeWrapLimit && edge < kEdgeWrap) edge -= kEdgeWrap;
         as<double>(setting, config) = edge;
         break;
     }
