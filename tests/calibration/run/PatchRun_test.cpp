@@ -30,8 +30,7 @@
 #include "ui/objects/UIObjectRect.h"
 
 // Last: Xlib's macros would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "PatchClicks.h"
 
 namespace orvane {
 namespace {
@@ -44,18 +43,6 @@ const char* const kSetUp = R"({
   "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 },
                   "tap": "screen" } ],
   "instruments": { "i1d3": { "backend": "sim" } } })";
-
-// A press and release of the left button at a desktop point, as a user's.
-void clickAt(int x, int y)
-{
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XTestFakeMotionEvent(display, -1, x, y, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
 
 class PatchRun : public ::testing::Test {
 protected:
@@ -105,44 +92,11 @@ protected:
         resetViewerInstancesForTest();
     }
 
-    /// The centre of a button of the patch on the desktop; false while there is none.
-    bool buttonCentre(const char* id, int& x, int& y)
-    {
-        const auto patch = currentColorPatch();
-        const auto window = patch ? patch->window() : nullptr;
-        const auto button = window ? window->overlay().findOverlayElement(id) : nullptr;
-        if (!button || !platform::isWindowShown(window->getHandle())) return false;
-        int left = 0, top = 0, width = 0, height = 0;
-        if (!platform::windowRect(window->getHandle(), left, top, width, height)) return false;
-        const qvlRect r = button->getBounds();
-        if (r.width() <= 0) return false;
-        x = left + int(r.left + r.width() / 2);
-        y = top + int(r.top + r.height() / 2);
-        return true;
-    }
-
     /// Plays the main thread until the run ends; presses `button` whenever
     /// the task waits for continue. False on time-out.
     bool mainThreadUntilTheEnd(const char* button, int seconds)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        auto lastPress = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-        while (std::chrono::steady_clock::now() < deadline) {
-            tickImageViews();
-            tickLayerMasters();
-            // A cancelled run ends without finishing: its task goes.
-            if ((calibrator.runFinished() || presses > 0) && !calibrator.hasTask()) return true;
-            int x = 0, y = 0;
-            const auto now = std::chrono::steady_clock::now();
-            if (calibrator.waitingForContinue() && now - lastPress > std::chrono::milliseconds(500) &&
-                buttonCentre(button, x, y)) {
-                clickAt(x, y);
-                ++presses;
-                lastPress = now;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return test::playRunPressing(calibrator, button, seconds, presses);
     }
 
     RunBench bench{{}};

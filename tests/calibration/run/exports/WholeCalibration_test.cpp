@@ -36,8 +36,7 @@
 #include "ui/objects/UIObjectRect.h"
 
 // Last: Xlib's macros would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "PatchClicks.h"
 
 namespace orvane {
 namespace {
@@ -46,34 +45,6 @@ const char* const kSetUp = R"({
   "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 },
                   "tap": "screen" } ],
   "instruments": { "i1d3": { "backend": "sim" } } })";
-
-// A press and release of the left button at a desktop point, as a user's.
-void clickAt(int x, int y)
-{
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    XTestFakeMotionEvent(display, -1, x, y, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
-
-/// The desktop centre of the patch's CONTINUE; false while it is not shown.
-bool continueCentre(int& x, int& y)
-{
-    const auto patch = currentColorPatch();
-    const auto window = patch ? patch->window() : nullptr;
-    const auto button = window ? window->overlay().findOverlayElement("continueButton") : nullptr;
-    if (!button || !platform::isWindowShown(window->getHandle())) return false;
-    int left = 0, top = 0, width = 0, height = 0;
-    if (!platform::windowRect(window->getHandle(), left, top, width, height)) return false;
-    const qvlRect r = button->getBounds();
-    if (r.width() <= 0) return false;
-    x = left + int(r.left + r.width() / 2);
-    y = top + int(r.top + r.height() / 2);
-    return true;
-}
 
 std::mutex gProgressLock;
 std::vector<std::vector<std::string>> gProgress;
@@ -119,23 +90,7 @@ TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
 
     // The main thread's part: ticks for the patch window, CONTINUE when the run waits for it.
     int presses = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
-    auto lastPress = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        tickImageViews();
-        tickLayerMasters();
-        ended = calibrator->runFinished() && !calibrator->hasTask();
-        int x = 0, y = 0;
-        const auto now = std::chrono::steady_clock::now();
-        if (!ended && calibrator->waitingForContinue() && now - lastPress > std::chrono::milliseconds(500) &&
-            continueCentre(x, y)) {
-            clickAt(x, y);
-            ++presses;
-            lastPress = now;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool ended = test::playRunPressing(*calibrator, "continueButton", 600, presses);
     ASSERT_TRUE(ended);
     EXPECT_GE(presses, 1);
     EXPECT_STREQ(getMeasurementStatusText(), "completed") << lastErrorOrWarning();
