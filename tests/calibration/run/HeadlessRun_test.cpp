@@ -12,6 +12,7 @@
 
 #include "DisplayEngineBench.h"
 #include "DisplayProfileFile.h"
+#include "ReadingCheck.h"
 #include "RunBench.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/RunEngine.h"
@@ -59,19 +60,7 @@ protected:
         engine = dynamic_cast<ovCalibrator*>(calibratorEngine(0));
         ASSERT_NE(engine, nullptr);
         // Every reading looks at the patch on show, which must be the colour the engine measures.
-        setSimulatedDisplayReading([this](int, const float rgb[3], float xyz[3]) {
-            {
-                std::lock_guard hold(lock);
-                ++readings;
-                const float* shown = engine->engine()->fCurrentRGB;
-                if (std::fabs(rgb[0] - shown[0]) > 0.01f || std::fabs(rgb[1] - shown[1]) > 0.01f ||
-                    std::fabs(rgb[2] - shown[2]) > 0.01f) {
-                    if (mismatched++ == 0)
-                        firstMismatch = std::to_string(rgb[0]) + " shown, engine " + std::to_string(shown[0]);
-                }
-            }
-            panel.measure(rgb, xyz);
-        });
+        reads.watch(engine, panel, 0.01f);
         // The set-up checks the monitor, selects, connects and asks the driver itself.
         ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", true));
         ASSERT_EQ(calibrator.sensorParameters()->pluginName, "i1Display Pro");
@@ -102,9 +91,7 @@ protected:
     SimulatedDisplay panel{parseDevicesConfig(kSetUp, "/")->displays.at(0)};
     QVLCalibratorPrivate calibrator{bench.resources.string()};
     ovCalibrator* engine = nullptr;
-    std::mutex lock;
-    int readings = 0, mismatched = 0;
-    std::string firstMismatch;
+    test::ReadingCheck reads;
 };
 
 TEST_F(HeadlessRun, calibrationAndValidationOnTheSimulatedPanel)
@@ -113,9 +100,9 @@ TEST_F(HeadlessRun, calibrationAndValidationOnTheSimulatedPanel)
     ASSERT_TRUE(runEnded());
     EXPECT_EQ(measurementStatus().error(), "completed");
     {
-        std::lock_guard hold(lock);
-        EXPECT_EQ(mismatched, 0) << firstMismatch;
-        EXPECT_GT(readings, 16);
+        std::lock_guard hold(reads.lock);
+        EXPECT_EQ(reads.mismatched, 0) << reads.firstMismatch;
+        EXPECT_GT(reads.readings, 16);
     }
     EXPECT_EQ(gValidationReadings, 16) << "white, eleven greys, the primaries and black";
     EXPECT_GE(bench.clock->milliseconds(), 5LL * gSteps) << "at least 5 ms between two steps";

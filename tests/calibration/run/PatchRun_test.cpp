@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "DisplayEngineBench.h"
+#include "ReadingCheck.h"
 #include "RunBench.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/RunEngine.h"
@@ -61,19 +62,9 @@ protected:
         engine = dynamic_cast<ovCalibrator*>(calibratorEngine(0));
         ASSERT_NE(engine, nullptr);
         // Each reading's screen colour must be the colour the engine measures.
-        setSimulatedDisplayReading([this](int, const float rgb[3], float xyz[3]) {
-            {
-                std::lock_guard hold(lock);
-                ++readings;
-                const float* measured = engine->engine()->fCurrentRGB;
-                for (int c = 0; c < 3; ++c)
-                    if (std::fabs(rgb[c] - measured[c]) > 1.0f && mismatched++ == 0)
-                        firstMismatch = "reading " + std::to_string(readings) + ": " + std::to_string(rgb[c]) +
-                                        " on the screen, engine " + std::to_string(measured[c]);
-                if (const auto patch = currentColorPatch())
-                    if (const auto window = patch->window()) windowSeen = window->getHandle();
-            }
-            panel.measure(rgb, xyz);
+        reads.watch(engine, panel, 1.0f, [this] {
+            if (const auto patch = currentColorPatch())
+                if (const auto window = patch->window()) windowSeen = window->getHandle();
         });
         ASSERT_TRUE(calibrator.setSensorParameters("i1Display Pro", true));
         // The calibrator names and places the profile; earlier runs' files go.
@@ -104,9 +95,8 @@ protected:
     std::shared_ptr<qvlViewerInstance> instance;
     QVLCalibratorPrivate calibrator{bench.resources.string()};
     ovCalibrator* engine = nullptr;
-    std::mutex lock;
-    int readings = 0, mismatched = 0, presses = 0;
-    std::string firstMismatch;
+    test::ReadingCheck reads;
+    int presses = 0;
     platform::WindowHandle windowSeen = 0;
 };
 
@@ -117,9 +107,9 @@ TEST_F(PatchRun, continuePressedOnThePatchRunsTheCalibrationItShows)
     EXPECT_GE(presses, 1);
     EXPECT_EQ(measurementStatus().error(), "completed");
     {
-        std::lock_guard hold(lock);
-        EXPECT_EQ(mismatched, 0) << firstMismatch;
-        EXPECT_GT(readings, 16);
+        std::lock_guard hold(reads.lock);
+        EXPECT_EQ(reads.mismatched, 0) << reads.firstMismatch;
+        EXPECT_GT(reads.readings, 16);
         EXPECT_NE(windowSeen, 0u) << "the readings saw the patch window";
     }
     // With the engine's last video table on the card, greys follow the lightness target.
