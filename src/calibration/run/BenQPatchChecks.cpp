@@ -8,7 +8,7 @@
 #include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 
 namespace orvane {
 namespace {
@@ -46,7 +46,7 @@ std::uint16_t QVLCalibratorPrivate::checkPatchDisplayBrightness()
     const std::string brand = hooks.makerName ? hooks.makerName() : std::string();
     if (brand != "BenQ" || !hasSharedDisplayBaseName()) return 0;
 
-    const myLogger log = detail::runLogger("MEAS TEST");
+    const myLogger log = detail::namedLogger("MEAS TEST");
     log.print("Connect the display for sure now...\n");
     if (const std::uint16_t code = connectPatchDisplay(); code != 0) return code;
 
@@ -109,7 +109,7 @@ std::uint16_t QVLCalibratorPrivate::connectPatchDisplay()
 
 std::uint16_t QVLCalibratorPrivate::swapBenQDisplay()
 {
-    const myLogger log = detail::runLogger("DNA Swap");
+    const myLogger log = detail::namedLogger("DNA Swap");
     const std::int32_t current = currentDisplayIndex();
     const qvlDisplaySession* currentSession = currentDisplaySession();
     for (std::size_t i = 0; i < myDisplays.size(); ++i) {

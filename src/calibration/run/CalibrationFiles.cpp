@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "calibration/run/DisplaySession.h"
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "colour/UUErrorCodes.h"
 #include "colour/UUTextParser.h"
 #include "foundation/ApplicationServices.h"

@@ -9,7 +9,7 @@
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/RunEngine.h"
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "devices/instruments/RunSwitches.h"
 #include "foundation/Mutex.h"
 #include "ui/objects/UIScale.h"
@@ -38,7 +38,7 @@ myMutex& taskReleaseLock()
 
 const myLogger& calSDK()
 {
-    static const myLogger log = detail::runLogger("calSDK");
+    static const myLogger log = detail::namedLogger("calSDK");
     return log;
 }
 

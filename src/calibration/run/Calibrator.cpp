@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "calibration/engine/EngineClock.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/DisplayParams.h"
@@ -64,7 +64,7 @@ void deleteLogOlderThan(const std::string& fileName, int days)
 }
 
 QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std::shared_ptr<qvlViewerInstance> viewer)
-    : myLog(detail::runLogger("qvlSDKCal")), myViewer(std::move(viewer))
+    : myLog(detail::namedLogger("qvlSDKCal")), myViewer(std::move(viewer))
 {
     std::fprintf(stderr, "RESOURCES PATH=%s\n", resourcesPath.c_str());
     for (const char* name : {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log", "debug.log"})

@@ -9,7 +9,7 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/RunEngine.h"
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "devices/booths/ViewBooth.h"
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "devices/instruments/InstrumentPlugins.h"
@@ -151,7 +151,7 @@ void QVLCalibratorPrivate::shutdown()
     myInstrumentManager.reset();
     for (qvlDisplayEntry& entry : myDisplays)
         if (auto* session = static_cast<qvlDisplaySession*>(entry.session())) session->monitorPluginUIName.clear();
-    const myLogger terminate = detail::runLogger("SDK terminate");
+    const myLogger terminate = detail::namedLogger("SDK terminate");
     terminate.printRed("calling destroyMeasurementTask()\n");
     destroyMeasurementTask();
     clearDisplayEntries();

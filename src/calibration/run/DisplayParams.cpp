@@ -10,7 +10,7 @@
 
 #include <libxml/tree.h>
 
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "calibration/engine/CalibrationRecord.h"
 #include "colour/CalibrationStatus.h"
 #include "colour/DisplayDevices.h"
@@ -28,7 +28,7 @@ constexpr std::size_t kNodeLimit = 10000;
 
 const myLogger& ddcLog()
 {
-    static const myLogger channel = detail::runLogger("DDC");
+    static const myLogger channel = detail::namedLogger("DDC");
     return channel;
 }
 

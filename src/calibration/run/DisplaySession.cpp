@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/RunEngine.h"
 #include "colour/ProfileManager.h"
@@ -119,7 +119,7 @@ PatchPlacement placePatchOn(const DisplayRect& d, const std::string& position, f
     return placed;
 }
 
-qvlDisplaySession::qvlDisplaySession(std::int32_t number) : myLog(detail::runLogger("qvl_display"))
+qvlDisplaySession::qvlDisplaySession(std::int32_t number) : myLog(detail::namedLogger("qvl_display"))
 {
     displayNumber = number;
 }
@@ -128,7 +128,7 @@ qvlDisplaySession::~qvlDisplaySession() = default;
 
 void qvlDisplaySession::readDisplayParams()
 {
-    const myLogger log = detail::runLogger("readDisplayParams");
+    const myLogger log = detail::namedLogger("readDisplayParams");
     log.printBlue("looking for...%s\n", displayName.c_str());
     const auto entry = findQuickDDCParamsMatch(displayName, std::int32_t(rect[3] - rect[1]), std::int32_t(rect[2] - rect[0]));
     if (!entry) {
@@ -257,7 +257,7 @@ bool qvlDisplaySession::switchMonitorPlugin(std::string uiName)
 
 bool qvlDisplaySession::connectMonitor(bool useExisting, bool force)
 {
-    const myLogger log = detail::runLogger("connectMonitor");
+    const myLogger log = detail::namedLogger("connectMonitor");
     log.printRed("qvlDisplaySession::connectMonitor\n");
     const auto started = std::chrono::steady_clock::now();
     const std::int32_t kind = host ? host->requestedProcessKind : 0;

@@ -8,7 +8,7 @@
 #include "calibration/engine/PrimariesAdaptation.h"
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/RunEngine.h"
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "spectral/Colorimetry.h"
 
 namespace orvane {
@@ -44,7 +44,7 @@ void colorantTarget(qvlResultEntry& e, const float colorant[3], const float whit
 std::int16_t computeLocalValidation(Display_Calibrator& engine, const std::vector<LabTarget>& customTargets,
                                     qvlResultRecord& statistics)
 {
-    const myLogger log = detail::runLogger("qvl_display");
+    const myLogger log = detail::namedLogger("qvl_display");
     calibrationRecord& engineRecord = engine.record();
     const float gamma = engineRecord.whiteGammaValue;
     bool gammaModel = gamma > 1;

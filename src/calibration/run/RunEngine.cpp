@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "spectral/Colorimetry.h"
 
 namespace orvane {
@@ -67,7 +67,7 @@ std::vector<PatchRGBf> gamutColorSequence()
 
 std::vector<PatchRGBf> createPrimariesMeasurementColorSequence()
 {
-    const myLogger log = detail::runLogger("createPrimariesMeasurementColorSequence");
+    const myLogger log = detail::namedLogger("createPrimariesMeasurementColorSequence");
     const std::vector<PatchRGBf> sequence{{kFull, 0, 0}, {kFull, 0, 0}, {0, kFull, 0},
                                           {0, 0, kFull}, {0, 0, 0},     {kFull, kFull, kFull}};
     keepFirst(sequence);
@@ -78,7 +78,7 @@ std::vector<PatchRGBf> createPrimariesMeasurementColorSequence()
 
 std::array<float, 3> getFirstMeasurementColor(std::int32_t processKind)
 {
-    const myLogger log = detail::runLogger("getFirstMeasurementColor");
+    const myLogger log = detail::namedLogger("getFirstMeasurementColor");
     std::lock_guard hold(theFirstColorLock);
     log.printBlue("r=%f,g=%f,b=%f\n", double(theFirstColor[0]), double(theFirstColor[1]), double(theFirstColor[2]));
     if (processKind == 5) return theFirstColor;
@@ -150,7 +150,7 @@ void afterPatchStep(qvlMeasurementStatus& status, const qvlPatchValues& patch)
     status.updateProgressText();
 }
 
-ovCalibrator::ovCalibrator(qvlMeasurementStatus& status) : myStatus(status), myLog(detail::runLogger("ovCalibrator")) {}
+ovCalibrator::ovCalibrator(qvlMeasurementStatus& status) : myStatus(status), myLog(detail::namedLogger("ovCalibrator")) {}
 
 ovCalibrator::~ovCalibrator() = default;
 

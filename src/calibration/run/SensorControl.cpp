@@ -8,7 +8,7 @@
 #include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "devices/instruments/UUPluginInstrument.h"
@@ -166,7 +166,7 @@ bool QVLCalibratorPrivate::isSensorConnectionValid()
 
 bool QVLCalibratorPrivate::onCheckSensorConnection()
 {
-    const myLogger log = detail::runLogger("onCheckSensorConnection");
+    const myLogger log = detail::namedLogger("onCheckSensorConnection");
     log.print("testing\n");
     if (busy()) {
         log.print("is measuring...\n");

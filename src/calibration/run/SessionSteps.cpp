@@ -6,7 +6,7 @@
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/RunEngine.h"
-#include "calibration/run/detail/RunLogger.h"
+#include "colour/detail/NamedLogger.h"
 #include "colour/DisplayDevices.h"
 #include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
