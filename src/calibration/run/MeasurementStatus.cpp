@@ -1,6 +1,8 @@
 #include "calibration/run/MeasurementStatus.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 #include "foundation/Logger.h"
 
@@ -15,6 +17,19 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 std::array<float, 3> lowered(float r, float g, float b)
 {
     return {std::min(r, kChannelMax), std::min(g, kChannelMax), std::min(b, kChannelMax)};
+}
+
+/// A field of the status read under its lock.
+template <typename T> T readLocked(myMutex& lock, const T& field)
+{
+    myMutexLock hold(lock);
+    return field;
+}
+
+template <typename T> void writeLocked(myMutex& lock, T& field, std::type_identity_t<T> value)
+{
+    myMutexLock hold(lock);
+    field = std::move(value);
 }
 
 } // namespace
@@ -136,39 +151,32 @@ void qvlMeasurementStatus::setError(const std::string& message)
 
 std::string qvlMeasurementStatus::error() const
 {
-    myMutexLock hold(myLock);
-    return myError;
+    return readLocked(myLock, myError);
 }
 std::string qvlMeasurementStatus::info() const
 {
-    myMutexLock hold(myLock);
-    return myInfo;
+    return readLocked(myLock, myInfo);
 }
 std::string qvlMeasurementStatus::details() const
 {
-    myMutexLock hold(myLock);
-    return myDetails;
+    return readLocked(myLock, myDetails);
 }
 std::string qvlMeasurementStatus::statusText() const
 {
-    myMutexLock hold(myLock);
-    return myStatusText;
+    return readLocked(myLock, myStatusText);
 }
 void qvlMeasurementStatus::setInfo(const std::string& text)
 {
-    myMutexLock hold(myLock);
-    myInfo = text;
+    writeLocked(myLock, myInfo, text);
 }
 void qvlMeasurementStatus::setStatusText(const std::string& text)
 {
-    myMutexLock hold(myLock);
-    myStatusText = text;
+    writeLocked(myLock, myStatusText, text);
 }
 
 void qvlMeasurementStatus::setPatchColor(float r, float g, float b)
 {
-    myMutexLock hold(myLock);
-    myPatchColor = lowered(r, g, b);
+    writeLocked(myLock, myPatchColor, lowered(r, g, b));
 }
 void qvlMeasurementStatus::setNextPatchColor(float r, float g, float b)
 {
@@ -179,79 +187,64 @@ void qvlMeasurementStatus::setNextPatchColor(float r, float g, float b)
 
 bool qvlMeasurementStatus::hasNextPatch() const
 {
-    myMutexLock hold(myLock);
-    return myHasNextPatch;
+    return readLocked(myLock, myHasNextPatch);
 }
 std::array<float, 3> qvlMeasurementStatus::patchColor() const
 {
-    myMutexLock hold(myLock);
-    return myPatchColor;
+    return readLocked(myLock, myPatchColor);
 }
 std::array<float, 3> qvlMeasurementStatus::nextPatchColor() const
 {
-    myMutexLock hold(myLock);
-    return myNextPatchColor;
+    return readLocked(myLock, myNextPatchColor);
 }
 void qvlMeasurementStatus::setMeasuredValues(float x, float y, float z)
 {
-    myMutexLock hold(myLock);
-    myMeasured = {x, y, z};
+    writeLocked(myLock, myMeasured, {x, y, z});
 }
 void qvlMeasurementStatus::setNextMeasuredValues(float x, float y, float z)
 {
-    myMutexLock hold(myLock);
-    myNextMeasured = {x, y, z};
+    writeLocked(myLock, myNextMeasured, {x, y, z});
 }
 std::array<float, 3> qvlMeasurementStatus::measuredValues() const
 {
-    myMutexLock hold(myLock);
-    return myMeasured;
+    return readLocked(myLock, myMeasured);
 }
 std::array<float, 3> qvlMeasurementStatus::nextMeasuredValues() const
 {
-    myMutexLock hold(myLock);
-    return myNextMeasured;
+    return readLocked(myLock, myNextMeasured);
 }
 
 void qvlMeasurementStatus::setStartIndex(std::int32_t index)
 {
-    myMutexLock hold(myLock);
-    myStartIndex = index;
+    writeLocked(myLock, myStartIndex, index);
 }
 std::int32_t qvlMeasurementStatus::startIndex() const
 {
-    myMutexLock hold(myLock);
-    return myStartIndex;
+    return readLocked(myLock, myStartIndex);
 }
 void qvlMeasurementStatus::setCurrentCount(std::int32_t count)
 {
-    myMutexLock hold(myLock);
-    myCurrent = count;
+    writeLocked(myLock, myCurrent, count);
 }
 void qvlMeasurementStatus::setTotalCount(std::int32_t count)
 {
-    myMutexLock hold(myLock);
-    myTotal = count;
+    writeLocked(myLock, myTotal, count);
 }
 std::int32_t qvlMeasurementStatus::currentCount() const
 {
-    myMutexLock hold(myLock);
-    return myCurrent;
+    return readLocked(myLock, myCurrent);
 }
 std::int32_t qvlMeasurementStatus::totalCount() const
 {
-    myMutexLock hold(myLock);
-    return myTotal;
+    return readLocked(myLock, myTotal);
 }
 std::int32_t qvlMeasurementStatus::processKind() const
 {
-    myMutexLock hold(myLock);
-    return myProcessKind;
+    return readLocked(myLock, myProcessKind);
 }
 qvlDisplay* qvlMeasurementStatus::session() const
 {
-    myMutexLock hold(myLock);
-    return mySession;
+    return readLocked(myLock, mySession);
 }
 
 void qvlMeasurementStatus::updateProgressText()
@@ -300,8 +293,7 @@ void qvlMeasurementStatus::logMeasurement(bool ignored) const
 
 void qvlMeasurementStatus::setProgressTargets(std::vector<qvlProgressTarget> targets)
 {
-    myMutexLock hold(myLock);
-    myTargets = std::move(targets);
+    writeLocked(myLock, myTargets, std::move(targets));
 }
 
 void qvlMeasurementStatus::setLastErrorSource(std::function<std::string()> source)
@@ -312,8 +304,7 @@ void qvlMeasurementStatus::setLastErrorSource(std::function<std::string()> sourc
 
 void qvlMeasurementStatus::setRequestedProcessKind(std::int32_t kind)
 {
-    myMutexLock hold(myLock);
-    myRequestedKind = kind;
+    writeLocked(myLock, myRequestedKind, kind);
 }
 
 qvlMeasurementStatus& measurementStatus()
