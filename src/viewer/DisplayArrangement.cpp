@@ -1,7 +1,6 @@
 #include "viewer/DisplayArrangement.h"
 
-#include <mutex>
-
+#include "calibration/run/DisplayParams.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "shell/ClientStore.h"
@@ -13,27 +12,6 @@ namespace {
 
 bool theDisplayParamsLoaded = false;
 std::string theDisplayParamsFolder;
-
-std::mutex theReaderMutex;
-std::vector<std::string> thePlaceholderReads;
-// Made at first use: the calibration run installs its reader while the
-// program's objects are being made.
-DisplayParamsReader& theReader()
-{
-    static DisplayParamsReader reader;
-    return reader;
-}
-
-void readDisplayParamsAt(const std::string& path)
-{
-    DisplayParamsReader reader;
-    {
-        std::lock_guard lock(theReaderMutex);
-        reader = theReader();
-        if (!reader) thePlaceholderReads.push_back(path);
-    }
-    if (reader) reader(path);
-}
 
 } // namespace
 
@@ -82,7 +60,7 @@ bool loadDisplayParams(const std::string& resourcesFolder, bool force)
     path.setFolder(folder + "/Support");
     path.setBaseName("DisplayParams.xml");
     if (path.exists()) {
-        readDisplayParamsAt(path.fullPath());
+        (void)readDisplayParamsAt(path.fullPath());
         theDisplayParamsLoaded = true;
         return true;
     }
@@ -92,25 +70,10 @@ bool loadDisplayParams(const std::string& resourcesFolder, bool force)
 
 std::string displayParamsResourcesFolder() { return theDisplayParamsFolder; }
 
-void setDisplayParamsReader(DisplayParamsReader reader)
-{
-    std::lock_guard lock(theReaderMutex);
-    theReader() = std::move(reader);
-}
-
-std::vector<std::string> displayParamsReadsForTest()
-{
-    std::lock_guard lock(theReaderMutex);
-    return thePlaceholderReads;
-}
-
 void resetDisplayParamsForTest()
 {
     theDisplayParamsLoaded = false;
     theDisplayParamsFolder.clear();
-    std::lock_guard lock(theReaderMutex);
-    thePlaceholderReads.clear();
-    theReader() = {};
 }
 
 } // namespace orvane

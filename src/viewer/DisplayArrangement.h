@@ -8,7 +8,6 @@
 // written by the calibrator's construction and read by its look-ups, both on
 // the main thread.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,8 @@ displayArrangement getDisplayArrangement();
 /// 0 or bounds without height (no display).
 std::vector<DisplayRect> displayRectsToView(const displayArrangement& arrangement, int viewWidth, int viewHeight);
 
-/// Reads "<folder>/Support/DisplayParams.xml" once per process: later calls
+/// Reads "<folder>/Support/DisplayParams.xml" into the calibration run's
+/// database once per process: later calls
 /// answer true at once unless `force`. An empty folder takes the program's
 /// resources folder, then the viewer's. False, with a debugger line, when the
 /// file is missing; the next call looks again.
@@ -40,13 +40,7 @@ bool loadDisplayParams(const std::string& resourcesFolder, bool force);
 /// the calibration run's look-ups find the database.
 std::string displayParamsResourcesFolder();
 
-/// The calibration run's reader of the database file; until it is installed
-/// a reader that only remembers the paths it was handed.
-using DisplayParamsReader = std::function<void(const std::string& path)>;
-void setDisplayParamsReader(DisplayParamsReader reader);
-/// The paths the placeholder reader was handed, oldest first.
-std::vector<std::string> displayParamsReadsForTest();
-/// Back to the start: not loaded, no folder, the placeholder reader.
+/// Back to the start: not loaded, no folder (the database itself stays).
 void resetDisplayParamsForTest();
 
 } // namespace orvane

@@ -11,7 +11,6 @@
 #include "support/TempRoot.h"
 #include "calibration/run/DisplayParams.h"
 #include "viewer/DisplayArrangement.h"
-#include "viewer/DisplayParamsWiring.h"
 
 using namespace orvane;
 using platform::FakeDisplayBackend;
@@ -124,6 +123,7 @@ protected:
     void SetUp() override
     {
         resetDisplayParamsForTest();
+        resetDisplayParams();
         savedApp = appResourcesFolder();
         savedViewer = viewerResourcesFolder();
         resources = test::freshDir("display-params-resources");
@@ -133,11 +133,27 @@ protected:
         setAppResourcesFolder(savedApp);
         setViewerResourcesFolder(savedViewer);
         resetDisplayParamsForTest();
+        resetDisplayParams();
     }
     static void placeFile(const fs::path& folder)
     {
         fs::create_directories(folder / "Support");
         test::writeFile(folder / "Support" / "DisplayParams.xml", "<DisplayParams/>");
+    }
+    // The paths the database was handed while `load` ran.
+    template <class F>
+    static std::vector<std::string> readsDuring(F load)
+    {
+        testing::internal::CaptureStderr();
+        load();
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::vector<std::string> paths;
+        const std::string mark = "READ DISPLAYPARAMS at : ";
+        for (auto at = err.find(mark); at != std::string::npos; at = err.find(mark, at)) {
+            at += mark.size();
+            paths.push_back(err.substr(at, err.find('\n', at) - at));
+        }
+        return paths;
     }
     std::string savedApp, savedViewer;
     fs::path resources;
@@ -147,20 +163,19 @@ TEST_F(LoadDisplayParams, emptyFolderTakesTheStartUpsAndLoadsOnce)
 {
     placeFile(resources);
     setAppResourcesFolder(resources.string());
-    ASSERT_TRUE(loadDisplayParams("", false));
     const std::string file = (resources / "Support" / "DisplayParams.xml").string();
-    EXPECT_EQ(displayParamsReadsForTest(), std::vector<std::string>{file});
+    EXPECT_EQ(readsDuring([] { ASSERT_TRUE(loadDisplayParams("", false)); }), std::vector<std::string>{file});
     EXPECT_EQ(displayParamsResourcesFolder(), resources.string());
 
     fs::remove_all(resources);
-    EXPECT_TRUE(loadDisplayParams("/elsewhere", false)) << "once loaded, nothing is looked at";
-    EXPECT_EQ(displayParamsReadsForTest().size(), 1u);
+    EXPECT_TRUE(readsDuring([] { EXPECT_TRUE(loadDisplayParams("/elsewhere", false)) << "once loaded, nothing is looked at"; })
+                    .empty());
     EXPECT_EQ(displayParamsResourcesFolder(), resources.string());
 
     const fs::path other = test::freshDir("display-params-forced");
     placeFile(other);
-    EXPECT_TRUE(loadDisplayParams(other.string(), true)) << "forced: read again";
-    EXPECT_EQ(displayParamsReadsForTest().back(), (other / "Support" / "DisplayParams.xml").string());
+    EXPECT_EQ(readsDuring([&] { EXPECT_TRUE(loadDisplayParams(other.string(), true)) << "forced: read again"; }),
+              std::vector<std::string>{(other / "Support" / "DisplayParams.xml").string()});
     EXPECT_EQ(displayParamsResourcesFolder(), other.string());
 }
 
@@ -168,22 +183,18 @@ TEST_F(LoadDisplayParams, aMissingFileIsReportedAndLookedForAgain)
 {
     setAppResourcesFolder("");
     setViewerResourcesFolder(resources.string());
-    std::vector<std::string> read;
-    setDisplayParamsReader([&read](const std::string& path) { read.push_back(path); });
     {
         test::DebugCapture debug;
-        EXPECT_FALSE(loadDisplayParams("", false));
+        EXPECT_TRUE(readsDuring([] { EXPECT_FALSE(loadDisplayParams("", false)); }).empty());
         EXPECT_TRUE(debug.has("DisplayParams.xml not found in resources folder: " +
                               (resources / "Support" / "DisplayParams.xml").string() + "\n"))
             << debug.text();
     }
     EXPECT_EQ(displayParamsResourcesFolder(), resources.string()) << "the viewer's folder, the program's being empty";
-    EXPECT_TRUE(read.empty());
 
     placeFile(resources);
-    EXPECT_TRUE(loadDisplayParams("", false)) << "the next call looks again";
-    EXPECT_EQ(read.size(), 1u) << "the installed reader gets the path";
-    EXPECT_TRUE(displayParamsReadsForTest().empty());
+    EXPECT_EQ(readsDuring([] { EXPECT_TRUE(loadDisplayParams("", false)) << "the next call looks again"; }).size(), 1u)
+        << "the database gets the path";
 }
 
 namespace orvane {
@@ -191,15 +202,12 @@ namespace {
 
 TEST_F(LoadDisplayParams, theProgramReadsThroughTheCalibrationRunsDatabase)
 {
-    installDisplayParamsReader();
     fs::create_directories(resources / "Support");
     test::writeFile(resources / "Support" / "DisplayParams.xml",
                     "<displays><brand name=\"B\"><model filter=\"M1\"><product uiname=\"*\">"
                     "<viewbooth name=\"Booth A\" shortname=\"A\" code=\"1\"></viewbooth>"
                     "</product></model></brand></displays>");
-    resetDisplayParams();
     EXPECT_TRUE(loadDisplayParams(resources.string(), true));
-    EXPECT_TRUE(displayParamsReadsForTest().empty()) << "no placeholder in between";
     EXPECT_EQ(viewboothNames(), (std::vector<std::string>{"Booth A"}));
     resetDisplayParams();
 }
