@@ -1,8 +1,6 @@
 #include "viewer/ImageViewCallbacks.h"
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <mutex>
 
 #include "colour/DisplayList.h"
@@ -143,25 +141,8 @@ void copyTextToClipboard(const std::shared_ptr<QVLImageViewGL>& view, const std:
 
 bool copyFileBytes(const std::string& source, const std::string& destination, bool overwrite)
 {
-    // One file under two names (case, links, "./") is never copied onto itself.
-    std::error_code error;
-    if (std::filesystem::equivalent(source, destination, error)) return true;
     if (!overwrite && fileAccessUtf8(destination.c_str(), 0) != -1) return true;
-    std::FILE* in = fileOpenUtf8(source.c_str(), "rb");
-    if (!in) return false;
-    std::FILE* out = fileOpenUtf8(destination.c_str(), "wb");
-    if (!out) {
-        std::fclose(in);
-        return false;
-    }
-    std::fseek(in, 0, SEEK_END);
-    const long length = std::ftell(in);
-    std::fseek(in, 0, SEEK_SET);
-    std::vector<char> bytes(length > 0 ? std::size_t(length) : 0);
-    const std::size_t read = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), in);
-    const bool ok = std::fwrite(bytes.data(), 1, read, out) == read && std::fflush(out) == 0;
-    std::fclose(in);
-    return std::fclose(out) == 0 && ok;
+    return copyFile(destination.c_str(), source.c_str());
 }
 
 void emptyViewCallback() {}

@@ -36,7 +36,7 @@ void imageViewSetVisibleAreaCallback(const std::shared_ptr<qvlImg>& image, doubl
 std::string findImageFile(const std::shared_ptr<qvlImg>& image, const std::string& name);
 /// Puts the text on the clipboard through the view's window.
 void copyTextToClipboard(const std::shared_ptr<QVLImageViewGL>& view, const std::string& text);
-/// Copies the file whole. True at once when both name one file, or when
+/// Copies the file whole (foundation's copyFile). True at once when both name one file, or when
 /// the destination exists and overwrite is not asked; false when either
 /// cannot be opened.
 bool copyFileBytes(const std::string& source, const std::string& destination, bool overwrite);
