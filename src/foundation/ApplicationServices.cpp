@@ -152,21 +152,14 @@ bool readTextFile(const std::string& path, std::string& text)
 
 bool writeTextFile(const std::string& path, const std::string& text) { return writeTextMode(path, text); }
 
-bool readLines(const std::string& path, std::vector<std::string>& lines)
+std::vector<std::string> splitTextLines(std::string_view text)
 {
-    lines.clear();
-    FileHandle file = openFile(path, "r");
-    if (!file) return false;
-    std::size_t size = 0;
-    if (!regularFileSize(file.get(), size)) return false;
-    if (size == 0) return true;
-    const std::string text = readAll(file.get());
-
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
         // Files written on Windows end their lines in CR LF; both read alike.
         if (end < text.size() && !line.empty() && line.back() == '\r') line.pop_back();
         const unsigned char last = line.empty() ? 0 : static_cast<unsigned char>(line.back());
@@ -174,6 +167,17 @@ bool readLines(const std::string& path, std::vector<std::string>& lines)
         lines.push_back(std::move(line));
         start = end + 1;
     }
+    return lines;
+}
+
+bool readLines(const std::string& path, std::vector<std::string>& lines)
+{
+    lines.clear();
+    FileHandle file = openFile(path, "r");
+    if (!file) return false;
+    std::size_t size = 0;
+    if (!regularFileSize(file.get(), size)) return false;
+    if (size != 0) lines = splitTextLines(readAll(file.get()));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Export.h"
@@ -31,6 +32,8 @@ bool writeTextFile(const std::string& path, const std::string& text);
 /// character loses one trailing blank or control character. False when the
 /// file cannot be opened.
 bool readLines(const std::string& path, std::vector<std::string>& lines);
+/// The lines of a text, exactly as readLines gives them from a file.
+std::vector<std::string> splitTextLines(std::string_view text);
 /// Each text and a line break (CR LF on disk, as writeTextFile).
 bool writeLines(const std::string& path, const std::vector<std::string>& lines);
 /// key=value lines: exactly one "=" per line counts, a later key wins.

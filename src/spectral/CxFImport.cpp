@@ -423,21 +423,6 @@ std::string joinLines(const std::vector<std::string>& lines)
     return text;
 }
 
-std::vector<std::string> splitLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string line(text.substr(at, end - at));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        at = end + 1;
-    }
-    return lines;
-}
-
 // The import on one text; `stripped` gives the text without its tag
 // collections when the first read meets a bad end of element.
 bool importText(CxFColorList& list, std::string_view text, const std::string& defaultInkName, bool invertTint,
@@ -488,7 +473,7 @@ std::string defaultInkNameOf(const std::string& path)
 bool readCxFText(CxFColorList& list, std::string_view text, const std::string& defaultInkName, bool invertTint)
 {
     return importText(list, text, defaultInkName, invertTint,
-                      [text] { return joinLines(stripTagCollectionLines(splitLines(text))); });
+                      [text] { return joinLines(stripTagCollectionLines(splitTextLines(text))); });
 }
 
 bool readCxFFile(CxFColorList& list, const std::string& path, bool invertTint)

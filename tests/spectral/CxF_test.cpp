@@ -149,6 +149,51 @@ TEST(CxFImport, damagedTagCollectionIsStrippedAndRead)
     EXPECT_EQ(inMemory.colors.size(), 6u);
 }
 
+// What an import gave, to hold a file read and a text read side by side.
+std::string summary(bool result, const CxFColorList& list)
+{
+    std::string text = result ? "read" : "refused";
+    for (const CxFColor& c : list.colors) {
+        text += "|" + c.id + "," + c.name + "," + std::to_string(c.spectrum.size()) + ",";
+        for (double v : c.values) text += std::to_string(v) + " ";
+    }
+    return text + "|" + std::to_string(list.characterisations.size());
+}
+
+TEST(CxFImport, aFileAndItsBytesAsTextReadAlike)
+{
+    // A tag left open in a tag collection sends both reads through the
+    // line-wise retry, where each line loses a trailing control or blank byte.
+    const std::string opened = "<cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\">\n"
+                               "<cc:Resources>\n<cc:ObjectCollection>\n";
+    const std::string lab = "<cc:ColorValues><cc:ColorCIELab><cc:L>50</cc:L><cc:A>1</cc:A><cc:B>2</cc:B>"
+                            "</cc:ColorCIELab></cc:ColorValues>\n"
+                            "<cc:TagCollection>\n<cc:Tag Name=\"a\">\n</cc:TagCollection>\n</cc:Object>\n";
+    const std::string closed = "</cc:ObjectCollection>\n</cc:Resources>\n</cc:CxF>\n";
+    struct Case {
+        const char* why;
+        std::string text;
+        std::string name;   // of its one colour
+    };
+    const Case cases[] = {
+        {"a tab before a line feed inside a name", opened + "<cc:Object Name=\"Ink\t\nBlue\" Id=\"a\">" + lab + closed,
+         "Ink Blue"},
+        {"the declaration's line ending in a control byte",
+         "<?xml version=\"1.0\"?>\x01\n" + opened + "<cc:Object Name=\"Ink\" Id=\"a\">\n" + lab + closed, "Ink"},
+        {"CR LF line ends", opened + "<cc:Object Name=\"Ink\" Id=\"a\">\r\n" + lab + closed, "Ink"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        CxFColorList fromFile, fromText;
+        const bool fileResult = readCxFFile(fromFile, writeFixture("Same.cxf", c.text), false);
+        const bool textResult = readCxFText(fromText, c.text, "Same", false);
+        EXPECT_EQ(summary(textResult, fromText), summary(fileResult, fromFile));
+        ASSERT_EQ(fromText.colors.size(), 1u);
+        EXPECT_EQ(fromText.colors[0].name, c.name);
+        EXPECT_TRUE(fromText.colors[0].hasColorValues);
+    }
+}
+
 TEST(CxFImport, whatIsNotCxFIsRefused)
 {
     struct Case {
