@@ -297,13 +297,15 @@ void halveRows(const Bitmap& bitmap, Bitmap& out, int firstRow, int endRow)
         for (int x = 0; x < w; ++x) {
             const std::uint8_t* a = r0 + std::size_t(2 * x) * bpp;
             const std::uint8_t* b = r1 + std::size_t(2 * x) * bpp;
+            // The mean rounded to nearest: a truncated one darkens every level.
             if (bitmap.bitsPerSample == 8) {
-                for (int c = 0; c < spp; ++c) *d++ = std::uint8_t((a[c] + a[c + bpp] + b[c] + b[c + bpp]) >> 2);
+                for (int c = 0; c < spp; ++c)
+                    *d++ = std::uint8_t((a[c] + a[c + bpp] + b[c] + b[c + bpp] + 2) >> 2);
             } else if (bitmap.bitsPerSample == 16) {
                 for (int c = 0; c < spp; ++c, d += 2) {
                     const unsigned sum = loadWord(a + 2 * c) + loadWord(a + bpp + 2 * c) + loadWord(b + 2 * c) +
                                          loadWord(b + bpp + 2 * c);
-                    storeWord(d, std::uint16_t(sum >> 2));
+                    storeWord(d, std::uint16_t((sum + 2) >> 2));
                 }
             } else if (bitmap.bitsPerSample == 32) {
                 for (int c = 0; c < spp; ++c, d += 4) {

@@ -95,8 +95,9 @@ public:
 };
 
 /// The next pyramid level: half the size (rounded down), each pixel the mean
-/// of a 2 x 2 block. Same sample format. A large image is halved in row
-/// bands on the image workers; the pixels are the same.
+/// of a 2 x 2 block (integer samples rounded to nearest, halves up). Same
+/// sample format. A large image is halved in row bands on the image
+/// workers; the pixels are the same.
 std::unique_ptr<Bitmap> halveBitmap(const Bitmap& bitmap);
 
 /// Workers that decode and halve whole images (TIFF strips, pyramid levels):

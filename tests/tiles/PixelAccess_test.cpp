@@ -95,10 +95,35 @@ TEST(PixelAccess, positionedAccessAndSamplers)
 
 TEST(PixelAccess, halvingAndLevels)
 {
-    Bitmap block(2, 2, 1, 8);
-    const std::uint8_t values[] = {1, 2, 3, 4};
-    std::memcpy(block.data, values, 4);
-    EXPECT_EQ(halveBitmap(block)->data[0], 2) << "(1+2+3+4) >> 2 truncates";
+    // The mean of each 2 x 2 block, rounded to nearest (halves up): a
+    // truncated mean darkens every level by half a step on average.
+    struct Block {
+        int bits;
+        unsigned values[4], mean;
+    };
+    const Block blocks[] = {
+        {8, {3, 3, 3, 2}, 3},       {8, {1, 2, 3, 4}, 3},         {8, {0, 0, 0, 1}, 0},
+        {8, {0, 0, 1, 1}, 1},       {8, {255, 255, 255, 254}, 255}, {8, {0, 0, 0, 0}, 0},
+        {16, {3, 3, 3, 2}, 3},      {16, {1, 2, 3, 4}, 3},        {16, {65535, 65535, 65535, 65534}, 65535},
+        {16, {65535, 65535, 65535, 65535}, 65535},
+    };
+    for (const Block& b : blocks) {
+        SCOPED_TRACE(::testing::Message() << b.bits << " bits, " << b.values[0] << " " << b.values[1] << " "
+                                          << b.values[2] << " " << b.values[3]);
+        Bitmap block(2, 2, 1, b.bits);
+        for (int i = 0; i < 4; ++i) {
+            if (b.bits == 8) {
+                block.data[i] = std::uint8_t(b.values[i]);
+            } else {
+                const std::uint16_t w = std::uint16_t(b.values[i]);
+                std::memcpy(block.data + 2 * i, &w, 2);
+            }
+        }
+        const auto half = halveBitmap(block);
+        std::uint16_t got = half->data[0];
+        if (b.bits == 16) std::memcpy(&got, half->data, 2);
+        EXPECT_EQ(got, b.mean);
+    }
 
     const auto odd = halveBitmap(Bitmap(5, 3, 4, 16));
     EXPECT_EQ(odd->width, 2);

@@ -1,5 +1,6 @@
 // A large striped TIFF decoded on several workers and its levels halved in
-// bands give the pixels of the one-thread path.
+// bands give the pixels of the one-thread path; the levels are those vips
+// makes of the same file.
 
 #include <tiffio.h>
 
@@ -9,6 +10,7 @@
 #include "PyramidFixtures.h"
 #include "TileFixtures.h"
 #include "support/TempRoot.h"
+#include "tiles/JPEGInput.h"
 #include "tiles/PixelAccess.h"
 #include "tiles/QVLImage.h"
 #include "tiles/TIFFInput.h"
@@ -120,6 +122,76 @@ TEST(PyramidBands, aBrokenStripLeavesNoGarbage)
             for (int x : {0, 777, 1499}) EXPECT_EQ(image->pixel(x, y)[2], 0) << x << "," << y;
     }
     setImageWorkerCount(0);
+}
+
+// The photograph of lomiri-wallpapers-16.04 in CMYK (grey replaced into K),
+// its top left width x height; at 16 bits each sample gets low bits of its
+// own, so every rounding shows.
+Bitmap photographCMYK(int bits, int width, int height)
+{
+    static const std::shared_ptr<Bitmap> rgb = [] {
+        JPEGInput jpeg("/usr/share/backgrounds/picosdeeuropa_by_Aitzol_Berasategi.jpg");
+        EXPECT_TRUE(jpeg.openFile()) << "lomiri-wallpapers-16.04 is missing (scripts/setup installs it)";
+        jpeg.readHeader();
+        return jpeg.readImage();
+    }();
+    EXPECT_TRUE(rgb && rgb->samplesPerPixel == 3 && rgb->width >= width && rgb->height >= height);
+    if (!rgb || rgb->samplesPerPixel != 3 || rgb->width < width || rgb->height < height) return Bitmap(0, 0, 4, bits);
+    Bitmap cmyk(width, height, 4, bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = rgb->pixel(x, y);
+            const int c = 255 - p[0], m = 255 - p[1], yl = 255 - p[2];
+            const int k = std::min({c, m, yl});
+            const int inks[4] = {c - k, m - k, yl - k, k};
+            std::uint8_t* q = cmyk.pixel(x, y);
+            for (int s = 0; s < 4; ++s) {
+                if (bits == 8) {
+                    q[s] = std::uint8_t(inks[s]);
+                } else {
+                    const std::uint16_t w = std::uint16_t(inks[s] * 256 + ((x * 31 + y * 17 + s * 7) & 0xFF));
+                    std::memcpy(q + 2 * s, &w, 2);
+                }
+            }
+        }
+    return cmyk;
+}
+
+TEST(PyramidBands, levelsAreThoseVipsMakes)
+{
+    ASSERT_TRUE(test::haveTool("vips")) << "libvips-tools is missing (scripts/setup installs it)";
+    // Odd sizes: a last row or column that no level reaches.
+    struct Size {
+        int bits, width, height;
+    };
+    for (const Size size : {Size{8, 3263, 2447}, Size{16, 1201, 899}}) {
+        const int bits = size.bits;
+        SCOPED_TRACE(bits);
+        const Bitmap source = photographCMYK(bits, size.width, size.height);
+        ASSERT_EQ(source.width, size.width);
+        const std::string file = writeStripedTiff(source, "photo" + std::to_string(bits) + ".tif", 128);
+        const std::string theirs = (test::freshDir("vips") / "pyramid.tif").string();
+        ASSERT_EQ(test::runTool({"vips", "tiffsave", file, theirs, "--tile", "--pyramid", "--tile-width", "256",
+                                 "--tile-height", "256"}),
+                  0);
+        std::unique_ptr<QVLImageProvider> provider = createImageProvider(file);
+        ASSERT_TRUE(provider && provider->open(file, 512, 512));
+        TIFF* t = TIFFOpen(theirs.c_str(), "r");
+        ASSERT_TRUE(t);
+        const int levels = TIFFNumberOfDirectories(t);
+        TIFFClose(t);
+        ASSERT_GE(levels, 4);
+        ASSERT_GE(provider->getNumLevels(), levels);
+        for (int level = 0; level < levels; ++level) {
+            SCOPED_TRACE(level);
+            ASSERT_TRUE(provider->setLevel(level));
+            Bitmap ours(provider->getWidth(), provider->getHeight(), 4, bits);
+            ASSERT_TRUE(provider->readLevel(ours, 0, 0));
+            const std::vector<std::uint8_t> expected = test::libtiffPixels(theirs, level);
+            ASSERT_EQ(expected.size(), std::size_t(ours.byteCount)) << "vips made another size";
+            EXPECT_TRUE(test::bitmapBytes(ours) == expected) << "the level differs from vips'";
+        }
+    }
 }
 
 } // namespace
