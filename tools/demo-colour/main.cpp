@@ -4,16 +4,17 @@
 //       installs the profile as display 0's system profile (the client's own
 //       SetSystemProfile, under ORVANE_DATA_ROOT, on $DISPLAY).
 //   orvane-demo-colour expect <proof profile> <display profile> <intent> c m y k
-//       prints "r g b": the proof colour (ink percentages) converted by lcms2
-//       to the display profile with the rendering intent (0 to 3).
+//       prints "r g b": the proof colour (ink percentages, made 8-bit samples
+//       as the sample proof stores them) converted by lcms2 to the display
+//       profile with the rendering intent (0 to 3).
 
 #include <lcms2.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "InkPercent.h"
 #include "colour/SystemProfile.h"
 
 namespace {
@@ -43,7 +44,8 @@ int expect(char** argv)
         return 1;
     }
     cmsUInt8Number ink[4], rgb[3];
-    for (int i = 0; i < 4; ++i) ink[i] = cmsUInt8Number(std::lround(std::atof(argv[5 + i]) * 255.0 / 100.0));
+    // As the sample proof stores its percentages, or the expectation is for another colour.
+    for (int i = 0; i < 4; ++i) ink[i] = orvane::tools::inkPercentToSample(std::atof(argv[5 + i]));
     cmsDoTransform(transform, ink, rgb, 1);
     std::printf("%d %d %d\n", rgb[0], rgb[1], rgb[2]);
     cmsDeleteTransform(transform);

@@ -27,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "InkPercent.h"
 #include "foundation/Digest.h"
 #include "spectral/CIEData.h"
 #include "spectral/Colorimetry.h"
@@ -199,7 +200,7 @@ void fillRect(Bitmap& bitmap, int x0, int y0, int w, int h, std::vector<int> ink
     for (int row = y0; row < y0 + h && row < bitmap.height; ++row)
         for (int col = x0; col < x0 + w && col < bitmap.width; ++col) {
             std::uint8_t* p = bitmap.pixel(col, row);
-            for (std::size_t i = 0; i < inks.size(); ++i) p[i] = std::uint8_t(inks[i] * 255 / 100);
+            for (std::size_t i = 0; i < inks.size(); ++i) p[i] = orvane::tools::inkPercentToSample(inks[i]);
         }
 }
 
