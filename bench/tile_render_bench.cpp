@@ -5,7 +5,7 @@
 // TYPE_RGBA_8 with the same profiles, relative colorimetric, one NOCACHE
 // transform a thread; one thread and one per core. The two must agree first
 // (per channel mean within 3/255, 99th percentile within 8/255: the renderer
-// samples a 16-node grid and scales by 1/0.982). At the end: Mpx/s, ours /
+// samples a 16-node grid). At the end: Mpx/s, ours /
 // lcms2 per core, and scaling = N-thread / (N x 1-thread). A cold
 // loadProfileMaps is timed too.
 #include <lcms2.h>

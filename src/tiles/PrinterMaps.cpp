@@ -123,6 +123,10 @@ std::uint16_t getWord(const std::uint8_t* p)
     return v;
 }
 
+// The engine's 16-bit Lab is the version-2 encoding: L 100 is 0xFF00, a and
+// b 0 are 0x8000, one unit is 256.
+constexpr float kLabL100 = 65280.0f;
+
 std::uint16_t encodeLab16(float v)
 {
     const float e = v < 0.0f ? 32768.0f - std::fabs(v) * 256.0f : v * 32767.0f / 127.99609375f + 32768.0f;
@@ -364,7 +368,7 @@ std::unique_ptr<Bitmap> GetDataFromPrinterProfile(const std::string& profilePath
             const float v = values[std::size_t(a)][std::size_t(index[std::size_t(a)])];
             if (layout.lab) {
                 if (a == 0) {
-                    putWord(at, std::uint16_t(int(v * 65535.0f / 100.0f)));
+                    putWord(at, std::uint16_t(int(v * kLabL100 / 100.0f)));
                 } else {
                     const float moved = v < 0.0f ? v + 128.0f : v - 128.0f;
                     putWord(at + 2 * a, encodeLab16(moved));
@@ -402,7 +406,7 @@ std::unique_ptr<Bitmap> GetDataFromPrinterProfile(const std::string& profilePath
     map->colorModel = kColorXYZ;
     for (std::int64_t n = 0; n < nodes; ++n) {
         const std::uint8_t* l = output.data() + n * lab.stride;
-        const float labValue[3] = {float(getWord(l)) / 65535.0f * 100.0f,
+        const float labValue[3] = {float(getWord(l)) / kLabL100 * 100.0f,
                                    float(getWord(l + 2)) / 65535.0f * 255.99609375f - 128.0f,
                                    float(getWord(l + 4)) / 65535.0f * 255.99609375f - 128.0f};
         float xyz[3];

@@ -520,7 +520,9 @@ std::string TileRenderer::tileCacheFingerprint()
     appendFloats(print, paperSpectrum, 32);
     print += "\nweights=";
     appendFloats(print, channelWeights.data(), channelWeights.size());
-    print += '\n';
+    // How the renderers work colours out: tiles coloured by an earlier
+    // version are not shown.
+    print += "\ncolours=2\n";
     return print;
 }
 

@@ -23,11 +23,12 @@ namespace {
 
 std::atomic<int> theWorkers{0};
 
-// A full value times this never reaches the last grid point, so the upper
-// interpolation neighbour stays inside the grid.
-constexpr float kGridGuard = 0.996f;
-// Map XYZ is value / 200; the maps were made for a white of Y 98.2.
-constexpr float kXYZScale = 2.0f * 1.0183299f;
+// Map XYZ is value / 200, so twice it is 1 at Y 100: the paper of a
+// relative colorimetric map is the display's white.
+constexpr float kXYZScale = 2.0f;
+// A spectrum's weighted sum under D50 gives a perfect reflector Y 98.2; this
+// brings it to 100.
+constexpr float kSpectralWhite = 1.0183299f;
 
 // Read-only view of a map's pixels for the workers.
 struct MapView {
@@ -204,15 +205,24 @@ float curveValue(const MapView& lut, int row, int lane, float v)
 }
 
 // A device value to a grid index and fraction; NaN and values past 1 of a
-// float tile never become indices outside the grid.
+// float tile never become indices outside the grid. A full value is the
+// last cell's upper end (fraction 1), so the upper interpolation neighbour
+// stays inside the grid and full ink is the last node itself.
 void gridPoint(float d, int N, int& index, float& fraction)
 {
     if (!(d > 0.0f)) d = 0.0f;
     if (d > 1.0f) d = 1.0f;
     const float g = float(N - 1) * d;
-    index = int(g);
-    if (index > N - 1) index = N - 1;
+    index = std::min(int(g), std::max(N - 2, 0));
     fraction = g - float(index);
+}
+
+// The node of a map looked up without interpolation (the gray map).
+int nearestBelow(float d, int N)
+{
+    if (!(d > 0.0f)) d = 0.0f;
+    if (d > 1.0f) d = 1.0f;
+    return std::min(int(float(N - 1) * d), N - 1);
 }
 
 struct Grid {
@@ -308,7 +318,7 @@ inline v4 spectrumToXYZ(const Prepared& p, const v4 R[8])
         std::memcpy(&w, p.weights + 4 * lane, sizeof w);
         sum += R[lane / 4][lane % 4] * w;
     }
-    return v4{sum[0] * p.norm[0], sum[1] * p.norm[1], sum[2] * p.norm[2], 0};
+    return v4{sum[0] * p.norm[0], sum[1] * p.norm[1], sum[2] * p.norm[2], 0} * kSpectralWhite;
 }
 
 // Map XYZ through the display's matrix and tone table: R, G, B 16-bit scaled.
@@ -370,7 +380,8 @@ bool colourOf(const Prepared& p, const Pixel& px, std::uint16_t rgbOut[3])
         }
         xyz = spectrumToXYZ(p, R);
     } else if (p.gray) {
-        int i = std::max({g.i[0], g.i[1], g.i[2], g.i[3]});
+        int i = 0;
+        for (int k = 0; k < 4; ++k) i = std::max(i, nearestBelow(g.d[k], N));
         if (p.invertGray) i = N - 1 - i;
         xyz = p.map.at(i, 0);
     } else if (!px.profileInk || !p.profileInkKind) {
@@ -924,7 +935,6 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     } else {
         for (int k = 0; k < 4; ++k) p.w[k] = (mapKind != 6 && isChannelShown(k)) ? 1.0f : 0.0f;
     }
-    for (float& w : p.w) w *= kGridGuard;
 
     if (out.width != tile.width || out.height != p.planeHeight || (out.samplesPerPixel != 3 && out.samplesPerPixel != 4))
         return false;
@@ -989,7 +999,6 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
             for (int k = 0; k < 4; ++k) {
                 const int channel = F + 4 * g + k;
                 grp.weight[k] = isChannelShown(channel) ? 1.0f : 0.0f;
-                if (mapKind == 7 || mapKind == 8) grp.weight[k] *= kGridGuard;
                 if (grp.weight[k] != 0.0f) grp.active = true;
                 const int number = 4 + 4 * g + k;
                 grp.profileLane[k] = profileChannelIndices.size() > 4 &&

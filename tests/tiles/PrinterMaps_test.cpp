@@ -22,15 +22,16 @@ std::uint16_t word(const Bitmap& b, int x, int y, int s)
     return v;
 }
 
-// The map's decode of 16-bit Lab: L = l / 65535 x 100, a = a16 / 65535 x
-// 255.996 - 128, then D50 XYZ, 65535 = 200.
+// 16-bit version-2 Lab (L 100 = 0xFF00) as lcms2 decodes it, to D50 XYZ
+// and the map's encoding (65535 = 200).
 void encodeLab(const std::uint16_t l[3], std::uint16_t out[3])
 {
-    const float labf[3] = {l[0] / 65535.0f * 100.0f, l[1] / 65535.0f * 255.99609375f - 128.0f,
-                           l[2] / 65535.0f * 255.99609375f - 128.0f};
-    float xyz[3];
-    Lab2XYZ_D50(labf, xyz);
-    for (int i = 0; i < 3; ++i) out[i] = encodeMapXYZ(xyz[i]);
+    cmsCIELab lab;
+    cmsLabEncoded2FloatV2(&lab, l);
+    cmsCIEXYZ xyz;
+    cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
+    const double v[3] = {xyz.X, xyz.Y, xyz.Z};
+    for (int i = 0; i < 3; ++i) out[i] = encodeMapXYZ(float(v[i] * 100.0));
 }
 
 // One node through the engine's own device-to-Lab transform.
@@ -105,6 +106,8 @@ TEST_F(PrinterMapsTest, cmykProfileGivesTheNodesOfItsTransform)
         }
         EXPECT_EQ(word(*map, n.x, n.y, 3), 65535);
     }
+    // Relative colorimetry makes the paper the white of Lab: Y 100.
+    EXPECT_NEAR(word(*map, 0, 0, 1), encodeMapXYZ(100.0f), 2);
     // The dump of the characterisation target stays in the work folder and goes.
     EXPECT_TRUE(std::filesystem::is_empty(work));
 }

@@ -205,6 +205,21 @@ TEST_F(TileCacheFilesTest, tilesColouredUnderOtherConditionsAreNeverShown)
         Bitmap* mine = nullptr;
         EXPECT_FALSE(r.loadTileChannels("(0,0)_0", &mine)) << c.what;
     }
+    // A folder an earlier version coloured (its record without the colours
+    // line) holds tiles of the old arithmetic.
+    {
+        ASSERT_TRUE(colour(r, "(0,0)_0"));
+        const fs::path record = fs::path(path).parent_path() / "fingerprint.txt";
+        const std::string text = test::readFile(record);
+        const std::size_t line = text.find("colours=");
+        ASSERT_NE(line, std::string::npos);
+        test::writeFile(record, text.substr(0, line));
+        TileRenderer_CPU later;
+        setUpRenderer(later);
+        Bitmap* out = nullptr;
+        EXPECT_FALSE(later.loadTileChannels("(0,0)_0", &out));
+        EXPECT_FALSE(fs::exists(path)) << "an earlier version's folder is emptied";
+    }
     // Another source profile changes the map key, hence the fingerprint.
     ASSERT_TRUE(colour(r, "(0,0)_0"));
     TileRenderer_CPU rgbSource;

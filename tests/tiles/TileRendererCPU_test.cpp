@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -26,8 +27,8 @@ struct XYZ {
 };
 
 // Reference arithmetic of the renderer, written out in double precision:
-// map nodes by the grid layouts, the 0.996 guard, the 2 x 1.0183299 scale,
-// the display matrix and the direct look-up.
+// map nodes by the grid layouts, a full value at the last cell's upper end,
+// the scale of 2 (65535 = 200), the display matrix and the direct look-up.
 XYZ node(const Bitmap& map, int x, int y)
 {
     XYZ r;
@@ -46,8 +47,8 @@ XYZ bilinear(const Bitmap& map, int x, int y, double fx, double fy)
 }
 void grid(double value16, int N, int& i, double& f)
 {
-    const double g = (N - 1) * (value16 / 65535.0 * 0.996);
-    i = int(g);
+    const double g = (N - 1) * (value16 / 65535.0);
+    i = std::min(int(g), N - 2);
     f = g - i;
 }
 XYZ cmykReference(const Bitmap& map, const double cmyk16[4])
@@ -76,7 +77,7 @@ struct Display {
     void linear(const XYZ& xyz, double rgb[3]) const
     {
         double s[3];
-        for (int c = 0; c < 3; ++c) s[c] = xyz.v[c] * 2 * 1.0183299;
+        for (int c = 0; c < 3; ++c) s[c] = xyz.v[c] * 2;
         for (int c = 0; c < 3; ++c) rgb[c] = m[c] * s[0] + m[3 + c] * s[1] + m[6 + c] * s[2];
     }
     int index(double v) const { return int(std::clamp(v, 0.0, 1.0) * 2047 + 0.5); }
@@ -146,7 +147,7 @@ TEST_F(CPURendererTest, processColoursFollowTheMapAndTheDisplay)
     };
     const Case cases[] = {
         {"no ink: the map's first node", {0, 0, 0, 0}},
-        {"full cyan reads index 14, fraction 0.94", {255, 0, 0, 0}},
+        {"full cyan reads index 14, fraction 1", {255, 0, 0, 0}},
         {"full black", {0, 0, 0, 255}},
         {"between nodes in all four", {40, 130, 200, 17}},
         {"dark overprint", {230, 220, 210, 128}},
@@ -161,9 +162,9 @@ TEST_F(CPURendererTest, processColoursFollowTheMapAndTheDisplay)
         for (int k = 0; k < 4; ++k) v[k] = cases[i].cmyk[std::size_t(k)] * 257.0;
         display.expectPixel(out, i, 0, cmykReference(*map, v), cases[i].why);
     }
-    // Zero ink is node 0 itself; full cyan mixes the nodes at cyan 14 and 15.
+    // Zero ink is node 0 itself, full cyan the node at cyan 15.
     const XYZ paper = node(*map, 0, 0);
-    const XYZ cyan = mix(node(*map, 0, 224), node(*map, 0, 240), 15 * 0.996 - 14);
+    const XYZ cyan = node(*map, 0, 240);
     double v[4] = {0, 0, 0, 0};
     EXPECT_NEAR(cmykReference(*map, v).v[1], paper.v[1], 1e-12);
     v[0] = 65535;
@@ -268,8 +269,8 @@ TEST_F(CPURendererTest, singleChannelShowsInvertedGrey)
     ASSERT_EQ(gray->width, 1024);
     const Bitmap out = render(cmykTile(3, 1, {{0, 255, 0, 0}, {0, 0, 0, 0}, {255, 128, 0, 0}}));
     ASSERT_TRUE(ok);
-    // Full magenta: index 1018 inverted to 5, dark; no ink: the last node, white.
-    display.expectPixel(out, 0, 0, node(*gray, 1023 - int(1023 * 0.996), 0), "full ink");
+    // Full magenta: index 1023 inverted to 0, dark; no ink: the last node, white.
+    display.expectPixel(out, 0, 0, node(*gray, 0, 0), "full ink");
     display.expectPixel(out, 1, 0, node(*gray, 1023, 0), "no ink");
     EXPECT_LT(out.pixel(0, 0)[1], 40);
     EXPECT_GT(out.pixel(1, 0)[1], 240);

@@ -161,13 +161,17 @@ void separated(Arb& a, const std::string& dst, const std::string& N, const std::
     a.op("LRP " + a.t(dst) + ", gf.x, sC, sA");
 }
 
-// gi, gf = grid index and fraction of `values` (clamped) on an N-point grid.
+// gi, gf = grid index and fraction of `values` (clamped) on an N-point grid;
+// a full value is the last cell's upper end (index N - 2, fraction 1).
 void grid(Arb& a, const std::string& values, const std::string& N)
 {
     a.op("SUB " + a.t("gn") + ".x, " + N + ", 1");
+    a.op("SUB gn.y, " + N + ", 2");
+    a.op("MAX gn.y, gn.y, 0");
     a.op("MOV_SAT " + a.t("gd") + ", " + values);
     a.op("MUL gd, gd, gn.x");
     a.op("FLR " + a.t("gi") + ", gd");
+    a.op("MIN gi, gi, gn.y");
     a.op("SUB " + a.t("gf") + ", gd, gi");
 }
 
@@ -196,7 +200,7 @@ void curves(Arb& a, const std::string& values, int unit, double row, const std::
 void display(Arb& a, const std::string& xyz, const std::string& row0, const std::string& row1, const std::string& row2,
              const std::string& whiteScale, const std::string& gamutFlag)
 {
-    const double s = 2.0 * 1.0183299;
+    const double s = 2.0; // map XYZ is value / 200
     a.op("MUL " + xyz + ", " + xyz + ", " + vec(s, s, s, s));
     a.op("DP3 " + a.t("rgb") + ".x, " + row0 + ", " + xyz);
     a.op("DP3 rgb.y, " + row1 + ", " + xyz);
@@ -264,8 +268,7 @@ std::string colourProgram(bool cmyk)
     texel(a, "ink", "decal", 2);
     curves(a, "ink", 5, 0.5, "transfer.x");
     a.op("MUL ink, ink, selector");
-    a.op("MUL " + a.t("guarded") + ", ink, " + vec(0.996, 0.996, 0.996, 0.996));
-    grid(a, "guarded", "cell.x");
+    grid(a, "ink", "cell.x");
     if (cmyk) {
         separated(a, "xyz", "cell.x", "0", 0);
     } else {
@@ -293,7 +296,7 @@ std::string oneChannelProgram()
     Arb a;
     texel(a, "ink", "decal", 2);
     a.op("DP4 " + a.t("v") + ".x, ink, selector");
-    a.op("MUL_SAT v.x, v.x, 0.996");
+    a.op("MOV_SAT v.x, v.x");
     a.op("SUB " + a.t("n") + ".x, cell.x, 1");
     a.op("MUL v.x, v.x, n.x");
     a.op("FLR v.x, v.x");
@@ -328,10 +331,9 @@ std::string spotProgram()
     a.op("MUL ink, ink, planes.w");
     curves(a, "ink", 5, 0.5, "transfer.x");
     a.op("MUL ink, ink, cmykSelector");
-    a.op("MUL " + a.t("guarded") + ", ink, " + vec(0.996, 0.996, 0.996, 0.996));
     a.note("grid points: 16 with process inks, 1 for spots only");
     a.op("LRP " + a.t("N") + ".x, planes.w, cell.x, 1");
-    grid(a, "guarded", "N.x");
+    grid(a, "ink", "N.x");
     a.note("the spot groups follow the process plane");
     a.op("MOV " + a.t("at") + ", decal");
     a.op("MAD at.y, planes.y, planes.w, decal.y");
@@ -370,7 +372,7 @@ std::string spotProgram()
         a.op("LRP C, gf.z, D, C");
         a.op("LRP_SAT " + R + ", gf.x, C, A");
     }
-    a.op("MUL_SAT " + a.t("k") + ".x, ink.w, 0.996");
+    a.op("MOV_SAT " + a.t("k") + ".x, ink.w");
     a.op("MUL k.x, k.x, 31");
     for (int g = 0; g < 2; ++g)
         for (int k = 0; k < 4; ++k) {
@@ -414,6 +416,9 @@ std::string spotProgram()
             a.op("MAD specXYZ, R" + std::to_string(b) + "." + lanes[l] + ", weight, specXYZ");
         }
     a.op("MUL specXYZ, specXYZ, normalizer");
+    a.note("a perfect reflector to Y 100 (its weighted sum is 98.2)");
+    const double w = 1.0183299;
+    a.op("MUL specXYZ, specXYZ, " + vec(w, w, w, w));
     a.op("CMP " + a.t("xyz") + ", -spotInk.x, specXYZ, mapXYZ");
     display(a, "xyz", "row0", "row1", "row2", "white", "checks.w");
     a.op("ADD " + a.t("inks") + ", ink, s0");

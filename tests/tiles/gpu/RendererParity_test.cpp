@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "../ProofReference.h"
 #include "../RendererFixtures.h"
 #include "GLTestSupport.h"
 #include "support/TempRoot.h"
@@ -209,6 +210,46 @@ TEST_F(RendererParity, spotColoursOnEveryPath)
     for (const Case& c : cases)
         for (Path path : {Path::glsl, Path::fallbackGLSL, Path::fallbackARB})
             for (int size : {16, 256}) expectParity(c, path, size);
+}
+
+TEST_F(RendererParity, pressProofsMatchLcms2AndTheCPU)
+{
+    // Press profiles colprof makes from Debian's data, shown on lcms2's sRGB
+    // and an Adobe RGB display: the GPU's colours against lcms2 alone, and
+    // against the CPU renderer's.
+    const std::vector<std::string> displays = {test::lcmsSRGBProfile(), test::kDebianAdobeRGB};
+    test::DisplayProfiles screens(displays);
+    for (const char* dataSet : {"TR002", "FOGRA29L"}) {
+        const std::string press = test::pressProfile(dataSet);
+        ASSERT_FALSE(press.empty()) << "argyll's colprof and icc-profiles-free's " << dataSet << ".ti3 are needed";
+        const std::vector<test::ProofTile> tiles = test::proofTiles(press);
+        for (int d = 0; d < int(displays.size()); ++d) {
+            auto gpu = makeGPU(Path::glsl);
+            TileRenderer_CPU cpu;
+            for (TileRenderer* r : {static_cast<TileRenderer*>(gpu.get()), static_cast<TileRenderer*>(&cpu)}) {
+                ASSERT_TRUE(r->setDisplay(std::uint32_t(d)));
+                ASSERT_TRUE(r->setSupportFolder(resources));
+                ASSERT_TRUE(r->loadProfileMaps(press, 1, std::string(dataSet) + "_rel", true, {}));
+                ASSERT_EQ(r->mapKind, 4);
+            }
+            identityCurves(cpu);
+            gpu->advanceBitSpice(true);
+            for (const test::ProofTile& tile : tiles) {
+                SCOPED_TRACE(std::string(dataSet) + " on " + displays[std::size_t(d)] + ", " + tile.name);
+                Bitmap fromGPU(256, 256, 4, 8), fromCPU(256, 256, 4, 8);
+                for (auto [r, out] : {std::pair<TileRenderer*, Bitmap*>{gpu.get(), &fromGPU}, {&cpu, &fromCPU}}) {
+                    r->flushInputCache();
+                    ASSERT_TRUE(r->setBitmapForTileWithID(tile.cmyk, "(0,0)_0"));
+                    Bitmap* address = out;
+                    ASSERT_TRUE(r->renderTile("(0,0)_0", &address, false));
+                }
+                const test::Agreement lcms = test::compareRGB(fromGPU, test::lcmsProof(press, displays[std::size_t(d)], tile.cmyk));
+                EXPECT_TRUE(lcms.within(0.5, 2)) << "GPU against lcms2: " << lcms.text();
+                const test::Agreement both = test::compareRGB(fromGPU, fromCPU);
+                EXPECT_TRUE(both.within(2, 2)) << "GPU against CPU: " << both.text();
+            }
+        }
+    }
 }
 
 TEST_F(RendererParity, hybridDrawsItsEightChannelTileWithTheCacheEffect)

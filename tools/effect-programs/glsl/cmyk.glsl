@@ -27,7 +27,7 @@ void main()
     ink *= channelSelector;
     float N = float(XYZLutCellSize);
     vec4 i, f;
-    grid(ink * kGridGuard, N, i, f);
+    grid(ink, N, i, f);
     vec3 xyz = separated(XYZLUT, i, f, N, 0.0).rgb;
 #ifndef FALLBACK
     // An opaque process ink shows as the reference printing condition

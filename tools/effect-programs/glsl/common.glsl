@@ -1,15 +1,16 @@
 // The arithmetic every colour effect shares, in the CPU renderer's order:
-// transfer curves, the 0.996 grid guard, multilinear look-ups in the maps
+// transfer curves, grid points, multilinear look-ups in the maps
 // (bilinear steps through the texture filter: the renderer binds the maps
 // linear whatever the tile's magnification), the map XYZ scale, the display
 // matrix and the display look-up table. Tables looked up entry by entry
 // (curves, display, gray map) are read at texel centres.
 
-// A full value times this never reaches the last grid point, so the upper
-// interpolation neighbour stays inside the grid.
-const float kGridGuard = 0.996;
-// Map XYZ is value / 200; the maps were made for a white of Y 98.2.
-const float kXYZScale = 2.0 * 1.0183299;
+// Map XYZ is value / 200, so twice it is 1 at Y 100: the paper of a
+// relative colorimetric map is the display's white.
+const float kXYZScale = 2.0;
+// A spectrum's weighted sum under D50 gives a perfect reflector Y 98.2; this
+// brings it to 100.
+const float kSpectralWhite = 1.0183299;
 // The display colour context's tone tables have 2048 entries.
 const float kLUTEntries = 2048.0;
 // Curve tables (CMYK2CMYK, Spot2Spot) have 256 entries a row.
@@ -38,11 +39,12 @@ vec4 curves(sampler2D table, vec4 v, float row)
                 texture2D(table, vec2(s.z, row)).z, texture2D(table, vec2(s.w, row)).w);
 }
 
-// Grid index and fraction of device values on an N-point grid.
+// Grid index and fraction of device values on an N-point grid; a full value
+// is the last cell's upper end, so the upper neighbour stays inside the grid.
 void grid(vec4 d, float N, out vec4 i, out vec4 f)
 {
     vec4 g = (N - 1.0) * clamp(d, 0.0, 1.0);
-    i = floor(g);
+    i = min(floor(g), vec4(max(N - 2.0, 0.0)));
     f = g - i;
 }
 

@@ -22,9 +22,9 @@ const vec4 whitePointScale = vec4(1.0);
 void main()
 {
     // gDecalOffset has already moved to the plane of the channel.
-    float value = dot(texture2DRect(decalMap, DECAL_COORD), channelSelector) * kGridGuard;
+    float value = dot(texture2DRect(decalMap, DECAL_COORD), channelSelector);
     float N = float(XYZLutCellSize);
-    float index = floor((N - 1.0) * clamp(value, 0.0, 1.0));
+    float index = min(floor((N - 1.0) * clamp(value, 0.0, 1.0)), N - 1.0);
     if (inversionWeight > 0.5) index = N - 1.0 - index;
     vec3 xyz = texel(XYZLUT, vec2(index, 0.0)).rgb;
 #ifndef FALLBACK

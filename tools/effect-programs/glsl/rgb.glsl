@@ -20,7 +20,7 @@ void main()
 {
     vec4 values = texture2DRect(decalMap, DECAL_COORD);
     if (wantsTransferLUT == 1) values = curves(CMYK2CMYKLUT, values, 0.5);
-    values *= channelSelector * kGridGuard;
+    values *= channelSelector;
     float N = float(XYZLutCellSize);
     vec4 i, f;
     grid(values, N, i, f);

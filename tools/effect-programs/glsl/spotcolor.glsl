@@ -78,7 +78,7 @@ void main()
     if (wantsTransferLUT == 1) ink = curves(CMYK2CMYKLUT, ink, 0.5);
     ink *= CMYKChannelSelector;
     vec4 i, f;
-    grid(ink * kGridGuard, N, i, f);
+    grid(ink, N, i, f);
 
     // The spot groups follow the process plane (or start the tile).
     vec2 plane0 = DECAL_COORD + vec2(0.0, height * float(spotSetIndex));
@@ -111,7 +111,7 @@ void main()
                            opacity);
 #endif
         }
-        float d3 = clamp(ink.w * kGridGuard, 0.0, 1.0);
+        float d3 = clamp(ink.w, 0.0, 1.0);
         for (int g = 0; g < 2; ++g) {
             for (int k = 0; k < 4; ++k) {
                 float t = spots[g][k];
@@ -135,7 +135,7 @@ void main()
         xyz = vec3(0.0);
         for (int b = 0; b < 8; ++b)
             for (int l = 0; l < 4; ++l) xyz += R[b][l] * texel(spectralWeightsLUT, vec2(float(4 * b + l), 0.0)).rgb;
-        xyz *= normalizer;
+        xyz *= normalizer * kSpectralWhite;
     }
 #ifndef FALLBACK
     xyz *= texture2D(paperMap, TILE_COORD).rgb;
