@@ -377,15 +377,8 @@ bool TIFFInput::readRegion(std::uint8_t* buffer, std::size_t bufferSize, std::ui
     const bool partial = firstRow != 0 || rowCount != 0;
     const std::uint64_t endRow64 = rowCount == 0 ? height : std::uint64_t(firstRow) + rowCount;
     const std::uint32_t endRow = std::uint32_t(std::min<std::uint64_t>(endRow64, height));
-    // A tiled file has no strips: its rows come in tile rows (RowsPerStrip reads 2^32 - 1 there).
-    const std::uint32_t band = tiled ? tileHeight : rowsPerStrip;
-    const auto onBand = [band](std::uint32_t row) { return band != 0 && row % band == 0; };
-    if (planarConfig == PLANARCONFIG_SEPARATE && compression != COMPRESSION_NONE && partial &&
-        (!onBand(firstRow) || (!onBand(endRow) && endRow != height))) {
-        printDiagnostic("return false if this is a partial read, data is planar and compressed, and either start or "
-                        "end row are not aligned with strips\n");
-        return false;
-    }
+    // Separate planes, compressed or not, serve any band: each plane's strips
+    // or tiles that cover it are decoded whole and the rows asked for copied.
     if (!myTiff) {
         printDiagnostic("tiff is null\n");
         throw TIFFInputException("readRegion: no TIFF open");
@@ -477,12 +470,10 @@ bool TIFFInput::readStripsPartial(std::uint8_t* buffer, std::size_t bufferSize, 
     // read that would go back or skip), so strips are decoded from their start
     // and the rows asked for copied.
     const tmsize_t line = TIFFScanlineSize(myTiff);
-    const tmsize_t stripSize = TIFFStripSize(myTiff);
     const std::uint32_t perStrip = std::min(rowsPerStrip, height);
-    if (line <= 0 || stripSize <= 0 || perStrip == 0 || std::uint64_t(line) * (end - first) > bufferSize)
-        return false;
+    if (line <= 0 || perStrip == 0 || std::uint64_t(line) * (end - first) > bufferSize) return false;
     const std::uint32_t strips = TIFFNumberOfStrips(myTiff);
-    const int directory = TIFFCurrentDirectory(myTiff);
+    if (myStrips.empty()) myStrips.resize(1);
     std::vector<std::uint8_t> scratch;
     for (std::uint32_t k = first / perStrip; std::uint64_t(k) * perStrip < end; ++k) {
         const std::uint64_t stripFirst = std::uint64_t(k) * perStrip;
@@ -490,40 +481,54 @@ bool TIFFInput::readStripsPartial(std::uint8_t* buffer, std::size_t bufferSize, 
         const std::uint64_t rowFrom = std::max<std::uint64_t>(stripFirst, first);
         const std::uint64_t rowTo = std::min<std::uint64_t>(stripEnd, end);
         if (k >= strips) return false;
-        const std::uint8_t* rows = nullptr;
-        if (myStrip.index == k && myStrip.directory == directory) {
-            rows = myStrip.bytes.data();
-        } else {
-            // A band that ends inside the strip leaves rows a later band will
-            // ask for: the whole strip is kept, so bands read down a file of
-            // one big strip decode it once, not once per band.
-            const bool keep = rowTo < stripEnd;
-            const std::uint64_t need = ((keep ? stripEnd : rowTo) - stripFirst) * std::uint64_t(line);
-            if (need > std::uint64_t(stripSize)) return false;
-            std::vector<std::uint8_t>& into = keep ? myStrip.bytes : scratch;
-            into.resize(static_cast<std::size_t>(need));
-            myStrip.index = kNoStrip;
-            const tmsize_t got = TIFFReadEncodedStrip(myTiff, k, into.data(), static_cast<tmsize_t>(need));
-            if (got < 0 || std::uint64_t(got) < need) return false;
-            if (keep) {
-                myStrip.index = k;
-                myStrip.directory = directory;
-            }
-            rows = into.data();
-        }
+        std::uint64_t decoded = 0;
+        const std::uint8_t* rows = stripFromStart(myStrips[0], scratch, k, rowTo - stripFirst, stripEnd - stripFirst,
+                                                  std::uint64_t(line), decoded);
+        if (!rows || decoded < (rowTo - stripFirst) * std::uint64_t(line)) return false;
         std::memcpy(buffer + (rowFrom - first) * line, rows + (rowFrom - stripFirst) * line,
                     static_cast<std::size_t>((rowTo - rowFrom) * line));
-        // The strip's last row is read: a pass downwards is done with it.
-        if (rowTo == stripEnd && myStrip.index == k) dropKeptStrip();
+        if (rowTo == stripEnd) releaseStrip(myStrips[0], k);
     }
     return true;
 }
 
-void TIFFInput::dropKeptStrip()
+const std::uint8_t* TIFFInput::stripFromStart(KeptStrip& kept, std::vector<std::uint8_t>& scratch,
+                                              std::uint32_t index, std::uint64_t rows, std::uint64_t stripRows,
+                                              std::uint64_t line, std::uint64_t& decoded)
 {
-    myStrip.index = kNoStrip;
-    std::vector<std::uint8_t>().swap(myStrip.bytes);
+    const int directory = TIFFCurrentDirectory(myTiff);
+    if (kept.index == index && kept.directory == directory) {
+        decoded = kept.bytes.size();
+        return kept.bytes.data();
+    }
+    // A band that ends inside the strip leaves rows a later band will ask
+    // for: the whole strip is kept, so bands read down a file of one big
+    // strip decode it once, not once per band.
+    const bool keep = rows < stripRows;
+    const std::uint64_t need = (keep ? stripRows : rows) * line;
+    const tmsize_t stripSize = TIFFStripSize(myTiff);
+    if (stripSize <= 0 || need > std::uint64_t(stripSize)) return nullptr;
+    std::vector<std::uint8_t>& into = keep ? kept.bytes : scratch;
+    if (keep) kept.index = kNoStrip;
+    into.resize(static_cast<std::size_t>(need));
+    const tmsize_t got = TIFFReadEncodedStrip(myTiff, index, into.data(), static_cast<tmsize_t>(need));
+    if (got < 0) return nullptr;
+    decoded = std::uint64_t(got);
+    if (keep && decoded == need) {
+        kept.index = index;
+        kept.directory = directory;
+    }
+    return into.data();
 }
+
+void TIFFInput::releaseStrip(KeptStrip& kept, std::uint32_t index)
+{
+    if (kept.index != index) return;
+    kept.index = kNoStrip;
+    std::vector<std::uint8_t>().swap(kept.bytes);
+}
+
+void TIFFInput::dropKeptStrip() { std::vector<KeptStrip>().swap(myStrips); }
 
 bool TIFFInput::readTileRaw(std::uint32_t x, std::uint32_t y, std::uint8_t* buffer, std::size_t bufferSize)
 {
@@ -591,25 +596,33 @@ bool TIFFInput::readPlanarStrips(std::uint8_t* buffer, std::size_t bufferSize, s
     std::memset(buffer, 0, rowBytes * (end - first));
     const std::uint32_t strips = TIFFNumberOfStrips(myTiff);
     const std::uint32_t perPlane = strips / samplesPerPixel;
-    const tmsize_t stripSize = TIFFStripSize(myTiff);
-    if (perPlane == 0 || stripSize <= 0 || rowsPerStrip == 0) return false;
-    std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripSize));
+    if (perPlane == 0 || rowsPerStrip == 0 || TIFFStripSize(myTiff) <= 0) return false;
+    // Each plane's strips decode from their start, as contiguous ones do; a
+    // strip a band ends inside is kept per plane for the next band.
+    if (myStrips.size() < samplesPerPixel) myStrips.resize(samplesPerPixel);
+    std::vector<std::uint8_t> scratch;
     const std::uint64_t planeRow = std::uint64_t(width) * sampleBytes;
     for (std::uint16_t s = 0; s < samplesPerPixel; ++s) {
         for (std::uint32_t k = first / rowsPerStrip; k < perPlane && std::uint64_t(k) * rowsPerStrip < end; ++k) {
-            const tmsize_t got = TIFFReadEncodedStrip(myTiff, s * perPlane + k, strip.data(), stripSize);
-            if (got < 0) continue;
+            const std::uint32_t index = s * perPlane + k;
             const std::uint64_t stripFirst = std::uint64_t(k) * rowsPerStrip;
+            const std::uint64_t stripEnd = std::min<std::uint64_t>(stripFirst + rowsPerStrip, height);
             const std::uint64_t rowFrom = std::max<std::uint64_t>(stripFirst, first);
-            const std::uint64_t rowTo = std::min<std::uint64_t>(stripFirst + rowsPerStrip, end);
+            const std::uint64_t rowTo = std::min<std::uint64_t>(stripEnd, end);
+            std::uint64_t decoded = 0;
+            const std::uint8_t* strip = stripFromStart(myStrips[s], scratch, index, rowTo - stripFirst,
+                                                       stripEnd - stripFirst, planeRow, decoded);
+            // What a broken strip does not give stays cleared.
+            if (!strip) continue;
             for (std::uint64_t row = rowFrom; row < rowTo; ++row) {
                 const std::uint64_t from = (row - stripFirst) * planeRow;
-                if (from + planeRow > std::uint64_t(got)) break;
-                const std::uint8_t* src = strip.data() + from;
+                if (from + planeRow > decoded) break;
+                const std::uint8_t* src = strip + from;
                 std::uint8_t* dst = buffer + (row - first) * rowBytes + s * sampleBytes;
                 for (std::uint32_t x = 0; x < width; ++x, src += sampleBytes, dst += bpp)
                     std::memcpy(dst, src, sampleBytes);
             }
+            if (rowTo == stripEnd) releaseStrip(myStrips[s], index);
         }
     }
     return true;

@@ -109,9 +109,20 @@ private:
         std::uint32_t index = kNoStrip;
         int directory = -1;
     };
+    /// The first `rows` rows (of `line` bytes) of strip `index`, which holds
+    /// `stripRows`, decoded from the strip's start: from `kept` when it holds
+    /// the strip, else decoded, the whole strip into `kept` when the band
+    /// ends inside it, else into `scratch`. Null when the strip does not
+    /// decode; `decoded` is how many bytes it gave.
+    const std::uint8_t* stripFromStart(KeptStrip& kept, std::vector<std::uint8_t>& scratch, std::uint32_t index,
+                                       std::uint64_t rows, std::uint64_t stripRows, std::uint64_t line,
+                                       std::uint64_t& decoded);
+    /// A band that reached the strip's last row is done with it.
+    static void releaseStrip(KeptStrip& kept, std::uint32_t index);
 
     struct tiff* myTiff = nullptr;
-    KeptStrip myStrip;
+    /// One for contiguous samples, one per plane for separate planes.
+    std::vector<KeptStrip> myStrips;
 };
 
 /// Name to "c,m,y,k" fractions, loaded from folder + "/CMYKEquivalents.csv"

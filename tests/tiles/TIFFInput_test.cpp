@@ -226,7 +226,7 @@ TEST_F(TIFFFiles, photoshopResourcesNameAndColourTheExtraChannels)
     EXPECT_FLOAT_EQ(input.resolution, 254.0f) << "100 pixels per centimetre";
 }
 
-TEST_F(TIFFFiles, partialPlanarCompressedReadsMustAlignWithStrips)
+TEST_F(TIFFFiles, partialPlanarCompressedReadsNeedNoAlignment)
 {
     Bitmap b = test::patternBitmap(20, 40, 4, 8);
     b.colorModel = kColorCMYK;
@@ -237,11 +237,12 @@ TEST_F(TIFFFiles, partialPlanarCompressedReadsMustAlignWithStrips)
     TIFFInput input(planar.string());
     ASSERT_TRUE(input.open());
     input.readHeader();
-    std::vector<std::uint8_t> rows(20 * 4 * 16);
-    EXPECT_FALSE(input.readRegion(rows.data(), rows.size(), 10, 10));
-    ASSERT_TRUE(input.readRegion(rows.data(), rows.size(), 16, 16));
     const auto all = test::bitmapBytes(b);
-    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), all.begin() + 16 * 20 * 4));
+    std::vector<std::uint8_t> rows(20 * 4 * 16);
+    for (const std::uint32_t first : {10u, 16u}) {
+        ASSERT_TRUE(input.readRegion(rows.data(), rows.size(), first, 16)) << first;
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), all.begin() + first * 20 * 4)) << first;
+    }
     EXPECT_FALSE(input.readRegion(rows.data(), rows.size() - 1, 16, 16)) << "a buffer too small is refused";
 }
 
@@ -304,7 +305,6 @@ TEST_F(TIFFFiles, everyRowBandReadsAsLibtiffDecodesIt)
             input.readHeader();
             ASSERT_EQ(input.planarConfig == PLANARCONFIG_SEPARATE, layout.separate);
             const std::uint32_t band = input.tiled ? input.tileHeight : input.rowsPerStrip;
-            const bool compressed = input.compression != COMPRESSION_NONE;
             const std::size_t pixel = std::size_t(s.samples) * s.bits / 8;
             // Partial tiled reads deliver rows as wide as the tiles across.
             const std::size_t rowBytes =
@@ -313,16 +313,9 @@ TEST_F(TIFFFiles, everyRowBandReadsAsLibtiffDecodesIt)
             for (std::uint32_t first = 0; first < 45; ++first) {
                 for (std::uint32_t count : {1u, 3u, band, 45u - first, 100u}) {
                     const std::uint32_t end = std::min(first + count, 45u);
-                    // Compressed separate planes serve whole strips or tiles only.
-                    const bool refused =
-                        layout.separate && compressed && (first % band != 0 || (end % band != 0 && end != 45));
                     std::vector<std::uint8_t> rows((end - first) * rowBytes, 0xA5);
-                    const bool read = input.readRegion(rows.data(), rows.size(), first, count);
-                    if (refused) {
-                        EXPECT_FALSE(read) << "rows " << first << " to " << end;
-                        continue;
-                    }
-                    ASSERT_TRUE(read) << "rows " << first << " to " << end;
+                    ASSERT_TRUE(input.readRegion(rows.data(), rows.size(), first, count))
+                        << "rows " << first << " to " << end;
                     for (std::uint32_t row = first; row < end; ++row)
                         ASSERT_TRUE(std::equal(expected.begin() + row * imageRow, expected.begin() + (row + 1) * imageRow,
                                                rows.begin() + (row - first) * rowBytes))
@@ -356,6 +349,66 @@ TEST_F(TIFFFiles, everyRowBandReadsAsLibtiffDecodesIt)
     ASSERT_TRUE(input.readRegion(rows.data(), rows.size(), 6, 4));
     const auto expected = test::libtiffPixels(both, 1);
     EXPECT_TRUE(std::equal(rows.begin(), rows.end(), expected.begin() + 6 * 75 * 4));
+}
+
+// CMYK files as ImageMagick and vips write them, in each form tiffcp makes of
+// them: bands down the image, one across strip and tile rows, read through the
+// provider as the tile caches read them.
+TEST_F(TIFFFiles, bandsOfOutsideWritersFilesInEveryFormReadAsLibtiffDecodesThem)
+{
+    ASSERT_TRUE(test::haveTool("convert")) << "ImageMagick is missing (scripts/setup installs it)";
+    ASSERT_TRUE(test::haveTool("vips")) << "libvips-tools is missing (scripts/setup installs it)";
+    Bitmap b = test::patternBitmap(300, 200, 4, 8, 2);
+    b.colorModel = kColorCMYK;
+    const fs::path ours = writeBitmap(dir / "ours.tif", b);
+    const fs::path magick = dir / "magick.tif", vips = dir / "vips.tif";
+    ASSERT_EQ(test::runTool({"convert", ours.string(), "-compress", "LZW", magick.string()}), 0);
+    ASSERT_EQ(test::runTool({"vips", "copy", ours.string(), vips.string()}), 0);
+    struct Form {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Form forms[] = {
+        {"LZW strips", {"-c", "lzw"}},
+        {"Deflate strips", {"-c", "zip", "-r", "48"}},
+        {"LZW tiles", {"-c", "lzw", "-t", "-w", "128", "-l", "64"}},
+        {"Deflate tiles", {"-c", "zip", "-t", "-w", "128", "-l", "64"}},
+    };
+    struct Band {
+        int first, count;
+    };
+    const Band bands[] = {{37, 50}, {0, 50}, {50, 50}, {100, 50}, {150, 50}, {190, 40}};
+    for (const fs::path& original : {magick, vips}) {
+        ASSERT_EQ(test::libtiffPixels(original), test::bitmapBytes(b)) << original;
+        for (const Form& form : forms) {
+            for (const char* planes : {"contig", "separate"}) {
+                SCOPED_TRACE(original.filename().string() + ", " + form.name + ", " + planes);
+                std::vector<std::string> options = form.options;
+                options.insert(options.end(), {"-p", planes});
+                const fs::path file = tiffcpCopy(original, options, dir / "form.tif");
+                ASSERT_FALSE(HasFailure());
+                const std::vector<std::uint8_t> expected = test::libtiffPixels(file);
+                ASSERT_EQ(expected, test::bitmapBytes(b));
+                TIFFTilesProvider provider;
+                ASSERT_TRUE(provider.open(file.string(), 2048, 2048));
+                // Partial tiled reads deliver rows as wide as the tiles across.
+                const int width = provider.isTiled() ? (300 + provider.getTileWidth() - 1) / provider.getTileWidth() *
+                                                           provider.getTileWidth()
+                                                     : 300;
+                for (const Band band : bands) {
+                    const int end = std::min(band.first + band.count, 200);
+                    Bitmap level(width, band.count, 4, 8);
+                    ASSERT_TRUE(provider.readLevel(level, band.first, band.count))
+                        << "rows " << band.first << " to " << end - 1;
+                    for (int row = band.first; row < end; ++row)
+                        ASSERT_EQ(std::memcmp(level.pixel(0, row - band.first), &expected[std::size_t(row) * 300 * 4],
+                                              300 * 4),
+                                  0)
+                            << "row " << row << " of the band from " << band.first;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TIFFFiles, providerServesStripedFilesWholeOrFromAMipmap)
