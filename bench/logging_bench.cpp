@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "foundation/Logger.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 
 namespace {
 

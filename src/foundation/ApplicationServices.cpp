@@ -15,7 +15,7 @@
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 
 namespace orvane {
 

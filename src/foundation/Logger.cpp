@@ -19,7 +19,7 @@
 #include "foundation/Path.h"
 #include "foundation/StaticInit.h"
 #include "foundation/TextConv.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 
 namespace orvane {
 

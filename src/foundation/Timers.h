@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 
 namespace orvane {
 

@@ -12,10 +12,10 @@
 #include <map>
 #include <mutex>
 
+#include "foundation/TimerService.h"
 #include "platform/ForeignWindows.h"
 #include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
-#include "platform/TimerService.h"
 #include "platform/detail/GlxConfig.h"
 #include "platform/detail/X11Connection.h"
 

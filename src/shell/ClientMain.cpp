@@ -12,8 +12,8 @@
 
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
+#include "foundation/TimerService.h"
 #include "platform/NativeWindow.h"
-#include "platform/TimerService.h"
 #include "shell/BrowserApp.h"
 #include "shell/CacheClearing.h"
 #include "shell/CalibratorWiring.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 #include "session/WebServiceCall.h"
 #include "shell/ClientMain.h"
 #include "shell/PageChannel.h"

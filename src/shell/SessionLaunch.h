@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "browser/Browser.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 #include "shell/Bridge.h"
 #include "shell/ClientHandler.h"
 #include "shell/ShellBrowser.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/Mutex.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 #include "session/ProofImage.h"
 #include "shell/ViewportRect.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/TimerService.h"
 #include "foundation/Timers.h"
-#include "platform/TimerService.h"
 
 using namespace orvane;
 using namespace std::chrono_literals;

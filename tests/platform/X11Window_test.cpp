@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/TimerService.h"
 #include "platform/NativeWindow.h"
-#include "platform/TimerService.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>

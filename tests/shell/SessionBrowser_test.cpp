@@ -15,7 +15,7 @@
 
 #include "ViewerFakes.h"
 #include "foundation/Folders.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 #include "shell/BrowserApp.h"
 #include "shell/ClientStore.h"
 #include "shell/ServerAddress.h"

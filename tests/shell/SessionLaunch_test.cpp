@@ -5,7 +5,7 @@
 #include "ViewerFakes.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 #include "shell/ClientStore.h"
 #include "shell/SessionLaunch.h"
 #include "shell/ViewerExports.h"

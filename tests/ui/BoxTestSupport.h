@@ -14,8 +14,8 @@
 #include <libxml/tree.h>
 
 #include "UITestSupport.h"
+#include "foundation/TimerService.h"
 #include "foundation/XmlDoc.h"
-#include "platform/TimerService.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObjectRect.h"

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "UITestSupport.h"
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 #include "ui/layers/Layer.h"
 #include "ui/layers/LayerItem.h"
 #include "ui/objects/UIObject.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "BoxTestSupport.h"
+#include "foundation/TimerService.h"
 #include "markup/MarkupWriter.h"
-#include "platform/TimerService.h"
 #include "ui/text/Fonts.h"
 #include "ui/text/NewToolTip.h"
 

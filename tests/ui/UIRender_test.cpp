@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "UITestSupport.h"
+#include "foundation/TimerService.h"
 #include "support/CommaLocale.h"
-#include "platform/TimerService.h"
 #include "ui/objects/UIObject.h"
 #include "ui/renders/TextureRegistry.h"
 #include "ui/renders/UIRender.h"

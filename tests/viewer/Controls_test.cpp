@@ -9,8 +9,8 @@
 
 #include "ViewerObjectSupport.h"
 #include "foundation/Base64.h"
+#include "foundation/TimerService.h"
 #include "foundation/Timers.h"
-#include "platform/TimerService.h"
 #include "ui/objects/UIObjectRect.h"
 #include "ui/text/TextField.h"
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "foundation/TimerService.h"
 #include "platform/NativeWindow.h"
-#include "platform/TimerService.h"
 
 namespace orvane {
 

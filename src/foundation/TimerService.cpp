@@ -1,4 +1,4 @@
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 
 using namespace orvane::platform;
 using namespace std::chrono_literals;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The timers of a thread, as the window layer's message pumps poll them. It
+// needs nothing of the system, so it sits here, below the platform layer
+// whose pumps drive it, and keeps the platform namespace its callers name.
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
