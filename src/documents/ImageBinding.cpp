@@ -96,15 +96,17 @@ void qvlImg::enableOverdraw()
 
     if (const auto annotations = master->getAnnotationsLayer()) {
         const std::shared_ptr<void> view = imageView;
-        annotations->setPixelInfoCallback(view, [](const std::shared_ptr<void>& owner, int x, int y) {
+        annotations->setPixelInfoCallback(view, [](const std::shared_ptr<void>& owner, int x, int y, bool wrap) {
             const auto callbacks = imageViewCallbacks();
-            return callbacks.pixelInfo ? callbacks.pixelInfo(owner, x, y) : std::string();
+            return callbacks.pixelInfo ? callbacks.pixelInfo(owner, x, y, wrap) : std::string();
         });
-        annotations->setClipboardCallback(view, [](const std::shared_ptr<void>& owner) {
-            if (const auto callbacks = imageViewCallbacks(); callbacks.copyToClipboard) callbacks.copyToClipboard(owner);
+        annotations->setClipboardCallback(view, [](const std::shared_ptr<void>& owner, const std::string& text) {
+            if (const auto callbacks = imageViewCallbacks(); callbacks.copyToClipboard)
+                callbacks.copyToClipboard(owner, text);
         });
-        annotations->setNoteToolCallback(image, [](const std::shared_ptr<void>& owner, const std::string& state) {
-            if (const auto callbacks = imageViewCallbacks(); callbacks.noteTool) callbacks.noteTool(owner, state);
+        annotations->setNoteToolCallback(image, [](const std::shared_ptr<void>& owner, const std::string& markupId,
+                                                   const std::string& type) {
+            if (const auto callbacks = imageViewCallbacks(); callbacks.noteTool) callbacks.noteTool(owner, markupId, type);
         });
     }
 

@@ -184,14 +184,18 @@ void setObjectViewFactory(ObjectViewFactory factory);
 ObjectViewFactory objectViewFactory();
 
 /// What the viewer's image views answer for the callback slots an image's
-/// drawing binding fills (pixel information at a view point, the view to
-/// the clipboard, the note and measure tools' state to the page, the view
+/// drawing binding fills (pixel information at an image point, a measured
+/// value to the clipboard, the annotation events to the page, the view
 /// as a TIFF, its visible area). The slots call through these; until the
 /// viewer installs them they do nothing and answer empty.
 struct ImageViewCallbacks {
-    std::function<std::string(const std::shared_ptr<void>& view, int x, int y)> pixelInfo;
-    std::function<void(const std::shared_ptr<void>& view)> copyToClipboard;
-    std::function<void(const std::shared_ptr<void>& image, const std::string& state)> noteTool;
+    /// (view, x, y in display pixels, wrap in a box) -> the read-out there.
+    std::function<std::string(const std::shared_ptr<void>& view, int x, int y, bool wrap)> pixelInfo;
+    /// (view, the value text of a measuring annotation).
+    std::function<void(const std::shared_ptr<void>& view, const std::string& text)> copyToClipboard;
+    /// (image, markup id, annotation event type).
+    std::function<void(const std::shared_ptr<void>& image, const std::string& markupId, const std::string& type)>
+        noteTool;
     std::function<std::string(const std::shared_ptr<void>& image, const std::string& path, int width, int height,
                               int, int)>
         saveAsTiff;

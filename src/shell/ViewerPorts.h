@@ -262,6 +262,8 @@ ToolkitServices toolkitServices();
 struct ToolkitSwitches {
     std::atomic<bool> textTextureDeferral{false};
     std::atomic<bool> layerWidgetDefault{true};
+    /// Set while pages render for printing: annotations draw at full
+    /// opacity without highlight (the toolkit's isPrintRendering).
     std::atomic<bool> annotationDraw{false};
     std::atomic<bool> renderDraw{false};
     std::atomic<bool> renderToTexture{false};

@@ -34,6 +34,15 @@ std::mutex theSplashMutex;
 std::unique_ptr<qvlDisplayID> theSplash;
 float theSplashCentre[2] = {0, 0};
 
+// The layers hold the document's view as the owner of the read-out and
+// value slots.
+std::shared_ptr<QVLImageViewGL> desktopGLView(const std::shared_ptr<void>& view)
+{
+    const std::shared_ptr<ImageDocumentView> document = std::static_pointer_cast<ImageDocumentView>(view);
+    const auto* desktop = dynamic_cast<const DesktopDocumentView*>(document.get());
+    return desktop ? desktop->view : nullptr;
+}
+
 } // namespace
 
 std::shared_ptr<QVLImageViewGL> documentGLView(const qvlImg& image)
@@ -54,7 +63,9 @@ void imageViewNoteToolCallback(const std::shared_ptr<qvlImg>& image, const std::
             layout->addDelayedAction("untoggleOrRetoggleNoteIcons()");
             layout->addDelayedAction("untoggleMeasureTool()");
         }
-    } else if (event == "selected") {
+    } else if (event == "selected" && value != "tempExclusive") {
+        // The measuring note is no note of the panel's: selecting a measure
+        // opens nothing.
         layout->addDelayedAction("selectNoteWithIDandCenter(" + value + ")");
     }
 }
@@ -190,11 +201,15 @@ std::string tempFolderPath(const std::string& text, bool isFile) { return getTem
 void installImageViewCallbacks()
 {
     ImageViewCallbacks callbacks = imageViewCallbacks();
-    // The layers hold the document's view as the pixel slot's owner.
-    callbacks.pixelInfo = [](const std::shared_ptr<void>& view, int x, int y) {
-        const std::shared_ptr<ImageDocumentView> document = std::static_pointer_cast<ImageDocumentView>(view);
-        const auto* desktop = dynamic_cast<const DesktopDocumentView*>(document.get());
-        return desktop ? imageViewPixelInfoCallback(desktop->view, x, y, false) : std::string();
+    callbacks.pixelInfo = [](const std::shared_ptr<void>& view, int x, int y, bool wrap) {
+        const std::shared_ptr<QVLImageViewGL> gl = desktopGLView(view);
+        return gl ? imageViewPixelInfoCallback(gl, x, y, wrap) : std::string();
+    };
+    callbacks.copyToClipboard = [](const std::shared_ptr<void>& view, const std::string& text) {
+        if (const std::shared_ptr<QVLImageViewGL> gl = desktopGLView(view)) copyTextToClipboard(gl, text);
+    };
+    callbacks.noteTool = [](const std::shared_ptr<void>& image, const std::string& markupId, const std::string& type) {
+        imageViewNoteToolCallback(std::static_pointer_cast<qvlImg>(image), type, markupId);
     };
     callbacks.visibleArea = [](const std::shared_ptr<void>& image) {
         return imageViewVisibleAreaCallback(std::static_pointer_cast<qvlImg>(image));

@@ -21,6 +21,7 @@
 #include "session/RolePermissions.h"
 #include "session/ViewerParameters.h"
 #include "shell/ViewerInstance.h"
+#include "ui/layers/AnnotationsLayer.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObject.h"
 #include "viewer/DesktopView.h"
@@ -120,6 +121,13 @@ public:
     {
         const std::shared_ptr<qvlImg> image = myViewer.getSelected();
         return image ? image->layerMaster.lock() : nullptr;
+    }
+    // The image's annotations layer is the viewer's annotations of it when the
+    // annotations area made it (the toolkit's bare layer is not).
+    std::shared_ptr<ViewerAnnotations> currentImageAnnotations() override
+    {
+        const std::shared_ptr<qvlLayerMaster> master = currentImageLayerMaster();
+        return master ? std::dynamic_pointer_cast<ViewerAnnotations>(master->getAnnotationsLayer()) : nullptr;
     }
     void clearSelectedImage() override
     {

@@ -52,8 +52,9 @@ public:
     void setCurrentIdText(const std::string& /*id*/) override {}
     void loadMarkup(const std::string& /*markup*/) override {}
     void deselectAll() override {}
-    /// Removes the markup and reports the deletion to the page.
-    virtual void deleteMarkup(const std::string& /*id*/) {}
+    /// Removes the markup and reports the deletion to the page; false when
+    /// no markup has the id.
+    virtual bool deleteMarkup(const std::string& /*id*/) { return false; }
     virtual void setEditedMarkup(const std::string& /*id*/, bool /*flag*/) {}
     /// The node's markup element as text, none without such a node.
     virtual std::optional<std::string> nodeMarkup(const std::string& /*id*/) { return std::nullopt; }

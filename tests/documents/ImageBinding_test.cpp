@@ -344,6 +344,7 @@ TEST(ImageBinding, deselectingClearsTheAnnotationSelection)
     drawn.image->enableOverdraw();
     const auto annotations = drawn.image->layerMaster.lock()->getAnnotationsLayer();
     auto node = std::make_shared<qvlAnnotationNode>();
+    node->mReadOnly = true;
     auto item = std::make_shared<qvlAnnotationBase>(drawn.image->layerMaster.lock(), "rect");
     node->mItems.push_back(item);
     annotations->mCurrentNode = node;

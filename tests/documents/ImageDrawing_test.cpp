@@ -169,6 +169,7 @@ TEST_F(ImageDrawing, currentAnnotationsVeilTheCell)
     drawn.image->enableOverdraw();
     const auto master = drawn.image->layerMaster.lock();
     auto node = std::make_shared<qvlAnnotationNode>();
+    node->mReadOnly = true; // shown, not edited
     node->mItems.push_back(std::make_shared<qvlAnnotationBase>(master, "rect"));
     master->getAnnotationsLayer()->mCurrentNode = node;
     clearTo(0, 0, 1);

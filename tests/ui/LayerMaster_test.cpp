@@ -355,9 +355,8 @@ TEST(LayerMaster, annotationsStartFinishAndDelete)
     test::RecordingFactories factories;
     MasterFixture f;
     auto layer = std::static_pointer_cast<test::RecordingAnnotationsLayer>(f.master->createAnnotationsLayer(0));
-    layer->mPageEventCallback = [](const std::string&) {};
-
     f.master->startAnnotation("n1", "text", {1, 0, 0, 1});
+    EXPECT_EQ(layer->mNoteId, "n1") << "new nodes belong to the tool's note";
     EXPECT_EQ(layer->mCurrentTool, "text");
     EXPECT_TRUE(layer->nodes["n1"]->mItems.empty()) << "an unknown kind creates nothing";
     EXPECT_EQ(layer->mDrawingColour, (uiColor{1, 0, 0, 1}));
@@ -368,8 +367,8 @@ TEST(LayerMaster, annotationsStartFinishAndDelete)
     layer->calls.clear();
     f.master->finishCurrentAnnotation();
     EXPECT_TRUE(layer->nodes["n1"]->mItems.empty()) << "never dragged out: discarded";
-    EXPECT_EQ(layer->calls, List({"event 0 0,0"})) << "the closing press is sent without the page callback";
-    EXPECT_TRUE(layer->mPageEventCallback) << "and the callback is back";
+    EXPECT_EQ(layer->calls, List({"release 0,0 silenced"})) << "the closing release reports nothing to the page";
+    EXPECT_FALSE(layer->mEventsSilenced) << "and events are reported again";
     EXPECT_EQ(layer->mCurrentTool, "");
 
     f.master->startAnnotation("n1", "measure", {0, 1, 0, 1});

@@ -119,10 +119,10 @@ public:
         if (!node) node = std::make_shared<qvlAnnotationNode>();
         return node;
     }
-    bool handleMouseEvent(int type, int x, int y) override
+    bool handleMouseEvent(bool pressed, int x, int y) override
     {
-        calls.push_back("event " + std::to_string(type) + " " + std::to_string(x) + "," + std::to_string(y) +
-                        (mPageEventCallback ? " with page events" : ""));
+        calls.push_back(std::string(pressed ? "press " : "release ") + std::to_string(x) + "," + std::to_string(y) +
+                        (mEventsSilenced ? " silenced" : ""));
         return false;
     }
     bool processMouse(bool pressed, const qvlViewPoint& p) override
@@ -241,10 +241,11 @@ struct MasterFixture {
 };
 
 /// A GL context of our own with a width x height RGBA8 framebuffer object
-/// bound and cleared to `background`; pixels are read back top row first.
+/// (and a depth buffer when asked) bound and cleared to `background` (and
+/// depth 1); pixels are read back top row first.
 class GLTarget {
 public:
-    GLTarget(int width, int height, std::array<float, 4> background = {0, 0, 0.25f, 1})
+    GLTarget(int width, int height, std::array<float, 4> background = {0, 0, 0.25f, 1}, bool withDepth = false)
         : myWidth(width), myHeight(height), myBackground(background)
     {
         myContext = platform::OffscreenGLContext::create();
@@ -255,6 +256,12 @@ public:
         glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, width, height);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, myFramebuffer);
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, myColour);
+        if (withDepth) {
+            glGenRenderbuffersEXT(1, &myDepth);
+            glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, myDepth);
+            glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+            glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, myDepth);
+        }
         myReady = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
         clear();
     }
@@ -264,8 +271,17 @@ public:
             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
             glDeleteFramebuffersEXT(1, &myFramebuffer);
             glDeleteRenderbuffersEXT(1, &myColour);
+            if (myDepth != 0) glDeleteRenderbuffersEXT(1, &myDepth);
             myContext->release();
         }
+    }
+    /// The depth at (x, y), y counted from the top: 1 where nothing was drawn.
+    float depth(int x, int y) const
+    {
+        glFinish();
+        float value = 0;
+        glReadPixels(x, myHeight - 1 - y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value);
+        return value;
     }
     GLTarget(const GLTarget&) = delete;
     GLTarget& operator=(const GLTarget&) = delete;
@@ -276,7 +292,8 @@ public:
     {
         glViewport(0, 0, myWidth, myHeight);
         glClearColor(myBackground[0], myBackground[1], myBackground[2], myBackground[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glClearDepth(1.0);
+        glClear(myDepth != 0 ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
@@ -340,6 +357,7 @@ private:
     std::unique_ptr<platform::OffscreenGLContext> myContext;
     GLuint myFramebuffer = 0;
     GLuint myColour = 0;
+    GLuint myDepth = 0;
     bool myReady = false;
 };
 

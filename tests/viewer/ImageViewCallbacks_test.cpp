@@ -43,6 +43,7 @@ TEST(ImageViewCallbacks, noteEventsQueueTheirActionsOnTheImagesLayout)
         {"creationComplete", "tempExclusive", {"toggleMeasureNote()"}},
         {"creationComplete", "17", {"untoggleOrRetoggleNoteIcons()", "untoggleMeasureTool()"}},
         {"selected", "42", {"selectNoteWithIDandCenter(42)"}},
+        {"selected", "tempExclusive", {}},
         {"moved", "42", {}},
     };
     for (const auto& c : cases) {

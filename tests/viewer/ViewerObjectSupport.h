@@ -67,7 +67,11 @@ private:
 class RecordingAnnotations : public ViewerAnnotations {
 public:
     explicit RecordingAnnotations(Log& log) : myLog(log) {}
-    void deleteMarkup(const std::string& id) override { myLog.push_back("deleteMarkup " + id); }
+    bool deleteMarkup(const std::string& id) override
+    {
+        myLog.push_back("deleteMarkup " + id);
+        return true;
+    }
     void setEditedMarkup(const std::string& id, bool flag) override
     {
         myLog.push_back("setEditedMarkup " + id + (flag ? " 1" : " 0"));

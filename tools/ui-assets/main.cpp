@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AnnotationPictures.h"
 #include "Picture.h"
 #include "ToolbarPictures.h"
 #include "WidgetPictures.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
     ok = ok && writePng(assets / "toolbar" / "search.png", magnifier());
     ok = ok && writePng(assets / "toolbar" / "icon.png", windowIcon()) && writeToolbarPictures(assets);
     ok = ok && writePng(assets / "toolbar" / "progress.png", progressRing()) && writeWidgetPictures(assets);
+    ok = ok && writeAnnotationPictures(assets);
     if (!ok) {
         std::fprintf(stderr, "orvane-ui-assets: cannot write into %s\n", assets.string().c_str());
         return 1;

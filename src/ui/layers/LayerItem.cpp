@@ -299,8 +299,11 @@ void qvlLayerItem::draw()
         mDeleteButton->setLayerMaster(master);
         mDeleteButton->setLayer(getLayer());
         mDeleteButton->mFrame = {0, 0, double(mDeleteButton->getHeight()), double(mDeleteButton->getWidth())};
-        // 40 view pixels right of and 5 above the item's top-right corner.
-        qvlViewPoint place(float(mSavedFrame.right), float(mSavedFrame.top), true, true, master);
+        // 40 view pixels right of and 5 above the item's anchor (its frame's
+        // top-right corner unless it says otherwise).
+        float anchor[2];
+        getSize(anchor);
+        qvlViewPoint place(anchor[0], anchor[1], true, true, master);
         place.toViewCoordinates();
         place.x += 40.0f;
         place.y -= 5.0f;

@@ -58,6 +58,8 @@ void qvlLayerMaster::startAnnotation(const std::string& markupId, const std::str
     finishCurrentAnnotation();
     const std::shared_ptr<qvlAnnotationsLayer> layer = mAnnotationsLayer;
     if (!layer) return;
+    // The note first: the tool's annotation goes into a node of that note.
+    layer->mNoteId = markupId;
     layer->mCurrentTool = kind;
     layer->setSelected(nullptr);
     layer->mCurrentNode = layer->findNode(markupId);
@@ -86,12 +88,13 @@ void qvlLayerMaster::finishCurrentAnnotation()
     }
     if (!layer->mCurrentTool.empty()) {
         layer->mCurrentTool.clear();
-        // Ending the tool is no event for the page.
-        auto pageEvents = std::move(layer->mPageEventCallback);
-        layer->mPageEventCallback = nullptr;
+        // Ending the tool is no event for the page: the closing release
+        // (the last drawing's end) is only logged.
+        const bool silenced = layer->mEventsSilenced;
+        layer->mEventsSilenced = true;
         layer->dropPending();
-        layer->handleMouseEvent(kLeftPress, 0, 0);
-        layer->mPageEventCallback = std::move(pageEvents);
+        layer->handleMouseEvent(false, 0, 0);
+        layer->mEventsSilenced = silenced;
     }
     layer->mCurrentTool.clear();
     layer->setSelected(nullptr);

@@ -1,14 +1,12 @@
 #include "ui/layers/PrintFlag.h"
 
-#include <atomic>
+#include "shell/ViewerPorts.h"
 
 namespace orvane {
 
-namespace {
-std::atomic<bool> thePrintRendering{false};
-} // namespace
-
-bool isPrintRendering() { return thePrintRendering.load(); }
-void setPrintRendering(bool on) { thePrintRendering = on; }
+// The shell's drawing switch for annotations is the flag: the viewer's
+// suspendViewerInteraction clears it with the other drawing switches.
+bool isPrintRendering() { return toolkitSwitches().annotationDraw.load(); }
+void setPrintRendering(bool on) { toolkitSwitches().annotationDraw = on; }
 
 } // namespace orvane
