@@ -2,12 +2,11 @@
 // a stored file's text and the arguments of a bridge call.
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
+#include "FuzzInputFile.h"
 #include "shell/Bridge.h"
 #include "shell/ClientStore.h"
 #include "shell/CredentialProtection.h"
@@ -15,8 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Every file the store touches lands in a private folder.
-    static char root[] = "/tmp/orvane-fuzz-store-XXXXXX";
-    if (::mkdtemp(root)) ::setenv("ORVANE_DATA_ROOT", root, 1);
+    orvane::fuzz::useRunDataRoot("client-store");
     return 0;
 }
 

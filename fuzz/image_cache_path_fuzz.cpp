@@ -3,18 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "FuzzInputFile.h"
 #include "foundation/Folders.h"
 #include "ui/renders/UIImage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string theRoot;
 
 bool under(const fs::path& path, const fs::path& folder)
 {
@@ -33,11 +31,7 @@ bool under(const fs::path& path, const fs::path& folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The folders the paths name are made: under a root of our own.
-    char root[] = "/tmp/image-cache-fuzz-XXXXXX";
-    if (!mkdtemp(root)) std::abort();
-    theRoot = root;
-    setenv("ORVANE_DATA_ROOT", root, 1);
-    std::atexit([] { fs::remove_all(theRoot); });
+    orvane::fuzz::useRunDataRoot("image-cache");
     return 0;
 }
 

@@ -1,18 +1,14 @@
 // ImageProperties.xml comes from the proof server with every tile pyramid.
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzInputFile.h"
 #include "TilesFuzzSupport.h"
 #include "tiles/TIFFTOFProvider.h"
 
 namespace {
 
-// A plain array: the exit handler runs after static strings are gone.
-char gFolderName[] = "/tmp/imageproperties-fuzz-XXXXXX";
 std::string gFolder;
 
 } // namespace
@@ -20,13 +16,7 @@ std::string gFolder;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     orvane::fuzz::quietAndBounded();
-    if (mkdtemp(gFolderName)) {
-        gFolder = gFolderName;
-        std::atexit([] {
-            std::remove((std::string(gFolderName) + "/ImageProperties.xml").c_str());
-            ::rmdir(gFolderName);
-        });
-    }
+    gFolder = orvane::fuzz::runFolder("imageproperties");
     return 0;
 }
 

@@ -1,13 +1,9 @@
 // Definition folders' manifests are files anyone can put into the
 // instruments folder.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "FuzzInputFile.h"
@@ -20,23 +16,11 @@ namespace {
 // manifest.txt is the input.
 const std::string& instrumentsFolder()
 {
-    // Never destroyed: the exit handler below still needs it.
-    static const std::string* folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/instrument-manifest-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        if (::mkdir((pattern + "/d.def").c_str(), 0700) != 0) std::abort();
-        return new std::string(pattern);
+    static const std::string folder = [] {
+        orvane::fuzz::runSubfolder("instrument-manifest", "d.def");
+        return orvane::fuzz::runFolder("instrument-manifest");
     }();
-    static const bool removeAtExit = [] {
-        return std::atexit([] {
-            std::remove((*folder + "/d.def/manifest.txt").c_str());
-            ::rmdir((*folder + "/d.def").c_str());
-            ::rmdir(folder->c_str());
-        }) == 0;
-    }();
-    (void)removeAtExit;
-    return *folder;
+    return folder;
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 // Bundle manifests are files anyone can put into the plug-in folders.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "FuzzInputFile.h"
 #include "plugins/monitors/UUPluginMonitor.h"
@@ -14,21 +12,8 @@ namespace {
 // A bundle folder of its own whose Manifest.txt is the input.
 const std::string& bundleFolder()
 {
-    // Never destroyed: the exit handler below still needs it.
-    static const std::string* folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/manifest-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return new std::string(pattern + "/");
-    }();
-    static const bool removeAtExit = [] {
-        return std::atexit([] {
-            std::remove((*folder + "Manifest.txt").c_str());
-            ::rmdir(folder->c_str());
-        }) == 0;
-    }();
-    (void)removeAtExit;
-    return *folder;
+    static const std::string folder = orvane::fuzz::runFolder("manifest") + "/";
+    return folder;
 }
 
 template <std::size_t N>

@@ -4,12 +4,12 @@
 // take mouse events, without OpenGL.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "CloseStderr.h"
+#include "FuzzInputFile.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/Buttons.h"
@@ -43,12 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // Unknown colours are reported on standard error.
     orvane::fuzz::closeTargetStderr(argc, argv);
     // Sources of "http" images name cache folders: they go to a root of our own.
-    char root[] = "/tmp/object-markup-fuzz-XXXXXX";
-    if (mkdtemp(root)) {
-        setenv("ORVANE_DATA_ROOT", root, 1);
-        static const std::string folder = root;
-        std::atexit([] { std::filesystem::remove_all(folder); });
-    }
+    const std::string root = orvane::fuzz::useRunDataRoot("object-markup");
     theMaster = makeSharedLayerMaster(nullptr, nullptr);
     theMaster->setResourcesFolder(std::string(root) + "/resources");
     theMaster->createUIObjectsLayer(0);

@@ -3,14 +3,11 @@
 // and what the writer stores must read back.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "FuzzInputFile.h"
 #include "foundation/TextConv.h"
 #include "markup/ListActions.h"
 
@@ -19,13 +16,7 @@ using namespace orvane;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The file is looked for under the data root: keep it in a folder of our own.
-    static std::string root = (std::filesystem::temp_directory_path() / "sorted-lists-XXXXXX").string();
-    if (!::mkdtemp(root.data())) return 0;
-    ::setenv("ORVANE_DATA_ROOT", root.c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    });
+    orvane::fuzz::useRunDataRoot("sorted-lists");
     return 0;
 }
 

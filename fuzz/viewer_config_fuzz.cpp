@@ -13,6 +13,7 @@
 
 #include <libxml/parser.h>
 
+#include "FuzzInputFile.h"
 #include "foundation/Logger.h"
 #include "viewer/ViewerConfig.h"
 
@@ -113,20 +114,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     xmlSetGenericErrorFunc(nullptr, quiet);
     orvane::setDebugOutput([](std::string_view) {});
-    // Every save fsyncs: on a memory file system that costs little.
-    for (const char* base : {"/dev/shm", "/tmp"}) {
-        std::string pattern = std::string(base) + "/orvane-fuzz-viewer-XXXXXX";
-        if (::mkdtemp(pattern.data())) {
-            dataRoot() = pattern;
-            break;
-        }
-    }
-    if (dataRoot().empty()) std::abort();
-    ::setenv("ORVANE_DATA_ROOT", dataRoot().c_str(), 1);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(dataRoot(), ec);
-    });
+    // Every save fsyncs: scripts/fuzz gives a temporary folder on a memory file system.
+    dataRoot() = orvane::fuzz::useRunDataRoot("viewer-config");
     return 0;
 }
 
