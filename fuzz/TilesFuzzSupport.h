@@ -2,14 +2,18 @@
 // can open by path, without touching the disk, and quiet, bounded readers.
 #pragma once
 
+#include <lcms2.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 
+#include "FuzzInputFile.h"
+#include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "tiles/Bitmap.h"
 
@@ -43,11 +47,30 @@ private:
 };
 
 /// Small pixel buffers: a crafted size must be refused, not stall the fuzzer
-/// in a giant allocation; the logs stay silent.
+/// in a giant allocation or a long decode and mipmap; a quarter megabyte
+/// still takes a few levels of mipmap. A buffer past the limit that a reader
+/// asks for unchecked would end the program: that is a fault here, kept as
+/// a crash. The logs stay silent.
 inline void quietAndBounded()
 {
-    setBitmapByteLimit(std::uint64_t(64) << 20);
+    setBitmapByteLimit(std::uint64_t(1) << 18);
+    setMemoryAlertHandler([](const std::string&, const std::string&) { __builtin_trap(); });
     setDebugOutput([](std::string_view) {});
+}
+
+/// A resources folder of the run holding a display profile of our own
+/// (sRGB), made the program's, so that the engine's display context can be
+/// built; the engine's temporary files go to the run's data root too.
+inline std::string useOwnDisplayProfile(const char* stem)
+{
+    useRunDataRoot(stem);
+    const std::filesystem::path root = runSubfolder(stem, "resources");
+    std::filesystem::create_directories(root / "Support/Profiles");
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsSaveProfileToFile(srgb, (root / "Support/Profiles/DefaultDisplayProfile.icm").c_str());
+    cmsCloseProfile(srgb);
+    setViewerResourcesFolder(root.string());
+    return root.string();
 }
 
 /// Whether a tile of this size is worth allocating here.

@@ -5,10 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "FuzzInputFile.h"
 #include "TilesFuzzSupport.h"
 #include "colour/ProfileManager.h"
 #include "colour/detail/Lcms.h"
@@ -19,32 +20,26 @@
 namespace {
 
 std::string theWorkFolder;
+// The display context, made once as the tile engine keeps it: making its
+// Lab and XYZ transforms costs tens of milliseconds and uses none of the input.
+std::unique_ptr<orvane::SpotColor> theDisplay;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // Maps of a quarter megabyte at most (a 17-point CMYK grid would be ten
+    // times that): a crafted grid is refused as out of memory instead of
+    // costing a colour transform of every node.
     orvane::fuzz::quietAndBounded();
-    // Maps of a few megabytes at most: an n-colour grid of a crafted size is refused as out of memory.
-    orvane::setBitmapByteLimit(std::uint64_t(8) << 20);
     orvane::detail::setLcmsMessagesPrinted(false);
     orvane::logLevel = 0;
-    // A display profile of our own, so that the display context can be built.
-    const char* tmp = std::getenv("TMPDIR");
-    const std::filesystem::path root =
-        std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("printer-maps-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root / "Support/Profiles");
-    std::filesystem::create_directories(root / "work");
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsSaveProfileToFile(srgb, (root / "Support/Profiles/DefaultDisplayProfile.icm").c_str());
-    cmsCloseProfile(srgb);
-    orvane::setViewerResourcesFolder(root.string());
-    theWorkFolder = (root / "work").string();
-    static const std::string removeAtExit = root.string();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(removeAtExit, ignored);
-    });
+    orvane::fuzz::useOwnDisplayProfile("printer-maps");
+    theWorkFolder = orvane::fuzz::runSubfolder("printer-maps", "work");
+    try {
+        theDisplay = std::make_unique<orvane::SpotColor>();
+    } catch (const orvane::CannotInitializeCMMException&) {
+    }
     return 0;
 }
 
@@ -58,13 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (orvane::cmOpenProfileByPath(file.path().c_str(), &profile) == 0 && profile) {
         int grid = 0;
         for (int intent = 0; intent < 4; ++intent) orvane::getProfileGridPoints(profile, intent, grid);
-        try {
-            orvane::SpotColor display;
-            display.computeLUTsForProfile(profile);
+        if (theDisplay) {
+            // The input as the display's profile; a colour through its tables
+            // (a refused profile would fall back to the default one's).
             float r, g, b;
             const float xyz[3] = {50, 50, 50};
-            if (display.displayLUT) display.mapXYZToDisplay(xyz, r, g, b);
-        } catch (const orvane::CannotInitializeCMMException&) {
+            if (theDisplay->computeLUTsForProfile(profile)) theDisplay->mapXYZToDisplay(xyz, r, g, b);
         }
         orvane::cmCloseProfile(profile);
     }

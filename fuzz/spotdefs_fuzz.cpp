@@ -1,5 +1,7 @@
-// Spot-definition files are .CIE files from the server or the user's disk;
-// on top of the reader, their tint and angle rows build curves and spectra.
+// Spot-definition files are .CIE files from the server or the user's disk:
+// the reader, the tint sets of each spot and its solid on a substrate. The
+// curves and spectra built from the rows cost tens of milliseconds a spot
+// whatever the input: the spot_curves target takes them.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,26 +27,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > (1u << 14)) return -1; // each spot builds hundreds of curves: big inputs only measure time
+    if (size > (1u << 14)) return -1; // a few spots of a few dozen rows
     if (!orvane::fuzz::writeInputFile(inputPath, data, size)) return 0;
 
     std::int16_t status = 0;
     orvane::SpotDefinitionSet set(inputPath, &status);
     if (status != 0) return 0;
     (void)set.readTintSets();
-    // A few spots are enough to reach every path; all of them only cost time.
-    for (std::size_t s = 0; s < set.spotNames.size() && s < 3; ++s) {
+    for (std::size_t s = 0; s < set.spotNames.size(); ++s) {
         std::vector<orvane::SpectrumRecord> out;
         orvane::SpectrumRecord substrate = set.table.patches[0].spectrum;
         int count = 1;
         (void)set.getSpotProcess(set.spotNames[s], &substrate, nullptr, out, &count);
-        count = 0;
-        (void)set.getSpotCurves(set.spotNames[s], nullptr, nullptr, out, &count, 30.0f);
-    }
-    for (int b = 0; b < set.brdfCount && b < 3; ++b) {
-        std::string name;
-        orvane::SpectrumRecord angles[4];
-        (void)set.getBrdfSet(b, &name, angles, 4);
     }
     return 0;
 }
