@@ -429,6 +429,12 @@ std::unique_ptr<Bitmap> newSpectralBitmapFromXYZ(const Bitmap& map, int intent, 
         status = -2;
         return nullptr;
     }
+    // Sixteen times the colorimetric map: a grid that fitted may not fit now,
+    // and an unchecked buffer past the limit would end the program.
+    if (bitmapBytesFor(map.width, map.height, 32, 32) == 0) {
+        status = std::int16_t(kMapOutOfMemory);
+        return nullptr;
+    }
     auto spectral = std::make_unique<Bitmap>(map.width, map.height, 32, 32);
     spectral->colorModel = kColorSpectral;
     std::string model = sdkFolder + "/OVS.icc";

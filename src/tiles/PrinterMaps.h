@@ -40,7 +40,8 @@ std::unique_ptr<Bitmap> GetDataFromPrinterProfile(const std::string& profilePath
                                                   const std::string& workFolder);
 
 /// A spectral map of the same size from a 16-bit colorimetric one, through
-/// the spectral model of "OVS.icc" (else "OVS.icm") in sdkFolder.
+/// the spectral model of "OVS.icc" (else "OVS.icm") in sdkFolder; status
+/// kMapOutOfMemory when that map would pass the bitmap limit.
 std::unique_ptr<Bitmap> newSpectralBitmapFromXYZ(const Bitmap& map, int intent, const std::string& sdkFolder,
                                                  std::int16_t& status);
 

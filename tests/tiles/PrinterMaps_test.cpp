@@ -237,6 +237,21 @@ TEST_F(PrinterMapsTest, spectralMapFromColorimetricOneNeeds16BitSamples)
     EXPECT_EQ(status, -2);
 }
 
+TEST_F(PrinterMapsTest, spectralMapPastTheMemoryLimitIsRefusedNotFatal)
+{
+    // A colorimetric map that fits where its spectral map, sixteen times its
+    // size, does not: a crafted grid must not end the program.
+    Bitmap xyz(64, 64, 4, 16);
+    std::memset(xyz.data, 0x40, xyz.byteCount);
+    const std::uint64_t limit = bitmapByteLimit();
+    setBitmapByteLimit(std::uint64_t(1) << 17);
+    std::int16_t status = 0;
+    const std::unique_ptr<Bitmap> spectral = newSpectralBitmapFromXYZ(xyz, 1, resources, status);
+    setBitmapByteLimit(limit);
+    EXPECT_EQ(spectral, nullptr);
+    EXPECT_EQ(status, std::int16_t(kMapOutOfMemory));
+}
+
 TEST_F(PrinterMapsTest, spotTintMapAndMissingSpot)
 {
     const std::string file =
