@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "CloseStderr.h"
+#include "calibration/run/DisplaySession.h"
 #include "FuzzInputFile.h"
 #include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
@@ -27,8 +29,7 @@ struct Files {
 const Files& files()
 {
     static const Files f = [] {
-        const std::filesystem::path folder = orvane::fuzz::inputFilePath("display-white") + ".d";
-        std::filesystem::create_directories(folder);
+        const std::filesystem::path folder = orvane::fuzz::runSubfolder("display-white", "profiles");
         return Files{(folder / "Mon_D50_L160_G22.icc").string(), (folder / "Mon_D65_L160_G22.icc").string()};
     }();
     return f;
@@ -75,5 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (float g : *outcome.gains)
             if (!std::isfinite(g) || g <= 0) __builtin_trap();
     (void)orvane::applyWhitePointToVideoLut(0, 0.5f + float(mode & 4), 1.0f, 0.0f, true);
+
+    // The calibration run reads the same record when it loads the display's profile.
+    cmsHPROFILE profile = nullptr;
+    if (orvane::cmOpenProfileByPath(files().own.c_str(), &profile) == 0 && profile) {
+        orvane::calibrationRecord record{};
+        if (orvane::readProfileCalibrationRecord(profile, record) == 0) {
+            const auto terminated = [](const auto& text) { return std::memchr(text, '\0', sizeof text) != nullptr; };
+            if (!terminated(record.dateTimeUTC) || !terminated(record.displayName) ||
+                !terminated(record.monitorPlugin) || !terminated(record.whiteTargetBooth))
+                __builtin_trap();
+        }
+        orvane::cmCloseProfile(profile);
+    }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "foundation/Base64.h"
 #include "foundation/XmlDoc.h"
 #include "markup/AttributeValues.h"
+#include "viewer/ActionRouter.h"
 #include "viewer/ImageContextMenu.h"
 #include "viewer/ImageViews.h"
 #include "viewer/PanelHeader.h"
@@ -32,7 +33,7 @@ namespace {
 
 // One viewer for the whole run, as the shell makes it, with an open proof
 // but no window: its commands and panel operations take any text.
-qvlViewer& fuzzViewer()
+const std::shared_ptr<qvlViewer>& fuzzViewer()
 {
     static const std::shared_ptr<qvlViewer> viewer = [] {
         auto made = makeSharedViewer(makeSharedViewerInstance("fuzz"));
@@ -40,7 +41,7 @@ qvlViewer& fuzzViewer()
         made->parameters->proofID = 1;
         return made;
     }();
-    return *viewer;
+    return viewer;
 }
 
 bool plainText(const std::string& text)
@@ -73,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     panels.setThumbSignoffFilter(first);
     panels.updateDockedGroups();
 
-    qvlViewer& viewer = fuzzViewer();
+    qvlViewer& viewer = *fuzzViewer();
+    // The whole text as the UI posts it: every handler in turn may take it.
+    viewerActionRouter(fuzzViewer(), action, int(size), int(size));
+    enableEverything(); // a pause action holds until lifted: the next input starts unpaused
     (void)viewer.commandActions(name, args);
     viewer.togglePanel(first, false);
     if (!isPanelName(viewer.config.panelSelected)) __builtin_trap();

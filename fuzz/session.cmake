@@ -4,3 +4,4 @@ orvane_fuzz(server_prefs SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/server_prefs_fuzz.c
 orvane_fuzz(print_processes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/print_processes_fuzz.cpp LIBS session)
 orvane_fuzz(notes_list SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/notes_list_fuzz.cpp LIBS session)
 orvane_fuzz(note_markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/note_markup_fuzz.cpp LIBS session)
+orvane_fuzz(proof_update SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/proof_update_fuzz.cpp LIBS session)
