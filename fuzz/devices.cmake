@@ -1,2 +1,5 @@
 orvane_fuzz(spotread_output SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/spotread_output_fuzz.cpp LIBS devices)
 orvane_fuzz(benq_config SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/benq_config_fuzz.cpp LIBS devices)
+orvane_fuzz(virtual_sensor SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/virtual_sensor_fuzz.cpp LIBS devices)
+orvane_fuzz(light_response SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/light_response_fuzz.cpp LIBS devices)
+orvane_fuzz(plugin_bundles SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/plugin_bundles_fuzz.cpp LIBS devices plugins)

@@ -2,22 +2,27 @@
 // the raw-bytes access and the SDK profile object must refuse bad ones cleanly.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "FuzzInputFile.h"
 #include "colour/LcmsDirect.h"
 #include "colour/Lut16.h"
 #include "colour/ProfileManager.h"
 #include "colour/UUProfile.h"
 #include "colour/detail/Lcms.h"
 #include "colour/detail/ProfileRecord.h"
+#include "foundation/Folders.h"
 #include "foundation/Logger.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     orvane::detail::setLcmsMessagesPrinted(false);
     orvane::logLevel = 0;
+    // The standard profiles are read from the program's resources: a folder of the run.
+    orvane::setViewerResourcesFolder(orvane::fuzz::runSubfolder("icc-profile", "resources"));
     return 0;
 }
 
@@ -82,6 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         profile.getWhitePoint(white);
         // The grey-balance edit: LUT parse and rewrite, private tags and a reopen, all in memory.
         profile.buildGreyCurves(10, -20, 30);
+    }
+
+    // The same bytes as the installed standard profile of their colour space.
+    const std::uint32_t headerSpace =
+        size >= 20 ? std::uint32_t(data[16]) << 24 | std::uint32_t(data[17]) << 16 | std::uint32_t(data[18]) << 8 | data[19]
+                   : 0;
+    const std::string file = orvane::viewerResourcesFolder() + "/" + orvane::standardProfileName(headerSpace);
+    if (orvane::fuzz::writeInputFile(file, data, size)) {
+        orvane::UUProfile standard;
+        if (standard.loadStandardProfile(headerSpace) == 0 && !standard.isLoaded) __builtin_trap();
+        std::remove(file.c_str());
     }
     return 0;
 }

@@ -17,6 +17,7 @@ using detail::readWholeFile;
 
 namespace {
 constexpr std::uint32_t kWcsTag = 0x2D534357;
+} // namespace
 
 const char* standardProfileName(std::uint32_t space)
 {
@@ -28,7 +29,6 @@ const char* standardProfileName(std::uint32_t space)
         return "SWOP2006_Coated3_v2.icm";
     return "QVL RGB.icm";
 }
-} // namespace
 
 // ---- UUProfile_Common ----------------------------------------------------------
 

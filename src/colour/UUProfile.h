@@ -10,6 +10,10 @@
 
 namespace orvane {
 
+/// The file name of the standard profile of a colour space (RGB for one
+/// without its own).
+const char* standardProfileName(std::uint32_t colorSpace);
+
 /// The platform-independent part of the SDK's profile object: file and
 /// standard-profile loading, saving bytes and ink names; the rest are stubs
 /// answering kUUERR_notImplemented.
