@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "platform/TimerService.h"
+#include "foundation/TimerService.h"
 #include "support/DebugCapture.h"
 
 namespace orvane {
