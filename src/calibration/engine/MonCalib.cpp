@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <functional>
 
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/engine/detail/EngineDebug.h"
@@ -156,6 +158,23 @@ void MonCalib::neutralBlack(float Y, float out[3]) const
     Lab2XYZ(neutral, out, fLabWhite);
 }
 
+float MonCalib::neutralBlackLuminance() const
+{
+    // Each channel of the black can only rise: the one furthest above the
+    // white's proportion sets how far the others go.
+    float r[3], s;
+    if (!ratiosOf(fLabWhite, fBlackXYZ, r, &s)) return fBlackXYZ[1];
+    const float raised = fLabWhite[1] * std::max({r[0], r[1], r[2]});
+    return std::isfinite(raised) && raised > fBlackXYZ[1] ? raised : fBlackXYZ[1];
+}
+
+float MonCalib::relativeBlackTarget()
+{
+    neutralBlack(neutralBlackLuminance(), fBlackTarget);
+    if (fBlackLuminance >= 0) neutralBlack(fBlackLuminance, fBlackTarget);
+    return fBlackTarget[1];
+}
+
 bool MonCalib::cancelled() { return fCallbacks.cancel && fCallbacks.cancel(); }
 
 bool MonCalib::pausedThenCancelled()
@@ -255,6 +274,37 @@ void MonCalib::channelMaximaThroughGrey()
     }
 }
 
+void MonCalib::fillGreyCurve(const std::function<float(float)>& target)
+{
+    const int n = std::min<int>(fGreys.count, kToneCurveMaxPoints);
+    // The ramp was shown through the white's channel maxima; the grey curve's
+    // levels go to the table as they are. Up to the highest maximum, a level
+    // is that maximum times the ramp level showing the target's luminance, so
+    // that the table shows the target whatever its shape and black; above it
+    // the curve runs straight on, the room a later white step may use.
+    float top = 0;
+    for (const auto& curve : fMonCurves) top = std::max(top, curve->yHigh);
+    if (std::getenv("NOTOP")) top = 100;
+    top = std::clamp(top, 1.0f, 100.0f);
+    // The grey balance makes the black end neutral on the channel curves; a
+    // grey curve that lifted it to that black too would lift it twice. It
+    // keeps the ramp's own black unless a black luminance is asked for.
+    const bool blackAsked = fRelativeBlack && fBlackLuminance >= 0;
+    for (int i = 0; i < n; ++i) {
+        const float x = fGreys.level[i];
+        fGreyCurve->pointX[i] = x;
+        if (x > top) {
+            fGreyCurve->pointY[i] = x;
+            continue;
+        }
+        const float aim = x > 0 || blackAsked ? target(x / top) : fGreys.Y[0];
+        fGreyCurve->pointY[i] = top / 100.0f * invertLevel(aim);
+    }
+    fGreyCurve->pointCount = std::int16_t(n);
+    fGreyCurve->build();
+    channelMaximaThroughGrey();
+}
+
 void MonCalib::mComputeGammaAdjust()
 {
     std::fill(fBlackTarget, fBlackTarget + 3, 0.0f);
@@ -263,45 +313,27 @@ void MonCalib::mComputeGammaAdjust()
         mComputeLightnessAdjust();
         return;
     }
-    if (fRelativeBlack) {
-        neutralBlack(fBlackXYZ[1], fBlackTarget);
-        if (fBlackLuminance >= 0) neutralBlack(fBlackLuminance, fBlackTarget);
-    }
+    if (fRelativeBlack) relativeBlackTarget();
     darkestEntryScan();
     const float black = fBlackTarget[1];
-    const int n = std::min<int>(fGreys.count, kToneCurveMaxPoints);
-    for (int i = 0; i < n; ++i) {
-        const float v = fGreys.level[i] / 100.0f;
+    fillGreyCurve([this, black](float v) {
         const float f = isSrgbGamma(fGamma) ? srgbDecodeLevel(v) : std::pow(v, fGamma);
-        const float target = black + (fWhiteXYZ[1] - black) * f;
-        fGreyCurve->pointX[i] = fGreys.level[i];
-        fGreyCurve->pointY[i] = invertLevel(target);
-    }
-    fGreyCurve->pointCount = std::int16_t(n);
-    fGreyCurve->build();
-    channelMaximaThroughGrey();
+        return black + (fWhiteXYZ[1] - black) * f;
+    });
 }
 
 void MonCalib::mComputeLightnessAdjust()
 {
     darkestEntryScan();
-    if (fRelativeBlack) {
-        neutralBlack(fBlackXYZ[1], fBlackTarget);
-        if (fBlackLuminance >= 0) neutralBlack(fBlackLuminance, fBlackTarget);
-    }
-    const int n = std::min<int>(fGreys.count, kToneCurveMaxPoints);
-    for (int i = 0; i < n; ++i) {
+    if (fRelativeBlack) relativeBlackTarget();
+    fillGreyCurve([this](float v) {
         float L = 0;
-        scaleLightness(fGreys.level[i], &L, fLabWhite[1], fBlackTarget[1]);
+        scaleLightness(100.0f * v, &L, fLabWhite[1], fBlackTarget[1]);
         const float lab[3] = {L, 0, 0};
         float xyz[3];
         Lab2XYZ(lab, xyz, fLabWhite);
-        fGreyCurve->pointX[i] = fGreys.level[i];
-        fGreyCurve->pointY[i] = invertLevel(xyz[1]);
-    }
-    fGreyCurve->pointCount = std::int16_t(n);
-    fGreyCurve->build();
-    channelMaximaThroughGrey();
+        return xyz[1];
+    });
 }
 
 std::int16_t MonCalib::mSetGammaAdjust(void* context, float gamma)
@@ -310,7 +342,8 @@ std::int16_t MonCalib::mSetGammaAdjust(void* context, float gamma)
     mComputeGammaAdjust();
     if (fBlackLuminance >= 0) {
         const float tolerance = fCallbacks.targetTolerance ? fCallbacks.targetTolerance(1) : 10.0f;
-        const float blackY = fBlackXYZ[1];
+        // The black the display can show neutral, which is where the black end goes.
+        const float blackY = neutralBlackLuminance();
         if ((1.0f + tolerance / 100.0f) * blackY > fBlackLuminance && fCallbacks.failedTarget) {
             if (fContrastRatio > 0) {
                 const float achievable = std::trunc(std::trunc(fLabWhite[1]) / blackY);
@@ -362,8 +395,11 @@ std::int16_t MonCalib::mGreyFactorsGamma(const float white[3], float measured[3]
         measured[i] = n[i] = r[i] * s;
         c[i] = 100.0f / n[i];
     }
-    const float mean = (c[0] + c[1] + c[2]) / 3.0f;
-    for (float& v : c) v /= mean;
+    // Relative to the factor of Y: a correction of the grey's colour leaves
+    // its luminance. Relative to their mean, each correction of a dark grey
+    // of a bluish black lifted it, more than the luminance factor takes back.
+    const float ofY = c[1];
+    for (float& v : c) v /= ofY;
     const float q = measuredGamma / fGamma;
     float k = 1.0f + 20.0f * (q - 1.0f) / n[1];
     k = k == 0.0f ? 1.0f : std::clamp(k, 0.99f, 1.01f);
@@ -383,8 +419,11 @@ std::int16_t MonCalib::mGreyFactorsLightness(float measured[3], float targetL, f
         measured[i] = r[i] * s;
         c[i] = 100.0f / measured[i];
     }
-    const float mean = (c[0] + c[1] + c[2]) / 3.0f;
-    for (float& v : c) v /= mean;
+    // Relative to the factor of Y: a correction of the grey's colour leaves
+    // its luminance. Relative to their mean, each correction of a dark grey
+    // of a bluish black lifted it, more than the luminance factor takes back.
+    const float ofY = c[1];
+    for (float& v : c) v /= ofY;
     float k = targetL / lab[0];
     k = k == 0.0f ? 1.0f : std::clamp(k, 0.9f, 1.1f);
     for (int i = 0; i < 3; ++i) factors[i] = std::min(k * c[i], 1.5f);
@@ -416,13 +455,7 @@ std::int16_t MonCalib::mSetGray(void* context, const float white[3], int greyInd
 
     const float level = fMonCurves[0]->pointX[k];
     float blackY = fBlackXYZ[1];
-    if (fRelativeBlack) {
-        neutralBlack(fBlackXYZ[1], fBlackTarget);
-        if (fBlackLuminance >= 0) {
-            neutralBlack(fBlackLuminance, fBlackTarget);
-            blackY = fBlackLuminance;
-        }
-    }
+    if (fRelativeBlack) blackY = relativeBlackTarget();
     float targetL = level;
     scaleLightness(level, &targetL, fLabWhite[1], fBlackTarget[1]);
     if (fLightnessMode) {

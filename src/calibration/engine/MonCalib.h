@@ -233,12 +233,22 @@ protected:
     void labOf(const float xyz[3], float lab[3]) const;
     /// XYZ of the neutral (a* = b* = 0) colour of luminance `Y`.
     void neutralBlack(float Y, float out[3]) const;
+    /// Luminance of the darkest neutral the display shows: the measured black
+    /// raised on the channels it lacks until it has the white's colour, as the
+    /// grey balance raises it at the black end.
+    float neutralBlackLuminance() const;
+    /// fBlackTarget for a relative black: the display's neutral black, or the
+    /// requested black luminance made neutral. Answers its luminance.
+    float relativeBlackTarget();
 
 private:
     bool cancelled();
     /// Waits while paused; true when cancelled meanwhile.
     bool pausedThenCancelled();
     void darkestEntryScan();
+    /// The grey curve from the ramp for a target luminance per level (0-1 of
+    /// the calibrated display), then the channel maxima through it.
+    void fillGreyCurve(const std::function<float(float)>& target);
     float invertLevel(float target) const;
     void channelMaximaThroughGrey();
     void reportReading(const float xyz[3]);

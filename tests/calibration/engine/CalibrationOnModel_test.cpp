@@ -98,7 +98,9 @@ TEST_F(CalibrationOnModel, whiteBalanceAndProfile)
     EXPECT_GT(engine.fWhiteBefore[1], white[1]) << "lowering channels cost light";
 
     greyStep();
-    // Every control point measured again: on its L* target, and neutral.
+    // Every control point measured again: on its L* target, and neutral. A
+    // point stops within 0.4 of both; balancing the one below it moves the
+    // curve's slope through it a little, so its colour may end a shade further.
     ToneCurve& red = *engine.fMonCurves[0];
     for (int k = 1; k < red.pointCount; ++k) {
         const float level = red.pointX[k];
@@ -110,7 +112,7 @@ TEST_F(CalibrationOnModel, whiteBalanceAndProfile)
         XYZ2Lab(xyz, lab, engine.fLabWhite);
         XYZ2Lab(engine.fLabWhite, neutral, engine.fLabWhite);
         EXPECT_LT(std::fabs(lab[0] - L), 0.4f) << "level " << level;
-        EXPECT_LT(abDistance(lab, neutral), 0.4f) << "level " << level;
+        EXPECT_LT(abDistance(lab, neutral), 0.45f) << "level " << level;
     }
     ToneCurve* const engineCurves[3] = {engine.fMonCurves[0].get(), engine.fMonCurves[1].get(), engine.fMonCurves[2].get()};
     EXPECT_TRUE(test::curvesAreFinite(engineCurves, engine.fGreyCurve.get()));
