@@ -25,20 +25,8 @@ if [[ -z $number ]]; then
     echo "with-own-display: Xvfb did not start" >&2
     exit 1
 fi
-# LeakSanitizer's tracer itself sometimes faults at exit on a loaded machine
-# ("LeakSanitizer has encountered a fatal error"), after every check passed;
-# that is no leak report, so such a run gets one more go. A real leak report
-# ("detected memory leaks") fails as it is.
-log=$(mktemp)
-for attempt in 1 2; do
-    DISPLAY=:$number "$@" 2>&1 | tee "$log"
-    status=${PIPESTATUS[0]}
-    [[ $status -ne 0 && $attempt -eq 1 ]] || break
-    grep -q "LeakSanitizer has encountered a fatal error" "$log" || break
-    grep -q "detected memory leaks" "$log" && break
-    echo "with-own-display: LeakSanitizer's own fault at exit, not a leak: running once more" >&2
-done
-rm -f "$log"
+DISPLAY=:$number "$@"
+status=$?
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
 exit $status
