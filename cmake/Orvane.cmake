@@ -14,6 +14,8 @@ set(ORVANE_WARNINGS -Wall -Wextra)
 if(ORVANE_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # The runtime's defaults for our programs: one more source in each.
+    set(ORVANE_SANITIZER_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
 endif()
 
 if(ORVANE_FUZZ)
@@ -53,7 +55,7 @@ endfunction()
 # test program its own temporary data root and home folder.
 function(orvane_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
+    add_executable(${name} ${T_SOURCES} ${ORVANE_SANITIZER_SOURCES})
     target_compile_options(${name} PRIVATE ${ORVANE_WARNINGS})
     orvane_link_tested(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} orvane_testsupport)
