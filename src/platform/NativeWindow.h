@@ -92,6 +92,9 @@ struct WindowStyle {
 /// Makes Xlib safe for several threads. Must run before the process's first
 /// connection to the X server (ours, FLTK's); the program calls it first thing.
 void initWindowSystemThreads();
+/// Whether the process's connection to the X server (the one DISPLAY names)
+/// opens; false when DISPLAY is unset or the server refuses or is absent.
+bool windowSystemReachable();
 
 /// The virtual-key code of an X keysym: letters as their capital (65-90),
 /// digits 48-57, Shift 16, Control 17, Alt 18, Return 13, Tab 9, Escape 27,

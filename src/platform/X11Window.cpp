@@ -417,6 +417,8 @@ void initWindowSystemThreads()
     (void)done;
 }
 
+bool windowSystemReachable() { return detail::x11Display() != nullptr; }
+
 unsigned virtualKeyFromKeysym(unsigned long keysym)
 {
     if (keysym >= XK_a && keysym <= XK_z) return unsigned('A' + (keysym - XK_a));

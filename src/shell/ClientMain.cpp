@@ -129,6 +129,17 @@ int runClient(int argc, char** argv)
 {
     // Before any X connection: the viewer's threads, FLTK and ours share Xlib.
     platform::initWindowSystemThreads();
+    // Without an X server chromium dies at once too, and the failure would
+    // read as a profile held by another chromium.
+    if (!platform::windowSystemReachable()) {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display)
+            std::fprintf(stderr, "orvane-client: no X display is reachable: DISPLAY=%s refused the connection\n",
+                         display);
+        else
+            std::fprintf(stderr, "orvane-client: no X display is reachable: DISPLAY is not set\n");
+        return 1;
+    }
     setHighDPIMode(true);
     checkLogSwitchFile();
 

@@ -1,11 +1,13 @@
 // orvane-client as a program: it opens the saved server through its splash
-// page and ends cleanly on SIGTERM.
+// page, ends cleanly on SIGTERM, and says so when it finds no X display.
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -64,6 +66,51 @@ TEST(ClientProgram, opensTheSavedServerAndEndsOnSigterm)
     }
     server.stop();
     serving.join();
+}
+
+TEST(ClientProgram, saysWhenNoXDisplayIsReachable)
+{
+    // A display number no server listens on: the connection is refused.
+    int number = 700;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+    struct Case {
+        std::optional<std::string> display;
+        std::string says;
+    } cases[] = {
+        {std::nullopt, "no X display is reachable: DISPLAY is not set"},
+        {"", "no X display is reachable: DISPLAY is not set"},
+        {":" + std::to_string(number),
+         "no X display is reachable: DISPLAY=:" + std::to_string(number) + " refused the connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display.value_or("(unset)"));
+        test::ScopedEnv display("DISPLAY", c.display);
+        const std::filesystem::path errors = test::freshDir("no-display") / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string program = ORVANE_CLIENT;
+        char* argv[] = {program.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+
+        int status = -1;
+        pid_t done = 0;
+        const auto stop = std::chrono::steady_clock::now() + 60s;
+        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < stop)
+            std::this_thread::sleep_for(50ms);
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the client did not end";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+        const std::string said = test::readFile(errors);
+        EXPECT_NE(said.find("orvane-client: " + c.says + "\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("chromium"), std::string::npos) << said;
+    }
 }
 
 } // namespace
