@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/ChildProcess.h"
 #include "support/TempRoot.h"
 
 extern char** environ;
@@ -51,18 +52,11 @@ TEST(ClientProgram, opensTheSavedServerAndEndsOnSigterm)
     EXPECT_GT(appRequests.load(), 0) << "the client never asked for the server's application";
 
     ::kill(pid, SIGTERM);
-    int status = -1;
-    pid_t done = 0;
-    const auto stop = std::chrono::steady_clock::now() + 15s;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < stop)
-        std::this_thread::sleep_for(50ms);
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the client did not end on SIGTERM";
+    if (const std::optional<int> status = test::waitForExit(pid, 15s)) {
+        EXPECT_TRUE(WIFEXITED(*status)) << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
     } else {
-        EXPECT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ADD_FAILURE() << "the client did not end on SIGTERM";
     }
     server.stop();
     serving.join();
@@ -95,18 +89,9 @@ TEST(ClientProgram, saysWhenNoXDisplayIsReachable)
         ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
         posix_spawn_file_actions_destroy(&actions);
 
-        int status = -1;
-        pid_t done = 0;
-        const auto stop = std::chrono::steady_clock::now() + 60s;
-        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < stop)
-            std::this_thread::sleep_for(50ms);
-        if (done == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the client did not end";
-            continue;
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+        const std::optional<int> status = test::waitForExit(pid, 60s);
+        ASSERT_TRUE(status) << "the client did not end";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
         const std::string said = test::readFile(errors);
         EXPECT_NE(said.find("orvane-client: " + c.says + "\n"), std::string::npos) << said;
         EXPECT_EQ(said.find("chromium"), std::string::npos) << said;

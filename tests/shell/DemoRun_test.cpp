@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ChildProcess.h"
 #include "support/TempRoot.h"
 
 extern char** environ;
@@ -92,19 +93,12 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
 
     // Generous: the sanitizer build and a parallel test run slow chromium's
     // start and the calibration, which the demo gives up to 5 minutes.
-    int status = -1;
-    pid_t done = 0;
-    const auto limit = std::chrono::steady_clock::now() + 450s;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(50ms);
+    const std::optional<int> status = test::waitForExit(pid, 450s, true);
     const auto ended = fs::file_time_type::clock::now();
-    if (done == 0) {
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+    if (status)
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << test::readFile(out);
+    else
         ADD_FAILURE() << "the demo did not end by itself:\n" << test::readFile(out);
-    } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << test::readFile(out);
-    }
 
     const fs::path shot = demo / "client-window.png";
     const std::string png = test::readFile(shot);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "support/ChildProcess.h"
 #include "support/TempRoot.h"
 
 extern char** environ;
@@ -52,19 +53,12 @@ TEST(SessionProgram, endsByItselfWhenTheViewerNeverStartsAndKeepsTheTicketOutOfI
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
-    int status = -1;
-    pid_t done = 0;
-    const auto limit = started + 40s;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(50ms);
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the client did not end by itself";
-    } else {
-        EXPECT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (const std::optional<int> status = test::waitForExit(pid, 40s)) {
+        EXPECT_TRUE(WIFEXITED(*status)) << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
         EXPECT_GE(std::chrono::steady_clock::now() - started, 15s);
+    } else {
+        ADD_FAILURE() << "the client did not end by itself";
     }
     EXPECT_GT(sessionRequests.load(), 0) << "the session page was never asked for";
 
