@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "colour/ToneCurve.h"
 #include "spectral/Spectrum.h"
-#include "spectral/ToneCurve.h"
 
 using namespace orvane;
 

@@ -3,7 +3,8 @@
 # - platform headers (Xlib, XRandR, GLX, termios, ...) belong in src/platform/
 #   only, and only src/browser/ speaks the DevTools protocol's JSON;
 # - an area includes only the areas its row of tools/areas.txt names, and a
-#   row names only areas of earlier rows (so includes point one way);
+#   row names only areas of earlier rows (so includes point one way); no
+#   area includes another's private headers (detail/);
 # - every folder of src/ has a row, and the table's order list, its rows and
 #   the README's layout section name the areas in one order;
 # - nothing registers itself from a static initialiser: the program's
@@ -119,7 +120,10 @@ BEGIN {
         to = areaOf(target)
         if (from == "" || to == "" || from == to) continue
         ++count[from, to]
-        if (!((from, to) in allowed)) {
+        if (target ~ /(^|\/)detail\//) {
+            fail(path ":" lineText ": " from " includes a private header of " to " (" target ")")
+            against[from, to] = 1
+        } else if (!((from, to) in allowed)) {
             fail(path ":" lineText ": " from " includes " to " (" target ")")
             against[from, to] = 1
         }

@@ -6,13 +6,13 @@
 #include <ctime>
 #include <mutex>
 
+#include "colour/Colorimetry.h"
 #include "colour/DisplayList.h"
 #include "colour/LcmsDirect.h"
 #include "colour/SystemProfile.h"
-#include "colour/detail/NamedLogger.h"
+#include "foundation/NamedLogger.h"
 #include "foundation/TextConv.h"
 #include "foundation/TimeText.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "colour/DisplayDevices.h"
-#include "colour/detail/NamedLogger.h"
 #include "foundation/Logger.h"
+#include "foundation/NamedLogger.h"
 #include "platform/Displays.h"
 
 namespace orvane {

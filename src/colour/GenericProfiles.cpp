@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "calibration/engine/RawLutProfile.h"
 #include "colour/ProfileManager.h"
+#include "colour/RawLutProfile.h"
 #include "colour/detail/Lcms.h"
 #include "colour/detail/ProfileRecord.h"
 #include "foundation/AtomicFile.h"

@@ -6,10 +6,10 @@
 
 #include "colour/Lut16.h"
 #include "colour/ProfileManager.h"
+#include "colour/ToneCurve.h"
 #include "colour/UUTextParser.h"
 #include "colour/detail/Lcms.h"
 #include "foundation/Folders.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <sstream>
 
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "documents/ImageDocument.h"
 #include "foundation/Dialogs.h"
-#include "spectral/Colorimetry.h"
 #include "tiles/Bitmap.h"
 #include "tiles/QVLImage.h"
 #include "tiles/SharedPools.h"

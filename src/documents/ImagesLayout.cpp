@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "colour/OSWindow.h"
 #include "documents/ImageDocument.h"
 #include "documents/LayoutViewDesktop.h"
 #include "documents/ShowModes.h"
@@ -16,6 +15,7 @@
 #include "session/ViewerParameters.h"
 #include "shell/ViewerInstance.h"
 #include "spectral/SpotDefinitions.h"
+#include "tiles/OSWindow.h"
 #include "tiles/QVLImage.h"
 #include "tiles/TileRenderer.h"
 #include "ui/layers/LayerMaster.h"

@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "colour/DisplayList.h"
-#include "colour/OSWindow.h"
 #include "documents/ImagesLayout.h"
 #include "documents/ViewerDesktopWindow.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
+#include "tiles/OSWindow.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIScale.h"
 

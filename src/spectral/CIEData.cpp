@@ -1,6 +1,6 @@
 #include "spectral/CIEData.h"
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 #include "spectral/RgbToHLS.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "spectral/CIEFile.h"
 
+#include "colour/Colorimetry.h"
 #include "foundation/Handle.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/Spectrum.h"
 
 #include <algorithm>

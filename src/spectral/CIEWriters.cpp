@@ -1,7 +1,7 @@
 #include "spectral/CIEFile.h"
 
+#include "colour/Colorimetry.h"
 #include "foundation/AtomicFile.h"
-#include "spectral/Colorimetry.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "colour/Colorimetry.h"
 #include "foundation/TextConv.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

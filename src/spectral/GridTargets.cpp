@@ -1,6 +1,6 @@
 #include "spectral/GridTargets.h"
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 #include <algorithm>
 #include <cmath>

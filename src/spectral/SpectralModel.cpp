@@ -1,6 +1,6 @@
 #include "spectral/SpectralModel.h"
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 #include "spectral/Spectrum.h"
 
 #include <algorithm>

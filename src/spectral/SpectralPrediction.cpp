@@ -1,5 +1,6 @@
 #include "spectral/SpectralPrediction.h"
 
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"
@@ -7,7 +8,6 @@
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/GridTargets.h"
 
 #include <lcms2.h>

@@ -1,8 +1,8 @@
 #include "spectral/SpectralReconstruction.h"
 
+#include "colour/Colorimetry.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/SpectralPrediction.h"
 
 #include <cmath>

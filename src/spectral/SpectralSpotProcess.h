@@ -6,9 +6,9 @@
 // tile engine draws a spot from the spectra this produces. One caller at a
 // time; the curves are built on the first producer call.
 
+#include "colour/ToneCurve.h"
 #include "spectral/CIEData.h"
 #include "spectral/Spectrum.h"
-#include "spectral/ToneCurve.h"
 
 #include <cstdint>
 #include <memory>

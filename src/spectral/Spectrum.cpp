@@ -1,7 +1,7 @@
 #include "spectral/Spectrum.h"
 
-#include "spectral/Colorimetry.h"
-#include "spectral/ToneCurve.h"
+#include "colour/Colorimetry.h"
+#include "colour/ToneCurve.h"
 #include "spectral/detail/CieTables.h"
 
 #include <algorithm>

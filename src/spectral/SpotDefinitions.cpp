@@ -1,8 +1,8 @@
 #include "spectral/SpotDefinitions.h"
 
+#include "colour/ToneCurve.h"
 #include "foundation/Logger.h"
 #include "spectral/CIEFile.h"
-#include "spectral/ToneCurve.h"
 
 #include <algorithm>
 #include <cctype>

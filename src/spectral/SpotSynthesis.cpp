@@ -1,11 +1,11 @@
 #include "spectral/SpotSynthesis.h"
 
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/TextConv.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/SpectralPrediction.h"
 #include "spectral/SpectralReconstruction.h"
 

@@ -25,11 +25,11 @@
 #include <cstring>
 #include <vector>
 
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/SpectralPrediction.h"
 #include "spectral/SpotDefinitions.h"
 #include "spectral/SpotSynthesis.h"

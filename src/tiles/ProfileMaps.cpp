@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "colour/Colorimetry.h"
 #include "colour/LcmsDirect.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Digest.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/SpectralReconstruction.h"
 #include "tiles/PrinterMaps.h"
 #include "tiles/SharedPools.h"

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/Matrix3.h"
-#include "spectral/SpotLibrary.h"
 #include "spectral/Spectrum.h"
+#include "spectral/SpotLibrary.h"
 #include "tiles/SharedPools.h"
 #include "tiles/detail/ProfileTagBytes.h"
 #include "tiles/detail/TilesLog.h"

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "colour/OSBitmap.h"
+#include "tiles/OSBitmap.h"
 #include "tiles/PrinterMaps.h"
 #include "tiles/TileRenderer_Hybrid.h"
 #include "tiles/detail/TilesLog.h"

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "colour/OSWindow.h"
 #include "foundation/Mutex.h"
+#include "tiles/OSWindow.h"
 #include "ui/layers/BaseGL.h"
 #include "viewer/DesktopViewLayout.h"
 #include "viewer/ImageViewGL.h"

@@ -5,9 +5,9 @@
 #include <map>
 #include <mutex>
 
-#include "colour/OSWindow.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
+#include "tiles/OSWindow.h"
 #include "tiles/QVLImage.h"
 #include "ui/layers/Clock.h"
 #include "viewer/DesktopViewLayout.h"

@@ -4,13 +4,13 @@
 #include <mutex>
 
 #include "colour/DisplayList.h"
-#include "colour/DisplayOverlay.h"
 #include "documents/ImageDocument.h"
 #include "documents/ImagesLayout.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "platform/NativeWindow.h"
 #include "shell/ViewerInstance.h"
+#include "tiles/DisplayOverlay.h"
 #include "tiles/QVLImage.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/layers/ViewPoint.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "colour/OSWindow.h"
 #include "foundation/XmlDoc.h"
 #include "shell/PageChannel.h"
+#include "tiles/OSWindow.h"
 #include "tiles/QVLImage.h"
 #include "tiles/TileRenderer.h"
 #include "viewer/ImageViewGL.h"

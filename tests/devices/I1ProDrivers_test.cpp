@@ -4,9 +4,9 @@
 
 #include "DriverBench.h"
 #include "calibration/engine/MeasuringPath.h"
+#include "colour/Colorimetry.h"
 #include "devices/drivers/I1ProDrivers.h"
 #include "devices/sim/SimBackends.h"
-#include "spectral/Colorimetry.h"
 #include "support/DebugCapture.h"
 
 using namespace orvane;

@@ -15,10 +15,10 @@
 
 #include "VirtualClock.h"
 #include "calibration/engine/EngineClock.h"
+#include "colour/Colorimetry.h"
 #include "devices/instruments/UUPluginInstrument.h"
 #include "devices/sim/SimBackends.h"
 #include "plugins/framework/UUPlugin.h"
-#include "spectral/Colorimetry.h"
 #include "support/TempRoot.h"
 
 namespace orvane::test {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "BoothTestSupport.h"
+#include "colour/Colorimetry.h"
 #include "support/DebugCapture.h"
-#include "spectral/Colorimetry.h"
 
 using namespace orvane;
 using namespace orvane::test;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "BoothTestSupport.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 using namespace orvane;
 using namespace orvane::test;

@@ -10,14 +10,14 @@
 
 #include "DocumentFakes.h"
 #include "colour/DisplayList.h"
-#include "colour/OSWindow.h"
-#include "documents/LayoutViewDesktop.h"
-#include "platform/FakeDisplays.h"
 #include "documents/ImageDocument.h"
 #include "documents/ImagesLayout.h"
+#include "documents/LayoutViewDesktop.h"
+#include "platform/FakeDisplays.h"
 #include "session/ProofImage.h"
 #include "session/ViewerParameters.h"
 #include "shell/ViewerInstance.h"
+#include "tiles/OSWindow.h"
 
 namespace orvane::test {
 

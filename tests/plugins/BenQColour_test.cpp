@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "BenQBench.h"
+#include "colour/Colorimetry.h"
 #include "plugins/monitors/benq/BenQColour.h"
-#include "spectral/Colorimetry.h"
 
 using namespace orvane;
 using test::BenQBench;

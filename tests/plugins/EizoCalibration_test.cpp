@@ -11,9 +11,9 @@
 
 #include "DisplayEngineBench.h"
 #include "EizoBench.h"
+#include "colour/Colorimetry.h"
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "devices/instruments/RunSwitches.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "EizoBench.h"
 #include "PluginTestSupport.h"
+#include "colour/ToneCurve.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/MonitorPlugins.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 namespace {

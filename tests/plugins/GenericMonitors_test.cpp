@@ -2,11 +2,11 @@
 
 #include "PluginTestSupport.h"
 #include "colour/DisplayList.h"
+#include "colour/ToneCurve.h"
 #include "platform/FakeDisplays.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/GenericMonitors.h"
 #include "plugins/monitors/MonitorPlugins.h"
-#include "spectral/ToneCurve.h"
 
 using namespace orvane;
 using platform::FakeDisplayBackend;

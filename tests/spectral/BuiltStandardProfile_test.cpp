@@ -2,11 +2,11 @@
 // must open as a CMYK output profile whose 'targ' spectra the prediction
 // reads, and the program's profile lookup must find it.
 
+#include "colour/Colorimetry.h"
 #include "foundation/Folders.h"
 #include "foundation/Handle.h"
 #include "spectral/CIEData.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/SpectralPrediction.h"
 #include "spectral/Spectrum.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "colour/Colorimetry.h"
 #include "spectral/CIEData.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/RgbToHLS.h"
 
 using namespace orvane;

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "colour/Colorimetry.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 #include "support/CommaLocale.h"
 #include "support/TempRoot.h"
 

@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
-#include "support/CommaLocale.h"
+#include "colour/Colorimetry.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
+#include "support/CommaLocale.h"
 #include "support/TempRoot.h"
 
 using namespace orvane;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "colour/Colorimetry.h"
 #include "spectral/ColorValue.h"
-#include "spectral/Colorimetry.h"
 
 using orvane::ColorValue;
 

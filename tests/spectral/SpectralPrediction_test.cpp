@@ -3,11 +3,11 @@
 #include "spectral/SpotSynthesis.h"
 #include "spectral/StandardProfile.h"
 
+#include "SpectralTestSupport.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
-#include "SpectralTestSupport.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>

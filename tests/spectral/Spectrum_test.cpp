@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 #include "spectral/Spectrum.h"
 
 using namespace orvane;

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "RendererFixtures.h"
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
-#include "spectral/Colorimetry.h"
 #include "support/TempRoot.h"
 
 namespace orvane {

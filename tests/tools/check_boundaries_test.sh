@@ -53,6 +53,12 @@ expect "a ui file that includes a viewer header fails at its line" "$t" 1 \
 expect "the matrix marks the count against the table" "$t" 1 "1!" -v
 expect "report-only prints it and passes" "$t" 0 "src/ui/objects/Probe.cpp:3" --report-only
 
+t=$(tree private)
+mkdir -p "$t/src/shell/detail" && printf '#pragma once\n' >"$t/src/shell/detail/Hidden.h"
+printf '#include "ui/objects/Probe.h"\n\n#include "shell/detail/Hidden.h"\n' >"$t/src/ui/objects/Probe.cpp"
+expect "a private header of an area below fails too" "$t" 1 \
+    "src/ui/objects/Probe.cpp:3: ui includes a private header of shell (shell/detail/Hidden.h)"
+
 t=$(tree row)
 sed -i 's/^session  .*/session                  session            foundation viewer/' "$t/tools/areas.txt"
 expect "a row that names an area above it fails at the table's line" "$t" 1 \

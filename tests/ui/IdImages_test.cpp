@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "UITestSupport.h"
-#include "colour/DisplayOverlay.h"
 #include "foundation/Folders.h"
 #include "support/TempRoot.h"
 #include "tiles/Bitmap.h"
+#include "tiles/DisplayOverlay.h"
 #include "tiles/TIFFOutput.h"
 
 using namespace orvane;

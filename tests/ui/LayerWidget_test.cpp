@@ -9,7 +9,7 @@
 #include "BoxTestSupport.h"
 #include "support/TempRoot.h"
 #include "support/TiffFile.h"
-#include "colour/OSBitmap.h"
+#include "tiles/OSBitmap.h"
 #include "ui/layers/Layer.h"
 #include "ui/renders/TextureRegistry.h"
 #include "ui/widgets/LayerWidget.h"

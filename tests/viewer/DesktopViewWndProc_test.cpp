@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "colour/OSWindow.h"
 #include "shell/ViewerInstance.h"
 #include "support/DebugCapture.h"
+#include "tiles/OSWindow.h"
 #include "ui/layers/Clock.h"
 #include "viewer/DesktopViewWndProc.h"
 #include "viewer/ViewerTestSupport.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "calibration/engine/RawLutProfile.h"
+#include "colour/RawLutProfile.h"
 
 int main(int argc, char** argv)
 {

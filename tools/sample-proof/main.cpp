@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "InkPercent.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Digest.h"
 #include "spectral/CIEData.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/SpectralReconstruction.h"
 #include "spectral/SpotSynthesis.h"
 #include "tiles/Bitmap.h"

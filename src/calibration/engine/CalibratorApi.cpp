@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "calibration/engine/DisplayCalibrator.h"
+#include "colour/Colorimetry.h"
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
-#include "spectral/Colorimetry.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {

@@ -10,11 +10,11 @@
 
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/engine/detail/EngineDebug.h"
+#include "colour/Colorimetry.h"
 #include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "foundation/Path.h"
-#include "spectral/Colorimetry.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {

@@ -29,9 +29,9 @@
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/engine/Devices.h"
 #include "calibration/engine/MonCalib.h"
+#include "colour/ToneCurve.h"
 #include "foundation/Logger.h"
 #include "spectral/CIEData.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "calibration/engine/EngineClock.h"
-#include "calibration/engine/detail/BigEndian.h"
 #include "calibration/engine/detail/EngineDebug.h"
+#include "colour/BigEndian.h"
+#include "colour/Colorimetry.h"
 #include "colour/SystemProfile.h"
+#include "colour/ToneCurve.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Digest.h"
 #include "foundation/Path.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/RgbToHLS.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

@@ -15,11 +15,11 @@
 
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/engine/ProfileMath.h"
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Logger.h"
-#include "spectral/Colorimetry.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {

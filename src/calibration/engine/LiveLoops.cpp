@@ -7,7 +7,7 @@
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/engine/MonCalib.h"
 #include "calibration/engine/detail/EngineMath.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {

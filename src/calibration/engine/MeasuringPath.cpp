@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "calibration/engine/EngineClock.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/UUPluginInstrument.h"
 

@@ -9,12 +9,12 @@
 #include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/engine/detail/EngineDebug.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Path.h"
+#include "plugins/monitors/UUPluginMonitor.h"
 #include "spectral/CIEData.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 #include "spectral/Spectrum.h"
-#include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 

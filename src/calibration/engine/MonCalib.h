@@ -26,9 +26,9 @@
 #include "calibration/engine/Devices.h"
 #include "calibration/engine/DisplayProfileWriter.h"
 #include "calibration/engine/EngineTypes.h"
+#include "colour/ToneCurve.h"
 #include "spectral/CIEData.h"
 #include "spectral/Spectrum.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

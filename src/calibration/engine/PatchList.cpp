@@ -12,10 +12,10 @@
 #include "calibration/engine/MonCalib.h"
 #include "calibration/engine/detail/EngineDebug.h"
 #include "calibration/engine/detail/EngineMath.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "calibration/engine/PrimariesAdaptation.h"
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 

@@ -13,8 +13,8 @@
 #include "calibration/engine/ProfileMath.h"
 #include "calibration/engine/ProfileTables.h"
 #include "calibration/engine/detail/EngineDebug.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Folders.h"
-#include "spectral/Colorimetry.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "calibration/engine/ProfileSpec.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "calibration/engine/EngineTypes.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 

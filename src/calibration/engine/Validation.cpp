@@ -13,10 +13,10 @@
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/engine/EngineClock.h"
 #include "calibration/engine/PrimariesAdaptation.h"
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

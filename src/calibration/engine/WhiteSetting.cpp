@@ -13,8 +13,8 @@
 #include "calibration/engine/MonCalib.h"
 #include "calibration/engine/detail/EngineDebug.h"
 #include "calibration/engine/detail/EngineMath.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Logger.h"
-#include "spectral/Colorimetry.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {

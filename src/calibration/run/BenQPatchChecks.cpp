@@ -8,7 +8,7 @@
 #include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
-#include "colour/detail/NamedLogger.h"
+#include "foundation/NamedLogger.h"
 
 namespace orvane {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "calibration/run/DisplaySession.h"
-#include "colour/detail/NamedLogger.h"
 #include "colour/UUErrorCodes.h"
 #include "colour/UUTextParser.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Logger.h"
+#include "foundation/NamedLogger.h"
 #include "foundation/TextConv.h"
 
 namespace orvane {

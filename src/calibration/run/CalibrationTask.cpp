@@ -9,9 +9,9 @@
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/RunEngine.h"
-#include "colour/detail/NamedLogger.h"
 #include "devices/instruments/RunSwitches.h"
 #include "foundation/Mutex.h"
+#include "foundation/NamedLogger.h"
 #include "ui/objects/UIScale.h"
 
 namespace orvane {

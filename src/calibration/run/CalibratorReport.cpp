@@ -6,7 +6,7 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/RunEngine.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 

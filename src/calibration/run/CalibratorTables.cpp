@@ -7,10 +7,10 @@
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/RunEngine.h"
+#include "colour/Colorimetry.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/instruments/SpecialSensors.h"
 #include "plugins/monitors/UUPluginMonitor.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 namespace {

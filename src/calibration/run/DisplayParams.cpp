@@ -10,7 +10,6 @@
 
 #include <libxml/tree.h>
 
-#include "colour/detail/NamedLogger.h"
 #include "calibration/engine/CalibrationRecord.h"
 #include "colour/CalibrationStatus.h"
 #include "colour/DisplayDevices.h"
@@ -18,6 +17,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Logger.h"
+#include "foundation/NamedLogger.h"
 #include "foundation/XmlDoc.h"
 #include "plugins/monitors/DDCParams.h"
 

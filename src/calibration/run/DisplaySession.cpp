@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "colour/detail/NamedLogger.h"
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/RunEngine.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
+#include "foundation/NamedLogger.h"
 #include "foundation/Path.h"
 #include "plugins/framework/UUPlugin.h"
 #include "plugins/framework/UUPluginMgr.h"

@@ -8,8 +8,8 @@
 #include "calibration/engine/PrimariesAdaptation.h"
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/RunEngine.h"
-#include "colour/detail/NamedLogger.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
+#include "foundation/NamedLogger.h"
 
 namespace orvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "colour/detail/NamedLogger.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
+#include "foundation/NamedLogger.h"
 
 namespace orvane {
 namespace {

@@ -8,13 +8,13 @@
 #include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
-#include "colour/detail/NamedLogger.h"
+#include "colour/Colorimetry.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "devices/instruments/UUPluginInstrument.h"
+#include "foundation/NamedLogger.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/UUPluginMonitor.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 namespace {

@@ -6,12 +6,12 @@
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/RunEngine.h"
-#include "colour/detail/NamedLogger.h"
 #include "colour/DisplayDevices.h"
 #include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "devices/booths/ViewBooth.h"
+#include "foundation/NamedLogger.h"
 #include "foundation/Path.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 

@@ -9,12 +9,12 @@
 #include <cstdlib>
 
 #include "calibration/engine/EngineClock.h"
+#include "colour/Colorimetry.h"
 #include "devices/booths/BoothRun.h"
 #include "devices/booths/SlsBooth.h"
 #include "devices/booths/detail/BoothLog.h"
 #include "foundation/Logger.h"
 #include "spectral/CIEData.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "colour/Colorimetry.h"
 #include "devices/drivers/DriverSwitches.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

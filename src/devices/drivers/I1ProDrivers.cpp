@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "calibration/engine/EngineClock.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Logger.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

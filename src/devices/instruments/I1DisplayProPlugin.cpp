@@ -5,11 +5,11 @@
 #include <memory>
 #include <new>
 
+#include "colour/Colorimetry.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/instruments/Settling.h"
 #include "devices/vendor/I1d3Library.h"
 #include "foundation/Logger.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

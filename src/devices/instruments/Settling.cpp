@@ -1,6 +1,6 @@
 #include "devices/instruments/Settling.h"
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "colour/Colorimetry.h"
 #include "plugins/framework/UUSound.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

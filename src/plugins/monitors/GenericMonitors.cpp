@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "spectral/ToneCurve.h"
+#include "colour/ToneCurve.h"
 
 namespace orvane {
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "colour/DisplayList.h"
-#include "colour/DisplayOverlay.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
+#include "markup/UIObjectsLayer.h"
 #include "shell/PageChannel.h"
+#include "tiles/DisplayOverlay.h"
 #include "ui/detail/GL.h"
 #include "ui/layers/AnnotationsLayer.h"
 #include "ui/layers/Factories.h"
 #include "ui/layers/Layer.h"
 #include "ui/layers/Matrix4.h"
-#include "markup/UIObjectsLayer.h"
 #include "ui/layers/Viewport.h"
 #include "ui/renders/TextureRegistry.h"
 #include "ui/widgets/LayerWidget.h"

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colour/OSBitmap.h"
 #include "foundation/TextConv.h"
 #include "markup/AttributeValues.h"
-#include "tiles/Bitmap.h"
-#include "ui/detail/GL.h"
 #include "markup/UIGroup.h"
+#include "tiles/Bitmap.h"
+#include "tiles/OSBitmap.h"
+#include "ui/detail/GL.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/renders/BoxRenders.h"
 #include "ui/renders/UIImage.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colour/OSBitmap.h"
 #include "foundation/Path.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerPorts.h"
 #include "tiles/Bitmap.h"
 #include "tiles/GLHelperFuncs.h"
+#include "tiles/OSBitmap.h"
 #include "ui/detail/GL.h"
 #include "ui/layers/Factories.h"
 #include "ui/layers/Layer.h"

@@ -14,7 +14,7 @@
 
 #include "ColourTestUtil.h"
 #include "EngineBench.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 #include "support/TempRoot.h"
 
 namespace orvane {

@@ -15,9 +15,9 @@
 #include "ColourTestUtil.h"
 #include "DisplayEngineBench.h"
 #include "calibration/engine/CalibratorRecords.h"
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "foundation/Digest.h"
-#include "spectral/Colorimetry.h"
 #include "support/TempRoot.h"
 
 namespace orvane {

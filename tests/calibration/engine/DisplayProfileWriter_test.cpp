@@ -12,7 +12,7 @@
 #include "ColourTestUtil.h"
 #include "VirtualClock.h"
 #include "calibration/engine/DisplayProfileWriter.h"
-#include "calibration/engine/detail/BigEndian.h"
+#include "colour/BigEndian.h"
 #include "support/TempRoot.h"
 
 namespace orvane {

@@ -11,9 +11,9 @@
 
 #include "DisplayEngineBench.h"
 #include "calibration/engine/CalibratorRecords.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Folders.h"
 #include "spectral/CIEFile.h"
-#include "spectral/Colorimetry.h"
 #include "support/TempRoot.h"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "EngineBench.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 namespace {

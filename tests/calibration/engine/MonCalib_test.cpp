@@ -7,7 +7,7 @@
 
 #include "EngineBench.h"
 #include "calibration/engine/MonCalib.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 namespace {

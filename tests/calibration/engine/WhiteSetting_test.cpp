@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "EngineBench.h"
+#include "colour/Colorimetry.h"
 #include "foundation/Logger.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 namespace {

@@ -11,12 +11,12 @@
 
 #include "RunBench.h"
 #include "calibration/run/Calibrator.h"
+#include "colour/Colorimetry.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/DevicesConfig.h"
 #include "devices/sim/SimInstrument.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "devices/vendor/I1d3Library.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 namespace {

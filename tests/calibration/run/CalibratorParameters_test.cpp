@@ -7,12 +7,12 @@
 
 #include "CalibratorFixture.h"
 #include "calibration/engine/EngineTypes.h"
+#include "colour/Colorimetry.h"
 #include "devices/drivers/DriverSwitches.h"
 #include "devices/instruments/RunSwitches.h"
 #include "plugins/monitors/benq/BenQScalers.h"
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
 #include "shell/ViewerPorts.h"
-#include "spectral/Colorimetry.h"
 #include "ui/text/Fonts.h"
 
 namespace orvane::test {

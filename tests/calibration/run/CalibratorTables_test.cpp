@@ -9,12 +9,12 @@
 
 #include "CalibratorFixture.h"
 #include "calibration/engine/CalibratorApi.h"
-#include "colour/SystemProfile.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/RunEngine.h"
+#include "colour/Colorimetry.h"
+#include "colour/SystemProfile.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/instruments/SpecialSensors.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 namespace {

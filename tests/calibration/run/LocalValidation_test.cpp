@@ -8,7 +8,7 @@
 
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/LocalValidation.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 namespace orvane {
 namespace {

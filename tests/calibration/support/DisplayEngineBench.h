@@ -19,10 +19,10 @@
 #include "calibration/engine/CalibratorRecords.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/engine/MeasuringPath.h"
+#include "colour/Colorimetry.h"
 #include "colour/DisplayList.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "platform/FakeDisplays.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane::test {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "spectral/ToneCurve.h"
+#include "colour/ToneCurve.h"
 
 namespace orvane::test {
 

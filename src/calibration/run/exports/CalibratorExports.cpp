@@ -13,6 +13,7 @@
 #include "calibration/run/QVLCalibrator.h"
 #include "colour/DisplayList.h"
 #include "colour/SystemProfile.h"
+#include "colour/ToneCurve.h"
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
 #include "platform/Displays.h"
@@ -20,7 +21,6 @@
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "calibration/run/patch/PatchOverlay.h"
-#include "colour/OSWindow.h"
+#include "tiles/OSWindow.h"
 #include "viewer/DesktopView.h"
 
 namespace orvane {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "colour/Colorimetry.h"
 #include "devices/vendor/spotread/SpotreadDevice.h"
 #include "foundation/Logger.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "calibration/engine/CalibratorApi.h"
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "devices/vendor/benq/BenQLibrary.h"
 #include "plugins/monitors/benq/BenQLog.h"
 #include "plugins/monitors/benq/BenQScalers.h"
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

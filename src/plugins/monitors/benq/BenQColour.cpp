@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
+#include "colour/Colorimetry.h"
+#include "colour/ToneCurve.h"
 #include "foundation/Logger.h"
 #include "foundation/TextConv.h"
 #include "plugins/monitors/benq/BenQModels.h"
-#include "spectral/Colorimetry.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

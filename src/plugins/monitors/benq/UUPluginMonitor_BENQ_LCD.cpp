@@ -10,12 +10,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "colour/ToneCurve.h"
 #include "devices/vendor/benq/BenQLibrary.h"
 #include "plugins/monitors/GenericMonitors.h"
 #include "plugins/monitors/benq/BenQLog.h"
 #include "plugins/monitors/benq/BenQModels.h"
 #include "plugins/monitors/benq/BenQScalers.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "colour/ToneCurve.h"
 #include "plugins/monitors/GenericMonitors.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

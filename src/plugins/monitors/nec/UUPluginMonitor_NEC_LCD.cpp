@@ -9,10 +9,10 @@
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/engine/EngineClock.h"
 #include "calibration/engine/EnginePatchLayout.h"
+#include "colour/Colorimetry.h"
 #include "devices/vendor/nec/NecLibrary.h"
 #include "foundation/Logger.h"
 #include "plugins/monitors/GenericMonitors.h"
-#include "spectral/Colorimetry.h"
 
 namespace orvane {
 

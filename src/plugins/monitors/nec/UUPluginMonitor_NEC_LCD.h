@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "colour/ToneCurve.h"
 #include "plugins/monitors/UUPluginMonitor.h"
-#include "spectral/ToneCurve.h"
 
 namespace orvane {
 

@@ -15,7 +15,7 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/exports/ReportExports.h"
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 #include "support/TempRoot.h"
 
 namespace orvane {

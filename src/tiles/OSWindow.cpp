@@ -1,10 +1,10 @@
-#include "colour/OSWindow.h"
+#include "tiles/OSWindow.h"
 
 #include <cstdio>
 
-#include "colour/OSBitmap.h"
-#include "colour/detail/NamedLogger.h"
 #include "foundation/Logger.h"
+#include "foundation/NamedLogger.h"
+#include "tiles/OSBitmap.h"
 
 namespace orvane {
 namespace {

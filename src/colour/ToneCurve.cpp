@@ -1,4 +1,4 @@
-#include "spectral/ToneCurve.h"
+#include "colour/ToneCurve.h"
 
 #include <algorithm>
 #include <cmath>

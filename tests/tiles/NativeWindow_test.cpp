@@ -5,10 +5,10 @@
 #include <string>
 
 #include "PictureFixtures.h"
-#include "colour/OSBitmap.h"
-#include "colour/OSWindow.h"
 #include "foundation/Logger.h"
 #include "support/TempRoot.h"
+#include "tiles/OSBitmap.h"
+#include "tiles/OSWindow.h"
 
 using namespace orvane;
 

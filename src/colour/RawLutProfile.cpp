@@ -1,4 +1,4 @@
-#include "calibration/engine/RawLutProfile.h"
+#include "colour/RawLutProfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "calibration/engine/detail/BigEndian.h"
+#include "colour/BigEndian.h"
 
 namespace orvane {
 

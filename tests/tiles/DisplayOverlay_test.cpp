@@ -4,8 +4,8 @@
 #include <string>
 
 #include "PictureFixtures.h"
-#include "colour/DisplayOverlay.h"
 #include "support/TempRoot.h"
+#include "tiles/DisplayOverlay.h"
 
 using namespace orvane;
 namespace fs = std::filesystem;

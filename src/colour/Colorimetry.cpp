@@ -1,4 +1,4 @@
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 #include <cmath>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The one maker of a plain named log channel, for the areas whose files each
+// keep a channel of their own name.
+
 #include "foundation/Logger.h"
 
 namespace orvane::detail {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "spectral/Colorimetry.h"
+#include "colour/Colorimetry.h"
 
 using namespace orvane;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "spectral/ToneCurve.h"
+#include "colour/ToneCurve.h"
 
 using namespace orvane;
 

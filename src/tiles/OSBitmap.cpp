@@ -1,13 +1,13 @@
-#include "colour/OSBitmap.h"
+#include "tiles/OSBitmap.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
-#include "colour/OSWindow.h"
 #include "foundation/Path.h"
 #include "tiles/JPEGInput.h"
+#include "tiles/OSWindow.h"
 #include "tiles/PNGInput.h"
 #include "tiles/PixelAccess.h"
 #include "tiles/TIFFInput.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ColourTestUtil.h"
-#include "calibration/engine/RawLutProfile.h"
+#include "colour/RawLutProfile.h"
 #include "support/TempRoot.h"
 
 namespace orvane {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "colour/OSBitmap.h"
-#include "colour/OSWindow.h"
+#include "tiles/OSBitmap.h"
+#include "tiles/OSWindow.h"
 
 namespace orvane {
 

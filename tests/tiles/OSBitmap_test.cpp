@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "PictureFixtures.h"
-#include "colour/OSBitmap.h"
-#include "colour/OSWindow.h"
 #include "support/TempRoot.h"
 #include "tiles/JPEGInput.h"
+#include "tiles/OSBitmap.h"
+#include "tiles/OSWindow.h"
 #include "tiles/TIFFOutput.h"
 
 using namespace orvane;

@@ -1,4 +1,4 @@
-#include "colour/DisplayOverlay.h"
+#include "tiles/DisplayOverlay.h"
 
 #include <algorithm>
 #include <cstdio>
