@@ -44,6 +44,10 @@ void releaseGLCurrent();
 GLContextHandle currentGLContext();
 /// Shows the window's back buffer.
 bool swapGLBuffers(WindowHandle window);
+/// How many times the window's buffers were swapped; with 0, every
+/// window's swaps together. A view that has nothing new to show
+/// swaps nothing: tests and measurements count its frames here.
+std::uint64_t glSwapCount(WindowHandle window = 0);
 
 /// True once GLEW's entry points are loaded (after the first makeGLCurrent).
 bool glewIsReady();

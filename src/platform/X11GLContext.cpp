@@ -94,6 +94,8 @@ std::map<GLContextHandle, std::thread::id> theHolders;
 thread_local GLContextHandle theThreadsContext = 0;
 bool theGlewTried = false;
 bool theGlewReady = false;
+std::map<WindowHandle, std::uint64_t> theSwaps;
+std::uint64_t theAllSwaps = 0;
 
 GLXContext toContext(GLContextHandle handle) { return reinterpret_cast<GLXContext>(handle); }
 GLContextHandle toHandle(GLXContext context) { return reinterpret_cast<GLContextHandle>(context); }
@@ -193,7 +195,18 @@ bool swapGLBuffers(WindowHandle window)
     Display* display = x11Display();
     if (!display || !window || !isWindow(window)) return false;
     glXSwapBuffers(display, GLXDrawable(window));
+    std::lock_guard lock(theGlMutex);
+    ++theSwaps[window];
+    ++theAllSwaps;
     return true;
+}
+
+std::uint64_t glSwapCount(WindowHandle window)
+{
+    std::lock_guard lock(theGlMutex);
+    if (window == 0) return theAllSwaps;
+    const auto found = theSwaps.find(window);
+    return found == theSwaps.end() ? 0 : found->second;
 }
 
 bool glewIsReady()
