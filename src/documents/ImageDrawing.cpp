@@ -230,6 +230,8 @@ void qvlImg::drawInLayout(int x, int y, bool withColorPatch)
     // The spot-colour update's progress shows whether or not the tiles' does.
     if (imageProgress && active.image) imageProgress->drawPercent(imageRect);
 
+    // Another frame only while it would show more: tiles still being
+    // coloured, or files still awaited.
     if (!complete && master) master->setNeedsDisplayLater();
 }
 

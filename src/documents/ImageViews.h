@@ -117,7 +117,7 @@ public:
     /// The colour the view clears to (RGBA, 0..1).
     virtual std::array<float, 4> getBackgroundColor() { return {1, 1, 1, 1}; }
     /// Draws the view with its bottom-left corner at (x, y) of the window,
-    /// counted from the window's bottom; false while tiles are still missing.
+    /// counted from the window's bottom; false while a further frame would draw more.
     virtual bool draw(int /*x*/, int /*y*/) { return true; }
     /// Types as the layout's mouse events; true when the view takes it.
     virtual bool handleMouse(int /*type*/, int /*x*/, int /*y*/, int /*screenX*/, int /*screenY*/) { return false; }

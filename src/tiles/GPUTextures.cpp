@@ -382,14 +382,24 @@ bool TileRenderer_GPU::renderInto(TextureObject& target, const std::string& name
     return drawn;
 }
 
+bool TileRenderer_GPU::rendersOffscreen(const TextureObject& input, bool readBack) const
+{
+    const bool beyondFour = !singleChannelShown && input.channels > 4 && (availableChannels & effectiveChannelMask) > 15;
+    return wideOffscreen || readBack || compareMode != 0 || beyondFour || mapKind == 6 || mapKind == 7;
+}
+
+bool TileRenderer_GPU::drawsTileFromInput(const std::string& name)
+{
+    const TextureObject* input = getInputTexture(name);
+    return input && !rendersOffscreen(*input, false);
+}
+
 bool TileRenderer_GPU::renderTile(const std::string& name, Bitmap** readBackAddress, bool flag)
 {
     TextureObject* input = getInputTexture(name);
     if (!input) return false;
     Bitmap* readBack = readBackAddress ? *readBackAddress : nullptr;
-    const bool beyondFour = !singleChannelShown && input->channels > 4 && (availableChannels & effectiveChannelMask) > 15;
-    const bool offscreen = wideOffscreen || readBack || compareMode != 0 || beyondFour || mapKind == 6 || mapKind == 7;
-    if (!offscreen) return false;
+    if (!rendersOffscreen(*input, readBack != nullptr)) return false;
     if (!readBack && hasOutputTile(name)) return true;
     if (readBack && !readBackFits(readBack, input->width, input->height)) return false;
 

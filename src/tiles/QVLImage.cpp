@@ -230,7 +230,7 @@ std::string QVLImage::requestTile(int x, int y, QVLImageProvider* source, bool r
         }
         if (renderNow)
             renderTileByName(name);
-        else
+        else if (!renderer->drawsTileFromInput(name))
             pendingTiles.push_back(name);
     }
     if (!substratePath.empty() && !renderer->selectPaperTexture(name)) {

@@ -139,6 +139,8 @@ public:
     std::int32_t fullHeight = 0;
     std::int32_t viewportWidth = 0;
     std::int32_t viewportHeight = 0;
+    /// The tiles the last draw found waiting to be coloured; one the
+    /// renderer shows from its input never waits.
     std::vector<std::string> pendingTiles;
     float rotation = 0;
     float scaleX = 1, scaleY = 1;

@@ -86,6 +86,9 @@ public:
     virtual void setInputCacheLimits(std::uint32_t tiles, std::uint64_t bytes);
     virtual bool hasOutputTile(const std::string&) { return false; }
     virtual bool hasInputTile(const std::string& name);
+    /// The tile is shown straight from its input: renderTile has nothing to
+    /// make for it, so it never waits to be coloured.
+    virtual bool drawsTileFromInput(const std::string&) { return false; }
     /// The cached copy; the use order is left alone.
     virtual Bitmap* getInputTile(const std::string& name);
     virtual std::uint32_t getInputTextureID(const std::string&) { return 0; }

@@ -79,6 +79,8 @@ public:
     void setInputCacheLimits(std::uint32_t tiles, std::uint64_t bytes) override;
     bool hasOutputTile(const std::string& name) override;
     bool hasInputTile(const std::string& name) override;
+    /// An input texture that needs no offscreen render (see renderTile).
+    bool drawsTileFromInput(const std::string& name) override;
     std::uint32_t getInputTextureID(const std::string& name) override;
     TextureObject* getInputTexture(const std::string& name) override;
     std::uint32_t getOutputTextureID(const std::string& name) override;
@@ -119,6 +121,10 @@ public:
     /// Renders through the overlay path used while an image is rendered
     /// into a file (nothing without an overlay callback).
     bool renderTileOffscreen(const std::string& name, Bitmap* bitmap, bool flag);
+    /// Whether the input tile is drawn through an offscreen render (read
+    /// back, compared, dithered wide, beyond four channels, or a map the
+    /// effects cannot draw directly) rather than straight from its texture.
+    bool rendersOffscreen(const TextureObject& input, bool readBack) const;
     /// A tile coloured elsewhere enters the output cache as a texture.
     bool setBitmapToDisplay(const Bitmap& bitmap, const std::string& name);
     bool createEffect(int kind);

@@ -195,7 +195,7 @@ bool QVLImageViewGL::draw(int x, int y)
     if (visible && (imageOffset[0] > 0 || imageOffset[1] > 0) && image->frameColor[3] > 0)
         drawOutline(horizontal, vertical);
 
-    const bool complete = image->pendingTiles.empty();
+    bool complete = image->pendingTiles.empty();
     QVLImageProvider* provider = image->getProvider();
     if (provider) stepTilesCaching(provider->getLevel());
     const std::vector<std::string>* failed = provider ? provider->getMissingTiles() : nullptr;
@@ -204,15 +204,17 @@ bool QVLImageViewGL::draw(int x, int y)
         if (tileFetch) tileFetch(tileSource, *failed);
     }
     // The tiles this frame queued are coloured between frames, a few at a
-    // time; the next frame draws them. Tiles the renderer cannot colour
-    // (the GPU renderer draws some straight from their input) stay queued
-    // frame after frame: once a frame queues just what the one before did,
-    // more frames would only repeat it.
+    // time; the next frame draws them. Tiles the renderer fails to colour
+    // stay queued frame after frame: once a frame queues just what the one
+    // before did, more frames would only repeat it, and the view is done.
     if (!complete) {
         const bool stalled = image->pendingTiles == lastPendingTiles;
         lastPendingTiles = image->pendingTiles;
         image->renderPendingTiles();
-        if (!stalled) requestRedraw();
+        if (stalled)
+            complete = true;
+        else
+            requestRedraw();
     } else {
         lastPendingTiles.clear();
     }

@@ -108,7 +108,9 @@ public:
     // ---- frames ---------------------------------------------------------------
     /// draw at the draw window's client size.
     virtual bool drawFrame();
-    /// Draws one frame into the viewport at (x, y); true when every tile was there.
+    /// Draws one frame into the viewport at (x, y); false while a further
+    /// frame would draw more (tiles queued to be coloured), true once every
+    /// tile was there or the ones left queued failed to colour twice running.
     virtual bool draw(int x, int y);
     /// Paints a frame now if it can (own context, updates on, an image).
     virtual void updateGL();

@@ -98,10 +98,8 @@ TEST_F(DesktopDocumentViewTest, theChartSetsUpInADesktopViewAndDrawsInItsWindow)
     QVLImageProvider* provider = view.getImage()->provider;
     bool whole = false;
     for (int frame = 0; frame < 60 && !whole; ++frame) {
-        const std::vector<std::string> before = view.lastPendingTiles;
-        // Settled: every tile drawn, or only those the GPU renderer draws
-        // straight from their input left queued, frame after frame.
-        const bool settled = view.drawFrame() || (!before.empty() && view.lastPendingTiles == before);
+        // Settled: every tile there, or what is left queued failing to colour.
+        const bool settled = view.drawFrame();
         const auto* missing = provider->getMissingTiles();
         whole = frame > 0 && settled && (!missing || missing->empty());
         shell.pump();

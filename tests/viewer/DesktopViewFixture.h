@@ -47,18 +47,15 @@ protected:
         resetViewerInstancesForTest();
     }
 
-    /// Frames until the view asks for no more: every tile is there, or what
-    /// is left is drawn straight from the input (the GPU renderer without
-    /// its offscreen path). The context stays current, the last frame not
-    /// yet swapped.
+    /// Frames until the view asks for no more: every tile is there (the GPU
+    /// renderer without its offscreen path shows them from their input at
+    /// once). The context stays current, the last frame not yet swapped.
     bool drawUntilSettled()
     {
         if (!view->makeCurrent()) return false;
         glDisable(GL_DITHER);
-        for (int frame = 0; frame < 20; ++frame) {
-            const std::vector<std::string> before = view->lastPendingTiles;
-            if (view->drawFrame() || (!before.empty() && view->lastPendingTiles == before)) return true;
-        }
+        for (int frame = 0; frame < 20; ++frame)
+            if (view->drawFrame()) return true;
         return false;
     }
 

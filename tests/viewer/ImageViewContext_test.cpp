@@ -147,6 +147,24 @@ TEST_F(OwnContextView, aFrameWithTilesPendingAsksForAnother)
     view->releaseCurrent();
 }
 
+TEST_F(OwnContextView, tilesThatFailToColourEndTheFramesOnTheSecond)
+{
+    RecordingRenderer& renderer = giveImage();
+    renderer.rendersWork = false;
+    view->setViewSize(512, 512);
+    view->setZoom(1);
+    view->redrawRequests = 0;
+    ASSERT_TRUE(view->makeCurrent());
+    EXPECT_FALSE(view->draw(0, 0)) << "the first frame cannot tell they will fail";
+    EXPECT_EQ(view->redrawRequests, 1);
+    view->redrawRequests = 0;
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(view->draw(0, 0)) << "the same tiles queued again: more frames would only repeat it";
+    EXPECT_EQ(view->redrawRequests, 0);
+    EXPECT_EQ(view->lastPendingTiles.size(), 4u) << "they stay queued for a frame that changes something";
+    view->releaseCurrent();
+}
+
 TEST_F(OwnContextView, theBackgroundFillsTheMargins)
 {
     giveImage(64);

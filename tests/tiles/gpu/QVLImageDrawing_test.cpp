@@ -165,6 +165,36 @@ TEST_F(ImageRenderers, cacheLimitsFollowTheFileAndTheDisplay)
     getDisplayList().refresh(true);
 }
 
+// What a frame leaves queued to be coloured between frames. The GPU renderer
+// shows its tiles straight from their input: once read, none waits, and a
+// drawn view needs no further frame. The tiles it renders offscreen first
+// (dithered wide) and the hybrid's, coloured on the processor, wait until
+// they are coloured, and the frame after that queues none.
+TEST_F(ImageRenderers, aFrameQueuesOnlyTilesStillToBeColoured)
+{
+    struct Row {
+        const char* what;
+        bool useGPU, dithered, queued;
+    };
+    const Row rows[] = {{"GPU", true, false, false}, {"GPU dithered wide", true, true, true}, {"hybrid", false, false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CheckerProvider source(512, 512);
+        QVLImage image;
+        ASSERT_TRUE(image.setProvider(resources, &source, 0, "", 1, row.useGPU));
+        image.getRenderer()->advanceBitSpice(!row.dithered);
+        test::Framebuffer fb(512, 512);
+        ASSERT_TRUE(fb.complete());
+        setupOrthoProjection();
+        glScissor(0, 0, 512, 512);
+        ASSERT_TRUE(image.draw(0, 0, 0, 0, 512, 512, 1.0f, true, true, true));
+        EXPECT_EQ(image.pendingTiles.size(), row.queued ? 4u : 0u);
+        image.renderPendingTiles();
+        ASSERT_TRUE(image.draw(0, 0, 0, 0, 512, 512, 1.0f, true, true, true));
+        EXPECT_TRUE(image.pendingTiles.empty()) << "coloured tiles wait no more";
+    }
+}
+
 // Drawn into a framebuffer at an origin of (10, 20): a tile of level pixel
 // (x, row) lands with its left edge at floor(x z) + 10 and its lower edge at
 // floor(bottom z) + 20 (bottom = the level's height - row - tile height,
