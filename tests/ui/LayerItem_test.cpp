@@ -107,14 +107,20 @@ TEST_F(Items, theDeleteButtonLingersFourHundredMilliseconds)
     item->draw();
     ASSERT_EQ(button->drawnAt.size(), 1u);
     EXPECT_EQ(button->drawnAt[0], (std::array<float, 3>{240, 95, 150})) << "40 right of and 5 above the corner";
+    EXPECT_FALSE(master->needsDisplay()) << "under the pointer its moves bring the frames";
     item->over = false;
     elapsed = std::chrono::milliseconds(400);
     item->draw();
+    EXPECT_TRUE(master->needsDisplay()) << "lingering, it asks for the frames that take it away";
+    master->flushDisplayRequest();
     elapsed = std::chrono::milliseconds(401);
     item->draw();
     EXPECT_EQ(button->drawnAt.size(), 3u) << "still drawn in the frame the time runs out";
+    EXPECT_TRUE(master->needsDisplay()) << "and one more frame clears it";
+    master->flushDisplayRequest();
     item->draw();
     EXPECT_EQ(button->drawnAt.size(), 3u);
+    EXPECT_FALSE(master->needsDisplay()) << "gone: no further frame";
 
     layer->mLastMousePosition = {240, 95};
     item->over = true;

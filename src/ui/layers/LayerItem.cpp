@@ -318,6 +318,9 @@ void qvlLayerItem::draw()
             mDeleteButton->setDisplayed(150);
         }
         mDeleteButton->draw();
+        // Lingering after the pointer left: its frames, up to the one after
+        // its time that takes it away, come from here, as nothing else asks.
+        if (!over) setNeedsDisplay();
     }
     for (const std::shared_ptr<qvlLayerItem>& child : mChildren)
         if (child) child->draw();
