@@ -1,173 +1,211 @@
-// The viewer started as the page starts it: the demo server's first proof
-// (its complete description as the server gives it) opened on the chart, the
-// desktop window made on the main thread and pumped by the viewer thread,
-// the files fetched through the shell's download path on the main loop's
-// turns, until the chart's flat patch shows in the window in lcms2's colour of
-// the proof on the display's profile. A quit for the window then ends the
-// thread, which tells the page once, and the main loop takes the viewer down.
-
-#include <lcms2.h>
+// The viewer started as the page starts it on the demo server's chart (see
+// ChartViewer.h): the chart's flat patch shows in the window in lcms2's colour
+// of the proof on the display's profile, and a quit for the window then ends
+// the thread, which tells the page once, and the main loop takes the viewer
+// down. Left alone once drawn, the viewer draws nothing until the pointer
+// moves, and then only a few frames.
 
 #include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
-#include "../../documents/LoopbackShell.h"
-#include "../../tiles/RendererFixtures.h"
-#include "../ProofFixtures.h"
-#include "colour/DisplayList.h"
-#include "colour/SystemProfile.h"
-#include "documents/ImageDocument.h"
-#include "platform/NativeWindow.h"
-#include "shell/MainThreadTick.h"
-#include "shell/PageChannel.h"
-#include "shell/ViewerInstance.h"
+#include "ChartViewer.h"
+#include "foundation/TimerService.h"
+#include "platform/GLContext.h"
 #include "support/PngFile.h"
-#include "viewer/ImageViewCallbacks.h"
-#include "viewer/ImageViewGL.h"
-#include "viewer/Viewer.h"
-#include "viewer/ViewerLaunch.h"
 
 namespace orvane {
 namespace {
 
-/// The proof's description as the demo server answers the complete-proof query.
-std::string completeProofXml(const std::string& server, int proof)
+const std::string kPressProfile = std::string(ORVANE_SAMPLE_PROOF) + "/Profiles/12.icc";
+
+/// The main loop's turns, in real time, until `done` or 90 s.
+template <class Done>
+bool turnUntil(test::ChartViewer& chart, Done done)
 {
-    httplib::Client client(server);
-    const std::string body = "{\"op\":\"S_APIGetCompleteProofXMLString\",\"params\":{\"inProofID\":" +
-                             std::to_string(proof) + ",\"securityTicket\":\"demo-ticket\"}}";
-    const auto answer = client.Post("/session/call/ws", body, "application/json");
-    if (!answer) return {};
-    const std::string& text = answer->body;
-    const std::string key = "\"res\":\"";
-    const std::size_t at = text.find(key);
-    if (at == std::string::npos) return {};
-    std::string xml;
-    for (std::size_t i = at + key.size(); i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) ++i;
-        xml += text[i];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < until) {
+        chart.mainPass();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return xml;
+    return false;
 }
 
-struct PageCalls {
-    std::mutex mutex;
-    std::vector<std::string> scripts;
-    void add(const std::string& script)
-    {
-        std::lock_guard lock(mutex);
-        scripts.push_back(script);
-    }
-    std::vector<std::string> copy()
-    {
-        std::lock_guard lock(mutex);
-        return scripts;
-    }
-};
+void saveScreenshot(test::ChartViewer& chart, const std::string& name)
+{
+    const char* folder = std::getenv("ORVANE_SCREENSHOTS");
+    if (!folder) return;
+    const auto all = platform::readPixels(chart.window, 0, 0, chart.width, chart.height);
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint32_t p : all)
+        for (int shift : {16, 8, 0}) rgb.push_back(std::uint8_t(p >> shift));
+    if (!all.empty()) test::writePng(std::string(folder) + "/" + name, chart.width, chart.height, 3, rgb);
+}
 
 TEST(ViewerStartLoopback, theChartsFlatPatchShowsInTheDisplaysColoursAndAQuitEndsTheThread)
 {
     test::LoopbackShell shell;
     ASSERT_TRUE(shell.started()) << "the demo server did not start";
-    (void)test::useBuiltResources();
-    getDisplayList().refresh(true);
-    ASSERT_EQ(SetSystemProfile(0, test::kAdobeRGB.c_str(), false), 0);
-    const std::string xml = completeProofXml(shell.server.url, 1);
-    ASSERT_NE(xml.find("<images>"), std::string::npos) << xml;
+    test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
+    ASSERT_TRUE(chart.started()) << "no window: is the test running on a display of its own?";
+    ASSERT_EQ(chart.viewer->imageCount(), 1);
 
-    PageCalls page;
-    hostCallbacks().javaScript = [&page](const std::string& script) {
-        page.add(script);
-        return true;
-    };
-    resetPendingViewerStartForTest();
-    installViewerLaunch();
-    const ViewerInstancePtr instance = createViewerInstance("Viewer");
-    setCurrentViewerInstance(instance);
-    startViewerThread(instance, shell.server.url + "/ProofServer", 102, xml, "", "");
-    const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
-    ASSERT_TRUE(viewer);
-    const platform::WindowHandle window = viewer->desktopWindowHandle();
-    ASSERT_NE(window, 0u) << "no window: is the test running on a display of its own?";
-    ASSERT_EQ(viewer->imageCount(), 1);
-
-    // lcms2's colour of the flat patch (40 30 30 10 %) on the display, with
-    // the view's intent.
-    const auto lcmsColour = [](int intent) {
-        const std::string press = std::string(ORVANE_SAMPLE_PROOF) + "/Profiles/12.icc";
-        cmsHPROFILE cmyk = cmsOpenProfileFromFile(press.c_str(), "r");
-        cmsHPROFILE rgb = cmsOpenProfileFromFile(test::kAdobeRGB.c_str(), "r");
-        std::array<int, 3> colour{-100, -100, -100};
-        if (cmyk && rgb)
-            if (cmsHTRANSFORM t = cmsCreateTransform(cmyk, TYPE_CMYK_8, rgb, TYPE_RGB_8, cmsUInt32Number(intent),
-                                                     cmsFLAGS_NOCACHE)) {
-                const cmsUInt8Number ink[4] = {102, 77, 77, 26};
-                cmsUInt8Number out[3];
-                cmsDoTransform(t, ink, out, 1);
-                colour = {out[0], out[1], out[2]};
-                cmsDeleteTransform(t);
-            }
-        if (cmyk) cmsCloseProfile(cmyk);
-        if (rgb) cmsCloseProfile(rgb);
-        return colour;
-    };
-    std::array<int, 3> expected{};
-    int intent = -1;
-
-    // The main loop's turns until the patch is drawn.
-    std::array<int, 3> shown{};
-    int width = 0, height = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    bool drawn = false;
-    while (!drawn && std::chrono::steady_clock::now() < until) {
-        (void)mainThreadCallback();
-        shell.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        int x = 0, y = 0;
-        if (!platform::windowRect(window, x, y, width, height) || width < 100) continue;
-        const std::shared_ptr<qvlImg> image = viewer->getSelected();
-        if (!image || image->setupState != 14) continue;
-        const std::shared_ptr<QVLImageViewGL> view = documentGLView(*image);
-        if (!view) continue;
-        if (view->intent != intent) expected = lcmsColour(intent = view->intent);
-        // The patch's centre, the chart's (1024, 1152), where the view shows it.
-        const qvlRect cell = image->imageRect;
-        const ViewRectEx rect = view->getViewRectEx(false);
-        const int px = int(cell.left + rect.marginX + (1024 - rect.x) * rect.zoom);
-        const int py = int(cell.top + rect.marginY + (1152 - rect.y) * rect.zoom);
-        const auto pixels = platform::readPixels(window, px, py, 1, 1);
-        if (pixels.size() != 1) continue;
-        shown = {int(pixels[0] >> 16 & 0xFF), int(pixels[0] >> 8 & 0xFF), int(pixels[0] & 0xFF)};
-        drawn = std::abs(shown[0] - expected[0]) <= 3 && std::abs(shown[1] - expected[1]) <= 3 &&
-                std::abs(shown[2] - expected[2]) <= 3;
-    }
-    if (const char* folder = std::getenv("ORVANE_SCREENSHOTS")) {
-        const auto all = platform::readPixels(window, 0, 0, width, height);
-        std::vector<std::uint8_t> rgb;
-        for (const std::uint32_t p : all)
-            for (int shift : {16, 8, 0}) rgb.push_back(std::uint8_t(p >> shift));
-        if (!all.empty()) test::writePng(std::string(folder) + "/viewer-start.png", width, height, 3, rgb);
-    }
-    EXPECT_TRUE(drawn) << "shown " << shown[0] << "," << shown[1] << "," << shown[2] << " lcms2 (intent " << intent << ") " << expected[0]
-                       << "," << expected[1] << "," << expected[2];
+    const bool drawn = turnUntil(chart, [&] { return chart.patchShown(); });
+    saveScreenshot(chart, "viewer-start.png");
+    EXPECT_TRUE(drawn) << "shown " << chart.shown[0] << "," << chart.shown[1] << "," << chart.shown[2]
+                       << " lcms2 (intent " << chart.intent << ") " << chart.expected[0] << ","
+                       << chart.expected[1] << "," << chart.expected[2];
 
     // A quit for the window ends the pump; the page hears of it once.
-    ASSERT_TRUE(platform::postQuitMessage(window));
-    instance->waitForRenderIdle();
+    ASSERT_TRUE(platform::postQuitMessage(chart.window));
+    chart.instance->waitForRenderIdle();
     EXPECT_TRUE(pendingViewerStart().disconnectRequested);
-    for (int pass = 0; pass < 3; ++pass) (void)mainThreadCallback();
-    EXPECT_FALSE(instance->getViewer()) << "the main loop's three passes take the viewer down";
-    EXPECT_EQ(page.copy(), std::vector<std::string>{"window.quitBrowserAppIfSession()"});
+    chart.quit();
+    EXPECT_FALSE(chart.instance->getViewer()) << "the main loop's three passes take the viewer down";
+    EXPECT_EQ(chart.pageCalls(), std::vector<std::string>{"window.quitBrowserAppIfSession()"});
+}
 
-    hostCallbacks().javaScript = {};
-    setCurrentViewerInstance(nullptr);
-    removeViewerInstanceByName("Viewer");
-    resetPendingViewerStartForTest();
+/// The viewer thread's passes and the main loop's in step on a test clock:
+/// a step is one main-loop pass, then one viewer pass, whose 3 ms sleep moves
+/// both threads' toolkit clocks on by 3 ms instead of waiting. Ten seconds of
+/// the client's loops run in the time their work takes.
+class SteppedPasses {
+public:
+    explicit SteppedPasses(test::ChartViewer& chart) : myChart(chart)
+    {
+        const std::shared_ptr<State> state = myState;
+        platform::TimerService::forThisThread().setClock(state->clock());
+        setViewerPumpSleep([state](int milliseconds) { state->viewerPassEnds(milliseconds); });
+    }
+    ~SteppedPasses()
+    {
+        {
+            std::lock_guard lock(myState->mutex);
+            myState->stopped = true;
+        }
+        myState->changed.notify_all();
+        setViewerPumpSleep({});
+    }
+    SteppedPasses(const SteppedPasses&) = delete;
+    SteppedPasses& operator=(const SteppedPasses&) = delete;
+
+    /// Up to `steps` steps, fewer once `stop` says so; the steps taken (-1
+    /// when the viewer thread did not come round within 20 s).
+    template <class Stop>
+    int run(int steps, Stop stop)
+    {
+        std::unique_lock lock(myState->mutex);
+        if (!myState->changed.wait_for(lock, std::chrono::seconds(20), [&] { return myState->parked; })) return -1;
+        for (int step = 0; step < steps; ++step) {
+            if (stop()) return step;
+            lock.unlock();
+            myChart.mainPass();
+            lock.lock();
+            const long next = myState->passes + 1;
+            myState->granted = next;
+            myState->parked = false;
+            myState->changed.notify_all();
+            if (!myState->changed.wait_for(lock, std::chrono::seconds(20),
+                                           [&] { return myState->passes >= next && myState->parked; }))
+                return -1;
+        }
+        return steps;
+    }
+    int run(int steps)
+    {
+        return run(steps, [] { return false; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        long passes = 0, granted = 0;
+        bool parked = false, stopped = false, viewerClockSet = false;
+        // How far the test clock is ahead of the steady clock. The threads'
+        // clocks keep it after the stepping ends, so that time never turns back.
+        std::shared_ptr<std::atomic<std::int64_t>> skew = std::make_shared<std::atomic<std::int64_t>>(0);
+
+        platform::TimerService::NowFunction clock() const
+        {
+            return [skew = skew] { return platform::TimerService::Clock::now() + std::chrono::nanoseconds(skew->load()); };
+        }
+        // On the viewer thread, at the end of each of its passes.
+        void viewerPassEnds(int milliseconds)
+        {
+            std::unique_lock lock(mutex);
+            if (stopped) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+                return;
+            }
+            if (!viewerClockSet) {
+                platform::TimerService::forThisThread().setClock(clock());
+                viewerClockSet = true;
+            }
+            *skew += std::chrono::nanoseconds(std::chrono::milliseconds(milliseconds)).count();
+            ++passes;
+            parked = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return stopped || granted > passes; });
+        }
+    };
+
+    test::ChartViewer& myChart;
+    // Shared with the viewer thread, which may still be in its sleep when
+    // this goes, and keeps the clock.
+    std::shared_ptr<State> myState = std::make_shared<State>();
+};
+
+TEST(ViewerStartLoopback, leftAloneOnceTheChartIsInItDrawsNothingUntilThePointerMoves)
+{
+    test::LoopbackShell shell;
+    ASSERT_TRUE(shell.started()) << "the demo server did not start";
+    test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
+    ASSERT_TRUE(chart.started()) << "no window: is the test running on a display of its own?";
+    ASSERT_TRUE(turnUntil(chart, [&] { return chart.patchShown() && chart.tilesIn(); }))
+        << "the chart was not drawn with all its tiles";
+    const platform::WindowHandle window = chart.window;
+    const auto swapsSince = [window](std::uint64_t from) { return platform::glSwapCount(window) - from; };
+
+    SteppedPasses passes(chart);
+    // What the last tiles asked for is drawn within a second.
+    std::uint64_t quietFrom = platform::glSwapCount(window);
+    int quietSteps = 0;
+    const int settling = passes.run(333, [&] {
+        if (swapsSince(quietFrom) != 0) {
+            quietFrom = platform::glSwapCount(window);
+            quietSteps = 0;
+        }
+        return ++quietSteps > 100;
+    });
+    ASSERT_GE(settling, 0) << "the viewer thread stopped coming round";
+
+    // Ten seconds of passes, the 3 ms each of the client's loops.
+    const std::uint64_t idleFrom = platform::glSwapCount(window);
+    const int idleSteps = passes.run(3334, [&] { return swapsSince(idleFrom) > 10; });
+    EXPECT_EQ(swapsSince(idleFrom), 0u) << "frames in " << idleSteps << " passes of a settled view";
+    EXPECT_EQ(idleSteps, 3334);
+
+    // One pointer move over the chart: its frame, maybe a few more, then none.
+    const std::uint64_t movedFrom = platform::glSwapCount(window);
+    const std::intptr_t at = std::intptr_t(chart.patchX & 0xFFFF) | std::intptr_t(chart.patchY & 0xFFFF) << 16;
+    ASSERT_TRUE(platform::postWindowMessage(window, platform::kMessageMouseMove, 0, at));
+    ASSERT_EQ(passes.run(1000, [&] { return swapsSince(movedFrom) > 10; }), 1000);
+    const std::uint64_t moveFrames = swapsSince(movedFrom);
+    EXPECT_GE(moveFrames, 1u) << "the move is answered";
+    EXPECT_LE(moveFrames, 3u);
+    const std::uint64_t afterFrom = platform::glSwapCount(window);
+    EXPECT_EQ(passes.run(1000, [&] { return swapsSince(afterFrom) > 10; }), 1000);
+    EXPECT_EQ(swapsSince(afterFrom), 0u) << "settled again after the move";
+    saveScreenshot(chart, "viewer-idle.png");
 }
 
 } // namespace
