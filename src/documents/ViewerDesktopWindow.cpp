@@ -91,10 +91,10 @@ public:
     qvlOSWindow* getOSWindow() override { return view->getOSWindow(); }
     platform::WindowHandle getWindowHandle() override { return view->getWindowHandle(); }
     void show(bool visible) override { view->showWindow(visible); }
-    void setMouseCallback(std::shared_ptr<void> owner, MouseFunction function) override
-    {
-        view->setMouseCallback(std::move(owner), std::move(function));
-    }
+    // The window procedure hands every pointer event to the view and then
+    // to the layout; a view callback to the layout as well would hand each
+    // one over twice (a toggle button pressed once flipped back).
+    void setMouseCallback(std::shared_ptr<void>, MouseFunction) override {}
     bool initializeGL() override { return view->createContext(); }
     void installWindowProcedure(bool flag) override
     {

@@ -6,7 +6,6 @@
 
 #include "foundation/TextConv.h"
 #include "markup/UIGroup.h"
-#include "platform/NativeWindow.h"
 #include "shell/ViewerPorts.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/ScrollBar.h"
@@ -113,10 +112,10 @@ void qvlUIGroup::dismissInputs()
 {
     const std::shared_ptr<qvlLayerMaster> master = mMaster.lock();
     if (!master) return;
-    if (const platform::WindowHandle window = master->viewWindowHandle()) {
-        platform::setWindowZOrder(window, platform::ZOrder::bottom);
-        return;
-    }
+    // The input fields are windows of their own, closed here. The view's
+    // window is a top-level window on X11: sending it to the bottom would put
+    // the whole viewer behind every other window at each press (and the drag
+    // that follows would leave it).
     if (const ToolkitServices services = toolkitServices(); services.closeAllInputWindows)
         services.closeAllInputWindows();
 }

@@ -2,6 +2,7 @@
 
 #include "documents/ImagesLayout.h"
 #include "tiles/QVLImage.h"
+#include "ui/layers/LayerMaster.h"
 
 namespace orvane {
 
@@ -31,6 +32,17 @@ void DesktopDocumentView::setTileSource(std::shared_ptr<void> source, TileFetchF
 void DesktopDocumentView::setViewRect(const qvlRect& rect)
 {
     if (view->originX != rect.left || view->originY != rect.top) view->setOrigin(rect.left, rect.top);
+    // The image's layers (annotations, its own controls) draw over it in its cell.
+    view->overlayRect[0] = rect.left;
+    view->overlayRect[1] = rect.top;
+    view->overlayRect[2] = rect.width();
+    view->overlayRect[3] = rect.height();
+}
+
+void DesktopDocumentView::attachLayerMaster(const std::shared_ptr<qvlLayerMaster>& master)
+{
+    // Each frame of the view hands the master its geometry and draws its layers.
+    view->overlayCallback = master ? &qvlLayerMaster::renderLayersForView : nullptr;
 }
 
 std::array<float, 4> DesktopDocumentView::getBackgroundColor()

@@ -63,6 +63,7 @@ public:
 
     std::array<int, 2> getViewSize() override { return {int(view->viewWidth), int(view->viewHeight)}; }
     void setViewRect(const qvlRect& rect) override;
+    void attachLayerMaster(const std::shared_ptr<qvlLayerMaster>& master) override;
     std::array<float, 4> getBackgroundColor() override;
     bool draw(int x, int y) override { return view->draw(x, y); }
     bool handleMouse(int type, int x, int y, int screenX, int screenY) override

@@ -12,7 +12,10 @@
 #include "DocumentFakes.h"
 #include "LoopbackShell.h"
 #include "platform/GLContext.h"
+#include "shell/ViewerInstance.h"
 #include "tiles/QVLImage.h"
+#include "ui/layers/Layer.h"
+#include "ui/layers/LayerMaster.h"
 #include "viewer/DocumentImageView.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +24,14 @@ namespace orvane {
 namespace {
 
 constexpr int kWidth = 512, kHeight = 384; // the chart's level 2
+
+/// A layer of the image's master that counts its frames.
+class CountingLayer : public qvlLayer {
+public:
+    using qvlLayer::qvlLayer;
+    void draw() override { ++draws; }
+    int draws = 0;
+};
 
 class DesktopDocumentViewTest : public ::testing::Test {
 protected:
@@ -115,6 +126,25 @@ TEST_F(DesktopDocumentViewTest, theChartSetsUpInADesktopViewAndDrawsInItsWindow)
     EXPECT_LT(int(cyan[0]) + 60, int(cyan[2])) << int(cyan[0]) << "," << int(cyan[1]) << "," << int(cyan[2]);
     EXPECT_LT(int(magenta[1]) + 60, int(magenta[0]))
         << int(magenta[0]) << "," << int(magenta[1]) << "," << int(magenta[2]);
+
+    // The image's own layers (its annotations) draw over it in its cell,
+    // with the frame's geometry.
+    const auto instance = view.instance.lock();
+    ASSERT_TRUE(instance);
+    const auto master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(shown.shellView(), "viewerLayout", 0));
+    ASSERT_TRUE(master);
+    const auto layer = std::make_shared<CountingLayer>(master);
+    master->addLayer(layer);
+    shown.attachLayerMaster(master);
+    shown.setViewRect({0, 0, kHeight, kWidth});
+    ASSERT_TRUE(view.makeCurrent());
+    (void)view.drawFrame();
+    EXPECT_EQ(layer->draws, 1);
+    EXPECT_FLOAT_EQ(master->zoom(), 0.25f);
+    EXPECT_EQ(master->viewRect(), (qvlRect{0, 0, kHeight, kWidth}));
+    shown.attachLayerMaster(nullptr);
+    (void)view.drawFrame();
+    EXPECT_EQ(layer->draws, 1) << "detached";
 }
 
 TEST(DesktopDocumentViews, onceInstalledEveryDocumentGetsADesktopView)

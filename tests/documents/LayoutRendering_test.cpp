@@ -3,6 +3,7 @@
 // paused rendering, the paint request that arrives while a frame is drawn,
 // the per-frame set-up steps, notifications and tooltips.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -366,6 +367,13 @@ TEST(LayoutOnTheViewerWindow, theDesktopViewersWindowShowsTheLayout)
     // The window's messages reach the layout through the binding.
     record->layout->mouseEvent(2, 10, 20, 110, 120);
     EXPECT_TRUE(layout->called("mouse 2 10,20 110,120"));
+    // A press through the window procedure reaches the layout once: twice, a
+    // toggle button of the toolbar flipped back at once.
+    layout->calls.clear();
+    (void)pf::sendWindowMessage(handle, pf::kMessageLeftButtonDown, 0, std::intptr_t(30 | (40 << 16)));
+    EXPECT_EQ(std::count_if(layout->calls.begin(), layout->calls.end(),
+                            [](const std::string& call) { return call.rfind("mouse 0 30,40", 0) == 0; }),
+              1);
 
     layout->disableOverdraw();
     EXPECT_FALSE(layout->desktopView);

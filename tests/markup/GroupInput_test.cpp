@@ -368,8 +368,8 @@ TEST_F(Input, aPressOnThePanelDismissesTheTextInputs)
     g->mouseLeftButton(false, at(120, 60));
     g->mouseLeftButton(true, at(20, 20));
     EXPECT_EQ(closes, 1) << "releases and presses elsewhere do not";
-    master->viewWindow = 12345; // a view with a window of its own lowers that window instead
+    master->viewWindow = 12345; // a view with a window of its own keeps its place among the windows
     g->mouseLeftButton(true, at(120, 60));
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(closes, 2);
     setToolkitServices({});
 }

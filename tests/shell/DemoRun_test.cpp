@@ -2,6 +2,7 @@
 // saves a screenshot of the client's window, calibrates its simulated display
 // from the page and ends by itself, leaving nothing running.
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -118,6 +119,16 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_EQ(test::readFile(demo / "calibration-patch.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_NE(test::readFile(demo / "bridge-calls.log").find("\"name\""), std::string::npos)
         << "the page made no bridge calls";
+    // The measure across the flat patch: white lines on the grey, its numbers
+    // on the clipboard.
+    EXPECT_EQ(test::readFile(demo / "viewer-measure.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto white = said.find("measure: ");
+    EXPECT_NE(white, std::string::npos) << said;
+    if (white != std::string::npos) {
+        EXPECT_GE(std::atoi(said.c_str() + white + 9), 100) << said;
+    }
+    EXPECT_NE(said.find("    Length="), std::string::npos) << said;
+    EXPECT_NE(said.find("    Area="), std::string::npos) << said;
 
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);

@@ -2,7 +2,13 @@
 // whole, so the exported functions of all areas are here. The executable only
 // calls in.
 
+#include "annotations/ImageAnnotationsLayer.h"
 #include "foundation/Export.h"
 #include "shell/ClientMain.h"
 
-ORVANE_EXPORT int orvaneRunClient(int argc, char** argv) { return orvane::runClient(argc, argv); }
+ORVANE_EXPORT int orvaneRunClient(int argc, char** argv)
+{
+    // The areas above the viewer install their services before the client starts.
+    orvane::installAnnotations();
+    return orvane::runClient(argc, argv);
+}
