@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1u << 16)) return -1;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The whole file's reading names at most its first problem.
+    (void)orvane::devicesSetUpProblem(text, "/data");
     // The instruments' part of the same file.
     if (const auto instruments = orvane::parseInstrumentsConfig(text)) {
         for (const auto& [library, choice] : instruments->libraries)

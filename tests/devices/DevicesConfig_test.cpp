@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "PluginTestSupport.h"
+#include "devices/booths/BoothsConfig.h"
 #include "devices/sim/DevicesConfig.h"
+#include "devices/sim/SimInstrument.h"
+#include "devices/sim/SimulatedDisplay.h"
+#include "devices/vendor/InstrumentBackends.h"
 
 using namespace orvane;
 
@@ -80,5 +84,52 @@ TEST(DevicesConfig, noFileSimulatesNothing)
     EXPECT_EQ(devicesConfigPath().substr(devicesConfigPath().size() - 15), "OV/devices.json");
     test::writeFile(devicesConfigPath(), "not json");
     EXPECT_TRUE(devicesConfig().displays.empty()) << "a malformed file: nothing, with the error logged";
+    std::filesystem::remove(devicesConfigPath());
+}
+
+TEST(DevicesConfig, aSetUpThatDoesNotReadNamesItsFirstProblemWhereverItIs)
+{
+    const struct {
+        const char* text;
+        const char* problem;
+    } rows[] = {
+        {R"({"displays": [{"toneResponse": {"gamma": 12}}]})", "devices.json: displays[0].toneResponse.gamma is out of range"},
+        {R"({"displays": [{"primaries": {"red": [0.75, 0.35]}}]})",
+         "devices.json: displays[0].primaries.red is not a chromaticity"},
+        {R"({"instruments": {"i1d3": {"backend": "usb"}}})", "instruments.i1d3.backend"},
+        {R"({"booths": {"serialPorts": {}}})", "booths.serialPorts is not a list"},
+        {R"({"nec": {"displays": {}}})", "nec.displays is not a list"},
+        {R"({"benq": {"backend": "usb"}})", "benq.backend"},
+        {R"({"displays": [)", "devices.json: "},
+        // The first member at fault is named, the displays before the instruments.
+        {R"({"instruments": {"i1d3": {"backend": "usb"}}, "displays": [{"noise": {"sigma": -1}}]})",
+         "displays[0].noise.sigma"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string problem = devicesSetUpProblem(row.text, "/data");
+        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem;
+    }
+    EXPECT_EQ(devicesSetUpProblem(R"({"displays": [{"display": 0}], "instruments": {"i1d3": {"backend": "sim"}},
+                                      "booths": {}, "nec": {}, "benq": {"backend": "none"}})",
+                                  "/data"),
+              "");
+}
+
+TEST(DevicesConfig, theProgramsSetUpThatDoesNotReadSimulatesNothing)
+{
+    std::filesystem::remove(devicesConfigPath());
+    EXPECT_EQ(devicesSetUpProblem(), "");
+    EXPECT_EQ(setUpSimulatedDisplays().size(), 1u) << "no file: one of the model's defaults for display 0";
+
+    test::writeFile(devicesConfigPath(), R"({"displays": [{"display": 0, "toneResponse": {"gamma": 12}}],
+        "instruments": {"i1d3": {"backend": "sim"}},
+        "booths": {"serialPorts": [{"com": 3, "path": "/dev/ttyS9"}]}})");
+    EXPECT_EQ(devicesSetUpProblem(), "devices.json: displays[0].toneResponse.gamma is out of range");
+    EXPECT_TRUE(setUpSimulatedDisplays().empty()) << "no default panel in place of the one described";
+    EXPECT_TRUE(devicesConfig().displays.empty());
+    // The members that read on their own start nothing either.
+    EXPECT_EQ(instrumentsConfig().choiceFor("i1d3").kind, InstrumentBackendKind::spotread) << "not the simulated one";
+    EXPECT_TRUE(boothsConfig().serialPorts.empty());
     std::filesystem::remove(devicesConfigPath());
 }

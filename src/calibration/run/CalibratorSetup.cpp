@@ -13,6 +13,7 @@
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/instruments/UUPluginInstrument.h"
+#include "devices/sim/DevicesConfig.h"
 #include "foundation/Path.h"
 
 namespace orvane {
@@ -76,6 +77,13 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
     const std::int32_t kind = myProcess.kind();
     switch (mySetupStep) {
     case 1:
+        // The simulated devices' set-up names the display and the instrument:
+        // one that does not read simulates none, and the run is not to
+        // measure whatever stands in for them.
+        if (const std::string problem = devicesSetUpProblem(); !problem.empty()) {
+            failSetup(1, problem);
+            return &status;
+        }
         qaLog("Monitor Connect\n");
         mySetupStep = 2;
         if (!myAsyncCheckRequested && kind != 2 && kind != 3 && myCheckMonitorBeforeRun) {

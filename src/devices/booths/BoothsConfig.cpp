@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "devices/detail/SetUpJson.h"
+#include "devices/sim/DevicesConfig.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -104,7 +105,7 @@ Result<BoothsConfig> parseBoothsConfig(std::string_view textIn)
 BoothsConfig boothsConfig()
 {
     const std::string path = getProgramDataPath("OV/devices.json", true);
-    if (!fileExists(path)) return {};
+    if (!fileExists(path) || !devicesSetUpProblem().empty()) return {};
     std::string content;
     if (!readTextFile(path, content)) {
         kLog.warn("devices.json cannot be read: " + path);

@@ -42,7 +42,7 @@ struct BoothsConfig {
 /// to their readers). A malformed text or value is an error naming it.
 Result<BoothsConfig> parseBoothsConfig(std::string_view text);
 /// The program's set-up, read now; the defaults when there is no file or it
-/// is malformed (logged on the "devices" channel).
+/// does not read (logged on the "devices" channel).
 BoothsConfig boothsConfig();
 
 } // namespace orvane

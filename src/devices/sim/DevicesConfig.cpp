@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "devices/booths/BoothsConfig.h"
+#include "devices/sim/SimBenQ.h"
+#include "devices/sim/SimNEC.h"
+#include "devices/vendor/InstrumentBackends.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -126,24 +130,52 @@ Result<DevicesConfig> parseDevicesConfig(std::string_view text, const std::strin
     return config;
 }
 
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
 Result<DevicesConfig> readDevicesConfig(const std::string& path)
 {
     if (!fileExists(path)) return DevicesConfig{};
     std::string text;
     if (!readTextFile(path, text)) return kLog.fail(Errc::ioFailed, "devices.json cannot be read: " + path);
-    std::string folder = path;
-    const std::size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-    return parseDevicesConfig(text, folder);
+    return parseDevicesConfig(text, folderOf(path));
 }
 
 std::string devicesConfigPath() { return getProgramDataPath("OV/devices.json", true); }
 
 DevicesConfig devicesConfig()
 {
+    if (!devicesSetUpProblem().empty()) return {};
     Result<DevicesConfig> config = readDevicesConfig(devicesConfigPath());
     if (!config) return {};
     return std::move(*config);
+}
+
+std::string devicesSetUpProblem(std::string_view text, const std::string& folder)
+{
+    // Each member's own reader finds its problems and names them.
+    if (const auto read = parseDevicesConfig(text, folder); !read) return read.error().message;
+    if (const auto read = parseInstrumentsConfig(text); !read) return read.error().message;
+    if (const auto read = parseBoothsConfig(text); !read) return read.error().message;
+    if (const auto read = parseNecConfig(text); !read) return read.error().message;
+    if (const auto read = parseBenQConfig(text); !read) return read.error().message;
+    return {};
+}
+
+std::string devicesSetUpProblem()
+{
+    const std::string path = devicesConfigPath();
+    if (!fileExists(path)) return {};
+    std::string text;
+    if (!readTextFile(path, text)) return kLog.fail(Errc::ioFailed, "devices.json cannot be read: " + path).message;
+    return devicesSetUpProblem(text, folderOf(path));
 }
 
 } // namespace orvane

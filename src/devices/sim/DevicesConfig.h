@@ -63,8 +63,18 @@ Result<DevicesConfig> parseDevicesConfig(std::string_view text, const std::strin
 Result<DevicesConfig> readDevicesConfig(const std::string& path);
 /// Where the program looks: "OV/devices.json" under the program data.
 std::string devicesConfigPath();
-/// The program's set-up, read now; empty when the file is malformed (the
+/// The program's set-up, read now; empty when the file does not read (the
 /// error is logged on the "devices" channel).
 DevicesConfig devicesConfig();
+
+/// Why a devices.json text does not read, naming the member at fault: the
+/// first problem its readers find (simulated displays and virtual sensor,
+/// instruments, booths, NEC and BenQ displays); empty when it reads.
+std::string devicesSetUpProblem(std::string_view text, const std::string& folder);
+/// The same for the program's file, read now; empty when it reads or there
+/// is none. A set-up that does not read simulates nothing: each of its
+/// readers answers as for no file, and no default display stands in for
+/// the ones it describes.
+std::string devicesSetUpProblem();
 
 } // namespace orvane

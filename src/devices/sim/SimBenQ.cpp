@@ -156,7 +156,8 @@ void SimBenQ::attachDisplay(int device, SimulatedDisplay& display)
 void SimBenQ::attachSetUpDisplays()
 {
     for (int i = 0; i < int(mySettings.devices.size()); ++i)
-        attachDisplay(i, setUpSimulatedDisplay(mySettings.devices[std::size_t(i)].display));
+        if (SimulatedDisplay* display = setUpSimulatedDisplay(mySettings.devices[std::size_t(i)].display))
+            attachDisplay(i, *display);
 }
 
 SimBenQDeviceState SimBenQ::state(int device) const
@@ -561,7 +562,7 @@ std::shared_ptr<BenQBackend> makeBenQBackendFromSetUp()
 {
     BenQBackendChoice choice;
     std::string text;
-    if (fileExists(devicesConfigPath()) && readTextFile(devicesConfigPath(), text)) {
+    if (devicesSetUpProblem().empty() && fileExists(devicesConfigPath()) && readTextFile(devicesConfigPath(), text)) {
         Result<BenQBackendChoice> read = parseBenQConfig(text);
         if (read) choice = std::move(*read);
     }

@@ -131,7 +131,8 @@ void SimEizo::attachDisplay(int monitor, SimulatedDisplay& display)
 void SimEizo::attachSetUpDisplays()
 {
     for (int i = 0; i < int(mySettings.monitors.size()); ++i)
-        attachDisplay(i, setUpSimulatedDisplay(mySettings.monitors[std::size_t(i)].display));
+        if (SimulatedDisplay* display = setUpSimulatedDisplay(mySettings.monitors[std::size_t(i)].display))
+            attachDisplay(i, *display);
 }
 
 SimEizoMonitorState SimEizo::state(int monitor) const

@@ -27,17 +27,22 @@ SimulatedDisplayReading& installedReading()
 
 } // namespace
 
-// With none set up, one of the model's own defaults stands for display 0.
-SimulatedDisplay& setUpSimulatedDisplay(int index)
+std::vector<std::unique_ptr<SimulatedDisplay>> setUpSimulatedDisplays()
 {
-    static std::vector<std::unique_ptr<SimulatedDisplay>> displays = [] {
-        std::vector<std::unique_ptr<SimulatedDisplay>> made = makeSimulatedDisplays(devicesConfig());
-        if (made.empty()) made.push_back(std::make_unique<SimulatedDisplay>());
-        return made;
-    }();
+    // A default in place of displays a set-up describes but cannot say
+    // would be measured and calibrated as if it were them.
+    if (!devicesSetUpProblem().empty()) return {};
+    std::vector<std::unique_ptr<SimulatedDisplay>> made = makeSimulatedDisplays(devicesConfig());
+    if (made.empty()) made.push_back(std::make_unique<SimulatedDisplay>());
+    return made;
+}
+
+SimulatedDisplay* setUpSimulatedDisplay(int index)
+{
+    static const std::vector<std::unique_ptr<SimulatedDisplay>> displays = setUpSimulatedDisplays();
     for (const std::unique_ptr<SimulatedDisplay>& d : displays)
-        if (d->settings().display == index) return *d;
-    return *displays.front();
+        if (d->settings().display == index) return d.get();
+    return displays.empty() ? nullptr : displays.front().get();
 }
 
 void setSimulatedDisplayReading(SimulatedDisplayReading reading)
@@ -59,7 +64,8 @@ void readSimulatedDisplay(int display, const float rgb[3], float xyz[3])
     }
     // A reading moves the display's noise generator: one at a time.
     std::lock_guard lock(readingMutex());
-    setUpSimulatedDisplay(display).measure(rgb, xyz);
+    if (SimulatedDisplay* shown = setUpSimulatedDisplay(display)) shown->measure(rgb, xyz);
+    else std::fill(xyz, xyz + 3, 0.0f);
 }
 
 namespace detail {
@@ -120,7 +126,8 @@ std::array<double, 3> SimInstrument::reading()
     bool screen = false;
     {
         std::lock_guard lock(readingMutex());
-        screen = setUpSimulatedDisplay(mySettings.display).settings().screenTap;
+        const SimulatedDisplay* shown = setUpSimulatedDisplay(mySettings.display);
+        screen = shown && shown->settings().screenTap;
     }
     // The pixel the window system holds is the card's input: the display
     // then applies its video LUT and response as for any colour.

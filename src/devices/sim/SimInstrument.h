@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -54,10 +55,14 @@ void setSimulatedDisplayReading(SimulatedDisplayReading reading);
 void readSimulatedDisplay(int display, const float rgb[3], float xyz[3]);
 
 class SimulatedDisplay;
+/// The simulated displays of the program's set-up, made now: one per display
+/// it describes, one of the model's defaults for display 0 when it describes
+/// none, none when it does not read.
+std::vector<std::unique_ptr<SimulatedDisplay>> setUpSimulatedDisplays();
 /// The set-up's simulated display of a display index (the first one when no
-/// display has that index; one of the model's defaults when none is set up),
-/// made at first use and kept for the run.
-SimulatedDisplay& setUpSimulatedDisplay(int display);
+/// display has that index), made at first use and kept for the run; null
+/// when the set-up does not read. Nothing shown reads as black.
+SimulatedDisplay* setUpSimulatedDisplay(int display);
 
 class SimInstrument {
 public:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "devices/sim/DevicesConfig.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -290,7 +291,7 @@ Result<InstrumentsConfig> parseInstrumentsConfig(std::string_view textIn)
 InstrumentsConfig instrumentsConfig()
 {
     const std::string path = getProgramDataPath("OV/devices.json", true);
-    if (!fileExists(path)) return {};
+    if (!fileExists(path) || !devicesSetUpProblem().empty()) return {};
     std::string content;
     if (!readTextFile(path, content)) {
         kLog.warn("devices.json cannot be read: " + path);

@@ -79,7 +79,7 @@ struct InstrumentsConfig {
 /// an error naming it.
 Result<InstrumentsConfig> parseInstrumentsConfig(std::string_view text);
 /// The program's set-up, read now from "OV/devices.json"; the defaults when
-/// there is no file or it is malformed (logged on the "devices" channel).
+/// there is no file or it does not read (logged on the "devices" channel).
 InstrumentsConfig instrumentsConfig();
 
 /// The backend a library layer speaks through: made from the set-up at first

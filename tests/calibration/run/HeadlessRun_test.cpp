@@ -295,5 +295,42 @@ TEST_F(HeadlessRun, aCancelInTheGreyLoopPutsTheSystemProfilesTableBack)
     EXPECT_EQ(after->blue, installed->blue);
 }
 
+TEST_F(HeadlessRun, aSetUpFileThatDoesNotReadStopsTheRunWithItsFieldAndInstallsNothing)
+{
+    const fs::path previous = test::writeDisplayProfile(fs::path(colorDirectory()) / "Previous.icc", "Other");
+    ASSERT_EQ(SetSystemProfile(0, previous.string().c_str(), false), 0);
+    const auto publishedBefore = bench.displays->getRootProperty("_ICC_PROFILE");
+    const auto tableBefore = bench.displays->getGammaRamp(40);
+    ASSERT_TRUE(publishedBefore && tableBefore);
+    calibrateToD65AtLuminance120(calibrator);
+    const fs::path destination = calibrator.profileDestinationPath();
+    fs::remove(destination);
+
+    const struct {
+        const char* display;
+        const char* message;
+    } rows[] = {
+        {R"("toneResponse": { "gamma": 12 })", "devices.json: displays[0].toneResponse.gamma is out of range"},
+        {R"("primaries": { "red": [0.75, 0.35] })", "devices.json: displays[0].primaries.red is not a chromaticity"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        test::writeFile(devicesConfigPath(), std::string(R"({ "displays": [ { "display": 0, )") + row.display +
+                                                 R"( } ], "instruments": { "i1d3": { "backend": "sim" } } })");
+        EXPECT_FALSE(calibrator.runProcess());
+        EXPECT_EQ(calibrator.setupStatus()->message, row.message);
+        EXPECT_FALSE(calibrator.hasTask());
+    }
+    {
+        std::lock_guard hold(reads.lock);
+        EXPECT_EQ(reads.readings, 0) << "nothing measured";
+    }
+    EXPECT_NE(measurementStatus().error(), "completed");
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_EQ(getDisplayProfilePath(calibrator.currentDisplaySession()->displayId), previous.string());
+    EXPECT_EQ(*bench.displays->getRootProperty("_ICC_PROFILE"), *publishedBefore);
+    EXPECT_EQ(bench.displays->getGammaRamp(40)->red, tableBefore->red);
+}
+
 } // namespace
 } // namespace orvane

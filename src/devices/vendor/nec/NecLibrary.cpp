@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "devices/sim/DevicesConfig.h"
 #include "devices/sim/SimNEC.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
@@ -27,7 +28,7 @@ std::shared_ptr<SimNEC> fromSetUp()
 {
     const std::string path = getProgramDataPath("OV/devices.json", true);
     std::string content;
-    if (!fileExists(path) || !readTextFile(path, content)) return nullptr;
+    if (!devicesSetUpProblem().empty() || !fileExists(path) || !readTextFile(path, content)) return nullptr;
     int build = 1000;
     auto displays = parseNecConfig(content, &build);
     if (!displays || displays->empty()) return nullptr;
