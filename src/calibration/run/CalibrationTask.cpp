@@ -341,6 +341,12 @@ void QVLCalibratorPrivate::cancelMeasurementFromPatch()
     task->exit();
 }
 
+void QVLCalibratorPrivate::requestCancel()
+{
+    myCancelled = true;
+    if (hasTask()) cancelMeasurementFromPatch();
+}
+
 bool QVLCalibratorPrivate::displayUsbConnected() { return true; }
 
 void QVLCalibratorPrivate::setPatchReports(const qvlPatchReports& reports)

@@ -281,7 +281,10 @@ public:
     /// The manual instrument's reading came in.
     void setManualReadingArrived() { myWaitingForManualReading = false; }
     bool waitingForManualReading() const { return myWaitingForManualReading; }
-    void setCancelled(bool on) { myCancelled = on; }
+    /// The host's cancel (the page's cancelMeasurements): a set-up under way
+    /// stops at its next step; a run that measures ends at its next patch,
+    /// as with the patch's cancel button.
+    void requestCancel();
     /// The destination and validation profiles of the run.
     std::string destinationProfilePath() const { return myDestinationProfilePath; }
     std::string validationProfilePath() const { return myValidationProfilePath; }

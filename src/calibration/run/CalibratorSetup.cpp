@@ -68,6 +68,8 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
     }
     if (mySetupStep == 0 || mySetupStep > kLastSetupStep) {
         mySetupStep = 1;
+        // A cancel belongs to the set-up or run it came in; the next one starts free.
+        myCancelled = false;
         myHost.lastErrorText.clear();
         myHost.lastErrorCode = 0;
         orvane::measurementStatus().setStatus("");
@@ -139,13 +141,20 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
     case 5:
         qaLog("Place Sensor step\n");
         qaLog("Creating measurement task\n");
+        // A task made for a cancelled set-up would wait for a continue for ever.
+        if (myCancelled) {
+            status.code = -1;
+            clearSetupStep(false);
+            return &status;
+        }
         myLog.print("before createMeasurementTask\n");
         createMeasurementTask(done, context);
         myLog.print("after createMeasurementTask\n");
         if (myCancelled || myTaskFailed) {
+            // A cancel meanwhile has ended the task already.
             myLog.print("return after createMeasurementTask\n");
             status.code = -1;
-            if (myTaskFailed) clearSetupStep(false);
+            clearSetupStep(false);
             return &status;
         }
         myLog.print("continuing after createMeasurementTask\n");

@@ -2,7 +2,7 @@
 
 // Display profiles on disk for the run's tests: a small one to install (sRGB
 // as a display class profile, with a calibration record that names a monitor
-// plug-in), and the check of a version 4 profile's ID.
+// plug-in, or with a video table), and the check of a version 4 profile's ID.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,21 @@ inline std::filesystem::path writeDisplayProfile(const std::filesystem::path& pa
     }
     std::filesystem::create_directories(path.parent_path());
     EXPECT_TRUE(cmsSaveProfileToFile(profile, path.string().c_str()));
+    cmsCloseProfile(profile);
+    return path;
+}
+
+/// An sRGB display profile whose 'vcgt' is a gamma of 1.3 on every channel.
+inline std::filesystem::path writeProfileWithVideoTable(const std::filesystem::path& path)
+{
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.3);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    EXPECT_TRUE(cmsWriteTag(profile, cmsSigVcgtTag, curves));
+    std::filesystem::create_directories(path.parent_path());
+    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.string().c_str()));
+    cmsFreeToneCurve(curve);
     cmsCloseProfile(profile);
     return path;
 }

@@ -255,24 +255,10 @@ TEST_F(HeadlessRun, aProfileThatCannotBeWrittenLeavesTheDisplaysProfileAndEndsIn
     fs::remove_all(destination);
 }
 
-/// An sRGB display profile whose 'vcgt' is a gamma of 1.3 on every channel.
-std::filesystem::path profileWithVideoTable()
-{
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.3);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    EXPECT_TRUE(cmsWriteTag(profile, cmsSigVcgtTag, curves));
-    const std::filesystem::path path = test::freshDir("system") / "Panel.icc";
-    EXPECT_TRUE(cmsSaveProfileToFile(profile, path.string().c_str()));
-    cmsFreeToneCurve(curve);
-    cmsCloseProfile(profile);
-    return path;
-}
-
 TEST_F(HeadlessRun, aCancelInTheGreyLoopPutsTheSystemProfilesTableBack)
 {
-    ASSERT_EQ(SetSystemProfile(0, profileWithVideoTable().string().c_str(), false), 0);
+    const fs::path panel = test::writeProfileWithVideoTable(test::freshDir("system") / "Panel.icc");
+    ASSERT_EQ(SetSystemProfile(0, panel.string().c_str(), false), 0);
     const auto installed = bench.displays->getGammaRamp(40);
     ASSERT_TRUE(installed);
     ASSERT_NE(installed->red[128], 128 * 257) << "the profile's table is on the card";

@@ -164,11 +164,10 @@ TEST_F(SetupTest, theManualReadingsWait)
 
     std::thread cancelled([&] { result = calibrator.waitForManualMeasurement(); });
     ASSERT_TRUE(test::waitFor([&] { return calibrator.waitingForManualReading(); }));
-    calibrator.setCancelled(true);
+    calibrator.requestCancel();
     cancelled.join();
     EXPECT_EQ(result, 3);
     EXPECT_EQ(measurementStatus().error(), "cancelled");
-    calibrator.setCancelled(false);
 }
 
 class AmbientDriver : public test::ScriptedDriver {

@@ -389,7 +389,7 @@ const char* setupMeasurementProcessEasy()
 void cancelMeasurements(bool flag)
 {
     auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
-    if (c && flag) c->setCancelled(true);
+    if (c && flag) c->requestCancel();
 }
 
 bool isDisplayConnectionValidAsync()
