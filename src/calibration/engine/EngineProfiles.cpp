@@ -19,6 +19,7 @@
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
@@ -323,8 +324,10 @@ std::int16_t Display_Calibrator::BuildProfile(bool gamutCheck, const char* folde
     if (r.whiteColTempCode == 1 && e.fWhiteXYZ[2] > e.fWhiteXYZ[1]) r.whiteColTempCode = 3;
 
     const std::string where = folder ? folder : "";
-    const std::string temporary = joinFolder(where, "TmpProfile.icc");
-    const std::string temporaryGamut = joinFolder(where, "TmpGamutCheck.icc");
+    // The temporaries are the program's: the profile folder is the user's,
+    // and other programs list what is in it.
+    const std::string temporary = getTempFolder("TmpProfile.icc", true);
+    const std::string temporaryGamut = getTempFolder("TmpGamutCheck.icc", true);
 
     e.mNormalizeChannelMaxima(nullptr);
     const auto failed = [this](std::int16_t code) {
@@ -369,6 +372,8 @@ std::int16_t Display_Calibrator::BuildProfile(bool gamutCheck, const char* folde
         // The profile stays in the temporary file; the display keeps its profile.
         return 1;
     }
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
 
     std::int16_t result = 0;
     if (install) {
@@ -385,6 +390,7 @@ std::int16_t Display_Calibrator::BuildProfile(bool gamutCheck, const char* folde
         if (e.mCreateProfile(temporaryGamut.c_str(), creatorSignature, copyrightText.c_str(), nullptr, &r,
                              std::int16_t(gamutFlags), gamutName.c_str()) == 0)
             copyProfile(temporaryGamut, joinFolder(where, "GamutCheck.icc"));
+        std::filesystem::remove(temporaryGamut, ignored);
         r = kept;
     }
     myLog.print("done with building profile\n");

@@ -144,8 +144,9 @@ void qvlMeasurementStatus::setStatus(const std::string& text)
 
 void qvlMeasurementStatus::setError(const std::string& message)
 {
+    // A finisher's message is one line: the page and the dialogs wrap it.
     myMutexLock hold(myLock);
-    myError = breakErrorText(message);
+    myError = message;
     myStatusText = "error";
 }
 

@@ -11,6 +11,7 @@
 #include "DisplayEngineBench.h"
 #include "calibration/engine/CalibratorRecords.h"
 #include "colour/ProfileManager.h"
+#include "foundation/Folders.h"
 #include "support/TempRoot.h"
 
 namespace orvane {
@@ -99,7 +100,11 @@ TEST(EngineProfiles, settingsBlockRoundTripRestoresTheCurves)
     const fs::path folder = test::freshDir("roundtrip");
     ASSERT_EQ(engine.BuildProfile(true, folder.c_str(), true), 0);
     EXPECT_TRUE(fs::exists(folder / "GamutCheck.icc"));
-    EXPECT_TRUE(fs::exists(folder / "TmpProfile.icc"));
+    // The temporaries are made in the program's own folder and go once copied.
+    for (const char* temporary : {"TmpProfile.icc", "TmpGamutCheck.icc"}) {
+        EXPECT_FALSE(fs::exists(folder / temporary)) << temporary;
+        EXPECT_FALSE(fs::exists(getTempFolder(temporary, true))) << temporary;
+    }
 
     cmsHPROFILE profile = nullptr;
     ASSERT_EQ(cmOpenProfileByPath((folder / "Round Trip.icc").c_str(), &profile), 0);
@@ -172,7 +177,8 @@ TEST(EngineProfiles, aProfileThatCannotBeMadeOrCopiedInstallsNothing)
     EXPECT_EQ(alerts[0].title, "Profile Creation Error");
     EXPECT_NE(alerts[0].text.find("Unable to write or overwrite the following profile: "), std::string::npos);
     EXPECT_EQ(getDisplayProfilePath(engine.profileId), before);
-    EXPECT_TRUE(fs::exists(folder / "TmpProfile.icc")) << "the profile stays in the temporary file";
+    EXPECT_TRUE(fs::exists(getTempFolder("TmpProfile.icc", true))) << "the profile stays in the temporary file";
+    EXPECT_FALSE(fs::exists(folder / "TmpProfile.icc"));
 
     // Primaries that make no matrix: no profile, no install, the code returned.
     engine.engine()->fPrimaries[1][1] = 0;

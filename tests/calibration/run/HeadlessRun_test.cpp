@@ -171,6 +171,7 @@ TEST_F(HeadlessRun, theCalibratedProfileIsTheDisplaysSystemProfileWithItsHistory
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(destination.parent_path().string() + "/", colorDirectory()) << "the colour folder when no location is set";
     ASSERT_TRUE(fs::is_regular_file(destination));
+    EXPECT_FALSE(fs::exists(destination.parent_path() / "TmpProfile.icc")) << "no temporary left in the colour folder";
     EXPECT_EQ(getDisplayProfilePath(session->displayId), destination.string()) << "the association";
 
     cmsHPROFILE profile = cmsOpenProfileFromFile(destination.string().c_str(), "r");
@@ -244,7 +245,8 @@ TEST_F(HeadlessRun, aProfileThatCannotBeWrittenLeavesTheDisplaysProfileAndEndsIn
 
     ASSERT_TRUE(calibrator.runProcess());
     ASSERT_TRUE(runEnded());
-    EXPECT_EQ(measurementStatus().error().rfind("Unable to write or o", 0), 0u) << measurementStatus().error();
+    EXPECT_EQ(measurementStatus().error(), "Unable to write or overwrite the following profile: " + destination.string())
+        << "one line";
     EXPECT_EQ(gValidationReadings, 0) << "the run ended with the calibration";
     EXPECT_EQ(getDisplayProfilePath(calibrator.currentDisplaySession()->displayId), previous.string());
     const auto publishedAfter = bench.displays->getRootProperty("_ICC_PROFILE");

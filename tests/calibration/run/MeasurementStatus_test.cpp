@@ -32,6 +32,14 @@ TEST(MeasurementStatus, statusWordsBecomeUserTexts)
     EXPECT_EQ(status.error(), "Patch is not ready");
 }
 
+TEST(MeasurementStatus, aRunsOwnErrorStaysOneLine)
+{
+    qvlMeasurementStatus status;
+    status.setError("Could not create the display profile (error 1)");
+    EXPECT_EQ(status.error(), "Could not create the display profile (error 1)");
+    EXPECT_EQ(status.statusText(), "error");
+}
+
 TEST(MeasurementStatus, longErrorsBreakIntoLinesOf35)
 {
     const std::string letters(70, 'a');
