@@ -125,6 +125,10 @@ void qvlImg::enableOverdraw()
         const auto callbacks = imageViewCallbacks();
         return callbacks.visibleArea ? callbacks.visibleArea(owner) : std::vector<double>();
     });
+    master->setVisibleAreaSetter(image, [](const std::shared_ptr<void>& owner, double x, double y, double width,
+                                           double height) {
+        if (const auto callbacks = imageViewCallbacks(); callbacks.showArea) callbacks.showArea(owner, x, y, width, height);
+    });
     master->setFourthViewCallback(image, [](const std::shared_ptr<void>& owner) {
         const auto moved = std::static_pointer_cast<qvlImg>(owner);
         if (const auto layout = moved->owner.lock()) layout->syncLinkedImages(moved);
@@ -162,6 +166,7 @@ void qvlImg::disableOverdraw()
     master->setMainThreadEventCallback(nullptr, nullptr);
     master->eventLock().unlock({});
     master->setVisibleAreaProvider(nullptr, nullptr);
+    master->setVisibleAreaSetter(nullptr, nullptr);
     master->setFourthViewCallback(nullptr, nullptr);
     master->setPreviewProvider(nullptr, nullptr);
 }

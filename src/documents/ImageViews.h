@@ -186,7 +186,7 @@ ObjectViewFactory objectViewFactory();
 /// What the viewer's image views answer for the callback slots an image's
 /// drawing binding fills (pixel information at an image point, a measured
 /// value to the clipboard, the annotation events to the page, the view
-/// as a TIFF, its visible area). The slots call through these; until the
+/// as a TIFF, its visible area and the scroll to another). The slots call through these; until the
 /// viewer installs them they do nothing and answer empty.
 struct ImageViewCallbacks {
     /// (view, x, y in display pixels, wrap in a box) -> the read-out there.
@@ -200,6 +200,9 @@ struct ImageViewCallbacks {
                               int, int)>
         saveAsTiff;
     std::function<std::vector<double>(const std::shared_ptr<void>& image)> visibleArea;
+    /// Scrolls the image's view to show (x, y, width, height), fractions as
+    /// visibleArea gives them.
+    std::function<void(const std::shared_ptr<void>& image, double x, double y, double width, double height)> showArea;
 };
 void setImageViewCallbacks(ImageViewCallbacks callbacks);
 ImageViewCallbacks imageViewCallbacks();

@@ -1,4 +1,5 @@
 #include "foundation/Logger.h"
+#include "foundation/StreamPrint.h"
 
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -354,6 +355,19 @@ void debugOutput(std::string_view text)
         sink(text);
     else
         writeDebugFile(text);
+}
+
+void streamPrint(std::FILE* stream, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatText(format, args);
+    va_end(args);
+    if (stream) {
+        std::fputs(text.c_str(), stream);
+        std::fflush(stream);
+    }
+    debugOutput(text);
 }
 
 // --- log files -------------------------------------------------------------

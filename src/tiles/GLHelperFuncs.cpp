@@ -95,6 +95,12 @@ struct UnpackState {
 
 } // namespace
 
+GLenum textureBindingTarget(GLenum target)
+{
+    if (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z) return GL_TEXTURE_CUBE_MAP;
+    return target;
+}
+
 // ---- driver strings ------------------------------------------------------------
 
 const char* glDriverString(GLenum name)
@@ -255,9 +261,25 @@ GLenum create_texture_from(const Bitmap& bitmap, GLenum target, std::uint8_t mip
     }
 
     UnpackState unpack(rowPixels == w ? 0 : rowPixels);
+    // GLU's mipmap builders refuse half floats (GLU_INVALID_ENUM, nothing
+    // uploaded, glGetError still 0), and resample floats through their own
+    // conversions: those levels come from the driver instead.
+    const bool driverMipmaps = mip && (half || bits == 32) && target != GL_TEXTURE_3D;
+    if (driverMipmaps) {
+        const GLenum bound = textureBindingTarget(target);
+        glTexParameteri(bound, GL_GENERATE_MIPMAP, GL_TRUE);
+        if (target == GL_TEXTURE_1D)
+            glTexImage1D(target, 0, internal, w, 0, format, type, bitmap.data);
+        else
+            glTexImage2D(target, 0, internal, w, h, 0, format, type, bitmap.data);
+        const GLenum error = glGetError();
+        glTexParameteri(bound, GL_GENERATE_MIPMAP, GL_FALSE);
+        return error;
+    }
+    GLint built = 0;
     if (channels == 1) {
         if (mip)
-            gluBuild2DMipmaps(target, internal, w, h, format, type, bitmap.data);
+            built = gluBuild2DMipmaps(target, internal, w, h, format, type, bitmap.data);
         else
             glTexImage2D(target, 0, internal, w, h, 0, format, type, bitmap.data);
     } else if (target == GL_TEXTURE_3D) {
@@ -265,15 +287,18 @@ GLenum create_texture_from(const Bitmap& bitmap, GLenum target, std::uint8_t mip
         glTexImage3D(target, 0, internal, w, h / slices, slices, 0, format, type, bitmap.data);
     } else if (target == GL_TEXTURE_1D) {
         if (mip)
-            gluBuild1DMipmaps(target, internal, w, format, type, bitmap.data);
+            built = gluBuild1DMipmaps(target, internal, w, format, type, bitmap.data);
         else
             glTexImage1D(target, 0, internal, w, 0, format, type, bitmap.data);
     } else if (mip) {
-        gluBuild2DMipmaps(target, internal, w, h, format, type, bitmap.data);
+        built = gluBuild2DMipmaps(target, internal, w, h, format, type, bitmap.data);
     } else {
         glTexImage2D(target, 0, internal, w, h, 0, format, type, bitmap.data);
     }
-    return glGetError();
+    const GLenum error = glGetError();
+    // A GLU code (GLU_INVALID_ENUM ...) is an error too; gluErrorString names it.
+    if (error == GL_NO_ERROR && built != 0) return GLenum(built);
+    return error;
 }
 
 // ---- shader files ----------------------------------------------------------------
@@ -565,5 +590,25 @@ void drawTexturedQuad(float x0, float y0, float x1, float y1, float width, float
 }
 
 void drawFullScreenQuad() { drawQuad(-1, -1, 1, 1); }
+
+void drawEnvironmentCube()
+{
+    static const GLint sides[10][3] = {{-1, 1, -1}, {-1, -1, -1}, {1, 1, -1}, {1, -1, -1}, {1, 1, 1},
+                                       {1, -1, 1},  {-1, 1, 1},   {-1, -1, 1}, {-1, 1, -1}, {-1, -1, -1}};
+    static const GLint caps[8][3] = {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1},   {-1, 1, 1},
+                                     {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}};
+    glBegin(GL_QUAD_STRIP);
+    for (const auto& v : sides) {
+        glTexCoord3iv(v);
+        glVertex3iv(v);
+    }
+    glEnd();
+    glBegin(GL_QUADS);
+    for (const auto& v : caps) {
+        glTexCoord3iv(v);
+        glVertex3iv(v);
+    }
+    glEnd();
+}
 
 } // namespace orvane

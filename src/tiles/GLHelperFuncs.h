@@ -65,6 +65,16 @@ struct tex_object_2D : TextureObject {
 struct tex_object_rectangle : TextureObject {
     tex_object_rectangle() : TextureObject(GL_TEXTURE_RECTANGLE_ARB) {}
 };
+struct tex_object_cube_map : TextureObject {
+    tex_object_cube_map() : TextureObject(GL_TEXTURE_CUBE_MAP) {}
+};
+struct tex_object_1D : TextureObject {
+    tex_object_1D() : TextureObject(GL_TEXTURE_1D) {}
+};
+
+/// The target a texture is bound to for an upload target: GL_TEXTURE_CUBE_MAP
+/// for its faces, the target itself otherwise.
+GLenum textureBindingTarget(GLenum target);
 
 /// Bytes of texture memory a bitmap takes once uploaded: more than four
 /// channels pack into RGBA texels, three channels count as four.
@@ -155,6 +165,35 @@ bool load_fragment_shader(glh::GPU_program& program, const std::string& basePath
 /// made on first use); the log goes to the program's infoLog on failure.
 bool attach_shader(glh::GPU_program& program, const char* text, int length, GLenum type);
 
+// ---- cube maps and texture files (GLCubeMaps.cpp) ----
+// Each uploads into the texture the caller bound; messages go to standard
+// error. Image files are TIFFs, read whole.
+
+/// The six faces of a vertical cross (3 x 4 faces) into the bound cube map:
+/// a plain cross once; otherwise, with index -1, the nested crosses of a
+/// mipmap chain level by level (8-bit), or with index i >= 0 cross i alone
+/// (side by side, or nested and halving). -Z is turned by 180 degrees.
+/// False when a face did not go up.
+bool init_cubemap_from_cross_image(const Bitmap& cross, std::uint8_t mipmap, int crossIndex);
+/// A latitude-longitude panorama resampled into six faces of the smallest
+/// power of two above height / 4 (at least 16). False when a face did not go up.
+bool init_cubemap_from_latlong_image(const Bitmap& panorama, std::uint8_t mipmap);
+/// The image at path as a panorama (width 2h or 2h + 1) or a cross, else the
+/// six files path + "_posx.tiff" ... "_negz.tiff"; then the cube map's
+/// filters and clamping. False when the image or a face could not be had.
+bool load_cubemap_faces(const std::string& path, std::uint8_t mipmap, int crossIndex);
+/// The bitmap into the bound 2-D texture, linear filters, clamped.
+bool load_intensitymap(const Bitmap& bitmap, std::uint8_t mipmap);
+/// A one-channel image becomes a normal map, a three-channel one a texture;
+/// repeating, linear (mipmapped) filters.
+bool load_texmap_from_image(const std::string& path, std::uint8_t mipmap);
+/// Any image of up to four channels, widened to four, on the target (half
+/// floats on targets other than 2-D); the filters are set, the wrap is not.
+bool load_texmap(const std::string& path, std::uint8_t mipmap, GLenum target);
+/// A normal map (RGB16) from an 8-bit one-channel height map into the bound
+/// 2-D texture; maps narrower or lower than 3 pixels stay flat.
+void create_normalmap_texture(const Bitmap& heightMap, std::uint8_t mipmap);
+
 } // namespace GLHelperFuncs
 
 /// A new bitmap of the same size and channels holding half floats (16 bits,
@@ -179,5 +218,8 @@ std::unique_ptr<Bitmap> resizeToPowerOfTwo(const Bitmap& bitmap, int bits = -1, 
 void drawTexturedQuad(float x0, float y0, float x1, float y1, float width, float height);
 /// One textured quad over -1..1 with texture coordinates 0..1.
 void drawFullScreenQuad();
+/// The cube of corners +-1 with 3-D texture coordinates equal to the
+/// positions: the background of an environment cube map.
+void drawEnvironmentCube();
 
 } // namespace orvane

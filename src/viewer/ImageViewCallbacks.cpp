@@ -214,6 +214,9 @@ void installImageViewCallbacks()
     callbacks.visibleArea = [](const std::shared_ptr<void>& image) {
         return imageViewVisibleAreaCallback(std::static_pointer_cast<qvlImg>(image));
     };
+    callbacks.showArea = [](const std::shared_ptr<void>& image, double x, double y, double width, double height) {
+        imageViewSetVisibleAreaCallback(std::static_pointer_cast<qvlImg>(image), x, y, width, height);
+    };
     setImageViewCallbacks(std::move(callbacks));
 }
 

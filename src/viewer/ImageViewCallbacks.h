@@ -56,8 +56,8 @@ std::string tempFolderPath(const std::string& text, bool isFile);
 /// The view an image document draws through, none without one.
 std::shared_ptr<QVLImageViewGL> documentGLView(const qvlImg& image);
 
-/// Installs the read-out, value, annotation-event and visible-area
-/// callbacks the images' layers call.
+/// Installs the read-out, value, annotation-event, visible-area and
+/// show-area callbacks the images' layers call.
 void installImageViewCallbacks();
 
 } // namespace orvane

@@ -195,6 +195,8 @@ public:
 
     // -- accessors
     const viewerConfig* getViewerConfig() override { return &config; }
+    /// The menu's "Enable Navigation Window" as the settings keep it.
+    bool navigationMenuSetting() override { return config.navigationObjectEnabled; }
     RolePermissions* getRolePermissions();
     bool fxDatabasePath();
     bool hasManagedDisplay();

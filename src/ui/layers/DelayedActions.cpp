@@ -229,6 +229,11 @@ void qvlLayerMaster::setVisibleAreaProvider(std::shared_ptr<void> owner, Visible
     mVisibleArea = {owner, std::move(function)};
 }
 
+void qvlLayerMaster::setVisibleAreaSetter(std::shared_ptr<void> owner, ShowAreaFunction function)
+{
+    mShowArea = {owner, std::move(function)};
+}
+
 void qvlLayerMaster::setFourthViewCallback(std::shared_ptr<void> owner, EventFunction function)
 {
     mFourthCallback = {owner, std::move(function)};

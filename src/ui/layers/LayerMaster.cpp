@@ -102,6 +102,7 @@ void qvlLayerMaster::release()
     mRedrawLock.unlock({});
     mPreview = {};
     mVisibleArea = {};
+    mShowArea = {};
     mFourthCallback = {};
     mWatermark.reset();
     removeAllLayers();

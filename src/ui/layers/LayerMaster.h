@@ -61,6 +61,10 @@ public:
                                                       int, int, int, int)>;
     /// (owner) -> the visible part of the image (six numbers, or none).
     using VisibleAreaFunction = std::function<std::vector<double>(const std::shared_ptr<void>& owner)>;
+    /// (owner, x, y, width, height as fractions of the image, from its left
+    /// and top) -> the view scrolls to show that part.
+    using ShowAreaFunction =
+        std::function<void(const std::shared_ptr<void>& owner, double x, double y, double width, double height)>;
 
     /// A callback and the owner it is for, held weakly.
     template <class F>
@@ -172,10 +176,12 @@ public:
     void setImageFetchProvider(std::shared_ptr<void> owner, ImageFetchFunction function);
     void setPreviewProvider(std::shared_ptr<void> owner, PreviewFunction function);
     void setVisibleAreaProvider(std::shared_ptr<void> owner, VisibleAreaFunction function);
+    void setVisibleAreaSetter(std::shared_ptr<void> owner, ShowAreaFunction function);
     void setFourthViewCallback(std::shared_ptr<void> owner, EventFunction function);
     const Slot<ImageFetchFunction>& imageFetchProvider() const { return mImageFetch; }
     const Slot<PreviewFunction>& previewProvider() const { return mPreview; }
     const Slot<VisibleAreaFunction>& visibleAreaProvider() const { return mVisibleArea; }
+    const Slot<ShowAreaFunction>& visibleAreaSetter() const { return mShowArea; }
     const Slot<EventFunction>& fourthViewCallback() const { return mFourthCallback; }
 
     // -- mouse, annotations, overlays ---------------------------------------------
@@ -253,6 +259,7 @@ private:
     Slot<ImageFetchFunction> mImageFetch;
     Slot<PreviewFunction> mPreview;
     Slot<VisibleAreaFunction> mVisibleArea;
+    Slot<ShowAreaFunction> mShowArea;
     Slot<EventFunction> mFourthCallback;
     myLogger mLog;
 };

@@ -1,0 +1,7 @@
+# The OBJ reader (and its smoothed normals) beside tinyobjloader
+# (libtinyobjloader-dev) on glmark2-data's bunny.
+find_package(tinyobjloader QUIET)
+if(tinyobjloader_FOUND AND EXISTS /usr/share/glmark2/models/bunny.obj)
+    orvane_bench(obj_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/obj_model_bench.cpp LIBS view3d tinyobjloader::tinyobjloader)
+    target_compile_definitions(obj_model_bench PRIVATE ORVANE_BUNNY_OBJ="/usr/share/glmark2/models/bunny.obj")
+endif()

@@ -1,0 +1,2 @@
+orvane_fuzz(obj_model SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/obj_model_fuzz.cpp LIBS view3d)
+orvane_fuzz(map_params SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/map_params_fuzz.cpp LIBS view3d)
