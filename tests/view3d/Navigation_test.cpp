@@ -1,5 +1,8 @@
 #include "view3d/Navigation.h"
 
+#include "ui/lists/Navigator.h"
+#include "view3d/View3D.h"
+
 #include "../documents/LayoutFakes.h"
 #include "UITestSupport.h"
 #include "ViewerTestSupport.h"
@@ -203,6 +206,16 @@ TEST_F(NavigationFrame, theViewersCallbacksPutTheFrameWhereTheViewLooks)
         EXPECT_NEAR(area[0] + area[2] / 2, 0.5, 1e-9) << "centred across";
         EXPECT_NEAR(area[1] + area[3] / 2, 0.5, 1e-9) << "centred down";
     }
+}
+
+TEST_F(NavigationFrame, navigatorsMadeAfterTheInstallDrawTheFrame)
+{
+    installView3D();
+    auto navigator = std::make_shared<qvlUIObjectNavigator>(view.master, nullptr);
+    navigator->loadFromMarkup("<root><HBox x='10' y='10' width='150' height='120'/>"
+                              "<image x='0' y='0' width='100%' height='100%'/></root>");
+    EXPECT_TRUE(std::dynamic_pointer_cast<Frame>(navigator->mNavigation)) << "the frame, not the recording base";
+    setNavigationFactory({});
 }
 
 } // namespace
