@@ -5,6 +5,10 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     orvane::fuzz::quietAndBounded();
+    // Each tile and band read decodes the whole image again, and a truncated
+    // stream costs libjpeg a read call for every buffer it still asks for:
+    // images of 64 KB at most (still past the untiled limit, so mipmapped).
+    orvane::setBitmapByteLimit(std::uint64_t(1) << 16);
     return 0;
 }
 
