@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "FuzzInputFile.h"
@@ -21,7 +19,9 @@
 
 namespace {
 
-std::unique_ptr<orvane::TileRenderer_CPU> theRenderer;
+// Never destroyed: at exit the display contexts and map pools it holds
+// entries in may already be gone.
+orvane::TileRenderer_CPU* theRenderer = nullptr;
 std::string theCPUSwitch;
 
 } // namespace
@@ -33,12 +33,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     orvane::logLevel = 0;
     const std::string root = orvane::fuzz::useOwnDisplayProfile("profile-maps");
     // One renderer for the run, as a viewer keeps one an image.
-    theRenderer = std::make_unique<orvane::TileRenderer_CPU>();
+    theRenderer = new orvane::TileRenderer_CPU;
     theRenderer->setDisplay(0);
     theRenderer->setSupportFolder(root);
     theRenderer->workFolder = orvane::fuzz::runSubfolder("profile-maps", "work");
-    // Gone before the display contexts it borrowed from, as a viewer's renderers are.
-    std::atexit([] { theRenderer.reset(); });
     theCPUSwitch = orvane::getProgramDataPath("CPU.txt", true);
     return 0;
 }
