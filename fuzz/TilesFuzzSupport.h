@@ -58,6 +58,15 @@ inline void quietAndBounded()
     setDebugOutput([](std::string_view) {});
 }
 
+/// For the printer map builders: their spectral map of a spectral target is
+/// 8 MB whatever the input, and the grids a profile within the input bound
+/// holds stay far below.
+inline void boundedForPrinterMaps()
+{
+    quietAndBounded();
+    setBitmapByteLimit(std::uint64_t(16) << 20);
+}
+
 /// A resources folder of the run holding a display profile of our own
 /// (sRGB), made the program's, so that the engine's display context can be
 /// built; the engine's temporary files go to the run's data root too.

@@ -1,6 +1,10 @@
 // Printer and display profiles reach the tile engine from proofs and
 // servers: the map builders and the display context must give their
-// failure values on bad ones, never crash or read past a tag.
+// failure values on bad ones, never crash or read past a tag. Under the
+// quarter-megabyte limit the fixed grids of CMYK and RGB maps (65536 and
+// 32768 nodes, whatever the profile) are refused as out of memory, so maps
+// are built here for grey, Lab and n-colour grids; printer_map_nodes builds
+// them all.
 #include <lcms2.h>
 
 #include <cstddef>
@@ -28,9 +32,6 @@ std::unique_ptr<orvane::SpotColor> theDisplay;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Maps of a quarter megabyte at most (a 17-point CMYK grid would be ten
-    // times that): a crafted grid is refused as out of memory instead of
-    // costing a colour transform of every node.
     orvane::fuzz::quietAndBounded();
     orvane::detail::setLcmsMessagesPrinted(false);
     orvane::logLevel = 0;
@@ -63,14 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         orvane::cmCloseProfile(profile);
     }
 
-    orvane::SpectrumRecord white, second;
-    orvane::readWhiteSpectrum(file.path(), white, second);
-    for (bool spectral : {false, true}) {
-        int channels = 0, points = 0;
-        std::uint16_t status = 0;
-        auto map = orvane::GetDataFromPrinterProfile(file.path(), 1, nullptr, spectral, channels, points, status,
-                                                     theWorkFolder);
-        if (map && status != 0) __builtin_trap(); // a map comes with success only
-    }
+    int channels = 0, points = 0;
+    std::uint16_t status = 0;
+    auto map = orvane::GetDataFromPrinterProfile(file.path(), 1, nullptr, false, channels, points, status, theWorkFolder);
+    if (map && status != 0) __builtin_trap(); // a map comes with success only
     return 0;
 }

@@ -3,7 +3,9 @@
 // disk beside their digest). The input is the source profile; a reserved
 // header byte (100) picks the intent, whether spectral maps are wanted and
 // whether the input stands as the simulation profile too. Each input also
-// reads the "CPU.txt" switch, there or not by another of its bits.
+// reads the "CPU.txt" switch, there or not by another of its bits. The maps
+// are built whole (a CMYK map is 65536 nodes whatever the profile): tens of
+// inputs a second. Its seeds are printer_maps's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +30,7 @@ std::string theCPUSwitch;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    orvane::fuzz::quietAndBounded();
+    orvane::fuzz::boundedForPrinterMaps();
     orvane::detail::setLcmsMessagesPrinted(false);
     orvane::logLevel = 0;
     const std::string root = orvane::fuzz::useOwnDisplayProfile("profile-maps");
