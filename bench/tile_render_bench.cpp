@@ -1,13 +1,19 @@
-// A 256 x 256 8-bit CMYK tile of a photograph through the build's FOGRA39
+// 256 x 256 8-bit CMYK tiles of photographs through the build's FOGRA39
 // profile to the default display profile: TileRenderer_CPU::renderTile
 // (CMYK map, RGBA8; CMYK with two spot colours on the standard profile's
 // spectral maps; a flat tile) beside bare lcms2 cmsDoTransform TYPE_CMYK_8 to
-// TYPE_RGBA_8 with the same profiles, relative colorimetric, one NOCACHE
-// transform a thread; one thread and one per core. The two must agree first
-// (per channel mean within 3/255, 99th percentile within 8/255: the renderer
-// samples a 16-node grid). At the end: Mpx/s, ours /
-// lcms2 per core, and scaling = N-thread / (N x 1-thread). A cold
-// loadProfileMaps is timed too.
+// TYPE_RGBA_8 with the same profiles, relative colorimetric.
+//
+// Per core: one thread, default flags, thread CPU time, on the middle of the
+// sample proof's photograph (some 7,500 colours), on detailed parts of four
+// other photographs (20,000 to 45,000 colours) and on a tile whose 65,536
+// pixels all differ. A frame: 40 neighbouring tiles of a photograph coloured
+// one after the other, 8 workers against one (wall time). Also one thread
+// against one a core for both, one NOCACHE transform a thread for lcms2.
+//
+// The two must agree first (per channel mean within 3/255, 99th percentile
+// within 8/255: the renderer samples a 16-node grid). At the end each ratio
+// beside its goal. A cold loadProfileMaps is timed too.
 #include <lcms2.h>
 
 #include <algorithm>
@@ -42,8 +48,27 @@ const int kCores = std::max(1, int(std::thread::hardware_concurrency()));
 
 std::string displayProfile() { return std::string(ORVANE_VIEWER_RESOURCES) + "/Support/Profiles/DefaultDisplayProfile.icm"; }
 
+struct Crop {
+    const char* name;
+    const char* file;
+    double left, top;
+};
+// Detailed parts of photographs of lomiri-wallpapers-16.04.
+const Crop kDetailed[] = {
+    {"Dragonfly", "Dragonfly_by_Bolly.jpg", 0.2, 0.2},
+    {"life", "life_by_Aitzol_Berasategi.jpg", 0.2, 0.2},
+    {"Picture_1A", "Picture_1A_by_freespace.jpg", 0.2, 0.5},
+    {"aitzgorri", "aitzgorri_by_Aitzol_Berasategi.jpg", 0.8, 0.5},
+};
+constexpr int kFrameColumns = 8, kFrameRows = 5;
+constexpr int kFrameWorkers = 8;
+
 struct Fixture : bench::BenchTiles {
     std::unique_ptr<TileRenderer_CPU> process, spectral;
+    // The tiles timed on one core, by name, in the order they are reported.
+    std::vector<std::pair<std::string, Bitmap>> perCore;
+    std::vector<std::string> frame;
+    std::vector<Bitmap> frameTiles;
 
     Fixture()
     {
@@ -54,9 +79,26 @@ struct Fixture : bench::BenchTiles {
         process->setDisplay(0);
         process->setSupportFolder(ORVANE_VIEWER_RESOURCES);
         if (!process->loadProfileMaps(ORVANE_FOGRA39_PROFILE, 1, "fogra39", true, {})) std::exit(1);
-        process->setInputCacheLimits(10, ~std::uint64_t(0));
+        process->setInputCacheLimits(64, ~std::uint64_t(0));
         process->setBitmapForTileWithID(cmyk, "photo");
         process->setBitmapForTileWithID(flat, "flat");
+
+        perCore.emplace_back("photo", cmyk);
+        for (const Crop& c : kDetailed) perCore.emplace_back(c.name, bench::photographCrop(c.file, c.left, c.top));
+        perCore.emplace_back("all-different", bench::allDifferentTile());
+        for (const auto& [name, tile] : perCore) process->setBitmapForTileWithID(tile, name);
+
+        // The middle 8 x 5 tiles of a photograph, as a view shows them.
+        const std::shared_ptr<Bitmap> rgb = bench::readPhotograph("/usr/share/backgrounds/life_by_Aitzol_Berasategi.jpg");
+        const int x0 = (rgb->width - kFrameColumns * kSide) / 2, y0 = (rgb->height - kFrameRows * kSide) / 2;
+        for (int row = 0; row < kFrameRows; ++row)
+            for (int column = 0; column < kFrameColumns; ++column) {
+                Bitmap tile(kSide, kSide, 4, 8);
+                bench::separate(*rgb, x0 + column * kSide, y0 + row * kSide, tile);
+                frame.push_back("frame(" + std::to_string(column) + "," + std::to_string(row) + ")");
+                process->setBitmapForTileWithID(tile, frame.back());
+                frameTiles.push_back(tile);
+            }
 
         spectral = std::make_unique<TileRenderer_CPU>();
         spectral->setDisplay(0);
@@ -66,6 +108,13 @@ struct Fixture : bench::BenchTiles {
         spectral->setInputCacheLimits(10, ~std::uint64_t(0));
         spectral->setBitmapForTileWithID(spots, "spots");
     }
+
+    const Bitmap& tile(const std::string& name) const
+    {
+        for (const auto& [n, t] : perCore)
+            if (n == name) return t;
+        std::exit(1);
+    }
 };
 
 Fixture& fixture()
@@ -74,13 +123,12 @@ Fixture& fixture()
     return f;
 }
 
-cmsHTRANSFORM bareTransform()
+cmsHTRANSFORM bareTransform(cmsUInt32Number flags)
 {
     cmsHPROFILE press = cmsOpenProfileFromFile(ORVANE_FOGRA39_PROFILE, "r");
     cmsHPROFILE display = cmsOpenProfileFromFile(displayProfile().c_str(), "r");
-    // lcms2 keeps a 1-pixel cache inside the transform; NOCACHE lets threads work alone.
-    cmsHTRANSFORM t = cmsCreateTransform(press, TYPE_CMYK_8, display, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(press, TYPE_CMYK_8, display, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, flags);
     cmsCloseProfile(press);
     cmsCloseProfile(display);
     return t;
@@ -93,7 +141,7 @@ void checkAgreement()
     TileRenderer_CPU::setWorkerCount(1);
     if (!render(*f.process, "photo", ours)) std::exit(1);
     std::vector<std::uint8_t> bare(std::size_t(kSide) * kSide * 4);
-    cmsHTRANSFORM t = bareTransform();
+    cmsHTRANSFORM t = bareTransform(0);
     cmsDoTransform(t, f.cmyk.data, bare.data(), kSide * kSide);
     cmsDeleteTransform(t);
     bool ok = true;
@@ -118,6 +166,72 @@ void checkAgreement()
     }
 }
 
+// One core: the caller's thread alone, its CPU time.
+void oursOneCore(benchmark::State& state, const std::string& name)
+{
+    Fixture& f = fixture();
+    TileRenderer_CPU::setWorkerCount(1);
+    Bitmap out(kSide, kSide, 4, 8);
+    for (auto _ : state) {
+        if (!render(*f.process, name.c_str(), out)) state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void lcms2OneCore(benchmark::State& state, const std::string& name)
+{
+    const Bitmap& tile = fixture().tile(name);
+    cmsHTRANSFORM t = bareTransform(0);
+    std::vector<std::uint8_t> out(std::size_t(kSide) * kSide * 4);
+    for (auto _ : state) {
+        cmsDoTransform(t, tile.data, out.data(), kSide * kSide);
+        benchmark::DoNotOptimize(out.data());
+    }
+    cmsDeleteTransform(t);
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+// A frame's tiles one after the other, each spread over the workers.
+void frameOfTiles(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    TileRenderer_CPU::setWorkerCount(int(state.range(0)));
+    Bitmap out(kSide, kSide, 4, 8);
+    for (auto _ : state)
+        for (const std::string& name : f.frame) {
+            if (!render(*f.process, name.c_str(), out)) state.SkipWithError("render failed");
+            benchmark::DoNotOptimize(out.data);
+        }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(f.frame.size()) * kSide * kSide);
+}
+
+// The same frame on bare lcms2: the tiles shared out among the threads,
+// whole tiles each, one transform a thread. What the machine gives threads
+// now, beside our workers' figure.
+void frameOnLcms2(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int threads = int(state.range(0));
+    const std::vector<Bitmap>& tiles = f.frameTiles;
+    std::vector<cmsHTRANSFORM> transforms;
+    for (int i = 0; i < threads; ++i) transforms.push_back(bareTransform(0));
+    std::vector<std::vector<std::uint8_t>> out(std::size_t(threads), std::vector<std::uint8_t>(std::size_t(kSide) * kSide * 4));
+    auto colour = [&](int thread) {
+        for (std::size_t t = std::size_t(thread); t < tiles.size(); t += std::size_t(threads))
+            cmsDoTransform(transforms[std::size_t(thread)], tiles[t].data, out[std::size_t(thread)].data(), kSide * kSide);
+    };
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (int i = 1; i < threads; ++i) pool.emplace_back(colour, i);
+        colour(0);
+        for (std::thread& t : pool) t.join();
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    for (cmsHTRANSFORM t : transforms) cmsDeleteTransform(t);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(tiles.size()) * kSide * kSide);
+}
+
 void ours(benchmark::State& state, const char* name, bool spectral)
 {
     Fixture& f = fixture();
@@ -136,7 +250,8 @@ void bareLcms2(benchmark::State& state)
     Fixture& f = fixture();
     const int threads = int(state.range(0));
     std::vector<cmsHTRANSFORM> transforms;
-    for (int i = 0; i < threads; ++i) transforms.push_back(bareTransform());
+    // lcms2 keeps a 1-pixel cache inside the transform; NOCACHE lets threads work alone.
+    for (int i = 0; i < threads; ++i) transforms.push_back(bareTransform(cmsFLAGS_NOCACHE));
     std::vector<std::uint8_t> out(std::size_t(kSide) * kSide * 4);
     for (auto _ : state) {
         // The same split of rows over the same number of threads.
@@ -166,13 +281,21 @@ void coldLoadProfileMaps(benchmark::State& state)
     }
 }
 
+void registerPerCore()
+{
+    for (const auto& [name, tile] : fixture().perCore) {
+        benchmark::RegisterBenchmark(("oneCore/ours/" + name).c_str(), oursOneCore, name);
+        benchmark::RegisterBenchmark(("oneCore/lcms2/" + name).c_str(), lcms2OneCore, name);
+    }
+    benchmark::RegisterBenchmark("frame", frameOfTiles)->Arg(1)->Arg(kFrameWorkers)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("frameOnLcms2", frameOnLcms2)->Arg(1)->Arg(kFrameWorkers)->UseRealTime();
+}
+
 BENCHMARK_CAPTURE(ours, cmyk, "photo", false)->Arg(1)->Arg(kCores)->UseRealTime();
 BENCHMARK(bareLcms2)->Arg(1)->Arg(kCores)->UseRealTime();
 BENCHMARK_CAPTURE(ours, cmyk_two_spots, "spots", true)->Arg(1)->Arg(kCores)->UseRealTime();
 BENCHMARK_CAPTURE(ours, flat, "flat", false)->Arg(1)->Arg(kCores)->UseRealTime();
 BENCHMARK(coldLoadProfileMaps)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-
 
 } // namespace
 
@@ -181,15 +304,40 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     fixture();
     checkAgreement();
+    registerPerCore();
     bench::RateCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    const std::string n = std::to_string(kCores);
     auto rate = [&](const std::string& name) { return collector.rate(name); };
+
+    std::printf("\nper core (thread CPU time), ours / lcms2 beside the goal:\n");
+    for (const auto& [name, tile] : fixture().perCore) {
+        const double lcms = rate("oneCore/lcms2/" + name);
+        const double goal = name == "photo" ? 4.0 : name == "all-different" ? 1.5 : 2.5;
+        if (lcms > 0)
+            std::printf("  %-14s %6zu colours: %.2f (goal >= %.1f); ours %.1f Mpx/s, lcms2 %.1f Mpx/s\n", name.c_str(),
+                        bench::distinctColours(tile), rate("oneCore/ours/" + name) / lcms, goal,
+                        rate("oneCore/ours/" + name), lcms);
+    }
+    const std::string workers = std::to_string(kFrameWorkers);
+    const double frame1 = rate("frame/1/process_time/real_time"),
+                 frameN = rate("frame/" + workers + "/process_time/real_time");
+    const double lcmsFrame1 = rate("frameOnLcms2/1/real_time"), lcmsFrameN = rate("frameOnLcms2/" + workers + "/real_time");
+    if (frame1 > 0 && lcmsFrame1 > 0)
+        std::printf("frame of %d tiles, %d workers / 1 worker: %.2f (goal >= 5); %.1f and %.1f Mpx/s; "
+                    "lcms2 on %d threads / 1 on the same frame now: %.2f\n",
+                    kFrameColumns * kFrameRows, kFrameWorkers, frameN / frame1, frameN, frame1, kFrameWorkers,
+                    lcmsFrameN / lcmsFrame1);
+    const double cpu1 = collector.cpuTime("frame/1/process_time/real_time"),
+                 cpuN = collector.cpuTime("frame/" + workers + "/process_time/real_time");
+    if (cpu1 > 0)
+        std::printf("frame: the %d workers' CPU time / one worker's: %.2f (waiting spins included)\n", kFrameWorkers,
+                    cpuN / cpu1);
+
+    const std::string n = std::to_string(kCores);
     const double ours1 = rate("ours/cmyk/1/real_time"), oursN = rate("ours/cmyk/" + n + "/real_time");
     const double lcms1 = rate("bareLcms2/1/real_time"), lcmsN = rate("bareLcms2/" + n + "/real_time");
-    std::printf("\nMpx/s: ours %.1f (1 thread), %.1f (%d threads); lcms2 %.1f (1), %.1f (%d)\n", ours1, oursN, kCores,
-                lcms1, lcmsN, kCores);
-    if (lcms1 > 0) std::printf("ours / lcms2 per core: %.2f\n", ours1 / lcms1);
+    std::printf("\nMpx/s (wall time): ours %.1f (1 thread), %.1f (%d threads); lcms2 NOCACHE %.1f (1), %.1f (%d)\n",
+                ours1, oursN, kCores, lcms1, lcmsN, kCores);
     if (ours1 > 0) std::printf("scaling: %.2f (lcms2 %.2f)\n", oursN / (kCores * ours1), lcmsN / (kCores * lcms1));
     const double spots1 = rate("ours/cmyk_two_spots/1/real_time"), flat1 = rate("ours/flat/1/real_time");
     std::printf("CMYK + two spots: %.1f Mpx/s; flat tile: %.1f Mpx/s (1 thread)\n", spots1, flat1);

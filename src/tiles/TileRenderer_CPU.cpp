@@ -10,6 +10,14 @@
 #include <thread>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVANE_WIDE_VECTORS 1
+#endif
+
 #include "tiles/SharedPools.h"
 #include "tiles/SpotColor.h"
 #include "tiles/detail/RowWorkers.h"
@@ -141,6 +149,8 @@ struct Prepared {
     bool separated = false;
     MapView cmykLut, spotLut;
     Table map;
+    const std::uint8_t* words = nullptr; // the same map as its 16-bit X, Y, Z, 1 words, when it has them
+    std::int64_t wordRowBytes = 0;
     int N = 16;
     Table spectral;
     int bandWidth = 0;
@@ -148,6 +158,7 @@ struct Prepared {
     const std::uint16_t* lut = nullptr; // 4 samples an entry
     int lutWidth = 0;
     v4 column[3] = {};                  // the display matrix by columns: X, Y, Z coefficients
+    alignas(32) float wideColumn[3][8] = {}; // each column twice, for two colours side by side
     float m[9] = {};
     const float* weights = nullptr; // 32 pixels of X, Y, Z, 0
     float norm[3] = {0, 0, 0};
@@ -329,6 +340,14 @@ inline void displayColour(const Prepared& p, v4 xyz, std::uint16_t rgbOut[3])
     if (p.gamut && (rgb[0] > 1 || rgb[0] < 0 || rgb[1] > 1 || rgb[1] < 0 || rgb[2] > 1 || rgb[2] < 0))
         rgb = v4{0, 1, 0, 0};
     const float top = float(p.lutWidth - 1);
+#if defined(__SSE2__)
+    // All three at once; max takes its second operand for a NaN, which so reads as 0.
+    const __m128 v = _mm_min_ps(_mm_max_ps(__m128(rgb), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    alignas(16) std::int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                    _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(top)), _mm_set1_ps(0.5f))));
+    for (int c = 0; c < 3; ++c) rgbOut[c] = p.lut[4 * index[c] + c];
+#else
     for (int c = 0; c < 3; ++c) {
         float v = rgb[c];
         if (!(v > 0.0f)) v = 0.0f;
@@ -336,6 +355,7 @@ inline void displayColour(const Prepared& p, v4 xyz, std::uint16_t rgbOut[3])
         const int index = int(v * top + 0.5f);
         rgbOut[c] = p.lut[4 * index + c];
     }
+#endif
 }
 
 // The display colour of one pixel, 16-bit scaled (R, G, B). False only for
@@ -494,8 +514,6 @@ void renderRows(Prepared& p, int firstRow, int endRow)
 // Tables of a tile's sample values, worked out once a tile on the caller's thread
 // with the arithmetic of the pixel path above, so a pixel only looks up
 // what its sample values give.
-constexpr int kSharedBits = 14; // slots of the workers' shared colours
-
 struct Level { // one value of a process channel
     float value = 0; // 16-bit scaled, curve and weight applied
     float d = 0;     // device value 0..1
@@ -531,10 +549,6 @@ struct TileTables {
     bool inked = false;      // inks and capColumn are filled
     std::vector<InkBand> inks;    // lane x value x band, for the values the tile holds
     Column capColumn[8][256];     // the cap's column by band and black value
-    // Colours of RGBA8 pixels without extra channels, shared by the workers
-    // of one call: a valid bit, the four 8-bit samples and R, G, B in a word.
-    std::unique_ptr<std::atomic<std::uint64_t>[]> shared;
-    bool sharing = false;
 };
 } // namespace detail
 
@@ -567,12 +581,6 @@ bool prepareTables(const Prepared& p, Tables& tt)
         for (int v = 0; v < 256; ++v) tt.level[k][v] = levelOf(p, k, float(v) * 257.0f);
     tt.lanes.clear();
     tt.inked = false;
-    tt.sharing = !p.anyActive && std::endian::native == std::endian::little && p.out->bitsPerSample == 8 &&
-                 p.out->bytesPerPixel == 4;
-    if (tt.sharing) {
-        if (!tt.shared) tt.shared.reset(new std::atomic<std::uint64_t>[std::size_t(1) << kSharedBits]);
-        for (std::size_t i = 0; i < (std::size_t(1) << kSharedBits); ++i) tt.shared[i].store(0, std::memory_order_relaxed);
-    }
     if (!p.anyActive) return true;
     for (std::size_t gi = 0; gi < p.groups.size() && gi < 8; ++gi) {
         const Group& grp = p.groups[gi];
@@ -758,24 +766,9 @@ void renderTabledRows(Prepared& p, const Tables& tt, int firstRow, int endRow)
                 previous = key;
                 previousExtra = extra;
                 first = false;
-                // Four samples of 8 bits (or 16-bit ones made from them) as one word.
-                std::uint32_t bytes = std::uint32_t(key);
+                // 16-bit samples made from bytes (v x 257) take their levels from the tables.
                 bool fromBytes = true;
-                if constexpr (sizeof(Sample) == 2) {
-                    fromBytes = ((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) == 0;
-                    bytes = std::uint32_t((key & 0xFF) | (key >> 8 & 0xFF00) | (key >> 16 & 0xFF0000) | (key >> 24 & 0xFF000000));
-                }
-                std::atomic<std::uint64_t>* slot = nullptr;
-                const std::uint64_t tag = std::uint64_t(1) << 32 | bytes;
-                if (tt.sharing && fromBytes) {
-                    slot = &tt.shared[std::size_t((bytes * 0x9E3779B1u) >> (32 - kSharedBits))];
-                    const std::uint64_t seen = slot->load(std::memory_order_relaxed);
-                    if (seen >> 24 == tag) {
-                        word = std::uint32_t(seen & 0xFFFFFF) | 0xFF000000u;
-                        std::memcpy(row + std::size_t(x) * 4, &word, 4);
-                        continue;
-                    }
-                }
+                if constexpr (sizeof(Sample) == 2) fromBytes = ((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) == 0;
                 Remembered& r = remembered[rememberedSlot(key, extra)];
                 if (r.call != p.call || r.process != key || r.extra != extra) {
                     Sample process[4];
@@ -794,13 +787,353 @@ void renderTabledRows(Prepared& p, const Tables& tt, int firstRow, int endRow)
                            std::uint32_t(r.rgb[2] >> 8) << 16 | 0xFF000000u;
                 else
                     encodePixel(*p.out, r.rgb, encoded);
-                if (slot) slot->store(tag << 24 | (word & 0xFFFFFF), std::memory_order_relaxed);
             }
             if (packed)
                 std::memcpy(row + std::size_t(x) * 4, &word, 4);
             else
                 std::memcpy(row + std::size_t(x) * pixelBytes, encoded, pixelBytes);
         }
+    }
+}
+
+// The tile most proofs bring: four 8-bit process samples (or 16-bit ones
+// made from them), no extra channel shown, a colorimetric map of 16-bit
+// words, RGBA of 8 bits out. The arithmetic is separatedAt's and
+// displayColour's, step for step, with the nodes read from the map's words
+// (two neighbours in black a load) instead of the float copy: what the
+// words hold, times 1/65535, is what the copy holds. New colours are worked
+// out two at a time, so the steps of one overlap those of the other.
+struct Quick {
+    const std::uint8_t* words = nullptr;
+    std::int64_t down = 0;   // bytes to the next magenta node
+    std::int64_t yellow = 0; // bytes to the next yellow node
+    std::int64_t cyan = 0;   // bytes to the next cyan node
+    int N = 16;
+};
+
+// The nodes at k and k + 1 of one place, as the float copy holds them.
+inline __attribute__((always_inline)) void nodePair(const std::uint8_t* at, v4& lower, v4& upper)
+{
+    const float scale = 1.0f / 65535.0f;
+#if defined(__SSE2__)
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero = _mm_setzero_si128();
+    lower = v4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(w, zero))) * scale;
+    upper = v4(_mm_cvtepi32_ps(_mm_unpackhi_epi16(w, zero))) * scale;
+#else
+    std::uint16_t w[8];
+    std::memcpy(w, at, sizeof w);
+    lower = v4{float(w[0]), float(w[1]), float(w[2]), float(w[3])} * scale;
+    upper = v4{float(w[4]), float(w[5]), float(w[6]), float(w[7])} * scale;
+#endif
+}
+
+// separatedAt's fast branch for L colours side by side.
+template <int L>
+inline __attribute__((always_inline)) void quickSeparated(const Quick& m, const Level* const* levels, v4* xyz)
+{
+    const std::uint8_t* base[L];
+    float fc[L], fm[L], fy[L], fk[L];
+    for (int j = 0; j < L; ++j) {
+        const Level* const* l = levels + 4 * j;
+        base[j] = m.words + std::int64_t(l[0]->i * m.N + l[1]->i) * m.down + std::int64_t(l[2]->i * m.N + l[3]->i) * 8;
+        fc[j] = l[0]->f;
+        fm[j] = l[1]->f;
+        fy[j] = l[2]->f;
+        fk[j] = l[3]->f;
+    }
+    // Quads at base, + yellow, + cyan, + cyan + yellow: bilinear in black and magenta.
+    const std::int64_t offsets[4] = {0, m.yellow, m.cyan, m.cyan + m.yellow};
+    v4 quad[4][L];
+    for (int q = 0; q < 4; ++q) {
+        v4 q0[L], q1[L], q2[L], q3[L];
+        for (int j = 0; j < L; ++j) {
+            nodePair(base[j] + offsets[q], q0[j], q1[j]);
+            nodePair(base[j] + offsets[q] + m.down, q2[j], q3[j]);
+        }
+        for (int j = 0; j < L; ++j) {
+            const v4 top = q0[j] + (q1[j] - q0[j]) * fk[j], bottom = q2[j] + (q3[j] - q2[j]) * fk[j];
+            quad[q][j] = top + (bottom - top) * fm[j];
+        }
+    }
+    for (int j = 0; j < L; ++j) {
+        const v4 a = quad[0][j] + (quad[1][j] - quad[0][j]) * fy[j];
+        const v4 c = quad[2][j] + (quad[3][j] - quad[2][j]) * fy[j];
+        xyz[j] = a + (c - a) * fc[j];
+    }
+}
+
+inline std::uint32_t packedRGBA(const std::uint16_t rgb[3])
+{
+    return std::uint32_t(rgb[0] >> 8) | std::uint32_t(rgb[1] >> 8) << 8 | std::uint32_t(rgb[2] >> 8) << 16 | 0xFF000000u;
+}
+
+#if defined(ORVANE_WIDE_VECTORS)
+// Two colours in the halves of 256-bit vectors, on processors with AVX2:
+// the same steps lane for lane as quickSeparated<2>.
+typedef float v8 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline v8 wideNodePair(const std::uint8_t* at)
+{
+    const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    return v8(_mm256_cvtepi32_ps(w)) * (1.0f / 65535.0f);
+}
+
+__attribute__((target("avx2"), always_inline)) inline v8 wideFraction(float first, float second)
+{
+    return v8(_mm256_blend_ps(_mm256_set1_ps(first), _mm256_set1_ps(second), 0xF0));
+}
+
+// The quad of both colours at their bases plus `offset`.
+__attribute__((target("avx2"), always_inline)) inline v8 wideQuad(const std::uint8_t* first, const std::uint8_t* second,
+                                                                   std::int64_t down, v8 fk, v8 fm)
+{
+    const __m256 p0 = __m256(wideNodePair(first)), q0 = __m256(wideNodePair(second));
+    const __m256 p1 = __m256(wideNodePair(first + down)), q1 = __m256(wideNodePair(second + down));
+    // Lower halves: the first colour; the nodes at k, then those at k + 1.
+    const v8 k0 = v8(_mm256_permute2f128_ps(p0, q0, 0x20)), k1 = v8(_mm256_permute2f128_ps(p0, q0, 0x31));
+    const v8 k2 = v8(_mm256_permute2f128_ps(p1, q1, 0x20)), k3 = v8(_mm256_permute2f128_ps(p1, q1, 0x31));
+    const v8 top = k0 + (k1 - k0) * fk, bottom = k2 + (k3 - k2) * fk;
+    return top + (bottom - top) * fm;
+}
+
+__attribute__((target("avx2"))) void wideColourPair(const Prepared& p, const Quick& m, const Level* const* levels,
+                                                    std::uint32_t* words)
+{
+    const Level* const* a = levels;
+    const Level* const* b = levels + 4;
+    const std::uint8_t* first =
+        m.words + std::int64_t(a[0]->i * m.N + a[1]->i) * m.down + std::int64_t(a[2]->i * m.N + a[3]->i) * 8;
+    const std::uint8_t* second =
+        m.words + std::int64_t(b[0]->i * m.N + b[1]->i) * m.down + std::int64_t(b[2]->i * m.N + b[3]->i) * 8;
+    const v8 fc = wideFraction(a[0]->f, b[0]->f), fm = wideFraction(a[1]->f, b[1]->f);
+    const v8 fy = wideFraction(a[2]->f, b[2]->f), fk = wideFraction(a[3]->f, b[3]->f);
+    const v8 A = wideQuad(first, second, m.down, fk, fm);
+    const v8 B = wideQuad(first + m.yellow, second + m.yellow, m.down, fk, fm);
+    const v8 C = wideQuad(first + m.cyan, second + m.cyan, m.down, fk, fm);
+    const v8 D = wideQuad(first + m.cyan + m.yellow, second + m.cyan + m.yellow, m.down, fk, fm);
+    const v8 lower = A + (B - A) * fy, upper = C + (D - C) * fy;
+    const v8 xyz = lower + (upper - lower) * fc;
+    if (p.gamut) {
+        // The check colour by colour.
+        for (int j = 0; j < 2; ++j) {
+            std::uint16_t rgb[3];
+            displayColour(p, v4{xyz[4 * j], xyz[4 * j + 1], xyz[4 * j + 2], xyz[4 * j + 3]}, rgb);
+            words[j] = packedRGBA(rgb);
+        }
+        return;
+    }
+    // displayColour for both: the scale, the matrix by columns, the clamp, the table's index.
+    const __m256 scaled = __m256(xyz * kXYZScale);
+    const v8 column[3] = {v8(_mm256_load_ps(p.wideColumn[0])), v8(_mm256_load_ps(p.wideColumn[1])),
+                          v8(_mm256_load_ps(p.wideColumn[2]))};
+    const v8 x = v8(_mm256_permute_ps(scaled, 0x00)), y = v8(_mm256_permute_ps(scaled, 0x55)),
+             z = v8(_mm256_permute_ps(scaled, 0xAA));
+    const v8 rgb = column[0] * x + column[1] * y + column[2] * z;
+    const __m256 v = _mm256_min_ps(_mm256_max_ps(__m256(rgb), _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    const __m256i index = _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(float(p.lutWidth - 1))), _mm256_set1_ps(0.5f)));
+    const __m128i halves[2] = {_mm256_castsi256_si128(index), _mm256_extracti128_si256(index, 1)};
+    for (int j = 0; j < 2; ++j) {
+        const std::uint16_t rgbOut[3] = {p.lut[4 * _mm_cvtsi128_si32(halves[j])],
+                                         p.lut[4 * _mm_extract_epi32(halves[j], 1) + 1],
+                                         p.lut[4 * _mm_extract_epi32(halves[j], 2) + 2]};
+        words[j] = packedRGBA(rgbOut);
+    }
+}
+#endif
+
+using PairKernel = void (*)(const Prepared&, const Quick&, const Level* const*, std::uint32_t*);
+
+void portableColourPair(const Prepared& p, const Quick& m, const Level* const* levels, std::uint32_t* words)
+{
+    v4 xyz[2];
+    quickSeparated<2>(m, levels, xyz);
+    for (int j = 0; j < 2; ++j) {
+        std::uint16_t rgb[3];
+        displayColour(p, xyz[j], rgb);
+        words[j] = packedRGBA(rgb);
+    }
+}
+
+std::atomic<TileRenderer_CPU::Colouring> theColouring{TileRenderer_CPU::Colouring::lookUps};
+
+PairKernel pairKernel()
+{
+#if defined(ORVANE_WIDE_VECTORS)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && theColouring.load(std::memory_order_relaxed) == TileRenderer_CPU::Colouring::lookUps)
+        return wideColourPair;
+#endif
+    return portableColourPair;
+}
+
+// This thread's colours of RGBA8 tiles, a word each: the four samples, R,
+// G, B and the tag of the call that wrote them. The tag is this thread's
+// count of calls; when it wraps the table is cleared, so no entry of an
+// earlier set-up is ever taken.
+constexpr int kSeenBits = 14;
+struct Seen {
+    std::unique_ptr<std::uint64_t[]> slots{new std::uint64_t[std::size_t(1) << kSeenBits]()};
+    std::uint64_t call = 0;
+    std::uint64_t tag = 0;
+};
+Seen& seenColours(std::uint64_t call)
+{
+    thread_local Seen seen;
+    if (seen.call != call) {
+        seen.call = call;
+        if (++seen.tag == 256) {
+            std::memset(seen.slots.get(), 0, sizeof(std::uint64_t) << kSeenBits);
+            seen.tag = 1;
+        }
+    }
+    return seen;
+}
+
+inline void levelsOf(const Tables& tt, std::uint32_t bytes, const Level** levels)
+{
+    levels[0] = &tt.level[0][bytes & 0xFF];
+    levels[1] = &tt.level[1][bytes >> 8 & 0xFF];
+    levels[2] = &tt.level[2][bytes >> 16 & 0xFF];
+    levels[3] = &tt.level[3][bytes >> 24];
+}
+
+// A new colour whose working out waits for the next one, and the run of
+// pixels that show it.
+struct Waiting {
+    std::uint32_t bytes = 0;
+    std::uint32_t slot = 0;
+    int first = 0, end = 0;
+    bool any = false;
+};
+
+// The row's 16-bit samples as bytes, four a pixel; false when one did not
+// come from a byte (v x 257).
+inline bool bytesOfRow(const std::uint8_t* in, int width, std::uint32_t* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0xFF);
+    for (; x + 4 <= width; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * x + 16));
+        const __m128i sameA = _mm_cmpeq_epi16(_mm_srli_epi16(a, 8), _mm_and_si128(a, low));
+        const __m128i sameB = _mm_cmpeq_epi16(_mm_srli_epi16(b, 8), _mm_and_si128(b, low));
+        if (_mm_movemask_epi8(_mm_and_si128(sameA, sameB)) != 0xFFFF) return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+    }
+#endif
+    for (; x < width; ++x) {
+        std::uint64_t key;
+        std::memcpy(&key, in + 8 * x, 8);
+        if (((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) != 0) return false;
+        out[x] = std::uint32_t((key & 0xFF) | (key >> 8 & 0xFF00) | (key >> 16 & 0xFF0000) | (key >> 24 & 0xFF000000));
+    }
+    return true;
+}
+
+// One row of the quick path. Known colours are written at once; a new one
+// waits for the next, and the two are worked out together.
+template <class Sample>
+void quickRow(const Prepared& p, const Tables& tt, const Quick& m, const std::uint8_t* in, std::size_t tileBytes, int width,
+              std::uint32_t* row, std::uint64_t* slots, std::uint64_t tag, PairKernel pair)
+{
+    using Key = std::conditional_t<sizeof(Sample) == 1, std::uint32_t, std::uint64_t>;
+    auto remember = [&](std::uint32_t slot, std::uint32_t bytes, std::uint32_t word) {
+        slots[slot] = std::uint64_t(bytes) << 32 | std::uint64_t(word & 0xFFFFFF) << 8 | tag;
+    };
+    Key previous = 0;
+    std::uint32_t word = 0;
+    Waiting waiting;
+    bool previousWaits = false;
+    for (int x = 0; x < width; ++x, in += tileBytes) {
+        Key key;
+        std::memcpy(&key, in, sizeof key);
+        if (x > 0 && key == previous) {
+            if (previousWaits)
+                waiting.end = x + 1;
+            else
+                row[x] = word;
+            continue;
+        }
+        previous = key;
+        previousWaits = false;
+        std::uint32_t bytes = std::uint32_t(key);
+        bool fromBytes = true;
+        if constexpr (sizeof(Sample) == 2) {
+            fromBytes = ((key ^ (key >> 8)) & 0x00FF00FF00FF00FFull) == 0;
+            bytes = std::uint32_t((key & 0xFF) | (key >> 8 & 0xFF00) | (key >> 16 & 0xFF0000) | (key >> 24 & 0xFF000000));
+        }
+        if (!fromBytes) {
+            Sample process[4];
+            std::memcpy(process, &key, sizeof key);
+            const std::uint8_t none[8] = {};
+            std::uint16_t rgb[3];
+            tabledColour(p, tt, process, false, none, rgb);
+            row[x] = word = packedRGBA(rgb);
+            continue;
+        }
+        const std::uint32_t slot = (bytes * 0x9E3779B1u) >> (32 - kSeenBits);
+        const std::uint64_t entry = slots[slot];
+        if ((entry >> 32) == bytes && (entry & 0xFF) == tag) {
+            row[x] = word = std::uint32_t(entry >> 8) | 0xFF000000u;
+            continue;
+        }
+        if (!waiting.any) {
+            waiting = {bytes, slot, x, x + 1, true};
+            previousWaits = true;
+            continue;
+        }
+        const Level* levels[8];
+        levelsOf(tt, waiting.bytes, levels);
+        levelsOf(tt, bytes, levels + 4);
+        std::uint32_t words[2];
+        pair(p, m, levels, words);
+        remember(waiting.slot, waiting.bytes, words[0]);
+        remember(slot, bytes, words[1]);
+        for (int i = waiting.first; i < waiting.end; ++i) row[i] = words[0];
+        waiting.any = false;
+        row[x] = word = words[1];
+    }
+    if (waiting.any) {
+        // The last one alone.
+        const Level* levels[4];
+        levelsOf(tt, waiting.bytes, levels);
+        v4 xyz[1];
+        quickSeparated<1>(m, levels, xyz);
+        std::uint16_t rgb[3];
+        displayColour(p, xyz[0], rgb);
+        const std::uint32_t last = packedRGBA(rgb);
+        remember(waiting.slot, waiting.bytes, last);
+        for (int i = waiting.first; i < waiting.end; ++i) row[i] = last;
+    }
+}
+
+// renderRows for the tile most proofs bring (see Quick).
+template <class Sample>
+void renderQuickRows(Prepared& p, const Tables& tt, const Quick& m, int firstRow, int endRow)
+{
+    const Bitmap& tile = *p.tile;
+    const int width = p.out->width;
+    const std::size_t tileBytes = tile.bytesPerPixel;
+    Seen& seen = seenColours(p.call);
+    std::uint64_t* slots = seen.slots.get();
+    const std::uint64_t tag = seen.tag;
+    const PairKernel pair = pairKernel();
+    // A row of 16-bit samples that all came from bytes is read as bytes.
+    thread_local std::vector<std::uint32_t> rowBytes;
+    if constexpr (sizeof(Sample) == 2)
+        if (rowBytes.size() < std::size_t(width) + 4) rowBytes.resize(std::size_t(width) + 4);
+    for (int y = firstRow; y < endRow; ++y) {
+        if constexpr (sizeof(Sample) == 2) {
+            if (tileBytes == 8 && bytesOfRow(tile.pixel(0, y), width, rowBytes.data())) {
+                quickRow<std::uint8_t>(p, tt, m, reinterpret_cast<const std::uint8_t*>(rowBytes.data()), 4, width,
+                                       reinterpret_cast<std::uint32_t*>(p.out->pixel(0, y)), slots, tag, pair);
+                continue;
+            }
+        }
+        quickRow<Sample>(p, tt, m, tile.pixel(0, y), tileBytes, width, reinterpret_cast<std::uint32_t*>(p.out->pixel(0, y)),
+                         slots, tag, pair);
     }
 }
 
@@ -858,6 +1191,8 @@ const float* TileRenderer_CPU::preparedMap(const Bitmap& map, const std::string&
 TileRenderer_CPU::~TileRenderer_CPU() = default;
 
 void TileRenderer_CPU::setWorkerCount(int workers) { theWorkers.store(std::max(0, workers)); }
+
+void TileRenderer_CPU::setColouring(Colouring colouring) { theColouring.store(colouring); }
 
 int TileRenderer_CPU::workerCount()
 {
@@ -953,6 +1288,8 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     p.lutWidth = lut->width;
     std::copy(display->xyzToRGB, display->xyzToRGB + 9, p.m);
     for (int c = 0; c < 3; ++c) p.column[c] = v4{p.m[3 * c], p.m[3 * c + 1], p.m[3 * c + 2], 0};
+    for (int c = 0; c < 3; ++c)
+        for (int l = 0; l < 8; ++l) p.wideColumn[c][l] = p.column[c][l % 4];
     static const float kNoWeights[128] = {};
     p.weights = kNoWeights;
     if (spectralConversion && spectralConversion->weightImage && spectralConversion->weightImage->width >= 32) {
@@ -985,6 +1322,10 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     p.map.width = map->width;
     p.map.height = map->height;
     p.map.stride = map->width;
+    if (map->bitsPerSample == 16 && map->samplesPerPixel == 4 && map->bytesPerPixel == 8) {
+        p.words = map->data;
+        p.wordRowBytes = std::int64_t(map->rowBytes);
+    }
     p.separated = tile.colorModel == kColorCMYK || tile.colorModel == kColorNColor;
     p.gamut = gamutCheckEnabled;
     p.spectralKind = spectralKinds;
@@ -1015,11 +1356,27 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
 
     p.call = ++theCalls;
     if (!myTables) myTables = std::make_unique<detail::TileTables>();
-    const Tables* tables = prepareTables(p, *myTables) ? myTables.get() : nullptr;
+    const bool lookUps = theColouring.load() != Colouring::pixelByPixel;
+    const Tables* tables = lookUps && prepareTables(p, *myTables) ? myTables.get() : nullptr;
+    Quick quick;
+    const bool packedOutput = std::endian::native == std::endian::little && out.bitsPerSample == 8 && out.bytesPerPixel == 4;
+    const bool quickTile = tables && tables->lanes.empty() && packedOutput && p.words && p.N >= 2 &&
+                           p.map.width >= p.N * p.N && p.map.height >= p.N * p.N;
+    if (quickTile) {
+        quick.words = p.words;
+        quick.down = p.wordRowBytes;
+        quick.yellow = std::int64_t(p.N) * 8;
+        quick.cyan = std::int64_t(p.N) * p.wordRowBytes;
+        quick.N = p.N;
+    }
     // Each pixel's colour depends on its samples alone, so any split of the
     // rows gives the same bytes.
-    detail::runRowChunks(p.planeHeight, workerCount(), [&p, tables](int first, int end) {
-        if (tables && p.tile->bitsPerSample == 8)
+    detail::runRowChunks(p.planeHeight, workerCount(), [&p, tables, &quick, quickTile](int first, int end) {
+        if (quickTile && p.tile->bitsPerSample == 8)
+            renderQuickRows<std::uint8_t>(p, *tables, quick, first, end);
+        else if (quickTile)
+            renderQuickRows<std::uint16_t>(p, *tables, quick, first, end);
+        else if (tables && p.tile->bitsPerSample == 8)
             renderTabledRows<std::uint8_t>(p, *tables, first, end);
         else if (tables)
             renderTabledRows<std::uint16_t>(p, *tables, first, end);

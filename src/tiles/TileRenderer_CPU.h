@@ -33,6 +33,12 @@ public:
     static void setWorkerCount(int workers);
     static int workerCount();
 
+    /// How renderTile works colours out: through its look-ups (the default),
+    /// the same without the processor's 256-bit vectors, or pixel by pixel,
+    /// the arithmetic the look-ups reproduce byte for byte (for checks).
+    enum class Colouring { lookUps, narrowLookUps, pixelByPixel };
+    static void setColouring(Colouring colouring);
+
 private:
     /// The XYZ map in use as normalised floats, four a node, kept from one
     /// tile to the next while the map stays the same.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ProofReference.h"
 #include "RendererFixtures.h"
 #include "tiles/SharedPools.h"
 #include "tiles/SpotColor.h"
@@ -405,6 +406,115 @@ TEST_F(CPURendererTest, oneOrManyWorkersGiveEqualBytes)
     double v[4] = {tile.pixel(100, 37)[0] * 257.0, tile.pixel(100, 37)[1] * 257.0, tile.pixel(100, 37)[2] * 257.0,
                    tile.pixel(100, 37)[3] * 257.0};
     display.expectPixel(many, 100, 37, cmykReference(*map, v), "a pixel of a band");
+}
+
+std::size_t distinctColours(const Bitmap& t)
+{
+    std::vector<std::uint32_t> all(std::size_t(t.width) * std::size_t(t.height));
+    for (std::size_t i = 0; i < all.size(); ++i) std::memcpy(&all[i], t.pixel(int(i % std::size_t(t.width)), int(i / std::size_t(t.width))), 4);
+    std::sort(all.begin(), all.end());
+    return std::size_t(std::unique(all.begin(), all.end()) - all.begin());
+}
+
+// Tiles whose colours mostly differ: detailed parts of two photographs, a
+// tile of 65,536 different colours, and 16-bit samples of which some did
+// not come from bytes.
+std::vector<std::pair<std::string, Bitmap>> detailedTiles()
+{
+    std::vector<std::pair<std::string, Bitmap>> tiles;
+    tiles.emplace_back("Dragonfly", test::photographTile("Dragonfly_by_Bolly.jpg", test::kDebianCMYK, 0.2, 0.2));
+    tiles.emplace_back("life", test::photographTile("life_by_Aitzol_Berasategi.jpg", test::kDebianCMYK, 0.2, 0.5));
+    Bitmap different(256, 256, 4, 8);
+    different.colorModel = kColorCMYK;
+    for (std::uint32_t i = 0; i < 65536; ++i) {
+        std::uint32_t x = i * 0x9E3779B1u;
+        x ^= x >> 16;
+        x *= 0x85EBCA6Bu;
+        x ^= x >> 13;
+        std::memcpy(different.pixel(int(i % 256), int(i / 256)), &x, 4);
+    }
+    tiles.emplace_back("all different", different);
+    // Six 8-bit channels (so the input cache keeps bytes); a CMYK map shows the first four.
+    Bitmap six(256, 128, 6, 8);
+    six.colorModel = kColorNColor;
+    for (int y = 0; y < six.height; ++y)
+        for (int x = 0; x < six.width; ++x) {
+            std::memcpy(six.pixel(x, y), tiles[1].second.pixel(x, y), 4);
+            six.pixel(x, y)[4] = std::uint8_t(x);
+            six.pixel(x, y)[5] = std::uint8_t(y);
+        }
+    tiles.emplace_back("six channels", six);
+    Bitmap wide(256, 64, 4, 16);
+    wide.colorModel = kColorCMYK;
+    std::uint32_t seed = 7;
+    for (int y = 0; y < wide.height; ++y)
+        for (int x = 0; x < wide.width; ++x)
+            for (int k = 0; k < 4; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                std::uint16_t v = std::uint16_t((seed >> 24) * 257);
+                if (y % 4 == 1 && x % 37 == 5) v = std::uint16_t(seed >> 16); // not from a byte: that row pixel by pixel
+                std::memcpy(wide.pixel(x, y) + 2 * k, &v, 2);
+            }
+    tiles.emplace_back("16-bit samples", wide);
+    return tiles;
+}
+
+TEST_F(CPURendererTest, lookUpsGiveThePixelPathsBytes)
+{
+    Bitmap curves(256, 1, 4, 16);
+    for (int i = 0; i < 256; ++i) {
+        const std::uint16_t v[4] = {std::uint16_t(i * 200), std::uint16_t(65535 - i * 100), std::uint16_t(i * 257),
+                                    std::uint16_t(i * i)};
+        std::memcpy(curves.pixel(i, 0), v, 8);
+    }
+    struct SetUp {
+        const char* what;
+        void (*apply)(TileRenderer_CPU&, const Bitmap&);
+    };
+    const SetUp setUps[] = {
+        {"plain", [](TileRenderer_CPU&, const Bitmap&) {}},
+        {"seven workers", [](TileRenderer_CPU&, const Bitmap&) { TileRenderer_CPU::setWorkerCount(7); }},
+        {"gamut check", [](TileRenderer_CPU& r, const Bitmap&) { r.gamutCheckEnabled = true; }},
+        {"process curves", [](TileRenderer_CPU& r, const Bitmap& c) { r.setCMYK2CMYKLUT(c); }},
+        {"black hidden", [](TileRenderer_CPU& r, const Bitmap&) { r.setVisibleChannels({0, 1, 2}); }},
+    };
+    const auto tiles = detailedTiles();
+    for (const SetUp& setUp : setUps) {
+        TileRenderer_CPU renderer;
+        ASSERT_TRUE(renderer.setDisplay(0));
+        ASSERT_TRUE(renderer.loadProfileMaps(test::kDebianCMYK, 1, "cmyk", true, {}));
+        setUp.apply(renderer, curves);
+        for (const auto& [name, tile] : tiles) {
+            SCOPED_TRACE(std::string(setUp.what) + ", " + name);
+            if (tile.samplesPerPixel == 4 && tile.bitsPerSample == 8) {
+                ASSERT_GT(distinctColours(tile), 20000u) << "lomiri-wallpapers-16.04 is needed (scripts/setup)";
+            }
+            Bitmap outputs[3] = {Bitmap(tile.width, tile.height, 4, 8), Bitmap(tile.width, tile.height, 4, 8),
+                                 Bitmap(tile.width, tile.height, 4, 8)};
+            const TileRenderer_CPU::Colouring ways[3] = {TileRenderer_CPU::Colouring::pixelByPixel,
+                                                         TileRenderer_CPU::Colouring::lookUps,
+                                                         TileRenderer_CPU::Colouring::narrowLookUps};
+            for (int w = 0; w < 3; ++w) {
+                TileRenderer_CPU::setColouring(ways[w]);
+                renderer.flushInputCache();
+                ASSERT_TRUE(renderer.setBitmapForTileWithID(tile, "t"));
+                Bitmap* address = &outputs[w];
+                ASSERT_TRUE(renderer.renderTile("t", &address, false));
+            }
+            TileRenderer_CPU::setColouring(TileRenderer_CPU::Colouring::lookUps);
+            for (int w = 1; w < 3; ++w) {
+                int differing = 0, first = -1;
+                for (std::uint64_t i = 0; i < outputs[0].byteCount; ++i)
+                    if (outputs[w].data[i] != outputs[0].data[i]) {
+                        if (first < 0) first = int(i);
+                        ++differing;
+                    }
+                EXPECT_EQ(differing, 0) << (w == 1 ? "look-ups" : "narrow look-ups") << ": first at byte " << first;
+            }
+        }
+        TileRenderer_CPU::setWorkerCount(0);
+    }
+    TileRenderer_CPU::setColouring(TileRenderer_CPU::Colouring::lookUps);
 }
 
 TEST(RemapChannels, lettersPickSourceChannels)
