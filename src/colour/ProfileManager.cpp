@@ -445,7 +445,8 @@ std::string ProfileManager::getProfileFolder(int displayNumber)
     std::string folder = getTempFolder("Velquist/Profiles");
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     if (displayNumber != -1) {
-        folder += "/" + std::to_string(displayNumber);
+        folder += '/';
+        folder += std::to_string(displayNumber);
         createFolder(folder);
     }
     return folder;

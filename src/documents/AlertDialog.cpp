@@ -141,17 +141,10 @@ bool qvlUIObjectTitle::mouseLeftButton(bool down, const qvlViewPoint& event)
 int qvlImagesLayout::showAlertDialog(const std::string& message, const std::string& title, int width, int height,
                                      int x, int y, const std::string& okLabel, const std::string& okAction)
 {
-    AlertDialogRequest request;
-    request.lines = splitAlertMessage(message);
-    request.id = "alertDialogLast";
-    request.okAction = okAction;
-    request.cancelAction = "?";
-    request.title = title;
-    request.width = width;
-    request.height = height + 20 * int(request.lines.size() - 1) + 20;
-    request.x = x;
-    request.y = y;
-    request.okLabel = okLabel;
+    std::vector<std::string> lines = splitAlertMessage(message);
+    const int grownHeight = height + 20 * int(lines.size() - 1) + 20;
+    const AlertDialogRequest request{
+        "alertDialogLast", std::move(lines), okAction, "?", title, width, grownHeight, x, y, okLabel};
     return buildAlertDialog(request);
 }
 

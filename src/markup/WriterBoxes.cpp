@@ -61,8 +61,8 @@ void uiBuilder::addSimpleImageButton(bool enabled, const S& id, const S& source,
     beginObject64(o);
     myBody += beginObjectXml(o, true);
     uiImageButtonParams image;
-    image.x = "1";
-    image.y = "1";
+    image.x = writerInt(1);
+    image.y = writerInt(1);
     image.width = writerInt(width);
     image.height = writerInt(height);
     image.source = source;
@@ -121,8 +121,8 @@ void uiBuilder::addImageButton(bool enabled, const S& id, const S& source, const
     myBody += closeHBox();
 
     uiImageButtonParams image;
-    image.x = "1";
-    image.y = "1";
+    image.x = writerInt(1);
+    image.y = writerInt(1);
     image.width = writerInt(width);
     image.height = writerInt(height);
     image.source = source;
@@ -198,7 +198,7 @@ void uiBuilder::addTextRect(const uiTextRowParams& row)
 
 void uiBuilder::addMenuEntry(contextMenuItem entry, int& y, bool separatorAfter)
 {
-    entry.x = "5";
+    entry.x = writerInt(5);
     entry.width = "100%-10";
     entry.y = writerInt(y);
     entry.separatorAfter = separatorAfter;
@@ -252,8 +252,6 @@ void uiBuilder::addImageSticker(const S& id, const S& source, const S& x, const 
     myBody += beginObjectXml(o, true);
     uiImageParams image;
     image.id = id + "_image";
-    image.x = "0";
-    image.y = "0";
     image.width = writerInt(width);
     image.height = writerInt(height);
     image.source = source;
@@ -332,7 +330,6 @@ void uiBuilder::addInputBox(bool enabled, const S& id, bool number, int maximumC
     uiTextFieldParams field;
     field.id = id;
     field.x = writerInt(textX);
-    field.y = "0";
     field.width = writerInt((long long)width - textX);
     field.height = "100%";
     field.align = align;
@@ -372,7 +369,6 @@ void uiBuilder::addLabel(bool enabled, const S& id, const S& x, const S& y, cons
     uiTextFieldParams field;
     field.id = id + "Text";
     field.x = writerInt(textX);
-    field.y = "0";
     field.width = width;
     field.height = "100%";
     field.align = align;

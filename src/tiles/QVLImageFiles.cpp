@@ -63,7 +63,10 @@ void tilePosition(const std::string& name, int& x, int& y)
 std::string profileIdentifier(const std::string& profilePath, const std::string& simulationPath, int intent)
 {
     std::string id = baseNameOf(profilePath);
-    if (!simulationPath.empty()) id += "+" + baseNameOf(simulationPath);
+    if (!simulationPath.empty()) {
+        id += '+';
+        id += baseNameOf(simulationPath);
+    }
     if (intent == 0) id += "_percep";
     else if (intent == 1) id += "_rel";
     else if (intent != 3) id += "_sat";

@@ -71,8 +71,7 @@ uiColorPickerParams maskColourPicker(const char* id, const char* onSelected)
     uiColorPickerParams picker;
     picker.id = id;
     picker.horizontal = true;
-    picker.x = "0";
-    picker.y = "6";
+    picker.y = writerInt(6);
     picker.width = 208;
     picker.height = 28;
     picker.cornerSize = 6;

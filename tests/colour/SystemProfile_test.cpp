@@ -223,7 +223,7 @@ TEST_F(SystemProfileFake, vcgtTablesLoadOrAreRefused)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        auto path = writeProfile(dir / ("p" + std::to_string(n++) + ".icc"), c.vcgt);
+        auto path = writeProfile(dir / (std::string("p") + std::to_string(n++) + ".icc"), c.vcgt);
         const int before = fake->gammaWrites();
         EXPECT_EQ(openProfileVcgt(0, path.string().c_str()), c.result);
         EXPECT_EQ(fake->gammaWrites() - before, c.writes ? 1 : 0);

@@ -32,8 +32,9 @@ std::string slsLightResponse()
     int id = 1;
     for (const Patch& p : kPatches) {
         text += std::to_string(id++);
-        for (int v : p.k) text += " " + std::to_string(v);
-        text += " " + std::to_string(p.lux) + " " + std::to_string(p.lux) + " " + std::to_string(p.lux) + "\n";
+        for (int v : p.k) text.append(" ").append(std::to_string(v));
+        for (int k = 0; k < 3; ++k) text.append(" ").append(std::to_string(p.lux));
+        text += "\n";
     }
     return text + "END_DATA\n";
 }

@@ -28,7 +28,7 @@ bool appears(const fs::path& file)
     return fs::exists(file);
 }
 
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string quoted(const fs::path& path) { return std::string("\"") + path.string() + "\""; }
 
 // Programs of our own on PATH: an opener that records its arguments and a
 // word that creates the file it is given.

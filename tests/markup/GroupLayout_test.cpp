@@ -95,7 +95,7 @@ TEST_F(Groups, rowLayouts)
         std::vector<std::shared_ptr<RecordingObject>> children;
         for (std::size_t i = 0; i < row.children.size(); ++i) {
             const Child& c = row.children[i];
-            const auto object = add(group, "c" + std::to_string(i), c.box, c.kind);
+            const auto object = add(group, std::string("c") + std::to_string(i), c.box, c.kind);
             object->mNeedsAutomaticHorizontalAlignment = c.automatic;
             object->mInArrangement = c.aligned;
             children.push_back(object);
@@ -244,7 +244,8 @@ TEST_F(Groups, scrollingMovesTheChildren)
     ASSERT_TRUE(g->mVerticalScrollBar);
     EXPECT_TRUE(g->mVerticalScrollBar->mSticky);
     std::vector<std::shared_ptr<RecordingObject>> items;
-    for (int i = 0; i < 10; ++i) items.push_back(add(g, "i" + std::to_string(i), "width='100' height='40'"));
+    for (int i = 0; i < 10; ++i)
+        items.push_back(add(g, std::string("i") + std::to_string(i), "width='100' height='40'"));
     g->arrangeChildren();
     EXPECT_TRUE(g->updateScrollBars()) << "the bar appeared";
     EXPECT_EQ(g->mOverflowX, 600);

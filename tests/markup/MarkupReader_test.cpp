@@ -73,12 +73,13 @@ TEST_F(Reader, alignmentFlagsOfObjects)
     };
     std::vector<Object64> objects;
     for (std::size_t i = 0; i < std::size(rows); ++i)
-        objects.push_back({"widget", "o" + std::to_string(i), objectMarkup(""), rows[i].attributes});
+        objects.push_back(
+            {"widget", std::string("o") + std::to_string(i), objectMarkup(""), rows[i].attributes});
     const auto group = layer->CreateGroup(groupDocument("strip", "g", kBlueBox, objects), true, nullptr, {});
     ASSERT_TRUE(group);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].attributes);
-        const auto object = group->getObject("o" + std::to_string(i));
+        const auto object = group->getObject(std::string("o") + std::to_string(i));
         ASSERT_TRUE(object);
         EXPECT_EQ(object->mInArrangement, rows[i].needsAlignment);
         EXPECT_EQ(object->mNeedsAutomaticHorizontalAlignment, rows[i].automatic);

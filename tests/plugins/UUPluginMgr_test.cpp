@@ -178,7 +178,9 @@ TEST(UUPluginMgr, listsTheBundlesThatSetUp)
 TEST(UUPluginMgr, theListEndsAt128)
 {
     const fs::path folder = test::freshDir("Many");
-    for (int i = 0; i < 129; ++i) test::writeBundle(folder, "G" + std::to_string(i) + ".bundle", "Name = Native\n");
+    for (int i = 0; i < 129; ++i)
+        test::writeBundle(folder, std::string("G").append(std::to_string(i)).append(".bundle"),
+                          "Name = Native\n");
     UUPluginMgr manager;
     loadMonitors(manager, folder);
     EXPECT_EQ(manager.count(), 128);

@@ -96,7 +96,7 @@ TEST_F(UploadTest, colourLibraryGoesInTwoChunksThenImports)
     EXPECT_EQ(paramOf(recorder.last(), "current"), "1");
     // The second chunk is the file's last byte alone.
     const std::string lastByte(1, char(2560000 * 7 % 251));
-    EXPECT_EQ(paramOf(recorder.last(), "chunk64"), "'" + base64Encode(lastByte) + "'");
+    EXPECT_EQ(paramOf(recorder.last(), "chunk64"), std::string("'") + base64Encode(lastByte) + "'");
     callS_APIImportColorLibrary();
     ASSERT_EQ(recorder.count(), 3u);
     EXPECT_NE(recorder.last().find("proxy.S_APIImportColorLibrary({filePath:'it\\'s lib.cxf',libraryName:'My Lib',isPaper:true,"),

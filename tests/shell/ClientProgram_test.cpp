@@ -67,14 +67,14 @@ TEST(ClientProgram, saysWhenNoXDisplayIsReachable)
     // A display number no server listens on: the connection is refused.
     int number = 700;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+    const std::string absent = std::to_string(number);
     struct Case {
         std::optional<std::string> display;
         std::string says;
     } cases[] = {
         {std::nullopt, "no X display is reachable: DISPLAY is not set"},
         {"", "no X display is reachable: DISPLAY is not set"},
-        {":" + std::to_string(number),
-         "no X display is reachable: DISPLAY=:" + std::to_string(number) + " refused the connection"},
+        {":" + absent, "no X display is reachable: DISPLAY=:" + absent + " refused the connection"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display.value_or("(unset)"));

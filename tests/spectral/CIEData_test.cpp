@@ -33,7 +33,7 @@ std::string sequence(const CIEData& t)
         if (!out.empty()) out += ' ';
         const CIEPatch& p = t.patches[i];
         if (p.control[0]) out += p.control;
-        else out += "P" + std::to_string(p.sampleNumber);
+        else out.append("P").append(std::to_string(p.sampleNumber));
     }
     return out;
 }

@@ -41,9 +41,9 @@ std::string spectralFile(int start, int end, int step, double value)
 {
     std::string fields = "SAMPLE_ID", row1 = "1", row2 = "2";
     for (int nm = start; nm <= end; nm += step) {
-        fields += " R_" + std::to_string(nm);
-        row1 += " " + std::to_string(value);
-        row2 += " " + std::to_string(value * (nm < 550 ? 0.5 : 1.0));
+        fields.append(" R_").append(std::to_string(nm));
+        row1.append(" ").append(std::to_string(value));
+        row2.append(" ").append(std::to_string(value * (nm < 550 ? 0.5 : 1.0)));
     }
     return "BEGIN_DATA_FORMAT\n" + fields + "\nEND_DATA_FORMAT\nBEGIN_DATA\n" + row1 + "\n" + row2 + "\nEND_DATA\n";
 }
@@ -267,7 +267,7 @@ TEST(CIEReader, implicitFieldLineAndControlKeyword)
 TEST(CIEReader, malformedFilesGiveMinusOneAndAnEmptyTable)
 {
     std::string tooMany = "BEGIN_DATA_FORMAT\n";
-    for (int i = 0; i < 121; ++i) tooMany += "F" + std::to_string(i) + " ";
+    for (int i = 0; i < 121; ++i) tooMany.append("F").append(std::to_string(i)).append(" ");
     tooMany += "\nEND_DATA_FORMAT\nBEGIN_DATA\n1\nEND_DATA\n";
     // 62 columns over 121 nm: a 1 nm interval that would need 122 samples.
     std::string beyond = "BEGIN_DATA_FORMAT\n";

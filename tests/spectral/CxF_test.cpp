@@ -18,7 +18,7 @@ namespace {
 std::string spectrum31(double value)
 {
     std::string text;
-    for (int k = 0; k < 31; ++k) text += (k ? " " : "") + std::to_string(value);
+    for (int k = 0; k < 31; ++k) text.append(k ? " " : "").append(std::to_string(value));
     return text;
 }
 

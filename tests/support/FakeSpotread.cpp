@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     bool usage = false;
     std::string args;
     for (int i = 1; i < argc; ++i) {
-        args += (i > 1 ? " " : "") + std::string(argv[i]);
+        args.append(i > 1 ? " " : "").append(argv[i]);
         if (std::string(argv[i]) == "-?") usage = true;
     }
     record("argv: " + args);

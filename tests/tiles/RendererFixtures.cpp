@@ -66,9 +66,11 @@ void setRawTag(const std::string& path, const char* signature, const std::vector
 
 std::vector<std::uint8_t> textTag(const std::string& text)
 {
-    std::vector<std::uint8_t> bytes = {'t', 'e', 'x', 't', 0, 0, 0, 0};
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
+    // Sized once: GCC 12 warns falsely (-Warray-bounds) on inserting after an 8-byte start.
+    std::vector<std::uint8_t> bytes(8 + text.size() + 1, 0);
+    const char signature[] = "text";
+    std::copy(signature, signature + 4, bytes.begin());
+    std::copy(text.begin(), text.end(), bytes.begin() + 8);
     return bytes;
 }
 

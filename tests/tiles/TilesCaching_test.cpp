@@ -166,7 +166,7 @@ TEST_F(TilesCachingTest, aLevelIsDownloadedBeforeItIsColoured)
 TEST_F(TilesCachingTest, requestsStopAtTheLimit)
 {
     std::vector<std::string> list;
-    for (int i = 0; i < 15; ++i) list.push_back("t" + std::to_string(i));
+    for (int i = 0; i < 15; ++i) list.push_back(std::string("t") + std::to_string(i));
     struct Case {
         int limit;
         std::size_t requested;

@@ -305,7 +305,8 @@ TEST_F(Controls, theTitleBarsButtonAndCaption)
 struct Animation : Controls {
     void frames(const fs::path& folder, int count, const std::string& properties)
     {
-        for (int i = 0; i < count; ++i) png(folder / ("f" + std::to_string(i) + ".png"), 8, 8, {40, 80, 120, 255});
+        for (int i = 0; i < count; ++i)
+            png(folder / (std::string("f") + std::to_string(i) + ".png"), 8, 8, {40, 80, 120, 255});
         if (!properties.empty()) test::writeFile(folder / "properties.xml", properties);
     }
     std::shared_ptr<qvlUIAnimatedImage> make(const fs::path& folder)

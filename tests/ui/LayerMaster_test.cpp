@@ -113,7 +113,9 @@ TEST_F(Actions, anyThreadPostsAndTheIdlePassDeliversInOrder)
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t)
         posters.emplace_back([this, t, &finished] {
-            for (int i = 0; i < 500; ++i) master->addDelayedAction("t" + std::to_string(t) + "(" + std::to_string(i) + ")");
+            for (int i = 0; i < 500; ++i)
+                master->addDelayedAction(std::string("t").append(std::to_string(t)).append("(").append(
+                    std::to_string(i)).append(")"));
             ++finished;
         });
     List all;

@@ -63,7 +63,7 @@ struct Lists : testing::Test {
     {
         std::string rows;
         for (int i = 0; i < count; ++i)
-            rows += row("row " + std::to_string(i), "d" + std::to_string(i));
+            rows += row(std::string("row ") + std::to_string(i), std::string("d") + std::to_string(i));
         return list(attributes, rows);
     }
     static Texts labels(const qvlUIObjectListView& l)

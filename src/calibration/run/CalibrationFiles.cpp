@@ -246,7 +246,10 @@ std::string profileNameOfTargets(const qvlCalibrationParams& params, const std::
 std::string validationResultsFileName(const qvlCalibrationParams* params, const std::string& monitor)
 {
     std::string name = "validation";
-    if (params) name += "_" + profileNameOfTargets(*params, monitor);
+    if (params) {
+        name += '_';
+        name += profileNameOfTargets(*params, monitor);
+    }
     return asFileName(name) + ".txt";
 }
 
@@ -267,14 +270,19 @@ std::string validationResultsText(const validationResultSet& results, const std:
     text += "BLACK_POINT_Z: " + number(double(results.blackPoint[2])) + "\n";
     text += "NUM: " + std::to_string(results.count) + "\n";
     text += kResultsHeading;
+    // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on " " + a new string when optimising.
+    const auto field = [&text](const std::string& value) {
+        text += ' ';
+        text += value;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
         const qvlResultEntry& e = results.entries[i];
         text += ">";
-        for (const float v : e.displayed) text += " " + number(double(v));
-        for (const float v : e.targetLab) text += " " + number(double(v));
-        for (const float v : e.lab) text += " " + number(double(v));
-        text += " " + number(e.deltaE);
-        for (const std::int16_t v : e.rgb) text += " " + std::to_string(std::uint16_t(v));
+        for (const float v : e.displayed) field(number(double(v)));
+        for (const float v : e.targetLab) field(number(double(v)));
+        for (const float v : e.lab) field(number(double(v)));
+        field(number(e.deltaE));
+        for (const std::int16_t v : e.rgb) field(std::to_string(std::uint16_t(v)));
         text += "\n";
     }
     return text;

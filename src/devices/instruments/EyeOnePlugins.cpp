@@ -167,8 +167,12 @@ std::int16_t UUPluginInstrument_XriteOptions::getMeasurement(float* xyz, Spectru
     if (r == 0 && record && record->start != 0) {
         std::string text = "\nSpectrum";
         const int count = std::min(spectrumCount(*record), kSpectrumCapacity);
-        for (int i = 0; i < count; ++i) text += "\t" + std::to_string(record->start + i * record->interval);
-        text += "\n" + std::string(instrumentParams->deviceInfo[0]);
+        for (int i = 0; i < count; ++i) {
+            text += '\t';
+            text += std::to_string(record->start + i * record->interval);
+        }
+        text += '\n';
+        text += instrumentParams->deviceInfo[0];
         char value[32];
         for (int i = 0; i < count; ++i) {
             std::snprintf(value, sizeof value, "\t%5.2f", record->values[i]);

@@ -306,10 +306,13 @@ void qvlUIObjectListView::placeRow(const Row& row, int index)
     // device pixels, as every geometry's parent is.
     const double scale = ui::uiScale() > 0 ? ui::uiScale() : 1.0;
     const double unscaledWidth = (bounds.right - bounds.left) / scale;
+    // Rows sit this far in from either side.
+    constexpr int kRowInset = 4;
     qvlUIGeometry& g = row->mGeometry;
-    g.xExpr = "4";
+    g.xExpr = std::to_string(kRowInset);
     g.yExpr = std::to_string((long long)row->mItemsHeight * index);
-    if (g.widthExpr.find('%') == std::string::npos) g.widthExpr = defaultStreamFormat(unscaledWidth - 8);
+    if (g.widthExpr.find('%') == std::string::npos)
+        g.widthExpr = defaultStreamFormat(unscaledWidth - 2 * kRowInset);
     if (g.heightExpr.find('%') == std::string::npos) g.heightExpr = std::to_string(row->mItemsHeight);
     row->setParentRect(bounds, true);
     row->setIndex(index);

@@ -29,7 +29,8 @@ std::string displayControl(const std::vector<std::pair<std::string, float>>& pat
 std::vector<std::pair<std::string, float>> levels(int n, const char* prefix = "P")
 {
     std::vector<std::pair<std::string, float>> out;
-    for (int i = 0; i < n; ++i) out.emplace_back(prefix + std::to_string(i), 100.0f * float(i) / float(n - 1));
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(std::string(prefix) + std::to_string(i), 100.0f * float(i) / float(n - 1));
     return out;
 }
 

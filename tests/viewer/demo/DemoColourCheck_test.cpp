@@ -25,7 +25,7 @@ const std::string kDisplay = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
 std::string expectation(const std::array<double, 4>& inks)
 {
     std::string command = std::string("'") + ORVANE_DEMO_COLOUR + "' expect '" + kPress + "' '" + kDisplay + "' 1";
-    for (const double ink : inks) command += " " + std::to_string(ink);
+    for (const double ink : inks) command.append(" ").append(std::to_string(ink));
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[256];

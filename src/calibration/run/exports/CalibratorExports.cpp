@@ -495,7 +495,10 @@ std::string getMeasuredPrimaries()
     std::string text;
     // Red, green, blue and white; element 0 only marks the patch as measured.
     for (const qvlReading& reading : c->getMeasuredPrimaries())
-        for (int i = 1; i < 4; ++i) text += (text.empty() ? "" : "|") + defaultStreamFormat(reading[std::size_t(i)]);
+        for (int i = 1; i < 4; ++i) {
+            if (!text.empty()) text += '|';
+            text += defaultStreamFormat(reading[std::size_t(i)]);
+        }
     return text;
 }
 
