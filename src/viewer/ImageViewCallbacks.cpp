@@ -12,6 +12,7 @@
 #include "shell/ViewerInstance.h"
 #include "tiles/DisplayOverlay.h"
 #include "tiles/QVLImage.h"
+#include "tiles/TileRenderer.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/layers/ViewPoint.h"
 #include "viewer/DocumentImageView.h"
@@ -134,6 +135,18 @@ void imageViewSetVisibleAreaCallback(const std::shared_ptr<qvlImg>& image, doubl
     if (const std::shared_ptr<qvlImagesLayout> layout = image->owner.lock()) layout->setNeedsDisplay();
 }
 
+std::string saveViewAsTiff(const std::shared_ptr<qvlImg>& image, const std::string& name, int width, int height)
+{
+    const std::shared_ptr<QVLImageViewGL> view = image ? documentGLView(*image) : nullptr;
+    if (!view || image->cacheFolder.empty() || width <= 0 || height <= 0) return {};
+    // The name comes from markup: one file name, never a path.
+    const std::string file = safeFileNameComponent(myPath(name).fileName());
+    if (file.empty()) return {};
+    const std::string path = image->cacheFolder + "/" + file;
+    // The image alone: the layers over it (the navigator among them) stay out.
+    return view->renderIntoFile(path, width, height, nullptr, false) ? path : std::string();
+}
+
 std::string findImageFile(const std::shared_ptr<qvlImg>& image, const std::string& name)
 {
     if (!image) return {};
@@ -211,6 +224,8 @@ void installImageViewCallbacks()
     callbacks.noteTool = [](const std::shared_ptr<void>& image, const std::string& markupId, const std::string& type) {
         imageViewNoteToolCallback(std::static_pointer_cast<qvlImg>(image), type, markupId);
     };
+    callbacks.saveAsTiff = [](const std::shared_ptr<void>& image, const std::string& path, int width, int height, int,
+                              int) { return saveViewAsTiff(std::static_pointer_cast<qvlImg>(image), path, width, height); };
     callbacks.visibleArea = [](const std::shared_ptr<void>& image) {
         return imageViewVisibleAreaCallback(std::static_pointer_cast<qvlImg>(image));
     };

@@ -28,6 +28,11 @@ std::string imageViewPixelInfoCallback(const std::shared_ptr<QVLImageViewGL>& vi
 /// image (y from the bottom), the physical scale and the rotation; empty
 /// without an image of some size or a zoom.
 std::vector<double> imageViewVisibleAreaCallback(const std::shared_ptr<qvlImg>& image);
+/// The preview of the image's view (the navigator's thumbnail): the whole
+/// image rendered to fit width x height into a TIFF of the image's cache
+/// folder named after the last part of `name`; its path, "" when it could
+/// not be rendered (tiles still missing: the caller asks again).
+std::string saveViewAsTiff(const std::shared_ptr<qvlImg>& image, const std::string& name, int width, int height);
 /// Moves the view so that the fractions (as the query gives them) are visible.
 void imageViewSetVisibleAreaCallback(const std::shared_ptr<qvlImg>& image, double x, double y, double width,
                                      double height);
@@ -56,8 +61,8 @@ std::string tempFolderPath(const std::string& text, bool isFile);
 /// The view an image document draws through, none without one.
 std::shared_ptr<QVLImageViewGL> documentGLView(const qvlImg& image);
 
-/// Installs the read-out, value, annotation-event, visible-area and
-/// show-area callbacks the images' layers call.
+/// Installs the read-out, value, annotation-event, preview, visible-area
+/// and show-area callbacks the images' layers call.
 void installImageViewCallbacks();
 
 } // namespace orvane

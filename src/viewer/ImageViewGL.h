@@ -218,8 +218,9 @@ public:
     // ---- pixel information and rendering into a file -------------------------
     /// The channel values at image pixel (x, y), as pixel-description markup or as name=value lines.
     std::string getPixelInfoMarkup(int x, int y, bool markup);
-    /// Renders the whole image, with the overlays, into a TIFF or JPEG file.
-    bool renderIntoFile(const std::string& path, int width, int height, int* percentDone);
+    /// Renders the whole image, with the overlays unless told otherwise,
+    /// into a TIFF or JPEG file.
+    bool renderIntoFile(const std::string& path, int width, int height, int* percentDone, bool withOverlays = true);
 
     // ---- state ------------------------------------------------------------------
     std::shared_ptr<qvlViewerInstance> owner;

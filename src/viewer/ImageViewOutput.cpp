@@ -88,7 +88,8 @@ void QVLImageViewGL::drawOverlayForFileTile(TileRenderer& renderer)
                     overlayFlag, 0, 0, originX, top, scale, 72.0f, identity);
 }
 
-bool QVLImageViewGL::renderIntoFile(const std::string& path, int width, int height, int* percentDone)
+bool QVLImageViewGL::renderIntoFile(const std::string& path, int width, int height, int* percentDone,
+                                    bool withOverlays)
 {
     TileRenderer* renderer = getRenderer();
     if (!renderer) {
@@ -99,9 +100,10 @@ bool QVLImageViewGL::renderIntoFile(const std::string& path, int width, int heig
     const std::shared_ptr<qvlViewerObject> self = weak_from_this().lock();
     if (!self) return false;
     // Annotations are drawn into the rendered tiles as they are on screen.
-    renderer->setOverlayCallback(self, [](void* context, TileRenderer& r, const std::string&) {
-        static_cast<QVLImageViewGL*>(static_cast<qvlViewerObject*>(context))->drawOverlayForFileTile(r);
-    });
+    if (withOverlays)
+        renderer->setOverlayCallback(self, [](void* context, TileRenderer& r, const std::string&) {
+            static_cast<QVLImageViewGL*>(static_cast<qvlViewerObject*>(context))->drawOverlayForFileTile(r);
+        });
 
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     int total = 0, left = 0;
@@ -110,14 +112,17 @@ bool QVLImageViewGL::renderIntoFile(const std::string& path, int width, int heig
     glPopAttrib();
     renderer->setOverlayCallback(nullptr, nullptr);
 
-    if (!rendered && failedTilesCallback && failedTilesOwner) {
-        QVLImageProvider* provider = image->getProvider();
-        const std::vector<std::string>* failed = provider ? provider->getMissingTiles() : nullptr;
-        if (failed && !failed->empty()) {
+    // The tiles that were not there are fetched as a frame's missing ones
+    // are, so that a later rendering finds them.
+    QVLImageProvider* provider = rendered ? nullptr : image->getProvider();
+    const std::vector<std::string>* failed = provider ? provider->getMissingTiles() : nullptr;
+    if (failed && !failed->empty()) {
+        if (failedTilesCallback && failedTilesOwner) {
             debugPrint(stderr, "Handling failed tiles in QVLImageViewGL::renderIntoFile, left=%d out of %d\n", left,
                        total);
             failedTilesCallback(failedTilesOwner, *failed);
         }
+        if (tileFetch) tileFetch(tileSource, *failed);
     }
     // A long rendering leaves the window's messages waiting.
     if (qvlOSWindow* window = getOSWindow()) window->pumpMessages(200);

@@ -16,7 +16,9 @@
 #include "tiles/QVLImage.h"
 #include "ui/layers/Layer.h"
 #include "ui/layers/LayerMaster.h"
+#include "tiles/TIFFInput.h"
 #include "viewer/DocumentImageView.h"
+#include "viewer/ImageViewCallbacks.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +60,17 @@ protected:
                                      3, false));
         fs::remove_all(image->cacheFolder);
         image->setProfileURLs(shell.server.url + "/ProofServer/Profiles/12.icc", nullptr, true);
+    }
+    /// The chart set up frame by frame into its desktop view.
+    DesktopDocumentView* setUpChart()
+    {
+        bool busy = true;
+        for (int frame = 0; frame < 200 && busy; ++frame) {
+            busy = image->stepSetup();
+            shell.pump();
+        }
+        EXPECT_FALSE(busy) << "state " << image->setupState << ", " << image->lastStatus();
+        return busy || made.size() != 1 ? nullptr : made.back().get();
     }
     void TearDown() override
     {
@@ -145,6 +158,51 @@ TEST_F(DesktopDocumentViewTest, theChartSetsUpInADesktopViewAndDrawsInItsWindow)
     shown.attachLayerMaster(nullptr);
     (void)view.drawFrame();
     EXPECT_EQ(layer->draws, 1) << "detached";
+}
+
+TEST_F(DesktopDocumentViewTest, itsCellPlacesTheViewWithoutScrollingIt)
+{
+    DesktopDocumentView* shown = setUpChart();
+    ASSERT_NE(shown, nullptr);
+    // Zoomed in, away from the image's corner; then drawn in a cell that is
+    // not at the window's corner, as a layout of two images places it.
+    ASSERT_TRUE(shown->view->setZoom(1.0f));
+    shown->setCenter(900, 700);
+    shown->setViewRect({40, 30, 40 + kHeight, 30 + kWidth});
+    const auto centre = shown->getCenter();
+    EXPECT_DOUBLE_EQ(centre[0], 900) << "the cell is where the view lies, not where it looks";
+    EXPECT_DOUBLE_EQ(centre[1], 700);
+    shown->pan(-100, 0);
+    shown->setViewRect({40, 30, 40 + kHeight, 30 + kWidth});
+    EXPECT_DOUBLE_EQ(shown->getCenter()[0], 1000) << "a drag's scroll outlives the next frame";
+}
+
+TEST_F(DesktopDocumentViewTest, itsPreviewIsTheWholeImageInASmallTiffOfTheCacheFolder)
+{
+    DesktopDocumentView* shown = setUpChart();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->view->makeCurrent());
+    // The preview's coarse level may still lack tiles: asked again, as the
+    // navigator's picture does, until they came.
+    std::string preview;
+    for (int attempt = 0; attempt < 100 && preview.empty(); ++attempt) {
+        preview = saveViewAsTiff(image, "../navigationThumbnail.tif", 100, 100);
+        shell.pump();
+        ASSERT_TRUE(shown->view->makeCurrent());
+    }
+    ASSERT_EQ(preview, image->cacheFolder + "/navigationThumbnail.tif") << "one file name, in the cache folder";
+    TIFFInput reader(preview);
+    const std::unique_ptr<Bitmap> picture = reader.readImage(0);
+    ASSERT_TRUE(picture);
+    // The whole 2048 x 1536 chart at its first level within twice the size
+    // asked on one side.
+    EXPECT_EQ(picture->width, 256);
+    EXPECT_EQ(picture->height, 192);
+    EXPECT_EQ(picture->samplesPerPixel, 3);
+    // The chart's first solid (cyan, in its top-left corner) and its paper.
+    const std::uint8_t* cyan = picture->pixel(picture->width / 30, picture->height / 20);
+    EXPECT_LT(int(cyan[0]) + 60, int(cyan[2])) << int(cyan[0]) << "," << int(cyan[1]) << "," << int(cyan[2]);
+    EXPECT_EQ(saveViewAsTiff(nullptr, "navigationThumbnail.tif", 100, 100), "") << "no image, no preview";
 }
 
 TEST(DesktopDocumentViews, onceInstalledEveryDocumentGetsADesktopView)

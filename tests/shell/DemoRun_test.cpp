@@ -1,7 +1,9 @@
 // tools/run-demo under its own Xvfb, on the built client and proof server: it
 // saves a screenshot of the client's window, calibrates its simulated display
-// from the page and ends by itself, leaving nothing running.
+// from the page, zooms in and drags the navigator's frame, and ends by
+// itself, leaving nothing running.
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
@@ -129,6 +131,22 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     }
     EXPECT_NE(said.find("    Length="), std::string::npos) << said;
     EXPECT_NE(said.find("    Area="), std::string::npos) << said;
+    // The navigator at 400 %: the green frame over its thumbnail, and a drag
+    // of it moves the view (the frame follows what the view then shows).
+    EXPECT_EQ(test::readFile(demo / "navigator.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(test::readFile(demo / "navigator-dragged.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    int green = 0, x = 0, y = 0, draggedGreen = 0, draggedX = 0, draggedY = 0;
+    const auto frame = said.find("navigator frame: ");
+    const auto dragged = said.find("navigator frame dragged: ");
+    ASSERT_NE(frame, std::string::npos) << said;
+    ASSERT_NE(dragged, std::string::npos) << said;
+    EXPECT_EQ(std::sscanf(said.c_str() + frame, "navigator frame: %d green pixels, centred at (%d, %d)", &green, &x, &y), 3);
+    EXPECT_EQ(std::sscanf(said.c_str() + dragged, "navigator frame dragged: %d green pixels, centred at (%d, %d)",
+                          &draggedGreen, &draggedX, &draggedY),
+              3);
+    EXPECT_GE(green, 100) << "a frame's outline, not a stray pixel";
+    EXPECT_GE(draggedGreen, 100);
+    EXPECT_TRUE(draggedX != x || draggedY != y) << said;
 
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);
