@@ -17,6 +17,7 @@
 #include "markup/UIGroup.h"
 #include "markup/UIObjectsLayer.h"
 #include "shell/ViewerInstance.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/ScrollBar.h"
 #include "ui/objects/UIObjectRect.h"
@@ -62,6 +63,7 @@ struct Scene {
     std::shared_ptr<qvlLayerMaster> master;
     Scene()
     {
+        installUiArea();
         view->instance = instance;
         master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "fuzz", 0));
         const qvlRect rect{0, 0, 600, 800};

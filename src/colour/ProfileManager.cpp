@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "colour/Lut16.h"
+#include "colour/SystemProfile.h"
 #include "colour/detail/Lcms.h"
 #include "colour/detail/ProfileRecord.h"
 #include "foundation/Folders.h"
@@ -168,7 +169,7 @@ bool isLutSignature(std::uint32_t s)
 namespace {
 DisplayProfileServices& services()
 {
-    static DisplayProfileServices s;
+    static DisplayProfileServices s = systemDisplayServices();
     return s;
 }
 

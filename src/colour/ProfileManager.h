@@ -25,8 +25,8 @@ struct ProfileReference {
 };
 
 /// Services of the display layer the manager calls (display ids and the
-/// system profile of a display). The display issue installs the real ones;
-/// until then every call answers "no display".
+/// system profile of a display): the system's (systemDisplayServices) until
+/// a test installs others.
 struct DisplayProfileServices {
     /// The display number of a display id, -1 when unknown.
     std::function<int(int displayId)> displayIndexFromId;

@@ -87,7 +87,9 @@ PathParts splitPath(const std::string& path)
     return parts;
 }
 
-void installDisplayServices()
+} // namespace
+
+DisplayProfileServices systemDisplayServices()
 {
     DisplayProfileServices services;
     services.displayIndexFromId = [](int id) { return getDisplayIndexFromID(id); };
@@ -100,14 +102,8 @@ void installDisplayServices()
     services.setSystemProfile = [](int number, const std::string& path, bool linear) {
         return SetSystemProfile(number, path.c_str(), linear);
     };
-    setDisplayProfileServices(std::move(services));
+    return services;
 }
-
-// The profile manager asks for display profiles through these services from
-// its first use on, so they go in before main.
-const bool theServicesInstalled = (installDisplayServices(), true);
-
-} // namespace
 
 namespace detail {
 
@@ -157,7 +153,6 @@ std::string defaultDisplayProfilePath()
 
 int lcms_GetSystemProfilePath(int displayNumber, char* buffer)
 {
-    (void)theServicesInstalled;
     ProfileManager& manager = profileManager();
     if (manager.useLocalProfileFolder) {
         int slot = displayNumber >= 0 && displayNumber <= 7 ? displayNumber : 0;

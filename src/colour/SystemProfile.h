@@ -7,6 +7,12 @@
 
 namespace orvane {
 
+struct DisplayProfileServices;
+
+/// The display services of this system (display ids, system profile paths
+/// and installation) that the profile manager starts with.
+DisplayProfileServices systemDisplayServices();
+
 /// The colour directory ending in "/": the system's (the user's ICC folder),
 /// or the manager's profile folder while useLocalProfileFolder is set. At
 /// most 254 characters are written into `buffer`; 0.

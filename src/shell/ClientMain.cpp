@@ -16,7 +16,6 @@
 #include "platform/NativeWindow.h"
 #include "shell/BrowserApp.h"
 #include "shell/CacheClearing.h"
-#include "shell/CalibratorWiring.h"
 #include "shell/ClientStore.h"
 #include "shell/Facade.h"
 #include "shell/ServerAddress.h"
@@ -152,7 +151,6 @@ int runClient(int argc, char** argv)
 
     SimpleApp app;
     installClientSession(app.host());
-    installCalibratorEntryPoints();
     // The saved window placement is used only where a display shows it.
     setDisplayRectsProvider(attachedDisplayRects);
 

@@ -37,7 +37,8 @@ void setSessionTicketSource(std::function<std::string()> source);
 /// only its length, never its characters.
 std::string maskedTicket(const std::string& ticket);
 
-/// The whole client: start-up, the browser window, the loop, shut-down.
+/// The whole client: the browser window, the loop, shut-down; the areas'
+/// services are in place already (the program's installClientAreas).
 /// Returns the exit code.
 int runClient(int argc, char** argv);
 

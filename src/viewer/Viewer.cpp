@@ -254,13 +254,6 @@ void installViewerFactory()
     setViewerServices(std::move(services));
 }
 
-namespace {
-const bool theViewerFactoryInstalled = [] {
-    installViewerFactory();
-    return true;
-}();
-} // namespace
-
 std::shared_ptr<qvlViewer> qvlViewer::sharedViewer()
 {
     return std::static_pointer_cast<qvlViewer>(qvlImagesLayout::shared_from_this());

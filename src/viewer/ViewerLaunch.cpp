@@ -368,11 +368,4 @@ void installViewerLaunch()
     setViewerServices(std::move(services));
 }
 
-namespace {
-const bool theLaunchInstalled = [] {
-    installViewerLaunch();
-    return true;
-}();
-} // namespace
-
 } // namespace orvane

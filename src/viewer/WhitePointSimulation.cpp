@@ -239,11 +239,6 @@ void applySimulateOtherWhitePoint(qvlImg& image)
 
 void installWhitePointSimulation() { setOtherWhitePointApplier(applySimulateOtherWhitePoint); }
 
-namespace {
-// Every image document of the program applies its flag through the viewer.
-const bool theSimulationInstalled = (installWhitePointSimulation(), true);
-} // namespace
-
 void qvlViewer::toggleSimulateOtherWhitePoint()
 {
     const std::shared_ptr<qvlImg> image = getSelected();

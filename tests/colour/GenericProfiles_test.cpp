@@ -8,6 +8,7 @@
 
 #include "ColourTestUtil.h"
 #include "colour/ProfileManager.h"
+#include "colour/SystemProfile.h"
 #include "support/TempRoot.h"
 
 namespace orvane {
@@ -90,7 +91,7 @@ TEST(GenericProfiles, xyzProfileOfAnEarlierRunIsReplacedOnce)
     setDisplayProfileServices(fake);
     ASSERT_EQ(cmCreateXYZToDisplay(), 0);
     cmFreeXYZToDisplay();
-    setDisplayProfileServices({});
+    setDisplayProfileServices(systemDisplayServices());
     const auto made = fileBytes(path);
     ASSERT_EQ(made.size(), 99264u);
     EXPECT_EQ(be16(&made[760 + 24628 + 42]), 65535);

@@ -14,6 +14,7 @@
 #include "platform/GLContext.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/QVLImage.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/Layer.h"
 #include "ui/layers/LayerMaster.h"
 #include "tiles/TIFFInput.h"
@@ -39,6 +40,7 @@ class DesktopDocumentViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installUiArea();
         ASSERT_TRUE(shell.started()) << "the demo server did not start";
         resources = test::useBuiltResources();
         layout->session->serverURL = shell.server.url + "/ProofServer";

@@ -16,11 +16,14 @@
 #include "session/ViewerParameters.h"
 #include "shell/ViewerInstance.h"
 #include "support/TempRoot.h"
+#include "ui/UiStartup.h"
 
 namespace orvane::test {
 
 class FakeImagesLayout : public qvlImagesLayout {
 public:
+    // The layouts' masters come from the toolkit's maker.
+    FakeImagesLayout() { installUiArea(); }
     std::vector<std::shared_ptr<qvlImg>> images;
     std::vector<std::string> calls;
     std::vector<std::string> alerts;

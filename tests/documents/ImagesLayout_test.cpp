@@ -14,6 +14,7 @@
 #include "../tiles/RendererFixtures.h"
 #include "tiles/QVLImage.h"
 #include "tiles/TileRenderer.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/LayerMaster.h"
 
 using namespace orvane;
@@ -381,6 +382,7 @@ TEST(ImagesLayout, theTeardownInItsOrder)
     auto layout = makeTestLayout();
     RecordingWindows windows(&layout->calls);
     std::vector<std::string>& calls = layout->calls;
+    installUiArea();
     ToolkitServices toolkit;
     toolkit.removeFromRunningLoop = [&] { calls.push_back("removeFromRunningLoop"); };
     setToolkitServices(toolkit);

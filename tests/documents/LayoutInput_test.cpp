@@ -8,6 +8,7 @@
 #include "DrawingFakes.h"
 #include "LayoutFakes.h"
 #include "markup/UIObjectsLayer.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/Factories.h"
 #include "ui/layers/LayerMaster.h"
 #include "viewer/ViewerConfig.h"
@@ -64,6 +65,7 @@ class LayoutInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installUiArea();
         layout->layoutArea = {0, 0, 200, 600};
         layout->buildLayoutContainer();
         ASSERT_TRUE(layout->layerMaster);

@@ -20,6 +20,7 @@
 #include "platform/NativeWindow.h"
 #include "shell/ViewerInstance.h"
 #include "support/PngFile.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/BaseGL.h"
 #include "ui/layers/LayerMaster.h"
 #include "viewer/DesktopView.h"
@@ -92,6 +93,7 @@ class LayoutRendering : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installUiArea();
         setDesktopWindowFactory([this](const ViewerInstancePtr&) {
             window = std::make_shared<GLTestWindow>(kWidth, kHeight);
             return window;

@@ -21,6 +21,7 @@
 #include "shell/UrlDownloads.h"
 #include "shell/ViewerExports.h"
 #include "support/DemoProofServer.h"
+#include "ui/UiStartup.h"
 
 namespace orvane::test {
 
@@ -32,6 +33,7 @@ public:
 
     LoopbackShell()
     {
+        installUiArea();
         installDownloadQueue();
         theDownloadQueue().clear();
         theDownloadQueue().setSuspended(false);

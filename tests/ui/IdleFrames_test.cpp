@@ -7,6 +7,7 @@
 
 #include "UITestSupport.h"
 #include "shell/MainThreadTick.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/Layer.h"
 #include "ui/renders/UIRender.h"
 
@@ -45,6 +46,7 @@ TEST(IdleFrames, aDrawnViewLeftAloneRedrawsNothing)
     test::GLTarget target(64, 32);
     ASSERT_TRUE(target.ready()) << "no GL context: is the test running under xvfb-run?";
     resetViewerInstancesForTest();
+    installUiArea();
     const auto instance = createViewerInstance("Viewer");
     auto view = std::make_shared<ShellView>();
     view->instance = instance;

@@ -29,6 +29,7 @@
 #include "ui/layers/LayerMaster.h"
 #include "markup/UIObjectsLayer.h"
 #include "markup/UIGroup.h"
+#include "ui/UiStartup.h"
 #include "ui/objects/UIScale.h"
 #include "ui/widgets/LayerWidget.h"
 #include "ui/widgets/Tooltip.h"
@@ -47,6 +48,7 @@ class PinnedUIScale {
 public:
     explicit PinnedUIScale(float dpi)
     {
+        installUiArea();
         static displayParamsEntry entry;
         entry.density = dpi;
         platform::setDisplayBackend(std::make_shared<platform::FakeDisplayBackend>(
@@ -219,6 +221,7 @@ public:
 struct MasterFixture {
     explicit MasterFixture(int width = 200, int height = 100)
     {
+        installUiArea();
         instance = makeSharedViewerInstance("test");
         view = std::make_shared<ShellView>();
         view->instance = instance;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/ViewerInstance.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/Factories.h"
 #include "ui/layers/LayerMaster.h"
 #include "markup/UIObjectsLayer.h"
@@ -46,6 +47,7 @@ protected:
     /// Gives the view a layer master whose UI layer takes (or leaves) every event.
     void addMaster(bool taking)
     {
+        installUiArea();
         ToolkitFactories factories;
         if (taking)
             factories.uiObjectsLayer = [](const std::shared_ptr<qvlLayerMaster>& master) {

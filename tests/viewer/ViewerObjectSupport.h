@@ -26,6 +26,7 @@
 #include "ui/objects/UIObjectRect.h"
 #include "ui/text/TextField.h"
 #include "viewer/Viewer.h"
+#include "viewer/ViewerStartup.h"
 
 namespace orvane::test {
 
@@ -201,6 +202,7 @@ inline void grantAll(RolePermissions& role, bool granted = true)
 struct ViewerFixture : MasterFixture {
     ViewerFixture() : MasterFixture(800, 600)
     {
+        installViewerArea();
         master->setActionCallback(receiver, [this](const std::shared_ptr<void>&, const char* action, int, int) {
             posted.push_back(action);
         });

@@ -6,7 +6,9 @@
 #include "documents/LayoutViewDesktop.h"
 #include "platform/NativeWindow.h"
 #include "shell/ViewerInstance.h"
+#include "ui/UiStartup.h"
 #include "viewer/Viewer.h"
+#include "viewer/ViewerStartup.h"
 
 // Last: Xlib's macros would break the headers above.
 #include <X11/Xlib.h>
@@ -42,6 +44,8 @@ bool isAbove(Window a, Window b)
 TEST(ViewerStacking, topLevelAndNormalLevelRaiseAndLowerTheDesktopWindow)
 {
     resetViewerInstancesForTest();
+    installUiArea();
+    installViewerArea();
     const ViewerInstancePtr instance = makeSharedViewerInstance("Viewer");
     auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
     ASSERT_TRUE(viewer);

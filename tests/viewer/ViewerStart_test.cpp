@@ -22,10 +22,12 @@
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "support/DebugCapture.h"
+#include "ui/UiStartup.h"
 #include "viewer/ActionRouter.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatures.h"
 #include "viewer/ViewerLaunch.h"
+#include "viewer/ViewerStartup.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +70,8 @@ class ViewerStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installUiArea();
+        installViewerArea();
         // Image documents get no view: nothing here draws.
         previousViews = imageViewFactory();
         setImageViewFactory([](const ViewerInstancePtr&) { return std::shared_ptr<ImageDocumentView>(); });

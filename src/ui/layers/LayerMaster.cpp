@@ -29,18 +29,18 @@ myLoggerSettings masterLogSettings()
     return settings;
 }
 
+} // namespace
+
 // The viewer instance makes its masters through the viewer services; the
 // record is copied and replaced whole, so other slots stay as installed.
-const bool theMasterFactoryInstalled = [] {
+void installLayerMasterFactory()
+{
     ViewerServices services = viewerServices();
     services.makeSharedLayerMaster = [](const ViewerInstancePtr& instance, const ShellViewRef& view) {
         return ShellLayerMasterRef(makeSharedLayerMaster(instance, view));
     };
     setViewerServices(std::move(services));
-    return true;
-}();
-
-} // namespace
+}
 
 qvlLayerMaster::qvlLayerMaster(const std::shared_ptr<qvlViewerInstance>& instance,
                                const std::shared_ptr<ShellView>& imageView)

@@ -268,5 +268,8 @@ private:
 /// instance's makeSharedLayerMaster service makes.
 std::shared_ptr<qvlLayerMaster> makeSharedLayerMaster(const std::shared_ptr<qvlViewerInstance>& instance,
                                                       const std::shared_ptr<ShellView>& view);
+/// Makes makeSharedLayerMaster the viewer services' master maker (the ui
+/// area's start-up does).
+void installLayerMasterFactory();
 
 } // namespace orvane

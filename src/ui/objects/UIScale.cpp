@@ -23,11 +23,10 @@ const myLogger& scaleLog()
     return *log;
 }
 
-// The shell's start-up switches high-DPI mode through these hooks.
-const bool theHooksInstalled = (setUiScaleHooks({[](bool on) { setHighDPIMode(on); }, [] { return uiScale(); }}),
-                                true);
-
 } // namespace
+
+// The shell's start-up switches high-DPI mode through these hooks.
+void installUiScaleHooks() { setUiScaleHooks({[](bool on) { setHighDPIMode(on); }, [] { return uiScale(); }}); }
 
 float uiScale() { return theScale.load(); }
 float screenDPI() { return theDPI.load(); }

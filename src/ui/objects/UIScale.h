@@ -14,6 +14,10 @@
 
 namespace orvane::ui {
 
+/// Puts these functions behind the shell's UI scale hooks (the ui area's
+/// start-up does).
+void installUiScaleHooks();
+
 float uiScale();
 /// The DPI the scale was taken from (72 until a display was asked).
 float screenDPI();

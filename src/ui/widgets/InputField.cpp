@@ -620,10 +620,9 @@ bool onInputPassThread()
     return pass == std::thread::id{} || pass == std::this_thread::get_id();
 }
 
-namespace {
-
 // The shell's idle pass reaches the manager through its services.
-const bool theServicesInstalled = [] {
+void installToolkitServices()
+{
     ToolkitServices services;
     services.inputWindowsOpen = [] { return ovInputManager::instance().runningCount() > 0; };
     services.closeAllInputIfPending = [] { return ovInputManager::instance().closeAllIfPending(); };
@@ -631,9 +630,6 @@ const bool theServicesInstalled = [] {
     services.toolkitEventsStep = [] { waitForInputEvents(); };
     services.closeAllInputWindows = [] { ovInputManager::instance().closeAll(); };
     setToolkitServices(std::move(services));
-    return true;
-}();
-
-} // namespace
+}
 
 } // namespace orvane

@@ -205,6 +205,9 @@ bool runInputFieldPass();
 void waitForInputEvents();
 /// Whether any FLTK window of ours is live (no FLTK call).
 bool fltkWindowsOpen();
+/// Makes the input manager and the FLTK pass the shell's toolkit services
+/// (the ui area's start-up does).
+void installToolkitServices();
 /// Whether the caller runs the manager's idle pass, the one thread that
 /// deletes editors (true while no pass has run).
 bool onInputPassThread();

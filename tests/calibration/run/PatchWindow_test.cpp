@@ -15,18 +15,19 @@
 #include "calibration/engine/EngineClock.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/Calibrator.h"
+#include "calibration/run/CalibratorWiring.h"
 #include "calibration/run/patch/ColorPatchGL.h"
 #include "calibration/run/patch/PatchWindow.h"
 #include "colour/DisplayList.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "platform/GLContext.h"
-#include "shell/CalibratorWiring.h"
 #include "shell/ViewerExports.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
 #include "support/TempRoot.h"
 #include "support/TiffFile.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObjectRect.h"
 #include "ui/renders/ProgressBar.h"
@@ -75,6 +76,7 @@ protected:
     void SetUp() override
     {
         resetViewerInstancesForTest();
+        installUiArea();
         instance = makeSharedViewerInstance("Viewer");
         getDisplayList().refresh(true);
         setPatchClosing(false);

@@ -34,6 +34,7 @@
 #include "plugins/monitors/DDCParams.h"
 #include "support/Edid.h"
 #include "support/TempRoot.h"
+#include "ui/UiStartup.h"
 
 namespace orvane::test {
 
@@ -255,6 +256,8 @@ struct RunBench {
         : clock(std::make_shared<SharedClock>()), keepAwake(std::make_shared<RecordingKeepAwake>()),
           patches(std::make_shared<PatchRecord>()), resources(freshDir("resources"))
     {
+        // The patch window's masters come from the toolkit's maker.
+        installUiArea();
         setEngineClock(clock);
         platform::setKeepAwake(keepAwake);
         if (!names.empty()) {

@@ -29,10 +29,12 @@
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/QVLImage.h"
+#include "ui/UiStartup.h"
 #include "viewer/ImageViewCallbacks.h"
 #include "viewer/ImageViewGL.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerLaunch.h"
+#include "viewer/ViewerStartup.h"
 
 namespace orvane::test {
 
@@ -98,7 +100,8 @@ public:
             return true;
         };
         resetPendingViewerStartForTest();
-        installViewerLaunch();
+        installUiArea();
+        installViewerArea();
         instance = createViewerInstance("Viewer");
         setCurrentViewerInstance(instance);
         startViewerThread(instance, shell.server.url + "/ProofServer", 102, xml, "", "");

@@ -20,7 +20,8 @@ namespace orvane {
 class NativeExports;
 class QVLCalibrator;
 
-/// The facade's calibrator family, installed while statics start.
+/// The facade's calibrator family, which the exports area's start-up
+/// installs (installCalibrationExportsArea).
 NativeExports& calibratorFamilyExports();
 
 /// The calibrator the exports work on (not owned), null when there is none.

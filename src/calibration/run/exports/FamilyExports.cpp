@@ -101,15 +101,9 @@ public:
 };
 
 CalibratorFamily theFamily;
-// Installed while statics start, before anything can call the facade.
-const bool theFamilyInstalled = (setCalibratorFamilyExports(&theFamily), true);
 
 } // namespace
 
-NativeExports& calibratorFamilyExports()
-{
-    (void)theFamilyInstalled;
-    return theFamily;
-}
+NativeExports& calibratorFamilyExports() { return theFamily; }
 
 } // namespace orvane

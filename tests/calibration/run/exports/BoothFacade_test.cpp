@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ViewerFakes.h"
+#include "calibration/run/exports/ExportsStartup.h"
 #include "devices/booths/ViewBooth.h"
 #include "shell/Facade.h"
 #include "shell/ViewerExports.h"
@@ -26,6 +27,7 @@ protected:
     {
         ViewerTest::SetUp();
         installViewerExports();
+        installCalibrationExportsArea();
         releaseCurrentViewBooth();
     }
     void TearDown() override

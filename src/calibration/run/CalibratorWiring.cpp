@@ -1,4 +1,4 @@
-#include "shell/CalibratorWiring.h"
+#include "calibration/run/CalibratorWiring.h"
 
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace orvane {
+
+/// The program's start-up: every area's services, exports, families and
+/// factories, one function per area, called bottom to top in the order of
+/// tools/areas.txt. Nothing installs itself from a static initialiser, so
+/// nothing here depends on which objects a link happens to keep. Main
+/// thread, before runClient; a test calls the functions of the areas it
+/// uses instead.
+void installClientAreas();
+
+} // namespace orvane
