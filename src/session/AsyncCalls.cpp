@@ -80,6 +80,16 @@ void startNextAsyncCall()
     task->start();
 }
 
+void clearAsyncCallQueue()
+{
+    std::deque<std::unique_ptr<asyncCallThread>> dropped;
+    {
+        AsyncQueue& queue = asyncQueue();
+        myMutexLock lock(queue.mutex);
+        dropped.swap(queue.tasks);
+    }
+}
+
 std::size_t asyncCallQueueLength()
 {
     AsyncQueue& queue = asyncQueue();

@@ -35,6 +35,9 @@ extern const char* const kHostURLScript;
 void queueAsyncCall(std::unique_ptr<asyncCallThread> task);
 /// Starts the first queued task, when there is one.
 void startNextAsyncCall();
+/// Drops every queued task (a new page in the main frame: the old page will
+/// answer none of them), which releases the widgets they hold.
+void clearAsyncCallQueue();
 /// How many tasks wait (for tests and diagnostics).
 std::size_t asyncCallQueueLength();
 /// Queues the seven steps of a widget that fetches server data and starts the first.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "session/AsyncCalls.h"
 #include "shell/Bridge.h"
 #include "shell/CacheClearing.h"
 #include "shell/ClientMain.h"
@@ -144,6 +145,13 @@ public:
         // Errors of subframes stay inside the page.
         if (!error.isMainFrame) return;
         myApp.myHandler.OnLoadError(myApp.browserFor(id), error.errorCode, error.errorText, error.url);
+    }
+
+    void onAddressChange(BrowserId id, const std::string&) override
+    {
+        // A new document in the main frame answers none of the old page's
+        // widget queries: their queue would wait for good.
+        if (myApp.myPrintWindows.count(id) == 0) clearAsyncCallQueue();
     }
 
     void onNavigationRequested(BrowserId, const NavigationRequest& request) override

@@ -1,6 +1,7 @@
 #include "shell/MainThreadTick.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
@@ -27,7 +28,20 @@ PendingViewerStart& record()
     return *start;
 }
 
+std::mutex theWindowPumpMutex;
+std::function<void()>& windowPump()
+{
+    static auto* pump = new std::function<void()>;
+    return *pump;
+}
+
 } // namespace
+
+void setMainThreadWindowPump(std::function<void()> pump)
+{
+    std::lock_guard lock(theWindowPumpMutex);
+    windowPump() = std::move(pump);
+}
 
 PendingViewerStart pendingViewerStart()
 {
@@ -175,6 +189,12 @@ int mainThreadCallback()
     tickLayerMasters();
     disconnectViewersOnMainThread();
     startPendingViewer();
+    std::function<void()> pump;
+    {
+        std::lock_guard lock(theWindowPumpMutex);
+        pump = windowPump();
+    }
+    if (pump) pump();
     return 0;
 }
 

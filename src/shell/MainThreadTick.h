@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "shell/ViewerPorts.h"
@@ -48,6 +49,9 @@ void tickLayerMasters();
 
 /// The per-pass work of the main loop; always 0 (the loop goes on).
 int mainThreadCallback();
+/// The windows made on the main thread (the floating widgets') are pumped by
+/// it: their layer installs the pump each pass runs last.
+void setMainThreadWindowPump(std::function<void()> pump);
 
 /// Asks the page for the proof list ("showProofList(1, 'text');").
 void requestShowProofList(bool flag, const std::string& text);

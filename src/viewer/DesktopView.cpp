@@ -83,6 +83,19 @@ bool QVLImageView_Desktop::drawFrame()
     return true;
 }
 
+void QVLImageView_Desktop::drawOverlayOverView(int width, int height)
+{
+    if (!overlayCallback) return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    const std::shared_ptr<ShellView> self = weak_from_this().lock();
+    overlayCallback(self, false, 0, 0, width, height, false, 0.0f, 0.0f, 0.0f, 0.0f, zoom, 72.0f, viewMatrix.data());
+    glPopAttrib();
+}
+
 void QVLImageView_Desktop::updateGL()
 {
     // The no-image grey is a frame of its own, image or not.

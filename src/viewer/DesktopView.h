@@ -111,6 +111,14 @@ public:
 
     std::unique_ptr<qvlOSWindowWin32> osWindow;
     bool noImage = false;
+
+protected:
+    /// The views that show no image (the patch and the widget windows): the
+    /// overlay callback draws its layers over the whole view, each object in
+    /// its own viewport (identity matrices), GL state kept.
+    void drawOverlayOverView(int width, int height);
+
+public:
     float desktopPosition[2] = {0, 0};
 
 private:

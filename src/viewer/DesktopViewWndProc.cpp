@@ -173,6 +173,8 @@ void attachDesktopViewWndProc(platform::WindowHandle window, const std::shared_p
     install(window, record);
 }
 
+void detachDesktopViewWndProc(platform::WindowHandle window) { forget(window); }
+
 bool hasScrollBars(const QVLImageViewGL& view)
 {
     const DesktopViewWindowRecord* record = lookup(view.drawWindow);

@@ -49,6 +49,9 @@ void restoreDesktopViewWndProc(const std::shared_ptr<DesktopViewLayout>& layout)
 void reinstallDesktopViewWndProc(platform::WindowHandle window);
 /// The procedure on a view's own window, the view as target.
 void attachDesktopViewWndProc(platform::WindowHandle window, const std::shared_ptr<QVLImageViewGL>& view);
+/// Forgets the window's record: a view that gives its window a procedure
+/// of its own (the floating widgets') calls it.
+void detachDesktopViewWndProc(platform::WindowHandle window);
 
 std::intptr_t desktopViewWndProc(platform::WindowHandle window, unsigned message, std::uintptr_t wParam,
                                  std::intptr_t lParam);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
+#include "support/PngFile.h"
 #include "support/TempRoot.h"
 
 extern char** environ;
@@ -147,6 +148,25 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_GE(green, 100) << "a frame's outline, not a stray pixel";
     EXPECT_GE(draggedGreen, 100);
     EXPECT_TRUE(draggedX != x || draggedY != y) << said;
+
+    // The page's "Info" opened the information strip: a white square with
+    // the dark pixels of its "Initializing..." across its middle only.
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> strip;
+    ASSERT_TRUE(test::readPngRgb(demo / "info-widget.png", width, height, strip)) << said;
+    EXPECT_EQ(width, height);
+    EXPECT_GT(width, 100);
+    int whitePixels = 0, middleText = 0, otherDark = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &strip[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++whitePixels;
+            const bool middle = y > height * 35 / 100 && y < height * 70 / 100;
+            if (p[0] < 80 && p[1] < 80 && p[2] < 80) ++(middle ? middleText : otherDark);
+        }
+    EXPECT_GT(whitePixels, width * height * 8 / 10);
+    EXPECT_GT(middleText, width / 2) << "the text's pixels";
+    EXPECT_EQ(otherDark, 0);
 
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);

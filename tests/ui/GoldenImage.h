@@ -16,25 +16,9 @@
 #include <vector>
 
 #include "UITestSupport.h"
+#include "support/PngFile.h"
 
 namespace orvane::test {
-
-/// RGB rows top first; false when the file does not read.
-inline bool readPngRgb(const std::filesystem::path& path, int& width, int& height, std::vector<std::uint8_t>& rgb)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    width = int(image.width);
-    height = int(image.height);
-    return true;
-}
 
 /// Empty when the target's picture matches the golden image `name`.png,
 /// else what differs.

@@ -157,6 +157,21 @@ int main(int argc, char** argv)
         res.set_content(calibrateCue ? "1" : "0", "text/plain");
     });
 
+    // The tour's cue for the page to open a floating widget: the kind the
+    // runner posts, read by the page ("" until one is posted).
+    std::mutex widgetCueMutex;
+    std::string widgetCue;
+    server.Post("/tour/widget", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(widgetCueMutex);
+        widgetCue = req.body;
+        res.status = 204;
+    });
+    server.Get("/tour/widget", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(widgetCueMutex);
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(widgetCue, "text/plain");
+    });
+
     addProofFileRoutes(server, proofFolder);
     if (!addSessionRoutes(server, webFolder, proofFolder, [&callLog](const std::string& line) { callLog.write(line); }))
         std::cerr << "orvane-proof-server: no proof-session calls (session files missing in " << webFolder << ")\n";

@@ -2,7 +2,7 @@
 
 // The assets tool's drawing: RGBA pictures painted from shapes (a test of
 // whether a point lies inside), sampled 4 x 4 a pixel for soft edges, and
-// written as TIFF or PNG.
+// written as TIFF, PNG or JPEG.
 
 #include <array>
 #include <cstdint>
@@ -30,6 +30,8 @@ struct Picture {
 
 bool writeTiff(const std::filesystem::path& path, const Picture& picture);
 bool writePng(const std::filesystem::path& path, const Picture& picture);
+/// RGB over white (JPEG has no alpha), quality 90.
+bool writeJpeg(const std::filesystem::path& path, const Picture& picture);
 
 Shape disc(double cx, double cy, double r);
 /// The band between two radii; with `from` != `to` only the angles from

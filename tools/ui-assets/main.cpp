@@ -126,6 +126,17 @@ Picture progressRing()
     return p;
 }
 
+// A list entry whose icon the server does not have: a light tile with a
+// grey frame and a cross.
+Picture missingIcon()
+{
+    Picture p(128, 128, {235, 235, 235, 255});
+    p.paint(without(box(4, 4, 124, 124), box(10, 10, 118, 118)), {150, 150, 150, 255});
+    p.paint(stroke(36, 36, 92, 92, 8), {150, 150, 150, 255});
+    p.paint(stroke(92, 36, 36, 92, 8), {150, 150, 150, 255});
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,6 +167,7 @@ int main(int argc, char** argv)
                             colourMark(colour, std::string(name) == "Alpha"));
     ok = ok && writePng(assets / "toolbar" / "search.png", magnifier());
     ok = ok && writePng(assets / "toolbar" / "icon.png", windowIcon()) && writeToolbarPictures(assets);
+    ok = ok && writeJpeg(assets / "toolbar" / "missing_icon.jpg", missingIcon());
     ok = ok && writePng(assets / "toolbar" / "progress.png", progressRing()) && writeWidgetPictures(assets);
     ok = ok && writeAnnotationPictures(assets);
     if (!ok) {

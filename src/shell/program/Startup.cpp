@@ -6,6 +6,7 @@
 #include "ui/UiStartup.h"
 #include "view3d/View3D.h"
 #include "viewer/ViewerStartup.h"
+#include "widgets/WidgetsStartup.h"
 
 namespace orvane {
 
@@ -16,6 +17,7 @@ void installClientAreas()
     installCalibrationRunArea();
     installCalibrationExportsArea();
     installAnnotations();
+    installWidgets();
     installView3D();
 }
 

@@ -125,6 +125,7 @@ ShellViewerRef qvlLayerMaster::getViewer() const
 
 qvlViewportRect* qvlLayerMaster::getViewportRect()
 {
+    if (mWidgetWindow) return &mOwnViewport;
     const std::shared_ptr<qvlViewerInstance> instance = mViewerInstance.lock();
     return instance ? &instance->viewport : &mOwnViewport;
 }
@@ -173,8 +174,8 @@ void qvlLayerMaster::renderLayersForView(const std::shared_ptr<ShellView>& view,
     glDisable(GL_SCISSOR_TEST);
     master->mDisplayScale = std::max(master->mDisplayScale, 1.0f);
     master->mFlipped = true;
-    instance->viewport.rect = rect;
-    instance->viewport.windowRect = rect;
+    master->getViewportRect()->rect = rect;
+    master->getViewportRect()->windowRect = rect;
     master->drawLayers();
     master->mFlipped = false;
 }

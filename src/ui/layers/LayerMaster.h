@@ -100,7 +100,8 @@ public:
     // -- the view --------------------------------------------------------------
     ShellViewerRef getViewer() const;
     std::shared_ptr<qvlViewerInstance> getViewerInstance() const { return mViewerInstance.lock(); }
-    /// The live viewer instance's viewport record, else the master's own.
+    /// The live viewer instance's viewport record, else (or for a widget
+    /// window) the master's own.
     qvlViewportRect* getViewportRect();
     /// The per-frame draw callback of a view: finds the view's master through
     /// its viewer instance, stores the frame's geometry and draws the layers.
@@ -134,6 +135,11 @@ public:
     /// releasing widgets must not delete their names. Any thread.
     bool glContextGone() const { return mGLContextGone; }
     void setGLContextGone(bool gone) { mGLContextGone = gone; }
+    /// The master of a floating widget's own window: it keeps its own
+    /// viewport record, since the instance's belongs to the viewer's view,
+    /// which another thread draws. Main thread.
+    bool isWidgetWindow() const { return mWidgetWindow; }
+    void setWidgetWindow(bool on) { mWidgetWindow = on; }
 
     const std::string& resourcesFolder() const { return mResourcesFolder; }
     void setResourcesFolder(const std::string& folder) { mResourcesFolder = folder; }
@@ -237,6 +243,7 @@ private:
     std::array<float, 16> mInverseViewMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool mHasInverse = true;
     std::atomic<bool> mGLContextGone{false};
+    bool mWidgetWindow = false;
     qvlViewPoint mLastMousePoint;
 
     std::vector<std::string> mDelayedActions;

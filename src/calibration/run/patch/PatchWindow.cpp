@@ -80,17 +80,8 @@ bool qvlDesktopWindowLite::drawFrame()
                 owner->viewport.rect = {0, 0, viewHeight, viewWidth};
                 owner->viewport.windowRect = owner->viewport.rect;
             }
-            // The toolkit draws each object in its own viewport, in -1 to 1.
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            const std::shared_ptr<ShellView> self = weak_from_this().lock();
             // The master's frame is the whole view: its objects are placed in it.
-            overlayCallback(self, false, 0, 0, width, height, false, 0.0f, 0.0f, 0.0f, 0.0f, zoom, 72.0f,
-                            viewMatrix.data());
-            glPopAttrib();
+            drawOverlayOverView(width, height);
         }
     }
     notePatchFramePainted();

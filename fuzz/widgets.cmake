@@ -1,0 +1,2 @@
+orvane_fuzz(widget_actions SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/widget_actions_fuzz.cpp LIBS widgets)
+orvane_fuzz(widget_messages SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/widget_messages_fuzz.cpp LIBS widgets)

@@ -1,0 +1,20 @@
+// The kinds the page can open, in the order createWidgetOfKind compares
+// them: "profiles", "colorsOnly", "papersOnly", "whitePoint", "displays",
+// then "info". Any other text, the plain "colors" and "papers" too, opens
+// nothing.
+
+#include "widgets/InfoWidget.h"
+#include "widgets/WidgetsManager.h"
+
+namespace orvane {
+
+const std::vector<widgetKindRow>& widgetKinds()
+{
+    static const std::vector<widgetKindRow> rows = {
+        {"info", "info", "", 250, 250,
+         [](const std::shared_ptr<qvlViewerInstance>& instance) { return std::make_shared<infoWidget>(instance); }},
+    };
+    return rows;
+}
+
+} // namespace orvane

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WidgetTestSupport.h"
+#include "support/PngFile.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbOf(std::uint32_t argb) { return {int(argb >> 16 & 0xFF), int(argb >> 8 & 0xFF), int(argb & 0xFF)}; }
+
+// The window's pixels as it shows them, and a PNG of them under the test's
+// output folder (ORVANE_TEST_SHOTS, else the temporary root) to look at.
+std::vector<std::uint32_t> windowPixels(platform::WindowHandle window, int width, int height, const std::string& shot)
+{
+    const std::vector<std::uint32_t> argb = platform::readPixels(window, 0, 0, width, height);
+    if (argb.size() != std::size_t(width) * std::size_t(height)) return argb;
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(argb.size() * 3);
+    for (std::uint32_t p : argb) {
+        const Rgb c = rgbOf(p);
+        rgb.insert(rgb.end(), {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
+    }
+    const char* folder = std::getenv("ORVANE_TEST_SHOTS");
+    const std::filesystem::path base = folder ? folder : getTempFolder("shots");
+    (void)writePng(base / shot, width, height, 3, rgb);
+    return argb;
+}
+
+class WidgetDrawingTest : public WidgetFixture {
+protected:
+    // Shows the widget's window and paints it once it is on the screen.
+    void paintShown(const FloatingWidgetRef& widget)
+    {
+        widget->showWindow(true);
+        const platform::WindowHandle handle = widget->getWindow()->getWindowHandle();
+        ASSERT_TRUE(waitFor([&] { return platform::isWindowShown(handle); }, [&] { mainThreadPass(); }));
+        for (int i = 0; i < 3; ++i) mainThreadPass();
+        widget->getWindow()->updateGL();
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetDrawingTest, aWindowWithoutADrawHookClearsToItsGrey)
+{
+    const FloatingWidgetRef widget = createWidgetFromTable(recordingKinds(false), instance, "profiles", 400, 400);
+    ASSERT_TRUE(widget && widget->getWindow());
+    EXPECT_FLOAT_EQ(widget->getWindow()->getBackgroundGrey(), 0.7f);
+    widget->getWindow()->overlayCallback = nullptr;
+    paintShown(widget);
+    const auto pixels = windowPixels(widget->getWindow()->getWindowHandle(), 550, 600, "grey-widget.png");
+    ASSERT_EQ(pixels.size(), 550u * 600u) << "no X display: is the test running under its own Xvfb?";
+    for (const auto& [x, y] : {std::pair{0, 0}, {549, 0}, {275, 300}, {0, 599}, {549, 599}}) {
+        const Rgb c = rgbOf(pixels[std::size_t(y) * 550 + std::size_t(x)]);
+        EXPECT_TRUE(c.r == 178 || c.r == 179) << x << "," << y << ": " << c.r;
+        EXPECT_EQ(c.g, c.r);
+        EXPECT_EQ(c.b, c.r);
+    }
+}
+
+TEST_F(WidgetDrawingTest, theStripIsWhiteWithBlackTextAcrossItsMiddle)
+{
+    const FloatingWidgetRef strip = createWidgetOfKind(instance, "info", 600, 500);
+    ASSERT_TRUE(strip && strip->getWindow());
+    const platform::WindowHandle handle = strip->getWindow()->getWindowHandle();
+    ASSERT_TRUE(waitFor([&] { return platform::isWindowShown(handle); }, [&] { mainThreadPass(); }))
+        << "the strip shows itself once built";
+    paintShown(strip);
+    const auto pixels = windowPixels(handle, 250, 250, "info-widget.png");
+    ASSERT_EQ(pixels.size(), 250u * 250u);
+    int black = 0, white = 0, elsewhere = 0;
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 250; ++x) {
+            const Rgb c = rgbOf(pixels[std::size_t(y) * 250 + std::size_t(x)]);
+            const bool dark = c.r < 80 && c.g < 80 && c.b < 80;
+            if (dark && y >= 110 && y < 160) ++black;
+            else if (dark) ++elsewhere;
+            if (c.r == 255 && c.g == 255 && c.b == 255) ++white;
+        }
+    EXPECT_GT(black, 150) << "the text's pixels across the middle";
+    EXPECT_EQ(elsewhere, 0) << "nothing dark above or below the line";
+    EXPECT_GT(white, 250 * 250 * 8 / 10) << "a white strip";
+}
