@@ -1,4 +1,4 @@
-#include "view3d/MaterialPresets.h"
+#include "documents/MaterialPresets.h"
 
 namespace orvane {
 

@@ -2,7 +2,8 @@
 
 // The process-wide list of material presets: named material values of a
 // label channel (substrate or ink, opacity, gloss, emboss) that the channels
-// panel offers as rendering effects and copies into a channel's effect.
+// panel offers as rendering effects and copies into a channel's effect;
+// the 3D view draws a label channel with its channel's record.
 //
 // Threads: the viewer thread only; the list has no lock.
 
