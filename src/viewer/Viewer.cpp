@@ -222,7 +222,7 @@ FrameGuard::~FrameGuard()
 
 qvlViewer::qvlViewer(ViewerInstancePtr instance)
     : qvlImagesLayout(std::move(instance)), myLayout(std::make_shared<OwnLayout>(*this)),
-      myPanels(std::make_shared<ViewerPanelsPort>()), myHosts(std::make_unique<ViewerHosts>(*this)),
+      myPanels(std::make_shared<ViewerPanelParts>()), myHosts(std::make_unique<ViewerHosts>(*this)),
       mySidePanels(std::make_unique<SidePanels>(config, *myHosts)), myCommands(std::make_unique<ViewerCommands>(*myHosts))
 {
     makeViewerCacheFolder();
@@ -242,7 +242,10 @@ qvlViewer::~qvlViewer()
 
 std::shared_ptr<qvlViewer> makeSharedViewer(const ViewerInstancePtr& instance)
 {
-    return std::make_shared<qvlViewer>(instance);
+    const auto viewer = std::make_shared<qvlViewer>(instance);
+    // Made once the viewer is shared: a part may keep it weakly.
+    for (ViewerFeaturePart& part : makeViewerFeatureParts(*viewer)) viewer->addFeaturePart(std::move(part));
+    return viewer;
 }
 
 void installViewerFactory()
@@ -271,9 +274,10 @@ void qvlViewer::setLayoutPort(std::shared_ptr<ViewerLayoutPort> port)
     myLayout = port ? std::move(port) : std::make_shared<OwnLayout>(*this);
 }
 
-void qvlViewer::setPanelsPort(std::shared_ptr<ViewerPanelsPort> port)
+void qvlViewer::addFeaturePart(ViewerFeaturePart part)
 {
-    myPanels = port ? std::move(port) : std::make_shared<ViewerPanelsPort>();
+    featuresPort->add(std::move(part.features));
+    myPanels->add(std::move(part.panels));
 }
 
 void qvlViewer::makeViewerCacheFolder()

@@ -25,6 +25,7 @@
 #include "viewer/SidePanels.h"
 #include "viewer/ViewerCommands.h"
 #include "viewer/ViewerConfig.h"
+#include "viewer/ViewerFeatureRegistry.h"
 #include "viewer/ViewerFeatures.h"
 #include "viewer/ViewerSeams.h"
 
@@ -64,8 +65,12 @@ public:
 
     // -- the seams the layout and the panels fill in
     void setLayoutPort(std::shared_ptr<ViewerLayoutPort> port);
-    void setPanelsPort(std::shared_ptr<ViewerPanelsPort> port);
+    /// Adds a feature area's part to featuresPort and panels(), after the
+    /// parts there (ViewerFeatureRegistry.h): the registered areas' parts go
+    /// in as the viewer is made, tests add recording ones.
+    void addFeaturePart(ViewerFeaturePart part);
     ViewerLayoutPort& layout() { return *myLayout; }
+    /// Every feature part's ViewerPanelsPort as one.
     ViewerPanelsPort& panels() { return *myPanels; }
 
     // -- qvlImagesLayout hooks
@@ -141,8 +146,9 @@ public:
     int findProofImageIndex(int proofImageId);
     /// The desktop view's window while it has one, else 0. Any thread.
     platform::WindowHandle desktopWindowHandle();
-    /// The panels, dialogs and tools built apart (ViewerFeatures.h).
-    std::shared_ptr<ViewerFeaturesPort> featuresPort = std::make_shared<ViewerFeaturesPort>();
+    /// The panels, dialogs and tools built apart (ViewerFeatures.h): every
+    /// feature part's ViewerFeaturesPort as one (ViewerFeatureRegistry.h).
+    const std::shared_ptr<ViewerFeatureParts> featuresPort = std::make_shared<ViewerFeatureParts>();
     bool scrollThumbnailsToSelection = false;
     /// The layout key the start took from its address (host and path).
     std::string serverAddress;
@@ -405,13 +411,14 @@ private:
     void writePercentField(float m);
 
     std::shared_ptr<ViewerLayoutPort> myLayout;
-    std::shared_ptr<ViewerPanelsPort> myPanels;
+    const std::shared_ptr<ViewerPanelParts> myPanels;
     std::unique_ptr<ViewerHosts> myHosts;
     std::unique_ptr<SidePanels> mySidePanels;
     std::unique_ptr<ViewerCommands> myCommands;
 };
 
-/// make_shared of a viewer for the instance.
+/// make_shared of a viewer for the instance, with the registered feature
+/// areas' parts (ViewerFeatureRegistry.h).
 std::shared_ptr<qvlViewer> makeSharedViewer(const ViewerInstancePtr& instance);
 /// Puts makeSharedViewer into the shell's viewer services (a copy of them,
 /// the other slots as installed). Done once at start-up; tests call it again.

@@ -5,8 +5,10 @@
 // measurement dialogs, the notes and note tools, the viewer panels (bars,
 // printing, e-mail, thumbnails, sign-offs, information), the channels and
 // effects panels and the 3D material view. Every member does nothing and
-// every action handler answers "not mine"; the owners install theirs on the
-// viewer (qvlViewer::featuresPort). Tests install recording ones.
+// every action handler answers "not mine"; each feature area registers its
+// part, which overrides the members it answers, in the viewer's feature
+// registry (ViewerFeatureRegistry.h, where a new member gets its
+// forwarding). Tests add recording ones (qvlViewer::addFeaturePart).
 //
 // Threads: the main thread (the router's and the start's).
 

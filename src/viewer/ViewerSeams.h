@@ -138,7 +138,9 @@ private:
     myMutex myFrameLock;
 };
 
-/// The panels, dialogs and calibration parts the viewer calls.
+/// The panels, dialogs and calibration parts the viewer calls: each feature
+/// area registers its part in the viewer's feature registry
+/// (ViewerFeatureRegistry.h, where a new member gets its forwarding).
 class ViewerPanelsPort {
 public:
     virtual ~ViewerPanelsPort() = default;

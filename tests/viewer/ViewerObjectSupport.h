@@ -216,7 +216,7 @@ struct ViewerFixture : MasterFixture {
         layout = std::make_shared<RecordingLayout>(log, master);
         panels = std::make_shared<RecordingPanels>(log);
         viewer->setLayoutPort(layout);
-        viewer->setPanelsPort(panels);
+        viewer->addFeaturePart({nullptr, panels});
         viewer->parameters = std::make_shared<ViewerParameters>();
         viewer->parameters->proofID = 1234;
         grantAll(viewer->parameters->permissions);

@@ -116,7 +116,7 @@ protected:
         record = startViewerCommon(instance, url, selected, xml, "", "");
         EXPECT_TRUE(launchViewer(record));
         auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
-        if (viewer) viewer->featuresPort = features;
+        if (viewer) viewer->addFeaturePart({features, nullptr});
         return viewer;
     }
 

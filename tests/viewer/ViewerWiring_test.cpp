@@ -90,7 +90,7 @@ struct Wiring : testing::Test, test::ViewerFixture {
         building = std::make_shared<BuildingPanels>(log);
         building->viewer = viewer;
         viewer->setLayoutPort(docking);
-        viewer->setPanelsPort(building);
+        viewer->addFeaturePart({nullptr, building});
         viewer->parameters = std::make_shared<ViewerParameters>();
         viewer->parameters->proofID = 1234;
         test::grantAll(viewer->parameters->permissions);

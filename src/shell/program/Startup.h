@@ -7,7 +7,9 @@ namespace orvane {
 /// tools/areas.txt. Nothing installs itself from a static initialiser, so
 /// nothing here depends on which objects a link happens to keep. Main
 /// thread, before runClient; a test calls the functions of the areas it
-/// uses instead.
+/// uses instead. A feature area's function registers its part of every
+/// viewer here (registerViewerFeature, viewer/ViewerFeatureRegistry.h), so
+/// the parts' order is this order.
 void installClientAreas();
 
 } // namespace orvane
