@@ -84,6 +84,15 @@ void qvlAnnotationMeasure::setEndPoint(int x, int y)
     setChildrenActive(true);
 }
 
+qvlShapeRecord qvlAnnotationMeasure::shapeRecord()
+{
+    qvlShapeRecord record = qvlAnnotationShape::shapeRecord();
+    const char* const directions[] = {"diagonal", "horizontal", "vertical"};
+    const bool known = mAxis >= kDiagonal && mAxis <= kVertical;
+    record.attributes.emplace_back("mode", mLineMode ? directions[known ? mAxis : kDiagonal] : "area");
+    return record;
+}
+
 void qvlAnnotationMeasure::setPosition(const qvlViewPoint& point, bool redraw)
 {
     qvlAnnotationShape::setPosition(point, redraw);

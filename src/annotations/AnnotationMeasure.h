@@ -26,6 +26,8 @@ public:
     /// Corner 2; a line snaps to horizontal, vertical or 45 degrees.
     void setEndPoint(int x, int y) override;
     void setPosition(const qvlViewPoint& point, bool redraw) override;
+    /// The shape's attributes and `mode`: "area", or the line's direction.
+    qvlShapeRecord shapeRecord() override;
     /// The end points are the handles: the grabbed end is always corner 2.
     void grabHandle(int x, int y) override;
     void dragHandle(int mouseX, int mouseY) override;

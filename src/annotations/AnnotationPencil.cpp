@@ -86,6 +86,17 @@ bool qvlAnnotationPencil::containsPoint(int x, int y, bool)
     return hitTest(qvlViewPoint(float(x), float(y), true, true, getLayerMaster()));
 }
 
+qvlShapeRecord qvlAnnotationPencil::shapeRecord()
+{
+    qvlShapeRecord record = qvlAnnotationBase::shapeRecord();
+    record.attributes.emplace_back("lineThickness", std::to_string(truncToInt(mLineThickness)));
+    for (const Stroke& stroke : mStrokes)
+        for (std::size_t i = 0; i + 1 < stroke.size(); ++i)
+            record.lines.push_back({floatToString(stroke[i][0], 2), floatToString(stroke[i][1], 2),
+                                    floatToString(stroke[i + 1][0], 2), floatToString(stroke[i + 1][1], 2)});
+    return record;
+}
+
 qvlAnnotationPencil::Stroke& qvlAnnotationPencil::lastStroke()
 {
     if (mStrokes.empty()) mStrokes.emplace_back();

@@ -38,6 +38,9 @@ public:
     /// Inside the frame of the points, no tolerance.
     bool hitTest(const qvlViewPoint& point) override;
     bool containsPoint(int x, int y, bool inView) override;
+    /// `lineThickness` and one `line` per segment of each stroke in order,
+    /// its values cut to two decimals.
+    qvlShapeRecord shapeRecord() override;
     /// A redraw request, so highlighting shows at once.
     void updateAppearance() override { setNeedsDisplay(); }
     void draw() override;

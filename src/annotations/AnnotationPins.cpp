@@ -70,6 +70,14 @@ void qvlAnnotationBitmap::drawDepthMask()
     drawDepthMaskFor(*this, mViewRect, 20, MaskShape::ellipse);
 }
 
+qvlShapeRecord qvlAnnotationBitmap::shapeRecord()
+{
+    qvlShapeRecord record = qvlAnnotationBase::shapeRecord();
+    record.attributes.emplace_back("x", std::to_string(truncToInt(mPosition.projX)));
+    record.attributes.emplace_back("y", std::to_string(truncToInt(mPosition.projY)));
+    return record;
+}
+
 std::string qvlAnnotationDensito::readOut(bool wrap)
 {
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();

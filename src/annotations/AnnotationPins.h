@@ -29,6 +29,8 @@ public:
     void dragTo(int x, int y) override;
     void placeLabel() override;
     void drawDepthMask() override;
+    /// The anchor (document coordinates, cut to integers) as `x` and `y`.
+    qvlShapeRecord shapeRecord() override;
 
     const std::string& pinName() const { return mPinName; }
     int value() const { return mValue; }

@@ -248,6 +248,18 @@ bool qvlAnnotationShape::hitTest(const qvlViewPoint& point)
     return f.left - tx <= point.x && point.x < f.right + tx && f.top - ty <= point.y && point.y < f.bottom + ty;
 }
 
+qvlShapeRecord qvlAnnotationShape::shapeRecord()
+{
+    qvlShapeRecord record = qvlAnnotationBase::shapeRecord();
+    saveFrame(true);
+    const qvlRect frame = mImageRect;
+    saveFrame(false);
+    for (const auto& [name, value] : {std::pair{"left", frame.left}, {"top", frame.top}, {"right", frame.right},
+                                      {"bottom", frame.bottom}, {"lineThickness", double(mLineThickness)}})
+        record.attributes.emplace_back(name, std::to_string(truncToInt(value)));
+    return record;
+}
+
 bool qvlAnnotationShape::containsPoint(int x, int y, bool)
 {
     return hitTest(displayPoint(float(x), float(y), getLayerMaster()));

@@ -57,6 +57,9 @@ public:
     /// The frame grown by the handle size, the middle of a large shape left out.
     bool hitTest(const qvlViewPoint& point) override;
     bool containsPoint(int x, int y, bool inView) override;
+    /// Adds the rectangle (document coordinates, ordered, cut to integers)
+    /// and the line thickness; the frame stays as drawing left it.
+    qvlShapeRecord shapeRecord() override;
     void refresh() override { draw(); }
     void drawHandles() override;
     void drawLinkLine() override;

@@ -162,10 +162,6 @@ void ImageAnnotationsLayer::draw()
     if (const Annotation pending = mPending) pending->draw();
 }
 
-void ImageAnnotationsLayer::loadMarkup(const std::string&) {}
-
-std::optional<std::string> ImageAnnotationsLayer::nodeMarkup(const std::string&) { return std::nullopt; }
-
 void installAnnotations()
 {
     ToolkitFactories factories = toolkitFactories();

@@ -43,11 +43,27 @@ public:
     /// pointer touched it), the pending pen once more on top.
     void draw() override;
 
+    // -- the annotation markup
+    /// Reads a `markup` element, or a root's `markup` children, into nodes;
+    /// with a markup id the root `markup` takes that id and merges into the
+    /// node of the id when there is one. Text that does not parse reads
+    /// nothing; always true.
+    bool loadMarkup(const std::string& text, const std::optional<std::string>& markupId);
+    /// One `markup` element; false when the element is no `markup`.
+    bool readMarkupElement(xmlNodePtr element, bool merge);
+    /// Every `markup` element from `first` on among its siblings.
+    bool readMarkupList(xmlNodePtr first, bool merge);
+    /// One annotation in the current node for each `shape` from `first` on.
+    bool createFromShapeElement(xmlNodePtr first);
+    /// A pen from a `shape` of type "pen" and its `line` segments; false
+    /// without an element or when no pen is made.
+    bool createPenFromShapeElement(xmlNodePtr shape);
+
     // -- the viewer's annotations of the image
     void dropCurrentNode() override { mCurrentNode.reset(); }
     void clearNodes() override { qvlAnnotationsLayer::clearNodes(); }
     void setCurrentIdText(const std::string& id) override { mNoteId = id; }
-    void loadMarkup(const std::string& markup) override;
+    void loadMarkup(const std::string& markup) override { (void)loadMarkup(markup, std::nullopt); }
     void deselectAll() override { qvlAnnotationsLayer::deselectAll(); }
     bool deleteMarkup(const std::string& id) override { return qvlAnnotationsLayer::deleteMarkup(id); }
     void setEditedMarkup(const std::string& id, bool edited) override

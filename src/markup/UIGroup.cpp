@@ -147,6 +147,12 @@ void qvlUIGroup::setGeometry(double top, double left, double bottom, double righ
     mGeometry.setParentRect(parent);
 }
 
+void qvlUIGroup::setParentWidth(int width)
+{
+    const qvlRect parent = mGeometry.parentRect;
+    setGeometry(parent.top, parent.left, parent.bottom, parent.left + width, false);
+}
+
 qvlRect qvlUIGroup::getRect() const
 {
     return mGeometry.fixedRect.width() != 0 ? mGeometry.fixedRect : mGeometry.absoluteRect;

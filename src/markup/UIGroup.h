@@ -108,6 +108,15 @@ public:
     virtual qvlRect getRect() const;
     /// The view's rectangle, refreshed from the UI-objects layer.
     virtual qvlRect getParentRect();
+    /// The group's rectangle in view coordinates (a header's parent geometry).
+    virtual qvlRect getRectInView() const { return getRect(); }
+    /// The parent rectangle's width that the geometry's percentages refer to.
+    virtual void setParentWidth(int width);
+    /// Places the docked children, mDockingExtent view units apart; true when
+    /// that moved something (the caller draws again). A plain group docks nothing.
+    virtual bool dockGroups() { return false; }
+    /// The docking step of the side panels' layout: the group's docking.
+    virtual bool adjustDockedGroups() { return dockGroups(); }
     virtual void setOffsetX(int pixels) { mOffsetX = pixels; }
     virtual void setOffsetY(int pixels) { mOffsetY = pixels; }
     /// "priority", "x", "y", "width", "height", "fadeEffect", "opacity".
@@ -187,6 +196,7 @@ public:
     int mPriority = 0;
     bool mDetectionRectExpanded = true;
     int mExtraContentLength = 0;
+    int mDockingExtent = 0;
     qvlRect mHitRect; ///< replaces getRect for hit tests while it has a width
     bool mSlightlyTransparentBackground = true;
     int mOffsetX = 0, mOffsetY = 0;

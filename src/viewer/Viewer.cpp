@@ -335,6 +335,20 @@ void qvlViewer::loadCurrentImageNotes()
     const std::shared_ptr<ViewerAnnotations> annotations = myLayout->currentImageAnnotations();
     if (!currentProofImage || !annotations) return;
     loadImageNotes(*currentProofImage, *annotations);
+    // Notes that went away leave nothing to ask for the frame that shows it.
+    if (const std::shared_ptr<qvlLayerMaster> master = myLayout->currentImageLayerMaster()) master->setNeedsDisplay();
+}
+
+void qvlViewer::addImageNote(const std::shared_ptr<qvlImg>& image)
+{
+    if (!image) return;
+    const ProofImage* proof = findProofImageById(parameters.get(), image->proofImageId);
+    const std::shared_ptr<qvlLayerMaster> master = image->layerMaster.lock();
+    const auto annotations =
+        master ? std::dynamic_pointer_cast<ViewerAnnotations>(master->getAnnotationsLayer()) : nullptr;
+    if (!proof || !annotations) return;
+    loadImageNotes(*proof, *annotations);
+    master->setNeedsDisplay();
 }
 
 // ---- page callbacks ---------------------------------------------------------
@@ -568,23 +582,28 @@ qvlProofNoteBase* qvlViewer::updateNoteMarkup(qvlProofNoteBase* note)
 {
     const std::shared_ptr<ViewerAnnotations> annotations = myLayout->currentImageAnnotations();
     if (!note || !myLayout->hasCurrentImage() || !annotations) return note;
-    const std::optional<std::string> node = annotations->nodeMarkup(std::to_string(note->NoteID));
-    if (!node) return note;
-    const std::string comment = note->getMarkupElementText("text", "markup");
+    rebuildNoteMarkup(*note, *annotations);
+    return note;
+}
+
+void rebuildNoteMarkup(qvlProofNoteBase& note, ViewerAnnotations& annotations)
+{
+    const std::optional<std::string> node = annotations.nodeMarkup(std::to_string(note.NoteID));
+    if (!node) return;
+    const std::string comment = note.getMarkupElementText("text", "markup");
     // The node's markup, re-dumped with indentation, replaces the shapes; the
     // written comment is put back.
     xmlDocPtr doc = xmlReadMemory(node->data(), int(node->size()), nullptr, "UTF-8", XML_PARSE_NONET);
-    if (!doc) return note;
+    if (!doc) return;
     xmlChar* dump = nullptr;
     int size = 0;
     xmlDocDumpFormatMemoryEnc(doc, &dump, &size, "UTF-8", 1);
     if (dump) {
-        note->markupXML.assign(reinterpret_cast<const char*>(dump), std::size_t(size));
+        note.markupXML.assign(reinterpret_cast<const char*>(dump), std::size_t(size));
         xmlFree(dump);
     }
     xmlFreeDoc(doc);
-    note->setMarkupElementText(comment, "text", "markup");
-    return note;
+    note.setMarkupElementText(comment, "text", "markup");
 }
 
 void qvlViewer::deselectCurrentImageAnnotations()

@@ -128,6 +128,8 @@ public:
 
     /// Loads the current image's notes into its annotations layer.
     void loadCurrentImageNotes() override;
+    /// An image that got its layer master shows its notes' annotations at once.
+    void addImageNote(const std::shared_ptr<qvlImg>& image) override;
 
     // -- the start (ViewerLaunch.cpp)
     /// Keeps the session, reads the proof's layout, makes and shows the

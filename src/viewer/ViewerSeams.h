@@ -60,6 +60,10 @@ public:
     virtual std::optional<std::string> nodeMarkup(const std::string& /*id*/) { return std::nullopt; }
 };
 
+/// The note's markup rebuilt from its annotation node (the note's number as
+/// the id), dumped with formatting, its text put back; nothing without a node.
+void rebuildNoteMarkup(qvlProofNoteBase& note, ViewerAnnotations& annotations);
+
 /// The images layout as the viewer drives it.
 class ViewerLayoutPort {
 public:

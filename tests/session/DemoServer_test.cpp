@@ -7,8 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "SessionFakes.h"
-#include "support/DemoProofServer.h"
+#include "DemoServerPage.h"
 #include "foundation/Base64.h"
 #include "session/AsyncCalls.h"
 #include "session/Uploads.h"
@@ -19,70 +18,13 @@ namespace {
 
 using nlohmann::json;
 
-class DemoServer : public test::DemoProofServer {
-public:
-    DemoServer() : DemoProofServer(ORVANE_PROOF_SERVER_BIN, {"--log", (test::tempRoot() / "demo-calls.log").string()}) {}
-};
-
-struct DemoServerTest : ::testing::Test {
+struct DemoServerTest : ::testing::Test, test::DemoServerPage {
     void SetUp() override
     {
         resetSessionState();
         ASSERT_EQ(server.url.rfind("http://127.0.0.1:", 0), 0u) << server.url;
     }
     void TearDown() override { resetSessionState(); }
-
-    // Runs every script recorded so far in the live page, then hands each
-    // bridge call to its handler, until no handler sends anything new.
-    std::vector<json> pump(const std::map<std::string, std::function<void(const json&)>>& handlers)
-    {
-        std::vector<json> seen;
-        for (int round = 0; round < 50; ++round) {
-            std::vector<std::string> scripts = recorder.scripts();
-            if (scripts.size() == sent) break;
-            std::vector<std::string> fresh(scripts.begin() + std::ptrdiff_t(sent), scripts.end());
-            sent = scripts.size();
-            const std::string input = (test::tempRoot() / "live-input.json").string();
-            test::writeFile(input, json{{"server", server.url},
-                                        {"proxyScript", ORVANE_SESSION_PROXY_SCRIPT},
-                                        {"scripts", fresh}}
-                                       .dump());
-            const std::string command = std::string("'") + ORVANE_NODE_PROGRAM + "' '" +
-                                        test::fixturePath("live-page.js") + "' '" + input + "'";
-            std::FILE* pipe = ::popen(command.c_str(), "r");
-            std::string output;
-            char buffer[4096];
-            std::size_t n;
-            while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-            if (pipe) ::pclose(pipe);
-            const json page = json::parse(output, nullptr, false);
-            EXPECT_FALSE(page.is_discarded()) << output;
-            if (page.is_discarded()) break;
-            if (std::getenv("DEMO_TRACE")) std::fprintf(stderr, "page: %s\n", page.dump().substr(0, 2000).c_str());
-            for (const json& event : page["events"]) {
-                seen.push_back(event);
-                EXPECT_FALSE(event.contains("error")) << event.dump();
-                EXPECT_FALSE(event.contains("alert")) << event.dump();
-                if (!event.contains("bridge")) continue;
-                auto it = handlers.find(event["bridge"]);
-                if (it != handlers.end()) it->second(event["args"]);
-            }
-        }
-        return seen;
-    }
-
-    std::string fetchProof(int proofID)
-    {
-        std::string xml;
-        proofFetch().attemptCounter = 0;
-        callS_APIGetCompleteProofXMLString(proofID, "~update()");
-        pump({{"viewer_getProofDataReturned", [&](const json& args) { xml = args[0].get<std::string>(); }}});
-        return xml;
-    }
-
-    DemoServer server;
-    test::ScriptRecorder recorder;
-    std::size_t sent = 0;
 };
 
 TEST_F(DemoServerTest, notesAndSignoffsSentByTheClientAreKept)

@@ -122,6 +122,13 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_EQ(test::readFile(demo / "calibration-patch.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_NE(test::readFile(demo / "bridge-calls.log").find("\"name\""), std::string::npos)
         << "the page made no bridge calls";
+    // The demo note's magenta frame on the chart as it opened.
+    EXPECT_EQ(test::readFile(demo / "viewer-notes.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto magenta = said.find("notes: ");
+    EXPECT_NE(magenta, std::string::npos) << said;
+    if (magenta != std::string::npos) {
+        EXPECT_GE(std::atoi(said.c_str() + magenta + 7), 500) << said;
+    }
     // The measure across the flat patch: white lines on the grey, its numbers
     // on the clipboard.
     EXPECT_EQ(test::readFile(demo / "viewer-measure.png").substr(0, 8), "\x89PNG\r\n\x1a\n");

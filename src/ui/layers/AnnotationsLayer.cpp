@@ -17,6 +17,96 @@ void qvlAnnotationBase::release()
     qvlLayerWidget::release();
 }
 
+std::string annotationColorText(const uiColor& colour)
+{
+    // Cut toward zero, but a hair's breadth short of a whole percentage
+    // counts as it: 53% is read back as 0.53f, whose hundredfold is 52.99...,
+    // and every save would take a percent off the colour.
+    const auto percent = [](float c) {
+        const double v = double(c) * 100.0;
+        return std::to_string(truncToInt(v + (v < 0 ? -1e-3 : 1e-3)));
+    };
+    return "rgb(" + percent(colour.red) + "%," + percent(colour.green) + "%," + percent(colour.blue) + "%)";
+}
+
+void setMarkupAttribute(xmlNodePtr element, const char* name, const std::string& value)
+{
+    xmlSetProp(element, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(value.c_str()));
+}
+
+qvlShapeRecord qvlAnnotationBase::shapeRecord()
+{
+    qvlShapeRecord record;
+    record.attributes = {{"type", mTypeName}, {"color", annotationColorText(mLineColour)}};
+    return record;
+}
+
+namespace {
+
+const xmlChar* xml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+// An attribute value as libxml2 writes it between double quotes.
+void appendEscaped(std::string& out, const std::string& value)
+{
+    for (const char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += "&#9;"; break;
+        default: out += c; break;
+        }
+    }
+}
+
+const char* const kLineNames[] = {"x1", "y1", "x2", "y2"};
+
+} // namespace
+
+void qvlShapeRecord::appendText(std::string& out) const
+{
+    out += "<shape";
+    for (const auto& [name, value] : attributes) {
+        out += ' ';
+        out += name;
+        out += "=\"";
+        appendEscaped(out, value);
+        out += '"';
+    }
+    if (lines.empty()) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    for (const std::array<std::string, 4>& line : lines) {
+        out += "<line";
+        for (int k = 0; k < 4; ++k) {
+            out += ' ';
+            out += kLineNames[k];
+            out += "=\"";
+            appendEscaped(out, line[std::size_t(k)]);
+            out += '"';
+        }
+        out += "/>";
+    }
+    out += "</shape>";
+}
+
+xmlNodePtr qvlShapeRecord::toElement() const
+{
+    xmlNodePtr shape = xmlNewNode(nullptr, xml("shape"));
+    // A new element: its attributes are appended without a search.
+    for (const auto& [name, value] : attributes) xmlNewProp(shape, xml(name), xml(value.c_str()));
+    for (const std::array<std::string, 4>& values : lines) {
+        xmlNodePtr line = xmlNewChild(shape, nullptr, xml("line"), nullptr);
+        for (int k = 0; k < 4; ++k) xmlNewProp(line, xml(kLineNames[k]), xml(values[std::size_t(k)].c_str()));
+    }
+    return shape;
+}
+
 // --- nodes ------------------------------------------------------------------------
 
 qvlAnnotationNode::qvlAnnotationNode(const std::shared_ptr<qvlLayerMaster>& master,
@@ -82,6 +172,93 @@ void qvlAnnotationNode::setEditing(bool editing)
     mEditing = editing;
     for (const std::shared_ptr<qvlAnnotationBase>& item : mItems)
         if (item) item->setEditing(editing);
+}
+
+namespace {
+
+bool isNamed(xmlNodePtr node, const char* name)
+{
+    return node && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+/// Every attribute of that name, whatever its namespace.
+void removeAttribute(xmlNodePtr element, const char* name)
+{
+    while (xmlAttrPtr attribute = xmlHasProp(element, reinterpret_cast<const xmlChar*>(name))) xmlRemoveProp(attribute);
+}
+
+} // namespace
+
+void qvlAnnotationNode::setStoredElement(xmlNodePtr element)
+{
+    mStoredElement.reset();
+    if (!element) return;
+    xmlNodePtr copy = xmlCopyNode(element, 1);
+    if (!copy) return;
+    for (xmlNodePtr child = copy->children; child;) {
+        xmlNodePtr next = child->next;
+        if (isNamed(child, "shape")) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        child = next;
+    }
+    mStoredElement.reset(copy);
+}
+
+namespace {
+
+/// The stored element (or a new `markup`) with the node's id and stamps last.
+xmlNodePtr markupWithoutShapes(xmlNodePtr stored, const qvlAnnotationNode& node)
+{
+    xmlNodePtr markup = stored ? xmlCopyNode(stored, 1) : xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("markup"));
+    if (!markup) return nullptr;
+    for (const char* name : {"id", "created", "modified"}) removeAttribute(markup, name);
+    setMarkupAttribute(markup, "id", node.mMarkupId);
+    setMarkupAttribute(markup, "created", node.mCreated);
+    setMarkupAttribute(markup, "modified", node.mModified);
+    return markup;
+}
+
+} // namespace
+
+xmlNodePtr qvlAnnotationNode::toMarkup()
+{
+    xmlNodePtr markup = markupWithoutShapes(mStoredElement.get(), *this);
+    if (!markup) return nullptr;
+    for (const std::shared_ptr<qvlAnnotationBase>& item : mItems)
+        if (item)
+            if (xmlNodePtr shape = item->toShapeElement()) xmlAddChild(markup, shape);
+    return markup;
+}
+
+std::string qvlAnnotationNode::markupText()
+{
+    // The element's own part through libxml2, the shapes (a pen's thousands
+    // of segments) straight from their records: building and freeing their
+    // elements took most of a save.
+    xmlNodePtr markup = markupWithoutShapes(mStoredElement.get(), *this);
+    if (!markup) return {};
+    std::string text;
+    if (xmlBufferPtr buffer = xmlBufferCreate()) {
+        if (xmlNodeDump(buffer, nullptr, markup, 0, 0) >= 0)
+            text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), std::size_t(xmlBufferLength(buffer)));
+        xmlBufferFree(buffer);
+    }
+    std::string name = reinterpret_cast<const char*>(markup->name);
+    if (markup->ns && markup->ns->prefix) name = reinterpret_cast<const char*>(markup->ns->prefix) + (":" + name);
+    const bool empty = markup->children == nullptr;
+    xmlFreeNode(markup);
+    std::string shapes;
+    for (const std::shared_ptr<qvlAnnotationBase>& item : mItems)
+        if (item) item->shapeRecord().appendText(shapes);
+    if (shapes.empty()) return text;
+    const std::string closing = "</" + name + ">";
+    if (empty && text.size() >= 2 && text.compare(text.size() - 2, 2, "/>") == 0)
+        return text.substr(0, text.size() - 2) + ">" + shapes + closing;
+    if (text.size() >= closing.size() && text.compare(text.size() - closing.size(), closing.size(), closing) == 0)
+        return text.substr(0, text.size() - closing.size()) + shapes + closing;
+    return text;
 }
 
 // --- the layer ------------------------------------------------------------------

@@ -15,9 +15,11 @@
 // and drawing run on the viewer thread, the note operations on the main
 // thread between frames.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "markup/AttributeValues.h"
@@ -29,6 +31,18 @@ namespace orvane {
 
 class qvlAnnotationNode;
 class qvlAnnotationsLayer;
+
+/// What one annotation writes as its `shape` element: the attributes in
+/// their order and a pen's `line` segments (x1, y1, x2, y2). The element and
+/// the node's markup text are both made from it.
+struct qvlShapeRecord {
+    std::vector<std::pair<const char*, std::string>> attributes;
+    std::vector<std::array<std::string, 4>> lines;
+    /// Appends `<shape .../>` (or with its lines) as libxml2 dumps it.
+    void appendText(std::string& out) const;
+    /// A new element (the caller owns it).
+    xmlNodePtr toElement() const;
+};
 
 /// One annotation of an image: a layer widget with a kind name ("rect",
 /// "oval", "measure", "bitmap", "densitometer", "pen"). The operations below
@@ -50,6 +64,11 @@ public:
     }
     /// Forgets the owner, then the widget's release.
     void release() override;
+    /// A new `shape` element of shapeRecord; the caller owns it.
+    xmlNodePtr toShapeElement() override { return shapeRecord().toElement(); }
+    /// The kind as `type` and the colour as "rgb(R%,G%,B%)" (each component
+    /// times 100, cut to an integer); the classes add their geometry.
+    virtual qvlShapeRecord shapeRecord();
 
     const std::string& typeName() const { return mTypeName; }
     void setTypeName(std::string name) { mTypeName = std::move(name); }
@@ -110,6 +129,15 @@ public:
     virtual void reportSelectedValue();
     /// The editing flag, given to every annotation too.
     void setEditing(bool editing);
+    /// A new `markup` element (the caller owns it): the stored element's
+    /// attributes and kept children, then `id`, `created` and `modified`,
+    /// then one `shape` per annotation in order.
+    virtual xmlNodePtr toMarkup();
+    /// toMarkup as text, without building the shapes' elements.
+    std::string markupText();
+    /// Keeps a deep copy of the element without its direct `shape` children.
+    virtual void setStoredElement(xmlNodePtr element);
+    xmlNodePtr storedElement() const { return mStoredElement.get(); }
 
     std::shared_ptr<qvlAnnotationsLayer> layer() const { return mLayer.lock(); }
     std::shared_ptr<qvlLayerMaster> master() const { return mMaster.lock(); }
@@ -124,7 +152,18 @@ public:
     std::string mModified;
     bool mEditing = false;
     bool mReadOnly = false;
+
+private:
+    struct FreeNode {
+        void operator()(xmlNodePtr node) const { xmlFreeNode(node); }
+    };
+    std::unique_ptr<xmlNode, FreeNode> mStoredElement;
 };
+
+/// The annotation markup's colour text of a colour: "rgb(R%,G%,B%)".
+std::string annotationColorText(const uiColor& colour);
+/// Sets the attribute of the element (replacing one of that name).
+void setMarkupAttribute(xmlNodePtr element, const char* name, const std::string& value);
 
 /// The annotations layer of an image view, named "annotations": its nodes by
 /// markup id and note id, the current node, the tool and the colour of new

@@ -1,0 +1,8 @@
+get_property(annotationsResources GLOBAL PROPERTY ORVANE_VIEWER_RESOURCES)
+orvane_fuzz(annotation_markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/annotation_markup_fuzz.cpp LIBS annotations)
+if(TARGET fuzz_annotation_markup AND annotationsResources)
+    target_compile_definitions(fuzz_annotation_markup PRIVATE ORVANE_VIEWER_RESOURCES="${annotationsResources}")
+    if(TARGET ui-assets)
+        add_dependencies(fuzz_annotation_markup ui-assets)
+    endif()
+endif()
