@@ -32,8 +32,8 @@ void DesktopDocumentView::setTileSource(std::shared_ptr<void> source, TileFetchF
 void DesktopDocumentView::setViewRect(const qvlRect& rect)
 {
     // Where the view lies in the window, not where it is scrolled to: the
-    // origin (the image point at the view's corner) stays.
-    // The image's layers (annotations, its own controls) draw over it in its cell.
+    // origin (the image point at the view's corner) stays. The image's
+    // layers (annotations, its own controls) draw over it in that cell.
     view->overlayRect[0] = rect.left;
     view->overlayRect[1] = rect.top;
     view->overlayRect[2] = rect.width();
