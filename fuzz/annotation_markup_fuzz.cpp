@@ -11,6 +11,7 @@
 #include "annotations/ImageAnnotationsLayer.h"
 #include "foundation/XmlDoc.h"
 #include "shell/ViewerInstance.h"
+#include "ui/UiStartup.h"
 #include "ui/layers/LayerMaster.h"
 
 using namespace orvane;
@@ -51,6 +52,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // libxml2 and unknown colours complain on standard error.
     orvane::fuzz::closeTargetStderr(argc, argv);
+    // The layer masters and annotation layers as the program's start makes them.
+    installUiArea();
+    installAnnotations();
     return 0;
 }
 
