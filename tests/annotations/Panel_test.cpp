@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MarkupTestSupport.h"
-#include "annotations/notes/Panel.h"
+#include "markup/Panel.h"
 #include "markup/UIObjectsLayer.h"
 #include "ui/objects/UIObjectRect.h"
 

@@ -1,4 +1,4 @@
-#include "annotations/notes/Panel.h"
+#include "markup/Panel.h"
 
 #include "foundation/TextConv.h"
 #include "markup/UIObjectsLayer.h"
