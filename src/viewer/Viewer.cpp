@@ -35,7 +35,7 @@ namespace {
 // The twelve groups the viewer builds, in the order releaseUI removes them.
 const char* const kViewerGroups[] = {"imageContextMenu", "floatingBar", "thumbnails", "readOnlyThumbnails",
                                      "toolbar",          "extrabar",    "topLevel",   "infos",
-                                     "channels",         "notes",       "signoffs",   "fx"};
+                                     "channels",         "notes",       "signoffs",   "fx",          "meas"};
 
 // Holds the layout's frame lock unless this thread holds it already: an
 // action that builds the toolbar removes and creates groups, each of which
@@ -402,6 +402,7 @@ void qvlViewer::releaseUI()
     stopCompareFlash();
     requestRedraw();
     for (const char* id : kViewerGroups) removeGroup(id);
+    myPanels->releasePanels();
     if (const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer()) {
         FrameGuard frame(myLayout->frameLock());
         layer->removeNavigation();

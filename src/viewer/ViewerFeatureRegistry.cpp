@@ -240,6 +240,11 @@ void ViewerPanelParts::releaseInfoHelper()
 {
     toEvery(parts(), [](ViewerPanelsPort& p) { p.releaseInfoHelper(); });
 }
+
+void ViewerPanelParts::releasePanels()
+{
+    toEvery(parts(), [](ViewerPanelsPort& p) { p.releasePanels(); });
+}
 void ViewerPanelParts::resetCalibrationConnections()
 {
     toEvery(parts(), [](ViewerPanelsPort& p) { p.resetCalibrationConnections(); });
@@ -263,6 +268,10 @@ void ViewerPanelParts::resetMeasurementDisplay()
 void ViewerPanelParts::resetMaterial()
 {
     toEvery(parts(), [](ViewerPanelsPort& p) { p.resetMaterial(); });
+}
+bool ViewerPanelParts::buildsPanel(const std::string& name)
+{
+    return untilTaken(parts(), [&name](ViewerPanelsPort& p) { return p.buildsPanel(name); });
 }
 bool ViewerPanelParts::splineEditorDocked()
 {

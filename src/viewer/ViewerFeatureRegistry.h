@@ -23,7 +23,7 @@
 //  - an action (a bool member given a name and arguments) goes to each part
 //    in turn until one answers true;
 //  - a void member reaches every part;
-//  - a bool query (splineEditorDocked) is true when any part says so;
+//  - a bool query (splineEditorDocked, buildsPanel) is true when any part says so;
 //  - a text query (objectViewFolder) takes the first non-empty answer.
 // No part replaces another. Registering a name again replaces that name's
 // maker where it stands, so an area's start-up may run twice.
@@ -120,8 +120,10 @@ public:
     void updateThumbs(int folderIndex, int page) override;
     void removeFloatingBar() override;
     void releaseInfoHelper() override;
+    void releasePanels() override;
     void resetCalibrationConnections() override;
     void buildPanel(const std::string& name) override;
+    bool buildsPanel(const std::string& name) override;
     void refreshChannelsPanel() override;
     void updateSimulatedChannelsWarning() override;
     void resetMeasurementDisplay() override;

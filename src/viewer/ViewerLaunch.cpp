@@ -331,6 +331,9 @@ bool qvlViewer::openProof()
             openImagesAt(nullptr, 0, 1, 1);
         }
     }
+    // The panel the settings had open, while a part builds it.
+    const std::string panel = config.getText("viewerState:panelSelected", config.panelSelected);
+    if (panels().buildsPanel(panel)) togglePanel(panel, true);
     dbLog("proof opened\n");
     return true;
 }

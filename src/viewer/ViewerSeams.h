@@ -155,11 +155,15 @@ public:
     virtual void updateThumbs(int /*folderIndex*/, int /*page*/) {}
     virtual void removeFloatingBar() {}
     virtual void releaseInfoHelper() {}
+    /// The viewer lets its UI go: a panel kept beyond its group goes too.
+    virtual void releasePanels() {}
     virtual void resetCalibrationConnections() {}
 
     // -- the panels' own builders and the dialogs
     /// Builds the side panel of that name (its group has the name as id).
     virtual void buildPanel(const std::string& /*name*/) {}
+    /// This part builds the side panel of that name.
+    virtual bool buildsPanel(const std::string& /*name*/) { return false; }
     virtual void refreshChannelsPanel() {}
     virtual void updateSimulatedChannelsWarning() {}
     /// The current image's measurement display: caches flushed, index -1.

@@ -2,6 +2,7 @@
 
 #include "annotations/ImageAnnotationsLayer.h"
 #include "calibration/run/RunStartup.h"
+#include "calibration/ui/measure/MeasBuilder.h"
 #include "calibration/run/exports/ExportsStartup.h"
 #include "ui/UiStartup.h"
 #include "view3d/View3D.h"
@@ -16,6 +17,7 @@ void installClientAreas()
     installViewerArea();
     installCalibrationRunArea();
     installCalibrationExportsArea();
+    installMeasurementPanel();
     installAnnotations();
     installWidgets();
     installView3D();

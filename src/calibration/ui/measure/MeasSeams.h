@@ -1,0 +1,47 @@
+#pragma once
+
+// What the measurement panel asks of parts built apart from it: the media
+// sets and the patch strip, the measuring and spot adaptation, the
+// certification and correlation runs, the "Image Locked" alert, the
+// message box and the desktop's shell. Each slot does nothing (the message
+// box and the shell are the program's own) until its owner installs it;
+// tests install recording ones.
+//
+// Threads: the main thread, except alertImageLocked, which the panel's mouse
+// handling calls on the thread that delivers the view's events.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orvane {
+
+class qvlMeasPanel;
+class qvlViewer;
+
+struct MeasPanelSeams {
+    using Panel = qvlMeasPanel&;
+    std::function<void(Panel, const std::string& selectedName, bool notify)> fillMediaSetsList;
+    std::function<void(Panel, const std::string& path)> chooseMediaSet;
+    std::function<void(Panel)> removePatchStrip;
+    std::function<void(Panel, int index, bool secondCursor)> markStripPatch;
+    std::function<void(Panel)> showCurrentPatch;
+    std::function<void(Panel, bool withPrompt)> measureColor;
+    std::function<void(Panel, const std::string& name)> chooseSpot;
+    /// The adaptation of the spot channel with each evaluated Lab shown.
+    std::function<void(qvlViewer&, int spotIndex, std::function<void(float, float, float)> showValues, Panel)>
+        updateSpotColor;
+    std::function<void(Panel, bool first, bool prompt, bool last)> certifyStep;
+    std::function<void(Panel, bool first, bool last)> correlateStep;
+    std::function<void(qvlViewer&)> alertImageLocked;
+    /// (title, text).
+    std::function<void(const std::string&, const std::string&)> messageBox;
+    /// runShellCommand's command language.
+    std::function<int(const std::string&)> shellCommand;
+};
+
+/// A copy of the installed slots; the message box and the shell filled in.
+MeasPanelSeams measPanelSeams();
+void setMeasPanelSeams(MeasPanelSeams seams);
+
+} // namespace orvane

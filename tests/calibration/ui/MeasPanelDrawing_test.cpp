@@ -1,0 +1,83 @@
+// The measurement panel drawn for real on Mesa's software rasteriser into an
+// 800 x 600 framebuffer and read back: its background down the right edge,
+// the measured box's light grey with the value rows written into it, and the
+// "Lab:" strip.
+
+#include <array>
+
+#include "MeasPanelFixture.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+
+struct MeasPanelDrawing : testing::Test, MeasPanelFixture {
+    MeasPanelDrawing() : target(kW, kH, {0, 0, 64 / 255.0f, 1})
+    {
+        setView(kW, kH);
+        master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
+        viewer->config.panelLocked = true;
+    }
+    void SetUp() override { ASSERT_TRUE(target.ready()) << "no GL context: is the test running under xvfb-run?"; }
+    std::vector<std::uint8_t> frame(int passes = 8)
+    {
+        for (int i = 0; i < passes; ++i) {
+            target.clear();
+            uiLayer()->draw();
+        }
+        return target.pixels();
+    }
+    static std::array<int, 3> at(const std::vector<std::uint8_t>& rgba, int x, int y)
+    {
+        const std::size_t i = (std::size_t(y) * kW + std::size_t(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+    template <class Test>
+    static int count(const std::vector<std::uint8_t>& rgba, int left, int top, int right, int bottom, Test test)
+    {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += test(at(rgba, x, y)) ? 1 : 0;
+        return n;
+    }
+    GLTarget target;
+};
+
+bool near(const std::array<int, 3>& c, int r, int g, int b, int tolerance = 6)
+{
+    return std::abs(c[0] - r) <= tolerance && std::abs(c[1] - g) <= tolerance && std::abs(c[2] - b) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(MeasPanelDrawing, theBackgroundAndTheValueBoxesAreDrawn)
+{
+    theMeasSettings().certificationMode = false;
+    const auto panel = build();
+    ASSERT_TRUE(panel);
+    theMeasSettings().measureIntoMeasured = true;
+    panel->referenceLab = {50, 0, 0};
+    panel->showValues(60, 10, -20);
+    panel->setLabInfo("L(60) A(10) B(-20)");
+    const std::vector<std::uint8_t> f = frame();
+    target.savePng(screenshotPath("calibration-measurement-panel.png"));
+
+    // The panel takes the right 450 pixels: the viewer's blue stays left of it.
+    EXPECT_EQ(at(f, 100, 300), (std::array<int, 3>{0, 0, 64}));
+    const std::array<int, 3> background = at(f, 800 - 440, 560);
+    EXPECT_NE(background, (std::array<int, 3>{0, 0, 64})) << "the panel's background";
+    // The measured box (60 % grey) at x 20 .. 220, y 215 .. 300 of the panel.
+    const int left = 800 - 450;
+    const int grey = count(f, left + 22, 217, left + 218, 298, [](auto c) { return near(c, 153, 153, 153); });
+    EXPECT_GT(grey, 196 * 81 * 6 / 10) << "mostly its grey";
+    // Its rows are written in black.
+    const int ink = count(f, left + 30, 235, left + 218, 278, [](auto c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; });
+    EXPECT_GT(ink, 40) << "the Lab and XYZ rows";
+    // The "Lab:" strip (20 % grey) with its white text.
+    EXPECT_TRUE(near(at(f, left + 400, 100), 51, 51, 51)) << "the strip";
+    const int white = count(f, left + 10, 98, left + 300, 118, [](auto c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; });
+    EXPECT_GT(white, 30) << "the read-out text";
+}
