@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/SimulatedDisplay.h"
@@ -49,6 +50,15 @@ struct SimEizo::Panel {
     std::array<std::array<std::uint16_t, kEizoLutEntries>, 3> rgb{};
     std::vector<std::uint16_t> lut3d;
     std::vector<int> saves;
+    EizoTargetRecord target{};
+    EizoTargetRecordV2 targetV2{};
+    int scheduleMode = kEizoScheduleOff;
+    int scheduleType = 0;
+    EizoScheduleRecordV2 schedule{};
+    EizoResult result = kEizoNoValidSelfCalibration;
+    int resultCode = 0;
+    EizoDateRecord lastRun{};
+    int runs = 0;
 
     const SimEizoColourMode* currentMode() const
     {
@@ -108,6 +118,9 @@ SimEizo::SimEizo(SimInstrumentSettings common, SimEizoSettings settings, bool av
         p.settings = s;
         p.mode = s.currentMode;
         p.brightness = s.brightness;
+        p.result = s.selfCalibration.result;
+        p.resultCode = s.selfCalibration.resultCode;
+        p.lastRun = s.selfCalibration.lastRun;
         std::copy(s.gains, s.gains + 3, p.gains);
         // A monitor starts with linear tables.
         for (int i = 0; i < kEizoLutEntries; ++i) {
@@ -151,6 +164,14 @@ SimEizoMonitorState SimEizo::state(int monitor) const
         out.rgbLuts = p.rgb;
         out.lut3d = p.lut3d;
         out.saves = p.saves;
+        out.target = p.target;
+        out.targetV2 = p.targetV2;
+        out.scheduleMode = p.scheduleMode;
+        out.scheduleType = p.scheduleType;
+        out.schedule = p.schedule;
+        out.selfCalibrationResult = p.result;
+        out.lastRun = p.lastRun;
+        out.selfCalibrationRuns = p.runs;
     }
     for (const Sensor& s : m.sensors) out.sensorStatus.push_back(s.status);
     return out;
@@ -645,6 +666,164 @@ EizoResult SimEizo::measurePatch(EizoHandle s, EizoSensorKind kind, int argument
     // The sensor shows the colour it was given: 0-255, as the patch window's.
     const float rgb[3] = {float(std::min<int>(red, 255)), float(std::min<int>(green, 255)), float(std::min<int>(blue, 255))};
     return measureAt(*m, rgb, xyz);
+}
+
+// ---- self-calibration --------------------------------------------------------
+
+EizoResult SimEizo::enableSelfCalibrationForCurrentColorMode(EizoHandle d)
+{
+    std::lock_guard hold(myMutex);
+    return answer("EM_EnableSelfCalibrationForCurrentColorMode()", monitorOf(d) ? 0 : kFailed);
+}
+
+EizoResult SimEizo::selfCalibrationTarget(EizoHandle d, EizoTargetRecord* record, int* value)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    if (!m || !record) return answer("EM_GetSelfCalibrationTarget()", kFailed);
+    std::lock_guard panel(m->panel->lock);
+    *record = m->panel->target;
+    if (value) *value = 0;
+    return answer("EM_GetSelfCalibrationTarget()", 0);
+}
+
+EizoResult SimEizo::setSelfCalibrationTarget(EizoHandle d, const EizoTargetRecord& record, int value)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    const std::string entry = callText("EM_SetSelfCalibrationTarget", value);
+    if (!m || !m->panel->settings.selfCalibration.supported) return answer(entry, kFailed);
+    const EizoResult r = answer(entry, 0);
+    if (r == 0) {
+        std::lock_guard panel(m->panel->lock);
+        m->panel->target = record;
+    }
+    return r;
+}
+
+int SimEizo::selfCalibrationLUTSize(EizoHandle d)
+{
+    std::lock_guard hold(myMutex);
+    const Monitor* m = monitorOf(d);
+    return int(answer("EM_GetSelfCalibrationLUTSize()", m ? EizoResult(m->panel->settings.selfCalibration.lutSize) : 0));
+}
+
+EizoResult SimEizo::selfCalibrationTargetV2(EizoHandle d, EizoTargetRecordV2* record, int lutSize, int* value)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    const std::string entry = callText("EM_GetSelfCalibrationTargetV2", lutSize);
+    if (!m || !record) return answer(entry, kFailed);
+    std::lock_guard panel(m->panel->lock);
+    *record = m->panel->targetV2;
+    if (value) *value = 1;
+    return answer(entry, 0);
+}
+
+EizoResult SimEizo::setSelfCalibrationTargetV2(EizoHandle d, const EizoTargetRecordV2& record, int lutSize, int value)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    const std::string entry = callText("EM_SetSelfCalibrationTargetV2", lutSize, value);
+    if (!m || !m->panel->settings.selfCalibration.supported || lutSize != m->panel->settings.selfCalibration.lutSize)
+        return answer(entry, kFailed);
+    const EizoResult r = answer(entry, 0);
+    if (r == 0) {
+        std::lock_guard panel(m->panel->lock);
+        m->panel->targetV2 = record;
+    }
+    return r;
+}
+
+EizoResult SimEizo::setSelfCalibrationScheduleV2(EizoHandle d, int mode, int type, const EizoScheduleRecordV2& record)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    const std::string entry = callText("EM_SetSelfCalibrationScheduleV2", mode, type);
+    if (!m) return answer(entry, kFailed);
+    const EizoResult r = answer(entry, 0);
+    if (r == 0) {
+        std::lock_guard panel(m->panel->lock);
+        m->panel->scheduleMode = mode;
+        m->panel->scheduleType = type;
+        m->panel->schedule = record;
+    }
+    return r;
+}
+
+EizoResult SimEizo::selfCalibrationSchedule(EizoHandle d, int* value, int* type, EizoScheduleRecord* record)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    if (!m || !type || !record) return answer("EM_GetSelfCalibrationSchedule()", kFailed);
+    std::lock_guard panel(m->panel->lock);
+    const EizoScheduleRecordV2& v2 = m->panel->schedule;
+    // The first generation's record holds the same schedule, packed closer.
+    record->fill(0);
+    std::memcpy(record->data() + 4, v2.data() + 12, 4);
+    std::int32_t hour = 0;
+    std::memcpy(&hour, v2.data() + 16, 4);
+    const std::uint16_t shortHour = std::uint16_t(hour);
+    std::memcpy(record->data() + 8, &shortHour, 2);
+    (*record)[10] = v2[20];
+    *type = m->panel->scheduleType;
+    if (value) *value = m->panel->scheduleMode;
+    return answer("EM_GetSelfCalibrationSchedule()", 0);
+}
+
+EizoResult SimEizo::selfCalibrationScheduleV2(EizoHandle d, int* value, int* type, EizoScheduleRecordV2* record)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    if (!m || !type || !record) return answer("EM_GetSelfCalibrationScheduleV2()", kFailed);
+    std::lock_guard panel(m->panel->lock);
+    *record = m->panel->schedule;
+    *type = m->panel->scheduleType;
+    if (value) *value = m->panel->scheduleMode;
+    return answer("EM_GetSelfCalibrationScheduleV2()", 0);
+}
+
+EizoResult SimEizo::selfCalibrationResult(EizoHandle d, bool v2, EizoResultRecord* result, EizoDateRecord* date,
+                                          int* value)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    const char* entry = v2 ? "EM_GetSelfCalibrationResultV2()" : "EM_GetSelfCalibrationResultEx()";
+    if (!m || !result || !date) return answer(entry, kFailed);
+    std::lock_guard panel(m->panel->lock);
+    result->fill(0);
+    const std::uint16_t code = std::uint16_t(m->panel->resultCode);
+    std::memcpy(result->data() + 4, &code, 2);
+    *date = m->panel->lastRun;
+    if (value) *value = 0;
+    return answer(entry, m->panel->result);
+}
+
+EizoResult SimEizo::executeSelfCalibration(EizoHandle d)
+{
+    std::lock_guard hold(myMutex);
+    Monitor* m = monitorOf(d);
+    if (!m) return answer("EM_ExecuteSelfCalibration()", kFailed);
+    const EizoResult r = answer("EM_ExecuteSelfCalibration()", 0);
+    if (r != 0) return r;
+    Panel& p = *m->panel;
+    std::lock_guard panel(p.lock);
+    const SimEizoMonitorSettings& s = p.settings;
+    for (int i = 0; i < kEizoLutEntries; ++i) {
+        p.single[std::size_t(i)] = std::uint16_t(i * std::max(0, s.lutMax) / 255);
+        for (auto& channel : p.rgb) channel[std::size_t(i)] = std::uint16_t(i * std::max(0, s.rgbLutMax) / 255);
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    p.lastRun = {std::uint8_t(local.tm_min), std::uint8_t(local.tm_hour), std::uint8_t(local.tm_mday),
+                 std::uint8_t(local.tm_mon + 1), 0, 0};
+    const std::uint16_t year = std::uint16_t(local.tm_year + 1900);
+    std::memcpy(p.lastRun.data() + 4, &year, 2);
+    p.result = 0;
+    p.resultCode = 0;
+    ++p.runs;
+    return r;
 }
 
 } // namespace orvane

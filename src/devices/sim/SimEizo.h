@@ -45,6 +45,15 @@ struct SimEizoSensorSettings {
     std::deque<EizoResult> initializeResults;
 };
 
+/// The monitor's self-calibration as it stands before a run.
+struct SimEizoSelfCalibrationSettings {
+    bool supported = true;                            ///< false: the target calls refuse
+    EizoResult result = kEizoNoValidSelfCalibration;  ///< what the result calls report until a run
+    int resultCode = 0;                               ///< the V2 result record's code
+    EizoDateRecord lastRun{};                         ///< the date they report
+    int lutSize = 1024;
+};
+
 struct SimEizoMonitorSettings {
     int display = 0; ///< the display index EM_EnumMonitors answers for, and the simulated display it drives
     std::string serial = "SIM00001";
@@ -66,6 +75,7 @@ struct SimEizoMonitorSettings {
     int rgbLutMin = 0, rgbLutMax = 4095;
     std::vector<int> gridPoints;        ///< the 3D LUT's grid values (at most 17), for modes with one
     std::vector<SimEizoSensorSettings> sensors = {SimEizoSensorSettings{}}; ///< a swing sensor
+    SimEizoSelfCalibrationSettings selfCalibration;
 };
 
 struct SimEizoSettings {
@@ -83,6 +93,15 @@ struct SimEizoMonitorState {
     std::vector<std::uint16_t> lut3d;   ///< empty until one was written
     std::vector<int> saves;             ///< the flag of every EM_Save
     std::vector<int> sensorStatus;      ///< per sensor
+    // The self-calibration the monitor keeps.
+    EizoTargetRecord target{};
+    EizoTargetRecordV2 targetV2{};
+    int scheduleMode = kEizoScheduleOff;
+    int scheduleType = 0;
+    EizoScheduleRecordV2 schedule{};
+    EizoResult selfCalibrationResult = kEizoNoValidSelfCalibration;
+    EizoDateRecord lastRun{};
+    int selfCalibrationRuns = 0;
 };
 
 class SimEizo : public EizoBackend {
@@ -140,6 +159,21 @@ public:
     EizoResult measureXYZ(EizoHandle s, double xyz[3]) override;
     EizoResult measurePatch(EizoHandle s, EizoSensorKind kind, int argument, std::uint16_t red, std::uint16_t green,
                             std::uint16_t blue, double xyz[3]) override;
+    EizoResult enableSelfCalibrationForCurrentColorMode(EizoHandle d) override;
+    EizoResult selfCalibrationTarget(EizoHandle d, EizoTargetRecord* record, int* value) override;
+    EizoResult setSelfCalibrationTarget(EizoHandle d, const EizoTargetRecord& record, int value) override;
+    int selfCalibrationLUTSize(EizoHandle d) override;
+    EizoResult selfCalibrationTargetV2(EizoHandle d, EizoTargetRecordV2* record, int lutSize, int* value) override;
+    EizoResult setSelfCalibrationTargetV2(EizoHandle d, const EizoTargetRecordV2& record, int lutSize,
+                                          int value) override;
+    EizoResult setSelfCalibrationScheduleV2(EizoHandle d, int mode, int type, const EizoScheduleRecordV2& record) override;
+    EizoResult selfCalibrationSchedule(EizoHandle d, int* value, int* type, EizoScheduleRecord* record) override;
+    EizoResult selfCalibrationScheduleV2(EizoHandle d, int* value, int* type, EizoScheduleRecordV2* record) override;
+    EizoResult selfCalibrationResult(EizoHandle d, bool v2, EizoResultRecord* result, EizoDateRecord* date,
+                                     int* value) override;
+    /// Makes the current mode's tables linear (the monitor calibrated itself)
+    /// and dates the run now.
+    EizoResult executeSelfCalibration(EizoHandle d) override;
 
     struct Panel;
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "devices/sim/DevicesConfig.h"
@@ -202,6 +203,25 @@ SimEizoMonitorSettings readEizoMonitor(const Json& entry, const std::string& whe
                     sensor.initializeResults.push_back(EizoResult(number(v, at + ".initializeResults", 0, 4294967295.0)));
             }
             s.sensors.push_back(std::move(sensor));
+        }
+    }
+    if (const Json* self = member(entry, "selfCalibration", where)) {
+        const std::string at = where + ".selfCalibration";
+        SimEizoSelfCalibrationSettings& c = s.selfCalibration;
+        if (const Json* v = member(*self, "supported", at)) c.supported = flag(*v, at + ".supported");
+        if (const Json* v = member(*self, "result", at)) c.result = EizoResult(number(*v, at + ".result", 0, 4294967295.0));
+        if (const Json* v = member(*self, "resultCode", at)) c.resultCode = integer(*v, at + ".resultCode", 0, 65535);
+        if (const Json* v = member(*self, "lutSize", at)) c.lutSize = integer(*v, at + ".lutSize", 1, 65536);
+        if (const Json* run = member(*self, "lastRun", at)) {
+            const std::string when = at + ".lastRun";
+            const auto part = [&](const char* key, double high) {
+                const Json* v = member(*run, key, when);
+                return v ? integer(*v, when + "." + key, 0, high) : 0;
+            };
+            c.lastRun = {std::uint8_t(part("minute", 255)), std::uint8_t(part("hour", 255)),
+                         std::uint8_t(part("day", 255)), std::uint8_t(part("month", 255)), 0, 0};
+            const std::uint16_t year = std::uint16_t(part("year", 65535));
+            std::memcpy(c.lastRun.data() + 4, &year, 2);
         }
     }
     return s;

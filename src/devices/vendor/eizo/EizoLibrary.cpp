@@ -200,4 +200,47 @@ EizoResult EM_CalcIntegratedFrontSensorTemperatureParameter(EizoHandle s)
     return backend()->calcFrontSensorTemperatureParameter(s);
 }
 
+EizoResult EM_EnableSelfCalibrationForCurrentColorMode(EizoHandle d)
+{
+    return backend()->enableSelfCalibrationForCurrentColorMode(d);
+}
+EizoResult EM_GetSelfCalibrationTarget(EizoHandle d, EizoTargetRecord* record, int* value)
+{
+    return backend()->selfCalibrationTarget(d, record, value);
+}
+EizoResult EM_SetSelfCalibrationTarget(EizoHandle d, const EizoTargetRecord& record, int value)
+{
+    return backend()->setSelfCalibrationTarget(d, record, value);
+}
+int EM_GetSelfCalibrationLUTSize(EizoHandle d) { return backend()->selfCalibrationLUTSize(d); }
+EizoResult EM_GetSelfCalibrationTargetV2(EizoHandle d, EizoTargetRecordV2* record, int lutSize, int* value)
+{
+    return backend()->selfCalibrationTargetV2(d, record, lutSize, value);
+}
+EizoResult EM_SetSelfCalibrationTargetV2(EizoHandle d, const EizoTargetRecordV2& record, int lutSize, int value)
+{
+    return backend()->setSelfCalibrationTargetV2(d, record, lutSize, value);
+}
+EizoResult EM_SetSelfCalibrationScheduleV2(EizoHandle d, int mode, int type, const EizoScheduleRecordV2& record)
+{
+    return backend()->setSelfCalibrationScheduleV2(d, mode, type, record);
+}
+EizoResult EM_GetSelfCalibrationSchedule(EizoHandle d, int* value, int* type, EizoScheduleRecord* record)
+{
+    return backend()->selfCalibrationSchedule(d, value, type, record);
+}
+EizoResult EM_GetSelfCalibrationScheduleV2(EizoHandle d, int* value, int* type, EizoScheduleRecordV2* record)
+{
+    return backend()->selfCalibrationScheduleV2(d, value, type, record);
+}
+EizoResult EM_GetSelfCalibrationResultEx(EizoHandle d, EizoResultRecord* result, EizoDateRecord* date, int* value)
+{
+    return backend()->selfCalibrationResult(d, false, result, date, value);
+}
+EizoResult EM_GetSelfCalibrationResultV2(EizoHandle d, EizoResultRecord* result, EizoDateRecord* date, int* value)
+{
+    return backend()->selfCalibrationResult(d, true, result, date, value);
+}
+EizoResult EM_ExecuteSelfCalibration(EizoHandle d) { return backend()->executeSelfCalibration(d); }
+
 } // namespace orvane

@@ -15,6 +15,7 @@
 // Threads: the calibration run's calls come one at a time (its sensor lock,
 // one device operation at a time); the library start is process-wide.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -52,6 +53,31 @@ inline constexpr int kEizoColourModeSlots = 50; ///< available modes are enumera
 inline constexpr int kEizoLutEntries = 256;
 inline constexpr int kEizo3DLutSize = 17;       ///< grid points per axis
 inline constexpr std::uint8_t kEizoGridEnd = 255; ///< ends the grid point list
+
+/// The self-calibration records, as bytes at the library's offsets (the
+/// displays widget writes and reads the fields it knows; the rest stays as
+/// the library fills it, or zero).
+/// Target, first generation: 0 uint16 luminance, 8 double x, 16 double y, 72 int32 mode value.
+using EizoTargetRecord = std::array<std::uint8_t, 80>;
+/// Target, V2: 0 int32, 4 uint16 luminance, 8 int32, 32 int32 illuminant, 40 8 bytes,
+/// 48 int32, 52 int32, 112 int32, 128 int32 mode value, 144 int32.
+using EizoTargetRecordV2 = std::array<std::uint8_t, 152>;
+/// Schedule, first generation: 4 int32 weekday (0 Sunday), 8 uint16 hour, 10 uint8 minute.
+using EizoScheduleRecord = std::array<std::uint8_t, 12>;
+/// Schedule, V2: 9 uint8 weekly, 12 int32 weekday, 16 int32 hour, 20 uint8 minute.
+using EizoScheduleRecordV2 = std::array<std::uint8_t, 24>;
+/// Date of the last self-calibration: 0 minute, 1 hour, 2 day, 3 month (1-12), 4 uint16 year.
+using EizoDateRecord = std::array<std::uint8_t, 6>;
+/// Result of the last self-calibration: 4 uint16 code.
+using EizoResultRecord = std::array<std::uint8_t, 8>;
+
+/// Schedule types and modes, and the result codes of a last self-calibration.
+inline constexpr int kEizoScheduleDaily = 6;
+inline constexpr int kEizoScheduleWeekly = 7;
+inline constexpr int kEizoScheduleOn = 2;
+inline constexpr int kEizoScheduleOff = 0;
+inline constexpr EizoResult kEizoNoValidSelfCalibration = 0x80000010;
+inline constexpr EizoResult kEizoSelfCalibrationRunning = 0x8000000F;
 
 /// Which capability of the current colour mode a Supports call asks about.
 enum class EizoModeFeature { lut, rgbLut, gain, lut3d, colorMatrix };
@@ -115,6 +141,23 @@ public:
     /// integrated front sensor, measuring the colour it shows.
     virtual EizoResult measurePatch(EizoHandle s, EizoSensorKind kind, int argument, std::uint16_t red,
                                     std::uint16_t green, std::uint16_t blue, double xyz[3]) = 0;
+
+    // -- self-calibration
+    virtual EizoResult enableSelfCalibrationForCurrentColorMode(EizoHandle d) = 0;
+    virtual EizoResult selfCalibrationTarget(EizoHandle d, EizoTargetRecord* record, int* value) = 0;
+    virtual EizoResult setSelfCalibrationTarget(EizoHandle d, const EizoTargetRecord& record, int value) = 0;
+    virtual int selfCalibrationLUTSize(EizoHandle d) = 0;
+    virtual EizoResult selfCalibrationTargetV2(EizoHandle d, EizoTargetRecordV2* record, int lutSize, int* value) = 0;
+    virtual EizoResult setSelfCalibrationTargetV2(EizoHandle d, const EizoTargetRecordV2& record, int lutSize,
+                                                  int value) = 0;
+    virtual EizoResult setSelfCalibrationScheduleV2(EizoHandle d, int mode, int type,
+                                                    const EizoScheduleRecordV2& record) = 0;
+    virtual EizoResult selfCalibrationSchedule(EizoHandle d, int* value, int* type, EizoScheduleRecord* record) = 0;
+    virtual EizoResult selfCalibrationScheduleV2(EizoHandle d, int* value, int* type, EizoScheduleRecordV2* record) = 0;
+    /// `v2` false: the first generation's result call (ResultEx).
+    virtual EizoResult selfCalibrationResult(EizoHandle d, bool v2, EizoResultRecord* result, EizoDateRecord* date,
+                                             int* value) = 0;
+    virtual EizoResult executeSelfCalibration(EizoHandle d) = 0;
 };
 
 /// The backend of the layer: made from devices.json at first use; tests
@@ -190,5 +233,18 @@ EizoResult EM_SetIntegratedFrontSensorStatus(EizoHandle s, int status);
 EizoResult EM_CancelCorrelation(EizoHandle s);
 EizoResult EM_RestoreFactoryCorrelationData(EizoHandle s);
 EizoResult EM_CalcIntegratedFrontSensorTemperatureParameter(EizoHandle s);
+
+EizoResult EM_EnableSelfCalibrationForCurrentColorMode(EizoHandle d);
+EizoResult EM_GetSelfCalibrationTarget(EizoHandle d, EizoTargetRecord* record, int* value);
+EizoResult EM_SetSelfCalibrationTarget(EizoHandle d, const EizoTargetRecord& record, int value);
+int EM_GetSelfCalibrationLUTSize(EizoHandle d);
+EizoResult EM_GetSelfCalibrationTargetV2(EizoHandle d, EizoTargetRecordV2* record, int lutSize, int* value);
+EizoResult EM_SetSelfCalibrationTargetV2(EizoHandle d, const EizoTargetRecordV2& record, int lutSize, int value);
+EizoResult EM_SetSelfCalibrationScheduleV2(EizoHandle d, int mode, int type, const EizoScheduleRecordV2& record);
+EizoResult EM_GetSelfCalibrationSchedule(EizoHandle d, int* value, int* type, EizoScheduleRecord* record);
+EizoResult EM_GetSelfCalibrationScheduleV2(EizoHandle d, int* value, int* type, EizoScheduleRecordV2* record);
+EizoResult EM_GetSelfCalibrationResultEx(EizoHandle d, EizoResultRecord* result, EizoDateRecord* date, int* value);
+EizoResult EM_GetSelfCalibrationResultV2(EizoHandle d, EizoResultRecord* result, EizoDateRecord* date, int* value);
+EizoResult EM_ExecuteSelfCalibration(EizoHandle d);
 
 } // namespace orvane
