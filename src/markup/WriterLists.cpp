@@ -125,7 +125,7 @@ std::string uiBuilder::writeComboBox(uiComboBoxParams p)
     uiTextFieldParams label;
     label.x = "0";
     label.y = "0";
-    label.width = "0";
+    label.width = "100%";
     label.height = "100%";
     label.align = "center";
     label.color = p.labelColor;

@@ -5,12 +5,15 @@
 
 #include "widgets/InfoWidget.h"
 #include "widgets/WidgetsManager.h"
+#include "widgets/displays/EizoWidget.h"
 
 namespace orvane {
 
 const std::vector<widgetKindRow>& widgetKinds()
 {
     static const std::vector<widgetKindRow> rows = {
+        {"displays", "displays", "Displays Calibration", 700, 700,
+         [](const std::shared_ptr<qvlViewerInstance>& instance) { return std::make_shared<eizoWidget>(instance); }},
         {"info", "info", "", 250, 250,
          [](const std::shared_ptr<qvlViewerInstance>& instance) { return std::make_shared<infoWidget>(instance); }},
     };

@@ -2,12 +2,16 @@
 
 #include "annotations/ImageAnnotationsLayer.h"
 #include "calibration/run/RunStartup.h"
-#include "calibration/ui/measure/MeasBuilder.h"
+#include "calibration/run/exports/BoothExports.h"
+#include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/run/exports/ExportsStartup.h"
+#include "calibration/run/exports/ReportExports.h"
+#include "calibration/ui/measure/MeasBuilder.h"
 #include "ui/UiStartup.h"
 #include "view3d/View3D.h"
 #include "viewer/ViewerStartup.h"
 #include "widgets/WidgetsStartup.h"
+#include "widgets/displays/EizoWidget.h"
 
 namespace orvane {
 
@@ -20,6 +24,12 @@ void installClientAreas()
     installMeasurementPanel();
     installAnnotations();
     installWidgets();
+    // The displays widget reads the calibrator through its exports.
+    DisplaysWidgetPorts displays;
+    displays.displays = [] { return ::displays(); };
+    displays.illuminants = [] { return ::illuminants(); };
+    displays.validationReport = [](int precision) { return ::getValidationReport(precision); };
+    setDisplaysWidgetPorts(std::move(displays));
     installView3D();
 }
 

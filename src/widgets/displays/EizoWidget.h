@@ -1,0 +1,200 @@
+#pragma once
+
+// The displays widget (kind "displays", "Displays Calibration"): on one
+// chosen display it identifies the display, switches an EIZO display's
+// self-calibration on with its target and schedule, runs one when the widget
+// closes, switches and resets the observer-metamerism correction (OMI) and
+// edits a white-point correction that goes into the display's video lookup
+// table, kept per user and display in viewer.cfg.
+//
+// The EIZO operations and the lookup-table operations touch no control, so
+// other parts of the program make a short-lived eizoWidget (make_shared, a
+// display index and name, never opened) to read a display's self-calibration
+// status or apply its stored correction.
+//
+// Threads: the main thread, except runSelfCalibration on the close path,
+// which runs on a worker while the main thread waits; the two share only the
+// finished flag and the message the worker leaves for the main thread, both
+// under callMutex.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/vendor/eizo/EizoLibrary.h"
+#include "foundation/Mutex.h"
+#include "viewer/ViewerConfig.h"
+#include "widgets/FloatingWidget.h"
+
+namespace orvane {
+
+class uiBuilder;
+
+/// What the widget takes from the calibrator's exports (installed by the
+/// program's start-up; unset members answer empty lists).
+struct DisplaysWidgetPorts {
+    std::function<std::vector<std::string>()> displays;
+    std::function<std::vector<std::string>()> illuminants;
+    /// The last validation's report lines, "key:value", numbers with that many digits.
+    std::function<std::vector<std::string>(int precision)> validationReport;
+    /// VALIDATE DISPLAY and "Find Report".
+    std::function<void(class eizoWidget& widget)> startValidationRun;
+    std::function<void(class eizoWidget& widget)> openReport;
+};
+void setDisplaysWidgetPorts(DisplaysWidgetPorts ports);
+DisplaysWidgetPorts displaysWidgetPorts();
+
+/// A displays-combo text split at its last blank: the name before it and the
+/// 0-based index from the 1-based number after it. Without a blank, or with
+/// a last word that is not a number, the index is 0.
+struct DisplayChoice {
+    std::string name;
+    int index = 0;
+};
+DisplayChoice parseDisplayChoice(const std::string& text);
+
+/// A schedule as the V2 record carries it.
+struct SelfCalibrationSchedule {
+    int type = kEizoScheduleDaily;
+    bool weekly = false;
+    int weekday = 0; ///< 0 Sunday
+    int hour = 0;
+    int minute = 0;
+};
+/// The day and time combos' texts as a schedule; a time that names no hour
+/// gives hour 0.
+SelfCalibrationSchedule scheduleFromTexts(const std::string& day, const std::string& time);
+EizoScheduleRecordV2 scheduleRecordV2(const SelfCalibrationSchedule& schedule);
+
+/// The status texts of the library's records.
+std::string formatSelfCalibrationSchedule(const EizoScheduleRecord& record, int type);
+std::string formatSelfCalibrationScheduleV2(const EizoScheduleRecordV2& record, int type);
+std::string formatSelfCalibrationDate(const EizoDateRecord& record);
+
+/// The validation report's figures: the average and largest Delta of the
+/// patches other than black and the primaries, and the white's MeasuredY.
+struct ValidationFigures {
+    float average = 0, maximum = 0, whiteLuminance = 0;
+};
+ValidationFigures readValidationFigures(const std::vector<std::string>& lines);
+
+/// The twenty-four texts of the time combo, "Midnight" to "11PM".
+const std::vector<std::string>& scheduleTimeTexts();
+const std::vector<std::string>& scheduleDayTexts();
+
+class eizoWidget : public floatingWidget {
+public:
+    explicit eizoWidget(std::shared_ptr<qvlViewerInstance> viewerInstance);
+    ~eizoWidget() override;
+
+    // -- the base's operations
+    /// Saves viewer.cfg, then closes.
+    void close() override;
+    /// The five self-calibration settings into viewer.cfg; with start-on-close
+    /// set, hides the window and waits for one self-calibration on a worker.
+    void saveSettings() override;
+    /// The server preferences query when a request is pending, else reselects.
+    void onAsyncData(const std::string& reply) override;
+    void buildUI() override;
+    bool handleAction(const std::string& name, const std::vector<std::string>& arguments) override;
+    void setSize(int width, int height) override;
+    void buildContextMenu(int x, int y) override;
+    void closeContextMenu() override;
+    /// The displays combo's selected text through selectDisplay.
+    virtual void reselectDisplay();
+
+    // -- model and markup
+    void selectDisplay(const std::string& text);
+    void addWhitePointWheel(uiBuilder& builder);
+    void requestServerPrefs();
+    void onServerPrefsData(const std::string& text);
+    /// The wheel's colour as gains on the display's table, kept as the display's entry.
+    void applyWhitePoint();
+
+    // -- EIZO self-calibration
+    bool openEizoMonitor(bool withColourMode);
+    bool selectCalibrationColorMode();
+    bool connectSensor();
+    bool setSelfCalibrationTarget();
+    bool writeSelfCalibrationSchedule();
+    /// One self-calibration now; sets the finished flag whatever happens.
+    void runSelfCalibration();
+    /// Out values: the caller sets lastRunOk true and the other two false.
+    bool readSelfCalibrationStatus(std::string& status, std::string& schedule, bool& lastRunOk, bool& timeUnknown,
+                                   bool& running);
+    void setSelfCalibrationFinished(bool value);
+    bool isSelfCalibrationFinished();
+    /// Shows the message a self-calibration left (main thread).
+    void showPendingMessage();
+    /// "CG2420" and "CG2730" take the first generation's calls.
+    bool isOlderModel() const;
+
+    // -- video lookup table, white point and OMI
+    void reloadDisplayProfileLut(bool resetWhitePoint);
+    bool applyWhitePointToVideoLut(float red, float green, float blue, bool apply);
+    /// 768 values in host order (red, green, blue), each swapped first when asked.
+    void writeGammaRamp(const std::uint16_t* values, bool swapBytes);
+    void setOMIToggle(bool on);
+    void toggleOMI();
+    void showWhitePointEditor(bool show);
+    void enableSelfCalibrationControls(bool controls, bool toggle);
+    void layoutWhitePointWheel();
+    /// The three figures and their "(Passed)" / "(Failed)" texts, shown or hidden.
+    void showValidationResults(bool show);
+    void startValidationRun();
+    void openReport();
+
+    // -- state (the widget's fields; tests and the temporary users set them)
+    void setDisplay(int index, const std::string& name)
+    {
+        displayIndex = index;
+        displayName = name;
+    }
+    viewerConfig& getConfig() { return config; }
+    /// The wheel's frame as top and bottom percent of the window.
+    std::array<double, 2> wheelFrame() const;
+
+    std::string displayName;
+    bool selfCalibrationEnabled = false;
+    bool eizoDeviceCreated = false;
+    EizoHandle monitorHandle = 0;
+    EizoHandle sensorHandle = 0;
+    bool builtInSensorReady = false;
+    bool swingSensorReady = false;
+    bool startCalibrationOnClose = false;
+    std::int32_t luminanceTarget = 160;
+    std::string illuminant = "D50";
+    std::string scheduleDay = "Daily";
+    std::string scheduleTime = "Midnight";
+    bool usesSelfCalibrationV2 = false;
+    bool isEizoDisplay = false;
+    viewerConfig config;
+    bool selfCalibrationFinished = false;
+    myMutex callMutex{""};
+    float whitePointLab[3] = {100.0f, 0.0f, 0.0f};
+    bool omiEnabled = false;
+
+private:
+    /// The text a worker leaves for the main thread's message box.
+    std::string pendingMessage;
+    std::shared_ptr<struct DisplayTaskState> taskState;
+    myLogger selfLog;
+};
+
+/// The background task of the self-calibration on close: holds its widget
+/// until the call returns, then lets it go and deletes itself.
+class displayCallThread;
+
+/// The self-calibration status of a display through a temporary widget.
+struct SelfCalibrationStatus {
+    bool read = false;
+    std::string status, schedule;
+    bool lastRunOk = true, timeUnknown = false, running = false;
+};
+SelfCalibrationStatus readDisplaySelfCalibrationStatus(const std::shared_ptr<qvlViewerInstance>& viewerInstance,
+                                                       int displayIndex, const std::string& displayName);
+
+} // namespace orvane

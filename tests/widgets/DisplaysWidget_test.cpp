@@ -1,0 +1,407 @@
+// The displays widget opened for real on its own X server: the markup, the
+// display selection, the actions, the video lookup table, OMI and closing.
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "WidgetTestSupport.h"
+#include "calibration/run/DisplayParams.h"
+#include "colour/ProfileManager.h"
+#include "devices/booths/BoothRun.h"
+#include "devices/sim/SimEizo.h"
+#include "foundation/Base64.h"
+#include "markup/UIGroup.h"
+#include "platform/NativeWindow.h"
+#include "platform/FakeDisplays.h"
+#include "session/SessionState.h"
+#include "support/PngFile.h"
+#include "tiles/DisplayOverlay.h"
+#include "support/TempRoot.h"
+#include "ui/lists/ComboBox.h"
+#include "ui/objects/Buttons.h"
+#include "ui/text/TextField.h"
+#include "viewer/ViewerConfig.h"
+#include "widgets/WhitePointWheel.h"
+#include "widgets/displays/EizoWidget.h"
+
+using namespace orvane;
+using namespace orvane::test;
+using orvane::platform::FakeDisplayBackend;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kDatabase = "<?xml version=\"1.0\"?><displays>"
+                        "<brand name=\"EIZO\"><model filter=\"CG2730\"><product type=\"monitor\" uiname=\"ColorEdge *\">"
+                        "</product></model></brand>"
+                        "<brand name=\"Orvane\"><model filter=\"Simulated*\"><product type=\"monitor\" uiname=\"*\">"
+                        "</product></model></brand></displays>";
+
+class DisplaysWidgetTest : public WidgetFixture {
+protected:
+    void SetUp() override
+    {
+        WidgetFixture::SetUp();
+        resources = freshDir("displays-resources");
+        writeFile(resources / "Support" / "DisplayParams.xml", kDatabase);
+        resetDisplayParams();
+        setCalibratorResourcesPath(resources.string());
+        fs::remove(viewerConfig::settingsFilePath());
+        setLoggedInUsername("demo");
+        SimEizoSettings eizo;
+        eizo.monitors.push_back(SimEizoMonitorSettings{});
+        sim = std::make_shared<SimEizo>(SimInstrumentSettings{}, eizo, true);
+        setEizoBackend(sim);
+        useDisplays({"CG2730 1", "Simulated Display 2"});
+    }
+    void TearDown() override
+    {
+        WidgetFixture::TearDown();
+        setDisplaysWidgetPorts({});
+        setEizoBackend(nullptr);
+        resetDisplayParams();
+        setCalibratorResourcesPath("");
+        setLoggedInUsername("");
+    }
+    void useDisplays(std::vector<std::string> names)
+    {
+        DisplaysWidgetPorts ports;
+        ports.displays = [names] { return names; };
+        ports.illuminants = [] { return std::vector<std::string>{"D50", "D65", "P3"}; };
+        ports.validationReport = [this](int) { return report; };
+        setDisplaysWidgetPorts(ports);
+    }
+    /// Opens the widget and builds it as the server's preferences reply does.
+    std::shared_ptr<eizoWidget> open()
+    {
+        const auto widget = std::dynamic_pointer_cast<eizoWidget>(createWidgetOfKind(instance, "displays", 500, 500));
+        if (!widget) return nullptr;
+        widget->handleAction("getAsyncServerPrefsDataReturn", {"<r><xmlPrefs></xmlPrefs></r>"});
+        return widget;
+    }
+    template <typename T> std::shared_ptr<T> object(const std::shared_ptr<eizoWidget>& w, const std::string& id)
+    {
+        return std::dynamic_pointer_cast<T>(w->getRootGroup() ? w->getRootGroup()->getObject(id) : nullptr);
+    }
+    bool enabled(const std::shared_ptr<eizoWidget>& w, const std::string& id)
+    {
+        const auto o = object<qvlUIObject>(w, id);
+        return o && o->isEnabled();
+    }
+    void press(const std::shared_ptr<eizoWidget>& w, const std::string& toggle, bool selected)
+    {
+        object<qvlUIObjectButton>(w, toggle)->setSelected(selected);
+    }
+
+    fs::path resources;
+    std::shared_ptr<SimEizo> sim;
+    std::vector<std::string> report;
+};
+
+TEST_F(DisplaysWidgetTest, anEizoDisplayGetsItsSelfCalibrationControlsAndOthersDoNot)
+{
+    const auto w = open();
+    ASSERT_TRUE(w && w->getRootGroup());
+    EXPECT_EQ(w->getParams()->title, "Displays Calibration");
+    EXPECT_EQ(w->displayName, "CG2730");
+    EXPECT_EQ(w->getDisplayIndex(), 0);
+    EXPECT_TRUE(w->isEizoDisplay) << "brand EIZO counts although its ui name is \"ColorEdge *\"";
+    // viewer.cfg without the five keys.
+    EXPECT_EQ(std::make_tuple(w->selfCalibrationEnabled, w->illuminant, w->luminanceTarget, w->scheduleDay,
+                              w->scheduleTime),
+              std::make_tuple(false, std::string("D50"), 160, std::string("Daily"), std::string("Midnight")));
+    EXPECT_TRUE(enabled(w, "selfCalibrationToggle"));
+    EXPECT_FALSE(enabled(w, "illuminantsCombo")) << "self-calibration is off";
+    const auto validate = object<qvlUIObject>(w, "validate");
+    ASSERT_TRUE(validate);
+    EXPECT_TRUE(validate->isVisible()) << "VALIDATE DISPLAY stays reachable";
+    EXPECT_FALSE(object<qvlUIObject>(w, "applyWP")->isVisible());
+    EXPECT_FALSE(object<qvlUIObject>(w, "greyAverageResult")->isVisible());
+    EXPECT_TRUE(object<qvlUIObject>(w, "doneConfiguration"));
+    ASSERT_TRUE(findWhitePointWheel(w->getRootGroup()));
+
+    // Self-calibration on: the combos follow and the schedule reaches the display.
+    press(w, "selfCalibrationToggle", true);
+    w->handleAction("changedDayOfWeekSelection", {"Sunday"});
+    w->handleAction("changedTimeSelection", {"11PM"});
+    w->handleAction("toggleSelfCalibration", {});
+    EXPECT_TRUE(w->selfCalibrationEnabled);
+    for (const char* id : {"illuminantsCombo", "dayOfWeekCombo", "timeCombo", "startCalibrationToggle", "validate"})
+        EXPECT_TRUE(enabled(w, id)) << id;
+    SimEizoMonitorState s = sim->state(0);
+    EXPECT_EQ(std::make_tuple(s.scheduleMode, s.scheduleType), std::make_tuple(2, 7));
+    w->handleAction("luminanceTargetChanged", {base64Encode("120")});
+    EXPECT_EQ(w->luminanceTarget, 120);
+    w->handleAction("luminanceTargetChanged", {"not base64 of a number"});
+    EXPECT_EQ(w->luminanceTarget, 0);
+    EXPECT_FALSE(w->handleAction("changedDisplaySelection", {})) << "missing arguments";
+
+    // Another display: everything of self-calibration off, no schedule written.
+    const int writes = int(sim->instrument().calls().size());
+    w->handleAction("changedDisplaySelection", {"Simulated Display 2"});
+    EXPECT_EQ(w->getDisplayIndex(), 1);
+    EXPECT_FALSE(w->isEizoDisplay);
+    for (const char* id : {"selfCalibrationToggle", "illuminantsCombo", "dayOfWeekCombo", "timeCombo",
+                           "startCalibrationToggle", "validate"})
+        EXPECT_FALSE(enabled(w, id)) << id;
+    EXPECT_FALSE(object<qvlUIObjectRect>(w, "luminanceTargetBox")->getObjectById("luminanceTarget")->isEnabled());
+    EXPECT_TRUE(enabled(w, "OMIToggle"));
+    EXPECT_TRUE(enabled(w, "editWhitePoint"));
+    const std::vector<std::string> calls = sim->instrument().calls();
+    for (std::size_t i = std::size_t(writes); i < calls.size(); ++i)
+        EXPECT_NE(calls[i].rfind("EM_SetSelfCalibrationScheduleV2", 0), 0u) << calls[i];
+
+    // A display text without a blank: display 0 with the whole name.
+    w->selectDisplay("Projector");
+    EXPECT_EQ(std::make_tuple(w->getDisplayIndex(), w->displayName), std::make_tuple(0, std::string("Projector")));
+
+    // Building again replaces the group.
+    w->buildUI();
+    EXPECT_EQ(w->getUIRoot()->getGroup("eizoWidget"), w->getRootGroup());
+}
+
+TEST_F(DisplaysWidgetTest, theSavedSettingsComeBackAndTheCombosShowThem)
+{
+    auto w = open();
+    ASSERT_TRUE(w);
+    w->selfCalibrationEnabled = true;
+    w->illuminant = "D65";
+    w->scheduleDay = "Friday";
+    w->scheduleTime = "Noon";
+    w->luminanceTarget = 140;
+    ASSERT_TRUE(w->handleAction("closeWidget", {"displays"}));
+    EXPECT_TRUE(widgetsManager::instance().widgets().empty()) << "closed at once";
+
+    w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(std::make_tuple(w->selfCalibrationEnabled, w->illuminant, w->luminanceTarget, w->scheduleDay,
+                              w->scheduleTime),
+              std::make_tuple(true, std::string("D65"), 140, std::string("Friday"), std::string("Noon")));
+    for (const auto& [id, text] : {std::pair{"illuminantsCombo", "D65"}, {"dayOfWeekCombo", "Friday"}, {"timeCombo", "Noon"}}) {
+        const auto combo = object<qvlUIObjectComboBox>(w, id);
+        ASSERT_TRUE(combo && combo->getSelectedItem()) << id;
+        EXPECT_EQ(combo->getSelectedItem()->getData(), text);
+        EXPECT_EQ(combo->getText(true), text);
+    }
+    EXPECT_EQ(object<qvlUIObjectRect>(w, "luminanceTargetBox")->getObjectById("luminanceTarget")->getText(), "140");
+    EXPECT_TRUE(object<qvlUIObjectButton>(w, "selfCalibrationToggle")->isSelected());
+    EXPECT_EQ(sim->state(0).scheduleType, 7) << "selecting the EIZO display wrote its schedule";
+}
+
+TEST_F(DisplaysWidgetTest, closingWithStartOnCloseWaitsForTheSelfCalibration)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    press(w, "startCalibrationToggle", true);
+    w->handleAction("toggleStartCalibrationOnClose", {});
+    ASSERT_TRUE(w->startCalibrationOnClose);
+
+    // Another kind: saved, still open, and the run happened.
+    ASSERT_FALSE(w->handleAction("closeWidget", {"profiles"}));
+    EXPECT_EQ(widgetsManager::instance().widgets().size(), 1u);
+    EXPECT_TRUE(w->isSelfCalibrationFinished());
+    EXPECT_EQ(sim->state(0).selfCalibrationRuns, 1);
+    EXPECT_FALSE(platform::isWindowShown(w->getWindow()->getWindowHandle()));
+
+    ASSERT_TRUE(w->handleAction("closeWidget", {"displays"}));
+    EXPECT_EQ(sim->state(0).selfCalibrationRuns, 2) << "the close returned after the worker's call";
+    EXPECT_TRUE(widgetsManager::instance().widgets().empty());
+    const SelfCalibrationStatus read = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
+    ASSERT_TRUE(read.read);
+    EXPECT_EQ(read.status, formatSelfCalibrationDate(sim->state(0).lastRun)) << "the run's date";
+    EXPECT_TRUE(read.lastRunOk);
+}
+
+TEST_F(DisplaysWidgetTest, identifyingShowsTheDisplaysNumberAndTheEditorComesAndGoes)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->handleAction("identifyDisplay", {});
+    ASSERT_EQ(w->getLayerMaster()->ownedObjects().size(), 1u);
+    EXPECT_EQ(w->getLayerMaster()->ownedObjects().front()->displayNumber, 0);
+    w->handleAction("stopIdentifyDisplay", {});
+    EXPECT_TRUE(w->getLayerMaster()->ownedObjects().empty());
+
+    w->handleAction("editWhitePoint", {});
+    EXPECT_TRUE(object<qvlUIObject>(w, "applyWP")->isVisible());
+    EXPECT_TRUE(object<qvlUIObject>(w, "cancelWP")->isVisible());
+    w->whitePointLab[0] = 80;
+    w->handleAction("cancelWP", {});
+    EXPECT_FALSE(object<qvlUIObject>(w, "applyWP")->isVisible());
+    EXPECT_EQ(w->whitePointLab[0], 100.0f);
+
+    // Validation figures: white within 20 %, greys below 1.
+    report = {"Red:128", "Green:128", "Blue:128", "Delta:0.99987", "Red:255", "Green:255", "Blue:255",
+              "MeasuredY:130", "Delta:0.99987"};
+    w->luminanceTarget = 160;
+    w->showValidationResults(true);
+    const auto text = [&](const char* id) {
+        return object<qvlUIObjectRect>(w, id)->getObjectAt(0)->getText();
+    };
+    EXPECT_EQ(text("greyAverageResult"), "0.999");
+    EXPECT_EQ(text("greyAverageText"), "(Passed)");
+    EXPECT_EQ(text("lumAverageResult"), "18.75% Y");
+    EXPECT_EQ(text("lumiAverageText"), "(Passed)");
+    report = {"Red:255", "Green:255", "Blue:255", "MeasuredY:120", "Delta:1.0"};
+    w->showValidationResults(true);
+    EXPECT_EQ(text("greyAverageText"), "(Failed)");
+    EXPECT_EQ(text("lumAverageResult"), "25% Y");
+    EXPECT_EQ(text("lumiAverageText"), "(Failed)");
+    w->showValidationResults(false);
+    EXPECT_FALSE(object<qvlUIObject>(w, "lumAverageResult")->isVisible());
+    EXPECT_EQ(text("lumAverageResult"), "25% Y") << "hidden, texts kept";
+}
+
+TEST_F(DisplaysWidgetTest, theWidgetDrawsItsControls)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    const platform::WindowHandle handle = w->getWindow()->getWindowHandle();
+    ASSERT_TRUE(waitFor([&] { return platform::isWindowShown(handle); }, [&] { mainThreadPass(); }));
+    for (int i = 0; i < 3; ++i) mainThreadPass();
+    w->getWindow()->updateGL();
+    const int width = w->getParams()->width, height = w->getParams()->height;
+    const std::vector<std::uint32_t> argb = platform::readPixels(handle, 0, 0, width, height);
+    ASSERT_EQ(argb.size(), std::size_t(width) * std::size_t(height));
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint32_t p : argb) rgb.insert(rgb.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+    const char* folder = std::getenv("ORVANE_TEST_SHOTS");
+    (void)writePng((folder ? fs::path(folder) : fs::path(getTempFolder("shots"))) / "displays-widget.png", width, height, 3, rgb);
+    // The background is 30 % grey; the controls draw other colours over it.
+    int grey = 0, other = 0;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        const bool isGrey = std::abs(rgb[i] - 77) <= 2 && rgb[i] == rgb[i + 1] && rgb[i] == rgb[i + 2];
+        (isGrey ? grey : other)++;
+    }
+    EXPECT_GT(grey, width * height / 3);
+    EXPECT_GT(other, width * height / 50);
+}
+
+class DisplaysWidgetLut : public DisplaysWidgetTest {
+protected:
+    void SetUp() override
+    {
+        DisplaysWidgetTest::SetUp();
+        fake = std::make_shared<FakeDisplayBackend>(std::vector<platform::DisplayHead>{
+            FakeDisplayBackend::head(21, 0, 0, 1920, 1080, true, "DP-1")});
+        platform::setDisplayBackend(fake);
+        getDisplayList().refresh(true);
+        profileManager().useLocalProfileFolder = true;
+        // A profile whose video table is i x 257 on every channel.
+        const fs::path path = freshDir("displays-lut") / "display.icc";
+        std::vector<std::uint8_t> vcgt(18 + 3 * 512, 0);
+        std::memcpy(vcgt.data(), "vcgt", 4);
+        vcgt[13] = 3;  // channels
+        vcgt[14] = 1;  // 256 entries
+        vcgt[17] = 2;  // of two bytes
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 256; ++i) {
+                const int v = i * 257;
+                vcgt[std::size_t(18 + c * 512 + i * 2)] = std::uint8_t(v >> 8);
+                vcgt[std::size_t(18 + c * 512 + i * 2 + 1)] = std::uint8_t(v);
+            }
+        cmsHPROFILE profile = cmsCreate_sRGBProfile();
+        cmsWriteRawTag(profile, cmsTagSignature(0x76636774), vcgt.data(), cmsUInt32Number(vcgt.size()));
+        ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+        cmsCloseProfile(profile);
+        profileManager().displayProfilePaths[0] = path.string();
+    }
+    void TearDown() override
+    {
+        DisplaysWidgetTest::TearDown();
+        profileManager().useLocalProfileFolder = false;
+        profileManager().displayProfilePaths[0].clear();
+        platform::setDisplayBackend(nullptr);
+        getDisplayList().refresh(true);
+    }
+    platform::GammaRamp ramp() { return fake->getGammaRamp(21).value(); }
+    std::shared_ptr<FakeDisplayBackend> fake;
+};
+
+TEST_F(DisplaysWidgetLut, theWheelsWhiteScalesTheTableAndIsKeptPerDisplay)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    whitePointWheelControl* wheel = findWhitePointWheel(w->getRootGroup());
+    ASSERT_TRUE(wheel);
+    wheel->currentRGB[0] = 255;
+    wheel->currentRGB[1] = 128;
+    wheel->currentRGB[2] = 0;
+    wheel->currentLab[0] = 90;
+    w->handleAction("applyWP", {});
+    platform::GammaRamp r = ramp();
+    ASSERT_EQ(r.red.size(), 256u);
+    for (int i = 0; i < 256; i += 17) {
+        EXPECT_EQ(r.red[std::size_t(i)], i * 257);
+        EXPECT_EQ(r.green[std::size_t(i)], std::uint16_t(float(i * 257) * (1.0f - 127.0f / 255.0f))) << i;
+        EXPECT_EQ(r.blue[std::size_t(i)], 0);
+    }
+    const displayConfigEntry* entry = w->getConfig().findDisplay("demo", "CG2730");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->whiteGains[1], 128.0f);
+    EXPECT_EQ(entry->whiteLab[0], 90.0f);
+
+    // OMI on applies the kept white; RESET OMI restores the curves and the
+    // entry's white, its flag kept.
+    press(w, "OMIToggle", true);
+    w->handleAction("toggleOMI", {});
+    EXPECT_TRUE(w->getConfig().findDisplay("demo", "CG2730")->correctionEnabled);
+    EXPECT_EQ(ramp().blue[255], 0);
+    w->handleAction("reloadCurrentProfile", {});
+    r = ramp();
+    EXPECT_EQ(r.blue[255], 65535);
+    EXPECT_EQ(r.green[128], 128 * 257);
+    entry = w->getConfig().findDisplay("demo", "CG2730");
+    EXPECT_EQ(entry->whiteGains[0], 255.0f);
+    EXPECT_EQ(entry->whiteGains[2], 255.0f);
+    EXPECT_EQ(entry->whiteLab[0], 100.0f);
+    EXPECT_TRUE(entry->correctionEnabled);
+}
+
+TEST_F(DisplaysWidgetLut, omiWithoutAnEntryMakesANeutralOneAndShortTablesLoadNothing)
+{
+    const auto w = std::make_shared<eizoWidget>(instance);
+    w->setDisplay(0, "Monitor 2");
+    w->getConfig().load(false, false);
+    w->toggleOMI();
+    ASSERT_EQ(w->getConfig().metamerismTargets.size(), 1u);
+    const displayConfigEntry& made = w->getConfig().metamerismTargets.front();
+    EXPECT_EQ(made.displayName, "Monitor");
+    EXPECT_EQ(made.whiteGains[0], 255.0f);
+    EXPECT_EQ(made.whiteLab[0], 100.0f);
+    EXPECT_EQ(made.whiteLab[1], 0.0f);
+
+    // A 48-byte table: the message, and nothing reaches the display.
+    const fs::path path = freshDir("displays-short") / "short.icc";
+    std::vector<std::uint8_t> vcgt(48, 0);
+    std::memcpy(vcgt.data(), "vcgt", 4);
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsWriteRawTag(profile, cmsTagSignature(0x76636774), vcgt.data(), cmsUInt32Number(vcgt.size()));
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+    profileManager().displayProfilePaths[0] = path.string();
+    const int writes = fake->gammaWrites();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(w->applyWhitePointToVideoLut(0.5f, 1, 1, true));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("unsupported video lut, calibrate the display first\n"),
+              std::string::npos);
+    EXPECT_EQ(fake->gammaWrites(), writes);
+
+    // The ramp writer takes host-order values (swapped first when asked).
+    std::vector<std::uint16_t> values(768);
+    for (int i = 0; i < 768; ++i) values[std::size_t(i)] = std::uint16_t((i % 256) * 257);
+    w->writeGammaRamp(values.data(), false);
+    EXPECT_EQ(ramp().red[3], 3 * 257);
+    for (auto& v : values) v = std::uint16_t(v >> 8 | v << 8);
+    w->writeGammaRamp(values.data(), true);
+    EXPECT_EQ(ramp().blue[200], 200 * 257);
+}
+
+} // namespace
