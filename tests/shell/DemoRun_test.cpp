@@ -175,6 +175,23 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_GT(middleText, width / 2) << "the text's pixels";
     EXPECT_EQ(otherDark, 0);
 
+    // The page's "Displays" opened the displays widget on the demo's display:
+    // its combo selected a display, and the window is mostly its 30 % grey.
+    const auto chosen = said.find("displays widget: ");
+    ASSERT_NE(chosen, std::string::npos) << said;
+    const std::string display = said.substr(chosen + 17, said.find('\n', chosen) - chosen - 17);
+    EXPECT_FALSE(display.empty());
+    EXPECT_NE(display, "Select an item...") << "a display of the calibrator's list";
+    std::vector<std::uint8_t> displays;
+    ASSERT_TRUE(test::readPngRgb(demo / "displays-widget.png", width, height, displays)) << said;
+    EXPECT_EQ(width, height);
+    EXPECT_GT(width, 300);
+    int greyPixels = 0;
+    for (std::size_t i = 0; i + 2 < displays.size(); i += 3)
+        if (std::abs(int(displays[i]) - 77) <= 2 && displays[i] == displays[i + 1] && displays[i] == displays[i + 2])
+            ++greyPixels;
+    EXPECT_GT(greyPixels, width * height / 2);
+
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);
     for (int i = 0; i < 50 && !left.empty(); ++i) {
