@@ -5,6 +5,7 @@
 #include <lcms2.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "calibration/run/DisplayParams.h"
 #include "colour/ProfileManager.h"
 #include "devices/booths/BoothRun.h"
+#include "devices/sim/DevicesConfig.h"
 #include "devices/sim/SimEizo.h"
 #include "foundation/Base64.h"
 #include "markup/UIGroup.h"
@@ -217,6 +219,44 @@ TEST_F(DisplaysWidgetTest, closingWithStartOnCloseWaitsForTheSelfCalibration)
     ASSERT_TRUE(read.read);
     EXPECT_EQ(read.status, formatSelfCalibrationDate(sim->state(0).lastRun)) << "the run's date";
     EXPECT_TRUE(read.lastRunOk);
+}
+
+TEST_F(DisplaysWidgetTest, aSimulatedCg2730FromDevicesJsonCalibratesItselfWhenTheWidgetCloses)
+{
+    // The program's own set-up: no backend handed in, the EIZO library reads devices.json.
+    writeFile(devicesConfigPath(),
+              R"({ "instruments": { "EIZO": { "backend": "sim", "monitors": [ { "display": 0,
+                   "product": "ColorEdge CG2730", "selfCalibration": { "result": 2147483664, "resultCode": 100,
+                   "lastRun": { "minute": 7, "hour": 14, "day": 5, "month": 3, "year": 2024 } } } ] } } })");
+    setEizoBackend(nullptr);
+    useDisplays({"CG2730 1"});
+    const SelfCalibrationStatus before = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
+    ASSERT_TRUE(before.read);
+    EXPECT_EQ(before.status, "Failed last self calibration") << "the first generation ignores the code";
+    EXPECT_FALSE(before.lastRunOk);
+
+    const auto w = open();
+    ASSERT_TRUE(w && w->isEizoDisplay);
+    press(w, "startCalibrationToggle", true);
+    w->handleAction("toggleStartCalibrationOnClose", {});
+    ASSERT_TRUE(w->handleAction("closeWidget", {"displays"}));
+    EXPECT_TRUE(widgetsManager::instance().widgets().empty());
+
+    const SelfCalibrationStatus after = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
+    ASSERT_TRUE(after.read);
+    EXPECT_TRUE(after.lastRunOk);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
+                            "July",    "August",   "September", "October", "November", "December"};
+    EXPECT_EQ(after.status.rfind(std::string(months[local.tm_mon]) + " " + std::to_string(local.tm_mday) + ", " +
+                                     std::to_string(local.tm_year + 1900) + " at ",
+                                 0),
+              0u)
+        << after.status;
+    fs::remove(devicesConfigPath());
+    setEizoBackend(nullptr);
 }
 
 TEST_F(DisplaysWidgetTest, identifyingShowsTheDisplaysNumberAndTheEditorComesAndGoes)
