@@ -135,7 +135,7 @@ int openUrl(const std::string& text)
     // The opener gets one URL or path; an option or further words have no meaning there.
     const std::vector<std::string> words = splitCommandLine(text);
     if (words.size() != 1 || words.front().empty() || words.front().front() == '-') return -1;
-    return startInBackground([target = words.front()] { spawnAndWait({"xdg-open", target}, Streams::discard); });
+    return startProgram({"xdg-open", words.front()});
 }
 
 // Text that only a shell could give a meaning: pipes, redirections, command
@@ -227,6 +227,12 @@ int runShellCommand(const std::string& command)
     if (startsWith(rest, "ren ") || startsWith(rest, "rename ")) return renamePath(rest);
     if (startsWith(rest, "openurl ")) return openUrl(rest.substr(8));
     return runProgramWords(rest);
+}
+
+int startProgram(const std::vector<std::string>& words)
+{
+    if (words.empty() || words.front().empty()) return -1;
+    return startInBackground([words] { spawnAndWait(words, Streams::discard); });
 }
 
 std::string normalizeDialogPath(const std::string& path, bool keepCase)

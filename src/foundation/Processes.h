@@ -23,6 +23,12 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 /// when it could not be started.
 int runCommand(const std::string& commandLine);
 
+/// Starts the program (searched on PATH) with exactly these arguments, never
+/// through a shell, on a thread of its own that waits for it; its standard
+/// streams go to /dev/null. 0, or -1 when the words are empty or no thread
+/// could be started.
+int startProgram(const std::vector<std::string>& words);
+
 /// A small command language for shell actions, with no shell:
 ///  - a command line without "dos " runs as runCommand on a worker thread;
 ///    a quoted program path first becomes the working folder; returns 0 (or

@@ -294,6 +294,17 @@ TEST_F(DisplaysWidgetTest, identifyingShowsTheDisplaysNumberAndTheEditorComesAnd
     EXPECT_EQ(text("greyAverageText"), "(Failed)");
     EXPECT_EQ(text("lumAverageResult"), "25% Y");
     EXPECT_EQ(text("lumiAverageText"), "(Failed)");
+    // "Find Report" opens the report folder, its blank kept inside one argument.
+    std::vector<std::vector<std::string>> started;
+    setProgramStarter([&](const std::vector<std::string>& words) { started.push_back(words); });
+    w->handleAction("showValidationDetails", {});
+    setProgramStarter({});
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_EQ(started[0].size(), 2u);
+    EXPECT_EQ(started[0][0], "xdg-open");
+    EXPECT_EQ(started[0][1], validationReportFolder());
+    EXPECT_NE(started[0][1].find("/OV Report/"), std::string::npos) << started[0][1];
+
     w->showValidationResults(false);
     EXPECT_FALSE(object<qvlUIObject>(w, "lumAverageResult")->isVisible());
     EXPECT_EQ(text("lumAverageResult"), "25% Y") << "hidden, texts kept";

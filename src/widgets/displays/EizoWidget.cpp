@@ -10,6 +10,9 @@
 #include "calibration/run/DisplayParams.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "foundation/Folders.h"
+#include "foundation/Path.h"
+#include "foundation/Processes.h"
 #include "foundation/TextConv.h"
 #include "foundation/ThreadedTask.h"
 #include "markup/ListActions.h"
@@ -102,6 +105,12 @@ void writeLabel(uiBuilder& builder, const std::string& id, const std::string& te
 {
     builder.addLabel(true, id, writerInt(x), writerInt(y), writerInt(width), "16", text, 0, 12, colour,
                      "rgba(0%,0%,0%,0%)", align, false);
+}
+
+ProgramStarter& installedStarter()
+{
+    static auto* starter = new ProgramStarter;
+    return *starter;
 }
 
 } // namespace
@@ -579,10 +588,31 @@ void eizoWidget::startValidationRun()
     if (ports.startValidationRun) ports.startValidationRun(*this);
 }
 
+std::string validationReportFolder()
+{
+    static const std::string folder = normalizeFolderPath(getProgramDataPath() + "OV Report");
+    return folder;
+}
+
+void setProgramStarter(ProgramStarter starter)
+{
+    std::lock_guard lock(thePortsMutex);
+    installedStarter() = std::move(starter);
+}
+
 void eizoWidget::openReport()
 {
-    const DisplaysWidgetPorts ports = displaysWidgetPorts();
-    if (ports.openReport) ports.openReport(*this);
+    ProgramStarter starter;
+    {
+        std::lock_guard lock(thePortsMutex);
+        starter = installedStarter();
+    }
+    // The folder is one argument: its name holds a blank.
+    const std::vector<std::string> words = {"xdg-open", validationReportFolder()};
+    if (starter)
+        starter(words);
+    else
+        startProgram(words);
 }
 
 SelfCalibrationStatus readDisplaySelfCalibrationStatus(const std::shared_ptr<qvlViewerInstance>& viewerInstance,

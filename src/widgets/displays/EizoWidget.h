@@ -40,12 +40,19 @@ struct DisplaysWidgetPorts {
     std::function<std::vector<std::string>()> illuminants;
     /// The last validation's report lines, "key:value", numbers with that many digits.
     std::function<std::vector<std::string>(int precision)> validationReport;
-    /// VALIDATE DISPLAY and "Find Report".
+    /// VALIDATE DISPLAY's run.
     std::function<void(class eizoWidget& widget)> startValidationRun;
-    std::function<void(class eizoWidget& widget)> openReport;
 };
 void setDisplaysWidgetPorts(DisplaysWidgetPorts ports);
 DisplaysWidgetPorts displaysWidgetPorts();
+
+/// The "OV Report" folder of the program's data, with its trailing "/"
+/// (computed once per run, not created).
+std::string validationReportFolder();
+/// Who starts "Find Report"'s opener with its words; empty: foundation's
+/// startProgram (tests record it).
+using ProgramStarter = std::function<void(const std::vector<std::string>& words)>;
+void setProgramStarter(ProgramStarter starter);
 
 /// A displays-combo text split at its last blank: the name before it and the
 /// 0-based index from the 1-based number after it. Without a blank, or with
