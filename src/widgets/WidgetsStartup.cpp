@@ -5,6 +5,8 @@
 #include "shell/MainThreadTick.h"
 #include "shell/ViewerInstance.h"
 #include "widgets/WidgetsManager.h"
+#include "widgets/displays/EizoWidget.h"
+#include "widgets/displays/SelfCalibrationRecord.h"
 
 namespace orvane {
 
@@ -15,6 +17,15 @@ void installWidgets()
     });
     setMessageBoxHandler([](const std::string& title, const std::string& text) { messageBox(title, text, nullptr); });
     setMainThreadWindowPump([] { widgetsManager::instance().pumpWindows(); });
+    // The calibration dialogs read and write a display's self-calibration
+    // through a short-lived displays widget.
+    DisplaySelfCalibrationPorts self;
+    self.readStatus = [](int displayIndex, const std::string& displayName) {
+        return readDisplaySelfCalibrationStatus(std::dynamic_pointer_cast<qvlViewerInstance>(currentViewerInstance()),
+                                                displayIndex, displayName);
+    };
+    self.writeRecord = writeDisplayCalibrationSettings;
+    setDisplaySelfCalibrationPorts(std::move(self));
 }
 
 void uninstallWidgets()
@@ -22,6 +33,7 @@ void uninstallWidgets()
     setWidgetFactory({});
     setMessageBoxHandler({});
     setMainThreadWindowPump({});
+    setDisplaySelfCalibrationPorts({});
 }
 
 } // namespace orvane

@@ -12,6 +12,8 @@
 #include "devices/sim/SimEizo.h"
 #include "session/SessionServices.h"
 #include "support/DebugCapture.h"
+#include "viewer/DisplaySelfCalibration.h"
+#include "widgets/WidgetsStartup.h"
 #include "widgets/displays/EizoWidget.h"
 
 using namespace orvane;
@@ -303,6 +305,20 @@ TEST_F(SelfCalibrationOnSimulatedEizo, statusReadsTheLastRunAndTheSchedule)
     EXPECT_EQ(schedule, "daily at 9:00 PM");
     EXPECT_EQ(status, formatSelfCalibrationDate(sim->state(0).lastRun));
     EXPECT_NE(sim->state(0).lastRun[3], 0) << "dated";
+}
+
+TEST_F(SelfCalibrationOnSimulatedEizo, theCalibrationDialogsReadTheStatusThroughTheViewersPort)
+{
+    EXPECT_FALSE(displaySelfCalibrationPorts().readStatus) << "nothing before the widgets start";
+    installWidgets();
+    const DisplaySelfCalibrationPorts ports = displaySelfCalibrationPorts();
+    ASSERT_TRUE(ports.readStatus && ports.writeRecord);
+    const DisplaySelfCalibrationStatus status = ports.readStatus(0, "CG2730");
+    EXPECT_TRUE(status.read);
+    EXPECT_EQ(status.status, "Failed last self calibration");
+    EXPECT_FALSE(status.lastRunOk);
+    uninstallWidgets();
+    EXPECT_FALSE(displaySelfCalibrationPorts().readStatus);
 }
 
 TEST_F(SelfCalibrationOnSimulatedEizo, theFinishedFlagIsSetWhenTheLibraryCannotStart)

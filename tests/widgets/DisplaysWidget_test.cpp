@@ -215,7 +215,7 @@ TEST_F(DisplaysWidgetTest, closingWithStartOnCloseWaitsForTheSelfCalibration)
     ASSERT_TRUE(w->handleAction("closeWidget", {"displays"}));
     EXPECT_EQ(sim->state(0).selfCalibrationRuns, 2) << "the close returned after the worker's call";
     EXPECT_TRUE(widgetsManager::instance().widgets().empty());
-    const SelfCalibrationStatus read = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
+    const DisplaySelfCalibrationStatus read = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
     ASSERT_TRUE(read.read);
     EXPECT_EQ(read.status, formatSelfCalibrationDate(sim->state(0).lastRun)) << "the run's date";
     EXPECT_TRUE(read.lastRunOk);
@@ -230,7 +230,7 @@ TEST_F(DisplaysWidgetTest, aSimulatedCg2730FromDevicesJsonCalibratesItselfWhenTh
                    "lastRun": { "minute": 7, "hour": 14, "day": 5, "month": 3, "year": 2024 } } } ] } } })");
     setEizoBackend(nullptr);
     useDisplays({"CG2730 1"});
-    const SelfCalibrationStatus before = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
+    const DisplaySelfCalibrationStatus before = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
     ASSERT_TRUE(before.read);
     EXPECT_EQ(before.status, "Failed last self calibration") << "the first generation ignores the code";
     EXPECT_FALSE(before.lastRunOk);
@@ -242,7 +242,7 @@ TEST_F(DisplaysWidgetTest, aSimulatedCg2730FromDevicesJsonCalibratesItselfWhenTh
     ASSERT_TRUE(w->handleAction("closeWidget", {"displays"}));
     EXPECT_TRUE(widgetsManager::instance().widgets().empty());
 
-    const SelfCalibrationStatus after = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
+    const DisplaySelfCalibrationStatus after = readDisplaySelfCalibrationStatus(instance, 0, "CG2730");
     ASSERT_TRUE(after.read);
     EXPECT_TRUE(after.lastRunOk);
     const std::time_t now = std::time(nullptr);

@@ -615,12 +615,12 @@ void eizoWidget::openReport()
         startProgram(words);
 }
 
-SelfCalibrationStatus readDisplaySelfCalibrationStatus(const std::shared_ptr<qvlViewerInstance>& viewerInstance,
+DisplaySelfCalibrationStatus readDisplaySelfCalibrationStatus(const std::shared_ptr<qvlViewerInstance>& viewerInstance,
                                                        int displayIndex, const std::string& displayName)
 {
     const auto widget = std::make_shared<eizoWidget>(viewerInstance);
     widget->setDisplay(displayIndex, displayName);
-    SelfCalibrationStatus out;
+    DisplaySelfCalibrationStatus out;
     out.read = widget->readSelfCalibrationStatus(out.status, out.schedule, out.lastRunOk, out.timeUnknown,
                                                  out.running);
     widgetsManager::instance().removeWidget(widget);

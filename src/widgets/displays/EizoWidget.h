@@ -26,6 +26,7 @@
 
 #include "devices/vendor/eizo/EizoLibrary.h"
 #include "foundation/Mutex.h"
+#include "viewer/DisplaySelfCalibration.h"
 #include "viewer/ViewerConfig.h"
 #include "widgets/FloatingWidget.h"
 
@@ -196,12 +197,7 @@ private:
 class displayCallThread;
 
 /// The self-calibration status of a display through a temporary widget.
-struct SelfCalibrationStatus {
-    bool read = false;
-    std::string status, schedule;
-    bool lastRunOk = true, timeUnknown = false, running = false;
-};
-SelfCalibrationStatus readDisplaySelfCalibrationStatus(const std::shared_ptr<qvlViewerInstance>& viewerInstance,
+DisplaySelfCalibrationStatus readDisplaySelfCalibrationStatus(const std::shared_ptr<qvlViewerInstance>& viewerInstance,
                                                        int displayIndex, const std::string& displayName);
 
 } // namespace orvane
