@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "devices/sim/SimEizo.h"
+#include "foundation/Logger.h"
 #include "session/SessionServices.h"
 #include "support/DebugCapture.h"
 #include "viewer/DisplaySelfCalibration.h"
@@ -255,6 +259,39 @@ TEST_F(SelfCalibrationOnSimulatedEizo, withoutAModeWithAnRgbTableEachFallbackIsT
     for (const int mode : {7, 28, 29, 30, 11, 12, 13, 25, 26, 1010, 1009})
         EXPECT_NE(err.find("Trying calibration mode " + std::to_string(mode) + "\n"), std::string::npos) << mode;
     EXPECT_NE(err.find("Error setting Color Mode giving up"), std::string::npos);
+}
+
+TEST_F(SelfCalibrationOnSimulatedEizo, theInputSourceChoosesTheCalibrationModeAndGoesToTheLog)
+{
+    struct Row {
+        int input;
+        int mode;
+        const char* file;   ///< eizo.log's line, or none
+        const char* logger; ///< the channel's choice
+    };
+    for (const Row& row : {Row{eizoInput::dvi1, eizoMode::cgcal1, "Self: EIZO on DVI1\n", "EIZO on DVI1, setting to CGCAL1 mode\n"},
+                           Row{eizoInput::hdmi2, eizoMode::cgcal3, "Self: EIZO on HDMI2\n", "EIZO on HDMI2, setting to CGCAL3 mode\n"},
+                           Row{eizoInput::displayPort, eizoMode::cgcal2, nullptr, "EIZO on DisplayPort, setting to CGCAL2 mode\n"},
+                           Row{eizoInput::dvi2, eizoMode::cal, "Self: EIZO on DVI2\n", "EIZO setting to CAL mode\n"}}) {
+        SCOPED_TRACE(row.logger);
+        SimEizoMonitorSettings monitor;
+        monitor.inputSource = row.input;
+        monitor.modes = {{eizoMode::mode1, false, false, true, false, false}, {row.mode, false, true, true, false, true}};
+        use(monitor);
+        const std::string log = getLogFolder() + "eizo.log";
+        std::filesystem::remove(log);
+        test::DebugCapture channel;
+        const auto w = widget("CG279X");
+        ASSERT_TRUE(w->openEizoMonitor(true));
+        EXPECT_EQ(sim->state(0).mode, row.mode);
+        EXPECT_TRUE(channel.has(row.logger));
+        std::ifstream in(log);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (row.file)
+            EXPECT_NE(written.find(row.file), std::string::npos) << written;
+        else
+            EXPECT_EQ(written.find("Self: EIZO on"), std::string::npos) << written;
+    }
 }
 
 TEST_F(SelfCalibrationOnSimulatedEizo, statusReadsTheLastRunAndTheSchedule)

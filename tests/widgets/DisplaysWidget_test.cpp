@@ -310,6 +310,24 @@ TEST_F(DisplaysWidgetTest, identifyingShowsTheDisplaysNumberAndTheEditorComesAnd
     EXPECT_EQ(text("lumAverageResult"), "25% Y") << "hidden, texts kept";
 }
 
+TEST_F(DisplaysWidgetTest, theContextMenuAndTheWheelsFrameFollowTheWindow)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->buildContextMenu(100, 60);
+    ASSERT_TRUE(w->getUIRoot()->getGroup("eizoContextMenu"));
+    w->closeContextMenu();
+    EXPECT_FALSE(w->getUIRoot()->getGroup("eizoContextMenu"));
+
+    auto* wheel = dynamic_cast<whitePointWheelStandIn*>(findWhitePointWheel(w->getRootGroup()));
+    ASSERT_TRUE(wheel);
+    w->setSize(w->getParams()->width, w->getParams()->height);
+    const std::array<double, 2> frame = w->wheelFrame();
+    EXPECT_GT(frame[0], 0.0);
+    EXPECT_LT(frame[1], 100.0);
+    EXPECT_EQ(std::vector<double>(wheel->frame, wheel->frame + 4), (std::vector<double>{frame[0], 0, frame[1], 100}));
+}
+
 TEST_F(DisplaysWidgetTest, theWidgetDrawsItsControls)
 {
     const auto w = open();
