@@ -266,6 +266,20 @@ void qvlUIObjectsLayer::registerObjectType(const std::string& name, ObjectFactor
     registerKind(mObjectKinds, name, std::move(factory));
 }
 
+std::vector<std::string> qvlUIObjectsLayer::groupTypeNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& kind : mGroupKinds) names.push_back(kind.name);
+    return names;
+}
+
+std::vector<std::string> qvlUIObjectsLayer::objectTypeNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& kind : mObjectKinds) names.push_back(kind.name);
+    return names;
+}
+
 // --- lookup and removal ------------------------------------------------------------
 
 std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::getGroup(const std::string& id) const

@@ -70,6 +70,9 @@ public:
     /// A name registered again keeps its place with the new factory.
     void registerGroupType(const std::string& name, GroupFactory factory);
     void registerObjectType(const std::string& name, ObjectFactory factory);
+    /// The registered kinds' names, in registration order.
+    std::vector<std::string> groupTypeNames() const;
+    std::vector<std::string> objectTypeNames() const;
 
     // -- lookup and removal ---------------------------------------------------------
     std::shared_ptr<qvlUIGroup> getGroup(const std::string& id) const;

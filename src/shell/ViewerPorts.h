@@ -234,6 +234,8 @@ struct CalibratorServices {
     std::function<void()> createWindowTest;
     /// Selects again the sensor plug-in chosen last, when one is stored.
     std::function<void()> reselectSensorPlugin;
+    /// The names of the calibrator's displays, in its order.
+    std::function<std::vector<std::string>()> displays;
 };
 void setCalibratorServices(CalibratorServices services);
 CalibratorServices calibratorServices();

@@ -530,11 +530,14 @@ bool qvlViewer::hasManagedDisplay()
 {
     const RolePermissions* role = getRolePermissions();
     if (!role || !role->CanCalibrateMonitor) return false;
+    const CalibratorServices calibrator = calibratorServices();
+    const std::vector<std::string> names = calibrator.displays ? calibrator.displays() : std::vector<std::string>();
     for (const std::int32_t index : config.displays) {
-        const std::string name = getDisplayNameFromID(getDisplayIDFromIndex(index));
-        if (std::find(config.unmanagedDisplays.begin(), config.unmanagedDisplays.end(), name) ==
-            config.unmanagedDisplays.end())
-            return true;
+        // The calibrator's names: an index past its list is its first display.
+        const std::string name = names.empty()                                ? std::string("unknown")
+                                 : index >= 0 && index < std::int32_t(names.size()) ? names[std::size_t(index)]
+                                                                              : names.front();
+        if (!viewerConfig::stringListContains(config.unmanagedDisplays, name)) return true;
     }
     return false;
 }

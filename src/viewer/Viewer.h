@@ -131,6 +131,18 @@ public:
     /// An image that got its layer master shows its notes' annotations at once.
     void addImageNote(const std::shared_ptr<qvlImg>& image) override;
 
+    // -- ShellViewer: the calibrator's answers (to the calibration dialogs)
+    void setDisplayPlugins(const std::vector<std::string>& names) override
+    {
+        panels().perform("setDisplayPlugins", names);
+    }
+    void setSensorPlugins(const std::vector<std::string>& names) override
+    {
+        panels().perform("setSensorPlugins", names);
+    }
+    void setCalibratorVersionText(const std::string& text) override { calibratorVersionText = text; }
+    std::string calibratorVersionText;
+
     // -- the start (ViewerLaunch.cpp)
     /// Keeps the session, reads the proof's layout, makes and shows the
     /// desktop window when there is none, builds the layout container and

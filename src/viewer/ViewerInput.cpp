@@ -137,6 +137,7 @@ void qvlViewer::onMouseEvent(int kind, int x, int y, int width, int height)
     viewHeight = float(height);
     if (kind == mouseLeftUp && layout().hasDesktopView() && layout().finishDesktopDrag()) {
         layout().desktopWindowChanged();
+        panels().perform("showCalibrateStatus", {});
         qvlImagesLayout::onMouseEvent(kind, x, y, width, height);
         return;
     }

@@ -100,7 +100,7 @@ TEST_F(Toolbar, theCalibrateButtonShowsTheManagedStateOrTheInfoOne)
     // Every display of the settings unmanaged: the info variant too.
     viewer->parameters->permissions.CanCalibrateMonitor = true;
     viewer->config.displays = {0};
-    viewer->config.unmanagedDisplays = {getDisplayNameFromID(getDisplayIDFromIndex(0))};
+    viewer->config.unmanagedDisplays = {"unknown"}; // the name of every display without a calibrator
     viewer->buildToolbar();
     EXPECT_EQ(pictureOf("calibrate"), "toolbar/but_calib_info.png");
 }

@@ -38,15 +38,8 @@ std::string number(T value, int precision = 6)
 // would only cost memory.
 int clampedPrecision(int precision) { return std::clamp(precision, 1, 17); }
 
-struct CalibrationReportValues {
-    std::string dateTimeUTC;
-    double targetLuminance = 0, achievedLuminance = 0;
-    double targetX = 0, targetY = 0, achievedX = 0, achievedY = 0;
-    std::string targetTemperature;
-};
+} // namespace
 
-// The calibrator's report of the current display: its calibration record
-// text, the achieved white of the report block and the white target.
 std::optional<CalibrationReportValues> calibrationReportOf(QVLCalibrator& c)
 {
     const std::string text = c.calibrationReport();
@@ -67,6 +60,8 @@ std::optional<CalibrationReportValues> calibrationReportOf(QVLCalibrator& c)
         v.targetTemperature = calibrationReportText(params->whiteTarget);
     return v;
 }
+
+namespace {
 
 // The thirteen values of a validation record, in the report's order.
 std::array<double, 13> validationValues(const qvlGamutRow& row)

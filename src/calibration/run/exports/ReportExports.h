@@ -8,10 +8,28 @@
 // Threads: the caller's. exportReport's result lives in a buffer of the
 // calling thread, valid until that thread's next call.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/Export.h"
+
+namespace orvane {
+
+class QVLCalibrator;
+
+/// The calibrator's report of the current display: its calibration record,
+/// the achieved white of the report block and the white target.
+struct CalibrationReportValues {
+    std::string dateTimeUTC;
+    double targetLuminance = 0, achievedLuminance = 0;
+    double targetX = 0, targetY = 0, achievedX = 0, achievedY = 0;
+    std::string targetTemperature;
+};
+/// None when the calibrator has no readable report.
+std::optional<CalibrationReportValues> calibrationReportOf(QVLCalibrator& calibrator);
+
+} // namespace orvane
 
 ORVANE_EXPORTS_BEGIN
 /// Eight entries from "dateTimeUTC:"; empty without a calibrator or report.

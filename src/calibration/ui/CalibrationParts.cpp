@@ -1,0 +1,111 @@
+#include "calibration/ui/CalibrationParts.h"
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
+#include "calibration/ui/CalibrationServices.h"
+#include "calibration/ui/CalibrationUI.h"
+#include "shell/ViewerPorts.h"
+#include "viewer/Viewer.h"
+
+namespace orvane {
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+int indexArgument(const Args& args, int fallback) { return args.empty() ? fallback : std::atoi(args.front().c_str()); }
+
+struct Operation {
+    const char* name;
+    void (*run)(CalibrationUI&, const Args&);
+};
+
+const Operation kOperations[] = {
+    {"openMonitorStatusDialog", [](CalibrationUI& ui, const Args&) { ui.openMonitorStatusDialog(); }},
+    {"openCalibrateDialog",
+     [](CalibrationUI& ui, const Args& a) {
+         if (!a.empty() && a.front() == "validation")
+             ui.openValidateDialog();
+         else
+             ui.openCalibrateDialog(false);
+     }},
+    {"fillupCalibrationStatus",
+     [](CalibrationUI& ui, const Args& a) {
+         ui.fillupCalibrationStatus(indexArgument(a, ui.viewer().config.lastSelectedDisplayIndex));
+     }},
+    {"fillSelfCalibrationLabels", [](CalibrationUI& ui, const Args&) { ui.fillSelfCalibrationLabels(); }},
+    {"setIgnoreSelfCalibration", [](CalibrationUI& ui, const Args&) { ui.setIgnoreSelfCalibration(); }},
+    {"removeCalibrateDialog", [](CalibrationUI& ui, const Args&) { ui.removeCalibrateDialog(); }},
+    // CANCEL of a validation: the group goes, as a calibration's does.
+    {"hideCalibrateDialog", [](CalibrationUI& ui, const Args&) { ui.cancelValidateDialog(); }},
+    {"closeCalibrateDialog", [](CalibrationUI& ui, const Args&) { ui.closeCalibrateDialog(); }},
+    {"removeCalibrateStatusDialog", [](CalibrationUI& ui, const Args&) { ui.removeCalibrateStatusDialog(); }},
+    {"queryDisplayDevicesList", [](CalibrationUI& ui, const Args&) { ui.queryDisplayPlugins(); }},
+    {"querySensorDevicesList", [](CalibrationUI& ui, const Args&) { ui.querySensorPlugins(); }},
+    {"showValidationDetails", [](CalibrationUI& ui, const Args&) { ui.openReportFolder(); }},
+    {"setDisplayPlugins", [](CalibrationUI& ui, const Args& a) { ui.setDisplayPlugins(a); }},
+    {"setSensorPlugins", [](CalibrationUI& ui, const Args& a) { ui.setSensorPlugins(a); }},
+    {"showCalibrateStatus", [](CalibrationUI& ui, const Args&) { ui.showCalibrateStatus(); }},
+};
+
+class CalibrationFeatures : public ViewerFeaturesPort {
+public:
+    explicit CalibrationFeatures(std::shared_ptr<CalibrationUI> ui) : myUI(std::move(ui)) {}
+    void refreshCalibrateStatus(int displayIndex) override { myUI->refreshCalibrateStatus(displayIndex); }
+    void updateSelfCalibrationControls() override { myUI->updateSelfCalibrationControls(); }
+    void fillDisplayPluginsCombo(int) override { myUI->onDisplayPluginChanged(); }
+    void updateCalibrateButtonLight() override { myUI->updateCalibrateButtonLight(); }
+    void removeCalibrateStatusDialog() override { myUI->removeCalibrateStatusDialog(); }
+
+private:
+    std::shared_ptr<CalibrationUI> myUI;
+};
+
+class CalibrationPanels : public ViewerPanelsPort {
+public:
+    explicit CalibrationPanels(std::shared_ptr<CalibrationUI> ui) : myUI(std::move(ui)) {}
+    void updateCalibrateButtonLight() override { myUI->updateCalibrateButtonLight(); }
+    void perform(const std::string& operation, const std::vector<std::string>& args) override
+    {
+        (void)performCalibrationOperation(*myUI, operation, args);
+    }
+
+private:
+    std::shared_ptr<CalibrationUI> myUI;
+};
+
+} // namespace
+
+bool performCalibrationOperation(CalibrationUI& ui, const std::string& operation, const Args& args)
+{
+    for (const Operation& row : kOperations)
+        if (operation == row.name) {
+            row.run(ui, args);
+            return true;
+        }
+    return false;
+}
+
+CalibrationPorts makeCalibrationPorts(qvlViewer& viewer)
+{
+    CalibrationPorts ports;
+    ports.ui = std::make_shared<CalibrationUI>(viewer);
+    ports.features = std::make_shared<CalibrationFeatures>(ports.ui);
+    ports.panels = std::make_shared<CalibrationPanels>(ports.ui);
+    return ports;
+}
+
+void installCalibrationUI()
+{
+    CalibrationUIServices services = calibrationUIServices();
+    services.calibrator = makeRunCalibrator();
+    setCalibrationUIServices(services);
+    // The viewer's managed-display check names displays as the calibrator does.
+    CalibratorServices calibrator = calibratorServices();
+    calibrator.displays = [] { return uiCalibrator()->displayNames(); };
+    setCalibratorServices(std::move(calibrator));
+}
+
+} // namespace orvane

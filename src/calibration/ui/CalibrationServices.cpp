@@ -1,0 +1,127 @@
+#include "calibration/ui/CalibrationServices.h"
+
+#include <mutex>
+
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/DisplayParams.h"
+#include "calibration/run/exports/CalibratorExports.h"
+#include "calibration/run/exports/ReportExports.h"
+#include "calibration/run/exports/ReportPage.h"
+#include "foundation/Processes.h"
+
+namespace orvane {
+
+namespace {
+
+std::mutex& servicesLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+CalibrationUIServices& servicesSlot()
+{
+    static auto* slot = [] {
+        auto* services = new CalibrationUIServices;
+        services->shellCommand = runShellCommand;
+        return services;
+    }();
+    return *slot;
+}
+
+// The process's calibrator, asked afresh at every call: it comes and goes
+// with the viewer instance.
+class RunCalibrator : public CalibrationCalibrator {
+public:
+    bool exists() override { return exportsCalibrator() != nullptr; }
+    std::vector<std::string> displayPlugins() override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        return c ? c->displayPlugins() : std::vector<std::string>();
+    }
+    std::vector<std::string> sensorPlugins() override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        return c ? c->sensorPlugins() : std::vector<std::string>();
+    }
+    std::vector<std::string> displayNames() override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        return c ? c->displays(true) : std::vector<std::string>();
+    }
+    std::vector<CalibratorDisplay> displayEntries() override
+    {
+        std::vector<CalibratorDisplay> list;
+        auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        if (!c) return list;
+        for (const qvlDisplayEntry& entry : c->displayEntries()) {
+            CalibratorDisplay d;
+            d.monitorType = entry.monitorPluginName;
+            d.brand = entry.brand;
+            if (const qvlDisplay* session = entry.session()) {
+                d.hasSession = true;
+                d.sessionName = session->displayName;
+                d.number = session->displayNumber;
+            }
+            list.push_back(d);
+        }
+        return list;
+    }
+    std::optional<CalibratorReportFigures> currentReport() override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        if (!c) return std::nullopt;
+        const std::optional<CalibrationReportValues> report = calibrationReportOf(*c);
+        if (!report) return std::nullopt;
+        return CalibratorReportFigures{report->dateTimeUTC, report->targetLuminance, report->achievedX,
+                                       report->achievedY, report->achievedLuminance};
+    }
+    std::string displayModelPattern(const std::string& displayName) override
+    {
+        const std::optional<displayParamsEntry> entry = findQuickDDCParamsMatch(displayName, 0, 0);
+        return entry ? entry->uiNamePattern : std::string();
+    }
+    bool reselectSensorPlugin() override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        return c && c->reselectSensorPlugin();
+    }
+};
+
+} // namespace
+
+SelfCalibrationState SelfCalibrationReader::read(std::int32_t, const std::string&)
+{
+    // No displays widget reads the display: the state is unknown.
+    SelfCalibrationState state;
+    state.ok = false;
+    state.lastCalibration = "Failed to read from display";
+    return state;
+}
+
+void setCalibrationUIServices(CalibrationUIServices services)
+{
+    if (!services.calibrator) services.calibrator = std::make_shared<CalibrationCalibrator>();
+    if (!services.selfCalibration) services.selfCalibration = std::make_shared<SelfCalibrationReader>();
+    if (!services.shellCommand) services.shellCommand = runShellCommand;
+    std::lock_guard hold(servicesLock());
+    servicesSlot() = std::move(services);
+}
+
+CalibrationUIServices calibrationUIServices()
+{
+    std::lock_guard hold(servicesLock());
+    return servicesSlot();
+}
+
+std::shared_ptr<CalibrationCalibrator> uiCalibrator() { return calibrationUIServices().calibrator; }
+
+ReportFigures reportFigures()
+{
+    const ReportSummary summary = reportSummary();
+    return {summary.averageDelta, summary.maximumDelta, summary.lastMeasuredY};
+}
+
+std::shared_ptr<CalibrationCalibrator> makeRunCalibrator() { return std::make_shared<RunCalibrator>(); }
+
+} // namespace orvane

@@ -1,0 +1,89 @@
+#pragma once
+
+// What the calibration dialogs ask of the parts around them: the process's
+// calibrator (its plug-in lists, display entries, report and run steps) and
+// the displays widget's EIZO self-calibration read-out. The program's start
+// installs the real ones (installCalibrationUI); tests install fakes.
+//
+// Threads: the services are called from the main thread and from the
+// viewer's calibration run; the record is swapped under a lock and handed
+// out as a shared pointer, so a caller keeps the one it took.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+/// One entry of the calibrator's display list, as the dialogs read it.
+struct CalibratorDisplay {
+    bool hasSession = false;
+    std::string sessionName; ///< the session's display name (with its number)
+    std::string brand;
+    std::int32_t number = 0; ///< the session's display number
+    std::string monitorType; ///< the monitor plug-in recorded with the entry
+};
+
+/// The calibrator's report of the current display.
+struct CalibratorReportFigures {
+    std::string dateTimeUTC;
+    double targetLuminance = 0;
+    double whiteX = 0, whiteY = 0, whiteLuminance = 0;
+};
+
+/// The process's calibrator as the dialogs use it. Without a calibrator
+/// every list is empty and every step answers its failure value.
+class CalibrationCalibrator {
+public:
+    virtual ~CalibrationCalibrator() = default;
+    virtual bool exists() { return false; }
+    virtual std::vector<std::string> displayPlugins() { return {}; }
+    virtual std::vector<std::string> sensorPlugins() { return {}; }
+    /// The names of the calibrator's displays (QVLCalibrator::displays).
+    virtual std::vector<std::string> displayNames() { return {}; }
+    virtual std::vector<CalibratorDisplay> displayEntries() { return {}; }
+    virtual std::optional<CalibratorReportFigures> currentReport() { return std::nullopt; }
+    /// The name pattern of the display-parameter model entry of the display
+    /// ("Eizo *" for EIZO's self-calibrating models), empty without one.
+    virtual std::string displayModelPattern(const std::string& /*displayName*/) { return {}; }
+    virtual bool reselectSensorPlugin() { return false; }
+};
+
+/// The displays widget's reading of an EIZO display's self-calibration.
+struct SelfCalibrationState {
+    std::string lastCalibration, nextSchedule;
+    bool ok = true, timeUnknown = false, running = false;
+};
+class SelfCalibrationReader {
+public:
+    virtual ~SelfCalibrationReader() = default;
+    /// A temporary displays widget for the display reads its state; it is
+    /// taken out of the widget manager again before the call returns.
+    virtual SelfCalibrationState read(std::int32_t displayIndex, const std::string& displayName);
+};
+
+struct CalibrationUIServices {
+    std::shared_ptr<CalibrationCalibrator> calibrator = std::make_shared<CalibrationCalibrator>();
+    std::shared_ptr<SelfCalibrationReader> selfCalibration = std::make_shared<SelfCalibrationReader>();
+    /// The desktop's shell commands (runShellCommand's language).
+    std::function<int(const std::string& command)> shellCommand;
+};
+void setCalibrationUIServices(CalibrationUIServices services);
+CalibrationUIServices calibrationUIServices();
+/// The calibrator service alone (never null).
+std::shared_ptr<CalibrationCalibrator> uiCalibrator();
+
+/// The figures of the report page built last (the validation's colour
+/// differences and the first measured luminance).
+struct ReportFigures {
+    float averageDeltaE = 0, maximumDeltaE = 0, achievedLuminance = 0;
+};
+ReportFigures reportFigures();
+
+/// The calibrator of the process through the calibration run's interface.
+std::shared_ptr<CalibrationCalibrator> makeRunCalibrator();
+
+} // namespace orvane

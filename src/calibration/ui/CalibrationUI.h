@@ -1,0 +1,105 @@
+#pragma once
+
+// The viewer's calibration user interface, one per viewer: the calibrate and
+// validate dialog with its plug-in lists, the Monitor Status dialog, every
+// display's calibration status and the toolbar's calibrate light. The
+// feature parts it registers route the viewer's calls and actions here.
+//
+// Ownership: made for one viewer and kept by the viewer's feature part, so
+// it never outlives the viewer it holds by reference.
+// Threads: the main thread (actions, page callbacks); the calibration run
+// refreshes the status and the light and hides the dialog from its thread,
+// under the layout's frame lock where it touches groups.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calibration/ui/CalibrationStatus.h"
+
+namespace orvane {
+
+class qvlUIGroup;
+class qvlViewer;
+class TimerRecord;
+
+class CalibrationUI {
+public:
+    explicit CalibrationUI(qvlViewer& viewer);
+    ~CalibrationUI();
+    CalibrationUI(const CalibrationUI&) = delete;
+    CalibrationUI& operator=(const CalibrationUI&) = delete;
+
+    qvlViewer& viewer() { return myViewer; }
+
+    // -- the calibrate and validate dialog ("calibrate")
+    void openCalibrateDialog(bool validate);
+    void onDisplayPluginChanged();
+    /// CLOSE: keeps the chosen plug-in and closes.
+    void closeCalibrateDialog();
+    /// CANCEL of a calibration.
+    void removeCalibrateDialog();
+    /// CANCEL of a validation: the group goes.
+    void cancelValidateDialog();
+    void hideCalibrateGroup();
+    void setDisplayPlugins(const std::vector<std::string>& names);
+    void setSensorPlugins(const std::vector<std::string>& names);
+    void queryDisplayPlugins();
+    void querySensorPlugins();
+    /// The first plug-in whose name begins the selected display's name
+    /// becomes the current one, unless the current one is Native.
+    void selectDisplayPluginForDisplay();
+    bool isNativeDisplayPlugin() const;
+    void setNativeCalibrationMode(bool native);
+    void showDisplayPluginChoice(bool visible);
+    void setCalibrationSetupText(const std::string& text);
+    /// SHOW DETAILS: the "OV Report" folder in the desktop's file manager.
+    void openReportFolder();
+    bool validateMode = false;
+
+    // -- the calibration status of each display
+    void fillupCalibrationStatus(std::int32_t index);
+    std::optional<calibrationStatusEntry> findCalibrationStatus(std::int32_t index) const;
+    void refreshCalibrateStatus(std::int32_t index);
+    /// After a change of the view's window: a shown status dialog is built
+    /// again, and the desktop-configuration buttons are put back.
+    void showCalibrateStatus();
+    void removeCalibrateStatusDialog();
+    void fillSelfCalibrationLabels();
+    void getEizoSelfCalibrationState(std::int32_t index, bool& isEizoSelf, bool& selfEnabled, bool& ignoreOption);
+    CalibrationStatusTable& statusTable() { return myStatus; }
+
+    // -- the Monitor Status dialog ("calibrateStatus") and the light
+    void openMonitorStatusDialog();
+    void openValidateDialog();
+    void updateSelfCalibrationControls();
+    void fillCalibrateStatusFields(const calibrationStatusEntry& entry);
+    void setIgnoreSelfCalibration();
+    void updateCalibrateButtonLight();
+    bool isCalibrationSatisfied();
+
+private:
+    /// The viewer's displays setting has at most one display.
+    std::string centre() const;
+    /// The name of the display list's entry of that index, "" without one.
+    std::string displayNameOf(std::int32_t index) const;
+    /// The calibrator's session name of a display index ("unknown" when the
+    /// calibrator lists none; entry 0 for an index past the list).
+    std::string calibratorNameOf(std::int32_t index) const;
+    std::shared_ptr<qvlUIGroup> group(const std::string& id) const;
+    void registerTypes(const std::vector<std::string>& names);
+    void startPulse();
+    void stopPulse();
+    /// Hours until the display's calibration is due, from its last validation.
+    std::int32_t hoursLeftFor(std::int32_t displayIndex, std::int32_t intervalDays) const;
+
+    qvlViewer& myViewer;
+    CalibrationStatusTable myStatus;
+    std::unique_ptr<TimerRecord> myPulseTimer;
+    std::thread::id myMainThread;
+};
+
+} // namespace orvane
