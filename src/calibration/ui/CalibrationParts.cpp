@@ -106,6 +106,18 @@ void installCalibrationUI()
     CalibratorServices calibrator = calibratorServices();
     calibrator.displays = [] { return uiCalibrator()->displayNames(); };
     setCalibratorServices(std::move(calibrator));
+    // Every new viewer gets the dialogs' parts.
+    ViewerServices viewers = viewerServices();
+    viewers.makeSharedViewer = [made = viewers.makeSharedViewer](const ViewerInstancePtr& instance) -> ShellViewerRef {
+        ShellViewerRef shell = made ? made(instance) : nullptr;
+        if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(shell)) {
+            const CalibrationPorts ports = makeCalibrationPorts(*viewer);
+            viewer->featuresPort = ports.features;
+            viewer->setPanelsPort(ports.panels);
+        }
+        return shell;
+    };
+    setViewerServices(std::move(viewers));
 }
 
 } // namespace orvane
