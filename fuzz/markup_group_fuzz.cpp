@@ -10,6 +10,7 @@
 #include <libxml/parser.h>
 
 #include "CloseStderr.h"
+#include "MasterScene.h"
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
 #include "foundation/XmlDoc.h"
@@ -57,21 +58,7 @@ private:
     unsigned myEvents = 0;
 };
 
-struct Scene {
-    std::shared_ptr<qvlViewerInstance> instance = makeSharedViewerInstance("fuzz");
-    std::shared_ptr<ShellView> view = std::make_shared<ShellView>();
-    std::shared_ptr<qvlLayerMaster> master;
-    Scene()
-    {
-        installUiArea();
-        view->instance = instance;
-        master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "fuzz", 0));
-        const qvlRect rect{0, 0, 600, 800};
-        instance->viewport.rect = instance->viewport.windowRect = rect;
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        master->setFrameGeometry(rect, 1, {0, 0}, {0, 0}, identity, 1);
-    }
-};
+using Scene = fuzz::MasterScene;
 
 const char* const kKinds[] = {"fuzzWidget", "spacer", "sticker", "rect"};
 

@@ -116,17 +116,44 @@ void display(Picture& p, const Look& l, double left, double top, double right, d
 
 // The calibrate button: the display and a light behind the label that
 // counts the days to the next calibration.
-void calibrate(Picture& p, const Look& l, bool managed)
+// The light's colours: the entries' states, and "info" for no managed display.
+enum class Light { red, green, orange, gray, info };
+
+void calibrate(Picture& p, const Look& l, Light light, bool counting)
 {
     display(p, l, 2, 9, 21, 23);
-    const Rgba light = managed ? Rgba{235, 96, 84, 255} : Rgba{190, 204, 224, 255};
-    p.paint(disc(26, 10.5, 7.5), l.tint(l.lit() ? Rgba{std::uint8_t(std::min(255, light[0] + 20)), std::uint8_t(std::min(255, light[1] + 30)),
-                                                          std::uint8_t(std::min(255, light[2] + 30)), 255}
-                                                    : light));
-    if (!managed) {
+    const Rgba colour = light == Light::red      ? Rgba{235, 96, 84, 255}
+                        : light == Light::green  ? Rgba{96, 200, 104, 255}
+                        : light == Light::orange ? Rgba{240, 160, 60, 255}
+                        : light == Light::gray   ? Rgba{150, 150, 150, 255}
+                                                 : Rgba{190, 204, 224, 255};
+    const auto brighter = [](std::uint8_t c, int by) { return std::uint8_t(std::min(255, c + by)); };
+    const Rgba shown = l.lit() ? Rgba{brighter(colour[0], 20), brighter(colour[1], 30), brighter(colour[2], 30), 255}
+                               : colour;
+    // The count's digits are drawn over the light: it grows to hold them.
+    p.paint(disc(26, 10.5, counting ? 8.5 : 7.5), l.tint(shown));
+    if (light == Light::info) {
         p.paint(disc(26, 6.8, 1.2), kDark);
         p.paint(stroke(26, 9.6, 26, 14.4, 2), kDark);
     }
+}
+
+// Two displays side by side on a desk: the desktop's arrangement.
+void desktop(Picture& p, const Look& l)
+{
+    p.paint(outline(3, 9, 16, 19, 1.6), l.ink());
+    p.paint(outline(18, 7, 31, 19, 1.6), l.ink());
+    p.paint(box(8.5, 19, 10.5, 23), l.ink());
+    p.paint(box(23.5, 19, 25.5, 23), l.ink());
+    p.paint(box(4, 23, 30, 25), l.ink());
+}
+
+// A round "i": where the selected display is.
+void information(Picture& p, const Look& l)
+{
+    p.paint(disc(17, 17, 13), l.ink());
+    p.cut(disc(17, 9.5, 2.4));
+    p.cut(box(15, 14, 19, 26));
 }
 
 void fx(Picture& p, const Look& l)
@@ -366,10 +393,20 @@ bool writeToolbarPictures(const fs::path& assets)
         {"fit", fit, {{"but_fit", Style::normal}, {"but_fit_lit", Style::lit}, {"but_fit_disabled", Style::off}}},
         {"life", lifeSize,
          {{"but_actualsize", Style::normal}, {"but_actualsize_lit", Style::lit}, {"but_actualsize_disabled", Style::off}}},
-        {"calibrate", std::bind(calibrate, _1, _2, true),
+        {"calibrate", std::bind(calibrate, _1, _2, Light::red, false),
          {{"but_calib_red", Style::normal}, {"but_calib_red_lit", Style::lit}, {"but_calib_disabled", Style::off}}},
-        {"calibrate", std::bind(calibrate, _1, _2, false),
+        {"calibrate", std::bind(calibrate, _1, _2, Light::info, false),
          {{"but_calib_info", Style::normal}, {"but_calib_info_lit", Style::lit}}},
+        {"calibrate", std::bind(calibrate, _1, _2, Light::green, false),
+         {{"but_calib_green", Style::normal}, {"but_calib_green_lit", Style::lit}}},
+        {"calibrate", std::bind(calibrate, _1, _2, Light::green, true), {{"but_calib_green_count", Style::normal}}},
+        {"calibrate", std::bind(calibrate, _1, _2, Light::orange, false),
+         {{"but_calib_orange", Style::normal}, {"but_calib_orange_lit", Style::lit}}},
+        {"calibrate", std::bind(calibrate, _1, _2, Light::gray, false),
+         {{"but_calib_gray", Style::normal}, {"but_calib_gray_lit", Style::lit}}},
+        {"desktop", desktop,
+         {{"desktop", Style::normal}, {"desktop_down", Style::lit}, {"desktop_lit", Style::lit}}, 24},
+        {"information", information, {{"small_but_info", Style::normal}, {"small_but_info_down", Style::lit}}, 22},
         {"fx", fx, {{"but_fx", Style::normal}, {"but_fx_lit", Style::lit}, {"but_fx_disabled", Style::off}}},
         {"tic", totalInk, {{"but_tic", Style::normal}, {"but_tic_lit", Style::lit}, {"but_tic_disabled", Style::off}}},
         {"gamut", gamut, {{"but_gamut", Style::normal}, {"but_gamut_lit", Style::lit}, {"but_gamut_disabled", Style::off}}},

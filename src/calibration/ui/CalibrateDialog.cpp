@@ -66,29 +66,6 @@ std::string checkBox(const std::string& id, const std::string& label, const std:
     return markup;
 }
 
-std::string comboBox(const std::string& id, const std::string& centre, int y, int height, const std::string& action)
-{
-    uiComboBoxParams combo;
-    combo.id = id;
-    combo.groupName = "calibrate";
-    combo.x = centre + "-125";
-    combo.y = "50%-" + std::to_string(y);
-    combo.width = "300";
-    combo.height = std::to_string(height);
-    combo.labelBoxHeight = 20;
-    combo.itemHeight = 20;
-    combo.color = "grey";
-    combo.comboColor = "grey";
-    combo.borderColor = "black";
-    combo.labelColor = "white";
-    combo.itemColor = "grey";
-    combo.itemColorAlt = "grey";
-    combo.textColor = "white";
-    combo.changedSelectionAction = action;
-    uiBuilder builder;
-    return builder.writeComboBox(combo);
-}
-
 std::shared_ptr<qvlUIObjectComboBox> comboOf(const std::shared_ptr<qvlUIGroup>& group, const std::string& id)
 {
     return group ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(group->getObject(id)) : nullptr;
@@ -166,8 +143,12 @@ std::string calibrateDialogDocument(const CalibrateDialogTexts& t)
                       "rect", false, true});
     pieces.push_back({"calibrateCancelButton1",
                       dialogButtonDocument(C, "+50", t.cancelAction, translateString("CANCEL")), "rect", false, true});
-    pieces.push_back({"sensorPluginsCombo", comboBox("sensorPluginsCombo", C, 23, 300, ""), "comboBox", false, true});
-    pieces.push_back({"displayPluginsCombo", comboBox("displayPluginsCombo", C, 49, 200, "displayPluginsCombo.changedTo"),
+    pieces.push_back({"sensorPluginsCombo",
+                      dialogComboBox("sensorPluginsCombo", "calibrate", C + "-125", "50%-23", 300, 300, ""),
+                      "comboBox", false, true});
+    pieces.push_back({"displayPluginsCombo",
+                      dialogComboBox("displayPluginsCombo", "calibrate", C + "-125", "50%-49", 300, 200,
+                                     "displayPluginsCombo.changedTo"),
                       "comboBox", false, true});
     return dialogGroupDocument("calibrate", "calibrate", dialogBackdropDocument(), pieces);
 }

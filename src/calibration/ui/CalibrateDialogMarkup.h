@@ -20,7 +20,8 @@ struct CalibrateDialogTexts {
     std::string luminanceText;
     bool showReport = false;
     bool maskOver = false;
-    int labelsWidth = 120;
+    /// 500: the centred target line spans the dialog (at 120 it was cut).
+    int labelsWidth = 500;
 };
 /// The translated texts and actions of the mode (the title without the
 /// display's name).

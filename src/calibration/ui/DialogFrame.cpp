@@ -3,6 +3,7 @@
 #include "foundation/Base64.h"
 #include "foundation/TimerService.h"
 #include "foundation/XmlDoc.h"
+#include "markup/MarkupWriter.h"
 #include "markup/UIObjectsLayer.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObjectRect.h"
@@ -48,6 +49,34 @@ std::string dialogButtonDocument(const std::string& centre, const std::string& o
 std::string dialogTextField(const std::string& attributesBeforeText, const std::string& text)
 {
     return "<textField " + attributesBeforeText + " text='" + escapeAttribute(text) + "'/>";
+}
+
+std::string dialogComboBox(const std::string& id, const std::string& groupName, const std::string& x,
+                           const std::string& y, int width, int height, const std::string& action,
+                           const std::vector<std::string>& labels, const std::vector<std::string>& data)
+{
+    uiComboBoxParams combo;
+    combo.id = id;
+    combo.groupName = groupName;
+    combo.x = x;
+    combo.y = y;
+    combo.width = std::to_string(width);
+    combo.height = std::to_string(height);
+    combo.labelBoxHeight = 20;
+    combo.itemHeight = 20;
+    // The writer takes fill, combo, border and label colours, then the rows'.
+    combo.color = "grey";
+    combo.comboColor = "grey";
+    combo.borderColor = "black";
+    combo.labelColor = "white";
+    combo.labels = labels;
+    combo.data = data;
+    combo.itemColor = "grey";
+    combo.itemColorAlt = "grey";
+    combo.textColor = "white";
+    combo.changedSelectionAction = action;
+    uiBuilder builder;
+    return builder.writeComboBox(combo);
 }
 
 std::string dialogGroupDocument(const std::string& groupId, const std::string& groupType,

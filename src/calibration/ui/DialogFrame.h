@@ -43,6 +43,12 @@ std::string dialogButtonDocument(const std::string& centre, const std::string& o
 /// One text field; the text escaped, the rest written as given.
 std::string dialogTextField(const std::string& attributesBeforeText, const std::string& text);
 
+/// A combo box of the dialogs: grey rows of 20 under a 20-high label,
+/// white text; `labels` and `data` its first rows (written escaped).
+std::string dialogComboBox(const std::string& id, const std::string& groupName, const std::string& x,
+                           const std::string& y, int width, int height, const std::string& action,
+                           const std::vector<std::string>& labels = {}, const std::vector<std::string>& data = {});
+
 /// One object of a dialog's group document.
 struct DialogPiece {
     DialogPiece() = default;

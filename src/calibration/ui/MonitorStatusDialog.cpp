@@ -99,27 +99,8 @@ std::string monitorStatusDocument(const MonitorStatusTexts& t)
     labels += valueRow("selfNextSchedule", 123, "green", false, "");
     labels += "</root>";
 
-    uiComboBoxParams combo;
-    combo.id = "displaysCombo";
-    combo.groupName = "calibrateStatus";
-    combo.x = X + "-125";
-    combo.y = "50%-105";
-    combo.width = "300";
-    combo.height = "120";
-    combo.labelBoxHeight = 20;
-    combo.itemHeight = 20;
-    combo.color = "grey";
-    combo.comboColor = "grey";
-    combo.borderColor = "black";
-    combo.labelColor = "white";
-    combo.labels = t.displayNames;
-    combo.data = t.displayIndexes;
-    combo.itemColor = "grey";
-    combo.itemColorAlt = "grey";
-    combo.textColor = "white";
-    combo.changedSelectionAction = "displaysCombo.changedTo";
-    uiBuilder comboWriter;
-    const std::string comboMarkup = comboWriter.writeComboBox(combo);
+    const std::string comboMarkup = dialogComboBox("displaysCombo", "calibrateStatus", X + "-125", "50%-105", 300, 120,
+                                                   "displaysCombo.changedTo", t.displayNames, t.displayIndexes);
 
     const std::string info =
         "<root><VBox x='" + X + "+180' y='50%-106' width='22' height='22' shadow='off' color='rgba(0,0,0,0)'/>"

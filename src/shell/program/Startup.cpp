@@ -6,6 +6,7 @@
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/run/exports/ExportsStartup.h"
 #include "calibration/run/exports/ReportExports.h"
+#include "calibration/ui/CalibrationParts.h"
 #include "calibration/ui/measure/MeasBuilder.h"
 #include "ui/UiStartup.h"
 #include "view3d/View3D.h"
@@ -22,6 +23,7 @@ void installClientAreas()
     installCalibrationRunArea();
     installCalibrationExportsArea();
     installMeasurementPanel();
+    installCalibrationUI();
     installAnnotations();
     installWidgets();
     // The displays widget reads the calibrator through its exports.

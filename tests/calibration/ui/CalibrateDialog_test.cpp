@@ -65,7 +65,7 @@ TEST(CalibrateDialogMarkup, theLabelsBoxKeepsItsFieldsAndThePluginWarningItsDoub
 {
     const DecodedGroup g = decodeGroup(calibrateDialogDocument(calibrateDialogTexts(false)));
     const std::string& labels = g.pieces.at("calibrateLabelsBox").content;
-    EXPECT_TRUE(contains(labels, "<VBox visible='true' x='50%-245' y='50%-176' width='120' height='140'"));
+    EXPECT_TRUE(contains(labels, "<VBox visible='true' x='50%-245' y='50%-176' width='500' height='140'"));
     for (const char* id : {"status", "displayDriver", "calibrationSensor", "calibrationSetupText"})
         EXPECT_TRUE(contains(labels, std::string("id='") + id + "'")) << id;
     EXPECT_TRUE(contains(labels, "id='colorNavigatorWarning' tooltip='Make sure that ColorNavigator is disabled' "

@@ -72,7 +72,9 @@ TEST(StatusRules, theLuminanceToleranceGrowsFrom20To45Percent)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         const LuminanceRange r = luminanceRange(c.target);
-        if (c.target >= 0) EXPECT_EQ(r.tolerancePercent, c.percent);
+        if (c.target >= 0) {
+            EXPECT_EQ(r.tolerancePercent, c.percent);
+        }
         EXPECT_FLOAT_EQ(r.minimum, c.minimum);
         EXPECT_FLOAT_EQ(r.maximum, c.maximum);
     }
@@ -223,7 +225,9 @@ TEST_F(Status, theTableIsReadWhileAnotherThreadFillsIt)
         while (!stop) ui().fillupCalibrationStatus(1);
     });
     for (int i = 0; i < 200; ++i) {
-        if (const auto e = ui().findCalibrationStatus(1)) EXPECT_FALSE(e->statusText.empty());
+        if (const auto e = ui().findCalibrationStatus(1)) {
+            EXPECT_FALSE(e->statusText.empty());
+        }
         ui().statusTable().update(1, [](calibrationStatusEntry& e) { e.daysLeft = 3; });
     }
     stop = true;

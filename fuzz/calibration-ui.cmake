@@ -1,0 +1,1 @@
+orvane_fuzz(calibration_dialogs SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/calibration_dialogs_fuzz.cpp LIBS calibration_ui)
