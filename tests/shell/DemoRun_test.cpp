@@ -129,6 +129,12 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     if (magenta != std::string::npos) {
         EXPECT_GE(std::atoi(said.c_str() + magenta + 7), 500) << said;
     }
+    // The calibrate button opened the Monitor Status dialog, its CALIBRATE the
+    // calibrate dialog.
+    for (const char* dialog : {"monitor-status.png", "calibrate-dialog.png"}) {
+        EXPECT_EQ(test::readFile(demo / dialog).substr(0, 8), "\x89PNG\r\n\x1a\n") << dialog;
+        EXPECT_NE(said.find((demo / dialog).string()), std::string::npos) << said;
+    }
     // The measure across the flat patch: white lines on the grey, its numbers
     // on the clipboard.
     EXPECT_EQ(test::readFile(demo / "viewer-measure.png").substr(0, 8), "\x89PNG\r\n\x1a\n");

@@ -1,6 +1,7 @@
 // The calibrate and validate dialog (the group "calibrate"): its markup, the
 // plug-in lists, the Native layout, and its closing.
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -69,6 +70,13 @@ std::string checkBox(const std::string& id, const std::string& label, const std:
 std::shared_ptr<qvlUIObjectComboBox> comboOf(const std::shared_ptr<qvlUIGroup>& group, const std::string& id)
 {
     return group ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(group->getObject(id)) : nullptr;
+}
+
+// The row of that id, when the list has one: the list's own look-up would
+// take its first row for a missing id and post it as the user's choice.
+void selectListed(qvlUIObjectComboBox& combo, const std::vector<std::string>& names, const std::string& id)
+{
+    if (std::find(names.begin(), names.end(), id) != names.end()) combo.selectItemById(id, false);
 }
 
 // The labels box's text field of that id.
@@ -231,7 +239,7 @@ void CalibrationUI::setDisplayPlugins(const std::vector<std::string>& names)
     if (const auto combo = comboOf(dialog, "displayPluginsCombo")) {
         combo->setText(pluginListItems(names));
         combo->updateList();
-        if (!names.empty()) combo->selectItemById(myViewer.config.lastDisplayPlugin, false);
+        selectListed(*combo, names, myViewer.config.lastDisplayPlugin);
     }
 }
 
@@ -243,7 +251,7 @@ void CalibrationUI::setSensorPlugins(const std::vector<std::string>& names)
     if (const auto combo = comboOf(dialog, "sensorPluginsCombo")) {
         combo->setText(pluginListItems(names));
         combo->updateList();
-        if (!names.empty()) combo->selectItemById(myViewer.config.lastSensorPlugin, false);
+        selectListed(*combo, names, myViewer.config.lastSensorPlugin);
     }
 }
 
