@@ -8,6 +8,7 @@
 #include "calibration/ui/CalibrationUI.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
+#include "viewer/ViewerFeatureRegistry.h"
 
 namespace orvane {
 
@@ -107,17 +108,10 @@ void installCalibrationUI()
     calibrator.displays = [] { return uiCalibrator()->displayNames(); };
     setCalibratorServices(std::move(calibrator));
     // Every new viewer gets the dialogs' parts.
-    ViewerServices viewers = viewerServices();
-    viewers.makeSharedViewer = [made = viewers.makeSharedViewer](const ViewerInstancePtr& instance) -> ShellViewerRef {
-        ShellViewerRef shell = made ? made(instance) : nullptr;
-        if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(shell)) {
-            const CalibrationPorts ports = makeCalibrationPorts(*viewer);
-            viewer->featuresPort = ports.features;
-            viewer->setPanelsPort(ports.panels);
-        }
-        return shell;
-    };
-    setViewerServices(std::move(viewers));
+    registerViewerFeature("calibration", [](qvlViewer& viewer) {
+        const CalibrationPorts ports = makeCalibrationPorts(viewer);
+        return ViewerFeaturePart{ports.features, ports.panels};
+    });
 }
 
 } // namespace orvane

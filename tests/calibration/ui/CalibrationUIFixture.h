@@ -208,14 +208,11 @@ struct CalibrationUIFixture : ViewerFixture {
         names.displays = [this] { return calibrator->displayNames(); };
         setCalibratorServices(names);
         ports = makeCalibrationPorts(*viewer);
-        viewer->featuresPort = ports.features;
-        viewer->setPanelsPort(ports.panels);
+        viewer->addFeaturePart({ports.features, ports.panels});
         viewer->config.loaded = true;
     }
     ~CalibrationUIFixture()
     {
-        viewer->featuresPort = std::make_shared<ViewerFeaturesPort>();
-        viewer->setPanelsPort(std::make_shared<ViewerPanelsPort>());
         ports = {};
         setCalibrationUIServices({});
         CalibratorServices names = calibratorServices();
