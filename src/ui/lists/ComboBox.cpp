@@ -303,8 +303,6 @@ bool qvlUIObjectComboBox::createTextFieldChild(xmlNodePtr element)
     if (!master || !named(element, "textField")) return false;
     if (!mLabel) mLabel = std::make_shared<qvlUITextField>(master, std::static_pointer_cast<qvlUIObject>(shared_from_this()));
     addRender(mLabel, element);
-    // The writer gives the label a width of 0: it takes the label box's.
-    if (mLabel->mGeometry.widthExpr == "0") mLabel->mGeometry.widthExpr = "100%";
     mLabel->setRendersToTexture(false);
     setLabelText(mLabel->getText());
     return true;
