@@ -1,5 +1,5 @@
-orvane_fuzz(object_markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/object_markup_fuzz.cpp LIBS ui markup)
+orvane_fuzz(object_markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/object_markup_fuzz.cpp LIBS ui)
 orvane_fuzz(image_cache_path SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/image_cache_path_fuzz.cpp LIBS ui)
 orvane_fuzz(tooltip_markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tooltip_markup_fuzz.cpp LIBS ui)
 orvane_fuzz(editor_markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/editor_markup_fuzz.cpp LIBS ui)
-orvane_fuzz(list_rows SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/list_rows_fuzz.cpp LIBS ui markup)
+orvane_fuzz(list_rows SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/list_rows_fuzz.cpp LIBS ui)

@@ -25,13 +25,16 @@
 
 #include "foundation/Mutex.h"
 #include "shell/ViewerPorts.h"
+#include "tiles/SubstrateDownloader.h"
 
 namespace orvane {
 
 class LayoutDownloads;
 class qvlBrowserDownloadObject;
 
-class fileDownloader : public DownloadReceiver, public std::enable_shared_from_this<fileDownloader> {
+class fileDownloader : public DownloadReceiver,
+                       public SubstrateDownloader,
+                       public std::enable_shared_from_this<fileDownloader> {
 public:
     fileDownloader();
     ~fileDownloader() override;
@@ -44,8 +47,8 @@ public:
     virtual std::shared_ptr<LayoutDownloads> getLayout();
     virtual ShellLayerMasterRef getLayerMaster();
     /// Asks for the tile file at this local path (a provider's missing tile).
-    virtual void requestTile(std::string localTilePath);
-    virtual void requestFile(std::string url);
+    void requestTile(std::string localTilePath) override;
+    void requestFile(std::string url) override;
     virtual void requestProfile(std::string url);
     virtual bool tileDownloaded(std::string url, std::string tempPath, bool store, std::string* outPath);
     virtual bool profileDownloaded(std::string url, std::string tempPath, bool store);
@@ -56,7 +59,7 @@ public:
     virtual void clearRequested();
     /// Deletes cacheFolder + the tile folder; refuses an empty or relative cache folder.
     virtual void deleteCacheFolder();
-    virtual std::string getTileFolder();
+    std::string getTileFolder() override;
     virtual void addPending(std::string path, std::string action);
     virtual std::string getPending(std::string path);
     virtual void removePending(std::string path);
@@ -64,7 +67,8 @@ public:
 
     // ---- the rest ----
     /// Marks under way; read without the lock.
-    int requestedCount() const { return myRequestedCount.load(std::memory_order_relaxed); }
+    int requestedCount() const override { return myRequestedCount.load(std::memory_order_relaxed); }
+    std::string downloadFolder() const override { return localFolder; }
     bool isRequested(const std::string& key);
     /// Inserts the key; true when it was new.
     bool markRequested(const std::string& key);

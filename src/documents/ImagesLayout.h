@@ -350,7 +350,9 @@ protected:
         float rowStep = 0, columnStep = 0;
     };
     Grid gridOver(const std::vector<std::shared_ptr<qvlImg>>& entries, const qvlRect& inner) const;
-    bool linkingOn();
+    /// Whether the images pan and zoom together: the viewer's setting (the
+    /// viewer answers); a layout of its own moves them alone.
+    virtual bool linkingOn() { return false; }
     /// The image shows its 3D view instead of its image view.
     bool showsObjectView(const std::shared_ptr<qvlImg>& image);
     /// The image's view as a linked-view record; not valid without a tiled image.

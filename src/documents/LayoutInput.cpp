@@ -10,7 +10,6 @@
 #include "tiles/QVLImage.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/layers/Viewport.h"
-#include "viewer/ViewerConfig.h"
 
 namespace orvane {
 
@@ -34,12 +33,6 @@ int qvlImagesLayout::imageCount()
 bool qvlImagesLayout::showsObjectView(const std::shared_ptr<qvlImg>& image)
 {
     return image && image->objectView && image->fxOn && fxViewOn();
-}
-
-bool qvlImagesLayout::linkingOn()
-{
-    const viewerConfig* config = getViewerConfig();
-    return config && config->imagesSynchEnabled;
 }
 
 void qvlImagesLayout::onMouseEvent(int type, int x, int y, int screenX, int screenY)

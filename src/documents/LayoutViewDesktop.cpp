@@ -6,7 +6,6 @@
 
 #include "colour/DisplayList.h"
 #include "documents/ImagesLayout.h"
-#include "documents/ViewerDesktopWindow.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/OSWindow.h"
@@ -18,8 +17,9 @@ namespace orvane {
 namespace {
 
 std::mutex theFactoryMutex;
-// The viewer's desktop window unless a test installs another.
-DesktopWindowFactory theFactory = makeViewerDesktopWindow;
+// The viewer's desktop window, which its area's start-up installs; a test
+// installs another.
+DesktopWindowFactory theFactory;
 
 /// left <= value < right: a rectangle whose far edge equals the bounds' is outside.
 bool within(double value, double low, double high) { return low <= value && value < high; }

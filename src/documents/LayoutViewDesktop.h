@@ -8,10 +8,11 @@
 // displays, the rectangle centred on a display), the drag arithmetic, the
 // display the window is on and the layout's rectangle after a resize.
 //
-// The window (DesktopLayoutWindow) is the desktop viewer's desktop image
-// window (ViewerDesktopWindow.h) unless another factory is installed; a
-// factory that makes none leaves the view without a window, and every
-// forward then does nothing.
+// The window (DesktopLayoutWindow) is the one the installed factory makes:
+// the desktop viewer's desktop image window (viewer/ViewerDesktopWindow.h),
+// which the viewer's start-up installs, or a test's. No factory, or one that
+// makes none, leaves the view without a window, and every forward then does
+// nothing.
 //
 // Ownership: the layout holds its view, the view its window and, until the
 // layout destroys the view, the layout (destroyDesktopView breaks the cycle).

@@ -26,7 +26,7 @@
 
 namespace orvane {
 
-class fileDownloader;
+class SubstrateDownloader;
 
 /// A provider for the file by the ending of its name (letter case and a dot
 /// aside): "tif"/"tiff" the TIFF provider, "zoom"/"tiles" a server tile
@@ -128,7 +128,7 @@ public:
     /// downloadTile (downloader, local tile paths, at most so many).
     /// Until one is installed, the downloader is asked for the first tiles
     /// itself while fewer than `limit` are under way.
-    using SubstrateTileFetch = std::function<void(const std::shared_ptr<fileDownloader>& downloader,
+    using SubstrateTileFetch = std::function<void(const std::shared_ptr<SubstrateDownloader>& downloader,
                                                   const std::vector<std::string>& tiles, int limit)>;
     static void setSubstrateTileFetch(SubstrateTileFetch fetch);
 
@@ -152,7 +152,9 @@ public:
     std::int32_t solidChannel = -1;
     std::string substratePath;
     std::unique_ptr<QVLImageProvider> substrateProvider;
-    std::shared_ptr<fileDownloader> substrateDownloader;
+    /// Made by the installed maker (SubstrateDownloader.h) at the first
+    /// substrate tile asked for.
+    std::shared_ptr<SubstrateDownloader> substrateDownloader;
     std::string substrateFolder;
     std::string profilePath;
     std::unique_ptr<Bitmap> pixelCache;

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <thread>
 
-#include "documents/FileDownloader.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Digest.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "tiles/QVLImage.h"
+#include "tiles/SubstrateDownloader.h"
 #include "tiles/TIFFOutput.h"
 #include "tiles/detail/TilesLog.h"
 
@@ -27,10 +27,11 @@ std::atomic<int> theFileTilePause{100};
 
 std::mutex theFetchMutex;
 QVLImage::SubstrateTileFetch theFetch;
+SubstrateDownloaderMaker theDownloaderMaker;
 
 // Until the pre-rendered tile cache installs its tile fetching: the first
 // tiles, while fewer than `limit` are under way.
-void requestSubstrateTiles(const std::shared_ptr<fileDownloader>& downloader, const std::vector<std::string>& tiles,
+void requestSubstrateTiles(const std::shared_ptr<SubstrateDownloader>& downloader, const std::vector<std::string>& tiles,
                            int limit)
 {
     for (const std::string& tile : tiles) {
@@ -120,6 +121,22 @@ bool QVLImage::setSimulationProfile(const std::string& path, const std::string& 
     return true;
 }
 
+void setSubstrateDownloaderMaker(SubstrateDownloaderMaker maker)
+{
+    std::lock_guard lock(theFetchMutex);
+    theDownloaderMaker = std::move(maker);
+}
+
+std::shared_ptr<SubstrateDownloader> makeSubstrateDownloader(const SubstrateFolders& folders)
+{
+    SubstrateDownloaderMaker maker;
+    {
+        std::lock_guard lock(theFetchMutex);
+        maker = theDownloaderMaker;
+    }
+    return maker ? maker(folders) : nullptr;
+}
+
 void QVLImage::setSubstrate(const std::string& folder)
 {
     substratePath = folder;
@@ -170,13 +187,9 @@ Bitmap* QVLImage::loadSubstrateTile(const std::string& tileName, const std::stri
     if (!substrateProvider && !substrateDownloader) {
         const std::string local = substrateLocalFolder(folder);
         if (local.empty()) return nullptr;
-        auto downloader = std::make_shared<fileDownloader>();
-        downloader->missingTileFolder = renderer ? renderer->supportFolder : std::string();
-        downloader->ownerType = "renderer";
-        downloader->serverFolder = folder;
-        downloader->tileServerFolder = folder;
-        downloader->cacheFolder = local;
-        downloader->localFolder = local;
+        const std::shared_ptr<SubstrateDownloader> downloader =
+            makeSubstrateDownloader({folder, local, renderer ? renderer->supportFolder : std::string()});
+        if (!downloader) return nullptr;
         const std::string tiles = local + downloader->getTileFolder();
         if (fileAccessUtf8(tiles.c_str(), 0) != 0) createFolder(tiles);
         substrateDownloader = downloader;
@@ -184,7 +197,7 @@ Bitmap* QVLImage::loadSubstrateTile(const std::string& tileName, const std::stri
         return nullptr;
     }
     if (!substrateProvider) {
-        substrateFolder = substrateDownloader->localFolder;
+        substrateFolder = substrateDownloader->downloadFolder();
         substrateProvider = createImageProvider(substrateFolder);
         // The description may not be there yet: the next call tries again.
         if (substrateProvider && !substrateProvider->open(substrateFolder, 2048, 2048)) substrateProvider.reset();

@@ -1,6 +1,7 @@
 #include "viewer/DisplayArrangement.h"
 
-#include "calibration/run/DisplayParams.h"
+#include <mutex>
+
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "shell/ClientStore.h"
@@ -12,6 +13,15 @@ namespace {
 
 bool theDisplayParamsLoaded = false;
 std::string theDisplayParamsFolder;
+
+std::mutex theReaderMutex;
+DisplayParamsReader theReader;
+
+DisplayParamsReader installedReader()
+{
+    std::lock_guard lock(theReaderMutex);
+    return theReader;
+}
 
 } // namespace
 
@@ -60,7 +70,12 @@ bool loadDisplayParams(const std::string& resourcesFolder, bool force)
     path.setFolder(folder + "/Support");
     path.setBaseName("DisplayParams.xml");
     if (path.exists()) {
-        (void)readDisplayParamsAt(path.fullPath());
+        const DisplayParamsReader reader = installedReader();
+        if (!reader) {
+            debugPrint(stderr, "DisplayParams.xml: no reader installed for %s\n", path.fullPath().c_str());
+            return false;
+        }
+        reader(path.fullPath());
         theDisplayParamsLoaded = true;
         return true;
     }
@@ -69,6 +84,12 @@ bool loadDisplayParams(const std::string& resourcesFolder, bool force)
 }
 
 std::string displayParamsResourcesFolder() { return theDisplayParamsFolder; }
+
+void setDisplayParamsReader(DisplayParamsReader reader)
+{
+    std::lock_guard lock(theReaderMutex);
+    theReader = std::move(reader);
+}
 
 void resetDisplayParamsForTest()
 {

@@ -8,6 +8,7 @@
 // written by the calibrator's construction and read by its look-ups, both on
 // the main thread.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,21 @@ displayArrangement getDisplayArrangement();
 std::vector<DisplayRect> displayRectsToView(const displayArrangement& arrangement, int viewWidth, int viewHeight);
 
 /// Reads "<folder>/Support/DisplayParams.xml" into the calibration run's
-/// database once per process: later calls
+/// database (through the installed reader) once per process: later calls
 /// answer true at once unless `force`. An empty folder takes the program's
 /// resources folder, then the viewer's. False, with a debugger line, when the
-/// file is missing; the next call looks again.
+/// file is missing or no reader is installed; the next call looks again.
 bool loadDisplayParams(const std::string& resourcesFolder, bool force);
 /// The folder text the last loadDisplayParams chose ("" before any), where
 /// the calibration run's look-ups find the database.
 std::string displayParamsResourcesFolder();
 
-/// Back to the start: not loaded, no folder (the database itself stays).
+/// The calibration run's reader of the database file, which the run's
+/// start-up installs (installCalibrationRunArea); empty removes it.
+using DisplayParamsReader = std::function<void(const std::string& path)>;
+void setDisplayParamsReader(DisplayParamsReader reader);
+
+/// Back to the start: not loaded, no folder (the database and the reader stay).
 void resetDisplayParamsForTest();
 
 } // namespace orvane

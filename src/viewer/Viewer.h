@@ -215,6 +215,7 @@ public:
 
     // -- accessors
     const viewerConfig* getViewerConfig() override { return &config; }
+    bool linkingOn() override { return config.imagesSynchEnabled; }
     /// The menu's "Enable Navigation Window" as the settings keep it.
     bool navigationMenuSetting() override { return config.navigationObjectEnabled; }
     RolePermissions* getRolePermissions();

@@ -1,6 +1,8 @@
 #include "viewer/ViewerStartup.h"
 
+#include "documents/LayoutViewDesktop.h"
 #include "viewer/Viewer.h"
+#include "viewer/ViewerDesktopWindow.h"
 #include "viewer/ViewerLaunch.h"
 #include "viewer/WhitePointSimulation.h"
 
@@ -11,6 +13,7 @@ void installViewerArea()
     installViewerFactory();
     installViewerLaunch();
     installWhitePointSimulation();
+    setDesktopWindowFactory(makeViewerDesktopWindow);
 }
 
 } // namespace orvane

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "calibration/run/SimulationFactor.h"
 #include "documents/AlertDialog.h"
+#include "viewer/SimulationFactor.h"
 
 namespace orvane {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "VirtualClock.h"
-#include "calibration/engine/EngineClock.h"
 #include "colour/Colorimetry.h"
 #include "devices/instruments/UUPluginInstrument.h"
 #include "devices/sim/SimBackends.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/framework/UUPlugin.h"
 #include "support/TempRoot.h"
 

@@ -193,7 +193,9 @@ struct RecordingWindows {
     std::vector<std::shared_ptr<RecordingWindow>> made;
     bool withOSWindow = true;
     DesktopWindowFactory previous = desktopWindowFactory();
-    explicit RecordingWindows(std::vector<std::string>* log = nullptr) : calls(log ? *log : ownCalls)
+    explicit RecordingWindows(std::vector<std::string>* log = nullptr) : calls(log ? *log : ownCalls) { install(); }
+    /// Makes the layouts' windows again, after a start-up installed its own.
+    void install()
     {
         setDesktopWindowFactory([this](const ViewerInstancePtr&) {
             made.push_back(std::make_shared<RecordingWindow>(calls));

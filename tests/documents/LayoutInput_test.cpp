@@ -23,6 +23,7 @@ public:
     bool fx = false;
 
     const viewerConfig* getViewerConfig() override { return &config; }
+    bool linkingOn() override { return config.imagesSynchEnabled; }
     void closeLayoutSelection() override { calls.push_back("closeLayoutSelection"); }
     void refreshNotesPanel() override { calls.push_back("refreshNotesPanel"); }
     void togglePanel(const std::string& name, bool open) override

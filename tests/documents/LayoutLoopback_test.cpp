@@ -34,6 +34,7 @@ class SelectingLayout : public test::TestLayout {
 public:
     viewerConfig config;
     const viewerConfig* getViewerConfig() override { return &config; }
+    bool linkingOn() override { return config.imagesSynchEnabled; }
     void selectImageById(const std::string& id) override
     {
         for (const auto& image : imagesSnapshot())

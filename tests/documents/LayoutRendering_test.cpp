@@ -15,7 +15,6 @@
 #include "LayoutFakes.h"
 #include "colour/ProfileManager.h"
 #include "documents/LayoutOverlays.h"
-#include "documents/ViewerDesktopWindow.h"
 #include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "shell/ViewerInstance.h"
@@ -25,6 +24,8 @@
 #include "ui/layers/LayerMaster.h"
 #include "viewer/DesktopView.h"
 #include "viewer/DesktopViewWndProc.h"
+#include "viewer/ViewerDesktopWindow.h"
+#include "viewer/ViewerStartup.h"
 
 using namespace orvane;
 using orvane::test::FakeDisplays;
@@ -337,6 +338,7 @@ TEST_F(LayoutRendering, notificationsDrawAfterTheLayersInTheirOrderAndTooltipsSt
 
 TEST(LayoutOnTheViewerWindow, theDesktopViewersWindowShowsTheLayout)
 {
+    installViewerArea();
     FakeDisplays displays({{0, 0, 1920, 1080}});
     auto layout = test::makeTestLayout();
     layout->savedFloatingRect = {100, 100, 400, 500};

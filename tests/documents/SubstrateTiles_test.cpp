@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DownloadFakes.h"
+#include "documents/DocumentsStartup.h"
 #include "foundation/Folders.h"
 #include "shell/ViewerExports.h"
 #include "tiles/QVLImage.h"
@@ -34,11 +35,12 @@ TEST_F(Substrate, isFetchedOpenedAndReadOneStageACall)
         const auto& [id, url] = host.told.back();
         streamAsFile(id.c_str(), url.c_str(), file.c_str());
     };
+    installDocumentsArea();
     QVLImage image;
     EXPECT_EQ(image.loadSubstrateTile("(0,0)_1", folder, 1), nullptr);
     ASSERT_EQ(host.urls(), (std::vector<std::string>{folder + "/ImageProperties.xml"}));
     ASSERT_NE(image.substrateDownloader, nullptr);
-    const std::string local = image.substrateDownloader->localFolder;
+    const std::string local = image.substrateDownloader->downloadFolder();
     EXPECT_EQ(local.rfind(getTempFolder(), 0), 0u) << local;
     answer((server / "ImageProperties.xml").string());
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "BenQBench.h"
-#include "calibration/engine/Devices.h"
+#include "plugins/framework/Devices.h"
 #include "plugins/framework/UUError.h"
 #include "plugins/monitors/MonitorParams.h"
 #include "plugins/monitors/benq/BenQModels.h"

@@ -17,12 +17,12 @@
 
 #include "VirtualClock.h"
 #include "calibration/engine/CalibratorApi.h"
-#include "calibration/engine/EngineClock.h"
 #include "colour/DisplayList.h"
 #include "devices/sim/SimEizo.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "foundation/Logger.h"
 #include "platform/FakeDisplays.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/monitors/DDCParams.h"
 #include "plugins/monitors/MonitorCallbacks.h"
 #include "plugins/monitors/eizo/EizoMonitor.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EizoBench.h"
-#include "calibration/engine/EngineTypes.h"
+#include "plugins/framework/EngineTypes.h"
 
 namespace orvane {
 namespace {

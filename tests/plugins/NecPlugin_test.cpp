@@ -4,10 +4,10 @@
 
 #include "../calibration/support/VirtualClock.h"
 #include "../support/DebugCapture.h"
-#include "calibration/engine/EnginePatchLayout.h"
 #include "colour/DisplayList.h"
 #include "devices/sim/SimNEC.h"
 #include "platform/FakeDisplays.h"
+#include "plugins/framework/EnginePatchLayout.h"
 #include "plugins/monitors/nec/UUPluginMonitor_NEC_LCD.h"
 
 using namespace orvane;

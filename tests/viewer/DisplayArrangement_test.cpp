@@ -10,6 +10,7 @@
 #include "support/DebugCapture.h"
 #include "support/TempRoot.h"
 #include "calibration/run/DisplayParams.h"
+#include "calibration/run/RunStartup.h"
 #include "viewer/DisplayArrangement.h"
 
 using namespace orvane;
@@ -122,6 +123,7 @@ class LoadDisplayParams : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installCalibrationRunArea();
         resetDisplayParamsForTest();
         resetDisplayParams();
         savedApp = appResourcesFolder();
@@ -195,6 +197,20 @@ TEST_F(LoadDisplayParams, aMissingFileIsReportedAndLookedForAgain)
     placeFile(resources);
     EXPECT_EQ(readsDuring([] { EXPECT_TRUE(loadDisplayParams("", false)) << "the next call looks again"; }).size(), 1u)
         << "the database gets the path";
+}
+
+TEST_F(LoadDisplayParams, withoutTheRunsReaderTheFileWaitsForIt)
+{
+    placeFile(resources);
+    setDisplayParamsReader({});
+    {
+        test::DebugCapture debug;
+        EXPECT_TRUE(readsDuring([&] { EXPECT_FALSE(loadDisplayParams(resources.string(), false)); }).empty());
+        EXPECT_TRUE(debug.has("DisplayParams.xml: no reader installed")) << debug.text();
+    }
+    installCalibrationRunArea();
+    EXPECT_EQ(readsDuring([&] { EXPECT_TRUE(loadDisplayParams(resources.string(), false)); }).size(), 1u)
+        << "not counted as loaded before: the next call reads it";
 }
 
 namespace orvane {

@@ -72,6 +72,7 @@ protected:
     {
         installUiArea();
         installViewerArea();
+        windows.install(); // over the viewer's own desktop window
         // Image documents get no view: nothing here draws.
         previousViews = imageViewFactory();
         setImageViewFactory([](const ViewerInstancePtr&) { return std::shared_ptr<ImageDocumentView>(); });

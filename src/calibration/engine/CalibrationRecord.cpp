@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string_view>
 
-#include "calibration/engine/EngineClock.h"
 #include "colour/UUTextParser.h"
 #include "foundation/TimeText.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 

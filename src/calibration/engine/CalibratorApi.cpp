@@ -141,12 +141,6 @@ void setCalibratorCreator(CalibratorCreator creator)
     calibratorSlot().creator = std::move(creator);
 }
 
-bool calibratorExists()
-{
-    std::lock_guard hold(calibratorSlot().lock);
-    return calibratorSlot().calibrator != nullptr;
-}
-
 QVLCalibratorEntry* currentCalibratorEntry()
 {
     std::lock_guard hold(calibratorSlot().lock);
@@ -411,6 +405,7 @@ bool QVLCreateCalibrator(std::shared_ptr<qvlViewerInstance> instance, const std:
     const bool initialised = made->initialize();
     std::lock_guard hold(calibratorSlot().lock);
     if (!calibratorSlot().calibrator) calibratorSlot().calibrator = std::move(made);
+    setCalibratorExists(true);
     return initialised;
 }
 
@@ -420,6 +415,7 @@ void QVLDestroyCalibrator()
     {
         std::lock_guard hold(calibratorSlot().lock);
         gone = std::move(calibratorSlot().calibrator);
+        setCalibratorExists(false);
     }
     if (!gone) return;
     debugOutput("QUITTING calibrator\n");

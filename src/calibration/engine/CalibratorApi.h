@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/Export.h"
+#include "plugins/monitors/CalibrationRunState.h"
 
 namespace orvane {
 
@@ -170,7 +171,6 @@ using CalibratorCreator =
     std::function<std::unique_ptr<QVLCalibratorEntry>(const std::shared_ptr<qvlViewerInstance>& instance, const std::string& path)>;
 /// Installed by the calibration run; none makes QVLCreateCalibrator create nothing.
 void setCalibratorCreator(CalibratorCreator creator);
-bool calibratorExists();
 /// The calibrator QVLCreateCalibrator made (not owned), null before it and
 /// after QVLDestroyCalibrator.
 QVLCalibratorEntry* currentCalibratorEntry();

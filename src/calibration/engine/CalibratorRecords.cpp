@@ -5,9 +5,9 @@
 
 #include "calibration/engine/CalibrationRecord.h"
 #include "calibration/engine/CalibratorApi.h"
-#include "calibration/engine/Devices.h"
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/Devices.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {

@@ -27,10 +27,10 @@
 
 #include "calibration/engine/CalibrationRecord.h"
 #include "calibration/engine/CalibratorApi.h"
-#include "calibration/engine/Devices.h"
 #include "calibration/engine/MonCalib.h"
 #include "colour/ToneCurve.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/Devices.h"
 #include "spectral/CIEData.h"
 
 namespace orvane {

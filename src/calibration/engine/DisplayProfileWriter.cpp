@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/detail/EngineDebug.h"
 #include "colour/BigEndian.h"
 #include "colour/Colorimetry.h"
@@ -16,6 +15,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Digest.h"
 #include "foundation/Path.h"
+#include "plugins/framework/EngineClock.h"
 #include "spectral/RgbToHLS.h"
 
 namespace orvane {

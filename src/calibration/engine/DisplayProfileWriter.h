@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "calibration/engine/Devices.h"
 #include "calibration/engine/ProfileSpec.h"
+#include "plugins/framework/Devices.h"
 
 namespace orvane {
 

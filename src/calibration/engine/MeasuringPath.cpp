@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "calibration/engine/EngineClock.h"
 #include "colour/Colorimetry.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/UUPluginInstrument.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 
@@ -40,13 +40,13 @@ measurementSensor::measurementSensor()
 bool measurementSensor::isCancelled()
 {
     myMutexLock hold(myTaskStateLock);
-    return myCancelled;
+    return measurementCancelled();
 }
 
 void measurementSensor::setCancelled(bool cancelled)
 {
     myMutexLock hold(myTaskStateLock);
-    myCancelled = cancelled;
+    setMeasurementCancelled(cancelled);
 }
 
 bool measurementSensor::isReady(bool check)

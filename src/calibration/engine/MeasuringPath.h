@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <string>
 
-#include "calibration/engine/Devices.h"
-#include "calibration/engine/EngineTypes.h"
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
+#include "plugins/framework/Devices.h"
+#include "plugins/framework/EngineTypes.h"
 #include "spectral/Spectrum.h"
 
 namespace orvane {
@@ -99,7 +99,6 @@ private:
     ProgressCallback myProgress = nullptr;
     WaitCallback myWait = nullptr;
     bool myStarted = false;
-    bool myCancelled = false;
     std::string myLastErrorText;
     std::string myLastTrace;
 };

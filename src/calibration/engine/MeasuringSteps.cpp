@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "calibration/engine/DisplayCalibrator.h"
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/engine/detail/EngineDebug.h"
 #include "colour/Colorimetry.h"
 #include "foundation/Path.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 #include "spectral/CIEData.h"
 #include "spectral/CIEFile.h"

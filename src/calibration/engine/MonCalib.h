@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "calibration/engine/CalibrationRecord.h"
-#include "calibration/engine/Devices.h"
 #include "calibration/engine/DisplayProfileWriter.h"
-#include "calibration/engine/EngineTypes.h"
 #include "colour/ToneCurve.h"
+#include "plugins/framework/Devices.h"
+#include "plugins/framework/EngineTypes.h"
 #include "spectral/CIEData.h"
 #include "spectral/Spectrum.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "calibration/engine/EngineTypes.h"
 #include "colour/Colorimetry.h"
+#include "plugins/framework/EngineTypes.h"
 
 namespace orvane {
 

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "calibration/engine/DisplayCalibrator.h"
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/PrimariesAdaptation.h"
 #include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
+#include "plugins/framework/EngineClock.h"
 #include "spectral/CIEFile.h"
 
 namespace orvane {

@@ -5,10 +5,10 @@
 // other display, and the plug-in is asked to swap.
 #include <cmath>
 
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
 #include "foundation/NamedLogger.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 namespace {

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cmath>
 
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/RunEngine.h"
 #include "devices/instruments/RunSwitches.h"
 #include "foundation/Mutex.h"
 #include "foundation/NamedLogger.h"
+#include "plugins/framework/EngineClock.h"
 #include "ui/objects/UIScale.h"
 
 namespace orvane {

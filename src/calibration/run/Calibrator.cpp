@@ -6,12 +6,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "calibration/engine/EngineClock.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/DisplayParams.h"
 #include "devices/instruments/SpecialSensors.h"
 #include "foundation/Folders.h"
 #include "foundation/NamedLogger.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/CalibrationRunState.h"
 #include "shell/ViewerPorts.h"

@@ -13,7 +13,6 @@
 #include <pthread.h>
 
 #include "calibration/run/ColorPatch.h"
-#include "calibration/run/SimulationFactor.h"
 #include "calibration/run/DisplaySession.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/QVLCalibrator.h"
@@ -21,6 +20,7 @@
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
 #include "plugins/monitors/MonitorCallbacks.h"
+#include "viewer/SimulationFactor.h"
 
 namespace orvane {
 

@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "calibration/engine/CalibratorApi.h"
-#include "calibration/engine/EngineTypes.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/CalibratorMessages.h"
 #include "devices/drivers/DriverSwitches.h"
 #include "devices/instruments/RunSwitches.h"
+#include "plugins/framework/EngineTypes.h"
 #include "ui/text/Fonts.h"
 
 namespace orvane {
@@ -31,8 +31,6 @@ double readNumber(const std::string& text)
     if (std::sscanf(text.c_str(), "%lf", &v) != 1) return -1;
     return v;
 }
-
-std::atomic<float> theWhitePointSimulationFactor{0.5f};
 
 // The calibrator's first two exchange values: its progress function and context.
 int calibratorProgress(void* context, int current, int total)
@@ -56,8 +54,6 @@ int calibratorAlert(void* context, int kind, const char* text)
 
 } // namespace
 
-float whitePointSimulationFactor() { return theWhitePointSimulationFactor.load(); }
-void setWhitePointSimulationFactor(float factor) { theWhitePointSimulationFactor = factor; }
 
 bool QVLCalibratorPrivate::valueRangeCheck(std::string& text, double min, double max, const std::string& label)
 {

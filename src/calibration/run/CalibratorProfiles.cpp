@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "calibration/run/Calibrator.h"
-#include "calibration/engine/EngineClock.h"
 #include "colour/CalibrationStatus.h"
 #include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/TimeText.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 namespace {

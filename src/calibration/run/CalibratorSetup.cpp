@@ -5,7 +5,6 @@
 
 #include "calibration/engine/CalibratorRecords.h"
 #include "calibration/engine/DisplayCalibrator.h"
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/Calibrator.h"
@@ -15,6 +14,7 @@
 #include "devices/instruments/UUPluginInstrument.h"
 #include "devices/sim/DevicesConfig.h"
 #include "foundation/Path.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 namespace {

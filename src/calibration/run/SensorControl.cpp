@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
 #include "colour/Colorimetry.h"
@@ -13,6 +12,7 @@
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "devices/instruments/UUPluginInstrument.h"
 #include "foundation/NamedLogger.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "calibration/engine/MeasuringPath.h"
 #include "foundation/Folders.h"
 
 namespace orvane {
@@ -15,25 +14,13 @@ struct RunCells {
     CurrentViewBoothHook hook;
     RecordedViewBooth recorded;
     BoothMeasurement measurement;
+    BoothMeasurement engine;
 };
 
 RunCells& cells()
 {
     static RunCells c;
     return c;
-}
-
-BoothMeasurement engineMeasurement()
-{
-    BoothMeasurement m;
-    m.start = [] { return startNextMeasurement(); };
-    m.read = [](float xyz[3], SpectrumRecord* record) {
-        bool measured = false;
-        const std::int16_t code = measureColor(xyz, &measured, record);
-        if (code != 0) return code;
-        return measured ? std::int16_t(0) : measureCode::readFailed;
-    };
-    return m;
 }
 
 } // namespace
@@ -92,7 +79,19 @@ BoothMeasurement boothMeasurement()
     RunCells& c = cells();
     std::lock_guard lock(c.mutex);
     if (c.measurement.start && c.measurement.read) return c.measurement;
-    return engineMeasurement();
+    if (c.engine.start && c.engine.read) return c.engine;
+    // Nothing to measure with: every start fails as "no instrument" (1).
+    BoothMeasurement none;
+    none.start = [] { return std::int16_t(1); };
+    none.read = [](float*, SpectrumRecord*) { return std::int16_t(1); };
+    return none;
+}
+
+void setEngineBoothMeasurement(BoothMeasurement measurement)
+{
+    RunCells& c = cells();
+    std::lock_guard lock(c.mutex);
+    c.engine = std::move(measurement);
 }
 
 } // namespace orvane

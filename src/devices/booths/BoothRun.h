@@ -46,6 +46,10 @@ struct BoothMeasurement {
 /// Installs the measurement (tests, the run); an empty one restores the
 /// engine's measuring path.
 void setBoothMeasurement(BoothMeasurement measurement);
+/// The engine's measuring path, which the engine's start-up installs
+/// (installCalibrationEngineArea). Without it and without one set above,
+/// every reading fails as "no instrument" (1).
+void setEngineBoothMeasurement(BoothMeasurement measurement);
 BoothMeasurement boothMeasurement();
 
 } // namespace orvane

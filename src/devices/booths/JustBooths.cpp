@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "calibration/engine/EngineClock.h"
 #include "devices/booths/detail/BoothLog.h"
 #include "foundation/Logger.h"
 #include "platform/SerialLink.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 

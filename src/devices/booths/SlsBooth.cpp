@@ -3,11 +3,11 @@
 #include <cmath>
 #include <new>
 
-#include "calibration/engine/EngineClock.h"
 #include "devices/booths/BoothRun.h"
 #include "devices/booths/detail/BoothLog.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
+#include "plugins/framework/EngineClock.h"
 #include "spectral/CIEFile.h"
 
 namespace orvane {

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "calibration/engine/EngineClock.h"
 #include "colour/Colorimetry.h"
 #include "devices/booths/BoothRun.h"
 #include "devices/booths/SlsBooth.h"
 #include "devices/booths/detail/BoothLog.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/EngineClock.h"
 #include "spectral/CIEData.h"
 
 namespace orvane {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "calibration/engine/EngineClock.h"
 #include "devices/booths/BoothRun.h"
 #include "devices/booths/JustBooths.h"
 #include "devices/booths/SlsBooth.h"
@@ -12,6 +11,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
+#include "plugins/framework/EngineClock.h"
 #include "spectral/CIEFile.h"
 
 namespace orvane {

@@ -1,10 +1,10 @@
 #include "devices/drivers/Instrument.h"
 
 #include <algorithm>
+#include <atomic>
 
-#include "calibration/engine/EngineClock.h"
-#include "calibration/engine/MeasuringPath.h"
 #include "devices/instruments/Settling.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 
@@ -133,7 +133,14 @@ std::string instrument::uiName() const { return myUiName; }
 instrumentHotspot instrument::hotspot() const { return myHotspot; }
 std::string instrument::sensorImagePath() const { return mySensorImagePath; }
 
-bool instrument::cancelled() { return measurementSensor::instance().isCancelled(); }
+namespace {
+std::atomic<bool> theMeasurementCancelled{false};
+} // namespace
+
+bool measurementCancelled() { return theMeasurementCancelled.load(); }
+void setMeasurementCancelled(bool cancelled) { theMeasurementCancelled = cancelled; }
+
+bool instrument::cancelled() { return measurementCancelled(); }
 
 bool instrument::stopWhenCancelled()
 {

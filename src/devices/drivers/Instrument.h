@@ -162,4 +162,10 @@ protected:
     ProgressCallback myProgress;
 };
 
+/// The measuring path's cancel flag: the engine's measurementSensor raises
+/// and lowers it, the drivers poll it while they wait for their hardware.
+/// Any thread.
+bool measurementCancelled();
+void setMeasurementCancelled(bool cancelled);
+
 } // namespace orvane

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "calibration/engine/EngineClock.h"
 #include "colour/Colorimetry.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/EngineClock.h"
 #include "spectral/CIEFile.h"
 
 namespace orvane {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "calibration/engine/EngineClock.h"
 #include "devices/instruments/Settling.h"
 #include "devices/vendor/I1StudioLibrary.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 

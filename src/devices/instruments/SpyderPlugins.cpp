@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "calibration/engine/EngineClock.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/instruments/Settling.h"
 #include "devices/vendor/SpyderLibraries.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calibration/engine/EngineClock.h"
 #include "colour/DisplayDevices.h"
 #include "platform/Displays.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 

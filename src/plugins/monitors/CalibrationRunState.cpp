@@ -7,6 +7,13 @@ namespace orvane {
 std::atomic<std::uint8_t> viewerHostedCalibration{0};
 
 namespace {
+std::atomic<bool> theCalibratorExists{false};
+} // namespace
+
+bool calibratorExists() { return theCalibratorExists.load(); }
+void setCalibratorExists(bool exists) { theCalibratorExists = exists; }
+
+namespace {
 
 struct AccessorSlot {
     std::mutex lock;

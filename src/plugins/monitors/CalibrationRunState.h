@@ -22,6 +22,12 @@ namespace orvane {
 /// brightness alone.
 extern std::atomic<std::uint8_t> viewerHostedCalibration;
 
+/// Whether the process has a calibrator: QVLCreateCalibrator made one and
+/// QVLDestroyCalibrator has not yet taken it. The engine's entry points keep
+/// the flag; the makers' callbacks ask it. Any thread.
+bool calibratorExists();
+void setCalibratorExists(bool exists);
+
 /// The run's current calibration as the plug-ins ask about it.
 struct CalibrationRunView {
     std::string targetName; ///< the calibration parameters' name text ("Panel Native", a named gamut)

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/engine/Devices.h"
+#include "plugins/framework/Devices.h"
 
 namespace orvane {
 

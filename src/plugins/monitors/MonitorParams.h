@@ -2,14 +2,14 @@
 
 // The monitor parameter block shared by a plug-in's proxy and implementation
 // (the control record, the lookup-table record and the feature numbers are
-// the engine's, calibration/engine/Devices.h). The block keeps the order and
+// the engine's, plugins/framework/Devices.h). The block keeps the order and
 // the text capacities of its 7088-byte record (kMonitorParamsSize); its
 // pointers are this build's.
 
 #include <cstdint>
 #include <string>
 
-#include "calibration/engine/Devices.h"
+#include "plugins/framework/Devices.h"
 
 namespace orvane {
 

@@ -1,6 +1,7 @@
 #include "shell/program/Startup.h"
 
 #include "annotations/ImageAnnotationsLayer.h"
+#include "calibration/engine/EngineStartup.h"
 #include "calibration/run/RunStartup.h"
 #include "calibration/run/exports/BoothExports.h"
 #include "calibration/run/exports/CalibratorExports.h"
@@ -8,6 +9,7 @@
 #include "calibration/run/exports/ReportExports.h"
 #include "calibration/ui/CalibrationParts.h"
 #include "calibration/ui/measure/MeasBuilder.h"
+#include "documents/DocumentsStartup.h"
 #include "ui/UiStartup.h"
 #include "view3d/View3D.h"
 #include "viewer/ViewerStartup.h"
@@ -19,7 +21,9 @@ namespace orvane {
 void installClientAreas()
 {
     installUiArea();
+    installDocumentsArea();
     installViewerArea();
+    installCalibrationEngineArea();
     installCalibrationRunArea();
     installCalibrationExportsArea();
     installMeasurementPanel();

@@ -14,7 +14,6 @@
 
 #include "RunBench.h"
 #include "VirtualClock.h"
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplayParams.h"
@@ -22,6 +21,7 @@
 #include "colour/DisplayList.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/UUPluginInstrument.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/CalibrationRunState.h"
 #include "plugins/monitors/DDCParams.h"

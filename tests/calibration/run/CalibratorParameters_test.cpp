@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "CalibratorFixture.h"
-#include "calibration/engine/EngineTypes.h"
 #include "colour/Colorimetry.h"
 #include "devices/drivers/DriverSwitches.h"
 #include "devices/instruments/RunSwitches.h"
+#include "plugins/framework/EngineTypes.h"
 #include "plugins/monitors/benq/BenQScalers.h"
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
 #include "shell/ViewerPorts.h"

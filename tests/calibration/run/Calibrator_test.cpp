@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "calibration/engine/CalibrationRecord.h"
-#include "calibration/engine/EngineClock.h"
 #include "calibration/run/DisplayParams.h"
-#include "plugins/monitors/MonitorCallbacks.h"
 #include "colour/CalibrationStatus.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/monitors/CalibrationRunState.h"
 #include "plugins/monitors/DDCParams.h"
+#include "plugins/monitors/MonitorCallbacks.h"
 #include "support/TempRoot.h"
 
 namespace orvane {

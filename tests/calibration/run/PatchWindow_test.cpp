@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "VirtualClock.h"
-#include "calibration/engine/EngineClock.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/CalibratorWiring.h"
@@ -22,6 +21,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "platform/GLContext.h"
+#include "plugins/framework/EngineClock.h"
 #include "shell/ViewerExports.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"

@@ -17,7 +17,6 @@
 
 #include "calibration/engine/CalibrationRecord.h"
 #include "calibration/engine/CalibratorApi.h"
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/Calibrator.h"
@@ -30,6 +29,7 @@
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "platform/FakeDisplays.h"
 #include "platform/KeepAwake.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/monitors/CalibrationRunState.h"
 #include "plugins/monitors/DDCParams.h"
 #include "support/Edid.h"

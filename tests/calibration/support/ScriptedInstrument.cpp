@@ -4,8 +4,8 @@
 
 #include <lcms2.h>
 
-#include "calibration/engine/EngineTypes.h"
 #include "calibration/engine/MeasuringPath.h"
+#include "plugins/framework/EngineTypes.h"
 
 namespace orvane::test {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "VirtualClock.h"
-#include "calibration/engine/Devices.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/UUPluginInstrument.h"
+#include "plugins/framework/Devices.h"
 
 namespace orvane::test {
 

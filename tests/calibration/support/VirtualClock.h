@@ -7,7 +7,7 @@
 #include <ctime>
 #include <functional>
 
-#include "calibration/engine/EngineClock.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane::test {
 

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "calibration/engine/CalibratorApi.h"
-#include "calibration/engine/EngineTypes.h"
 #include "calibration/engine/MonCalib.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/QVLCalibrator.h"
@@ -17,6 +16,7 @@
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
 #include "platform/Displays.h"
+#include "plugins/framework/EngineTypes.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
 #include "shell/PageChannel.h"

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calibration/engine/EngineClock.h"
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/patch/PatchWindow.h"
 #include "colour/DisplayList.h"
 #include "foundation/Mutex.h"
+#include "plugins/framework/EngineClock.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
 

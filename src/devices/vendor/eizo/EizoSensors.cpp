@@ -1,7 +1,7 @@
 #include "devices/vendor/eizo/EizoSensors.h"
 
-#include "calibration/engine/EngineClock.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "calibration/engine/CalibratorApi.h"
 #include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "devices/vendor/benq/BenQLibrary.h"
+#include "plugins/monitors/CalibrationRunState.h"
 #include "plugins/monitors/benq/BenQLog.h"
 #include "plugins/monitors/benq/BenQScalers.h"
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"

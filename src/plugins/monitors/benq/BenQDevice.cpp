@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "calibration/engine/EngineClock.h"
 #include "devices/vendor/benq/BenQLibrary.h"
+#include "plugins/framework/EngineClock.h"
 #include "plugins/monitors/benq/BenQLog.h"
 #include "plugins/monitors/benq/BenQModels.h"
 #include "plugins/monitors/benq/BenQScalers.h"

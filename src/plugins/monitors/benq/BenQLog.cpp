@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "calibration/engine/EngineClock.h"
 #include "devices/vendor/benq/BenQLibrary.h"
+#include "plugins/framework/EngineClock.h"
 
 namespace orvane {
 

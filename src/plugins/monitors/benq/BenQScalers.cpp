@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calibration/engine/Devices.h"
 #include "devices/vendor/benq/BenQLibrary.h"
+#include "plugins/framework/Devices.h"
 #include "plugins/monitors/benq/BenQLog.h"
 
 namespace orvane {

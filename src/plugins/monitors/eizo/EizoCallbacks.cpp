@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "calibration/engine/CalibratorApi.h"
-#include "calibration/engine/EngineTypes.h"
 #include "foundation/ApplicationServices.h"
+#include "plugins/framework/EngineTypes.h"
+#include "plugins/monitors/CalibrationRunState.h"
 #include "plugins/monitors/eizo/EizoMonitor.h"
 
 namespace orvane {

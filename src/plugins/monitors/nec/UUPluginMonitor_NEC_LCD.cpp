@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "calibration/engine/CalibratorApi.h"
-#include "calibration/engine/EngineClock.h"
-#include "calibration/engine/EnginePatchLayout.h"
 #include "colour/Colorimetry.h"
 #include "devices/vendor/nec/NecLibrary.h"
 #include "foundation/Logger.h"
+#include "plugins/framework/EngineClock.h"
+#include "plugins/framework/EnginePatchLayout.h"
+#include "plugins/monitors/CalibrationRunState.h"
 #include "plugins/monitors/GenericMonitors.h"
 
 namespace orvane {

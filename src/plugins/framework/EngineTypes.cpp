@@ -1,4 +1,4 @@
-#include "calibration/engine/EngineTypes.h"
+#include "plugins/framework/EngineTypes.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "documents/ViewerDesktopWindow.h"
+#include "viewer/ViewerDesktopWindow.h"
 
 #include <cstdint>
 

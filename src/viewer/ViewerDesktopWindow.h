@@ -3,8 +3,9 @@
 // The layout's desktop window as the desktop viewer makes it: a
 // QVLImageView_Desktop behind the DesktopLayoutWindow the layout's view
 // talks to, and the layout as the DesktopViewLayout that window and its
-// window procedure talk to. It is the desktop view's window by default; a
-// test installs another factory (setDesktopWindowFactory).
+// window procedure talk to. The viewer's start-up installs it as the
+// layouts' desktop window factory; a test installs another
+// (setDesktopWindowFactory).
 //
 // Ownership: the adapter owns the view; the binding sees its layout weakly
 // (the view keeps the binding, the layout keeps the view).

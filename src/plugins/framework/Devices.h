@@ -56,7 +56,7 @@ static_assert(offsetof(DisplayControlRecord, plugin) + 6 * 4 == 952, "flags word
 /// `entrySize` bytes (1 or 2), channel after channel. A video LUT is 3 x 256
 /// 16-bit entries with maximum 65535; a monitor LUT has 1 or 3 channels of the
 /// monitor's own maximum. The record and its data are two zero-filled blocks
-/// of the engine's allocator; whoever holds the record slot frees it with
+/// of calloc, as the engine allocates; whoever holds the record slot frees it with
 /// freeLUTRecord.
 struct LUTRecord {
     std::int32_t channels = 0;

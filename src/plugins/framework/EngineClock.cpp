@@ -1,4 +1,4 @@
-#include "calibration/engine/EngineClock.h"
+#include "plugins/framework/EngineClock.h"
 
 #include <chrono>
 #include <mutex>

@@ -1,18 +1,18 @@
-#include "calibration/engine/Devices.h"
+#include "plugins/framework/Devices.h"
 
-#include "calibration/engine/ProfileMath.h"
+#include <cstdlib>
 
 namespace orvane {
 
 LUTRecord* allocLUTRecord(std::int32_t channels, std::int32_t entries, std::int32_t entrySize, std::uint32_t maximum)
 {
     if (channels < 0 || entries < 0 || entrySize < 0) return nullptr;
-    auto* record = static_cast<LUTRecord*>(globalAllocZeroed(sizeof(LUTRecord)));
+    auto* record = static_cast<LUTRecord*>(std::calloc(1, sizeof(LUTRecord)));
     if (!record) return nullptr;
     const std::size_t bytes = std::size_t(channels) * std::size_t(entries) * std::size_t(entrySize);
-    record->data = globalAllocZeroed(bytes ? bytes : 1);
+    record->data = std::calloc(bytes ? bytes : 1, 1);
     if (!record->data) {
-        globalFreeBlock(record);
+        std::free(record);
         return nullptr;
     }
     record->channels = channels;
@@ -25,8 +25,8 @@ LUTRecord* allocLUTRecord(std::int32_t channels, std::int32_t entries, std::int3
 void freeLUTRecord(LUTRecord* record)
 {
     if (!record) return;
-    globalFreeBlock(record->data);
-    globalFreeBlock(record);
+    std::free(record->data);
+    std::free(record);
 }
 
 } // namespace orvane

@@ -1,4 +1,4 @@
-#include "calibration/engine/EnginePatchLayout.h"
+#include "plugins/framework/EnginePatchLayout.h"
 
 #include <atomic>
 
