@@ -9,6 +9,7 @@
 #include "foundation/Path.h"
 #include "markup/UIGroup.h"
 #include "markup/UIObjectsLayer.h"
+#include "markup/WriterRecords.h"
 #include "session/AsyncCalls.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
@@ -51,6 +52,22 @@ floatingWidget::floatingWidget(std::shared_ptr<qvlViewerInstance> instance)
 }
 
 floatingWidget::~floatingWidget() = default;
+
+uiGroupParams widgetGroup(const std::string& id, const std::string& colour)
+{
+    uiGroupParams group;
+    group.id = id;
+    group.type = "strip";
+    group.box.x = "0";
+    group.box.y = "0";
+    group.box.width = "100%";
+    group.box.height = "100%";
+    group.box.color = colour;
+    group.box.visible = true;
+    group.box.opacity = 255;
+    group.slightlyTransparentBackground = false;
+    return group;
+}
 
 const std::string& floatingWidget::kind() const
 {

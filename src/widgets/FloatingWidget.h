@@ -56,6 +56,10 @@ struct widgetDownloadItem {
     std::string kind;
 };
 
+/// A widget's whole-window group: a strip of that id over the full view,
+/// visible and opaque, in that background colour.
+struct uiGroupParams widgetGroup(const std::string& id, const std::string& colour);
+
 /// Where a list download of the url is stored: the client's temporary
 /// folder of the url's host, with the url's file name, each one safe
 /// file-name component (a server's name cannot leave the folder).

@@ -24,18 +24,8 @@ infoWidget::~infoWidget() = default;
 std::string infoWidgetMarkup()
 {
     uiBuilder builder;
-    uiGroupParams group;
-    group.id = "infoWidget";
-    group.type = "strip";
-    group.box.x = "0";
-    group.box.y = "0";
-    group.box.width = "100%";
-    group.box.height = "100%";
-    group.box.color = "rgba(100%,100%,100%,100%)";
+    uiGroupParams group = widgetGroup("infoWidget", "rgba(100%,100%,100%,100%)");
     group.box.shadow = true;
-    group.box.visible = true;
-    group.box.opacity = 255;
-    group.slightlyTransparentBackground = false;
     builder.writeGroup(group);
     builder.addLabel(true, "infoText", "0", "50%", "200", "24", translateString("Initializing..."), 0, 22, "black",
                      "rgba(100%,100%,100%,100%)", "center", false);

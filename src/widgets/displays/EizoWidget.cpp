@@ -250,17 +250,7 @@ void eizoWidget::buildUI()
     ForceNoTextureScope widgetMarkup;
     releaseUI();
     uiBuilder builder;
-    uiGroupParams group;
-    group.id = "eizoWidget";
-    group.type = "strip";
-    group.box.x = "0";
-    group.box.y = "0";
-    group.box.width = "100%";
-    group.box.height = "100%";
-    group.box.color = "rgba(30%,30%,30%,100%)";
-    group.box.visible = true;
-    group.box.opacity = 255;
-    group.slightlyTransparentBackground = false;
+    uiGroupParams group = widgetGroup("eizoWidget", "rgba(30%,30%,30%,100%)");
     builder.writeGroup(group);
     if (params) setTitle(params->title);
 
