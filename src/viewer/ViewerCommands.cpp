@@ -67,6 +67,7 @@ constexpr Row kRows[] = {
     {"toggleLock", true, 0, false, nullptr, "toggleLock", nullptr, nullptr},
     {"toggleLinkImages", true, 0, false, nullptr, "toggleLinkImages", nullptr, nullptr},
     {"adjustDockedGroups", false, 0, false, nullptr, "layoutPanels", nullptr, nullptr},
+    {"panelsLock", false, 0, false, nullptr, "setPanelsLock", nullptr, nullptr},
     {"boothBright", true, 0, false, nullptr, "setBoothBright", nullptr, nullptr},
     {"boothDim", true, 0, false, nullptr, "setBoothDim", nullptr, nullptr},
     {"boothProof", true, 0, false, nullptr, "setBoothProof", nullptr, nullptr},

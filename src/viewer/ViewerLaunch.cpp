@@ -333,7 +333,11 @@ bool qvlViewer::openProof()
     }
     // The panel the settings had open, while a part builds it.
     const std::string panel = config.getText("viewerState:panelSelected", config.panelSelected);
-    if (panels().buildsPanel(panel)) togglePanel(panel, true);
+    if (panels().buildsPanel(panel)) {
+        togglePanel(panel, true);
+        // As a restart leaves it: an unlocked panel waits at its edge.
+        hideActivePopup();
+    }
     dbLog("proof opened\n");
     return true;
 }

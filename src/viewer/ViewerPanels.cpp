@@ -9,6 +9,7 @@
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
+#include "markup/Panel.h"
 #include "markup/UIGroup.h"
 #include "markup/UIObjectsLayer.h"
 #include "platform/NativeWindow.h"
@@ -55,22 +56,34 @@ void ViewerHosts::setGroupAttribute(const std::string& id, const std::string& na
     myViewer.setGroupAttribute(id, name, value);
 }
 
+namespace {
+// An object of a group, or of its header when the group is a side panel
+// whose header (tabs, lock button) is a group of its own.
+std::shared_ptr<qvlUIObject> groupObject(const std::shared_ptr<qvlUIGroup>& group, const std::string& id)
+{
+    if (!group) return nullptr;
+    if (std::shared_ptr<qvlUIObject> object = group->getObject(id)) return object;
+    const auto panel = std::dynamic_pointer_cast<qvlPanel>(group);
+    const std::shared_ptr<qvlUIGroup> header = panel ? panel->getHeader() : nullptr;
+    return header ? header->getObject(id) : nullptr;
+}
+} // namespace
+
 std::string ViewerHosts::objectProperty(const std::string& id, const std::string& object, const std::string& property)
 {
-    const std::shared_ptr<qvlUIGroup> found = group(id);
-    return found ? found->getObjectProperty(object, property) : std::string();
+    const std::shared_ptr<qvlUIObject> found = groupObject(group(id), object);
+    return found ? found->getProperty(property) : std::string();
 }
 
 void ViewerHosts::setObjectProperty(const std::string& id, const std::string& object, const std::string& property,
                                     const std::string& value)
 {
-    if (const std::shared_ptr<qvlUIGroup> found = group(id)) found->setObjectProperty(object, property, value);
+    if (const std::shared_ptr<qvlUIObject> found = groupObject(group(id), object)) found->setProperty(property, value);
 }
 
 void ViewerHosts::setObjectImageVisible(const std::string& id, const std::string& object, bool shown)
 {
-    const std::shared_ptr<qvlUIGroup> found = group(id);
-    const auto rect = found ? std::dynamic_pointer_cast<qvlUIObjectRect>(found->getObject(object)) : nullptr;
+    const auto rect = std::dynamic_pointer_cast<qvlUIObjectRect>(groupObject(group(id), object));
     if (!rect) return;
     if (const std::shared_ptr<qvlUIRender> image = rect->findRenderById("image")) image->setVisible(shown);
 }
@@ -241,6 +254,7 @@ const ViewerOperation kViewerOperations[] = {
     {"toggleLock", [](qvlViewer& v, const auto&) { v.toggleLock(); }},
     {"toggleLinkImages", [](qvlViewer& v, const auto&) { v.toggleLinkImages(); }},
     {"layoutPanels", [](qvlViewer& v, const auto&) { v.layoutPanels(); }},
+    {"setPanelsLock", [](qvlViewer& v, const auto&) { v.setPanelsLock(); }},
     {"setBoothBright", [](qvlViewer& v, const auto&) { v.setBoothBright(); }},
     {"setBoothDim", [](qvlViewer& v, const auto&) { v.setBoothDim(); }},
     {"setBoothProof", [](qvlViewer& v, const auto&) { v.setBoothProof(); }},

@@ -1,7 +1,8 @@
 // tools/run-demo under its own Xvfb, on the built client and proof server: it
 // saves a screenshot of the client's window, calibrates its simulated display
-// from the page, zooms in and drags the navigator's frame, and ends by
-// itself, leaving nothing running.
+// from the page, zooms in and drags the navigator's frame, picks the
+// measurement panel's instrument, and ends by itself, leaving nothing
+// running.
 
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +198,12 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
         if (std::abs(int(displays[i]) - 77) <= 2 && displays[i] == displays[i + 1] && displays[i] == displays[i + 2])
             ++greyPixels;
     EXPECT_GT(greyPixels, width * height / 2);
+
+    // The measurement panel: the simulated i1Display Pro chosen and
+    // connected, the read-out's Lab in its strip, its screenshot.
+    EXPECT_NE(said.find("measurement panel: i1Display Pro connected"), std::string::npos) << said;
+    EXPECT_NE(said.find("measurement panel read-out: Lab: L("), std::string::npos) << said;
+    EXPECT_EQ(test::readFile(demo / "measurement-panel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);

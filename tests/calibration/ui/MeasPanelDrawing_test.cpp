@@ -81,3 +81,25 @@ TEST_F(MeasPanelDrawing, theBackgroundAndTheValueBoxesAreDrawn)
     const int white = count(f, left + 10, 98, left + 300, 118, [](auto c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; });
     EXPECT_GT(white, 30) << "the read-out text";
 }
+
+TEST_F(MeasPanelDrawing, clicksReachTheTypeRadioAndTheInstrumentSelectorsRows)
+{
+    const auto panel = build();
+    ASSERT_TRUE(panel);
+    (void)frame(2);
+    const int left = 800 - 450;
+    const auto click = [this](int x, int y) {
+        master->handleMouseEvent(0, x, y);
+        master->handleMouseEvent(1, x, y);
+        (void)frame(2);
+        for (int pass = 0; pass < 3; ++pass) master->runDelayedActions();
+    };
+    posted.clear();
+    // Where the demo tour presses: "Spots Adjustment", the selector, its seventh row.
+    click(left + 150, 144);
+    click(left + 120, 175);
+    EXPECT_TRUE(combo("sensorsCombo")->isOpen());
+    target.savePng(screenshotPath("calibration-measurement-sensors.png"));
+    click(left + 120, 342);
+    EXPECT_EQ(posted, (std::vector<std::string>{"measTypeOption(Spots Adjustment)", "sensorsCombo.changedTo(i1Display Pro)"}));
+}

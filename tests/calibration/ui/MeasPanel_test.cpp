@@ -332,3 +332,18 @@ TEST_F(MeasPanelTest, theKeptPanelGoesWithTheViewersUI)
     EXPECT_TRUE(panel.expired());
     EXPECT_EQ(viewer->clickCallback, nullptr) << "its pointer read-out withdrawn";
 }
+
+TEST_F(MeasPanelTest, theHeadersLockButtonLocksThePanel)
+{
+    viewer->config.panelLocked = false;
+    const auto panel = build();
+    ASSERT_TRUE(panel && panel->getHeader());
+    viewer->togglePanel("meas", true);
+    ASSERT_EQ(viewer->config.panelSelected, "meas");
+    const auto panelNow = findMeasPanel(*viewer);
+    panelNow->getHeader()->setObjectProperty("panelsLockButton", "selected", "true");
+    // The header's button sends "panelsLock()".
+    EXPECT_TRUE(viewer->commandActions("panelsLock", {}));
+    EXPECT_TRUE(viewer->config.panelLocked);
+    EXPECT_FALSE(findMeasPanel(*viewer)->mFadeEffect);
+}

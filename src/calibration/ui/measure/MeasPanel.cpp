@@ -14,6 +14,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/ColourLibraries.h"
 #include "foundation/Dialogs.h"
+#include "foundation/NamedLogger.h"
 #include "foundation/Processes.h"
 #include "foundation/TextConv.h"
 #include "markup/UIObjectsLayer.h"
@@ -39,6 +40,12 @@ std::shared_ptr<qvlViewer> viewerOf(const qvlUIGroup& group)
 {
     const std::shared_ptr<qvlLayerMaster> master = group.getLayerMaster();
     return master ? std::dynamic_pointer_cast<qvlViewer>(master->getViewer()) : nullptr;
+}
+
+const myLogger& panelLog()
+{
+    static const myLogger channel = detail::namedLogger("qvlMeasPanel");
+    return channel;
 }
 
 std::mutex theSeamsMutex;
@@ -241,7 +248,12 @@ void qvlMeasPanel::showValues(float L, float a, float b)
 
 void qvlMeasPanel::setLabInfo(const std::string& text)
 {
-    if (const auto field = findFieldById("lab")) field->setText(tr("Lab:") + " " + text);
+    const auto field = findFieldById("lab");
+    if (!field) return;
+    const std::string shown = tr("Lab:") + " " + text;
+    if (shown == field->getText()) return;
+    field->setText(shown);
+    panelLog().print("measurement panel read-out: %s\n", shown.c_str());
 }
 
 void qvlMeasPanel::showChannelValues(const std::vector<std::string>& names, const std::vector<std::string>& values)
@@ -361,8 +373,10 @@ void qvlMeasPanel::chooseSensor(const std::string& chosen, bool keep)
     } else if (keep) {
         e = true;
     } else if (createSelectedInstrument(resourcesFolder())) {
+        panelLog().print("measurement panel: %s connected\n", name.c_str());
         e = true;
     } else {
+        panelLog().print("measurement panel: %s did not connect\n", name.c_str());
         measPanelSeams().messageBox(tr("Sensor connection error"), tr("Connect the sensor properly\nand select it again."));
     }
     setMeasureControls(e, false);
