@@ -298,9 +298,13 @@ TEST_F(MeasPanelTest, thePointerReadOutAsksForTheColourAndFindsTheExpectedLab)
     qvlColorReadout& readout = viewer->colorReadouts[0];
     readout.texts = {"L(50) A(1) B(2)"};
 
+    // A window 600 high with a 50-unit bottom inset: the request's row counts from the bottom.
+    viewer->gridInsets = {0, 0, 50, 0};
+    viewer->innerArea = {0, 0, 550, 800};
     info = "Cyan=0\nSpot 300 C 43 -5 -58=40\n";
     qvlMeasPanel::onImagePointer(panel, image, 30, 40);
-    EXPECT_EQ(readout.points.size(), 1u) << "a request for the point";
+    ASSERT_EQ(readout.points.size(), 1u) << "a request for the point";
+    EXPECT_EQ(readout.points[0], (std::array<float, 2>{30, 600 - 40 - 2}));
     EXPECT_TRUE(readout.showDeltaE);
     EXPECT_EQ(readout.referenceLab, (std::array<float, 3>{43, -5, -58}));
     EXPECT_EQ(panel->findFieldById("lab")->getText(), "Lab: L(50) A(1) B(2)");

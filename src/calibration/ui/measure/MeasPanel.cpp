@@ -429,9 +429,10 @@ void qvlMeasPanel::onImagePointer(const std::shared_ptr<void>& owner, const std:
     const std::shared_ptr<qvlImagesLayout> layout = image->owner.lock();
     if (!layout) return;
 
-    // The read-out reads the back buffer, bottom row first.
-    const std::shared_ptr<qvlImg> selected = layout->getSelected();
-    const qvlRect S = selected ? selected->imageRect : qvlRect{};
+    // The read-out reads the back buffer, bottom row first. The flip goes
+    // by the layout's inner area: a zoomed image's own rectangle runs past
+    // the window and would send the request off it.
+    const qvlRect S = layout->innerArea;
     const qvlRect& G = layout->gridInsets;
     const float readY = float((S.bottom - S.top) + G.bottom - (double(y) - S.top + 2));
     qvlColorReadout& readout = layout->colorReadouts[0];
