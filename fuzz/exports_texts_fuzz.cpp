@@ -93,7 +93,7 @@ void names(const std::string& name)
     setReportProfileName(name);
     const std::string escaped = escapeText(name);
     check(escaped.find('<') == std::string::npos);
-    check(buildReportPage().find("<td>" + escaped + "</td>") != std::string::npos);
+    check(buildReportPage().find("color: black;'>" + escaped + "</td>") != std::string::npos);
 }
 
 } // namespace

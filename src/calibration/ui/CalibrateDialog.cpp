@@ -180,11 +180,7 @@ void CalibrationUI::openCalibrateDialog(bool validate)
 {
     validateMode = validate;
     viewerLog().print("HIDE calibrateStatus\n");
-    if (const std::shared_ptr<qvlUIGroup> status = group("calibrateStatus")) {
-        FrameGuard frame(myViewer.layout().frameLock());
-        status->mVisibleState = false;
-        status->setVisibleFlag(false);
-    }
+    hideGroup("calibrateStatus");
     myViewer.addLayoutDelayedAction("cancelCalibrateStatus()");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
@@ -364,11 +360,7 @@ void CalibrationUI::cancelValidateDialog()
 
 void CalibrationUI::hideCalibrateGroup()
 {
-    if (const std::shared_ptr<qvlUIGroup> dialog = group("calibrate")) {
-        FrameGuard frame(myViewer.layout().frameLock());
-        dialog->mVisibleState = false;
-        dialog->setVisibleFlag(false);
-    }
+    hideGroup("calibrate");
     myViewer.requestRedraw();
 }
 

@@ -49,6 +49,13 @@ const Operation kOperations[] = {
     {"setDisplayPlugins", [](CalibrationUI& ui, const Args& a) { ui.setDisplayPlugins(a); }},
     {"setSensorPlugins", [](CalibrationUI& ui, const Args& a) { ui.setSensorPlugins(a); }},
     {"showCalibrateStatus", [](CalibrationUI& ui, const Args&) { ui.showCalibrateStatus(); }},
+    {"openCalibrateSensorDialog", [](CalibrationUI& ui, const Args&) { ui.openCalibrateSensorDialog(); }},
+    {"removeCalibrateSensorDialog", [](CalibrationUI& ui, const Args&) { ui.removeCalibrateSensorDialog(); }},
+    {"sensorCalibratedLabel", [](CalibrationUI& ui, const Args&) { ui.continueCalibration(); }},
+    {"showValidationReport",
+     [](CalibrationUI& ui, const Args& a) { ui.showValidationReport(!a.empty() && a.front() == "1"); }},
+    {"hideValidationReport", [](CalibrationUI& ui, const Args&) { ui.hideValidationReport(); }},
+    {"closeValidationReport", [](CalibrationUI& ui, const Args&) { ui.closeValidationReport(); }},
 };
 
 class CalibrationFeatures : public ViewerFeaturesPort {
@@ -106,7 +113,9 @@ void installCalibrationUI()
     // The viewer's managed-display check names displays as the calibrator does.
     CalibratorServices calibrator = calibratorServices();
     calibrator.displays = [] { return uiCalibrator()->displayNames(); };
+    calibrator.reselectSensorPlugin = [] { (void)uiCalibrator()->reselectSensorPlugin(); };
     setCalibratorServices(std::move(calibrator));
+    setManagedDisplayProfiles(std::make_shared<CalibrationDisplayProfiles>());
     // Every new viewer gets the dialogs' parts.
     registerViewerFeature("calibration", [](qvlViewer& viewer) {
         const CalibrationPorts ports = makeCalibrationPorts(viewer);

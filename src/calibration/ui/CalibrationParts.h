@@ -7,9 +7,12 @@
 //
 // Threads: the main thread, as the viewer calls them.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "viewer/WhitePointSimulation.h"
 
 namespace orvane {
 
@@ -30,6 +33,17 @@ CalibrationPorts makeCalibrationPorts(qvlViewer& viewer);
 /// false for a name that is not the dialogs'.
 bool performCalibrationOperation(CalibrationUI& ui, const std::string& operation,
                                  const std::vector<std::string>& args);
+
+/// The full path of the profile the viewer's proof wants on the display
+/// (the system colour folder, or the profile manager's own folder of the
+/// display); an index past the display list is "Unknown Display".
+std::string desiredProfilePathFor(const qvlViewer& viewer, std::int32_t displayIndex);
+
+/// The profile services of the managed displays that the dialogs give.
+class CalibrationDisplayProfiles : public ManagedDisplayProfiles {
+public:
+    std::string desiredProfileForDisplay(qvlViewer& viewer, int displayIndex) override;
+};
 
 /// The process's calibrator and read-outs for the dialogs, and the parts
 /// for every viewer. The program's start calls it once.

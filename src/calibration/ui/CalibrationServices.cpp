@@ -8,6 +8,7 @@
 #include "calibration/run/exports/ReportExports.h"
 #include "calibration/run/exports/ReportPage.h"
 #include "foundation/Processes.h"
+#include "viewer/DisplaySelfCalibration.h"
 
 namespace orvane {
 
@@ -90,12 +91,23 @@ public:
 
 } // namespace
 
-SelfCalibrationState SelfCalibrationReader::read(std::int32_t, const std::string&)
+SelfCalibrationState SelfCalibrationReader::read(std::int32_t displayIndex, const std::string& displayName)
 {
-    // No displays widget reads the display: the state is unknown.
     SelfCalibrationState state;
-    state.ok = false;
-    state.lastCalibration = "Failed to read from display";
+    const auto readStatus = displaySelfCalibrationPorts().readStatus;
+    const DisplaySelfCalibrationStatus status =
+        readStatus ? readStatus(displayIndex, displayName) : DisplaySelfCalibrationStatus{};
+    if (!status.read) {
+        // No displays widget read the display: the state is unknown.
+        state.ok = false;
+        state.lastCalibration = "Failed to read from display";
+        return state;
+    }
+    state.lastCalibration = status.status;
+    state.nextSchedule = status.schedule;
+    state.ok = status.lastRunOk;
+    state.timeUnknown = status.timeUnknown;
+    state.running = status.running;
     return state;
 }
 
@@ -119,7 +131,7 @@ std::shared_ptr<CalibrationCalibrator> uiCalibrator() { return calibrationUIServ
 ReportFigures reportFigures()
 {
     const ReportSummary summary = reportSummary();
-    return {summary.averageDelta, summary.maximumDelta, summary.lastMeasuredY};
+    return {summary.averageDeltaE, summary.maximumDeltaE, summary.achievedLuminance};
 }
 
 std::shared_ptr<CalibrationCalibrator> makeRunCalibrator() { return std::make_shared<RunCalibrator>(); }

@@ -68,6 +68,15 @@ LuminanceRange luminanceRange(std::int32_t targetLuminance);
 /// " (xyY)": " 0.3456,  0.3585,     120 (xyY)".
 std::string whiteTextOf(float x, float y, float Y);
 
+/// 2.2 for the display's maximum (0 or less) and above 200 cd/m2, else -1
+/// (the calibrator takes the target's own gamma).
+float gammaForLuminanceTarget(float luminance);
+/// The file name of the profile a target wants on a display: the name
+/// without its maker word, the booth's code (when there is one) in place of
+/// the white point, "_G22" only where the gamma is 2.2; ".icc".
+std::string desiredProfileFileName(const std::string& displayName, std::int32_t illuminantCode,
+                                   std::int32_t luminance, const std::string& boothCode);
+
 /// The plug-in name begins with the six letters "Native".
 bool isNativePluginName(const std::string& name);
 

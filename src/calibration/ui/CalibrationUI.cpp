@@ -84,6 +84,15 @@ std::string CalibrationUI::calibratorNameOf(std::int32_t index) const
 
 std::shared_ptr<qvlUIGroup> CalibrationUI::group(const std::string& id) const { return myViewer.findUIGroup(id); }
 
+void CalibrationUI::hideGroup(const std::string& id)
+{
+    if (const std::shared_ptr<qvlUIGroup> found = group(id)) {
+        FrameGuard frame(myViewer.layout().frameLock());
+        found->mVisibleState = false;
+        found->setVisibleFlag(false);
+    }
+}
+
 void CalibrationUI::registerTypes(const std::vector<std::string>& names)
 {
     const std::shared_ptr<qvlUIObjectsLayer> layer = myViewer.getUILayer();

@@ -81,6 +81,25 @@ public:
     void updateCalibrateButtonLight();
     bool isCalibrationSatisfied();
 
+    // -- the sensor calibration dialog ("calibrateSensor")
+    void openCalibrateSensorDialog();
+    void removeCalibrateSensorDialog();
+    /// CONTINUE: the dialog goes and the run's prompt learns the sensor is ready.
+    void continueCalibration();
+
+    // -- the validation report dialog ("showValidationReport")
+    void showValidationReport(bool selfCalibrated);
+    /// CLOSE: hidden at once, removed by the next pass of the deferred actions.
+    void hideValidationReport();
+    void closeValidationReport();
+
+    // -- the displays' profiles
+    /// The full path of the profile the proof's target wants on the display.
+    std::string desiredProfileForDisplay(std::int32_t displayIndex);
+    /// Self-calibrating EIZO displays of the first two of the viewer's
+    /// displays get their calibration settings written; true for any.
+    bool prepareSelfCalibratedProfiles();
+
 private:
     /// The viewer's displays setting has at most one display.
     std::string centre() const;
@@ -90,6 +109,8 @@ private:
     /// calibrator lists none; entry 0 for an index past the list).
     std::string calibratorNameOf(std::int32_t index) const;
     std::shared_ptr<qvlUIGroup> group(const std::string& id) const;
+    /// The group of that id hidden, kept with its controls.
+    void hideGroup(const std::string& id);
     void registerTypes(const std::vector<std::string>& names);
     void startPulse();
     void stopPulse();

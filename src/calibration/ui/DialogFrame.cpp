@@ -28,6 +28,14 @@ std::string dialogTitleBar(const std::string& title)
            "color='rgba(90%,90%,90%,100%)'></titleBar>";
 }
 
+std::string dialogMainBoxDocument(const std::string& centre, const std::string& title)
+{
+    return "<root><HBox x='" + centre +
+           "-250' y='50%-150' width='500' height='300' align='top' spacing='4' cornerSize='12' shadow='on' "
+           "shadowSize='0' color='rgba(20%,20%,20%,90%)' fadeEffect='false'></HBox>" +
+           dialogTitleBar(title) + "</root>";
+}
+
 std::string dialogLowBarDocument(const std::string& centre)
 {
     return "<root><HBox x='" + centre +

@@ -35,6 +35,8 @@ std::string dialogCentre(std::size_t displayCount);
 std::string dialogBackdropDocument();
 /// The title bar element of a 500-wide box; the title escaped.
 std::string dialogTitleBar(const std::string& title);
+/// The 500 x 300 box with its title bar at the centre, as a document.
+std::string dialogMainBoxDocument(const std::string& centre, const std::string& title);
 /// The low bar under a 300-high box: `<root><HBox ... y='50%+114' .../></root>`.
 std::string dialogLowBarDocument(const std::string& centre);
 /// A frame button at `centre` plus `offset` ("+150"), posting `action` once.

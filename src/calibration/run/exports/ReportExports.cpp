@@ -97,17 +97,22 @@ std::function<std::string()>& clockSlot()
 
 std::string reportStamp()
 {
-    std::function<std::string()> clock;
-    {
-        std::lock_guard hold(clockLock());
-        clock = clockSlot();
-    }
-    std::string stamp = clock ? clock() : utcTimeStamp();
+    std::string stamp = reportClockText();
     std::replace(stamp.begin(), stamp.end(), ':', '.');
     return stamp;
 }
 
 } // namespace
+
+std::string reportClockText()
+{
+    std::function<std::string()> clock;
+    {
+        std::lock_guard hold(clockLock());
+        clock = clockSlot();
+    }
+    return clock ? clock() : utcTimeStamp();
+}
 
 void setReportClock(std::function<std::string()> clock)
 {
@@ -176,8 +181,8 @@ const char* exportReport(bool, bool validation, const char* profileName)
     // Unwritable files are not reported: the path is the answer either way.
     (void)writeTextFile(path, buildReportPage());
     const ReportSummary summary = reportSummary();
-    (void)writeTextFile(folder + "OV_Quick_Report.txt", number(summary.averageDelta) + "\n" +
-                                                            number(summary.maximumDelta) + "\n" +
-                                                            number(summary.lastMeasuredY));
+    (void)writeTextFile(folder + "OV_Quick_Report.txt", number(summary.averageDeltaE) + "\n" +
+                                                            number(summary.maximumDeltaE) + "\n" +
+                                                            number(summary.achievedLuminance));
     return keepInBuffer(buffer, path);
 }

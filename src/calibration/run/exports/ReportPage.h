@@ -1,35 +1,70 @@
 #pragma once
 
-// The calibration and validation report page in its least form: the
-// calibration report and the display parameters as one table, a row per
-// validation patch, and the three summary numbers the quick report takes.
-// The calibration UI will give the page its full layout.
+// The calibration and validation report page: a header with the verdict and
+// the targets and results, the table of the two colour-difference tests and
+// a row per validation patch, as one HTML fragment (no html, head or body
+// element; UTF-8). Building it also leaves the figures other screens show
+// (the validation report dialog, the calibration status, the quick report).
 //
-// The values exportReport sets (the profile name and whether it is a real
-// profile) and the summary numbers stay until the next report; they are
-// guarded, so a report built on another thread sees whole values.
+// The report state lives as long as the process and is never reset between
+// reports; it is guarded, so a report built on the calibration run's thread
+// and a dialog reading the figures on the main thread see whole values.
+// Every outside text (display label, sensor, profile and target names,
+// translations) enters the page escaped.
 
 #include <string>
+#include <vector>
 
 namespace orvane {
 
-/// What building the page leaves behind.
+/// A figure passes when it is strictly below its limit (NaN fails).
+inline constexpr float kAverageDeltaELimit = 1.0f;
+inline constexpr float kMaximumDeltaELimit = 2.0f;
+
+/// The report state.
 struct ReportSummary {
-    float averageDelta = 0;  ///< over the patches the page counts
-    float maximumDelta = 0;
-    float lastMeasuredY = 0; ///< the last "MeasuredY" read
+    float averageDeltaE = 0;     ///< over the patches the table counts
+    float maximumDeltaE = 0;
+    float achievedLuminance = 0; ///< the first "MeasuredY" of the list read last
+    std::string achievedTemperature = "[Achieved Temperature]";
+    int targetLuminance = 0;
+    std::string targetTemperature = "[Target]";
+    std::string measuringDevice;
 };
 
 /// Set by exportReport before it builds the page.
 void setReportProfileName(const std::string& name);
 void setReportUsesOwnProfile(bool realProfile);
 std::string reportProfileName();
+/// False for the self-calibration's internal profile: the page then skips
+/// the primaries' rows.
 bool reportUsesOwnProfile();
 
-/// The page from the calibrator's current results (getCalibrationReport,
-/// getValidationReport, displayParameters); every outside text escaped.
+/// The whole page (validationReportHtml): the patch table is built first,
+/// since it computes the figures the header and the tests show.
 std::string buildReportPage();
-/// The numbers of the page built last.
+std::string reportHeaderHtml();
+/// The patch table; sets the figures. `skipPrimaries` writes no row for the
+/// three primaries; `primariesUncounted` writes them but leaves them out of
+/// the average and the maximum.
+std::string patchTableHtml(bool skipPrimaries, bool primariesUncounted);
+std::string testTableHtml();
+/// The target temperature and luminance from the calibration report data.
+void loadCalibrationTargets();
+/// The same from given calibration and validation lists ("key:value").
+std::string reportPageFrom(const std::vector<std::string>& calibration, const std::vector<std::string>& validation);
+std::string patchTableFrom(const std::vector<std::string>& validation, bool skipPrimaries, bool primariesUncounted);
+void loadCalibrationTargetsFrom(const std::vector<std::string>& calibration);
+/// The header of the targets loaded last.
+std::string reportHeaderOfTargets();
+/// The figures left by the page or the table built last.
 ReportSummary reportSummary();
+
+/// sprintf's rounding, then a plain cut: 6 decimals to 8 characters, 4 and
+/// 2 to 6 (one more for a negative value), trailing zeros dropped down to
+/// 4 (2) decimals; any other count gives "".
+std::string formatDecimal(double value, int decimals);
+/// McCamy's colour temperature of x, y: "6505K".
+std::string cctStringFromXY(double x, double y);
 
 } // namespace orvane

@@ -130,10 +130,10 @@ TEST_F(ReportExports, exportWritesThePageAndTheQuickReportUnderTheStamp)
     EXPECT_EQ(page.substr(page.size() - 6), "</div>");
     EXPECT_NE(page.find("Studio &lt;A&amp;B&gt; Profile"), std::string::npos) << "the name is escaped";
     EXPECT_EQ(page.find("<A&B>"), std::string::npos);
-    EXPECT_NE(page.find("<td>targetLuminance</td><td>120</td>"), std::string::npos);
-    EXPECT_NE(page.find("<td>255 0 0</td>"), std::string::npos);
-    EXPECT_EQ(page.find("<td>0 0 0</td>"), std::string::npos);
-    EXPECT_EQ(test::readFile(folder + "OV_Quick_Report.txt"), "1\r\n1.5\r\n0.25") << "average, maximum, last Y";
+    EXPECT_NE(page.find("Target Luminance</td><td style='font-size:100%; color: black;'>120</td>"), std::string::npos);
+    EXPECT_NE(page.find(">255 &nbsp;&nbsp;0 &nbsp;&nbsp;0</td>"), std::string::npos);
+    EXPECT_EQ(page.find("rgb(0,0,0)"), std::string::npos);
+    EXPECT_EQ(test::readFile(folder + "OV_Quick_Report.txt"), "1\r\n1.5\r\n119.5") << "average, maximum, first Y";
     EXPECT_TRUE(reportUsesOwnProfile());
     EXPECT_EQ(reportProfileName(), "Studio <A&B> Profile");
 
@@ -141,15 +141,17 @@ TEST_F(ReportExports, exportWritesThePageAndTheQuickReportUnderTheStamp)
     const std::string validation = exportReport(true, true, "Self Calibrated / Internal Profile");
     EXPECT_EQ(validation, folder + "OV_Validation_Report_2025-10-07T14.05.09Z.htm");
     EXPECT_FALSE(reportUsesOwnProfile());
-    EXPECT_EQ(test::readFile(validation).find("<td>255 0 0</td>"), std::string::npos);
-    EXPECT_EQ(test::readFile(folder + "OV_Quick_Report.txt"), "1\r\n1.5\r\n0.25");
+    EXPECT_EQ(test::readFile(validation).find(">255 &nbsp;&nbsp;0 &nbsp;&nbsp;0</td>"), std::string::npos);
+    EXPECT_EQ(test::readFile(folder + "OV_Quick_Report.txt"), "1\r\n1.5\r\n119.5");
 }
 
 TEST_F(ReportExports, withoutACalibratorTheEmptyPageIsStillWritten)
 {
     const std::string path = exportReport(false, true, nullptr);
     EXPECT_EQ(test::readFile(path).rfind("<div align='left'>", 0), 0u);
-    EXPECT_EQ(test::readFile(getProgramDataPath("OV Report", false) + "OV_Quick_Report.txt"), "0\r\n0\r\n0");
+    // Average and maximum 0; the luminance of an earlier list stays.
+    EXPECT_EQ(test::readFile(getProgramDataPath("OV Report", false) + "OV_Quick_Report.txt").substr(0, 6),
+              "0\r\n0\r\n");
 }
 
 // Each thread keeps its own path: one thread's export does not change the
