@@ -150,6 +150,60 @@ std::string serverBuildFromVersion(const std::string& version)
     return version.substr(from, close - from);
 }
 
+namespace {
+
+struct BuildParts {
+    std::string lead, letters, trail;
+    bool hasLead = false, hasTrail = false;
+};
+
+BuildParts buildParts(const std::string& code)
+{
+    BuildParts parts;
+    std::size_t at = 0;
+    auto digits = [&](std::string& out) {
+        const std::size_t from = at;
+        while (at < code.size() && code[at] >= '0' && code[at] <= '9') ++at;
+        out = code.substr(from, at - from);
+        // By value: leading zeros say nothing.
+        const std::size_t first = out.find_first_not_of('0');
+        out = first == std::string::npos ? std::string() : out.substr(first);
+        return at > from;
+    };
+    parts.hasLead = digits(parts.lead);
+    const std::size_t from = at;
+    while (at < code.size() && !(code[at] >= '0' && code[at] <= '9')) ++at;
+    parts.letters = code.substr(from, at - from);
+    parts.hasTrail = digits(parts.trail);
+    return parts;
+}
+
+int compareNumbers(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int compareBuildCodes(const std::string& a, const std::string& b, bool bPartsOnly)
+{
+    const BuildParts x = buildParts(a), y = buildParts(b);
+    if (!bPartsOnly || y.hasLead)
+        if (const int c = compareNumbers(x.lead, y.lead)) return c;
+    if (!bPartsOnly || !y.letters.empty())
+        if (const int c = x.letters.compare(y.letters)) return c < 0 ? -1 : 1;
+    if (!bPartsOnly || y.hasTrail)
+        if (const int c = compareNumbers(x.trail, y.trail)) return c;
+    return 0;
+}
+
+bool serverBuildAtLeast(const std::string& code)
+{
+    const std::string build = getServerBuildCode();
+    return build.size() >= 3 && compareBuildCodes(build, code, true) >= 0;
+}
+
 void setServerBuildFromVersion(const std::string& version)
 {
     const std::string code = serverBuildFromVersion(version);

@@ -38,6 +38,13 @@ void getPendingServerPrefChanges(std::vector<std::string>& names, std::vector<st
 void setServerBuildFromVersion(const std::string& version);
 /// The build code rule alone.
 std::string serverBuildFromVersion(const std::string& version);
+/// Orders two build codes ("7B211", "10A000") by their leading number, then
+/// their letters, then their trailing number (numbers by value, any width);
+/// a part that `b` lacks is not compared when `bPartsOnly`. <0, 0 or >0.
+int compareBuildCodes(const std::string& a, const std::string& b, bool bPartsOnly = false);
+/// The server's build is at least `code` ("7B" asks only the number and the
+/// letters); false for a build code shorter than 3 characters.
+bool serverBuildAtLeast(const std::string& code);
 
 /// Has the page load its web-service description; its answer opens the
 /// pending widget.

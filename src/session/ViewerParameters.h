@@ -22,8 +22,8 @@ struct ProofProfile {
     std::string Fingerprint;
     std::int32_t ProfileID = 0;
     bool Favorite = false;
-    bool flagA = false;
-    bool flagB = false;
+    bool defaultCMYK = false;
+    bool defaultRGB = false;
     std::vector<int> companies;
 };
 

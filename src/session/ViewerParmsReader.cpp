@@ -334,6 +334,18 @@ bool parseProofProfiles(const std::string& profilesXml, std::vector<std::unique_
     return true;
 }
 
+bool parseProofProfilesOf(const std::string& xml, const char* child, std::vector<std::unique_ptr<ProofProfile>>& profiles)
+{
+    const XmlDocHandle doc = parseXml(xml);
+    if (!doc) return true;
+    for (const xmlNode* node = rootOf(doc)->children; node; node = node->next)
+        if (isElement(node, child)) {
+            readProfilesElement(node, profiles);
+            break;
+        }
+    return true;
+}
+
 bool parseViewerParms(ViewerParameters& params, const std::string& viewerXml, const std::string* permissionsXml,
                       const std::string* localXml)
 {

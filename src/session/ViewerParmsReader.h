@@ -20,6 +20,10 @@ bool parseViewerParms(ViewerParameters& params, const std::string& viewerXml, co
 /// children) to `profiles`; a second profile of a name gets "#2", "#3"...
 /// unless its fingerprint repeats one already taken. True.
 bool parseProofProfiles(const std::string& profilesXml, std::vector<std::unique_ptr<ProofProfile>>& profiles);
+/// The same for the profiles of the root's first child element named `child`
+/// (nothing appended without one).
+bool parseProofProfilesOf(const std::string& xml, const char* child,
+                          std::vector<std::unique_ptr<ProofProfile>>& profiles);
 
 /// The key by which the reader orders images: base, page and version, clone mark, extension.
 std::string imageSortKey(const ProofImage& image);

@@ -4,6 +4,7 @@
 // nothing.
 
 #include "widgets/InfoWidget.h"
+#include "widgets/profiles/ProfilesListWidget.h"
 #include "widgets/WidgetsManager.h"
 #include "widgets/displays/EizoWidget.h"
 
@@ -12,6 +13,10 @@ namespace orvane {
 const std::vector<widgetKindRow>& widgetKinds()
 {
     static const std::vector<widgetKindRow> rows = {
+        {"profiles", "profiles", "Profiles List", 550, 600,
+         [](const std::shared_ptr<qvlViewerInstance>& instance) {
+             return std::make_shared<profilesListWidget>(instance);
+         }},
         {"displays", "displays", "Displays Calibration", 700, 700,
          [](const std::shared_ptr<qvlViewerInstance>& instance) { return std::make_shared<eizoWidget>(instance); }},
         {"info", "info", "", 250, 250,

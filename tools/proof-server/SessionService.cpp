@@ -89,6 +89,61 @@ std::string base64Decode(const std::string& text)
     return out;
 }
 
+std::string base64Encode(const std::string& bytes)
+{
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+        out += {digits[v >> 18], digits[v >> 12 & 63], digits[v >> 6 & 63], digits[v & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = (unsigned char)bytes[i] << 16;
+        out += {digits[v >> 18], digits[v >> 12 & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+        out += {digits[v >> 18], digits[v >> 12 & 63], digits[v >> 6 & 63], '='};
+    }
+    return out;
+}
+
+// The ids of a "profilesId" list: decimal integers only, anything else dropped.
+std::vector<int> idList(const std::string& text)
+{
+    std::vector<int> ids;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) continue;
+        ids.push_back(std::atoi(part.c_str()));
+    }
+    return ids;
+}
+
+std::vector<int> companiesOf(const json& profile)
+{
+    std::vector<int> out;
+    std::stringstream in(text(profile.value("companies", json(""))));
+    std::string part;
+    while (std::getline(in, part, ','))
+        if (!part.empty()) out.push_back(std::atoi(part.c_str()));
+    return out;
+}
+
+std::string companiesText(const std::vector<int>& companies)
+{
+    std::string out;
+    for (int id : companies) out += (out.empty() ? "" : ",") + std::to_string(id);
+    return out;
+}
+
+// Every company sees a profile whose companies are exactly "0".
+bool sharedProfile(const json& profile) { return companiesOf(profile) == std::vector<int>{0}; }
+
+// The shared profile every demo session has: Debian colord's sRGB.
+const char* const kSharedProfileFile = "/usr/share/color/icc/colord/sRGB.icc";
+
 // The sample session names its server by this address; the real one has a port.
 const std::string kSampleServer = "http://127.0.0.1/ProofServer";
 
@@ -133,6 +188,26 @@ public:
                 for (auto& note : image["notes"])
                     myNextId = std::max(myNextId, std::atoi(text(note.value("NoteID", json())).c_str()) + 1);
         myPrefs = mySample.value("serverPrefs", "<xmlPrefs></xmlPrefs>");
+        // The server knows its default CMYK profile by its content, as it names it.
+        const std::string nameTag = "<defaultProfileName>", nameEnd = "</defaultProfileName>";
+        const std::size_t from = myPrefs.find(nameTag), to = myPrefs.find(nameEnd);
+        const std::size_t close = myPrefs.find("</xmlPrefs>");
+        if (myPrefs.find("<defaultProfileFingerprint>") == std::string::npos && from != std::string::npos &&
+            to != std::string::npos && to > from && close != std::string::npos) {
+            const std::string name = myPrefs.substr(from + nameTag.size(), to - from - nameTag.size());
+            for (const auto& profile : mySample["profiles"])
+                if (profile.value("Name", "") == name) {
+                    myPrefs.insert(close, "<defaultProfileFingerprint>" + profile.value("Fingerprint", "") +
+                                              "</defaultProfileFingerprint>");
+                    break;
+                }
+        }
+        std::error_code missing;
+        if (std::filesystem::is_regular_file(kSharedProfileFile, missing))
+            mySample["profiles"].push_back({{"ProfileID", "20"},
+                                            {"Name", "sRGB"},
+                                            {"Fingerprint", md5Hex(readBytes(kSharedProfileFile))},
+                                            {"companies", "0"}});
     }
 
     json call(const std::string& name, const json& params)
@@ -177,6 +252,67 @@ private:
         return ticket == mySample.value("ticket", "") || ticket == mySample.value("adminTicket", "");
     }
 
+    bool serverAdmin(const json& params) const
+    {
+        return params.value("adminSecurityTicket", "") == mySample.value("adminTicket", "");
+    }
+
+    json* findProfile(int id)
+    {
+        for (auto& profile : mySample["profiles"])
+            if (std::atoi(text(profile.value("ProfileID", json())).c_str()) == id) return &profile;
+        return nullptr;
+    }
+
+    std::string favoriteProfilesXml()
+    {
+        std::string profiles;
+        for (const auto& profile : mySample.value("profiles", json::array())) profiles += element("profile", profile);
+        return "<favorites><profiles>" + profiles + "</profiles></favorites>";
+    }
+
+    // A company administrator changes the assignments of their own company;
+    // the server administrator those of any company. Shared profiles stay.
+    bool assignProfiles(const json& params, bool assign)
+    {
+        const int company = std::atoi(text(params.value("companyId", json())).c_str());
+        if (company <= 0) return false;
+        if (!serverAdmin(params) && company != mySample.value("companyId", 0)) return false;
+        for (int id : idList(params.value("profilesId", ""))) {
+            json* profile = findProfile(id);
+            if (!profile || sharedProfile(*profile)) continue;
+            std::vector<int> companies = companiesOf(*profile);
+            const auto at = std::find(companies.begin(), companies.end(), company);
+            if (assign && at == companies.end()) companies.push_back(company);
+            if (!assign && at != companies.end()) companies.erase(at);
+            (*profile)["companies"] = companiesText(companies);
+        }
+        return true;
+    }
+
+    bool removeProfiles(const json& params)
+    {
+        if (!serverAdmin(params)) return false;
+        const std::vector<int> ids = idList(params.value("profilesId", ""));
+        json kept = json::array();
+        for (auto& profile : mySample["profiles"]) {
+            const int id = std::atoi(text(profile.value("ProfileID", json())).c_str());
+            if (sharedProfile(profile) || std::find(ids.begin(), ids.end(), id) == ids.end()) kept.push_back(profile);
+        }
+        mySample["profiles"] = kept;
+        return true;
+    }
+
+    static std::string companiesSoap(const json& companies)
+    {
+        std::string out = "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>";
+        int ref = 0;
+        for (const auto& company : companies)
+            out += "<multiRef id=\"id" + std::to_string(ref++) + "\"><id>" + escapeXml(text(company.value("id", json()))) +
+                   "</id><name>" + escapeXml(company.value("name", "")) + "</name></multiRef>";
+        return out + "</soapenv:Body></soapenv:Envelope>";
+    }
+
     json webService(const std::string& op, const json& params)
     {
         const json ok = {{"ok", true}};
@@ -190,7 +326,9 @@ private:
             return answer(it == myProfiles.end() ? 0 : it->second);
         }
         const bool admin = op == "S_IsValidServerAdminTicket" || op == "S_IsValidCompanyAdminTicket" ||
-                           op == "S_getServerPrefs" || op == "S_updateServerPrefs";
+                           op == "S_getServerPrefs" || op == "S_updateServerPrefs" ||
+                           op == "S_APIAssignProfiles2Company" || op == "S_APIUnAssignProfilesFromCompany" ||
+                           op == "S_APIRemoveSelectedProfilesFromServer";
         if (!ticketOk(params, admin ? "adminSecurityTicket" : "securityTicket")) return refused;
         if (op == "S_APIAuthenticateTicket")
             return answer(nullptr, "<user><username>" + escapeXml(mySample.value("username", "")) + "</username></user>");
@@ -198,7 +336,11 @@ private:
         if (op == "S_IsValidServerAdminTicket")
             return params.value("adminSecurityTicket", "") == mySample.value("adminTicket", "") ? ok : refused;
         if (op == "S_IsValidCompanyAdminTicket") return ok;
-        if (op == "S_APIGetCompanies") return answer(nullptr, mySample.value("companies", "<companies/>"));
+        if (op == "S_APIGetCompanies") return answer(nullptr, companiesSoap(mySample.value("companies", json::array())));
+        if (op == "S_APIGetFavoriteProfilesXML") return answer(base64Encode(favoriteProfilesXml()));
+        if (op == "S_APIAssignProfiles2Company") return assignProfiles(params, true) ? ok : refused;
+        if (op == "S_APIUnAssignProfilesFromCompany") return assignProfiles(params, false) ? ok : refused;
+        if (op == "S_APIRemoveSelectedProfilesFromServer") return removeProfiles(params) ? ok : refused;
         if (op == "S_APIGetColorLAB") return answer("50 10 -20");
         if (op == "S_APISendArbitraryEmailEx") return ok;
         if (op == "S_getServerPrefs") return answer(myPrefs);
@@ -212,7 +354,7 @@ private:
         }
         if (op == "S_APIAddProfileRecordV6") {
             const int id = myNextProfile++;
-            myUploads["profile:" + std::to_string(id)] = {params.value("MD5Hex", ""), ""};
+            myUploads["profile:" + std::to_string(id)] = {params.value("MD5Hex", ""), "", params.value("profileName", "")};
             return answer(id);
         }
         if (op == "S_APIUploadProfileChunkV6" || op == "S_APIUploadColorFileChunk" ||
@@ -223,8 +365,16 @@ private:
             if (params.value("current", -1) == 0) upload.bytes.clear();
             upload.bytes += base64Decode(params.value("chunk64", ""));
             if (op == "S_APIUploadProfileChunkV6" && params.value("current", 0) + 1 == params.value("total", 0) &&
-                md5Hex(upload.bytes) == upload.md5)
-                myProfiles[upload.md5] = std::atoi(text(params.value("profileID", json())).c_str());
+                md5Hex(upload.bytes) == upload.md5) {
+                const int id = std::atoi(text(params.value("profileID", json())).c_str());
+                myProfiles[upload.md5] = id;
+                // The uploaded profile is the server's from now on, with no company yet.
+                if (!findProfile(id))
+                    mySample["profiles"].push_back({{"ProfileID", std::to_string(id)},
+                                                    {"Name", upload.name},
+                                                    {"Fingerprint", upload.md5},
+                                                    {"companies", ""}});
+            }
             return answer(int(upload.bytes.size()));
         }
         if (op == "S_APIImportColorLibrary" || op == "S_APIImportSubstrate")
@@ -361,6 +511,7 @@ private:
     struct Upload {
         std::string md5;
         std::string bytes;
+        std::string name;
     };
 
     std::mutex myMutex;

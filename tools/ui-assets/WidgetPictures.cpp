@@ -182,6 +182,49 @@ Picture funnel(Rgba colour)
     return p;
 }
 
+// The profile list's marks: a dark badge with the letters of the default a
+// profile is, each in its colour ("CMYK", "RGB" or both side by side), and a
+// padlock for the profiles every company shares.
+struct Letter {
+    char c;
+    Rgba colour;
+};
+void badge(Picture& p, double left, double right, const std::vector<Letter>& text)
+{
+    p.paint(roundedBox(left + 0.5, 0.5, right - 0.5, 15.5, 3), {30, 30, 34, 235});
+    const double size = 9, step = size * (2.0 / 3 + 0.25);
+    const double width = double(text.size()) * step - size * 0.25;
+    double x = left + (right - left - width) / 2;
+    for (const Letter& letter : text) {
+        const char one[2] = {letter.c, 0};
+        p.paint(letters(one, x, 3.5, size, 1.5), letter.colour);
+        x += step;
+    }
+}
+const std::vector<Letter> kCmyk = {{'C', {40, 200, 230, 255}}, {'M', {230, 60, 200, 255}},
+                                   {'Y', {245, 225, 40, 255}}, {'K', {235, 235, 235, 255}}};
+const std::vector<Letter> kRgb = {{'R', {240, 70, 60, 255}}, {'G', {60, 210, 80, 255}}, {'B', {80, 130, 245, 255}}};
+
+Picture defaultMark(bool cmyk, bool rgb)
+{
+    Picture p(cmyk && rgb ? 126 : cmyk ? 64 : 48, 16);
+    if (cmyk) badge(p, 0, 64, kCmyk);
+    if (rgb) badge(p, cmyk ? 78 : 0, cmyk ? 126 : 48, kRgb);
+    return p;
+}
+
+Picture padlock()
+{
+    Picture p(16, 16);
+    p.paint(ring(8, 6.5, 2.2, 3.6, 180, 360), {220, 220, 220, 255});
+    p.paint(box(4.4, 6.2, 5.8, 8), {220, 220, 220, 255});
+    p.paint(box(10.2, 6.2, 11.6, 8), {220, 220, 220, 255});
+    p.paint(roundedBox(3, 7.5, 13, 15, 1.5), {220, 220, 220, 255});
+    p.cut(disc(8, 10.6, 1.3));
+    p.cut(box(7.4, 10.6, 8.6, 13.2));
+    return p;
+}
+
 } // namespace
 
 bool writeWidgetPictures(const fs::path& assets)
@@ -191,6 +234,9 @@ bool writeWidgetPictures(const fs::path& assets)
     const char* const toggles[] = {"toggleOff", "toggleOn", "toggleNone"};
     for (int state = 0; state < 3; ++state)
         ok = ok && writePng(bar / (std::string(toggles[state]) + ".png"), toggle(state));
+    ok = ok && writePng(bar / "colors_cmyk_rgb.png", defaultMark(true, true)) &&
+         writePng(bar / "colors_cmyk.png", defaultMark(true, false)) &&
+         writePng(bar / "colors_rgb.png", defaultMark(false, true)) && writePng(bar / "readonly.png", padlock());
     ok = ok && writePng(bar / "checkbox_off.png", checkbox(false)) &&
          writePng(bar / "checkbox_on.png", checkbox(true));
     for (const bool up : {true, false}) {

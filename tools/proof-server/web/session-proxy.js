@@ -57,7 +57,8 @@
     'S_IsValidCompanyAdminTicket', 'S_APIGetCompanies', 'S_APIGetColorLAB', 'S_APISendArbitraryEmailEx',
     'S_getServerPrefs', 'S_updateServerPrefs', 'S_APIGetCompleteProofXMLString', 'S_APIGetProfileIDV6',
     'S_APIAddProfileRecordV6', 'S_APIUploadProfileChunkV6', 'S_APIUploadColorFileChunk', 'S_APIImportColorLibrary',
-    'S_APIUploadSubstrateFileChunk', 'S_APIImportSubstrate',
+    'S_APIUploadSubstrateFileChunk', 'S_APIImportSubstrate', 'S_APIGetFavoriteProfilesXML',
+    'S_APIAssignProfiles2Company', 'S_APIUnAssignProfilesFromCompany', 'S_APIRemoveSelectedProfilesFromServer',
   ];
   const proxy = {};
   for (const op of operations) {

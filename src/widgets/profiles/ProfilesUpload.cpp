@@ -1,0 +1,125 @@
+// The profiles widget's upload series: the file choice, one upload after the
+// other with its label and progress, the new records and their company.
+
+#include <algorithm>
+
+#include "documents/DownloadQueue.h"
+#include "foundation/Path.h"
+#include "markup/ListActions.h"
+#include "markup/UIGroup.h"
+#include "ui/layers/CurrentMaster.h"
+#include "ui/layers/LayerMaster.h"
+#include "ui/lists/ListView.h"
+#include "ui/renders/ProgressBar.h"
+#include "widgets/profiles/ProfilesListWidget.h"
+
+namespace orvane {
+
+void profilesListWidget::chooseProfileFiles(std::vector<std::string>& out, bool singleFile)
+{
+    uploadQueue = chooseFiles("Choose Profile", "icc", !singleFile);
+    uploadCount = 0;
+    currentUploadId = 0;
+    currentUploadPath.clear();
+    uploadLabel.clear();
+    uploadTotal = std::int32_t(uploadQueue.size());
+    setUploadCancelEnabled(true);
+    uploadedProfileIds.clear();
+    out = uploadQueue;
+}
+
+void profilesListWidget::uploadNextProfile()
+{
+    theDownloadQueue().setSuspended(false);
+    if (uploadQueue.empty()) {
+        setUploadCancelEnabled(false);
+        return;
+    }
+    const std::string path = uploadQueue.front();
+    uploadLabel = myPath(path).baseName();
+    ++uploadCount;
+    if (uploadTotal > 1)
+        uploadLabel += " (" + std::to_string(uploadCount) + " Of " + std::to_string(uploadTotal) + ")";
+    uploadQueue.erase(uploadQueue.begin());
+    const std::shared_ptr<floatingWidget> self = weak_from_this().lock();
+    (void)startProfileUpload(path, &profilesListWidget::onProfileUploaded, &profilesListWidget::onProfileUploadProgress,
+                             self);
+}
+
+void profilesListWidget::onProfileUploadProgress(const UploadOwner& owner, int percent)
+{
+    if (auto* widget = static_cast<profilesListWidget*>(owner.get())) widget->setUploadProgress(percent, widget->uploadLabel);
+}
+
+void profilesListWidget::setUploadProgress(int percent, const std::string& text)
+{
+    const std::shared_ptr<qvlUIObjectListView> list = profileList();
+    if (!list) return;
+    const auto bar = std::dynamic_pointer_cast<qvlUIProgressBar>(list->findRenderById("progress"));
+    if (!bar) return;
+    if (percent < 0 || percent == 100) {
+        bar->setVisible(false);
+    } else {
+        bar->setVisible(true);
+        bar->mValue = percent;
+        bar->mLabel = text;
+        bar->setTextureDirty(true);
+    }
+    invalidateWindow();
+}
+
+void profilesListWidget::onProfileUploaded(const UploadOwner& owner, const std::string& path, int profileId,
+                                           const std::string& fingerprint)
+{
+    auto* widget = static_cast<profilesListWidget*>(owner.get());
+    if (!widget) return;
+    widget->addUploadedProfile(path, profileId, fingerprint);
+    widget->lockPainting("onProfileUploaded");
+    widget->refreshList();
+    widget->unlockPainting("onProfileUploaded");
+    if (widget->isUploadQueueEmpty()) {
+        widget->setUploadCancelEnabled(false);
+        setCurrentLayerMaster(widget->layerMaster);
+        uiActions lists;
+        if (widget->rootGroup) lists.saveListOrder(widget->rootGroup, widget->profilesListId);
+        widget->assignUploadedProfilesToCompany();
+        return;
+    }
+    if (widget->layerMaster) widget->layerMaster->addDelayedAction("uploadNextProfile()");
+    widget->invalidateWindow();
+}
+
+bool profilesListWidget::addUploadedProfile(const std::string& path, int profileId, const std::string& fingerprint)
+{
+    currentUploadId = profileId;
+    currentUploadPath = path;
+    if (findProfile(profileId)) return true;
+    ProofProfile profile;
+    profile.Name = myPath(path).baseName();
+    profile.ProfileID = profileId;
+    profile.Fingerprint = fingerprint;
+    if (selectedCompanyId >= 1) profile.companies = {selectedCompanyId};
+    profiles.push_back(profile);
+    uploadedProfileIds.push_back(profileId);
+    return true;
+}
+
+void profilesListWidget::assignUploadedProfilesToCompany()
+{
+    // Nothing is assigned without a company: "All Profiles" (0) or none chosen (-1).
+    if (selectedCompanyId <= 0) return;
+    std::string ids;
+    for (int id : uploadedProfileIds) {
+        if (!ids.empty()) ids += ",";
+        ids += std::to_string(id);
+    }
+    callS_APIAssignProfiles2Company(ids);
+}
+
+void profilesListWidget::setUploadCancelEnabled(bool enabled)
+{
+    if (!rootGroup) return;
+    if (const auto button = rootGroup->getObject("cancelProfileUpload")) button->setEnabled(enabled);
+}
+
+} // namespace orvane
