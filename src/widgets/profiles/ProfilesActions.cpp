@@ -319,21 +319,22 @@ void profilesListWidget::setDefaultProfile(bool cmyk)
     callS_getServerPrefs(names, values);
 }
 
-void profilesListWidget::buildContextMenu(int x, int y)
+std::vector<profilesListWidget::MenuEntry> profilesListWidget::contextMenuEntries(int x, int y)
 {
+    std::vector<MenuEntry> entries;
     if (rootGroup) {
         if (const auto combo = std::dynamic_pointer_cast<qvlUIObjectComboBox>(rootGroup->getObject("companiesCombo"))) {
             const qvlRect box = combo->getBounds(true);
-            if (combo->isOpen() && box.left <= x && x < box.right && box.top <= y && y < box.bottom) return;
+            if (combo->isOpen() && box.left <= x && x < box.right && box.top <= y && y < box.bottom) return entries;
         }
     }
     bool oneSelected = false;
     if (const auto list = profileList()) {
         const qvlRect box = list->getBounds(true);
-        if (!(box.left <= x && x < box.right && box.top <= y && y < box.bottom)) return;
+        if (!(box.left <= x && x < box.right && box.top <= y && y < box.bottom)) return entries;
         oneSelected = list->getSelectedItems().size() == 1;
     }
-    bool assign = false, unassign = true, remove = false;
+    bool assign = false, remove = false;
     if (serverAdminMode && selectedCompanyId != 0) {
         assign = true;
         remove = serverBuildAtLeast("7B211");
@@ -357,22 +358,23 @@ void profilesListWidget::buildContextMenu(int x, int y)
             else lower(u);
         }
     }
-    assign = assign && a > 0;
-    unassign = u > 0;
-    remove = remove && r > 0;
-
-    contextMenuParams menu;
-    auto entry = [&](const char* label, const char* action) {
-        menu.items.emplace_back("", translateString(label), action, true, false);
-    };
-    if (assign) entry("Assign to Company", "assignSelectedProfilesToCompany()");
-    if (unassign) entry("Remove from Company", "unAssignSelectedProfilesFromCompany()");
-    if (remove) entry("Remove From Server", "removeSelectedProfilesFromServer()");
+    if (assign && a > 0) entries.push_back({"Assign to Company", "assignSelectedProfilesToCompany()"});
+    if (u > 0) entries.push_back({"Remove from Company", "unAssignSelectedProfilesFromCompany()"});
+    if (remove && r > 0) entries.push_back({"Remove From Server", "removeSelectedProfilesFromServer()"});
     if (setDefault) {
-        entry("Set As Default CMYK", "setDefaultCMYKProfile()");
-        entry("Set As Default RGB", "setDefaultRGBProfile()");
+        entries.push_back({"Set As Default CMYK", "setDefaultCMYKProfile()"});
+        entries.push_back({"Set As Default RGB", "setDefaultRGBProfile()"});
     }
-    if (!menu.items.empty()) {
+    return entries;
+}
+
+void profilesListWidget::buildContextMenu(int x, int y)
+{
+    const std::vector<MenuEntry> entries = contextMenuEntries(x, y);
+    if (!entries.empty()) {
+        contextMenuParams menu;
+        for (const MenuEntry& entry : entries)
+            menu.items.emplace_back("", translateString(entry.label), entry.action, true, false);
         menu.id = "profilesContextMenu";
         menu.box.x = std::to_string(ui::uiUnscaleInt(x));
         menu.box.y = std::to_string(ui::uiUnscaleInt(y));

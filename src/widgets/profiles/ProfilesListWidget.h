@@ -54,6 +54,12 @@ public:
     void buildUI() override;
     bool handleAction(const std::string& name, const std::vector<std::string>& arguments) override;
     void buildContextMenu(int x, int y) override;
+    /// The menu's entries at (x, y) in window pixels: labels before translation.
+    struct MenuEntry {
+        std::string label;
+        std::string action;
+    };
+    std::vector<MenuEntry> contextMenuEntries(int x, int y);
     void closeContextMenu() override;
 
     // -- its own virtual operations, in their order
