@@ -5,3 +5,4 @@ orvane_fuzz(print_processes SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/print_processes_
 orvane_fuzz(notes_list SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/notes_list_fuzz.cpp LIBS session)
 orvane_fuzz(note_markup SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/note_markup_fuzz.cpp LIBS session)
 orvane_fuzz(proof_update SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/proof_update_fuzz.cpp LIBS session)
+orvane_fuzz(profiles_replies SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/profiles_replies_fuzz.cpp LIBS session)

@@ -205,6 +205,26 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("measurement panel read-out: Lab: L("), std::string::npos) << said;
     EXPECT_EQ(test::readFile(demo / "measurement-panel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 
+    // The page's "Profiles" opened the profiles widget with the administrator's
+    // ticket: the session's profiles and colord's shared sRGB, then the
+    // separator and the choice, in a window taller than wide.
+    EXPECT_NE(said.find("profiles widget rows: SWOP2006_Coated3v2, Demo Press, sRGB, , [Choose Profile...]"),
+              std::string::npos)
+        << said;
+    std::vector<std::uint8_t> profiles;
+    ASSERT_TRUE(test::readPngRgb(demo / "profiles-widget.png", width, height, profiles)) << said;
+    EXPECT_GT(height, width);
+    EXPECT_GT(width, 300);
+    // The list's rows, lighter than the widget's grey, carry the bright text
+    // of their names near the top.
+    int brightText = 0;
+    for (int y = height / 12; y < height / 3; ++y)
+        for (int x = width / 20; x < width / 2; ++x) {
+            const std::uint8_t* p = &profiles[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++brightText;
+        }
+    EXPECT_GT(brightText, 100) << "the rows' names";
+
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);
     for (int i = 0; i < 50 && !left.empty(); ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,9 @@
 
 #include "WidgetTestSupport.h"
 #include "support/PngFile.h"
+#include "session/SessionState.h"
+#include "ui/lists/ListView.h"
+#include "widgets/profiles/ProfilesListWidget.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -91,4 +95,80 @@ TEST_F(WidgetDrawingTest, theStripIsWhiteWithBlackTextAcrossItsMiddle)
     EXPECT_GT(black, 150) << "the text's pixels across the middle";
     EXPECT_EQ(elsewhere, 0) << "nothing dark above or below the line";
     EXPECT_GT(white, 250 * 250 * 8 / 10) << "a white strip";
+}
+
+namespace {
+
+// A profiles widget that has its records at once and builds its UI when made.
+class ShownProfilesWidget : public profilesListWidget {
+public:
+    explicit ShownProfilesWidget(std::shared_ptr<qvlViewerInstance> instance) : profilesListWidget(std::move(instance))
+    {
+        startAsyncChain = false;
+        ProofProfile cmyk, theirs, shared;
+        cmyk.ProfileID = 3;
+        cmyk.Name = "Press CMYK";
+        cmyk.Fingerprint = std::string(32, '1');
+        cmyk.companies = {12};
+        theirs.ProfileID = 4;
+        theirs.Name = "Not For Us";
+        theirs.Fingerprint = std::string(32, '2');
+        theirs.companies = {5};
+        shared.ProfileID = 5;
+        shared.Name = "Shared sRGB";
+        shared.Fingerprint = std::string(32, '3');
+        shared.companies = {0};
+        getServerPrefs().defaultProfileFingerprint = cmyk.Fingerprint;
+        setProfiles({cmyk, theirs, shared});
+        selectedCompanyId = 12;
+        serverAdminMode = true;
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetDrawingTest, profileRowsShowTheirMarksAndDimWhatTheCompanyCannotUse)
+{
+    forgetDefaultServerPrefs();
+    setIsServerAdministrator(true);
+    std::vector<widgetKindRow> table = {{"profiles", "profiles", "Profiles List", 550, 600,
+                                         [](const std::shared_ptr<qvlViewerInstance>& viewer) -> FloatingWidgetRef {
+                                             return std::make_shared<ShownProfilesWidget>(viewer);
+                                         }}};
+    const auto widget = std::dynamic_pointer_cast<profilesListWidget>(createWidgetFromTable(table, instance, "profiles", 400, 400));
+    ASSERT_TRUE(widget && widget->profileList());
+    widget->changedCompanySelection(12);
+    paintShown(widget);
+    const auto pixels = windowPixels(widget->getWindow()->getWindowHandle(), 550, 600, "profiles-widget.png");
+    ASSERT_EQ(pixels.size(), 550u * 600u);
+    forgetDefaultServerPrefs();
+    setIsServerAdministrator(false);
+    auto at = [&](int x, int y) { return rgbOf(pixels[std::size_t(y) * 550 + std::size_t(x)]); };
+    // The brightest text pixel and the coloured ones of a row's band.
+    struct Band {
+        int brightest = 0, cyan = 0, light = 0;
+    };
+    const auto rows = widget->profileList()->mRows;
+    ASSERT_EQ(rows.size(), 5u);
+    auto band = [&](int row, int fromX, int toX) {
+        Band b;
+        const qvlRect box = rows[std::size_t(row)]->getBounds();
+        const int top = int(box.top) + 3, bottom = int(box.bottom) - 3;
+        for (int y = top; y < bottom; ++y)
+            for (int x = fromX; x < toX; ++x) {
+                const Rgb c = at(x, y);
+                b.brightest = std::max({b.brightest, c.r, c.g, c.b});
+                if (c.g > 150 && c.b > 150 && c.r < 110) ++b.cyan;
+                if (c.r > 190 && c.g > 190 && c.b > 190) ++b.light;
+            }
+        return b;
+    };
+    EXPECT_GE(band(0, 30, 250).brightest, 230) << "the company's own profile in full white";
+    const Band dimmed = band(1, 30, 250);
+    EXPECT_GE(dimmed.brightest, 120) << "another company's profile is still written";
+    EXPECT_LE(dimmed.brightest, 170) << "but dimmed to 0.6";
+    EXPECT_GE(band(2, 30, 250).brightest, 230) << "a shared profile in full white";
+    EXPECT_GT(band(0, 550 - 15 - 84, 550 - 15 - 20).cyan, 3) << "the CMYK mark's cyan C";
+    EXPECT_GT(band(2, 550 - 15 - 36, 550 - 15 - 20).light, 10) << "the padlock";
+    EXPECT_EQ(band(1, 550 - 15 - 140, 550 - 20).cyan, 0) << "no mark on a plain row";
 }
