@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ProfilesTestWidget.h"
 #include "WidgetTestSupport.h"
 #include "session/SessionState.h"
 #include "session/Uploads.h"
@@ -24,23 +25,7 @@ using nlohmann::json;
 
 namespace {
 
-class PagedProfilesWidget : public profilesListWidget {
-public:
-    using profilesListWidget::profilesListWidget;
-    void attach(platform::WindowHandle handle)
-    {
-        params = std::make_unique<widgetParams>();
-        params->kind = "profiles";
-        params->width = 550;
-        params->height = 600;
-        params->closeLabel = "CLOSE";
-        window = std::make_shared<widgetDesktopWindowLite>(viewerInstance);
-        window->drawWindow = handle;
-        window->setViewSize(550, 600);
-        paintLock = &window->getPaintLock();
-        enableOverdraw();
-    }
-};
+using PagedProfilesWidget = FakeWindowProfilesWidget;
 
 class ProfilesOnDemoServer : public WidgetFixture {
 protected:

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "ProfilesTestWidget.h"
 #include "WidgetTestSupport.h"
 #include "foundation/Base64.h"
 #include "markup/UIGroup.h"
@@ -25,24 +26,7 @@ using namespace orvane::test;
 
 namespace {
 
-class TestProfilesWidget : public profilesListWidget {
-public:
-    using profilesListWidget::profilesListWidget;
-    void attach(platform::WindowHandle handle)
-    {
-        params = std::make_unique<widgetParams>();
-        params->kind = "profiles";
-        params->width = 550;
-        params->height = 600;
-        params->title = "Profiles List";
-        params->closeLabel = "CLOSE";
-        window = std::make_shared<widgetDesktopWindowLite>(viewerInstance);
-        window->drawWindow = handle;
-        window->setViewSize(550, 600);
-        paintLock = &window->getPaintLock();
-        enableOverdraw();
-    }
-};
+using TestProfilesWidget = FakeWindowProfilesWidget;
 
 ProofProfile profile(int id, const std::string& name, std::vector<int> companies, const std::string& fingerprint = {})
 {

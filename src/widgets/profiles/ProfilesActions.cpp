@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -177,26 +178,20 @@ bool profilesListWidget::handleAction(const std::string& name, const std::vector
         changedCompanySelection(std::atoi(first.c_str()));
         return true;
     }
-    if (name == "assignSelectedProfilesToCompany") {
-        assignSelectedProfilesToCompany();
-        return true;
-    }
-    if (name == "unAssignSelectedProfilesFromCompany") {
-        unAssignSelectedProfilesFromCompany();
-        return true;
-    }
-    if (name == "removeSelectedProfilesFromServer") {
-        removeSelectedProfilesFromServer();
-        return true;
-    }
-    if (name == "setDefaultCMYKProfile") {
-        setDefaultCMYKProfile();
-        return true;
-    }
-    if (name == "setDefaultRGBProfile") {
-        setDefaultRGBProfile();
-        return true;
-    }
+    // The menu's entries, each an operation without arguments.
+    using Operation = void (profilesListWidget::*)();
+    static const std::pair<const char*, Operation> menuActions[] = {
+        {"assignSelectedProfilesToCompany", &profilesListWidget::assignSelectedProfilesToCompany},
+        {"unAssignSelectedProfilesFromCompany", &profilesListWidget::unAssignSelectedProfilesFromCompany},
+        {"removeSelectedProfilesFromServer", &profilesListWidget::removeSelectedProfilesFromServer},
+        {"setDefaultCMYKProfile", &profilesListWidget::setDefaultCMYKProfile},
+        {"setDefaultRGBProfile", &profilesListWidget::setDefaultRGBProfile},
+    };
+    for (const auto& [action, operation] : menuActions)
+        if (name == action) {
+            (this->*operation)();
+            return true;
+        }
     return floatingWidget::handleAction(name, arguments);
 }
 

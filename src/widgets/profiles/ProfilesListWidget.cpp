@@ -132,17 +132,7 @@ void profilesListWidget::companyItems(std::vector<std::string>& labels, std::vec
 std::string profilesListWidget::widgetMarkup()
 {
     uiBuilder builder;
-    uiGroupParams group;
-    group.id = "profilesWidget";
-    group.type = "strip";
-    group.box.x = "0";
-    group.box.y = "0";
-    group.box.width = "100%";
-    group.box.height = "100%";
-    group.box.color = "rgba(40%,40%,40%,100%)";
-    group.box.visible = true;
-    group.box.opacity = 255;
-    group.slightlyTransparentBackground = false;
+    uiGroupParams group = widgetGroup("profilesWidget", "rgba(40%,40%,40%,100%)");
     builder.writeGroup(group);
 
     uiTextRowParams search;
