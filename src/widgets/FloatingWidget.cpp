@@ -8,6 +8,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "markup/UIGroup.h"
+#include "ui/objects/UIScale.h"
 #include "markup/UIObjectsLayer.h"
 #include "markup/WriterRecords.h"
 #include "session/AsyncCalls.h"
@@ -414,6 +415,23 @@ void floatingWidget::disableOverdraw()
         }
     }
     log.print("release lock on the paintGL operation of the lite window\n");
+}
+
+void floatingWidget::showContextMenu(const std::string& id, const std::vector<contextMenuItem>& items, int x, int y)
+{
+    contextMenuParams menu;
+    menu.items = items;
+    menu.id = id;
+    menu.box.x = std::to_string(ui::uiUnscaleInt(x));
+    menu.box.y = std::to_string(ui::uiUnscaleInt(y));
+    menu.box.width = "200";
+    if (const auto layer = getUIRoot()) layer->createWidgetGroup(menu);
+    invalidateWindow();
+}
+
+void floatingWidget::removeContextMenu()
+{
+    if (const auto layer = getUIRoot()) layer->removeCurrentGroup();
 }
 
 void floatingWidget::onWindowResized(int width, int height)

@@ -65,6 +65,8 @@ struct uiGroupParams widgetGroup(const std::string& id, const std::string& colou
 /// file-name component (a server's name cannot leave the folder).
 std::string widgetDownloadPath(const std::string& url);
 
+struct contextMenuItem;
+
 class floatingWidget : public AsyncDataWidget, public std::enable_shared_from_this<floatingWidget> {
 public:
     explicit floatingWidget(std::shared_ptr<qvlViewerInstance> viewerInstance);
@@ -119,6 +121,12 @@ public:
     void enableOverdraw();
     void disableOverdraw();
     void onWindowResized(int width, int height);
+    /// The pop-up menu of the entries at the window point, 200 wide, in place
+    /// of any open one; then a repaint.
+    void showContextMenu(const std::string& id, const std::vector<contextMenuItem>& items, int x, int y);
+    /// Takes the open pop-up menu away (the list widgets' and the displays
+    /// widget's closeContextMenu).
+    void removeContextMenu();
 
     // -- state ----------------------------------------------------------------------
     const widgetParams* getParams() const { return params.get(); }

@@ -544,21 +544,9 @@ void eizoWidget::applyWhitePoint()
     config.setDisplayEntry(entry);
 }
 
-void eizoWidget::buildContextMenu(int x, int y)
-{
-    contextMenuParams menu;
-    menu.id = "eizoContextMenu";
-    menu.box.x = std::to_string(ui::uiUnscaleInt(x));
-    menu.box.y = std::to_string(ui::uiUnscaleInt(y));
-    menu.box.width = "200";
-    if (const auto layer = getUIRoot()) layer->createWidgetGroup(menu);
-    invalidateWindow();
-}
+void eizoWidget::buildContextMenu(int x, int y) { showContextMenu("eizoContextMenu", {}, x, y); }
 
-void eizoWidget::closeContextMenu()
-{
-    if (const auto layer = getUIRoot()) layer->removeCurrentGroup();
-}
+void eizoWidget::closeContextMenu() { removeContextMenu(); }
 
 void eizoWidget::close()
 {

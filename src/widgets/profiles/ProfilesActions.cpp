@@ -20,7 +20,6 @@
 #include "ui/lists/ComboBox.h"
 #include "ui/lists/ListView.h"
 #include "ui/objects/Buttons.h"
-#include "ui/objects/UIScale.h"
 #include "ui/text/TextField.h"
 #include "widgets/profiles/ProfilesListWidget.h"
 
@@ -366,22 +365,15 @@ std::vector<profilesListWidget::MenuEntry> profilesListWidget::contextMenuEntrie
 void profilesListWidget::buildContextMenu(int x, int y)
 {
     const std::vector<MenuEntry> entries = contextMenuEntries(x, y);
-    if (!entries.empty()) {
-        contextMenuParams menu;
-        for (const MenuEntry& entry : entries)
-            menu.items.emplace_back("", translateString(entry.label), entry.action, true, false);
-        menu.id = "profilesContextMenu";
-        menu.box.x = std::to_string(ui::uiUnscaleInt(x));
-        menu.box.y = std::to_string(ui::uiUnscaleInt(y));
-        menu.box.width = "200";
-        if (const auto layer = getUIRoot()) layer->createWidgetGroup(menu);
+    if (entries.empty()) {
+        invalidateWindow();
+        return;
     }
-    invalidateWindow();
+    std::vector<contextMenuItem> items;
+    for (const MenuEntry& entry : entries) items.emplace_back("", translateString(entry.label), entry.action, true, false);
+    showContextMenu("profilesContextMenu", items, x, y);
 }
 
-void profilesListWidget::closeContextMenu()
-{
-    if (const auto layer = getUIRoot()) layer->removeCurrentGroup();
-}
+void profilesListWidget::closeContextMenu() { removeContextMenu(); }
 
 } // namespace orvane
