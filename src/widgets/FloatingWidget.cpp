@@ -8,7 +8,6 @@
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "markup/UIGroup.h"
-#include "ui/objects/UIScale.h"
 #include "markup/UIObjectsLayer.h"
 #include "markup/WriterRecords.h"
 #include "session/AsyncCalls.h"
@@ -18,6 +17,7 @@
 #include "tiles/TileRenderer.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/layers/ViewPoint.h"
+#include "ui/objects/UIScale.h"
 #include "widgets/WidgetWindow.h"
 #include "widgets/WidgetsManager.h"
 
