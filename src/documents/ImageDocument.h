@@ -97,6 +97,11 @@ public:
     void useCMYKTiles(const std::string& propertiesPath, bool reload);
     void useRGBTiles(const std::string& propertiesPath, bool reload);
     void readProofImageProfiles();
+    /// The proof image's profile choices and colour settings into the
+    /// document (its colour set-up marked for renewal).
+    void applyProofImageSettings() { readProofImageProfiles(); }
+    /// The first view's display settings back into the document.
+    void restoreDisplaySettings() { saveViewValues(); }
     void channelsColorsRGB(const std::string& profilePath, int channelCount);
     /// Each colour is C, M, Y, K in percent; three display values 0..255
     /// per colour go to rgbOut (untouched for 0, 0, 0, 0).

@@ -126,8 +126,9 @@ std::vector<float> computeProcessLuts(const std::vector<CurvePoint>& given)
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const float x0 = points[i].x, y0 = points[i].y, x1 = points[i + 1].x, y1 = points[i + 1].y;
         const float a = 2.0f * x0, b = 2.0f * x1;
-        // Guard what a hostile curve could make of the position counter.
-        if (!(a > -1e6f && a < 1e6f)) continue;
+        // Guard what a hostile curve could make of the position counter; a
+        // pair whose input does not rise has no span to interpolate over.
+        if (!(a > -1e6f && a < 1e6f) || !(b > a)) continue;
         int c = int(a);
         while (b > float(c) && written < kSteps) {
             const float t = (float(c) - a) / (b - a);

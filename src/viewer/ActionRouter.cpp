@@ -1,6 +1,7 @@
 #include "viewer/ActionRouter.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "markup/AttributeValues.h"
 #include "markup/ListActions.h"
@@ -101,11 +102,36 @@ void lastActions(qvlViewer& viewer, const std::string& name, const Args& args)
         viewer.setThumbSignoffFilter(args.empty() ? std::string() : args[0]);
 }
 
+thread_local std::string theRoutedAction;
+
+// The routed text for one call, put back afterwards (a handler may route again).
+class RoutedAction {
+public:
+    explicit RoutedAction(const std::string& action) : myEarlier(std::move(theRoutedAction)) { theRoutedAction = action; }
+    ~RoutedAction() { theRoutedAction = std::move(myEarlier); }
+    RoutedAction(const RoutedAction&) = delete;
+    RoutedAction& operator=(const RoutedAction&) = delete;
+
+private:
+    std::string myEarlier;
+};
+
 } // namespace
+
+const std::string& routedActionText() { return theRoutedAction; }
+
+std::string wholeActionArgument(const std::string& action)
+{
+    const std::size_t open = action.find('(');
+    const std::size_t close = action.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return {};
+    return action.substr(open + 1, close - open - 1);
+}
 
 void viewerActionRouter(const std::shared_ptr<qvlViewer>& viewer, const std::string& action, int x, int y)
 {
     if (!viewer) return;
+    const RoutedAction routed(action);
     // The list actions read the last routed viewer's master and resources.
     setMainLayerMaster(viewer->layerMaster, viewer->resourcesFolder);
     const std::string name = getActionName(action);

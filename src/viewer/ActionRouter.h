@@ -17,4 +17,11 @@ class qvlViewer;
 /// x and y reach only the command handler (the deferred queue gives 0, 0).
 void viewerActionRouter(const std::shared_ptr<qvlViewer>& viewer, const std::string& action, int x, int y);
 
+/// The action the router is handing out on this thread, as posted ("" outside
+/// one): for handlers whose argument is one text that may hold commas.
+const std::string& routedActionText();
+/// The text between the action's first "(" and its last ")" as it stands;
+/// "" without them.
+std::string wholeActionArgument(const std::string& action);
+
 } // namespace orvane

@@ -78,6 +78,11 @@ public:
     std::string currentPanelName() override;
     void togglePanel(const std::string& name, bool open) override;
     ViewerParameters* getViewerParameters() override { return parameters.get(); }
+    /// Through the features port (the channels area's).
+    void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& image) override
+    {
+        featuresPort->applyPrintProcessToImage(image);
+    }
 
     // -- ShellViewer: the page's answers
     void onSignoffCalculated(std::vector<std::string> list) override;

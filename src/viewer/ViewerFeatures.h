@@ -58,6 +58,8 @@ public:
     virtual bool channelsPanelAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
     /// The selected image's set-up again after its cache was cleared.
     virtual void restartImageSetup() {}
+    /// The image's tone curves from its proof image's print process.
+    virtual void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& /*image*/) {}
 
     // -- the 3D material view of an image
     /// Its working folder, "" without a view.

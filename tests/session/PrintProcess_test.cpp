@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "foundation/Base64.h"
@@ -50,6 +51,22 @@ TEST(ProcessLuts, shortCurveReportsWhereTheTableStopped)
     EXPECT_TRUE(computeProcessLuts({}).empty());
     // A curve past 100 is cut at the table's end without a message.
     EXPECT_EQ(captureStderr([] { (void)computeProcessLuts({{150, 150}}); }), "");
+}
+
+TEST(ProcessLuts, pairsWhoseInputDoesNotRiseAreSkipped)
+{
+    // Equal fractional inputs divided by zero (infinite entries), a falling
+    // pair ran backwards: such pairs add nothing.
+    const auto table = [](const std::vector<CurvePoint>& points) {
+        std::vector<float> lut;
+        (void)captureStderr([&] { lut = computeProcessLuts(points); });
+        return lut;
+    };
+    const std::vector<float> equal = table({{10.25f, 20}, {10.25f, 30}, {50, 60}, {100, 100}});
+    EXPECT_EQ(equal, table({{10.25f, 20}, {50, 60}, {100, 100}}));
+    const std::vector<float> falling = table({{10.25f, 20}, {40, 70}, {30, 50}, {50, 60}, {100, 100}});
+    ASSERT_EQ(falling.size(), 256u);
+    for (float v : falling) EXPECT_TRUE(std::isfinite(v) && v >= 0 && v <= 255) << v;
 }
 
 TEST(ProcessList, uniqueNamesAndRenames)

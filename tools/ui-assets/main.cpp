@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AnnotationPictures.h"
+#include "ChannelsPictures.h"
 #include "Picture.h"
 #include "ToolbarPictures.h"
 #include "WidgetPictures.h"
@@ -169,7 +170,7 @@ int main(int argc, char** argv)
     ok = ok && writePng(assets / "toolbar" / "icon.png", windowIcon()) && writeToolbarPictures(assets);
     ok = ok && writeJpeg(assets / "toolbar" / "missing_icon.jpg", missingIcon());
     ok = ok && writePng(assets / "toolbar" / "progress.png", progressRing()) && writeWidgetPictures(assets);
-    ok = ok && writeAnnotationPictures(assets);
+    ok = ok && writeAnnotationPictures(assets) && writeChannelsPictures(assets);
     if (!ok) {
         std::fprintf(stderr, "orvane-ui-assets: cannot write into %s\n", assets.string().c_str());
         return 1;
