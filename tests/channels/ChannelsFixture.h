@@ -17,6 +17,7 @@
 #include "documents/ImageDocument.h"
 #include "panels/InfoPanel.h"
 #include "session/PrintProcess.h"
+#include "shell/SessionWiring.h"
 #include "shell/ViewerInstance.h"
 #include "viewer/ActionRouter.h"
 
@@ -38,6 +39,7 @@ inline std::string curveText(const std::vector<CurvePoint>& points) { return cur
 struct ChannelsFixture : ViewerFixture {
     ChannelsFixture()
     {
+        installSessionModel();
         setCurrentViewerInstance(instance);
         parts = makeChannelsParts(viewer);
         viewer->featuresPort = parts.features;
@@ -51,6 +53,7 @@ struct ChannelsFixture : ViewerFixture {
         for (const auto& image : images) image->detach();
         viewer->images.clear();
         setCurrentViewerInstance(nullptr);
+        uninstallSessionModel();
     }
 
     PrintProcessEditor& editor() { return *parts.editor; }

@@ -1,6 +1,7 @@
 #include "channels/curves/PrintProcessEditor.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "channels/PrintProcessRendering.h"
 #include "channels/curves/FlexoValueEditWindow.h"
@@ -30,6 +31,24 @@
 namespace orvane {
 
 namespace {
+
+/// The viewer of one operation, with its frame lock held (the viewer thread
+/// draws the editor under it).
+class Locked {
+public:
+    explicit Locked(std::shared_ptr<qvlViewer> v) : viewer(std::move(v))
+    {
+        if (viewer) myFrame.emplace(viewer->layout().frameLock());
+    }
+    explicit operator bool() const { return bool(viewer); }
+    qvlViewer* operator->() const { return viewer.get(); }
+    qvlViewer& operator*() const { return *viewer; }
+
+    const std::shared_ptr<qvlViewer> viewer;
+
+private:
+    std::optional<FrameGuard> myFrame;
+};
 
 std::vector<float> outputs(const std::vector<CurvePoint>& points)
 {
@@ -174,9 +193,8 @@ bool PrintProcessEditor::isSplineEditorOpen()
 
 void PrintProcessEditor::closeSplineEditor()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v || !v->findUIGroup("splineEditor")) return;
-    FrameGuard frame(v->layout().frameLock());
     v->removeGroup("splineEditor");
     if (const auto panel = infoPanel())
         if (const auto combo = panel->printProcessesCombo()) combo->setEnabled(canEditSourceProfile(*v));
@@ -199,9 +217,8 @@ void PrintProcessEditor::buildSplineEditorMarkup(const std::vector<std::string>&
 
 std::shared_ptr<qvlSplineEditorDialog> PrintProcessEditor::openSplineEditorDialog()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v || !v->getUILayer()) return nullptr;
-    FrameGuard frame(v->layout().frameLock());
     closeSplineEditor();
     const std::vector<std::string> labels = splineEditorChannelLabels(*v);
     const std::shared_ptr<qvlImg> image = v->getSelected();
@@ -219,13 +236,12 @@ std::shared_ptr<qvlSplineEditorDialog> PrintProcessEditor::openSplineEditorDialo
 
 void PrintProcessEditor::openCurveEditor(bool startRename)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = openSplineEditorDialog();
     if (!dialog) return;
     dialog->mCallback = &applyCurveToImages;
-    dialog->mViewer = v;
+    dialog->mViewer = v.viewer;
     dialog->setAutoApply(true);
     if (ProofImage* image = v->currentProofImage) {
         reloadProcessCurves(image->printProcess, "*");
@@ -252,17 +268,15 @@ void PrintProcessEditor::applyFlexoCurve(bool force)
 {
     const myLogger log(myLoggerSettings{"DEBUG", {}, true, {}, 0});
     log.print("applyFlexoCurve\n");
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     if (const auto dialog = getSplineEditorDialog()) dialog->applyChanges(force);
 }
 
 void PrintProcessEditor::cancelFlexoProcessEdit()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     editFlexoProcessValueCancel();
     ProofImage* image = v->currentProofImage;
     if (!image) return;
@@ -289,18 +303,16 @@ void PrintProcessEditor::cancelFlexoProcessEdit()
 
 void PrintProcessEditor::toggleFlexoCurveLookLinear()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     if (const auto dialog = getSplineEditorDialog()) dialog->mRealCurve = !dialog->mRealCurve;
     v->requestRedraw();
 }
 
 void PrintProcessEditor::toggleAutoApplyFlexoCurve()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     if (const auto dialog = getSplineEditorDialog()) dialog->setAutoApply(!dialog->mAutoApply);
 }
 
@@ -355,9 +367,8 @@ void PrintProcessEditor::resetChannelToParentCurve(const std::string& key)
 
 void PrintProcessEditor::flexoResetChannelPressed(const std::string& key)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog) return;
     resetChannelToParentCurve(key);
@@ -366,9 +377,8 @@ void PrintProcessEditor::flexoResetChannelPressed(const std::string& key)
 
 void PrintProcessEditor::splineEditorResetHelper(const std::string& key)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog) return;
     dialog->selectChannelItem(key);
@@ -377,9 +387,8 @@ void PrintProcessEditor::splineEditorResetHelper(const std::string& key)
 
 void PrintProcessEditor::linearizeCurrentFlexoCurve()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     const auto list = dialog ? dialog->channelList() : nullptr;
     if (!list) return;
@@ -388,9 +397,8 @@ void PrintProcessEditor::linearizeCurrentFlexoCurve()
 
 void PrintProcessEditor::linearizeFlexoCurve()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     ProofImage* image = v->currentProofImage;
     if (!dialog || !image) return;
@@ -422,9 +430,8 @@ void PrintProcessEditor::refreshChannelCurveMarks()
 
 void PrintProcessEditor::flexoEditorChannelsSelectionChanged(const std::string& key, bool reload)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     ProofImage* image = v->currentProofImage;
     if (!image) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
@@ -459,9 +466,8 @@ void PrintProcessEditor::flexoEditorChannelsSelectionChanged(const std::string& 
 
 void PrintProcessEditor::setImagePrintProcess(const std::string& requested, bool apply)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     ProofImage* image = v->currentProofImage;
     const std::shared_ptr<qvlImg> document = v->getSelected();
     if (!image || !document) return;
@@ -484,9 +490,8 @@ void PrintProcessEditor::setImagePrintProcess(const std::string& requested, bool
 
 void PrintProcessEditor::editFlexoProcess(const std::string& name)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     newProcess = false;
     if (const auto panel = infoPanel())
         if (const auto combo = panel->printProcessesCombo()) selectById(*combo, name);
@@ -495,9 +500,8 @@ void PrintProcessEditor::editFlexoProcess(const std::string& name)
 
 void PrintProcessEditor::newFlexoProcess(PrintProcess& base)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     newProcess = true;
     const auto panel = infoPanel();
     const auto combo = panel ? panel->printProcessesCombo() : nullptr;
@@ -525,9 +529,8 @@ void PrintProcessEditor::newFlexoProcessFromCurrent()
 
 void PrintProcessEditor::deleteFlexoProcess(const std::string& name)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     if (ServerPrefs* prefs = v->getServerPrefs()) {
         while (prefs->printProcesses.find(name)) prefs->printProcesses.remove(name);
         callS_getServerPrefs({"defaultProcessesV6"}, {writePrintProcessesXml(prefs->printProcesses)});
@@ -539,9 +542,8 @@ void PrintProcessEditor::deleteFlexoProcess(const std::string& name)
 
 void PrintProcessEditor::deleteCurrentFlexoProcess()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v || !v->currentProofImage) return;
-    FrameGuard frame(v->layout().frameLock());
     deleteFlexoProcess(v->currentProofImage->printProcess.getDescription(false));
     newProcess = false;
     closeSplineEditor();
@@ -550,9 +552,8 @@ void PrintProcessEditor::deleteCurrentFlexoProcess()
 
 void PrintProcessEditor::renameFlexoProcessStart()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     ProofImage* image = v->currentProofImage;
     if (!dialog || !image) return;
@@ -565,9 +566,8 @@ void PrintProcessEditor::renameFlexoProcessStart()
 
 void PrintProcessEditor::renameFlexoProcessDone()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     ProofImage* image = v->currentProofImage;
     if (!dialog || !image) return;
@@ -595,9 +595,8 @@ void PrintProcessEditor::renameFlexoProcessDone()
 void PrintProcessEditor::renameProcess(const std::string& oldName, const std::string& newName)
 {
     (void)oldName;
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     ProofImage* image = v->currentProofImage;
     if (!image) return;
     if (const auto dialog = getSplineEditorDialog()) dialog->mBoxOpen = true;
@@ -614,9 +613,8 @@ void PrintProcessEditor::renameProcess(const std::string& oldName, const std::st
 
 void PrintProcessEditor::uploadFlexoProcess2Server()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     ProofImage* image = v->currentProofImage;
     if (!image) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
@@ -637,11 +635,10 @@ void PrintProcessEditor::uploadFlexoProcess2Server()
 
 void PrintProcessEditor::fillPrintProcessesCombo()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     const auto panel = infoPanel();
     const auto combo = panel ? panel->printProcessesCombo() : nullptr;
     if (!v || !combo || !v->currentProofImage) return;
-    FrameGuard frame(v->layout().frameLock());
     const PrintProcess& process = v->currentProofImage->printProcess;
     std::string name = process.getDescription(false);
     if (process.isDefault) {
@@ -672,9 +669,8 @@ void PrintProcessEditor::selectPrintProcessesComboItem(const std::string& name)
 
 void PrintProcessEditor::printProcessesComboChanged(const std::string& value)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const auto panel = infoPanel();
     ProofImage* image = v->currentProofImage;
     std::string previous;
@@ -731,9 +727,8 @@ void PrintProcessEditor::buildProcessesContextMenu(const std::shared_ptr<qvlUIOb
 
 void PrintProcessEditor::editFlexoProcessPercentageStart(int point)
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog || !v->currentProofImage || !v->getSelected()) return;
     const std::size_t n = std::min(dialog->mValues.size(), dialog->mPercents.size());
@@ -772,9 +767,8 @@ void PrintProcessEditor::editFlexoProcessPercentageStart(int point)
 
 void PrintProcessEditor::editFlexoProcessValueDone()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog) return;
     dialog->mBoxOpen = false;
@@ -794,9 +788,8 @@ void PrintProcessEditor::editFlexoProcessValueDone()
 
 void PrintProcessEditor::editFlexoProcessValueCancel()
 {
-    const auto v = viewer();
+    const Locked v(viewer());
     if (!v) return;
-    FrameGuard frame(v->layout().frameLock());
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog) return;
     dialog->mBoxOpen = false;

@@ -1,0 +1,2 @@
+orvane_fuzz(process_curves SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/process_curves_fuzz.cpp LIBS channels)
+orvane_fuzz(curve_router SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/curve_router_fuzz.cpp LIBS channels)
