@@ -58,8 +58,7 @@ struct Fixture {
         viewer = makeSharedViewer(instance);
         viewer->setLayoutPort(std::make_shared<MasterLayout>(master));
         parts = makeChannelsParts(viewer);
-        viewer->featuresPort = parts.features;
-        viewer->setPanelsPort(parts.panels);
+        viewer->addFeaturePart({parts.features, parts.panels});
     }
     std::shared_ptr<int> owner = std::make_shared<int>(0);
     ViewerInstancePtr instance;

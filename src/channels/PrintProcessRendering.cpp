@@ -1,7 +1,6 @@
 #include "channels/PrintProcessRendering.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 
 #include "session/PrintProcess.h"
@@ -12,34 +11,9 @@ namespace orvane {
 
 namespace {
 
-std::string lowered(std::string text)
-{
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 constexpr const char* kProcessKeys[][2] = {{"C", "Cyan"}, {"M", "Magenta"}, {"Y", "Yellow"}, {"K", "Black"}};
 
 } // namespace
-
-bool isSpotChannel(int position, const std::string& name, int processCount, const std::vector<int>& processPositions)
-{
-    const std::string n = lowered(name);
-    if ((position == 0 && (n == "cyan" || n == "red")) || (position == 1 && (n == "magenta" || n == "green")) ||
-        (position == 2 && (n == "yellow" || n == "blue")) || (position == 3 && n == "black"))
-        return false;
-    const int count = std::min<int>(processCount, int(processPositions.size()));
-    for (int i = 0; i < count; ++i)
-        if (processPositions[std::size_t(i)] == position) return false;
-    return true;
-}
-
-bool isImageSpotChannel(qvlImg& image, int position, const std::string& name)
-{
-    const std::vector<std::int32_t> unmatched = image.unmatchedColorants;
-    const std::vector<int> positions(unmatched.begin(), unmatched.end());
-    return isSpotChannel(position, name, int(positions.size()), positions);
-}
 
 std::string curveKeyOfChannel(const std::string& name)
 {

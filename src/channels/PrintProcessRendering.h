@@ -12,21 +12,12 @@
 #include <vector>
 
 #include "documents/ImageDocument.h"
+#include "documents/SpotChannels.h"
 
 namespace orvane {
 
 class PrintProcess;
 class qvlViewer;
-
-/// False for the process colour of its position ("cyan" or "red" at 0,
-/// "magenta" or "green" at 1, "yellow" or "blue" at 2, "black" at 3, names
-/// compared without case) and for a position among the first `processCount`
-/// of `processPositions`; true otherwise.
-bool isSpotChannel(int position, const std::string& name, int processCount, const std::vector<int>& processPositions);
-
-/// The document's channel at that position against its own channel tables:
-/// channels that carry no colorant of the profile never count as spots.
-bool isImageSpotChannel(qvlImg& image, int position, const std::string& name);
 
 /// The curve key of a channel name: "C", "M", "Y", "K" for "Cyan", "Magenta",
 /// "Yellow", "Black", the name itself otherwise.

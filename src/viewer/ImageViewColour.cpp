@@ -182,20 +182,35 @@ void QVLImageViewGL::setViewChannels(const std::vector<int>& channels)
     requestRedraw();
 }
 
+void QVLImageViewGL::takePendingTransferCurves()
+{
+    std::unique_ptr<Bitmap> tables[2];
+    {
+        const std::lock_guard lock(pendingTransferLock);
+        if (!pendingTransfer[0] && !pendingTransfer[1]) return;
+        tables[0] = std::move(pendingTransfer[0]);
+        tables[1] = std::move(pendingTransfer[1]);
+    }
+    for (int table = 0; table < 2; ++table)
+        if (tables[table]) (void)setTransferCurves(*tables[table], table);
+}
+
 bool QVLImageViewGL::setTransferCurves(const Bitmap& curves, int table)
 {
     checkMemory(nullptr);
     debugPrint(stderr, "setTransferCurves height=%d\n", curves.height);
     TileRenderer* renderer = getRenderer();
     if (!renderer) return false;
-    if (!makeCurrentFor("setCMYKTransformMap")) return false;
-    bool taken = false;
-    if (table != 0) {
-        taken = renderer->setSpot2SpotLUT(curves);
-        renderer->flushOutputCache();
-    } else {
-        taken = renderer->setCMYK2CMYKLUT(curves);
+    if (!makeCurrent()) {
+        // The drawing thread has the context: its next frame takes the table.
+        const std::lock_guard lock(pendingTransferLock);
+        pendingTransfer[table != 0 ? 1 : 0] = std::make_unique<Bitmap>(curves);
+        requestRedraw();
+        return true;
     }
+    // Tiles drawn with the earlier tables are stale either way.
+    const bool taken = table != 0 ? renderer->setSpot2SpotLUT(curves) : renderer->setCMYK2CMYKLUT(curves);
+    renderer->flushOutputCache();
     requestRedraw();
     return taken;
 }

@@ -146,6 +146,7 @@ bool QVLImageViewGL::draw(int x, int y)
 {
     TileRenderer* renderer = getRenderer();
     if (!image || !renderer) return true;
+    takePendingTransferCurves();
     image->viewportWidth = int(viewWidth);
     image->viewportHeight = int(viewHeight);
     clampOrigin();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,8 @@ public:
     /// Table 0: the primary (CMYK-to-CMYK) curves; 1: the extra channels'
     /// (spot-to-spot). The renderer copies the bitmap.
     bool setTransferCurves(const Bitmap& curves, int table);
+    /// Applies the tables set while the context was another thread's.
+    void takePendingTransferCurves();
     void setGamutCheckEnabled(bool on);
     void setTotalInkCoverageCheckEnabled(bool on, float limit);
     void setSimulatedWhitePoint(const std::vector<float>& from, const std::vector<float>& to, float value);
@@ -251,6 +254,10 @@ public:
     bool paintPending = false;
     /// The tiles the last frame left queued.
     std::vector<std::string> lastPendingTiles;
+    /// Transfer tables set while another thread had the context: the next
+    /// frame takes them (the viewer thread draws, the main thread sets).
+    std::mutex pendingTransferLock;
+    std::unique_ptr<Bitmap> pendingTransfer[2];
 
     std::string background;
     float clearColour[4] = {0, 0, 0, 0};

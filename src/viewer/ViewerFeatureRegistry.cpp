@@ -193,6 +193,10 @@ void ViewerFeatureParts::restartImageSetup()
 {
     toEvery(parts(), [](ViewerFeaturesPort& p) { p.restartImageSetup(); });
 }
+void ViewerFeatureParts::applyPrintProcessToImage(const std::shared_ptr<qvlImg>& image)
+{
+    toEvery(parts(), [&](ViewerFeaturesPort& p) { p.applyPrintProcessToImage(image); });
+}
 std::string ViewerFeatureParts::objectViewFolder(const std::shared_ptr<qvlImg>& image)
 {
     for (const auto& part : *parts())

@@ -98,6 +98,7 @@ public:
     bool fxPanelAction(const std::string& name, const Args& args) override;
     bool channelsPanelAction(const std::string& name, const Args& args) override;
     void restartImageSetup() override;
+    void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& image) override;
     std::string objectViewFolder(const std::shared_ptr<qvlImg>& image) override;
     void resetObjectViewSource(const std::shared_ptr<qvlImg>& image) override;
 

@@ -42,8 +42,7 @@ struct ChannelsFixture : ViewerFixture {
         installSessionModel();
         setCurrentViewerInstance(instance);
         parts = makeChannelsParts(viewer);
-        viewer->featuresPort = parts.features;
-        viewer->setPanelsPort(parts.panels);
+        viewer->addFeaturePart({parts.features, parts.panels});
         viewer->parameters->permissions.CanEditSourceProfile = true;
         viewer->parameters->defaultPrintProcess = "Offset/Gravure";
         viewer->parameters->serverURL = "http://server";

@@ -47,8 +47,8 @@ struct InfoPanelTest : testing::Test, test::ViewerFixture {
     {
         viewer->parameters->permissions.CanEditSourceProfile = true;
         feature = std::make_shared<InfoPanelFeature>(viewer, processes);
-        viewer->featuresPort = std::make_shared<InfoPanelFeaturesPort>(feature);
-        viewer->setPanelsPort(std::make_shared<InfoPanelPanelsPort>(feature));
+        viewer->addFeaturePart(
+            {std::make_shared<InfoPanelFeaturesPort>(feature), std::make_shared<InfoPanelPanelsPort>(feature)});
     }
     void route(const std::string& action) { viewerActionRouter(viewer, action, 0, 0); }
     std::shared_ptr<RecordingProcesses> processes = std::make_shared<RecordingProcesses>();

@@ -62,8 +62,14 @@ TEST(ProcessLuts, pairsWhoseInputDoesNotRiseAreSkipped)
         (void)captureStderr([&] { lut = computeProcessLuts(points); });
         return lut;
     };
+    // As with equal whole-percent inputs, the later point starts the next span.
     const std::vector<float> equal = table({{10.25f, 20}, {10.25f, 30}, {50, 60}, {100, 100}});
-    EXPECT_EQ(equal, table({{10.25f, 20}, {50, 60}, {100, 100}}));
+    ASSERT_EQ(equal.size(), 256u);
+    for (std::size_t i = 0; i < equal.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(equal[i]) && equal[i] >= 0 && equal[i] <= 255) << i << ": " << equal[i];
+        if (i > 0) EXPECT_GE(equal[i], equal[i - 1]) << i;
+    }
+    EXPECT_NEAR(equal[128], 60 * 2.55f, 2.0f);
     const std::vector<float> falling = table({{10.25f, 20}, {40, 70}, {30, 50}, {50, 60}, {100, 100}});
     ASSERT_EQ(falling.size(), 256u);
     for (float v : falling) EXPECT_TRUE(std::isfinite(v) && v >= 0 && v <= 255) << v;

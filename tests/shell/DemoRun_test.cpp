@@ -204,6 +204,21 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("measurement panel: i1Display Pro connected"), std::string::npos) << said;
     EXPECT_NE(said.find("measurement panel read-out: Lab: L("), std::string::npos) << said;
     EXPECT_EQ(test::readFile(demo / "measurement-panel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // "Edit Process..." of the information panel docked the curve editor
+    // over "Demo Flexo"'s nine "All" points; the 50 % point dragged from 54
+    // towards 40 and SAVE reached the server's preferences.
+    std::vector<std::uint8_t> editor;
+    ASSERT_TRUE(test::readPngRgb(demo / "curve-editor.png", width, height, editor)) << said;
+    EXPECT_NE(said.find(" points 9\n"), std::string::npos) << said;
+    const std::size_t stored = said.find("stored curve (Demo Flexo, All): ");
+    ASSERT_NE(stored, std::string::npos) << said;
+    const std::string curve = said.substr(stored + 32, said.find('\n', stored) - stored - 32);
+    EXPECT_EQ(curve.rfind("0|0|2|5|", 0), 0u) << curve;
+    const std::size_t half = curve.find("|50|");
+    ASSERT_NE(half, std::string::npos) << curve;
+    const double dragged50 = std::atof(curve.c_str() + half + 4);
+    EXPECT_GE(dragged50, 35) << curve;
+    EXPECT_LE(dragged50, 45) << curve;
 
     // The page's "Profiles" opened the profiles widget with the administrator's
     // ticket: the session's profiles and colord's shared sRGB, then the

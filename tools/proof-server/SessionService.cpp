@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -144,6 +146,33 @@ bool sharedProfile(const json& profile) { return companiesOf(profile) == std::ve
 // The shared profile every demo session has: Debian colord's sRGB.
 const char* const kSharedProfileFile = "/usr/share/color/icc/colord/sRGB.icc";
 
+// The demo's print process "Demo Flexo": flexo-like gain in the highlights
+// and the shadows, its own cyan and spot curves, each made here from its
+// gain at a few tone values. The mid-tones the chart's flat patch prints
+// (cyan 40, magenta and yellow 30, black 10) are kept, so that the tour's
+// check of that patch against lcms2 holds with the process applied.
+std::string demoCurve(const std::vector<std::pair<int, double>>& gains)
+{
+    std::string curve;
+    for (const auto& [x, gain] : gains) {
+        const double y = std::clamp(x + gain, 0.0, 100.0);
+        std::ostringstream point;
+        point << x << "|" << y << "|";
+        curve += point.str();
+    }
+    return curve;
+}
+
+std::string demoProcessesXml()
+{
+    const std::string all = demoCurve({{0, 0}, {2, 3}, {5, 3.5}, {10, 0}, {30, 0}, {50, 4}, {70, 5}, {90, 3}, {100, 0}});
+    const std::string cyan = demoCurve({{0, 0}, {5, 4}, {10, 4.5}, {20, 3}, {40, 0}, {60, 6}, {80, 5}, {100, 0}});
+    const std::string spots = demoCurve({{0, 0}, {10, 7}, {30, 10}, {50, 12}, {70, 9}, {90, 4}, {100, 0}});
+    return base64Encode("<root><process name='Demo Flexo'><channel id='All' curve='" + all +
+                        "' opacity='1'/><channel id='C' curve='" + cyan + "' opacity='1'/><channel id='Spots' curve='" +
+                        spots + "' opacity='1'/></process></root>");
+}
+
 // The sample session names its server by this address; the real one has a port.
 const std::string kSampleServer = "http://127.0.0.1/ProofServer";
 
@@ -208,6 +237,15 @@ public:
                                             {"Name", "sRGB"},
                                             {"Fingerprint", md5Hex(readBytes(kSharedProfileFile))},
                                             {"companies", "0"}});
+        // The stored processes, and the first proof's images printed with "Demo Flexo".
+        const std::string processes = demoProcessesXml();
+        if (myPrefs.find("<defaultProcessesV6>") == std::string::npos) {
+            const std::size_t end = myPrefs.rfind("</xmlPrefs>");
+            if (end != std::string::npos) myPrefs.insert(end, "<defaultProcessesV6>" + processes + "</defaultProcessesV6>");
+        }
+        if (json* proof = firstProof())
+            for (auto& image : (*proof)["images"])
+                if (image.value("printProcesses", "null") == "null") image["printProcesses"] = processes;
     }
 
     json call(const std::string& name, const json& params)
@@ -225,6 +263,13 @@ public:
     }
 
 private:
+    json* firstProof()
+    {
+        auto& proofs = mySample["proofs"];
+        if (!proofs.is_array() || proofs.empty() || !proofs[0]["images"].is_array()) return nullptr;
+        return &proofs[0];
+    }
+
     json* findProof(int proofID)
     {
         for (auto& proof : mySample["proofs"])

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "channels/PrintProcessRendering.h"
 #include "channels/curves/FlexoValueEditWindow.h"
+#include "foundation/Logger.h"
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
 #include "foundation/TimerService.h"
@@ -225,6 +227,19 @@ void qvlSplineEditorDialog::drawLine(double x0, double y0, double x1, double y1,
 
 void qvlSplineEditorDialog::afterDraw() { updateGraphLayout(); }
 
+void qvlSplineEditorDialog::logGeometry(const qvlRect& r, std::size_t points)
+{
+    // Once per change: where the editor and its graph lie in the window.
+    char text[200];
+    std::snprintf(text, sizeof text, "curve editor at %d,%d,%d,%d graph %d,%d,%d,%d points %zu\n", truncToInt(r.left),
+                  truncToInt(r.top), truncToInt(r.width()), truncToInt(r.height()), truncToInt(mGraphLeft),
+                  truncToInt(mGraphBottom), truncToInt(mGraphWidth), truncToInt(mGraphHeight), points);
+    if (mLoggedGeometry == text) return;
+    mLoggedGeometry = text;
+    const myLogger log(myLoggerSettings{"DEBUG", {}, true, {}, 0});
+    log.print("%s", text);
+}
+
 void qvlSplineEditorDialog::updateGraphLayout()
 {
     mSegmentsDrawn = 0;
@@ -258,6 +273,7 @@ void qvlSplineEditorDialog::updateGraphLayout()
     mGraphWidth = float(r.width() - s(225) - s(20));
     mGraphBottom = float(r.bottom - s(41));
     mGraphHeight = float(r.height() - s(41) - s(45));
+    logGeometry(r, n);
 
     // The hover or grab index only while it names a point.
     int k = mHoverPoint != -1 ? mHoverPoint : mGrabbedPoint;

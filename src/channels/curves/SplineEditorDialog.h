@@ -69,6 +69,7 @@ public:
     /// curve and markers.
     void afterDraw() override;
     void updateGraphLayout();
+    void logGeometry(const qvlRect& r, std::size_t points);
     bool mouseLeftButton(bool pressed, const qvlViewPoint& point) override;
     bool mouseMoved(const qvlViewPoint& point) override;
     /// Always false: the group's own handling follows.
@@ -95,6 +96,8 @@ public:
     bool mPointPressed = false;
     float mGrabOffsetX = 0, mGrabOffsetY = 0;
     float mGraphLeft = 0, mGraphBottom = 0, mGraphWidth = 0, mGraphHeight = 0;
+    /// The last geometry written to the debug output.
+    std::string mLoggedGeometry;
     int mMarkerSize = 16;
     /// One per point once drawn; those past the points are hidden.
     std::vector<std::shared_ptr<qvlUIImage>> mMarkers;

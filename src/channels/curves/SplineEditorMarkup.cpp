@@ -178,10 +178,12 @@ void buildPrintProcessItems(qvlViewer& viewer, std::vector<std::string>& labels,
     if (withEdit) {
         labels.push_back(translateString("Edit Process..."));
         values.push_back("Edit Process...");
+        tags.push_back("");
     }
     if (withNew) {
         labels.push_back(translateString("New Process..."));
         values.push_back("New Process...");
+        tags.push_back("");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "calibration/run/exports/ReportExports.h"
 #include "calibration/ui/CalibrationParts.h"
 #include "calibration/ui/measure/MeasBuilder.h"
+#include "channels/ChannelsStartup.h"
 #include "documents/DocumentsStartup.h"
 #include "ui/UiStartup.h"
 #include "view3d/View3D.h"
@@ -29,6 +30,7 @@ void installClientAreas()
     installMeasurementPanel();
     installCalibrationUI();
     installAnnotations();
+    installChannelsArea();
     installWidgets();
     // The displays widget reads the calibrator through its exports.
     DisplaysWidgetPorts displays;
