@@ -16,6 +16,7 @@
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
 #include "ui/layers/LayerMaster.h"
+#include "ui/UiStartup.h"
 #include "viewer/ActionRouter.h"
 #include "viewer/Viewer.h"
 
@@ -24,6 +25,8 @@ using namespace orvane;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::closeTargetStderr(argc, argv);
+    // The layer masters as the program's start makes them.
+    installUiArea();
     return 0;
 }
 

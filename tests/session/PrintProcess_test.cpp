@@ -67,7 +67,9 @@ TEST(ProcessLuts, pairsWhoseInputDoesNotRiseAreSkipped)
     ASSERT_EQ(equal.size(), 256u);
     for (std::size_t i = 0; i < equal.size(); ++i) {
         EXPECT_TRUE(std::isfinite(equal[i]) && equal[i] >= 0 && equal[i] <= 255) << i << ": " << equal[i];
-        if (i > 0) EXPECT_GE(equal[i], equal[i - 1]) << i;
+        if (i > 0) {
+            EXPECT_GE(equal[i], equal[i - 1]) << i;
+        }
     }
     EXPECT_NEAR(equal[128], 60 * 2.55f, 2.0f);
     const std::vector<float> falling = table({{10.25f, 20}, {40, 70}, {30, 50}, {50, 60}, {100, 100}});
