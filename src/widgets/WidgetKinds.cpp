@@ -4,6 +4,7 @@
 // nothing.
 
 #include "widgets/InfoWidget.h"
+#include "widgets/libraries/ColorLibraryWidgets.h"
 #include "widgets/profiles/ProfilesListWidget.h"
 #include "widgets/WidgetsManager.h"
 #include "widgets/displays/EizoWidget.h"
@@ -17,6 +18,12 @@ const std::vector<widgetKindRow>& widgetKinds()
          [](const std::shared_ptr<qvlViewerInstance>& instance) {
              return std::make_shared<profilesListWidget>(instance);
          }},
+        {"colorsOnly", "colors", "Colors List", 850, 700,
+         [](const std::shared_ptr<qvlViewerInstance>& instance) { return std::make_shared<colorsListWidget>(instance); }},
+        {"papersOnly", "papers", "Papers List", 850, 700,
+         [](const std::shared_ptr<qvlViewerInstance>& instance) { return std::make_shared<papersListWidget>(instance); }},
+        {"whitePoint", "whitePoint", "White Point", 850, 700,
+         [](const std::shared_ptr<qvlViewerInstance>& instance) { return std::make_shared<whitePointWidget>(instance); }},
         {"displays", "displays", "Displays Calibration", 700, 700,
          [](const std::shared_ptr<qvlViewerInstance>& instance) { return std::make_shared<eizoWidget>(instance); }},
         {"info", "info", "", 250, 250,

@@ -240,6 +240,14 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
         }
     EXPECT_GT(brightText, 100) << "the rows' names";
 
+    // The page's "Colour libraries" opened the colours widget: its companies
+    // combo holds the user's company, in a window wider than tall.
+    EXPECT_NE(said.find("colours widget companies: Demo Print"), std::string::npos) << said;
+    std::vector<std::uint8_t> colours;
+    ASSERT_TRUE(test::readPngRgb(demo / "colours-widget.png", width, height, colours)) << said;
+    EXPECT_GT(width, height);
+    EXPECT_GT(height, 300);
+
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);
     for (int i = 0; i < 50 && !left.empty(); ++i) {

@@ -18,6 +18,7 @@
 #include "ui/lists/ListView.h"
 #include "ui/objects/UIScale.h"
 #include "ui/text/TextField.h"
+#include "widgets/ListWidgetMarkup.h"
 #include "widgets/WidgetWindow.h"
 
 namespace orvane {
@@ -135,80 +136,16 @@ std::string profilesListWidget::widgetMarkup()
     uiGroupParams group = widgetGroup("profilesWidget", "rgba(40%,40%,40%,100%)");
     builder.writeGroup(group);
 
-    uiTextRowParams search;
-    search.id = "profileSearch";
-    search.x = "15";
-    search.y = "10";
-    search.width = "50%-20";
-    search.height = 20;
-    search.editAction = "profileSearch(?*)";
-    search.color = "black";
-    search.borderColor = "white";
-    search.textColor = "white";
-    search.fontSize = 12;
-    search.iconSource = "toolbar/search.png";
-    search.iconWidth = 20;
-    search.iconHeight = 20;
-    builder.addTextRect(search);
-
-    uiListViewParams list;
-    list.id = profilesListId;
-    list.groupName = "profilesWidget";
-    list.x = "15";
-    list.y = "40";
-    list.width = "100%-30";
-    list.height = "100%-140";
-    list.itemHeight = 20;
-    list.color = "rgb(25%,25%,25%)";
-    list.textColor = "white";
-    list.fontSize = 12;
-    list.itemColor = "rgb(25%,25%,25%)";
-    list.itemColorAlt = "rgb(35%,35%,35%)";
-    list.changedSelectionAction = profilesListId + ".changedTo";
-    list.progressBar = true;
-    builder.addListView(list);
-
-    uiComboBoxParams combo;
-    combo.id = "companiesCombo";
-    combo.groupName = "profilesWidget";
-    combo.x = "50%+5";
-    combo.y = "10";
-    combo.width = "50%-20";
-    combo.height = "300";
-    combo.labelBoxHeight = 20;
-    combo.itemHeight = 20;
-    combo.color = "black";
-    combo.comboColor = "grey";
-    combo.borderColor = "grey";
-    combo.labelColor = "white";
-    combo.textColor = "white";
-    combo.fontSize = 12;
-    combo.labelFontSize = 12;
-    combo.itemColor = "rgb(25%,25%,25%)";
-    combo.itemColorAlt = "rgb(35%,35%,35%)";
+    builder.addTextRect(listSearchRow("profileSearch", "10", "profileSearch(?*)"));
+    builder.addListView(listRowsView(profilesListId, "40", "100%-140", profilesListId + ".changedTo"));
+    uiComboBoxParams combo = listCombo("companiesCombo", "10", "changedCompanySelection");
     companyItems(combo.labels, combo.data);
-    combo.changedSelectionAction = "changedCompanySelection";
     builder.addComboBox(combo);
-
-    builder.addClickableRect(true, "", "0", "100%-28", "100%", "28", "rgba(15%,15%,15%,100%)", "", false, 0);
+    writeBottomBar(builder);
 
     const std::string closeLabel = params ? params->closeLabel : std::string();
-    if (!closeLabel.empty() && getIsServerAdministrator() && getIsCompanyAdministrator()) {
-        uiToggleButtonParams toggle;
-        toggle.id = "serverAdminModeToggle";
-        toggle.selected = serverAdminMode;
-        toggle.onClick = "toggleWidgetServerAdminMode(" + kind() + ")";
-        toggle.x = "5";
-        toggle.y = "100%-28";
-        toggle.width = 32;
-        toggle.height = 28;
-        toggle.hasLabel = true;
-        toggle.labelText = translateString("SERVER ADMIN");
-        toggle.labelX = 40;
-        toggle.labelFontSize = 11;
-        toggle.labelColor = "white";
-        builder.addToggleButton(toggle);
-    }
+    if (!closeLabel.empty() && getIsServerAdministrator() && getIsCompanyAdministrator())
+        writeServerAdminToggle(builder, kind(), serverAdminMode, "5", 11);
     if (!closeLabel.empty())
         builder.addTextButton(true, "upload2Server", "closeWidget(" + kind() + ")", false, true, "100%-200",
                               "100%-25", 80, 23, closeLabel, 0, 13, "white", false);

@@ -1,0 +1,29 @@
+#pragma once
+
+// The markup the list widgets (profiles, colours, papers, white points)
+// share: their search rows, list views, combo boxes, bottom bar and
+// server-administrator toggle, each as the widgets place them.
+
+#include <string>
+
+#include "markup/WriterRecords.h"
+
+namespace orvane {
+
+class uiBuilder;
+
+/// An editable search row at x 15, "50%-20" wide, 20 high, with the search icon.
+uiTextRowParams listSearchRow(const std::string& id, const std::string& y, const std::string& action);
+/// A list view at x 15, "100%-30" wide, rows 20 high in alternating greys,
+/// with its upload progress bar.
+uiListViewParams listRowsView(const std::string& id, const std::string& y, const std::string& height,
+                              const std::string& action);
+/// A combo box at x "50%+5", "50%-20" wide, 300 high with its open list.
+uiComboBoxParams listCombo(const std::string& id, const std::string& y, const std::string& action);
+/// The dark bar along the window's bottom, 28 high.
+void writeBottomBar(uiBuilder& builder);
+/// The toggle "serverAdminModeToggle" at the bar's left end, for the kind.
+void writeServerAdminToggle(uiBuilder& builder, const std::string& kind, bool on, const std::string& x,
+                            int labelFontSize);
+
+} // namespace orvane

@@ -1,0 +1,305 @@
+#include "widgets/libraries/ColorLibraryWidgets.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/ApplicationServices.h"
+#include "foundation/Folders.h"
+#include "foundation/Path.h"
+#include "markup/MarkupWriter.h"
+#include "markup/UIGroup.h"
+#include "markup/UIObjectsLayer.h"
+#include "session/ServerOperations.h"
+#include "session/SessionState.h"
+#include "ui/lists/ComboBox.h"
+#include "ui/lists/ListView.h"
+#include "widgets/ListWidgetMarkup.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kColorSuffix = "__colorLib";
+constexpr const char* kPaperSuffix = "__paperLib";
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+} // namespace
+
+std::string stripLibrarySuffix(const std::string& name)
+{
+    for (const char* suffix : {kColorSuffix, kPaperSuffix})
+        if (endsWith(name, suffix)) return name.substr(0, name.size() - std::char_traits<char>::length(suffix));
+    return name;
+}
+
+std::string swatchTagOfColor(std::uint32_t rgb)
+{
+    auto percent = [](std::uint32_t byte) { return std::to_string(int(double(byte & 0xFF) / 2.55)); };
+    return "swatchTag:rgb(" + percent(rgb >> 16) + "%," + percent(rgb >> 8) + "%," + percent(rgb) + "%)";
+}
+
+colorsListWidget::colorsListWidget(std::shared_ptr<qvlViewerInstance> viewerInstance)
+    : floatingWidget(std::move(viewerInstance))
+{
+    logger.setName("colorsListWidget");
+    minWidth = 350;
+    minHeight = 300;
+}
+
+colorsListWidget::~colorsListWidget() = default;
+
+void colorsListWidget::record(const std::string& name, int a, int b)
+{
+    std::string call = name + "(";
+    if (a != -1) call += std::to_string(a);
+    if (b != -1) call += "," + std::to_string(b);
+    calls.push_back(call + ")");
+}
+
+const std::string& colorsListWidget::widgetGroupId() const
+{
+    static const std::string colours = "colorsWidget", papers = "papersWidget", whitePoint = "whitePointWidget";
+    return isWhitePointKind ? whitePoint : isPapersKind ? papers : colours;
+}
+
+std::string colorsListWidget::libraryKey(const std::string& name) const
+{
+    return stripLibrarySuffix(name) + (isPaper ? kPaperSuffix : kColorSuffix);
+}
+
+companyEntry colorsListWidget::companyAt(std::size_t index) const
+{
+    return index < companies.size() ? companies[index] : companyEntry{};
+}
+
+void colorsListWidget::companyItems(std::vector<std::string>& labels, std::vector<std::string>& ids) const
+{
+    labels.clear();
+    ids.clear();
+    const bool fromShared = serverBuildAtLeast("7B");
+    if (fromShared || serverAdminMode) {
+        labels.push_back(translateString(fromShared ? "Shared" : "Unspecified Company"));
+        ids.push_back("0");
+    }
+    for (const companyEntry& company : companies) {
+        if (!serverAdminMode && company.id != selectedCompanyId) continue;
+        labels.push_back(company.name);
+        ids.push_back(std::to_string(company.id));
+        if (!serverAdminMode) break;
+    }
+}
+
+std::string colorsListWidget::widgetMarkup()
+{
+    uiBuilder builder;
+    uiGroupParams group = widgetGroup(widgetGroupId(), "rgba(40%,40%,40%,100%)");
+    builder.writeGroup(group);
+
+    if (isPapersKind) {
+        uiRadioParams radio;
+        radio.id = "libraryTypeRadio";
+        radio.horizontal = true;
+        radio.x = "15";
+        radio.y = "10";
+        radio.width = "50%-20";
+        radio.height = 20;
+        radio.color = "rgba(100%,100%,100%,100%)";
+        radio.textColor = "rgba(30%,30%,30%,80%)";
+        radio.onChanged = "paperOptionChanged(?*)";
+        radio.labels = {translateString("White Points"), translateString("Substrates")};
+        radio.data = {"White Points", "Substrates"};
+        radio.selection = isSubstrateMode() ? 1 : 0;
+        radio.visible = serverBuildAtLeast("7D224");
+        builder.addRadio(radio);
+    }
+
+    colorsListId = "colorLibrariesList";
+    builder.addTextRect(listSearchRow("colorSearch", "40", "colorSearch(?*)"));
+    builder.addListView(listRowsView(colorsListId, "70", "100%-200", "colorsList.changedTo"));
+
+    librariesComboId = "librariesCombo";
+    builder.addComboBox(listCombo(librariesComboId, "40", "changedLibrarySelection"));
+    uiComboBoxParams companiesCombo = listCombo("companiesCombo", "5", "changedCompanySelection");
+    companyItems(companiesCombo.labels, companiesCombo.data);
+    builder.addComboBox(companiesCombo);
+
+    builder.addTextRect(listSearchRow("profileSearch", "7", "profileSearch(?*)"));
+    profilesListId = "sourceProfilesList";
+    builder.addListView(listRowsView(profilesListId, "40", "100%-140", "sourceProfilesList.changedTo"));
+
+    if (isPapersKind) {
+        builder.addSimpleImageButton(true, "substrateThumb", widgetDownloadPath(getPageHostURL() + "/icon.jpg"), "",
+                                     "", "", "", "", false, "50%-100", "100%-270", 200, 200, false);
+    }
+
+    writeBottomBar(builder);
+    struct Buttons {
+        const char* firstLabel;
+        const char* firstAction;
+        const char* firstId;
+        const char* secondAction;
+        const char* secondId;
+    };
+    const Buttons buttons = isWhitePointKind ? Buttons{"SAVE PROFILE", "updateProfileWP()", "updateProfileWP",
+                                                       "cancelWPAndBack()", "cancelWP"}
+                            : isPapersKind   ? Buttons{"SAVE PAPER", "addWP2Library()", "addWPPaper",
+                                                     "cancelWPAndBack()", "cancelWP"}
+                                             : Buttons{"SAVE COLOR", "addColor2Library()", "addColor",
+                                                     "cancelColorAndBack()", "cancelColor"};
+    if (isColorsKind) writeColorWheel(builder);
+    else writePaperWheel(builder);
+    builder.addTextButton(true, buttons.firstId, buttons.firstAction, false, true, "100%-270", "100%-25", 130, 23,
+                          translateString(buttons.firstLabel), 0, 13, "white", false);
+    builder.addTextButton(true, buttons.secondId, buttons.secondAction, false, true, "100%-120", "100%-25", 80, 23,
+                          translateString("CANCEL"), 0, 13, "white", false);
+
+    const std::string closeLabel = params ? params->closeLabel : std::string();
+    if (!closeLabel.empty()) {
+        if (getIsServerAdministrator() && getIsCompanyAdministrator())
+            writeServerAdminToggle(builder, kind(), serverAdminMode, "0", 13);
+        builder.addTextButton(true, "doneColors", "closeWidget(" + kind() + ")", false, true, "100%-120", "100%-25", 80,
+                              23, closeLabel, 0, 13, "white", false);
+        if (!isWhitePointKind)
+            builder.addTextButton(true, "cancelProfilesEdit", "showSelectProfile(0)", false, true, "100%-150",
+                                  "100%-25", 120, 23, translateString("BACK"), 0, 13, "white", false);
+    }
+    builder.finish();
+    return builder.documentText();
+}
+
+void colorsListWidget::buildUI()
+{
+    releaseUI();
+    ForceNoTextureScope widgetMarkup;
+    const std::string markup = this->widgetMarkup();
+    if (params) setTitle(params->title);
+    if (const std::shared_ptr<qvlUIObjectsLayer> layer = getUIRoot()) {
+        if (const std::shared_ptr<qvlUIGroup> old = layer->getGroup(widgetGroupId())) layer->removeGroup(old);
+        rootGroup = layer->CreateGroup(markup, true, nullptr, {});
+    }
+    std::vector<std::string> labels, ids;
+    companyItems(labels, ids);
+    std::string shown;
+    for (const std::string& label : labels) shown += (shown.empty() ? "" : ", ") + label;
+    logger.print("%s companies combo: %s\n", widgetGroupId().c_str(), shown.c_str());
+    refreshLists();
+    showWhitePointEditState(false, false);
+    showProfileChoice(false);
+    showSubstrateThumb(false);
+    if (selectedCompanyId == 0) readSelectedCompany();
+    readSelectedLibrary();
+}
+
+void colorsListWidget::requestAsyncData(int kindOfRequest)
+{
+    if (selectedCompanyId < 0) selectedCompanyId = getLoggedInUserCompany();
+    if (!getIsCompanyAdministrator()) serverAdminMode = getIsServerAdministrator();
+    floatingWidget::requestAsyncData(kindOfRequest);
+}
+
+bool colorsListWidget::handleAction(const std::string& name, const std::vector<std::string>& arguments)
+{
+    if (name == "getAsyncCompaniesXmlReturn") {
+        if (arguments.empty()) {
+            std::fputs("missing arguments\n", stderr);
+            return false;
+        }
+        setCompanies(readCompaniesReply(arguments.front()));
+        // The combos show them at once.
+        if (rootGroup) buildUI();
+        return true;
+    }
+    return floatingWidget::handleAction(name, arguments);
+}
+
+void colorsListWidget::readSelectedCompany()
+{
+    const auto combo =
+        rootGroup ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(rootGroup->getObject("companiesCombo")) : nullptr;
+    const auto item = combo ? combo->getSelectedItem() : nullptr;
+    if (item && item->mSelected && !item->getData().empty()) selectedCompanyId = std::atoi(item->getData().c_str());
+}
+
+void colorsListWidget::readSelectedLibrary()
+{
+    const auto combo =
+        rootGroup ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(rootGroup->getObject(librariesComboId)) : nullptr;
+    const auto item = combo ? combo->getSelectedItem() : nullptr;
+    if (item && item->mSelected && !item->getData().empty()) selectedLibraryName = item->getData();
+}
+
+void colorsListWidget::selectCompany(int companyId, int refreshKind)
+{
+    selectedCompanyId = companyId;
+    reselectLibrary = true;
+    refresh(refreshKind);
+}
+
+void colorsListWidget::selectLibrary(const std::string& name)
+{
+    selectedLibraryName = name;
+    ForceNoTextureScope widgetMarkup;
+    const auto combo =
+        rootGroup ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(rootGroup->getObject(librariesComboId)) : nullptr;
+    if (!combo) return;
+    combo->selectItemById(name, false);
+    if (rootGroup->getObject(colorsListId)) populateList();
+}
+
+void colorsListWidget::cancelColor()
+{
+    showAddColorState(false);
+    colorLab = {100, 0, 0};
+}
+
+void colorsListWidget::cancelWhitePoint()
+{
+    showWhitePointEditState(false, false);
+    paperLab = {100, 0, 0};
+}
+
+void colorsListWidget::cancelWhitePointAndBack()
+{
+    cancelWhitePoint();
+    showProfileChoice(isWhitePointKind);
+}
+
+void colorsListWidget::writePaperWheel(uiBuilder&) { writeWhitePointWheel(true); }
+void colorsListWidget::writeColorWheel(uiBuilder&) { writeWhitePointWheel(false); }
+
+papersListWidget::papersListWidget(std::shared_ptr<qvlViewerInstance> viewerInstance)
+    : colorsListWidget(std::move(viewerInstance))
+{
+    logger.setName("papersListWidget");
+    isColorsKind = false;
+    isPapersKind = true;
+    isPaper = true;
+    substrateMode = fileExists(getProgramDataPath("SUBSTRATE.txt", true));
+}
+
+papersListWidget::~papersListWidget() = default;
+
+whitePointWidget::whitePointWidget(std::shared_ptr<qvlViewerInstance> viewerInstance)
+    : papersListWidget(std::move(viewerInstance))
+{
+    logger.setName("whitePointWidget");
+    isPapersKind = false;
+    isWhitePointKind = true;
+    isPaper = true;
+    substrateMode = false;
+}
+
+whitePointWidget::~whitePointWidget() = default;
+
+void whitePointWidget::buildUI()
+{
+    colorsListWidget::buildUI();
+    openLabEditWindow(false);
+    showProfileChoice(true);
+}
+
+} // namespace orvane
