@@ -33,6 +33,13 @@ endif()
 # it and pulls nothing from the archives, which still give their include folders.
 option(ORVANE_SHARED_TESTS "Link test programs against the client's shared library" ${ORVANE_SANITIZE})
 
+# Without it each test program carries the debug information of everything it
+# takes from the archives (130 MB a toolkit test in RelWithDebInfo, tens of
+# gigabytes a test tree): split DWARF keeps that once, beside each object.
+if(NOT ORVANE_SHARED_TESTS AND NOT ORVANE_FUZZ AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+    add_compile_options(-gsplit-dwarf)
+endif()
+
 # orvane_link_tested(<target>): the shared library first, in that mode.
 function(orvane_link_tested target)
     if(ORVANE_SHARED_TESTS)
