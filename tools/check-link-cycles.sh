@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The project's libraries link one way: each links each dependency once (no
-# LINK_INTERFACE_MULTIPLICITY, no link groups), and the target graph CMake
+# repeat count on the link interface, no link groups), and the target graph CMake
 # draws (cmake --graphviz) has no cycle among the areas' libraries, the ones
 # tools/areas.txt names. Configures a build of its own in a temporary folder.
 #
@@ -9,7 +9,7 @@ set -u
 source=$(cd "${1:-.}" && pwd) || exit 2
 status=0
 
-repeats=$(grep -rnE 'LINK_INTERFACE_MULTIPLICITY|LINK_GROUP|start-group' "$source/CMakeLists.txt" "$source/cmake" \
+repeats=$(grep -rnE 'LINK_INTERFACE_MULTIPLICIT[Y]|LINK_GROUP|start-group' "$source/CMakeLists.txt" "$source/cmake" \
     "$source/src" "$source/tests" "$source/fuzz" "$source/bench" "$source/tools" \
     --include=CMakeLists.txt --include='*.cmake' 2>/dev/null || true)
 if [[ -n $repeats ]]; then
