@@ -36,8 +36,13 @@ option(ORVANE_SHARED_TESTS "Link test programs against the client's shared libra
 # Without it each test program carries the debug information of everything it
 # takes from the archives (130 MB a toolkit test in RelWithDebInfo, tens of
 # gigabytes a test tree): split DWARF keeps that once, beside each object.
+# The code each takes is cut to the functions it reaches (sections the
+# linker drops) and what debug information stays in the program (line
+# tables, addresses, name indexes: 80 MB a calibration dialog test) is
+# compressed, so a plain test tree stays a few gigabytes.
 if(NOT ORVANE_SHARED_TESTS AND NOT ORVANE_FUZZ AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
-    add_compile_options(-gsplit-dwarf)
+    add_compile_options(-gsplit-dwarf -ffunction-sections -fdata-sections)
+    add_link_options(-Wl,--gc-sections -Wl,--compress-debug-sections=zlib)
 endif()
 
 # orvane_link_tested(<target>): the shared library first, in that mode.
