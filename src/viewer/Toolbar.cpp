@@ -376,14 +376,52 @@ void qvlViewer::buildToolbar()
     setToolbarLocked(config.toolbarLocked);
     setObjectAttribute("linkImages", "selected", flag(config.imagesSynchEnabled));
     if (booth) setBoothButtons(2);
-    setLoadingProfileButton(0);
+    setLoadingProfileButton(false);
     toolbarBuilt = true;
 }
 
-void qvlViewer::setLoadingProfileButton(int state)
+namespace {
+
+// The toolbar group while its calibrate button has parts of its own.
+std::shared_ptr<qvlUIGroup> toolbarWithCalibrateButton(const std::shared_ptr<qvlUIObjectsLayer>& layer)
 {
-    setObjectAttribute("loadingProfileButton", "visible", flag(state != 0));
+    const std::shared_ptr<qvlUIGroup> toolbar = layer ? layer->getGroup("toolbar") : nullptr;
+    const auto button = toolbar ? std::dynamic_pointer_cast<qvlUIObjectRect>(toolbar->findObject("calibrate")) : nullptr;
+    if (!button || (button->mImages.empty() && button->mTextFields.empty() && button->mRects.empty() &&
+                    button->mChildObjects.empty()))
+        return nullptr;
+    return toolbar;
 }
+
+} // namespace
+
+void qvlViewer::setLoadingProfileButton(bool loading)
+{
+    const std::shared_ptr<qvlUIGroup> toolbar = toolbarWithCalibrateButton(getUILayer());
+    if (!toolbar) return;
+    if (const std::shared_ptr<qvlUIObject> sign = toolbar->findObject("loadingProfileButton"))
+        sign->setVisible(loading);
+    toolbar->findObject("calibrate")->setEnabled(!loading);
+    toolbar->requestLayout();
+}
+
+void qvlViewer::showOMIIndicator(bool on)
+{
+    const std::shared_ptr<qvlUIGroup> toolbar = toolbarWithCalibrateButton(getUILayer());
+    if (!toolbar) return;
+    if (const std::shared_ptr<qvlUIObject> omi = toolbar->findObject("OMIenabled")) {
+        omi->setVisible(on);
+        omi->setEnabled(false);
+    }
+    toolbar->requestLayout();
+}
+
+void qvlViewer::updateCalibrateButtonForCurrentDisplay(int)
+{
+    featuresPort->updateCalibrateButtonForDisplay(currentDisplayIndex, false);
+}
+
+void qvlViewer::onViewboothSelected(bool ready) { panels().perform("viewboothSelected", {ready ? "1" : "0"}); }
 
 void qvlViewer::requestRedraw() { layout().setNeedsDisplay(); }
 

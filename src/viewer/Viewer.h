@@ -114,7 +114,7 @@ public:
     void resetThumbnailBar() override {}
     void createThumbnailBar(const std::string& /*group*/, int /*a*/, int /*b*/, int /*c*/) override {}
     void buildToolbar() override;
-    void updateCalibrateButtonForCurrentDisplay(int /*value*/) override {}
+    void updateCalibrateButtonForCurrentDisplay(int value) override;
     void updateThumbnails() override {}
     void setRestoreViewFlag(bool value) override { restoreViewFlag = value; }
     ShellImageDocumentRef replaceImage(const std::string& /*address*/, std::array<double, 2> /*position*/) override
@@ -227,6 +227,8 @@ public:
     bool fxDatabasePath();
     bool hasManagedDisplay();
     void resetDisplayProfileState();
+    /// The booth layer's outcome, handed to the calibration parts.
+    void onViewboothSelected(bool ready) override;
 
     // -- notes and the measure tool's annotation
     void startImageAnnotation(const std::string& kind, const std::string& id, float red, float green, float blue,
@@ -248,7 +250,11 @@ public:
     void toggleLock();
     void toggleLinkImages();
     void requestRedraw();
-    void setLoadingProfileButton(int state);
+    /// The busy sign shown and the calibrate button disabled while loading;
+    /// nothing without a toolbar calibrate button that has parts.
+    void setLoadingProfileButton(bool loading);
+    /// The OMI indicator shown or hidden (never enabled), under the same condition.
+    void showOMIIndicator(bool on);
 
     // -- the other white point (WhitePointSimulation.cpp)
     /// The selected image's flag inverted and applied; the open menu's

@@ -9,6 +9,7 @@
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatureRegistry.h"
+#include "viewer/WhitePointSimulation.h"
 
 namespace orvane {
 
@@ -56,6 +57,8 @@ const Operation kOperations[] = {
      [](CalibrationUI& ui, const Args& a) { ui.showValidationReport(!a.empty() && a.front() == "1"); }},
     {"hideValidationReport", [](CalibrationUI& ui, const Args&) { ui.hideValidationReport(); }},
     {"closeValidationReport", [](CalibrationUI& ui, const Args&) { ui.closeValidationReport(); }},
+    {"checkViewBoothSelection", [](CalibrationUI& ui, const Args&) { ui.checkViewBoothSelection(); }},
+    {"viewboothSelected", [](CalibrationUI& ui, const Args& a) { ui.onViewboothSelected(indexArgument(a, 0) != 0); }},
 };
 
 class CalibrationFeatures : public ViewerFeaturesPort {
@@ -66,6 +69,11 @@ public:
     void fillDisplayPluginsCombo(int) override { myUI->onDisplayPluginChanged(); }
     void updateCalibrateButtonLight() override { myUI->updateCalibrateButtonLight(); }
     void removeCalibrateStatusDialog() override { myUI->removeCalibrateStatusDialog(); }
+    void loadManagedDisplayProfiles(bool force, bool) override { myUI->loadManagedDisplayProfiles(force); }
+    void updateCalibrateButtonForDisplay(int displayIndex, bool flag) override
+    {
+        myUI->updateCalibrateButtonForDisplay(displayIndex, flag);
+    }
 
 private:
     std::shared_ptr<CalibrationUI> myUI;
@@ -79,6 +87,9 @@ public:
     {
         (void)performCalibrationOperation(*myUI, operation, args);
     }
+    // The compare toolbar comes and goes: the indicator follows the display.
+    void enterCompareMode() override { myUI->updateOMIIndicatorForDisplay(myUI->viewer().currentDisplayIndex, false); }
+    void leaveCompareMode() override { myUI->updateOMIIndicatorForDisplay(myUI->viewer().currentDisplayIndex, false); }
 
 private:
     std::shared_ptr<CalibrationUI> myUI;
@@ -94,6 +105,11 @@ bool performCalibrationOperation(CalibrationUI& ui, const std::string& operation
             return true;
         }
     return false;
+}
+
+void CalibrationDisplayProfiles::loadManagedDisplayProfiles(qvlViewer& viewer, bool first, bool second)
+{
+    viewer.featuresPort->loadManagedDisplayProfiles(first, second);
 }
 
 CalibrationPorts makeCalibrationPorts(qvlViewer& viewer)

@@ -43,6 +43,8 @@ std::string desiredProfilePathFor(const qvlViewer& viewer, std::int32_t displayI
 class CalibrationDisplayProfiles : public ManagedDisplayProfiles {
 public:
     std::string desiredProfileForDisplay(qvlViewer& viewer, int displayIndex) override;
+    /// The viewer's own calls (the white-point switch) take its parts' path.
+    void loadManagedDisplayProfiles(qvlViewer& viewer, bool first, bool second) override;
 };
 
 /// The process's calibrator and read-outs for the dialogs, and the parts

@@ -4,6 +4,7 @@
 
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplayParams.h"
+#include "calibration/run/DisplaySession.h"
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/run/exports/ReportExports.h"
 #include "calibration/run/exports/ReportPage.h"
@@ -87,6 +88,20 @@ public:
         QVLCalibrator* c = exportsCalibrator();
         return c && c->reselectSensorPlugin();
     }
+    std::string defaultDisplayName() override
+    {
+        auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        return c ? c->defaultMonitorPluginName() : std::string("Generic LCD Monitor");
+    }
+    bool setSystemProfile(std::size_t position, const std::string& path, bool checkPlugin) override
+    {
+        auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        if (!c) return false;
+        const auto entries = c->displayEntries();
+        if (position >= entries.size()) return false;
+        auto* session = dynamic_cast<qvlDisplaySession*>(entries[position].session());
+        return session && session->setSystemProfile(path, checkPlugin);
+    }
 };
 
 } // namespace
@@ -115,6 +130,7 @@ void setCalibrationUIServices(CalibrationUIServices services)
 {
     if (!services.calibrator) services.calibrator = std::make_shared<CalibrationCalibrator>();
     if (!services.selfCalibration) services.selfCalibration = std::make_shared<SelfCalibrationReader>();
+    if (!services.run) services.run = std::make_shared<CalibrationRunSteps>();
     if (!services.shellCommand) services.shellCommand = runShellCommand;
     std::lock_guard hold(servicesLock());
     servicesSlot() = std::move(services);

@@ -50,6 +50,23 @@ public:
     /// ("Eizo *" for EIZO's self-calibrating models), empty without one.
     virtual std::string displayModelPattern(const std::string& /*displayName*/) { return {}; }
     virtual bool reselectSensorPlugin() { return false; }
+    /// The name of the current display type ("Generic LCD Monitor" when unset).
+    virtual std::string defaultDisplayName() { return "Generic LCD Monitor"; }
+    /// Installs the profile as the system profile of the display list's
+    /// entry at that position through its session; false without one.
+    virtual bool setSystemProfile(std::size_t /*position*/, const std::string& /*path*/, bool /*checkPlugin*/)
+    {
+        return false;
+    }
+};
+
+/// The step of the viewer's calibration run that loading the managed
+/// displays' profiles takes first. Until the run installs its own, nothing.
+class CalibrationRunSteps {
+public:
+    virtual ~CalibrationRunSteps() = default;
+    /// The current choices (plug-ins, targets) handed to the calibrator.
+    virtual void applyCalibrationSettings() {}
 };
 
 /// The displays widget's reading of an EIZO display's self-calibration.
@@ -68,6 +85,7 @@ public:
 struct CalibrationUIServices {
     std::shared_ptr<CalibrationCalibrator> calibrator = std::make_shared<CalibrationCalibrator>();
     std::shared_ptr<SelfCalibrationReader> selfCalibration = std::make_shared<SelfCalibrationReader>();
+    std::shared_ptr<CalibrationRunSteps> run = std::make_shared<CalibrationRunSteps>();
     /// The desktop's shell commands (runShellCommand's language).
     std::function<int(const std::string& command)> shellCommand;
 };

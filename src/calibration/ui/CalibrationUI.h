@@ -12,6 +12,7 @@
 // under the layout's frame lock where it touches groups.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,28 @@ public:
     /// Self-calibrating EIZO displays of the first two of the viewer's
     /// displays get their calibration settings written; true for any.
     bool prepareSelfCalibratedProfiles();
+
+    // -- the toolbar's indicators
+    /// The OMI indicator for the display's settings entry (the name without
+    /// its maker word); applyWhitePoint also loads the entry's white gains
+    /// into the display's video lookup table.
+    void updateOMIIndicatorForDisplay(std::int32_t index, bool applyWhitePoint);
+    /// The calibrate button enabled for a managed display (unless profiles
+    /// are loading), then the OMI indicator.
+    void updateCalibrateButtonForDisplay(std::int32_t index, bool applyWhitePoint);
+
+    // -- the managed displays' profiles (the "profiles" log channel)
+    /// Every managed display gets the profile the proof calls for as its
+    /// system profile; force also reinstalls a slow-table display's profile
+    /// that is already in place. Afterwards every image's white-point flag
+    /// is applied again.
+    void loadManagedDisplayProfiles(bool force);
+    /// The system profile each display number had when first touched.
+    std::map<std::int32_t, std::string> storedSystemProfiles;
+
+    // -- the viewing booth (the "desktopConfig" log channel)
+    void checkViewBoothSelection();
+    void onViewboothSelected(bool ready);
 
 private:
     /// The viewer's displays setting has at most one display.

@@ -59,6 +59,11 @@ public:
         calls.push_back("reselectSensorPlugin");
         return true;
     }
+    bool setSystemProfile(std::size_t position, const std::string& path, bool checkPlugin) override
+    {
+        calls.push_back("setSystemProfile " + std::to_string(position) + " " + path + (checkPlugin ? " 1" : " 0"));
+        return true;
+    }
 
     bool present = true;
     std::vector<std::string> monitorPlugins{"Eizo", "BenQ", "Other"};
