@@ -6,6 +6,7 @@
 
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationUI.h"
+#include "calibration/ui/measure/MeasMediaSets.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatureRegistry.h"
@@ -123,6 +124,7 @@ CalibrationPorts makeCalibrationPorts(qvlViewer& viewer)
 
 void installCalibrationUI()
 {
+    installMediaSetParts();
     CalibrationUIServices services = calibrationUIServices();
     services.calibrator = makeRunCalibrator();
     setCalibrationUIServices(services);

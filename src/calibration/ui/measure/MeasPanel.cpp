@@ -62,7 +62,18 @@ MeasPanelSeams measPanelSeams()
     if (!seams.messageBox)
         seams.messageBox = [](const std::string& title, const std::string& text) { (void)messageBox(title, text, nullptr); };
     if (!seams.shellCommand) seams.shellCommand = [](const std::string& command) { return runShellCommand(command); };
+    if (!seams.openFileDialog)
+        seams.openFileDialog = [](const std::string& title, const std::string& extensions,
+                                  std::vector<std::string>& chosen) {
+            return openFileDialog(nullptr, title, chosen, extensions, "", false, false);
+        };
     return seams;
+}
+
+MeasPanelSeams installedMeasPanelSeams()
+{
+    std::lock_guard lock(theSeamsMutex);
+    return theSeams;
 }
 
 void setMeasPanelSeams(MeasPanelSeams seams)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -38,10 +39,15 @@ struct MeasPanelSeams {
     std::function<void(const std::string&, const std::string&)> messageBox;
     /// runShellCommand's command language.
     std::function<int(const std::string&)> shellCommand;
+    /// (title, extensions, chosen paths): one file to open; false when cancelled.
+    std::function<bool(const std::string&, const std::string&, std::vector<std::string>&)> openFileDialog;
 };
 
-/// A copy of the installed slots; the message box and the shell filled in.
+/// A copy of the installed slots; the message box, the shell and the file
+/// dialog filled in.
 MeasPanelSeams measPanelSeams();
+/// The installed slots as they are (to add some at start-up).
+MeasPanelSeams installedMeasPanelSeams();
 void setMeasPanelSeams(MeasPanelSeams seams);
 
 } // namespace orvane
