@@ -204,6 +204,10 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("measurement panel: i1Display Pro connected"), std::string::npos) << said;
     EXPECT_NE(said.find("measurement panel read-out: Lab: L("), std::string::npos) << said;
     EXPECT_EQ(test::readFile(demo / "measurement-panel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // Certification: the build's wedge chosen, its patches in the strip.
+    EXPECT_NE(said.find("measurement panel: set Demo Wedge with 24 patches, 21 to correlate"), std::string::npos)
+        << said;
+    EXPECT_EQ(test::readFile(demo / "measurement-set.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
     // "Edit Process..." of the information panel docked the curve editor
     // over "Demo Flexo"'s nine "All" points; the 50 % point dragged from 54
     // towards 40 and SAVE reached the server's preferences.

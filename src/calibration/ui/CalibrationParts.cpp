@@ -7,6 +7,7 @@
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationUI.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
+#include "calibration/ui/measure/MeasMeasure.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatureRegistry.h"
@@ -125,6 +126,7 @@ CalibrationPorts makeCalibrationPorts(qvlViewer& viewer)
 void installCalibrationUI()
 {
     installMediaSetParts();
+    installMeasureParts();
     CalibrationUIServices services = calibrationUIServices();
     services.calibrator = makeRunCalibrator();
     setCalibrationUIServices(services);

@@ -14,6 +14,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/FolderListing.h"
 #include "foundation/Folders.h"
+#include "foundation/NamedLogger.h"
 #include "foundation/Path.h"
 #include "markup/MarkupWriter.h"
 #include "markup/UIObjectsLayer.h"
@@ -32,6 +33,12 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string tr(const char* key) { return translateString(key); }
+
+const myLogger& setsLog()
+{
+    static const myLogger channel = detail::namedLogger("qvlMeasPanel");
+    return channel;
+}
 
 std::string stem(const std::string& path) { return fs::path(path).stem().string(); }
 
@@ -224,6 +231,8 @@ void chooseMediaSet(qvlMeasPanel& panel, const std::string& choice)
     }
     fillMediaSetsList(panel, session.mediaSetName, false);
     setCertifyEnabled(panel, true);
+    setsLog().print("measurement panel: set %s with %d patches, %d to correlate\n", session.mediaSetName.c_str(),
+                    int(session.deviceValues.size()), int(session.correlationCount));
 }
 
 void removePatchStrip(qvlMeasPanel& panel)
