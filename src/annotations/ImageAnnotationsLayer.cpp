@@ -6,6 +6,7 @@
 #include "annotations/AnnotationPencil.h"
 #include "annotations/AnnotationPins.h"
 #include "annotations/AnnotationShapes.h"
+#include "annotations/notes/Notes.h"
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
 #include "ui/layers/Factories.h"
@@ -169,6 +170,7 @@ void installAnnotations()
         return std::make_shared<ImageAnnotationsLayer>(master);
     };
     setToolkitFactories(std::move(factories));
+    installNotesFeature();
 }
 
 } // namespace orvane

@@ -170,7 +170,10 @@ ViewerParameters* qvlViewerInstance::viewerParameters()
     return viewer ? viewer->proofParameters() : nullptr;
 }
 
-void qvlViewerInstance::addNoteItem(qvlProofNote& /*note*/, int /*id*/) {}
+void qvlViewerInstance::addNoteItem(qvlProofNote& note, int id)
+{
+    if (const ShellViewerRef viewer = getViewer()) viewer->addNoteItem(note, id);
+}
 void qvlViewerInstance::addSignoffItem(qvlProofSignoff& /*signoff*/, int /*id*/) {}
 
 void qvlViewerInstance::setRenderLock(bool on)

@@ -29,6 +29,7 @@ using ViewerInstancePtr = std::shared_ptr<qvlViewerInstance>;
 /// The proof-session record and the server preferences of the session model:
 /// the shell only passes them along.
 class ViewerParameters;
+class qvlProofNote;
 class ServerPrefs;
 using ViewerParametersRef = std::shared_ptr<ViewerParameters>;
 
@@ -188,6 +189,8 @@ public:
     virtual bool noteEditFlag() = 0;
     virtual void queryCurrentImageAnnotations() = 0;
     virtual void createNotesPanel() = 0;
+    /// The page stored the note under that id: its item in the notes panel.
+    virtual void addNoteItem(qvlProofNote& /*note*/, int /*id*/) {}
     /// Loads the current image's notes into its annotations layer.
     virtual void loadCurrentImageNotes() {}
 

@@ -75,6 +75,7 @@ public:
     {
         myView->setTotalInkCoverageCheckEnabled(on, limit);
     }
+    void centerOn(double x, double y) override { myView->setCenter(x, y); }
 
 private:
     std::shared_ptr<QVLImageView_Desktop> myView;
@@ -338,6 +339,19 @@ void qvlViewer::loadCurrentImageNotes()
     // Notes that went away leave nothing to ask for the frame that shows it.
     if (const std::shared_ptr<qvlLayerMaster> master = myLayout->currentImageLayerMaster()) master->setNeedsDisplay();
 }
+
+void qvlViewer::createNotesPanel()
+{
+    // A refresh of the notes rebuilds their panel only where it shows.
+    if (config.panelSelected == "notes" || findUIGroup("notes")) panels().buildPanel("notes");
+}
+
+void qvlViewer::refreshNotesPanel()
+{
+    if (!annotationEditing && findUIGroup("notes")) panels().perform("commitAllNotes", {});
+}
+
+void qvlViewer::addNoteItem(qvlProofNote& /*note*/, int id) { panels().perform("addNoteItem", {std::to_string(id)}); }
 
 void qvlViewer::addImageNote(const std::shared_ptr<qvlImg>& image)
 {

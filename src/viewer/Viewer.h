@@ -129,7 +129,12 @@ public:
     void setToolbarLock(int value) override { setToolbarLocked(value != 0); }
     bool noteEditFlag() override { return annotationEditing; }
     void queryCurrentImageAnnotations() override {}
-    void createNotesPanel() override {}
+    /// The notes panel built again while it is the panel shown.
+    void createNotesPanel() override;
+    /// A press on the layout commits the notes' edits (none while a note tool draws).
+    void refreshNotesPanel() override;
+    /// The page stored the note: the notes panel takes its item.
+    void addNoteItem(qvlProofNote& note, int id) override;
 
     /// Loads the current image's notes into its annotations layer.
     void loadCurrentImageNotes() override;

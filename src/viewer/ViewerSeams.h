@@ -42,6 +42,8 @@ public:
     virtual void setTotalInkCoverageCheckEnabled(bool /*on*/, float /*limit*/) {}
     /// The 3D material view's uniform model scale.
     virtual void setObjectScale(float /*scale*/) {}
+    /// The image point (image pixels, y down) moves to the view's centre.
+    virtual void centerOn(double /*x*/, double /*y*/) {}
 };
 
 /// The annotations of one image: what the notes and the measure tool change.

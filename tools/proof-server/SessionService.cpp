@@ -259,6 +259,7 @@ public:
         if (name == "calculateSignoffsAndUpdate") return {{"texts", signoffTexts(params.value("proofID", 0))}};
         if (name == "updateProofImage") return updateImage(params);
         if (name == "proofXML") return {{"xml", proofXml(params.value("proofID", 0))}};
+        if (name == "imageNotes") return {{"xml", imageNotesXml(params.value("proofImageID", 0))}};
         return {{"ok", false}, {"error", "unknown call " + name}};
     }
 
@@ -528,6 +529,17 @@ private:
         json texts = json::array({"<totalSignoffStatus status='" + proofStatus + "'/>", ids});
         for (auto& item : perImage) texts.push_back(item);
         return texts;
+    }
+
+    /// One image's notes as a refresh hands them to the viewer.
+    std::string imageNotesXml(int proofImageID)
+    {
+        json* image = findImage(proofImageID);
+        if (!image) return {};
+        std::string notes;
+        for (const auto& note : image->value("notes", json::array())) notes += element("note", note);
+        return "<root><image proofImageID='" + std::to_string(proofImageID) + "'><notes>" + notes +
+               "</notes></image></root>";
     }
 
     std::string proofXml(int proofID)

@@ -73,6 +73,37 @@ void link(Picture& p, const Look& l)
     p.paint(capsuleRing(18.5, 15.5, 24.5, 9.5, 2.6, 4.9), l.ink());
 }
 
+// The notes' pictures: a new note's plus, and the six note tools.
+void plus(Picture& p, const Look& l)
+{
+    p.paint(stroke(17, 8, 17, 26, 3), l.ink());
+    p.paint(stroke(8, 17, 26, 17, 3), l.ink());
+}
+
+void pin(Picture& p, const Look& l)
+{
+    p.paint(disc(17, 13, 6.5), l.ink());
+    p.paint(polygon({{11.5, 16}, {22.5, 16}, {17, 28}}), l.ink());
+    p.cut(disc(17, 13, 2.4));
+}
+
+void eyedropper(Picture& p, const Look& l)
+{
+    p.paint(stroke(10, 24, 20, 14, 3), l.ink());
+    p.paint(stroke(19, 9, 25, 15, 5), l.ink());
+    p.paint(disc(9, 25, 1.8), l.ink());
+}
+
+void rectangleTool(Picture& p, const Look& l) { p.paint(outline(8, 10, 26, 24, 2.2), l.ink()); }
+
+void ovalTool(Picture& p, const Look& l) { p.paint(ring(17, 17, 7.2, 9.4), l.ink()); }
+
+void pencil(Picture& p, const Look& l)
+{
+    p.paint(stroke(11, 23, 23, 11, 4), l.ink());
+    p.paint(polygon({{8, 26}, {9.2, 21.2}, {12.8, 24.8}}), l.ink());
+}
+
 void triangleLeft(Picture& p, const Look& l, double tip, double base)
 {
     p.paint(polygon({{base, 10}, {base, 24}, {tip, 17}}), l.ink());
@@ -433,6 +464,13 @@ bool writeToolbarPictures(const fs::path& assets)
         {"bright", sun, {{"but_booth_bright", Style::normal}, {"but_booth_bright_disabled", Style::off}}},
         {"dim", moon, {{"but_booth_dim", Style::normal}, {"but_booth_dim_disabled", Style::off}}},
         {"proof", monitorLight, {{"proofLight", Style::normal}}},
+        {"add", plus, {{"but_add", Style::normal}, {"but_add_down", Style::lit}}, 32},
+        {"pin", pin, {{"but_pin", Style::normal}, {"but_pin_down", Style::lit}}, 32},
+        {"densito", eyedropper, {{"but_eyedropper", Style::normal}, {"but_eyedropper_down", Style::lit}}, 32},
+        {"rectangle", rectangleTool, {{"but_rectangle", Style::normal}, {"but_rectangle_down", Style::lit}}, 32},
+        {"oval", ovalTool, {{"but_oval", Style::normal}, {"but_oval_down", Style::lit}}, 32},
+        {"pencil", pencil, {{"but_note_pencil", Style::normal}, {"but_note_pencil_down", Style::lit}}, 32},
+        {"noteMeasure", ruler, {{"but_measure", Style::normal}, {"but_measure_down", Style::lit}}, 32},
         {"page", page,
          {{"but_nav_center", Style::normal}, {"but_nav_center_selected", Style::lit}, {"but_nav_center_disabled", Style::off}}},
     };

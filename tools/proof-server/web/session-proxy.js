@@ -105,6 +105,10 @@
     post('checkImageIsLocked', { proofImageID: currentImage })
       .then((answer) => bridge('viewer_setImageLockedCallback', Boolean(answer.locked)));
   };
+  root.refreshImageNotes = function (proofImageID) {
+    post('imageNotes', { proofImageID: Number(proofImageID) })
+      .then((answer) => { if (answer.xml) bridge('viewer_updateNotesCallback', answer.xml); });
+  };
   root.calculateSignoffsAndUpdate = function (proofID) {
     post('calculateSignoffsAndUpdate', { proofID: Number(proofID) })
       .then((answer) => bridge('viewer_calculateSignoffCallback', answer.texts));
