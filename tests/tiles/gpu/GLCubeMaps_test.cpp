@@ -274,6 +274,14 @@ TEST_F(TextureFiles, aFlatHeightMapIsTheUpNormal)
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) height.pixel(x, y)[0] = std::uint8_t(x * 30);
     GLHelperFuncs::create_normalmap_texture(height, 1);
+    // GLU's builder scales level 0 to powers of two (8 x 6 goes up as 8 x 8):
+    // the read-back takes the size GL holds, or it writes past the buffer.
+    GLint width = 0, rows = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &rows);
+    ASSERT_EQ(width, 8);
+    ASSERT_GE(rows, 3);
+    texels.assign(std::size_t(width) * std::size_t(rows) * 3, 0);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT, texels.data());
     EXPECT_LT(texels[(2 * 8 + 3) * 3], 32767);
     EXPECT_EQ(texels[(2 * 8 + 0) * 3], texels[(2 * 8 + 1) * 3]);
