@@ -341,6 +341,7 @@ bool qvlImg::createObjectView()
     objectView = factory(layout->getViewerInstance(), resourcesFolder);
     if (!objectView) return false;
     objectView->setLayerMaster(layout, resourcesFolder);
+    objectView->attachDocument(self());
     objectView->setCacheFolder(cacheFolder);
     createFolder(cacheFolder, "FxLabel");
     createFolder(cacheFolder, "FxBack");

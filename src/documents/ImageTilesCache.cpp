@@ -243,6 +243,10 @@ void qvlImagesLayout::drawCachingProgress()
     if (const auto image = selectedDocument(*this); image && image->imageView) {
         const std::shared_ptr<tilesCaching> pass = image->imageView->getTilesCaching();
         if (pass && pass->running) pass->drawProgress(false);
+        // The 3D view's label export while the view is shown.
+        if (const auto object = image->getObjectView(); object && image->fxOn && fxViewOn())
+            if (const std::shared_ptr<tilesCaching> exporting = object->getTilesCaching(); exporting && exporting->running)
+                exporting->drawProgress(false);
         autoTile = image->glAutoTile;
         if (pass) {
             percent = pass->percentDone;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/MaterialPresets.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
 #include "spectral/ColorValue.h"
@@ -173,6 +174,48 @@ public:
     virtual std::array<float, 4> getBackgroundColor() { return {1, 1, 1, 1}; }
     virtual bool draw(int /*x*/, int /*y*/) { return true; }
     virtual bool handleMouse(int /*type*/, int /*x*/, int /*y*/, int /*screenX*/, int /*screenY*/) { return false; }
+    /// The document the view shows: its label is exported from its pyramid.
+    virtual void attachDocument(const std::shared_ptr<qvlImg>& /*image*/) {}
+
+    // ---- the controls: the effects panel's, the viewer's, the layout's ----
+    /// Back to the default environment, finish, shape and navigation.
+    virtual void resetMaterial() {}
+    /// The folder of the view's label images; "" before it has one.
+    virtual std::string labelFolder() { return {}; }
+    /// The object's vertical dolly offset from two extents (the layout's
+    /// width and height), on the view and its back view.
+    virtual void setZoomLevel(float /*a*/, float /*b*/) {}
+    /// The object's overall scale (the viewer's zoom in FX mode).
+    virtual void setSceneScale(float /*scale*/) {}
+    virtual std::shared_ptr<tilesCaching> getTilesCaching() { return nullptr; }
+    /// The curvature: the current one, and a new one the next frame builds.
+    virtual float getBend() { return 0; }
+    virtual void setBend(float /*bend*/) {}
+    /// "Label" or an object of the database; true when an object loaded
+    /// ("Label" shows the label and answers false).
+    virtual bool selectPart(const std::string& /*name*/) { return false; }
+    /// A finish of the database; false when it cannot be read.
+    virtual bool setSubstrate(const std::string& /*finish*/) { return false; }
+    /// An environment of the database, loaded on the next frame.
+    virtual void setEnvironmentName(const std::string& /*name*/) {}
+    /// "Substrate Only", "Ink Only" or "Substrate And Ink".
+    virtual void setRenderModeName(const std::string& /*name*/) {}
+    virtual void resetNavigation() {}
+    /// The mouse turns the object, or the camera around it.
+    virtual void selectObjectInteractor() {}
+    virtual void selectSceneInteractor() {}
+    /// The channels drawn (empty: all; -1 the gloss layer).
+    virtual void setVisibleChannels(const std::vector<int>& /*channels*/) {}
+    /// A channel's display colour (0 to 1).
+    virtual void setChannelColour(int /*index*/, float /*red*/, float /*green*/, float /*blue*/) {}
+    /// A channel's effect settings as the channels panel keeps them.
+    virtual void setChannelSpotData(int /*index*/, const MaterialPreset& /*record*/) {}
+    /// The spot inks' gloss and opacity.
+    virtual void setSpotGloss(float /*gloss*/) {}
+    virtual void setSpotOpacity(float /*opacity*/) {}
+    /// The object's and the camera's rotation: x, y, z, w and the fifth value.
+    virtual std::array<float, 5> getObjectRotation() { return {0, 0, 0, 1, 0}; }
+    virtual std::array<float, 5> getSceneRotation() { return {0, 0, 0, 1, 0}; }
 };
 
 using ImageViewFactory = std::function<std::shared_ptr<ImageDocumentView>(const ViewerInstancePtr& instance)>;

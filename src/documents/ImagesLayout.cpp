@@ -303,8 +303,12 @@ void qvlImagesLayout::updateViewport()
 
 void qvlImagesLayout::updateObjectView()
 {
-    // TODO(#30): the selected image's object view takes the layout's size
-    // while the viewer's FX panel is shown.
+    // The selected image's object view takes the layout's size while the FX
+    // view is shown.
+    if (!fxViewOn()) return;
+    const std::shared_ptr<qvlImg> image = getSelected();
+    if (const std::shared_ptr<ObjectDocumentView> view = image ? image->getObjectView() : nullptr)
+        view->setZoomLevel(float(layoutArea.width()), float(layoutArea.height()));
 }
 
 void qvlImagesLayout::resize(int width, int height)

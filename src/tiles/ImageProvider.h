@@ -39,6 +39,10 @@ public:
     virtual bool readTileAt(int x, int y, Bitmap& bitmap) = 0;
     /// The current level, or rows of the whole image (rowCount 0: all).
     virtual bool readLevel(Bitmap& bitmap, int firstRow, int rowCount) = 0;
+    /// The whole current level from its tiles into a bitmap at least as
+    /// large with the level's channels and bits; false when a tile could
+    /// not be read (the bitmap then holds the others) or the bitmap does not fit.
+    virtual bool readWholeLevel(Bitmap&) { return false; }
     /// Counts the tile files of the current level and the missing ones.
     virtual bool checkLevelTiles(Bitmap& bitmap, int& tileCount, int& missingCount, bool recordMissing);
     virtual void setTileFolder(const std::string&) {}

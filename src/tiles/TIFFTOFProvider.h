@@ -51,7 +51,7 @@ public:
     const std::vector<std::string>* getMissingTiles() override { return listOrNone(missingTiles); }
     void clearMissingTiles() override { missingTiles.clear(); }
     /// Assembles the current level from its tiles.
-    virtual bool readWholeLevel(Bitmap& bitmap);
+    bool readWholeLevel(Bitmap& bitmap) override;
 
     /// The file of the tile at pixel (x, y) of a level, by the naming scheme.
     std::string tilePath(int x, int y, int atLevel) const;

@@ -137,6 +137,20 @@ bool TIFFTilesProvider::readLevel(Bitmap& bitmap, int firstRow, int rowCount)
     return reader->readRegion(bitmap.data, bitmap.byteCount, std::uint32_t(firstRow), std::uint32_t(rowCount));
 }
 
+bool TIFFTilesProvider::readWholeLevel(Bitmap& bitmap)
+{
+    const int width = getWidth(), height = getHeight();
+    if (bitmap.width < width || bitmap.height < height || bitmap.samplesPerPixel != getSamplesPerPixel() ||
+        bitmap.bitsPerSample != getBitsPerSample() || width <= 0 || height <= 0)
+        return false;
+    if (bitmap.width == width && bitmap.height == height) return readLevel(bitmap, 0, height);
+    // A wider bitmap (rows rounded up) takes the level's rows one by one.
+    Bitmap level(width, height, bitmap.samplesPerPixel, bitmap.bitsPerSample);
+    if (!readLevel(level, 0, height)) return false;
+    bitmap.blit(0, 0, level, 0, 0, width, height);
+    return true;
+}
+
 bool TIFFTilesProvider::isCMYK() { return reader && reader->photometric == 5; }
 
 bool TIFFTilesProvider::hasAlpha()

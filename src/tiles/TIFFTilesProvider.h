@@ -29,6 +29,7 @@ public:
     bool readTile(int x, int y, Bitmap& bitmap, bool flag) override;
     bool readTileAt(int x, int y, Bitmap& bitmap) override { return readTile(x, y, bitmap, true); }
     bool readLevel(Bitmap& bitmap, int firstRow, int rowCount) override;
+    bool readWholeLevel(Bitmap& bitmap) override;
     int getBitsPerSample() override { return reader ? reader->bitsPerSample : 0; }
     int getSamplesPerPixel() override { return reader ? reader->samplesPerPixel : 0; }
     bool hasAlpha() override;

@@ -33,6 +33,7 @@ std::uint64_t bitmapBytes(const Bitmap& b) { return b.byteCount; }
 bool cpuRenderingForced() { return theCPUForced.load(); }
 
 std::string processSupportFolder() { return theSupportFolder; }
+void setProcessSupportFolder(const std::string& folder) { theSupportFolder = folder; }
 
 void readCPUForcingFile() { theCPUForced.store(fileExists(getProgramDataPath("CPU.txt", true))); }
 

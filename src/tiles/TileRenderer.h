@@ -44,6 +44,9 @@ void readCPUForcingFile();
 /// for every renderer of the process ("." until then); the GPU effects read
 /// their program files from it.
 std::string processSupportFolder();
+/// Sets that folder back (a renderer whose own support folder holds other
+/// data than the effect programs, the 3D view's, restores it).
+void setProcessSupportFolder(const std::string& folder);
 
 /// A path counts as absolute (at least 4 characters, and "." "/" "\" first
 /// or a drive letter with ":" and a separator).

@@ -305,7 +305,8 @@ void qvlViewer::splitImageView(const std::string& /*id*/)
     if (!proof) return;
     if (const std::shared_ptr<qvlImg> second = openImage(1, first->proofIndex, proof->imageLocation)) {
         placeSecond(*this, first, second);
-        featuresPort->resetObjectViewSource(first);
+        // The first image's 3D view builds its object again for its new cell.
+        if (const std::shared_ptr<ObjectDocumentView> view = first->getObjectView()) view->setBend(view->getBend());
     }
 }
 
@@ -346,7 +347,8 @@ void qvlViewer::clearImageCache(const std::string& name, bool keepTiles)
             if (entry.is_regular_file(error) && std::find(std::begin(kMade), std::end(kMade), ext) != std::end(kMade))
                 fs::remove(entry.path(), error);
         }
-        const std::string objectFolder = featuresPort->objectViewFolder(image);
+        const std::shared_ptr<ObjectDocumentView> objectView = image->getObjectView();
+        const std::string objectFolder = objectView ? objectView->labelFolder() : std::string();
         if (!objectFolder.empty())
             for (const fs::directory_entry& entry : fs::directory_iterator(objectFolder, error))
                 if (entry.path().extension() == ".tif") fs::remove(entry.path(), error);

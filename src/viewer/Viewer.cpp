@@ -14,6 +14,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
+#include "foundation/TextConv.h"
 #include "foundation/Timers.h"
 #include "markup/UIGroup.h"
 #include "markup/UIObjectsLayer.h"
@@ -57,7 +58,10 @@ namespace {
 // The GL view of one of the layout's images as the controls drive it.
 class DesktopImageViewAdapter : public ViewerImageView {
 public:
-    explicit DesktopImageViewAdapter(std::shared_ptr<QVLImageView_Desktop> view) : myView(std::move(view)) {}
+    DesktopImageViewAdapter(std::shared_ptr<QVLImageView_Desktop> view, std::shared_ptr<ObjectDocumentView> object)
+        : myView(std::move(view)), myObject(std::move(object))
+    {
+    }
     float scale() override { return myView->getScale(); }
     float lifeSizeScale() override { return myView->dpiRatio; }
     void setZoom(float scale) override { (void)myView->setZoom(scale); }
@@ -76,9 +80,14 @@ public:
         myView->setTotalInkCoverageCheckEnabled(on, limit);
     }
     void centerOn(double x, double y) override { myView->setCenter(x, y); }
+    void setObjectScale(float scale) override
+    {
+        if (myObject) myObject->setSceneScale(scale);
+    }
 
 private:
     std::shared_ptr<QVLImageView_Desktop> myView;
+    std::shared_ptr<ObjectDocumentView> myObject;
 };
 
 // The image's desktop view, none for another kind of view.
@@ -86,7 +95,7 @@ std::shared_ptr<ViewerImageView> adaptedView(const std::shared_ptr<qvlImg>& imag
 {
     const auto document = image ? std::dynamic_pointer_cast<DesktopDocumentView>(image->imageView) : nullptr;
     if (!document || !document->view) return nullptr;
-    return std::make_shared<DesktopImageViewAdapter>(document->view);
+    return std::make_shared<DesktopImageViewAdapter>(document->view, image->getObjectView());
 }
 
 // The viewer's own images layout as the viewer drives it. The image views and
@@ -538,6 +547,19 @@ bool qvlViewer::fxDatabasePath()
     const RolePermissions* role = getRolePermissions();
     if (!role || !role->CanUseFx || !parameters) return false;
     return myPath(parameters->tempFolder + "/FX/Database").exists();
+}
+
+void qvlViewer::applyObjectViewChannelColour(int channel)
+{
+    const std::shared_ptr<qvlImg> image = getSelected();
+    const std::shared_ptr<ObjectDocumentView> view = image ? image->getObjectView() : nullptr;
+    if (!view || channel < 0 || std::size_t(channel) >= image->channelColors.size()) return;
+    const ChannelColor& colour = image->channelColors[std::size_t(channel)];
+    const auto value = [&colour](const char* key) {
+        const auto at = colour.find(key);
+        return at == colour.end() ? 0.0f : toFloat(at->second);
+    };
+    view->setChannelColour(channel, value("R"), value("G"), value("B"));
 }
 
 bool qvlViewer::hasManagedDisplay()

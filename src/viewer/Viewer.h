@@ -228,8 +228,13 @@ public:
     bool linkingOn() override { return config.imagesSynchEnabled; }
     /// The menu's "Enable Navigation Window" as the settings keep it.
     bool navigationMenuSetting() override { return config.navigationObjectEnabled; }
+    /// The FX/3D mode shows the images' object views.
+    bool fxViewOn() override { return fxMode; }
     RolePermissions* getRolePermissions();
     bool fxDatabasePath();
+    /// The selected image's channel colour ("R", "G", "B") to its object
+    /// view's channel; nothing without an object view or such a channel.
+    void applyObjectViewChannelColour(int channel);
     bool hasManagedDisplay();
     void resetDisplayProfileState();
     /// The booth layer's outcome, handed to the calibration parts.

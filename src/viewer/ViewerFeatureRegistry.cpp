@@ -197,16 +197,6 @@ void ViewerFeatureParts::applyPrintProcessToImage(const std::shared_ptr<qvlImg>&
 {
     toEvery(parts(), [&](ViewerFeaturesPort& p) { p.applyPrintProcessToImage(image); });
 }
-std::string ViewerFeatureParts::objectViewFolder(const std::shared_ptr<qvlImg>& image)
-{
-    for (const auto& part : *parts())
-        if (std::string folder = part->objectViewFolder(image); !folder.empty()) return folder;
-    return {};
-}
-void ViewerFeatureParts::resetObjectViewSource(const std::shared_ptr<qvlImg>& image)
-{
-    toEvery(parts(), [&](ViewerFeaturesPort& p) { p.resetObjectViewSource(image); });
-}
 
 // ---- the panels port --------------------------------------------------------------
 

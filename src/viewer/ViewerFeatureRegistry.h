@@ -23,8 +23,7 @@
 //  - an action (a bool member given a name and arguments) goes to each part
 //    in turn until one answers true;
 //  - a void member reaches every part;
-//  - a bool query (splineEditorDocked, buildsPanel) is true when any part says so;
-//  - a text query (objectViewFolder) takes the first non-empty answer.
+//  - a bool query (splineEditorDocked, buildsPanel) is true when any part says so.
 // No part replaces another. Registering a name again replaces that name's
 // maker where it stands, so an area's start-up may run twice.
 //
@@ -99,8 +98,6 @@ public:
     bool channelsPanelAction(const std::string& name, const Args& args) override;
     void restartImageSetup() override;
     void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& image) override;
-    std::string objectViewFolder(const std::shared_ptr<qvlImg>& image) override;
-    void resetObjectViewSource(const std::shared_ptr<qvlImg>& image) override;
 
 private:
     using Parts = std::vector<std::shared_ptr<ViewerFeaturesPort>>;

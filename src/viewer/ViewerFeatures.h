@@ -4,8 +4,8 @@
 // of the parts built apart from the viewer object: the calibration and
 // measurement dialogs, the notes and note tools, the viewer panels (bars,
 // printing, e-mail, thumbnails, sign-offs, information), the channels and
-// effects panels and the 3D material view. Every member does nothing and
-// every action handler answers "not mine"; each feature area registers its
+// effects panels. Every member does nothing and every action handler
+// answers "not mine"; each feature area registers its
 // part, which overrides the members it answers, in the viewer's feature
 // registry (ViewerFeatureRegistry.h, where a new member gets its
 // forwarding). Tests add recording ones (qvlViewer::addFeaturePart).
@@ -60,11 +60,6 @@ public:
     virtual void restartImageSetup() {}
     /// The image's tone curves from its proof image's print process.
     virtual void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& /*image*/) {}
-
-    // -- the 3D material view of an image
-    /// Its working folder, "" without a view.
-    virtual std::string objectViewFolder(const std::shared_ptr<qvlImg>& /*image*/) { return {}; }
-    virtual void resetObjectViewSource(const std::shared_ptr<qvlImg>& /*image*/) {}
 };
 
 } // namespace orvane

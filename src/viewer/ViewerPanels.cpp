@@ -208,7 +208,12 @@ void ViewerHosts::setDockInsets(float top, float left, float bottom, float right
     myViewer.layout().setDockInsets(top, left, bottom, right);
 }
 
-void ViewerHosts::resetMaterial() { myViewer.panels().resetMaterial(); }
+void ViewerHosts::resetMaterial()
+{
+    myViewer.panels().resetMaterial();
+    if (const std::shared_ptr<qvlImg> image = myViewer.getSelected())
+        if (const std::shared_ptr<ObjectDocumentView> view = image->getObjectView()) view->resetMaterial();
+}
 
 void ViewerHosts::setImageFXState(bool on)
 {

@@ -25,18 +25,12 @@ public:
     RecordingPart(std::string name, std::vector<std::string>& log) : myName(std::move(name)), myLog(log) {}
 
     std::string takes;       ///< the action this part answers true
-    std::string folder;      ///< its objectViewFolder answer
     bool docked = false;     ///< its splineEditorDocked answer
 
     bool notesAction(const std::string& name, const Args&) override { return record("notes " + name); }
     bool channelsPanelAction(const std::string& name, const Args&) override { return record("channels " + name); }
     void updateFloatingBar() override { myLog.push_back(myName + " updateFloatingBar"); }
     void buildPanel(const std::string& name) override { myLog.push_back(myName + " buildPanel " + name); }
-    std::string objectViewFolder(const std::shared_ptr<qvlImg>&) override
-    {
-        myLog.push_back(myName + " objectViewFolder");
-        return folder;
-    }
     bool splineEditorDocked() override
     {
         myLog.push_back(myName + " splineEditorDocked");
@@ -120,19 +114,10 @@ TEST_F(FeatureRegistry, eachKindOfMemberReachesThePartsByItsRule)
         {"a bool query is false when no part says so",
          [] {}, [&] { EXPECT_FALSE(viewer->panels().splineEditorDocked()); },
          {"first splineEditorDocked", "second splineEditorDocked"}},
-        {"a text query passes an empty answer on",
-         [&] { second->folder = "second's"; }, [&] { EXPECT_EQ(viewer->featuresPort->objectViewFolder(nullptr), "second's"); },
-         {"first objectViewFolder", "second objectViewFolder"}},
-        {"a text query takes the first non-empty answer",
-         [&] {
-             first->folder = "first's";
-             second->folder = "second's";
-         },
-         [&] { EXPECT_EQ(viewer->featuresPort->objectViewFolder(nullptr), "first's"); }, {"first objectViewFolder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        first->takes = second->takes = first->folder = second->folder = "";
+        first->takes = second->takes = "";
         first->docked = second->docked = false;
         log.clear();
         c.setUp();
