@@ -214,11 +214,13 @@ bool qvlObjectView::initializePhase(int phase)
         const std::string folder = fxCacheFolder();
         tileRenderer.reset(createGLTileRenderer(0));
         // The renderer reads its data file from the database; its colour
-        // effects keep reading their programs where every renderer does.
+        // effects (programs, substrate) keep coming from where every
+        // renderer reads them, once an image's renderer has set that.
         const std::string effects = processSupportFolder();
         const bool ready = tileRenderer && tileRenderer->setSupportFolder(databasePath("Internal")) &&
                            tileRenderer->setDataFile("QVL SWOP 2004.icc") && tileRenderer->setFolderIfExists(folder);
         setProcessSupportFolder(effects);
+        if (ready && effects != ".") tileRenderer->supportFolder = effects;
         if (!ready) {
             debugPrint(stderr, "Critical error: cannot initialize tile engine! Abort.");
             tileRenderer.reset();

@@ -85,6 +85,8 @@ bool qvlObjectView::createObject(float newBend)
         back->setViewSize(viewWidth, viewHeight);
         back->labelImageWidth = labelImageWidth;
         back->labelImageHeight = labelImageHeight;
+        // Both sides of the label share its shape.
+        back->labelAspect = labelAspect;
         back->labelImagesStale = false;
         back->profilePath = profilePath;
         back->partName = "FxBack";

@@ -1,0 +1,571 @@
+#include "view3d/ObjectView.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "GLTestSupport.h"
+#include "RendererFixtures.h"
+#include "support/DebugCapture.h"
+#include "support/PngFile.h"
+#include "support/TempRoot.h"
+#include "tiles/Bitmap.h"
+#include "tiles/TIFFOutput.h"
+#include "tiles/TileRenderer.h"
+#include "tiles/TileRenderer_CPU.h"
+#include "tiles/QVLImage.h"
+#include "tiles/TilesCaching.h"
+#include "view3d/OBJModel.h"
+#include "view3d/SHRMManager.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GLTest;
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+void writeTiff(const Bitmap& bitmap, const fs::path& path)
+{
+    TIFFOutput out;
+    out.path = path.string();
+    ASSERT_TRUE(out.write(bitmap, 1, 72.0f)) << path;
+}
+
+Bitmap flat(int w, int h, int samples, std::uint8_t value, int model)
+{
+    Bitmap b(w, h, samples, 8);
+    b.fill(value);
+    b.colorModel = model;
+    return b;
+}
+
+struct RGB {
+    std::uint8_t r, g, b;
+};
+
+// A vertical cross of six flat faces (+X, -X, +Y, -Y, +Z, -Z), faces of 16.
+Bitmap faceCross(const RGB (&faces)[6])
+{
+    Bitmap cross = flat(48, 64, 3, 0, kColorRGB);
+    const int cells[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {1, 3}};
+    for (int f = 0; f < 6; ++f)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                std::uint8_t* p = cross.pixel(cells[f][0] * 16 + x, cells[f][1] * 16 + y);
+                p[0] = faces[f].r;
+                p[1] = faces[f].g;
+                p[2] = faces[f].b;
+            }
+    return cross;
+}
+
+const RGB kFaces[6] = {{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}, {0, 250, 250}, {250, 0, 250}};
+
+// A test environment: the cross as environment and diffuse map, a 16 x 32
+// specular stack (4 lat-long maps), and its tune file when given.
+void writeEnvironment(const fs::path& folder, const Bitmap& cross, const std::string& tune)
+{
+    fs::create_directories(folder);
+    writeTiff(cross, folder / "Cross.tiff");
+    writeTiff(cross, folder / "DiffuseCrosses.tiff");
+    writeTiff(flat(16, 32, 3, 255, kColorRGB), folder / "Specular.tif");
+    if (!tune.empty()) writeText(folder / "tunefx.txt", tune);
+}
+
+class ObjectViewTest : public GLTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        resources = test::useBuiltResources();
+        // The effects read their programs from the process's support folder,
+        // as an image's renderer leaves it.
+        setProcessSupportFolder(resources);
+        base = test::freshDir("object-view").string();
+        fs::create_directories(fs::path(base) / "FX");
+        fs::copy(ORVANE_FX_DATABASE, fs::path(base) / "FX/Database", fs::copy_options::recursive);
+        const fs::path environments = fs::path(base) / "FX/Database/Environments";
+        writeEnvironment(environments / "Faces", faceCross(kFaces), "0.6 2 0.3 2 0.2 2 0.1 2");
+        const RGB white[6] = {{255, 255, 255}, {255, 255, 255}, {255, 255, 255},
+                              {255, 255, 255}, {255, 255, 255}, {255, 255, 255}};
+        writeEnvironment(environments / "White", faceCross(white), "");
+        fs::create_directories(fs::path(base) / "FX/Database/Finishes/Plain");
+        writeText(fs::path(base) / "FX/Database/Finishes/Plain/params.txt", "default 1 1\n0.8 0 0.2\n");
+    }
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        label = test::freshDir("object-view-label") / "FxLabel";
+        fs::create_directories(label);
+        fs::copy_file(fs::path(base) / "FX/Database/Internal/QVL SWOP 2004.icc", label / "PrinterProfile.icc");
+    }
+
+    // A CMYK label (or one with spot channels): quadrants of cyan,
+    // magenta, yellow and paper.
+    void writeLabel(int spots = 0)
+    {
+        Bitmap image = flat(32, 24, 4 + spots, 0, kColorCMYK);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int quadrant = (y < 12 ? 0 : 2) + (x < 16 ? 0 : 1);
+                if (quadrant < 3) image.pixel(x, y)[quadrant] = 255;
+            }
+        writeTiff(image, label / "Image.tif");
+    }
+
+    std::shared_ptr<qvlObjectView> makeView(const std::string& environment, int w = 64, int h = 64,
+                                            const std::string& folder = base)
+    {
+        auto view = std::make_shared<qvlObjectView>(nullptr, folder);
+        view->setViewSize(w, h);
+        view->environmentName = environment;
+        view->labelBaseFolder = label.parent_path().string();
+        view->labelFolder = label.string();
+        view->labelImagesStale = false;
+        // As the image document starts it: environment, object and material too.
+        view->phasePending = {true, true, true, true};
+        return view;
+    }
+
+    /// Frames until every phase ran; false when one stays pending.
+    static bool settle(qvlObjectView& view, int frames = 4)
+    {
+        for (int i = 0; i < frames; ++i) view.draw(0, 0);
+        for (bool pending : view.phasePending)
+            if (pending) return false;
+        return true;
+    }
+
+    static RGB centre(const test::Framebuffer& screen, int x = 32, int y = 32)
+    {
+        const std::vector<std::uint16_t> p = screen.pixel(x, y);
+        return {std::uint8_t(p[0]), std::uint8_t(p[1]), std::uint8_t(p[2])};
+    }
+
+    static inline std::string resources, base;
+    fs::path label;
+};
+
+void expectColour(RGB seen, RGB expected, int tolerance, const std::string& what)
+{
+    EXPECT_NEAR(seen.r, expected.r, tolerance) << what;
+    EXPECT_NEAR(seen.g, expected.g, tolerance) << what;
+    EXPECT_NEAR(seen.b, expected.b, tolerance) << what;
+}
+
+// ---- values: no drawing ----------------------------------------------------------------
+
+TEST(ObjectViewValues, dollyFromTheViewsShapeAndTheZoomLevel)
+{
+    struct Case {
+        int w, h;
+        float dolly;
+    };
+    for (const Case c : {Case{1600, 900, -0.5277778f}, Case{1000, 1000, 0}, Case{900, 1600, 0}}) {
+        qvlObjectView view(nullptr, "");
+        view.setViewSize(c.w, c.h);
+        view.resetInteractors();
+        EXPECT_FLOAT_EQ(view.objectInteractor->dolly.offset[1], c.dolly) << c.w << " x " << c.h;
+    }
+    struct Zoom {
+        float a, b, dolly;
+    };
+    for (const Zoom z : {Zoom{3, 2, -0.25f}, Zoom{1, 1, 0}, Zoom{1, 0, 0}}) {
+        qvlObjectView view(nullptr, "");
+        view.linkedView = std::make_shared<qvlObjectView>(nullptr, "");
+        view.setZoomLevel(z.a, z.b);
+        EXPECT_FLOAT_EQ(view.objectInteractor->dolly.offset[1], z.dolly) << z.a << " / " << z.b;
+        EXPECT_FLOAT_EQ(view.linkedView->objectInteractor->dolly.offset[1], z.dolly) << "the back view follows";
+        EXPECT_TRUE(view.phasePending[2]);
+    }
+}
+
+TEST(ObjectViewValues, resetMaterialKeepsAChosenFinishAndRebuildsBothSides)
+{
+    qvlObjectView view(nullptr, "");
+    view.linkedView = std::make_shared<qvlObjectView>(nullptr, "");
+    view.finishName = "";
+    view.environmentName = "";
+    view.resetMaterial();
+    EXPECT_EQ(view.finishName, "Foil");
+    EXPECT_EQ(view.environmentName, "Office");
+    EXPECT_TRUE(view.phasePending[1] && view.phasePending[2] && view.phasePending[3]);
+    EXPECT_TRUE(view.linkedView->phasePending[2]);
+    view.finishName = "Gloss";
+    view.resetMaterial();
+    EXPECT_EQ(view.finishName, "Gloss");
+}
+
+TEST(ObjectViewValues, channelKeysLeaveOutChannelsWithMasks)
+{
+    qvlObjectView view(nullptr, "");
+    view.maskChannelIndices = {4, 6};
+    EXPECT_EQ(view.visibleChannelsKey({}), -1);
+    EXPECT_EQ(view.visibleChannelsKey({0, 1}), view.visibleChannelsKey({0, 1, 4, 6}));
+    EXPECT_NE(view.visibleChannelsKey({0, 1}), view.visibleChannelsKey({0, 1, 5}));
+    EXPECT_EQ(view.visibleChannelsKey({33}), view.visibleChannelsKey({1})) << "indices count modulo 32";
+}
+
+// One level of the given size; nothing to read.
+class LevelProvider : public QVLImageProvider {
+public:
+    LevelProvider(int width, int height, int samples, int bits) : w(width), h(height), n(samples), b(bits) {}
+    bool open(const std::string&, int, int) override { return true; }
+    std::string getLastError() override { return {}; }
+    int getWidth() override { return w; }
+    int getHeight() override { return h; }
+    int getTileWidth() override { return 256; }
+    int getTileHeight() override { return 256; }
+    bool readTile(int, int, Bitmap&, bool) override { return false; }
+    bool readTileAt(int, int, Bitmap&) override { return false; }
+    bool readLevel(Bitmap&, int, int) override { return false; }
+    int getBitsPerSample() override { return b; }
+    int getSamplesPerPixel() override { return n; }
+    bool hasAlpha() override { return false; }
+    bool isNColor() override { return n > 4; }
+    bool isCMYK() override { return n == 4; }
+    float getResolution() override { return 72; }
+    float getMaxSampleValue() override { return 255; }
+    int w, h, n, b;
+};
+
+TEST(ObjectViewValues, aLevelFitsByItsSizeInSixtyFourBitsAgainstTheBudget)
+{
+    struct LevelView : qvlObjectView {
+        using qvlObjectView::qvlObjectView;
+        std::shared_ptr<tilesCaching>& pass() { return caching; }
+    } view(nullptr, "");
+    EXPECT_TRUE(view.fitImageLevelToMemory()) << "no provider: nothing to fit";
+    struct Case {
+        int w, h, samples, bits;
+        std::uint64_t budget;
+        bool fits;
+    };
+    for (const Case c : {
+             Case{64, 64, 4, 8, 20480, true},             // 16384 bytes and a quarter more
+             Case{64, 64, 4, 8, 20479, false},            // the margin does not fit
+             Case{61, 64, 4, 8, 20480, true},             // rows rounded up to 64 pixels
+             Case{20000, 20000, 6, 16, ~0ull, false},     // 4.8 GB: wraps to 505 MB in 32 bits
+             Case{11000, 11000, 4, 8, ~0ull, true},       // 484 MB, under the 500 MiB limit
+         }) {
+        view.pass() = makeTilesCaching(tilesCachingSettings{});
+        view.pass()->cacheProvider = std::make_unique<LevelProvider>(c.w, c.h, c.samples, c.bits);
+        setLabelExportMemoryBudget(c.budget);
+        EXPECT_EQ(view.fitImageLevelToMemory(), c.fits) << c.w << " x " << c.h << " x " << c.samples << " x " << c.bits;
+    }
+    setLabelExportMemoryBudget(0);
+}
+
+// ---- assets ----------------------------------------------------------------------------
+
+TEST_F(ObjectViewTest, environmentTuneAndFinishes)
+{
+    auto view = makeView("Faces");
+    view->labelFolder = "None";
+    ASSERT_TRUE(settle(*view));
+    EXPECT_EQ(view->loadedEnvironment, "Faces");
+    EXPECT_EQ(view->tuneParams, (std::array<float, 4>{0.6f, 2, 0.3f, 2}));
+    EXPECT_EQ(view->foilTuneParams, (std::array<float, 4>{0.2f, 2, 0.1f, 2}));
+    ASSERT_TRUE(view->specularEnvMap);
+    EXPECT_EQ(view->specularEnvMap->width, 16);
+    EXPECT_EQ(view->specularEnvMap->height, 32);
+
+    ASSERT_TRUE(view->setEnvironment("White"));
+    EXPECT_EQ(view->tuneParams, (std::array<float, 4>{-0.1f, 2, -0.1f, 2})) << "no tunefx.txt";
+    EXPECT_EQ(view->foilTuneParams, view->tuneParams);
+
+    test::DebugCapture capture;
+    EXPECT_FALSE(view->setEnvironment("Nowhere"));
+    EXPECT_TRUE(capture.has("No environment folder found for Nowhere"));
+    EXPECT_FALSE(view->setEnvironment("../Faces")) << "a name, never a path";
+    EXPECT_EQ(view->loadedEnvironment, "White");
+
+    // A "default" finish is a finish without a reflection map: its line 2 applies.
+    ASSERT_TRUE(view->setSubstrate("Plain"));
+    EXPECT_FLOAT_EQ(view->glossTransparency, 0.8f);
+    EXPECT_FLOAT_EQ(view->gloss, 0);
+    EXPECT_FLOAT_EQ(view->glossDefinition, 0.2f);
+    EXPECT_FALSE(view->isFoil);
+    ASSERT_TRUE(view->setSubstrate("Foil"));
+    EXPECT_TRUE(view->isFoil);
+    EXPECT_FALSE(view->setSubstrate("Missing"));
+    EXPECT_EQ(view->loadedFinish, "Foil") << "a missing finish changes nothing";
+}
+
+TEST_F(ObjectViewTest, generatedDiffuseMapIsFoundAgainAndNotRebuilt)
+{
+    const fs::path folder = fs::path(base) / "FX/Database/Environments/Generated";
+    fs::create_directories(folder);
+    writeTiff(faceCross(kFaces), folder / "Cross.tiff");
+    writeTiff(flat(16, 32, 3, 255, kColorRGB), folder / "Specular.tif");
+    writeTiff(faceCross(kFaces), folder / "DiffuseCrosses.tif"); // made by an earlier load
+    auto view = makeView("Generated");
+    int made = 0;
+    view->makeBuilder = [&made] {
+        ++made;
+        return std::make_unique<SHRMManagerBase>();
+    };
+    ASSERT_TRUE(view->setEnvironment("Generated"));
+    EXPECT_EQ(made, 0) << "DiffuseCrosses.tif is used as it is";
+    fs::remove(folder / "Specular.tif");
+    test::DebugCapture capture;
+    ASSERT_TRUE(view->setEnvironment("Generated"));
+    EXPECT_EQ(made, 1) << "only the missing specular map is asked for";
+    EXPECT_TRUE(capture.has("Cannot open generated Specular.tif"));
+}
+
+TEST_F(ObjectViewTest, programsLoadOnceUnlessForced)
+{
+    auto view = makeView("Faces");
+    view->labelFolder = "None";
+    ASSERT_TRUE(settle(*view));
+    ASSERT_TRUE(view->loadPrograms(3, false));
+    const glh::vertex_program* first = view->vertexPrograms[3].get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(view->fragmentPrograms[3], nullptr) << "combined2 is ARB";
+    ASSERT_TRUE(view->loadPrograms(3, false));
+    EXPECT_EQ(view->vertexPrograms[3].get(), first);
+    ASSERT_TRUE(view->loadPrograms(3, true));
+    EXPECT_NE(view->vertexPrograms[3].get(), first) << "forced: loaded again";
+    ASSERT_TRUE(view->loadPrograms(7, false));
+    EXPECT_EQ(view->fragmentPrograms[7], nullptr);
+    EXPECT_NE(view->glslPrograms[7], nullptr) << "fx falls back to its GLSL fragment program";
+    EXPECT_EQ(view->programIndex, 7);
+}
+
+TEST_F(ObjectViewTest, objectsAndTheirPresets)
+{
+    auto view = makeView("Faces");
+    view->labelFolder = "None";
+    ASSERT_TRUE(settle(*view));
+    ASSERT_TRUE(view->selectPart("Label") == false);
+    ASSERT_TRUE(view->linkedView) << "the label has its back";
+    EXPECT_TRUE(view->linkedView->isBackPart());
+    EXPECT_FLOAT_EQ(view->objectScale[0], 1.0f / view->labelAspect);
+    EXPECT_FLOAT_EQ(view->linkedView->objectScale[0], 1.0f / view->labelAspect);
+
+    ASSERT_TRUE(view->selectPart("Bottle"));
+    EXPECT_FALSE(view->linkedView) << "an object has no back label";
+    EXPECT_EQ(view->objectName, "Bottle");
+    EXPECT_EQ(view->objectInteractor->trackball.rotation,
+              (view3d::Rotation{-0.377185f, -0.455954f, -0.628656f, 0.504608f, 0}));
+    EXPECT_EQ(view->objectScale, (std::array<float, 3>{0.6f, 0.6f, 0.6f}));
+    EXPECT_FLOAT_EQ(view->objectInteractor->pan.offset[1], -1.0f);
+    EXPECT_TRUE(view->objectModel && view->objectModel->numTexcoords > 0);
+    EXPECT_TRUE(view->setModelBumpMapName("x")) << "an object keeps its own material";
+
+    test::DebugCapture capture;
+    EXPECT_FALSE(view->selectPart("Teapot"));
+    EXPECT_EQ(view->objectName, "Bottle") << "an unknown object changes nothing";
+    EXPECT_FALSE(view->selectPart("../Objects/Bottle"));
+    EXPECT_FALSE(view->createObject(0.3f)) << "no label to bend";
+}
+
+// ---- label folder ------------------------------------------------------------------------
+
+// The profile maps the view asks for, recorded before the CPU renderer builds them.
+class RecordingRenderer : public TileRenderer_CPU {
+public:
+    bool loadProfileMaps(const std::string& profilePath, int intent, const std::string& profileID, bool noSpectral,
+                         const std::string& second) override
+    {
+        intents.push_back(intent);
+        return TileRenderer_CPU::loadProfileMaps(profilePath, intent, profileID, noSpectral, second);
+    }
+    std::vector<int> intents;
+};
+
+TEST_F(ObjectViewTest, labelFolderMasksDigestsAndPlacement)
+{
+    writeLabel(3);
+    Bitmap mask = flat(32, 24, 1, 255, kColorGrey);
+    writeTiff(mask, label / "Image.s0.tif");
+    writeTiff(mask, label / "Image.s2.tif"); // none for channel 5
+    auto view = makeView("Faces");
+    view->firstSpotChannel = 4;
+    auto renderer = std::make_unique<RecordingRenderer>();
+    ASSERT_TRUE(renderer->setDisplay(0) && renderer->setSupportFolder(resources));
+    renderer->setFolderIfExists(test::freshDir("object-view-work").string());
+    RecordingRenderer& recorder = *renderer;
+    view->tileRenderer = std::move(renderer);
+
+    struct Case {
+        std::string digestFile; // "" for none
+        int intent;
+    };
+    for (const Case& c : {Case{"rel0123 more\n", 1}, Case{"R99", 1}, Case{"abc\n", 3}, Case{"", 3}}) {
+        if (c.digestFile.empty())
+            fs::remove(label / "PrinterProfile.md5");
+        else
+            writeText(label / "PrinterProfile.md5", c.digestFile);
+        recorder.intents.clear();
+        ASSERT_TRUE(view->setDecalMap(label.string())) << c.digestFile;
+        ASSERT_FALSE(recorder.intents.empty());
+        EXPECT_EQ(recorder.intents.front(), c.intent) << c.digestFile;
+        const std::string word = c.digestFile.substr(0, c.digestFile.find_first_of(" \n"));
+        EXPECT_EQ(readText(label / "CMYK_LUT.md5"), word + "\n");
+    }
+    EXPECT_EQ(view->maskChannelIndices, (std::vector<int>{4, 6}));
+    EXPECT_EQ(view->decalMaskMaps.size(), 2u);
+    EXPECT_EQ(view->brdfLayerNames, (std::vector<std::string>{"&CL 4713 SILVER"}));
+    EXPECT_EQ(view->decalBumpMaps.size(), 1u) << "a flat bump map for the first layer";
+    EXPECT_EQ(view->labelTileName, "FxLabel");
+    EXPECT_FALSE(view->renderingSuspended);
+    EXPECT_EQ(view->texScale, (std::array<float, 2>{1, 1}));
+
+    // A changed digest: the cached table and its digest go before the build.
+    const std::string table = view->cachedTablePath(label.string());
+    writeText(table, "old table");
+    writeText(label / "CMYK_LUT.md5", "old\n");
+    writeText(label / "PrinterProfile.md5", "new\n");
+    ASSERT_TRUE(view->setDecalMap(label.string()));
+    EXPECT_NE(readText(table), "old table");
+    EXPECT_EQ(readText(label / "CMYK_LUT.md5"), "new\n");
+
+    // Placement: read from the label folder, written back there only when it changed.
+    writeText(label / "texscale.txt", "2 0.5 0.25 nan");
+    ASSERT_TRUE(view->setDecalMap(label.string()));
+    EXPECT_EQ(view->texScale, (std::array<float, 2>{2, 0.5f}));
+    EXPECT_EQ(view->texOffset, (std::array<float, 2>{0.25f, 0})) << "a number that is not finite keeps its default";
+    fs::remove(label / "texscale.txt");
+    view->dragDecal(3, 4);
+    EXPECT_FALSE(fs::exists(label / "texscale.txt")) << "nothing changed";
+    view->texOffset = {0.125f, 0.5f};
+    view->dragDecal(5, 6);
+    EXPECT_EQ(readText(label / "texscale.txt"), "2 0.5 0.125 0.5");
+
+    ASSERT_TRUE(view->setDecalMap("None"));
+    EXPECT_TRUE(view->decalMaskMaps.empty());
+    EXPECT_EQ(view->labelTileName, "");
+    test::DebugCapture capture;
+    EXPECT_FALSE(view->setDecalMap((label / "absent").string()));
+    EXPECT_TRUE(capture.has("No label folder found for"));
+}
+
+TEST_F(ObjectViewTest, channelPropertiesWithUnequalListsKeepTheNames)
+{
+    struct Case {
+        std::string text;
+        bool result;
+        std::size_t channels;
+        std::string firstEffect;
+    };
+    const std::string names = "CHANNELNAMES=\"Cyan,Magenta,Yellow,Black,Orange\" ";
+    const std::string five = "CHANNELCOLORS=\"cmyk(100(comma)0(comma)0(comma)0),b,c,d,e\" ";
+    for (const Case& c : {
+             Case{names + five + "CHANNELFXS=\"Gloss,,,,Foil\"", true, 5, "Gloss"},
+             Case{names + five, true, 5, ""},
+             Case{names + "CHANNELCOLORS=\"a,b,c,d\"", false, 5, ""},
+             Case{names + five + "CHANNELFXS=\"Gloss,Foil\"", false, 5, ""},
+             Case{names + five + "CHANNELFXS=\"Gloss", false, 5, ""},
+             Case{"CHANNELNAMES=\"Cyan", false, 0, ""},
+             Case{"", false, 0, ""},
+         }) {
+        writeText(label.parent_path() / "ImageProperties.xml", "<image " + c.text + "/>");
+        auto view = makeView("Faces");
+        EXPECT_EQ(view->readImageChannelProperties(), c.result) << c.text;
+        ASSERT_EQ(view->channels.size(), c.channels) << c.text;
+        if (c.channels) {
+            EXPECT_EQ(view->channels[4].name, "Orange");
+            EXPECT_EQ(view->channels[0].effectName, c.firstEffect) << c.text;
+        }
+    }
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+TEST_F(ObjectViewTest, backgroundLooksDownMinusZAndTurnsWithTheScene)
+{
+    test::Framebuffer screen(64, 64);
+    ASSERT_TRUE(screen.complete());
+    auto view = makeView("Faces");
+    view->labelFolder = "None"; // the background alone
+    ASSERT_TRUE(settle(*view));
+    view->draw(0, 0);
+    expectColour(centre(screen), kFaces[5], 2, "-Z ahead");
+    struct Turn {
+        float radians;
+        int face;
+    };
+    for (const Turn t : {Turn{float(M_PI / 2), 0}, Turn{float(-M_PI / 2), 1}}) {
+        view->sceneInteractor->trackball.rotation = view3d::axisAngle(0, 1, 0, t.radians);
+        view->draw(0, 0);
+        expectColour(centre(screen), kFaces[t.face], 2, "a yaw of " + std::to_string(t.radians));
+    }
+}
+
+TEST_F(ObjectViewTest, labelUnderAWhiteEnvironmentWithoutGlossIsTheRenderersTile)
+{
+    writeLabel();
+    test::Framebuffer screen(64, 64);
+    auto view = makeView("White");
+    view->finishName = "Plain"; // gloss 0
+    ASSERT_TRUE(settle(*view));
+    view->draw(0, 0);
+    ASSERT_EQ(view->programIndex, 1);
+    TextureObject* tile = view->tileRenderer->getOutputTexture(view->labelTileName);
+    ASSERT_NE(tile, nullptr) << "the label was rendered";
+    const std::vector<std::uint16_t> texels = test::readTexture(tile->target, tile->texture, tile->width, tile->height);
+    // The rendered colours of the label's four quadrants (cyan, magenta,
+    // yellow, paper), read at their middles.
+    std::vector<RGB> quadrants;
+    for (const auto& [qx, qy] : {std::pair{1, 1}, std::pair{3, 1}, std::pair{1, 3}, std::pair{3, 3}}) {
+        const std::size_t at = (std::size_t(qy * tile->height / 4) * std::size_t(tile->width) +
+                                std::size_t(qx * tile->width / 4)) * 4;
+        quadrants.push_back({std::uint8_t(texels[at] / 257), std::uint8_t(texels[at + 1] / 257),
+                             std::uint8_t(texels[at + 2] / 257)});
+    }
+    // Around the screen's centre each quarter of the label shows one of
+    // them, unchanged by the light, and all four are seen.
+    std::vector<bool> seen(4, false);
+    for (const auto& [dx, dy] : {std::pair{-5, -5}, std::pair{5, -5}, std::pair{-5, 5}, std::pair{5, 5}}) {
+        const RGB shown = centre(screen, 32 + dx, 32 + dy);
+        for (std::size_t q = 0; q < 4; ++q)
+            if (std::abs(shown.r - quadrants[q].r) <= 3 && std::abs(shown.g - quadrants[q].g) <= 3 &&
+                std::abs(shown.b - quadrants[q].b) <= 3)
+                seen[q] = true;
+    }
+    EXPECT_EQ(seen, std::vector<bool>(4, true)) << "every quadrant of the rendered label, within 3/255";
+}
+
+
+TEST_F(ObjectViewTest, officeLabelIsLitAndTurns)
+{
+    writeLabel();
+    test::Framebuffer screen(256, 192);
+    auto view = makeView("Office", 256, 192);
+    ASSERT_TRUE(settle(*view));
+    view->draw(0, 0);
+    const auto save = [&screen](const std::string& name) {
+        const std::vector<std::uint16_t> pixels = screen.read();
+        std::vector<std::uint8_t> rgb(std::size_t(256 * 192 * 3));
+        // Rows from the top, as an image is written; the colour alone.
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[std::size_t(((191 - y) * 256 + x) * 3 + c)] = std::uint8_t(pixels[std::size_t((y * 256 + x) * 4 + c)]);
+        // ORVANE_VIEW3D_SHOTS names a folder for a look at them.
+        if (const char* folder = std::getenv("ORVANE_VIEW3D_SHOTS")) test::writePng(fs::path(folder) / name, 256, 192, 3, rgb);
+        return rgb;
+    };
+    const std::vector<std::uint8_t> front = save("office-label.png");
+    view->objectInteractor->trackball.rotation = view3d::axisAngle(0, 1, 0, 0.6f);
+    view->draw(0, 0);
+    const std::vector<std::uint8_t> turned = save("office-label-turned.png");
+    EXPECT_NE(front, turned) << "the object turns";
+}
+
+} // namespace
+} // namespace orvane
