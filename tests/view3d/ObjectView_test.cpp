@@ -74,13 +74,15 @@ Bitmap faceCross(const RGB (&faces)[6])
 
 const RGB kFaces[6] = {{250, 0, 0}, {0, 250, 0}, {0, 0, 250}, {250, 250, 0}, {0, 250, 250}, {250, 0, 250}};
 
-// A test environment: the cross as environment and diffuse map, a 16 x 32
+const RGB kDiffuseFaces[6] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}, {130, 140, 150}, {160, 170, 180}};
+
+// A test environment: the cross as environment, a diffuse map, a 16 x 32
 // specular stack (4 lat-long maps), and its tune file when given.
-void writeEnvironment(const fs::path& folder, const Bitmap& cross, const std::string& tune)
+void writeEnvironment(const fs::path& folder, const Bitmap& cross, const Bitmap& diffuse, const std::string& tune)
 {
     fs::create_directories(folder);
     writeTiff(cross, folder / "Cross.tiff");
-    writeTiff(cross, folder / "DiffuseCrosses.tiff");
+    writeTiff(diffuse, folder / "DiffuseCrosses.tiff");
     writeTiff(flat(16, 32, 3, 255, kColorRGB), folder / "Specular.tif");
     if (!tune.empty()) writeText(folder / "tunefx.txt", tune);
 }
@@ -97,10 +99,10 @@ protected:
         fs::create_directories(fs::path(base) / "FX");
         fs::copy(ORVANE_FX_DATABASE, fs::path(base) / "FX/Database", fs::copy_options::recursive);
         const fs::path environments = fs::path(base) / "FX/Database/Environments";
-        writeEnvironment(environments / "Faces", faceCross(kFaces), "0.6 2 0.3 2 0.2 2 0.1 2");
+        writeEnvironment(environments / "Faces", faceCross(kFaces), faceCross(kDiffuseFaces), "0.6 2 0.3 2 0.2 2 0.1 2");
         const RGB white[6] = {{255, 255, 255}, {255, 255, 255}, {255, 255, 255},
                               {255, 255, 255}, {255, 255, 255}, {255, 255, 255}};
-        writeEnvironment(environments / "White", faceCross(white), "");
+        writeEnvironment(environments / "White", faceCross(white), faceCross(white), "");
         fs::create_directories(fs::path(base) / "FX/Database/Finishes/Plain");
         writeText(fs::path(base) / "FX/Database/Finishes/Plain/params.txt", "default 1 1\n0.8 0 0.2\n");
     }
@@ -540,6 +542,131 @@ TEST_F(ObjectViewTest, labelUnderAWhiteEnvironmentWithoutGlossIsTheRenderersTile
     EXPECT_EQ(seen, std::vector<bool>(4, true)) << "every quadrant of the rendered label, within 3/255";
 }
 
+
+// A copy of the test database whose programs are replaced by probes that
+// write what they were given to the colour.
+std::string probeBase(const std::string& name, const std::vector<std::pair<std::string, std::string>>& programs,
+                      const std::string& from)
+{
+    const fs::path folder = test::freshDir(name);
+    fs::create_directories(folder / "FX");
+    fs::copy(fs::path(from) / "FX/Database", folder / "FX/Database", fs::copy_options::recursive);
+    for (const auto& [file, text] : programs) {
+        const fs::path path = folder / "FX/Database/Internal" / file;
+        if (text.empty())
+            fs::remove(path);
+        else
+            writeText(path, text);
+    }
+    return folder.string();
+}
+
+TEST_F(ObjectViewTest, probesReceiveTheBindingsOfTheProcessPass)
+{
+    writeLabel();
+    struct Case {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> programs;
+        std::string mode;
+        bool foil;
+        std::string finish;
+        RGB expected;
+        int alpha;
+    };
+    const std::string glslOnly = "combined2.fp";
+    const std::vector<Case> cases = {
+        {"uniforms: mode, latLongHeight, tune x, fresnelMultiplier",
+         {{glslOnly, ""},
+          {"combined2_fragment.glsl", "uniform float mode; uniform float latLongHeight; uniform vec4 tuneParams;\n"
+                                      "uniform float fresnelMultiplier;\n"
+                                      "void main() { gl_FragColor = vec4(mode / 4.0, latLongHeight, tuneParams.x, "
+                                      "fresnelMultiplier); }\n"}},
+         "Substrate Only", false, "Plain", {128, 64, 153}, 255},
+        {"samplers on their units: mask 1, diffuse 3, fresnel 4, mirror 5",
+         {{glslOnly, ""},
+          {"combined2_fragment.glsl",
+           "uniform sampler2D decalMaskMap; uniform samplerCube diffuseEnv; uniform sampler2D fresnelLUT;\n"
+           "uniform samplerCube mirrorReflectionEnv;\n"
+           "void main() { gl_FragColor = vec4(texture2D(decalMaskMap, vec2(0.5)).r,\n"
+           "  textureCube(diffuseEnv, vec3(0.0, 0.0, 1.0)).g, textureCube(mirrorReflectionEnv, vec3(0.0, 1.0, 0.0)).b,\n"
+           "  texture2D(fresnelLUT, vec2(0.5 / 64.0, 0.5)).r); }\n"}},
+         "", false, "Plain", {255, 140, 250}, 64},
+        {"foil's special-effect colour", {{glslOnly, ""}, {"combined2_fragment.glsl", "uniform vec3 SEcolor;\n"
+                                                                                  "void main() { gl_FragColor = vec4(SEcolor, 1.0); }\n"}},
+         "", true, "InkJet SILVER", {255, 255, 255}, 255},
+        {"InkJet SILVER's special-effect colour", {{glslOnly, ""}, {"combined2_fragment.glsl", "uniform vec3 SEcolor;\n"
+                                                                                           "void main() { gl_FragColor = vec4(SEcolor, 1.0); }\n"}},
+         "", false, "InkJet SILVER", {219, 232, 252}, 255},
+        {"ARB: env 0 gloss, definition, transparency",
+         {{"combined2.fp", "!!ARBfp1.0\nMOV result.color, program.env[0];\nEND\n"}}, "", false, "Plain", {0, 51, 204}, 0},
+        {"ARB: env 3 the tune set", {{"combined2.fp", "!!ARBfp1.0\nMOV result.color, program.env[3];\nEND\n"}}, "", false,
+         "Plain", {153, 255, 77}, 255},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string folder = probeBase("object-view-probe-" + std::to_string(index++), c.programs, base);
+        test::Framebuffer screen(64, 64);
+        auto view = makeView("Faces", 64, 64, folder);
+        view->finishName = "Plain";
+        view->renderModeName = c.mode;
+        ASSERT_TRUE(settle(*view)) << c.what;
+        view->isFoil = c.foil;
+        view->loadedFinish = c.finish;
+        view->draw(0, 0);
+        expectColour(centre(screen), c.expected, 1, c.what);
+        EXPECT_NEAR(screen.pixel(32, 32)[3], c.alpha, 1) << c.what;
+    }
+}
+
+TEST_F(ObjectViewTest, spotInkIsLaidTwiceOverTheLabel)
+{
+    writeLabel(1);
+    writeTiff(flat(32, 24, 1, 255, kColorGrey), label / "Image.s0.tif");
+    const std::string folder =
+        probeBase("object-view-spot",
+                  {{"combined2.fp", "!!ARBfp1.0\nMOV result.color, {0.2, 0.4, 0.6, 1.0};\nEND\n"},
+                   {"fx_fragment.glsl", "uniform vec4 spotColor;\nvoid main() { gl_FragColor = spotColor; }\n"}},
+                  base);
+    test::Framebuffer screen(64, 64);
+    auto view = makeView("Faces", 64, 64, folder);
+    ASSERT_TRUE(settle(*view));
+    ASSERT_EQ(view->maskChannelIndices, (std::vector<int>{4}));
+    view->channels.resize(5);
+    view->setChannelColour(4, 1.0f, 0.0f, 0.0f);
+    view->spotOpacity = 0.5f;
+    view->draw(0, 0);
+    // Two draws at alpha a over B: (1 - a)^2 B + (1 - (1 - a)^2) C.
+    expectColour(centre(screen), {204, 26, 38}, 2, "0.25 B + 0.75 C");
+
+    // A change of the shown channels that only touches channels with masks
+    // leaves the rendered label alone.
+    view->setVisibleChannels({0, 1, 2, 3});
+    view->draw(0, 0);
+    const std::uint32_t mask = view->tileRenderer->channelMask;
+    ASSERT_TRUE(view->tileRenderer->hasOutputTile(view->labelTileName));
+    view->setVisibleChannels({0, 1, 2, 3, 4});
+    EXPECT_EQ(view->tileRenderer->channelMask, mask);
+    EXPECT_TRUE(view->tileRenderer->hasOutputTile(view->labelTileName));
+    view->setVisibleChannels({0, 1});
+    EXPECT_NE(view->tileRenderer->channelMask, mask) << "a process channel hidden: the label is rendered again";
+}
+
+TEST_F(ObjectViewTest, aFailingTileEngineIsTriedAgainNextFrame)
+{
+    const std::string folder = probeBase("object-view-no-data", {{"QVL SWOP 2004.icc", ""}}, base);
+    auto view = makeView("Faces", 64, 64, folder);
+    view->labelFolder = "None";
+    test::DebugCapture capture;
+    view->draw(0, 0);
+    EXPECT_TRUE(view->phasePending[0]);
+    EXPECT_FALSE(view->tileRenderer);
+    EXPECT_TRUE(capture.has("Critical error: cannot initialize tile engine! Abort."));
+    fs::copy_file(fs::path(base) / "FX/Database/Internal/QVL SWOP 2004.icc",
+                  fs::path(folder) / "FX/Database/Internal/QVL SWOP 2004.icc");
+    view->draw(0, 0);
+    EXPECT_FALSE(view->phasePending[0]);
+    EXPECT_TRUE(view->tileRenderer);
+}
 
 TEST_F(ObjectViewTest, officeLabelIsLitAndTurns)
 {

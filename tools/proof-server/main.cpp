@@ -172,6 +172,21 @@ int main(int argc, char** argv)
         res.set_content(widgetCue, "text/plain");
     });
 
+    // The tour's cue for the page to open another proof: its id as the
+    // runner posts it, read by the page ("" until one is posted).
+    std::mutex proofCueMutex;
+    std::string proofCue;
+    server.Post("/tour/proof", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(proofCueMutex);
+        proofCue = req.body;
+        res.status = 204;
+    });
+    server.Get("/tour/proof", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(proofCueMutex);
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(proofCue, "text/plain");
+    });
+
     addProofFileRoutes(server, proofFolder);
     if (!addSessionRoutes(server, webFolder, proofFolder, [&callLog](const std::string& line) { callLog.write(line); }))
         std::cerr << "orvane-proof-server: no proof-session calls (session files missing in " << webFolder << ")\n";

@@ -151,6 +151,8 @@ std::string channelColours(const std::vector<std::string>& colours = kProcessCol
 struct Inks {
     std::string names = "Cyan,Magenta,Yellow,Black";
     std::vector<std::string> colours = kProcessColours;
+    /// The channels' material effects, one a channel ("" for none).
+    std::string effects;
 };
 
 bool writeDescription(const fs::path& folder, int width, int height, const Pyramid& pyramid,
@@ -165,7 +167,9 @@ bool writeDescription(const fs::path& folder, int width, int height, const Pyram
         << samples << "\" BPS=\"8\" ISCMYK=\"1\" ISNCOLOR=\"" << (samples > 4 ? 1 : 0) << "\" DPI=\"" << int(kDpi)
         << "\" CHANNELNAMES=\"" << inks.names << "\" SIMULATED_CHANNELNAMES=\"\" CHANNELCOLORS=\""
         << channelColours(inks.colours) << "\" PROFILENAME=\"" << profileName << "\" PROFILEFINGERPRINT=\""
-        << fingerprint << "\"/>\n";
+        << fingerprint << "\"";
+    if (!inks.effects.empty()) out << " CHANNELFXS=\"" << inks.effects << "\"";
+    out << "/>\n";
     out.close();
     return out.good() || fail("cannot write the description in " + folder.string());
 }
@@ -343,6 +347,7 @@ int main(int argc, char** argv)
     Pyramid labelPyramid;
     Inks labelInks;
     labelInks.names = "Cyan,Magenta,Yellow,Black,Orange,Violet";
+    labelInks.effects = "Default Ink,Default Ink,Default Ink,Default Ink,Metallic Ink,Default Ink";
     labelInks.colours.push_back("cmyk(0,60,100,0)");
     labelInks.colours.push_back("cmyk(75,90,0,0)");
     Bitmap labelRgb(label->width, label->height, 3, 8);
