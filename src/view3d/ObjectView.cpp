@@ -560,6 +560,19 @@ void qvlObjectView::bindMask(int index)
     }
 }
 
+bool qvlObjectView::bindLabelTuneAndMask(int maskIndex)
+{
+    if (!bindLabelTexture()) {
+        releasePrograms();
+        cleanUpUnits();
+        return false;
+    }
+    bindTune();
+    bindMask(maskIndex);
+    setFlags();
+    return true;
+}
+
 void qvlObjectView::enableTargets()
 {
     const std::size_t i = std::size_t(std::clamp(programIndex, 0, 9));
@@ -635,14 +648,7 @@ void qvlObjectView::renderMaterial(int channel)
                 setUniform4f("bitSpice", 0, 0, 0, 0);
                 setLatLongCount();
             }
-            if (!bindLabelTexture()) {
-                releasePrograms();
-                cleanUpUnits();
-                return;
-            }
-            bindTune();
-            bindMask(maskIndex);
-            setFlags();
+            if (!bindLabelTuneAndMask(maskIndex)) return;
         }
         enableTargets();
     } else {
@@ -702,14 +708,7 @@ void qvlObjectView::renderSpotMaterial(int channel)
     } else {
         glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, gloss, glossDefinition, glossTransparency, 0);
     }
-    if (!bindLabelTexture()) {
-        releasePrograms();
-        cleanUpUnits();
-        return;
-    }
-    bindTune();
-    bindMask(spotIndex);
-    setFlags();
+    if (!bindLabelTuneAndMask(spotIndex)) return;
     enableTargets();
     // Twice, as the ink is laid: each draw blends over the one before.
     drawModel();

@@ -256,6 +256,9 @@ private:
     void setFlags();
     void bindTexture(TextureObject* texture, int unit, const char* sampler);
     void bindMask(int index);
+    /// The label texture, tune, mask and flags of a pass; false (programs
+    /// released) when there is no label texture.
+    bool bindLabelTuneAndMask(int maskIndex);
     void enableTargets();
     void drawModel();
     void releasePrograms();

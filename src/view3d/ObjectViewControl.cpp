@@ -154,26 +154,29 @@ void qvlObjectView::setZoomLevel(float a, float b)
     });
 }
 
-void qvlObjectView::selectSceneInteractor()
+namespace {
+
+/// The interactor `chosen` of every view of the chain takes the mouse, at
+/// the window size the active one holds.
+void selectInteractor(qvlObjectView& front, std::unique_ptr<view3d::MouseInteractor> qvlObjectView::*chosen)
 {
-    alongChain([](qvlObjectView& view) {
-        view3d::unregisterInteractor(view.activeInteractor);
-        view.sceneInteractor->reshape(view.activeInteractor->trackball.windowWidth,
-                                      view.activeInteractor->trackball.windowHeight);
-        view.activeInteractor = view.sceneInteractor.get();
-        view3d::registerInteractor(view.activeInteractor);
-    });
+    qvlObjectView* view = &front;
+    for (int i = 0; view && i < 8; ++i, view = view->linkedView.get()) {
+        view3d::unregisterInteractor(view->activeInteractor);
+        view3d::MouseInteractor& next = *(view->*chosen);
+        next.reshape(view->activeInteractor->trackball.windowWidth, view->activeInteractor->trackball.windowHeight);
+        view->activeInteractor = &next;
+        view3d::registerInteractor(view->activeInteractor);
+    }
 }
+
+} // namespace
+
+void qvlObjectView::selectSceneInteractor() { selectInteractor(*this, &qvlObjectView::sceneInteractor); }
 
 void qvlObjectView::selectObjectInteractor()
 {
-    alongChain([](qvlObjectView& view) {
-        view3d::unregisterInteractor(view.activeInteractor);
-        view.objectInteractor->reshape(view.activeInteractor->trackball.windowWidth,
-                                       view.activeInteractor->trackball.windowHeight);
-        view.activeInteractor = view.objectInteractor.get();
-        view3d::registerInteractor(view.activeInteractor);
-    });
+    selectInteractor(*this, &qvlObjectView::objectInteractor);
     alongChain([](qvlObjectView& view) { view.objectInteractor->pan.offset = {0, 0, 0}; });
 }
 

@@ -66,6 +66,28 @@ private:
     std::mutex myMutex;
 };
 
+// A text the demo's runner posts and the page reads back.
+class TextCue {
+public:
+    void addRoutes(httplib::Server& server, const std::string& path)
+    {
+        server.Post(path, [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(myMutex);
+            myText = req.body;
+            res.status = 204;
+        });
+        server.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(myMutex);
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(myText, "text/plain");
+        });
+    }
+
+private:
+    std::mutex myMutex;
+    std::string myText;
+};
+
 void usage()
 {
     std::cerr << "usage: orvane-proof-server [--port N] [--log FILE] [--web DIR] [--proof DIR]\n"
@@ -157,35 +179,12 @@ int main(int argc, char** argv)
         res.set_content(calibrateCue ? "1" : "0", "text/plain");
     });
 
-    // The tour's cue for the page to open a floating widget: the kind the
-    // runner posts, read by the page ("" until one is posted).
-    std::mutex widgetCueMutex;
-    std::string widgetCue;
-    server.Post("/tour/widget", [&](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(widgetCueMutex);
-        widgetCue = req.body;
-        res.status = 204;
-    });
-    server.Get("/tour/widget", [&](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard lock(widgetCueMutex);
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(widgetCue, "text/plain");
-    });
-
-    // The tour's cue for the page to open another proof: its id as the
-    // runner posts it, read by the page ("" until one is posted).
-    std::mutex proofCueMutex;
-    std::string proofCue;
-    server.Post("/tour/proof", [&](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(proofCueMutex);
-        proofCue = req.body;
-        res.status = 204;
-    });
-    server.Get("/tour/proof", [&](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard lock(proofCueMutex);
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(proofCue, "text/plain");
-    });
+    // The tour's cues for the page to open a floating widget (its kind) and
+    // another proof (its id): the text the runner posts, read by the page
+    // ("" until one is posted).
+    TextCue widgetCue, proofCue;
+    widgetCue.addRoutes(server, "/tour/widget");
+    proofCue.addRoutes(server, "/tour/proof");
 
     addProofFileRoutes(server, proofFolder);
     if (!addSessionRoutes(server, webFolder, proofFolder, [&callLog](const std::string& line) { callLog.write(line); }))
