@@ -5,3 +5,9 @@ if(tinyobjloader_FOUND AND EXISTS /usr/share/glmark2/models/bunny.obj)
     orvane_bench(obj_model_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/obj_model_bench.cpp LIBS view3d tinyobjloader::tinyobjloader)
     target_compile_definitions(obj_model_bench PRIVATE ORVANE_BUNNY_OBJ="/usr/share/glmark2/models/bunny.obj")
 endif()
+
+# The label export of the object view beside libtiff writing the same files.
+find_package(TIFF QUIET)
+if(TIFF_FOUND)
+    orvane_bench(label_export_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/label_export_bench.cpp LIBS view3d TIFF::TIFF)
+endif()

@@ -97,8 +97,9 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     ASSERT_EQ(spawned, 0);
 
     // Generous: the sanitizer build and a parallel test run slow chromium's
-    // start and the calibration, which the demo gives up to 5 minutes.
-    const std::optional<int> status = test::waitForExit(pid, 450s, true);
+    // start, the calibration, which the demo gives up to 5 minutes, and the
+    // 3D view's export, which it gives up to 4.
+    const std::optional<int> status = test::waitForExit(pid, 1000s, true);
     const auto ended = fs::file_time_type::clock::now();
     if (status)
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << test::readFile(out);

@@ -9,6 +9,7 @@
 
 #include "GLTestSupport.h"
 #include "RendererFixtures.h"
+#include "documents/ImageDocument.h"
 #include "support/DebugCapture.h"
 #include "support/PngFile.h"
 #include "support/TempRoot.h"
@@ -268,6 +269,37 @@ TEST(ObjectViewValues, aLevelFitsByItsSizeInSixtyFourBitsAgainstTheBudget)
         EXPECT_EQ(view.fitImageLevelToMemory(), c.fits) << c.w << " x " << c.h << " x " << c.samples << " x " << c.bits;
     }
     setLabelExportMemoryBudget(0);
+}
+
+TEST(ObjectViewValues, labelImagesAreCompleteWithOneFilePerChannelOfTheImagesPyramid)
+{
+    const fs::path folder = test::freshDir("object-view-complete");
+    struct Case {
+        int channels;
+        std::vector<std::string> files;
+        bool complete;
+    };
+    const std::vector<std::string> five = {"Image.tif", "Image.Cyan.tif", "Image.Magenta.tif", "Image.Yellow.tif",
+                                           "Image.Black.tif"};
+    std::vector<std::string> seven = five;
+    seven.insert(seven.end(), {"Image.s0.tif", "Image.s1.tif"});
+    std::vector<std::string> noSecond = five;
+    noSecond.push_back("Image.s0.tif");
+    for (const Case& c : {Case{4, five, true}, Case{6, seven, true}, Case{6, noSecond, false}, Case{6, {}, false},
+                          Case{0, five, false}}) {
+        fs::remove_all(folder / "FxLabel");
+        fs::create_directories(folder / "FxLabel");
+        for (const std::string& file : c.files) writeText(folder / "FxLabel" / file, "x");
+        qvlObjectView view(nullptr, "");
+        view.labelFolder = (folder / "FxLabel").string();
+        EXPECT_FALSE(view.labelImagesComplete(0)) << "no image: nothing is complete";
+        // The image's own pyramid tells its channels (the cache folder's
+        // name is no image file).
+        const auto image = std::make_shared<qvlImg>(nullptr);
+        image->provider = std::make_unique<LevelProvider>(64, 64, c.channels, 8);
+        view.document = image;
+        EXPECT_EQ(view.labelImagesComplete(0), c.complete) << c.channels << " channels, " << c.files.size() << " files";
+    }
 }
 
 // ---- assets ----------------------------------------------------------------------------
