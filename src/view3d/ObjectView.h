@@ -274,9 +274,13 @@ private:
     template <class F> void alongChain(F&& f);
     void readTuneParameters(const std::string& folder);
     QVLImageProvider* exportProvider() const;
-    bool readExportLevel(Bitmap& level);
+    /// The export's whole level, read once at its first step and kept to
+    /// its last (a level that fitImageLevelToMemory let through fits);
+    /// none when it cannot be read.
+    const Bitmap* exportLevel();
 
     std::unique_ptr<tex_object_2D> myNeutralMask;
+    std::unique_ptr<Bitmap> myExportLevel;
     /// The label placement texscale.txt last held (read or written).
     std::array<float, 4> myWrittenPlacement{1, 1, 0, 0};
 };

@@ -73,15 +73,18 @@ std::string qvlObjectView::cachedTablePath(const std::string& folder) const
 
 bool qvlObjectView::startTilesCaching() { return caching && caching->start(); }
 
-bool qvlObjectView::readExportLevel(Bitmap& level)
+const Bitmap* qvlObjectView::exportLevel()
 {
+    if (myExportLevel) return myExportLevel.get();
     QVLImageProvider* provider = exportProvider();
-    if (!provider) return false;
+    if (!provider) return nullptr;
     const int width = (provider->getWidth() + 3) / 4 * 4, height = provider->getHeight();
-    if (width <= 0 || height <= 0) return false;
-    level.init(width, height, provider->getSamplesPerPixel(), provider->getBitsPerSample());
-    level.fill(0);
-    return provider->readWholeLevel(level);
+    if (width <= 0 || height <= 0) return nullptr;
+    auto level = std::make_unique<Bitmap>(width, height, provider->getSamplesPerPixel(), provider->getBitsPerSample());
+    level->fill(0);
+    if (!provider->readWholeLevel(*level)) return nullptr;
+    myExportLevel = std::move(level);
+    return myExportLevel.get();
 }
 
 bool qvlObjectView::exportLabelStep()
@@ -92,16 +95,17 @@ bool qvlObjectView::exportLabelStep()
         // The pass went (reset elsewhere): the export ends and the label
         // images are checked again on a later frame.
         labelExportRunning = false;
+        myExportLevel.reset();
         return true;
     }
     const int channelCount = provider->getSamplesPerPixel();
     if (labelExportStep == 0) {
         (void)caching->tileCaching(false);
         if (caching->step >= 1) {
-            Bitmap level;
-            if (readExportLevel(level)) {
+            myExportLevel.reset();
+            if (const Bitmap* level = exportLevel()) {
                 Bitmap four;
-                level.firstFourChannels(four);
+                level->firstFourChannels(four);
                 (void)writeLabelFile(four, base + ".tif");
             }
             caching->percentDone = 10;
@@ -112,11 +116,12 @@ bool qvlObjectView::exportLabelStep()
     } else if (labelExportStep <= channelCount) {
         const int s = labelExportStep;
         static const char* const kInks[] = {"Cyan", "Magenta", "Yellow", "Black"};
-        const std::string name = s <= 4 ? kInks[s - 1] : "s" + std::to_string(s - 5);
-        Bitmap level;
-        if (readExportLevel(level)) {
+        // Built piecewise: GCC 12 misreads the joined form when optimising.
+        std::string name = s <= 4 ? std::string(kInks[s - 1]) : std::string("s");
+        if (s > 4) name += std::to_string(s - 5);
+        if (const Bitmap* level = exportLevel()) {
             Bitmap plane;
-            level.extractChannel(plane, s - 1);
+            level->extractChannel(plane, s - 1);
             (void)writeLabelFile(plane, base + "." + name + ".tif");
         }
         caching->percentDone = s * 100 / channelCount;
@@ -124,6 +129,7 @@ bool qvlObjectView::exportLabelStep()
         labelExportStep = s + 1;
         requestRedraw();
     } else {
+        myExportLevel.reset();
         caching->reset();
         labelExportRunning = false;
         phasePending[3] = true;

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "support/PngFile.h"
 #include "support/TempRoot.h"
 #include "tiles/Bitmap.h"
+#include "tiles/TIFFInput.h"
 #include "tiles/TIFFOutput.h"
 #include "tiles/TileRenderer.h"
 #include "tiles/TileRenderer_CPU.h"
@@ -300,6 +302,63 @@ TEST(ObjectViewValues, labelImagesAreCompleteWithOneFilePerChannelOfTheImagesPyr
         view.document = image;
         EXPECT_EQ(view.labelImagesComplete(0), c.complete) << c.channels << " channels, " << c.files.size() << " files";
     }
+}
+
+TEST(ObjectViewValues, labelExportWritesOneFileAStepEqualToTheLevelsChannels)
+{
+    // A 6-channel level 10 pixels wide: the export's images are 12 wide.
+    const fs::path folder = test::freshDir("object-view-export");
+    fs::create_directories(folder / "FxLabel");
+    Bitmap level(10, 8, 6, 8);
+    level.colorModel = kColorNColor;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            for (int c = 0; c < 6; ++c) level.pixel(x, y)[c] = std::uint8_t(x * 20 + y * 3 + c * 7 + 1);
+    writeTiff(level, folder / "level.tif");
+    struct ExportView : qvlObjectView {
+        using qvlObjectView::qvlObjectView;
+        std::shared_ptr<tilesCaching>& pass() { return caching; }
+    } view(nullptr, "");
+    view.labelFolder = (folder / "FxLabel").string();
+    view.pass() = makeTilesCaching(tilesCachingSettings{});
+    const std::string source = (folder / "level.tif").string();
+    view.pass()->cacheProvider = createImageProvider(source);
+    ASSERT_TRUE(view.pass()->cacheProvider && view.pass()->cacheProvider->open(source, 1 << 16, 1 << 16));
+    view.pass()->step = 1; // the pass's first phase is done
+    view.labelExportRunning = true;
+    view.labelExportStep = 0;
+    view.phasePending = {false, false, false, false};
+
+    const std::vector<std::string> files = {"Image.tif",       "Image.Cyan.tif", "Image.Magenta.tif", "Image.Yellow.tif",
+                                            "Image.Black.tif", "Image.s0.tif",   "Image.s1.tif"};
+    const std::vector<int> progress = {10, 16, 33, 50, 66, 83, 100};
+    for (std::size_t step = 0; step < files.size(); ++step) {
+        ASSERT_TRUE(view.exportLabelStep());
+        EXPECT_TRUE(fs::exists(folder / "FxLabel" / files[step])) << "step " << step;
+        if (step + 1 < files.size()) {
+            EXPECT_FALSE(fs::exists(folder / "FxLabel" / files[step + 1])) << "one file a step";
+        }
+        EXPECT_EQ(view.pass()->percentDone, progress[step]) << "step " << step;
+    }
+    EXPECT_TRUE(view.labelExportRunning);
+    ASSERT_TRUE(view.exportLabelStep());
+    EXPECT_FALSE(view.labelExportRunning) << "the step after the last channel ends the export";
+    EXPECT_TRUE(view.phasePending[3]) << "the label folder is loaded next";
+
+    for (int c = 0; c < 6; ++c) {
+        const std::unique_ptr<Bitmap> plane = TIFFInput((folder / "FxLabel" / files[std::size_t(c + 1)]).string()).readImage(0);
+        ASSERT_TRUE(plane);
+        ASSERT_EQ(plane->width, 12);
+        ASSERT_EQ(plane->height, 8);
+        ASSERT_EQ(plane->samplesPerPixel, 1);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(plane->pixel(x, y)[0], x < 10 ? level.pixel(x, y)[c] : 0) << files[std::size_t(c + 1)] << " " << x << "," << y;
+    }
+    const std::unique_ptr<Bitmap> four = TIFFInput((folder / "FxLabel/Image.tif").string()).readImage(0);
+    ASSERT_TRUE(four);
+    EXPECT_EQ(four->samplesPerPixel, 4);
+    EXPECT_EQ(std::memcmp(four->pixel(3, 2), level.pixel(3, 2), 4), 0) << "the first four channels";
 }
 
 // ---- assets ----------------------------------------------------------------------------
