@@ -178,11 +178,26 @@ bool TileRenderer_GPU::setupSpotColors(const std::string& spotDefinitionsFile, c
     return true;
 }
 
+// The effects sample a curve table at fixed heights: the process curves at
+// its middle, the spot curves at a quarter and three quarters. The texture
+// holds only the rows they mean, so a table of more rows (the documents'
+// primary table has eight, its curves in the first) reads the right ones.
+static std::unique_ptr<Bitmap> firstRows(const Bitmap& lut, int rows)
+{
+    auto out = std::make_unique<Bitmap>(lut.width, std::min(rows, lut.height), lut.samplesPerPixel, lut.bitsPerSample);
+    out->colorModel = lut.colorModel;
+    out->channels = lut.channels;
+    out->isFloat = lut.isFloat;
+    (void)out->blit(0, 0, lut, 0, 0, out->width, out->height);
+    return out;
+}
+
 bool TileRenderer_GPU::setCMYK2CMYKLUT(const Bitmap& lut)
 {
     TileRenderer::setCMYK2CMYKLUT(lut);
     cmyk2cmykTexture = std::make_unique<tex_object_2D>();
-    if (const GLenum error = upload(*cmyk2cmykTexture, lut, GL_NEAREST, GL_NEAREST); error != GL_NO_ERROR)
+    if (const GLenum error = upload(*cmyk2cmykTexture, *firstRows(lut, 1), GL_NEAREST, GL_NEAREST);
+        error != GL_NO_ERROR)
         printDiagnostic("*** CMYK2CMYKLUT texture creation: Problem creating texture: %s\n", errorText(error));
     return true;
 }
@@ -191,7 +206,8 @@ bool TileRenderer_GPU::setSpot2SpotLUT(const Bitmap& lut)
 {
     TileRenderer::setSpot2SpotLUT(lut);
     spot2spotTexture = std::make_unique<tex_object_2D>();
-    if (const GLenum error = upload(*spot2spotTexture, lut, GL_NEAREST, GL_NEAREST); error != GL_NO_ERROR)
+    if (const GLenum error = upload(*spot2spotTexture, *firstRows(lut, 2), GL_NEAREST, GL_NEAREST);
+        error != GL_NO_ERROR)
         printDiagnostic("*** Spot2Spot texture creation: Problem creating texture: %s\n", errorText(error));
     return true;
 }
