@@ -97,7 +97,23 @@ struct Case {
     int samples;
     int colorModel;
     std::function<bool(TileRenderer&)> setUp; // both renderers, after setDisplay
+    std::function<void(TileRenderer&)> curves = {}; // both, after the CPU's identity curves
 };
+
+// The documents' primary table: 256 x 8, 16 bits, its curves in the first
+// row and the identity in the others.
+void dotGainCurves(TileRenderer& r)
+{
+    Bitmap table(256, 8, 4, 16);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 256; ++x)
+            for (int s = 0; s < 4; ++s) {
+                const double v = x / 255.0;
+                const double gained = y == 0 ? std::pow(v, 0.6 + 0.2 * s) : v;
+                reinterpret_cast<std::uint16_t*>(table.pixel(x, y))[s] = std::uint16_t(std::lround(gained * 65535));
+            }
+    r.setCMYK2CMYKLUT(table);
+}
 
 class RendererParity : public GLTest {
 protected:
@@ -139,6 +155,10 @@ protected:
         ASSERT_TRUE(prepare(*gpu, c));
         ASSERT_TRUE(prepare(cpu, c));
         identityCurves(cpu);
+        if (c.curves) {
+            c.curves(*gpu);
+            c.curves(cpu);
+        }
         const Bitmap tile = pattern(size, c.samples, c.colorModel, unsigned(size) * 7 + unsigned(c.samples));
         ASSERT_TRUE(gpu->setBitmapForTileWithID(tile, "(0,0)_0"));
         ASSERT_TRUE(cpu.setBitmapForTileWithID(tile, "(0,0)_0"));
@@ -179,6 +199,9 @@ const Case kCases[] = {
          r.setVisibleChannels({1});
          return r.singleChannelShown;
      }},
+    {"CMYK through an eight-row curve table", 2, 4, kColorCMYK,
+     [](TileRenderer& r) { return r.loadProfileMaps(test::kDebianCMYK, 1, "cmyk", true, {}) && r.mapKind == 4; },
+     dotGainCurves},
 };
 
 TEST_F(RendererParity, processColoursOnEveryPath)
