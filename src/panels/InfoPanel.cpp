@@ -206,6 +206,8 @@ void InfoPanelFeature::setSourceProfile(const std::string& idText)
 
 bool InfoPanelFeature::handleInfoAction(const std::string& name, const Args& args, const std::string& whole)
 {
+    // The upload row is the upload helper's, which another part answers.
+    if (name == "sourceProfilesCombo.changedTo" && !args.empty() && args.front() == "[Choose Profile...]") return false;
     const InfoAction* action = nullptr;
     for (const InfoAction& a : kInfoActions)
         if (name == a.name) action = &a;

@@ -7,6 +7,7 @@
 #include "widgets/WidgetsManager.h"
 #include "widgets/displays/EizoWidget.h"
 #include "widgets/displays/SelfCalibrationRecord.h"
+#include "widgets/profiles/ProfilesInfoPart.h"
 
 namespace orvane {
 
@@ -26,6 +27,9 @@ void installWidgets()
     };
     self.writeRecord = writeDisplayCalibrationSettings;
     setDisplaySelfCalibrationPorts(std::move(self));
+    // The information panel's source-profile combo uploads through the
+    // profiles widget's queue (after the channels area builds the panel).
+    registerProfilesInfoPart();
 }
 
 void uninstallWidgets()

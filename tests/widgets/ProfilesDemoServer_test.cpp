@@ -16,7 +16,18 @@
 #include "session/Uploads.h"
 #include "support/DemoProofServer.h"
 #include "support/TempRoot.h"
+#include "channels/ChannelsStartup.h"
+#include "panels/InfoPanel.h"
+#include "session/ViewerParameters.h"
+#include "shell/ViewerPorts.h"
+#include "ui/lists/ComboBox.h"
 #include "ui/lists/ListView.h"
+#include "viewer/ActionRouter.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerFeatureRegistry.h"
+#include "viewer/ViewerSeams.h"
+#include "viewer/ViewerStartup.h"
+#include "widgets/WidgetsStartup.h"
 #include "widgets/profiles/ProfilesListWidget.h"
 
 using namespace orvane;
@@ -202,6 +213,100 @@ TEST_F(ProfilesOnDemoServer, assignRemoveAndUploadChangeTheServersStore)
     store = storeProfiles();
     EXPECT_EQ(store.count(11), 1u);
     EXPECT_EQ(store[uploaded], (std::vector<int>{7, 4}));
+}
+
+// The viewer's layout as far as the panel needs it: its master.
+struct MasterLayout : ViewerLayoutPort {
+    std::shared_ptr<qvlLayerMaster> master;
+    std::shared_ptr<qvlLayerMaster> layerMaster() override { return master; }
+};
+
+// The information panel's source-profile combo: "[Choose Profile...]" uploads
+// the chosen file to the server and makes it the image's source profile.
+TEST_F(ProfilesOnDemoServer, theInformationPanelsChoiceUploadsAndSelectsTheProfile)
+{
+    installViewerArea();
+    installChannelsArea();
+    installWidgets();
+    auto view = std::make_shared<ShellView>();
+    view->instance = instance;
+    const auto master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "infos-test", 0));
+    ASSERT_TRUE(master);
+    const qvlRect rect{0, 0, 600, 800};
+    instance->viewport.rect = instance->viewport.windowRect = rect;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    master->setFrameGeometry(rect, 1, {0, 0}, {0, 0}, identity, 1);
+    master->createUIObjectsLayer(0);
+    std::shared_ptr<qvlViewer> viewer = makeSharedViewer(instance);
+    const auto layout = std::make_shared<MasterLayout>();
+    layout->master = master;
+    viewer->setLayoutPort(layout);
+    const auto owner = std::make_shared<int>(0);
+    std::weak_ptr<qvlViewer> weak = viewer;
+    master->setActionCallback(owner, [weak](const std::shared_ptr<void>&, const char* action, int x, int y) {
+        if (const auto v = weak.lock()) viewerActionRouter(v, action, x, y);
+    });
+    viewer->parameters = std::make_shared<ViewerParameters>();
+    viewer->parameters->permissions.CanEditSourceProfile = true;
+    auto coated = std::make_unique<ProofProfile>();
+    coated->ProfileID = 11;
+    coated->Name = "Coated";
+    viewer->parameters->profiles.push_back(std::move(coated));
+    auto image = std::make_unique<ProofImage>();
+    image->proofImageID = 5;
+    image->srcProfID = 11;
+    viewer->currentProofImage = image.get();
+    viewer->parameters->images.push_back(std::move(image));
+
+    viewer->config.panelSelected.clear();
+    viewerActionRouter(viewer, "togglePanel(infos)", 0, 0);
+    const auto panel = std::dynamic_pointer_cast<qvlInfoPanel>(viewer->findUIGroup("infos"));
+    ASSERT_TRUE(panel);
+    const auto combo = panel->sourceProfilesCombo();
+    ASSERT_TRUE(combo);
+    const auto rowIds = [&] {
+        std::vector<std::string> ids;
+        for (const auto& row : combo->mRows) ids.push_back(row->getData());
+        return ids;
+    };
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"11", "", "[Choose Profile...]"}));
+    EXPECT_EQ(combo->getSelectedItem()->getData(), "11");
+    EXPECT_TRUE(viewer->infoHelper);
+
+    // Cancelled: nothing is sent, the image keeps its profile.
+    setProfileFileChooser([](const std::string&, const std::string&, bool) { return std::vector<std::string>{}; });
+    const std::size_t before = scripts.size();
+    viewerActionRouter(viewer, "sourceProfilesCombo.changedTo([Choose Profile...])", 0, 0);
+    mainThreadPass();
+    EXPECT_EQ(scripts.size(), before);
+    EXPECT_EQ(viewer->currentProofImage->srcProfID, 11);
+    EXPECT_EQ(combo->getSelectedItem()->getData(), "11");
+
+    const std::filesystem::path copy = tempRoot() / "AdobeRGB1998.icc";
+    std::filesystem::copy_file("/usr/share/color/icc/colord/AdobeRGB1998.icc", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    setProfileFileChooser([&](const std::string&, const std::string&, bool multiple) {
+        EXPECT_FALSE(multiple);
+        return std::vector<std::string>{copy};
+    });
+    viewerActionRouter(viewer, "sourceProfilesCombo.changedTo([Choose Profile...])", 0, 0);
+    pump();
+    mainThreadPass();
+    EXPECT_TRUE(alerts.empty());
+    const int uploaded = viewer->currentProofImage->srcProfID;
+    ASSERT_GT(uploaded, 20) << "a new server profile";
+    EXPECT_EQ(combo->getSelectedItem()->getData(), std::to_string(uploaded));
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"11", std::to_string(uploaded), "", "[Choose Profile...]"}));
+    ASSERT_TRUE(findProfile(viewer->parameters.get(), uploaded));
+    EXPECT_EQ(findProfile(viewer->parameters.get(), uploaded)->Name, "AdobeRGB1998");
+    EXPECT_EQ(storeProfiles().count(uploaded), 1u) << "on the server";
+
+    // The viewer lets the helper go with the panel's part.
+    viewer->panels().releaseInfoHelper();
+    EXPECT_FALSE(viewer->infoHelper);
+    viewer.reset();
+    clearViewerFeaturesForTest();
+    uninstallWidgets();
 }
 
 } // namespace
