@@ -6,6 +6,7 @@
 
 #include "foundation/Base64.h"
 #include "foundation/Timers.h"
+#include "shell/ViewerAbort.h"
 #include "shell/MainThreadTick.h"
 #include "shell/ViewerInstance.h"
 
@@ -77,6 +78,7 @@ void applyParsedUpdate(const ViewerInstancePtr& instance, const std::string& tex
 
 void qvlViewerInstance::buildThumbnails(const std::string& text)
 {
+    setViewerAbortFlag(false);
     applyParsedUpdate(shared_from_this(), text,
                       [](ShellViewer& viewer, ViewerParametersRef fresh, const SessionModelServices& session) {
                           applyProofUpdate(viewer, *fresh, session);

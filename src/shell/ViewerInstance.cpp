@@ -1,4 +1,5 @@
 #include "shell/ViewerInstance.h"
+#include "shell/ViewerAbort.h"
 
 #include <atomic>
 #include <mutex>
@@ -317,8 +318,21 @@ void resumeDownloading() { viewerPauses().downloadingPaused = false; }
 void cancelEditing() { viewerPauses().editingCancelled = true; }
 void enableEditing() { viewerPauses().editingCancelled = false; }
 void enableMeasuring() { viewerPauses().measuringCancelled = false; }
-void stopEverything() { viewerPauses() = {true, true, true, true}; }
-void enableEverything() { viewerPauses() = {}; }
+namespace {
+std::atomic<bool> theAbortFlag{false};
+} // namespace
+bool getViewerAbortFlag() { return theAbortFlag.load(); }
+void setViewerAbortFlag(bool on) { theAbortFlag = on; }
+void stopEverything()
+{
+    viewerPauses() = {true, true, true, true};
+    setViewerAbortFlag(true);
+}
+void enableEverything()
+{
+    viewerPauses() = {};
+    setViewerAbortFlag(false);
+}
 bool isRenderToTextureEnabled() { return toolkitSwitches().renderToTexture; }
 void setSpecialRenderFlags4Termination() { dbLog("setSpecialRenderFlags4Termination\n"); }
 

@@ -342,6 +342,26 @@ Picture uvLamp(int state)
 
 // The profile-loading indicator beside the calibrate button and its
 // alternatives, 16 pixels square.
+// The dial instrument turned to its calibration position: the body, the
+// dial with its marks, the pointer on the calibration mark and an arrow.
+Picture sensorDial()
+{
+    Picture p(128, 128);
+    p.paint(roundedBox(24, 8, 104, 120, 22), {70, 72, 78, 255});
+    p.paint(roundedBox(28, 12, 100, 116, 19), {96, 98, 106, 255});
+    p.paint(disc(64, 64, 30), {40, 42, 46, 255});
+    p.paint(ring(64, 64, 26, 29), {210, 212, 218, 255});
+    for (const auto& [x, y] : std::vector<std::array<double, 2>>{{64, 40}, {88, 64}, {64, 88}, {40, 64}})
+        p.paint(disc(x, y, 2.6), {210, 212, 218, 255});
+    // The calibration mark at the top, the pointer on it.
+    p.paint(disc(64, 40, 4), {60, 200, 90, 255});
+    p.paint(stroke(64, 64, 64, 44, 5), {235, 236, 240, 255});
+    p.paint(disc(64, 64, 6), {235, 236, 240, 255});
+    p.paint(ring(64, 64, 33, 37, 200, 320), {60, 200, 90, 255});
+    p.paint(polygon({{30, 40}, {40, 26}, {44, 42}}), {60, 200, 90, 255});
+    return p;
+}
+
 Picture warningSign()
 {
     Picture p(16, 16);
@@ -484,7 +504,7 @@ bool writeToolbarPictures(const fs::path& assets)
     const char* const lamps[] = {"uvOff", "uvOn", "uvNone"};
     for (int state = 0; state < 3; ++state) ok = ok && writePng(bar / (std::string(lamps[state]) + ".png"), uvLamp(state));
     return ok && writeTiff(assets / "warning.tif", warningSign()) && writePng(bar / "forbid.png", forbidden()) &&
-           writePng(bar / "OMI.png", omi());
+           writePng(bar / "OMI.png", omi()) && writePng(assets / "calibrate_i1Studio.png", sensorDial());
 }
 
 namespace assets {

@@ -376,6 +376,9 @@ public:
     const std::string& historyFolder() const { return myHistoryFolder; }
     const std::string& profilesFolder() const { return myProfilesFolder; }
     bool noBackgroundMarker() const { return myNoBackground; }
+    /// The viewer's run asks for the mask over the display (the patch window reads it).
+    void setMaskOver(bool on) { myMaskOver = on; }
+    bool maskOver() const { return myMaskOver.load(); }
     bool sensorUIOnPatch() const { return mySensorUIOnPatch; }
     std::int32_t patchWidth() const { return myPatchWidth; }
     void setPatchHeight(std::int32_t height) { myPatchHeight = height; }
@@ -446,6 +449,7 @@ private:
     qvlMonitorCallbacks myMonitorCallbacks = presetMonitorCallbacks();
     qvlExtendedCalibrationCallback myExtendedCalibrationCallback = nullptr;
     bool myNoBackground = false;
+    std::atomic<bool> myMaskOver{false};
     bool myBackgroundOption = true;
     bool myCalibrationBackgroundDefault = true;
     bool myViewerCreated = false;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "calibration/ui/CalibrationRun.h"
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationUI.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
@@ -92,6 +93,13 @@ public:
     // The compare toolbar comes and goes: the indicator follows the display.
     void enterCompareMode() override { myUI->updateOMIIndicatorForDisplay(myUI->viewer().currentDisplayIndex, false); }
     void leaveCompareMode() override { myUI->updateOMIIndicatorForDisplay(myUI->viewer().currentDisplayIndex, false); }
+    void startCalibrationThread(bool validation) override
+    {
+        const std::shared_ptr<qvlViewer> viewer = myUI->viewer().sharedViewer();
+        if (!viewer) return;
+        const auto run = std::make_shared<ovViewerCalibrationThread>(viewer, myUI);
+        if (run->setupParameters(validation)) ovViewerCalibrationThread::launch(run);
+    }
 
 private:
     std::shared_ptr<CalibrationUI> myUI;

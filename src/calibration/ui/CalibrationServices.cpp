@@ -8,7 +8,10 @@
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/run/exports/ReportExports.h"
 #include "calibration/run/exports/ReportPage.h"
+#include "calibration/run/ColorPatch.h"
 #include "foundation/Processes.h"
+#include "foundation/ThreadedTask.h"
+#include "session/ViewerParameters.h"
 #include "viewer/DisplaySelfCalibration.h"
 
 namespace orvane {
@@ -102,6 +105,72 @@ public:
         auto* session = dynamic_cast<qvlDisplaySession*>(entries[position].session());
         return session && session->setSystemProfile(path, checkPlugin);
     }
+    void applyRunSettings(const RunSettings& s) override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        if (!c) return;
+        c->setSDKColorPatchUIEnabled(true, false, true);
+        c->setSDKAlertsUIEnabled(false);
+        c->enableUIOnPatch();
+        if (s.setDisplay) c->setCurrentDisplayByIndex(s.displayIndex, false);
+        c->setDisplayParameters(s.displayPlugin, true);
+        c->setSensorParameters(s.sensorPlugin, true);
+        c->setMeasurementProcess(s.processKind, s.validateAfter, 0);
+        qvlWhiteTarget white;
+        white.init();
+        if (s.proof) {
+            WhiteFill fill(white);
+            s.proof->fillCalibrationTarget(fill);
+        }
+        c->setCalibrationParameters(white, s.luminance, s.gamma, true, 1, true, "", 0.0);
+    }
+    void setMaskOver(bool on) override
+    {
+        if (auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator())) c->setMaskOver(on);
+    }
+    void startDisplayConnectionCheck() override
+    {
+        if (QVLCalibrator* c = exportsCalibrator()) c->isDisplayConnectionValidAsync(true);
+    }
+    std::optional<std::string> setupStatusText() override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        const qvlSetupStatus* status = c ? c->setupStatus() : nullptr;
+        if (!status) return std::nullopt;
+        return status->text();
+    }
+    SetupStep setupMeasurementProcess(ovThreadedTask& task) override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        if (!c) return {-1, -1, "no calibrator"};
+        const qvlSetupStatus* status = c->setupMeasurementProcess(&requestThreadExit, &task);
+        if (!status) return {-1, -1, {}};
+        return {status->isPending() ? 0 : status->isFailed() ? -1 : 1, status->prompt, status->text()};
+    }
+    std::optional<std::string> measurementError() override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        const qvlMeasurementStatus* status = c ? c->measurementStatus() : nullptr;
+        if (!status) return std::nullopt;
+        return status->error();
+    }
+    void pumpPatch(int milliseconds) override
+    {
+        if (auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator()))
+            if (qvlColorPatch* patch = c->colorPatch()) patch->pump(milliseconds);
+    }
+
+private:
+    // The proof's white as the engine's target.
+    struct WhiteFill : CalibrationWhiteTarget {
+        explicit WhiteFill(qvlWhiteTarget& target) : white(target) {}
+        void setD50() override { white.setD50(); }
+        void setD65() override { white.setD65(); }
+        void setTemperature(int kelvin) override { white.setTemperature(kelvin); }
+        void setFromBoothIlluminant(const std::string& name) override { white.setFromBoothIlluminant(name); }
+        qvlWhiteTarget& white;
+    };
+    static void requestThreadExit(void* task) { static_cast<ovThreadedTask*>(task)->exit(); }
 };
 
 } // namespace

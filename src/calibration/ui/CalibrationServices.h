@@ -18,6 +18,9 @@
 
 namespace orvane {
 
+class ViewerParameters;
+class ovThreadedTask;
+
 /// One entry of the calibrator's display list, as the dialogs read it.
 struct CalibratorDisplay {
     bool hasSession = false;
@@ -58,6 +61,36 @@ public:
     {
         return false;
     }
+
+    // -- the viewer's calibration run
+    struct RunSettings {
+        std::string displayPlugin, sensorPlugin;
+        bool setDisplay = false;    ///< not for a validation
+        std::int32_t displayIndex = 0;
+        std::int32_t processKind = 1; ///< 4 recalibrate, 2 validate, 1 calibrate
+        bool validateAfter = true;
+        float luminance = 0, gamma = 0;
+        const ViewerParameters* proof = nullptr; ///< fills the white target
+    };
+    /// The patch and alerts settings, display, plug-ins, process and targets.
+    virtual void applyRunSettings(const RunSettings& /*settings*/) {}
+    /// The patch window draws its mask over the display while set.
+    virtual void setMaskOver(bool /*on*/) {}
+    virtual void startDisplayConnectionCheck() {}
+    /// The set-up status's text; none while the calibrator has none.
+    virtual std::optional<std::string> setupStatusText() { return std::nullopt; }
+    struct SetupStep {
+        std::int32_t code = -1;   ///< 0 pending, 1 done, -1 failed
+        std::int32_t prompt = -1; ///< a pending step's kind: 0 the sensor is to be calibrated
+        std::string text;
+    };
+    /// One step of the measurement set-up; the task is asked to exit when
+    /// the measurement task it makes ends.
+    virtual SetupStep setupMeasurementProcess(ovThreadedTask& /*task*/) { return {-1, -1, "no calibrator"}; }
+    /// The measurement's word ("completed", an error, "cancelled"), none without one.
+    virtual std::optional<std::string> measurementError() { return std::nullopt; }
+    /// The patch window paints and handles its messages for up to that long.
+    virtual void pumpPatch(int /*milliseconds*/) {}
 };
 
 /// The step of the viewer's calibration run that loading the managed

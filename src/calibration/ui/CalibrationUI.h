@@ -97,6 +97,10 @@ public:
     // -- the displays' profiles
     /// The full path of the profile the proof's target wants on the display.
     std::string desiredProfileForDisplay(std::int32_t displayIndex);
+    // -- the calibration run
+    /// The calibrator's settings for the run from the dialog and the proof.
+    void applyCalibrationSettings();
+
     /// Self-calibrating EIZO displays of the first two of the viewer's
     /// displays get their calibration settings written; true for any.
     bool prepareSelfCalibratedProfiles();

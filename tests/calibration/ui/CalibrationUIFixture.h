@@ -9,7 +9,9 @@
 
 #include <lcms2.h>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,6 +67,42 @@ public:
         return true;
     }
 
+    void applyRunSettings(const RunSettings& s) override { settings.push_back(s); }
+    void setMaskOver(bool on) override { calls.push_back(std::string("setMaskOver ") + (on ? "1" : "0")); }
+    void startDisplayConnectionCheck() override { calls.push_back("connectionCheck"); }
+    std::optional<std::string> setupStatusText() override
+    {
+        if (connection.empty()) return std::nullopt;
+        const std::string text = connection.front();
+        connection.pop_front();
+        return text;
+    }
+    SetupStep setupMeasurementProcess(ovThreadedTask&) override
+    {
+        calls.push_back("setup");
+        if (steps.empty()) return {1, -1, ""};
+        const SetupStep step = steps.front();
+        steps.pop_front();
+        return step;
+    }
+    std::optional<std::string> measurementError() override
+    {
+        if (measurement.empty()) return std::string();
+        const std::string text = measurement.front();
+        measurement.pop_front();
+        return text;
+    }
+    void pumpPatch(int) override
+    {
+        if (onPump) onPump();
+    }
+
+    std::vector<RunSettings> settings;
+    /// The set-up status texts, set-up steps and measurement words, in turn.
+    std::deque<std::string> connection, measurement;
+    std::deque<SetupStep> steps;
+    /// Runs in every wait of the run.
+    std::function<void()> onPump;
     bool present = true;
     std::vector<std::string> monitorPlugins{"Eizo", "BenQ", "Other"};
     std::vector<std::string> instruments{"i1Display Pro", "SpyderX"};

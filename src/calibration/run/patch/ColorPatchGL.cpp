@@ -595,7 +595,10 @@ void repaintCurrentPatch()
     if (const auto patch = currentColorPatch()) patch->repaint();
 }
 
-bool usesFullScreenPatch(QVLCalibratorPrivate* calibrator) { return !calibrator || calibrator->isBackgroundEnabled(); }
+bool usesFullScreenPatch(QVLCalibratorPrivate* calibrator)
+{
+    return !calibrator || calibrator->isBackgroundEnabled() || calibrator->maskOver();
+}
 
 void qvlColorPatchGL::synchronizeUpdate()
 {

@@ -1,0 +1,440 @@
+#include "calibration/ui/CalibrationRun.h"
+
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "calibration/ui/CalibrationServices.h"
+#include "calibration/ui/CalibrationStatus.h"
+#include "calibration/ui/CalibrationUI.h"
+#include "foundation/ApplicationServices.h"
+#include "foundation/NamedLogger.h"
+#include "foundation/Path.h"
+#include "session/ViewerParameters.h"
+#include "shell/PageChannel.h"
+#include "shell/ViewerAbort.h"
+#include "shell/ViewerInstance.h"
+#include "ui/objects/Buttons.h"
+#include "markup/UIGroup.h"
+#include "ui/lists/ComboBox.h"
+#include "viewer/Viewer.h"
+
+namespace orvane {
+
+namespace {
+
+const myLogger& calibratorLog()
+{
+    static const myLogger channel = detail::namedLogger("calSDK");
+    return channel;
+}
+
+// The chosen row's text; none without a choice (the label then shows the
+// combo's prompt, which names no plug-in).
+std::optional<std::string> comboText(const std::shared_ptr<qvlUIGroup>& group, const std::string& id)
+{
+    const auto combo = group ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(group->getObject(id)) : nullptr;
+    const auto item = combo ? combo->getSelectedItem() : nullptr;
+    if (!item) return std::nullopt;
+    return item->getText();
+}
+
+std::optional<bool> buttonSelected(const std::shared_ptr<qvlUIGroup>& group, const std::string& id)
+{
+    const auto button = group ? std::dynamic_pointer_cast<qvlUIObjectButton>(group->getObject(id)) : nullptr;
+    if (!button) return std::nullopt;
+    return button->isSelected();
+}
+
+} // namespace
+
+std::string reportCommandName(const std::string& name)
+{
+    std::string safe = name;
+    for (char& c : safe)
+        if (c == '\'' || c == '"' || c == ',') c = '_';
+    return safe;
+}
+
+ovViewerCalibrationThread::ovViewerCalibrationThread(std::shared_ptr<qvlViewer> viewer,
+                                                     std::shared_ptr<CalibrationUI> ui)
+    : myViewer(std::move(viewer)), myUI(std::move(ui))
+{
+    setName("ovViewerCalibrationThread");
+}
+
+ovViewerCalibrationThread::~ovViewerCalibrationThread() = default;
+
+void ovViewerCalibrationThread::launch(const std::shared_ptr<ovViewerCalibrationThread>& run)
+{
+    if (!run) return;
+    run->mySelf = run;
+    run->start();
+}
+
+// ---- the status record ------------------------------------------------------------
+
+std::string ovViewerCalibrationThread::statusText()
+{
+    myMutexLock hold(myViewer->calibrationRun.lock);
+    return myViewer->calibrationRun.text;
+}
+
+void ovViewerCalibrationThread::setStatusText(const std::string& text)
+{
+    myMutexLock hold(myViewer->calibrationRun.lock);
+    myViewer->calibrationRun.text = text;
+}
+
+void ovViewerCalibrationThread::setStatus(const std::string& text)
+{
+    myMutexLock hold(myViewer->calibrationRun.lock);
+    myViewer->calibrationRun.text = text;
+    myViewer->calibrationRun.first = false;
+    myViewer->calibrationRun.second = true;
+}
+
+bool ovViewerCalibrationThread::mayGoOn()
+{
+    const bool aborted = getViewerAbortFlag();
+    if (aborted || !keepRunning()) {
+        getLogger().print("the run ends: %s\n", aborted ? "the viewer stopped everything" : "exit asked");
+        return false;
+    }
+    return true;
+}
+
+// ---- the UI steps ------------------------------------------------------------------
+
+void ovViewerCalibrationThread::alert(const std::string& message, int width, int height, const std::string& action)
+{
+    FrameGuard frame(myViewer->layout().frameLock());
+    myViewer->layout().showAlertDialog(message, "Orvane", width, height, -1, -1, translateString("OK"), action);
+}
+
+void ovViewerCalibrationThread::removeCalibrateDialog() { myUI->removeCalibrateDialog(); }
+
+// ---- set-up on the launching thread --------------------------------------------
+
+bool ovViewerCalibrationThread::setupParameters(bool validation)
+{
+    if (!myViewer) return false;
+    myValidation = validation;
+    myUI->setCalibrationSetupText(translateString("Setting up Parameters..."));
+    viewerConfig& config = myViewer->config;
+    if (const std::shared_ptr<qvlUIGroup> dialog = myViewer->findUIGroup("calibrate")) {
+        FrameGuard frame(myViewer->layout().frameLock());
+        if (!validation)
+            if (const auto text = comboText(dialog, "displayPluginsCombo")) config.lastDisplayPlugin = *text;
+        if (const auto text = comboText(dialog, "sensorPluginsCombo")) config.lastSensorPlugin = *text;
+        if (const auto on = buttonSelected(dialog, "showReport")) config.showReport = *on;
+        if (const auto on = buttonSelected(dialog, "maskOver")) config.maskOver = *on;
+    }
+    config.save(false, false);
+    myUI->applyCalibrationSettings();
+    uiCalibrator()->setMaskOver(config.maskOver);
+    const RolePermissions* role = myViewer->getRolePermissions();
+    const bool booths = role && role->CanConnectViewbooth;
+    if (booths) sendCalibratorCommand("turnViewBoothOff()");
+    const ViewerParameters* proof = myViewer->parameters.get();
+    if (proof && proof->requireCalibration && booths) {
+        const std::string connection = proof->getBoothConnection();
+        if (!proof->getViewBoothCode().empty() || (connection != "None" && !connection.empty()))
+            myViewer->setBoothButtons(2);
+    }
+    return true;
+}
+
+// ---- the run ---------------------------------------------------------------------
+
+int ovViewerCalibrationThread::run()
+{
+    // The run keeps itself until its last step.
+    const std::shared_ptr<ovViewerCalibrationThread> keep = std::move(mySelf);
+    if (!myViewer) return 0;
+    calibratorLog().print("the viewer's %s run starts\n", myValidation ? "validation" : "calibration");
+    const ViewerInstancePtr instance = myViewer->getViewerInstance();
+    if (instance) instance->suspendViewerInteraction();
+    [&] {
+        if (!checkDisplayConnection()) return;
+        myUI->setCalibrationSetupText(translateString("Checking Sensor Connection..."));
+        if (onSetupResult() != 0) return;
+        calibratorLog().print("removing dialog...\n");
+        myViewer->removeGroup("calibrate");
+        sleep(300);
+        calibratorLog().print("removing dialog...after\n");
+
+        calibratorLog().print("watchCalibrationProcess_threaded\n");
+        sleep(10);
+        calibratorLog().print("watchCalibrationProcess_threaded after yeild\n");
+        watching = true;
+        failed = false;
+        while (watching && !getViewerAbortFlag()) {
+            watchCalibrationProcessHandler();
+            sleep(20);
+        }
+        calibratorLog().print("watchCalibrationProcess_threaded done\n");
+        if (getViewerAbortFlag())
+            removeCalibrateDialog();
+        else if (!failed)
+            closeCompletedRun();
+    }();
+    if (instance) instance->resumeViewerInteraction();
+    return 0;
+}
+
+bool ovViewerCalibrationThread::checkDisplayConnection()
+{
+    {
+        myMutexLock hold(myViewer->calibrationRun.lock);
+        myViewer->calibrationRun.text.clear();
+        myViewer->calibrationRun.first = myViewer->calibrationRun.second = false;
+    }
+    if (myValidation) return true;
+    myUI->setCalibrationSetupText(translateString("Checking Display Connection..."));
+    const std::shared_ptr<CalibrationCalibrator> calibrator = uiCalibrator();
+    calibrator->startDisplayConnectionCheck();
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (!mayGoOn()) {
+            removeCalibrateDialog();
+            return false;
+        }
+        bool ask = false;
+        {
+            myMutexLock hold(myViewer->calibrationRun.lock);
+            if (!myViewer->calibrationRun.second && !myViewer->calibrationRun.first) {
+                myViewer->calibrationRun.first = true;
+                ask = true;
+            }
+        }
+        if (ask) {
+            if (const std::optional<std::string> text = calibrator->setupStatusText())
+                setStatus(*text);
+            else {
+                // Nothing to read yet: ask again on the next pass.
+                myMutexLock hold(myViewer->calibrationRun.lock);
+                myViewer->calibrationRun.first = false;
+            }
+        }
+        sleep(100);
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(300)) {
+            {
+                myMutexLock hold(myViewer->calibrationRun.lock);
+                myViewer->calibrationRun.second = false;
+            }
+            removeCalibrateDialog();
+            getLogger().print("Monitor connection is timing out...lets give it more time\n");
+            start = std::chrono::steady_clock::now();
+        }
+        std::string text;
+        bool updated = false;
+        {
+            myMutexLock hold(myViewer->calibrationRun.lock);
+            updated = myViewer->calibrationRun.second;
+            text = myViewer->calibrationRun.text;
+        }
+        if (!updated) continue;
+        if (text == "connecting") {
+            myMutexLock hold(myViewer->calibrationRun.lock);
+            myViewer->calibrationRun.second = false;
+        } else if (text == "error") {
+            {
+                myMutexLock hold(myViewer->calibrationRun.lock);
+                myViewer->calibrationRun.second = false;
+            }
+            removeCalibrateDialog();
+            alert("Monitor connection error.\nSelect the Monitor type compatible with this display.\nCheck the "
+                  "connection(s).",
+                  300, 120);
+            return false;
+        } else if (text == "connected") {
+            break;
+        }
+    }
+    myMutexLock hold(myViewer->calibrationRun.lock);
+    myViewer->calibrationRun.second = false;
+    return true;
+}
+
+int ovViewerCalibrationThread::onSetupResult()
+{
+    {
+        myMutexLock hold(myViewer->calibrationRun.lock);
+        myViewer->calibrationRun.text.clear();
+        myViewer->calibrationRun.first = myViewer->calibrationRun.second = false;
+    }
+    const std::shared_ptr<CalibrationCalibrator> calibrator = uiCalibrator();
+    for (;;) {
+        // An abort or an exit ends the set-up.
+        if (!mayGoOn()) {
+            removeCalibrateDialog();
+            return 2;
+        }
+        bool ask = false;
+        {
+            myMutexLock hold(myViewer->calibrationRun.lock);
+            if (!myViewer->calibrationRun.second && !myViewer->calibrationRun.first) {
+                myViewer->calibrationRun.text.clear();
+                myViewer->calibrationRun.first = true;
+                ask = true;
+            }
+        }
+        if (ask) {
+            calibratorLog().print("set-up step asked\n");
+            const CalibrationCalibrator::SetupStep step = calibrator->setupMeasurementProcess(*this);
+            calibratorLog().print("set-up step: code %d, kind %d\n", step.code, step.prompt);
+            std::string result;
+            if (step.code == 0)
+                result = step.prompt == 0 ? "position sensor" : std::string();
+            else if (step.code == -1)
+                result = step.text;
+            else
+                result = "success";
+            myUI->setCalibrationSetupText(result);
+            setStatus(result);
+        }
+        sleep(20);
+        const std::string text = statusText();
+        if (text == "position sensor") {
+            {
+                myMutexLock hold(myViewer->calibrationRun.lock);
+                myViewer->calibrationRun.second = false;
+            }
+            const int r = promptSensorPosition();
+            if (r != 0) return r;
+            continue;
+        }
+        if (!text.empty()) {
+            {
+                myMutexLock hold(myViewer->calibrationRun.lock);
+                myViewer->calibrationRun.second = false;
+            }
+            if (text == "success") return 0;
+            debugPrint(stderr, "createOKAlert calibrationSync().mProcessStatus from setupMeasurementProcess=%s\n",
+                       text.c_str());
+            removeCalibrateDialog();
+            alert(text, 340, 120);
+            return 2;
+        }
+        myMutexLock hold(myViewer->calibrationRun.lock);
+        myViewer->calibrationRun.second = false;
+    }
+}
+
+int ovViewerCalibrationThread::promptSensorPosition()
+{
+    myUI->openCalibrateSensorDialog();
+    if (statusText() == "cancelled") return 2;
+    while (statusText() == "position sensor") {
+        if (!mayGoOn()) {
+            myUI->removeCalibrateSensorDialog();
+            removeCalibrateDialog();
+            return 2;
+        }
+        sleep(50);
+    }
+    setStatusText("");
+    return 0;
+}
+
+void ovViewerCalibrationThread::watchCalibrationProcessHandler()
+{
+    if (!getViewerAbortFlag()) {
+        std::string text = uiCalibrator()->measurementError().value_or(std::string());
+        myMutexLock hold(myViewer->calibrationRun.lock);
+        myViewer->calibrationRun.text = text;
+        myViewer->calibrationRun.first = true;
+    }
+    const std::string text = statusText();
+    {
+        myMutexLock hold(myViewer->calibrationRun.lock);
+        myViewer->calibrationRun.second = false;
+    }
+    if (text.empty()) return;
+    watching = false;
+    if (text == "completed") {
+        myUI->updateCalibrateButtonLight();
+        failed = false;
+        return;
+    }
+    if (const std::shared_ptr<qvlUIGroup> dialog = myViewer->findUIGroup("calibrate")) {
+        FrameGuard frame(myViewer->layout().frameLock());
+        dialog->mVisibleState = false;
+    }
+    removeCalibrateDialog();
+    calibratorLog().print("createOKAlert calibrationSync().mProcessStatus from watchCalibrationProcessHandler=%s\n",
+                          text.c_str());
+    alert(text, 280, 120);
+    failed = true;
+}
+
+void ovViewerCalibrationThread::closeCompletedRun()
+{
+    const std::int32_t selected = myViewer->currentDisplayIndex;
+    const RolePermissions* role = myViewer->getRolePermissions();
+    const bool booths = role && role->CanConnectViewbooth;
+    if (myViewer->menuState[0]) {
+        getLogger().print("createOKAlert=calibration complete\n");
+        myViewer->menuState[0] = false;
+        alert("calibration completed.\n Switching back to proof profile.", 280, 130, "toggleSwitchProofWhitePoint()");
+        return;
+    }
+    const auto exportReport = [&](bool selfCalibrated) {
+        // Without a status entry there is no profile to name.
+        const std::optional<calibrationStatusEntry> entry = myUI->findCalibrationStatus(selected < 0 ? 0 : selected);
+        {
+            FrameGuard frame(myViewer->layout().frameLock());
+            myUI->showValidationReport(selfCalibrated && entry && entry->selfCalibrated);
+        }
+        if (!entry) return;
+        const std::string name = entry->selfCalibrated && selfCalibrated
+                                     ? translateString("Self Calibrated / Internal Profile")
+                                     : myPath(entry->desiredProfilePath).fileName();
+        sendCalibratorCommand("exportReport(false, true, '" + reportCommandName(name) + "');");
+    };
+    if (myValidation) {
+        if (myViewer->config.showReport) exportReport(true);
+        return;
+    }
+    if (booths) sendCalibratorCommand("turnViewBoothOn()");
+    if (myViewer->config.showReport) {
+        exportReport(false);
+    } else {
+        getLogger().print("createOKAlert=calibration complete\n");
+        alert("calibration complete", 280, 120);
+    }
+    if (const ViewerInstancePtr instance = myViewer->getViewerInstance())
+        instance->sendToWidget("~stopEverything()~resetColorSpace(" + std::to_string(selected) + ")", "");
+}
+
+void CalibrationUI::applyCalibrationSettings()
+{
+    viewerConfig& config = myViewer.config;
+    bool recalibrate = false;
+    if (const std::shared_ptr<qvlUIGroup> dialog = group("calibrate")) {
+        FrameGuard frame(myViewer.layout().frameLock());
+        recalibrate = buttonSelected(dialog, "reCalibrate").value_or(false);
+    }
+    if (config.lastDisplayPlugin.empty()) config.lastDisplayPlugin = "Other";
+    CalibrationCalibrator::RunSettings s;
+    s.setDisplay = !validateMode;
+    s.displayIndex = myViewer.currentDisplayIndex;
+    s.displayPlugin = config.lastDisplayPlugin;
+    s.sensorPlugin = config.lastSensorPlugin;
+    if (recalibrate) s.processKind = 4, s.validateAfter = true;
+    else if (validateMode) s.processKind = 2, s.validateAfter = false;
+    else s.processKind = 1, s.validateAfter = true;
+    s.proof = myViewer.parameters.get();
+    s.luminance = s.proof ? float(s.proof->getLuminanceTarget()) : -1.0f;
+    s.gamma = gammaForLuminanceTarget(s.luminance);
+    uiCalibrator()->applyRunSettings(s);
+}
+
+void ovViewerCalibrationThread::sleep(int milliseconds)
+{
+    uiCalibrator()->pumpPatch(10);
+    ovThreadedTask::sleep(milliseconds);
+}
+
+} // namespace orvane

@@ -1,0 +1,76 @@
+#pragma once
+
+// The viewer's calibration run: CONTINUE of the calibrate dialog calibrates
+// or validates the selected display on a thread of its own. The run checks
+// the display's connection, steps the calibrator's measurement set-up (the
+// sensor dialog when the sensor must be calibrated), watches the
+// measurement until it completes or fails, and closes: alerts, the
+// validation report, the booth, the colour space reset.
+//
+// Ownership: the thread keeps the run, the viewer and the dialogs alive
+// until it ends. Threads: setupParameters on the thread that dispatched the
+// launch; the rest on the run's thread. The status record is read and
+// written under its lock; dialog changes take the layout's frame lock, the
+// colour space reset is posted. Every wait polls the viewer's abort flag and
+// keepRunning; every exit resumes the viewer's interaction.
+
+#include <memory>
+#include <string>
+
+#include "foundation/ThreadedTask.h"
+
+namespace orvane {
+
+class CalibrationUI;
+class qvlViewer;
+
+class ovViewerCalibrationThread : public ovThreadedTask {
+public:
+    ovViewerCalibrationThread(std::shared_ptr<qvlViewer> viewer, std::shared_ptr<CalibrationUI> ui);
+    ~ovViewerCalibrationThread() override;
+
+    /// Reads the dialog's choices, stores and applies them; false without a viewer.
+    bool setupParameters(bool validation);
+    /// Starts the thread; the run keeps itself until it ends.
+    static void launch(const std::shared_ptr<ovViewerCalibrationThread>& run);
+
+    /// The whole run (watchCalibrationProcess_threaded).
+    int run() override;
+    /// Waits with a live patch window (sleepPainting).
+    void sleep(int milliseconds) override;
+    bool keepRunning() override { return ovThreadedTask::keepRunning(); }
+
+    bool checkDisplayConnection();
+    /// 0 set up, 2 stop.
+    int onSetupResult();
+    /// 0 go on, 2 cancelled or ended.
+    int promptSensorPosition();
+    void watchCalibrationProcessHandler();
+    /// text = `text`, requested cleared, updated set.
+    void setStatus(const std::string& text);
+
+    bool watching = false;
+    bool failed = false;
+
+protected:
+    /// The run may go on: no abort, no exit asked.
+    bool mayGoOn();
+    std::string statusText();
+    void setStatusText(const std::string& text);
+    void alert(const std::string& message, int width, int height, const std::string& action = {});
+    void removeCalibrateDialog();
+    void closeCompletedRun();
+
+    std::shared_ptr<qvlViewer> myViewer;
+    std::shared_ptr<CalibrationUI> myUI;
+    bool myValidation = false;
+
+private:
+    std::shared_ptr<ovViewerCalibrationThread> mySelf;
+};
+
+/// The command's profile name: ', " and , (the command syntax has no
+/// escape) become "_".
+std::string reportCommandName(const std::string& name);
+
+} // namespace orvane

@@ -1,0 +1,193 @@
+// The viewer's calibration run against a scripted calibrator, on the test's
+// own thread: its settings, the connection check, the set-up steps with the
+// sensor prompt, the watch and the run's endings.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "CalibrationUIFixture.h"
+#include "calibration/ui/CalibrationRun.h"
+#include "shell/ViewerAbort.h"
+#include "shell/ViewerInstance.h"
+#include "shell/ViewerPorts.h"
+
+namespace orvane {
+namespace {
+
+using test::CalibrationUIFixture;
+using test::NamedDisplays;
+using Step = CalibrationCalibrator::SetupStep;
+
+struct CalibrationRun : testing::Test, CalibrationUIFixture {
+    CalibrationRun()
+    {
+        viewer->config.displays = {0};
+        viewer->config.showReport = false;
+        viewer->parameters->permissions.CanConnectViewbooth = false;
+        enableEverything();
+    }
+    ~CalibrationRun() override { enableEverything(); }
+
+    /// The run as CONTINUE starts it, run to its end on this thread.
+    std::shared_ptr<ovViewerCalibrationThread> runTo(bool validation)
+    {
+        ui().openCalibrateDialog(validation);
+        auto run = std::make_shared<ovViewerCalibrationThread>(viewer, ports.ui);
+        EXPECT_TRUE(run->setupParameters(validation));
+        run->run();
+        return run;
+    }
+    bool posted(const std::string& action) const
+    {
+        const std::vector<std::string> queued = master->delayedActions();
+        return std::find(queued.begin(), queued.end(), action) != queued.end();
+    }
+    /// The last alert as the layout recorded it: "Orvane|message|WxH|x,y|label|action".
+    std::string alertText() const
+    {
+        for (auto at = log.rbegin(); at != log.rend(); ++at)
+            if (at->rfind("alert ", 0) == 0) return at->substr(6);
+        return {};
+    }
+};
+
+TEST_F(CalibrationRun, theSettingsFollowTheModeAndTheTarget)
+{
+    struct Case {
+        bool validation;
+        bool maximum;
+        int luminance;
+        int kind;
+        bool validateAfter;
+        float gamma;
+    };
+    for (const Case& c : std::vector<Case>{{false, true, 0, 1, true, 2.2f},
+                                           {false, false, 250, 1, true, 2.2f},
+                                           {false, false, 120, 1, true, -1.0f},
+                                           {true, false, 120, 2, false, -1.0f}}) {
+        calibrator->settings.clear();
+        // No plug-in chosen in the dialog either.
+        calibrator->monitorPlugins.clear();
+        viewer->config.lastDisplayPlugin.clear();
+        viewer->parameters->useMaxLum = c.maximum;
+        viewer->parameters->lumValue = c.luminance;
+        calibrator->connection = {"connected"};
+        calibrator->measurement = {"completed"};
+        (void)runTo(c.validation);
+        ASSERT_EQ(calibrator->settings.size(), 1u);
+        const CalibrationCalibrator::RunSettings& s = calibrator->settings.front();
+        EXPECT_EQ(s.processKind, c.kind);
+        EXPECT_EQ(s.validateAfter, c.validateAfter);
+        EXPECT_FLOAT_EQ(s.gamma, c.gamma) << c.luminance;
+        EXPECT_EQ(s.setDisplay, !c.validation);
+        EXPECT_EQ(s.displayPlugin, "Other") << "an empty choice";
+    }
+}
+
+TEST_F(CalibrationRun, aPendingSensorStepOpensTheSensorDialogAndContinueLetsTheSetUpGoOn)
+{
+    NamedDisplays displays({"Legacy Display"});
+    calibrator->connection = {"connecting", "connected"};
+    calibrator->steps = {Step{0, 0, "put the sensor down"}, Step{0, 1, "place it on the patch"}, Step{1, -1, ""}};
+    calibrator->measurement = {"", "", "completed"};
+    bool sawSensorDialog = false;
+    calibrator->onPump = [&] {
+        if (group("calibrateSensor")) {
+            sawSensorDialog = true;
+            viewer->panels().perform("sensorCalibratedLabel", {});
+        }
+    };
+    const auto run = runTo(false);
+    EXPECT_TRUE(sawSensorDialog);
+    EXPECT_EQ(std::count(calibrator->calls.begin(), calibrator->calls.end(), "setup"), 3);
+    EXPECT_FALSE(group("calibrate")) << "removed once the set-up succeeded";
+    EXPECT_FALSE(group("calibrateSensor"));
+    EXPECT_FALSE(run->failed);
+    EXPECT_TRUE(posted("~stopEverything()~resetColorSpace(0)"));
+    EXPECT_EQ(alertText(), "Orvane|calibration complete|280x120|-1,-1|OK|");
+}
+
+TEST_F(CalibrationRun, aCompletedCalibrationTurnsTheBoothOnShowsTheReportAndResetsTheColourSpace)
+{
+    NamedDisplays displays({"Legacy Display", "Second Display"});
+    viewer->parameters->permissions.CanConnectViewbooth = true;
+    viewer->config.showReport = true;
+    viewer->currentDisplayIndex = 1;
+    ui().statusTable().update(1, [](calibrationStatusEntry& e) { e.desiredProfilePath = "/p/Disp'l,ay\".icc"; });
+    calibrator->connection = {"connected"};
+    calibrator->measurement = {"completed"};
+    (void)runTo(false);
+    EXPECT_EQ(commands, (std::vector<std::string>{"turnViewBoothOff()", "turnViewBoothOn()",
+                                                  "exportReport(false, true, 'Disp_l_ay_.icc');"}));
+    EXPECT_TRUE(group("showValidationReport"));
+    EXPECT_TRUE(posted("~stopEverything()~resetColorSpace(1)"));
+    EXPECT_EQ(calibrator->calls.front(), "setMaskOver 1");
+}
+
+TEST_F(CalibrationRun, aValidationSkipsTheConnectionCheckAndEndsSilentlyWithoutAReport)
+{
+    calibrator->measurement = {"completed"};
+    (void)runTo(true);
+    EXPECT_EQ(std::count(calibrator->calls.begin(), calibrator->calls.end(), "connectionCheck"), 0);
+    EXPECT_EQ(alertText(), "");
+    EXPECT_FALSE(posted("~stopEverything()~resetColorSpace(0)"));
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(CalibrationRun, theRunsFailuresEachShowTheirAlertAndEndTheRun)
+{
+    struct Case {
+        std::vector<std::string> connection;
+        std::vector<Step> steps;
+        std::vector<std::string> measurement;
+        std::string alert;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"error"}, {}, {}, "Monitor connection error.\nSelect the Monitor type compatible with this "
+                                 "display.\nCheck the connection(s).|300x120"},
+             {{"connected"}, {Step{-1, -1, "No sensor found"}}, {}, "|No sensor found|340x120"},
+             {{"connected"}, {}, {"", "cancelled"}, "|cancelled|280x120"}}) {
+        log.clear();
+        calibrator->connection = {c.connection.begin(), c.connection.end()};
+        calibrator->steps = {c.steps.begin(), c.steps.end()};
+        calibrator->measurement = {c.measurement.begin(), c.measurement.end()};
+        const auto run = runTo(false);
+        EXPECT_NE(alertText().find(c.alert), std::string::npos) << c.alert << " / " << alertText();
+        EXPECT_FALSE(group("calibrate"));
+        EXPECT_FALSE(posted("~stopEverything()~resetColorSpace(0)"));
+        EXPECT_FALSE(toolkitSwitches().textTextureDeferral) << "interaction resumed";
+    }
+}
+
+TEST_F(CalibrationRun, anAbortEndsTheWaitsWithTheDialogsRemoved)
+{
+    // A set-up that stays pending: the run would wait for ever.
+    calibrator->connection = {"connected"};
+    calibrator->steps = {Step{0, 0, "put the sensor down"}};
+    calibrator->onPump = [&] {
+        if (group("calibrateSensor")) stopEverything();
+    };
+    const auto run = runTo(false);
+    EXPECT_FALSE(group("calibrateSensor"));
+    EXPECT_FALSE(group("calibrate"));
+    EXPECT_FALSE(toolkitSwitches().textTextureDeferral);
+
+    // An abort during the connection check, which never answers.
+    enableEverything();
+    calibrator->connection = {};
+    calibrator->onPump = [] { stopEverything(); };
+    (void)runTo(false);
+    EXPECT_FALSE(group("calibrate"));
+}
+
+TEST(ReportCommandName, quotesAndCommasBecomeUnderscores)
+{
+    EXPECT_EQ(reportCommandName("a'b\"c,d.icc"), "a_b_c_d.icc");
+    EXPECT_EQ(reportCommandName("plain.icc"), "plain.icc");
+}
+
+} // namespace
+} // namespace orvane
