@@ -132,10 +132,15 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     }
     // The calibrate button opened the Monitor Status dialog, its CALIBRATE the
     // calibrate dialog.
-    for (const char* dialog : {"monitor-status.png", "calibrate-dialog.png"}) {
+    // Its VALIDATE validated the display: the sensor dialog, then the report
+    // dialog and the report's files.
+    for (const char* dialog : {"monitor-status.png", "calibrate-dialog.png", "validate-dialog.png",
+                               "sensor-dialog.png", "validation-report.png"}) {
         EXPECT_EQ(test::readFile(demo / dialog).substr(0, 8), "\x89PNG\r\n\x1a\n") << dialog;
         EXPECT_NE(said.find((demo / dialog).string()), std::string::npos) << said;
     }
+    EXPECT_NE(said.find("validation: completed"), std::string::npos) << said;
+    EXPECT_NE(said.find("validation report: "), std::string::npos) << said;
     // The measure across the flat patch: white lines on the grey, its numbers
     // on the clipboard.
     EXPECT_EQ(test::readFile(demo / "viewer-measure.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
