@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         combo->setText(pluginListItems(parts));
         if (combo->mRows.size() != parts.size()) std::abort();
         for (std::size_t i = 0; i < parts.size(); ++i)
-            if (combo->mRows[i]->getData() != parts[i]) std::abort();
+            // Control characters XML cannot hold are left out of the markup.
+            if (combo->mRows[i]->getData() != unescapeXml(escapeAttribute(parts[i]))) std::abort();
         combo->updateList();
         combo->selectItemById(part(3), false);
     }

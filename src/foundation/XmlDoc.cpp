@@ -141,6 +141,9 @@ std::string escapeMarkup(std::string_view text, bool inAttribute)
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
+        // XML 1.0 has no form for the other control characters, not even a
+        // reference: one would make the whole document unreadable.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
         if (const char* reference = markupReference(c, inAttribute))
             out += reference;
         else

@@ -195,6 +195,17 @@ TEST(XmlDoc, escapesAndReferencesRoundTrip)
     EXPECT_EQ(unescapeXml(escapeText(value)), value);
 }
 
+TEST(XmlDoc, controlCharactersXmlCannotHoldAreLeftOutSoTheDocumentStillReads)
+{
+    const std::string name = std::string("Sensor\x11 ") + '\0' + "One\x1f";
+    EXPECT_EQ(escapeAttribute(name), "Sensor One");
+    EXPECT_EQ(escapeText(name), "Sensor One");
+    const std::string markup = "<root><item text='" + escapeAttribute(name) + "'/></root>";
+    xmlDocPtr read = xmlReadMemory(markup.data(), int(markup.size()), nullptr, nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    EXPECT_NE(read, nullptr);
+    xmlFreeDoc(read);
+}
+
 TEST(XmlDoc, referencesThatNameNoCharacterBecomeTheReplacementCharacter)
 {
     struct Case {
