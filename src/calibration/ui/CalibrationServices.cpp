@@ -199,7 +199,6 @@ void setCalibrationUIServices(CalibrationUIServices services)
 {
     if (!services.calibrator) services.calibrator = std::make_shared<CalibrationCalibrator>();
     if (!services.selfCalibration) services.selfCalibration = std::make_shared<SelfCalibrationReader>();
-    if (!services.run) services.run = std::make_shared<CalibrationRunSteps>();
     if (!services.shellCommand) services.shellCommand = runShellCommand;
     std::lock_guard hold(servicesLock());
     servicesSlot() = std::move(services);

@@ -93,15 +93,6 @@ public:
     virtual void pumpPatch(int /*milliseconds*/) {}
 };
 
-/// The step of the viewer's calibration run that loading the managed
-/// displays' profiles takes first. Until the run installs its own, nothing.
-class CalibrationRunSteps {
-public:
-    virtual ~CalibrationRunSteps() = default;
-    /// The current choices (plug-ins, targets) handed to the calibrator.
-    virtual void applyCalibrationSettings() {}
-};
-
 /// The displays widget's reading of an EIZO display's self-calibration.
 struct SelfCalibrationState {
     std::string lastCalibration, nextSchedule;
@@ -118,7 +109,6 @@ public:
 struct CalibrationUIServices {
     std::shared_ptr<CalibrationCalibrator> calibrator = std::make_shared<CalibrationCalibrator>();
     std::shared_ptr<SelfCalibrationReader> selfCalibration = std::make_shared<SelfCalibrationReader>();
-    std::shared_ptr<CalibrationRunSteps> run = std::make_shared<CalibrationRunSteps>();
     /// The desktop's shell commands (runShellCommand's language).
     std::function<int(const std::string& command)> shellCommand;
 };

@@ -46,7 +46,7 @@ void CalibrationUI::loadManagedDisplayProfiles(bool force)
     }
     const CalibrationUIServices services = calibrationUIServices();
     (void)prepareSelfCalibratedProfiles();
-    services.run->applyCalibrationSettings();
+    applyCalibrationSettings();
     checkViewBoothSelection();
     myViewer.setLoadingProfileButton(true);
 

@@ -10,6 +10,8 @@
 
 #include "CalibrationUIFixture.h"
 #include "calibration/ui/CalibrationRun.h"
+#include "calibration/ui/DialogFrame.h"
+#include "markup/MarkupWriter.h"
 #include "shell/ViewerAbort.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
@@ -84,6 +86,38 @@ TEST_F(CalibrationRun, theSettingsFollowTheModeAndTheTarget)
         EXPECT_FLOAT_EQ(s.gamma, c.gamma) << c.luminance;
         EXPECT_EQ(s.setDisplay, !c.validation);
         EXPECT_EQ(s.displayPlugin, "Other") << "an empty choice";
+    }
+}
+
+TEST_F(CalibrationRun, aSelectedRecalibrateBoxAsksForARecalibrationInEitherMode)
+{
+    // The calibrate dialog has no such box of its own: a group holding one.
+    const auto groupWith = [](bool selected) {
+        uiCheckboxParams box;
+        box.id = "reCalibrate";
+        box.labelText = "Recalibrate";
+        std::string markup = uiBuilder().writeCheckbox(box);
+        if (selected) markup.replace(markup.find(" selected='false'"), 17, " selected='true'");
+        return dialogGroupDocument("calibrate", "calibrate", dialogBackdropDocument(),
+                                   {DialogPiece{"reCalibrate", markup, "checkbox"}});
+    };
+    struct Case {
+        bool validation, selected;
+        int kind;
+        bool validateAfter;
+    };
+    for (const Case& c : std::vector<Case>{{false, true, 4, true}, {true, true, 4, true}, {false, false, 1, true},
+                                           {true, false, 2, false}}) {
+        ui().openCalibrateDialog(c.validation);
+        viewer->removeGroup("calibrate");
+        ASSERT_TRUE(viewer->createGroupFromMarkup(groupWith(c.selected), true));
+        calibrator->settings.clear();
+        ui().applyCalibrationSettings();
+        ASSERT_EQ(calibrator->settings.size(), 1u);
+        const CalibrationCalibrator::RunSettings& s = calibrator->settings.front();
+        EXPECT_EQ(s.processKind, c.kind) << c.validation << c.selected;
+        EXPECT_EQ(s.validateAfter, c.validateAfter) << c.validation << c.selected;
+        EXPECT_EQ(s.setDisplay, !c.validation) << "a validation keeps the calibrator's display";
     }
 }
 

@@ -14,12 +14,6 @@
 namespace orvane::test {
 namespace {
 
-class RecordingRunSteps : public CalibrationRunSteps {
-public:
-    void applyCalibrationSettings() override { calls.push_back("applyCalibrationSettings"); }
-    std::vector<std::string> calls;
-};
-
 struct ProfileLoading : testing::Test, CalibrationUIFixture {
     ProfileLoading()
     {
@@ -35,9 +29,6 @@ struct ProfileLoading : testing::Test, CalibrationUIFixture {
             return 0;
         };
         setDisplayProfileServices(services);
-        CalibrationUIServices ui = calibrationUIServices();
-        ui.run = run;
-        setCalibrationUIServices(ui);
         viewer->config.displays = {0, 1};
         dir = freshDir("profile-loading");
     }
@@ -63,7 +54,6 @@ struct ProfileLoading : testing::Test, CalibrationUIFixture {
     }
 
     std::shared_ptr<platform::FakeDisplayBackend> fake;
-    std::shared_ptr<RecordingRunSteps> run = std::make_shared<RecordingRunSteps>();
     DisplayProfileServices saved;
     std::map<int, std::string> systemPaths;
     std::filesystem::path dir;
@@ -72,6 +62,9 @@ struct ProfileLoading : testing::Test, CalibrationUIFixture {
 TEST_F(ProfileLoading, aBenQDisplayWithItsDesiredProfileInPlaceReloadsOnlyItsCurves)
 {
     calibrator->entries = {{true, "BenQ SW271", "BenQ", 0, "Generic LCD Monitor"}};
+    viewer->config.lastDisplayPlugin = "BenQ";
+    viewer->config.lastSensorPlugin = "i1Display Pro";
+    viewer->parameters->lumValue = 120;
     ui().fillupCalibrationStatus(0);
     const std::string desired = ui().findCalibrationStatus(0).value().desiredProfilePath;
     ASSERT_FALSE(desired.empty());
@@ -81,7 +74,17 @@ TEST_F(ProfileLoading, aBenQDisplayWithItsDesiredProfileInPlaceReloadsOnlyItsCur
     ui().loadManagedDisplayProfiles(false);
     EXPECT_TRUE(installs().empty());
     EXPECT_GT(fake->gammaWrites(), writes) << "the profile's curves are loaded";
-    EXPECT_EQ(run->calls, std::vector<std::string>{"applyCalibrationSettings"});
+    // The run's settings go to the calibrator before any profile is loaded.
+    ASSERT_EQ(calibrator->settings.size(), 1u);
+    const CalibrationCalibrator::RunSettings& s = calibrator->settings.front();
+    EXPECT_EQ(s.displayPlugin, "BenQ");
+    EXPECT_EQ(s.sensorPlugin, "i1Display Pro");
+    EXPECT_EQ(s.processKind, 1);
+    EXPECT_TRUE(s.validateAfter);
+    EXPECT_TRUE(s.setDisplay);
+    EXPECT_FLOAT_EQ(s.luminance, 120.0f);
+    EXPECT_FLOAT_EQ(s.gamma, -1.0f);
+    EXPECT_EQ(s.proof, viewer->parameters.get());
 
     ui().loadManagedDisplayProfiles(true);
     EXPECT_EQ(installs(), std::vector<std::string>{"setSystemProfile 0 " + desired + " 1"});
@@ -126,7 +129,7 @@ TEST_F(ProfileLoading, withoutAManagedDisplayItBailsOutAndHidesTheBusySign)
     ui().loadManagedDisplayProfiles(true);
     EXPECT_TRUE(capture.has("Bailing out.\nEither no managed display selected or user not allowed to manage colors\n"));
     EXPECT_TRUE(installs().empty());
-    EXPECT_TRUE(run->calls.empty());
+    EXPECT_TRUE(calibrator->settings.empty());
     EXPECT_FALSE(shown("toolbar", "loadingProfileButton"));
 }
 
@@ -136,12 +139,12 @@ TEST_F(ProfileLoading, theViewersCallsTakeTheCalibrationPath)
     installCalibrationUI();
     CalibrationUIServices ui = calibrationUIServices();
     ui.calibrator = calibrator;
-    ui.run = run;
     setCalibrationUIServices(ui);
     // The white-point switch and "loadMatchingProfiles" force; both load.
     viewer->loadManagedDisplayProfiles(true, true);
     ASSERT_TRUE(viewer->topLevelActions("loadMatchingProfiles", {}));
     EXPECT_EQ(installs().size(), 2u);
+    EXPECT_EQ(calibrator->settings.size(), 2u);
     setManagedDisplayProfiles(nullptr);
     clearViewerFeaturesForTest();
 }
