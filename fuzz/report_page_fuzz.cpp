@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The average of counted patches never passes its maximum.
     check(!(s.averageDeltaE > s.maximumDeltaE + 1e-3f * std::fabs(s.maximumDeltaE) + 1e-6f) ||
           std::isinf(s.averageDeltaE) || s.maximumDeltaE < 0);
+    // The last target named is the one shown.
+    std::string temperature;
     for (const std::string& text : calibration)
-        if (text.rfind("targetTemperature:", 0) == 0) {
-            const std::string value = text.substr(18);
-            if (value.find('<') != std::string::npos) check(page.find(escapeText(value)) != std::string::npos);
-        }
+        if (text.rfind("targetTemperature:", 0) == 0) temperature = text.substr(18);
+    if (temperature.find('<') != std::string::npos) check(page.find(escapeText(temperature)) != std::string::npos);
     for (const int decimals : {2, 4, 6})
         for (const std::string& text : validation) {
             const std::size_t colon = text.find(':');

@@ -412,6 +412,7 @@ std::string uiBuilder::writeNoteItem(int noteID, int x, int y, const std::string
     body.weight = "normal";
     body.fontSize = 13;
     body.text64 = base64Encode(text);
+    body.text.clear(); // an empty note reads back empty, not as the fields' default space
     body.multiline = true;
     body.editable = false;
     body.backgroundColor = "white";

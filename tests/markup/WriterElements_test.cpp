@@ -228,6 +228,10 @@ TEST_F(ElementWriters, noteItemsCarryTheNoteIdInEveryAction)
     EXPECT_EQ(reply.count("//image[@onClick]"), 0u) << "no delete button";
     EXPECT_EQ(reply.at("//textField[@id='fxLogo']", "text"), "FX");
     EXPECT_EQ(reply.at("//textField[@id='text']", "width"), "100%-110");
+
+    const Markup empty(builder.writeNoteItem(6, 0, 0, "100%", 90, "", "d", "", "Bob", false, true, false));
+    EXPECT_EQ(empty.at("//textField[@id='text']", "text"), "<none>") << "an empty note is no space";
+    EXPECT_EQ(empty.at("//textField[@id='text']", "text64"), "<none>");
 }
 
 TEST_F(ElementWriters, fileThumbsShortenLongNamesAndKeepServerTextsInside)

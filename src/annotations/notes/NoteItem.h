@@ -78,6 +78,7 @@ public:
     void toggleEditText(bool on);
     void beginEdit();
     void commitEdit();
+    using qvlUIObjectRect::setText;
     void setText(const std::string& text, bool markDirty);
     /// What the text field shows, with what its open editor holds so far.
     std::string editedText();
