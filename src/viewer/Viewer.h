@@ -89,7 +89,8 @@ public:
     void onLoginStatus(const std::string& status) override;
     void onNotifyCloseProof() override;
     void onSpotsUpdated() override;
-    void addAdaptedColorToLibrary() override {}
+    /// The measurement part's upload of an adapted colour, its next step.
+    void addAdaptedColorToLibrary() override { panels().perform("addAdaptedColorToLibrary", {}); }
     void download4PrintURLReady(const std::string& url) override;
     std::shared_ptr<ShellProofImage> currentImage() override;
 

@@ -8,6 +8,7 @@
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationUI.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
+#include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMeasure.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
@@ -135,6 +136,7 @@ void installCalibrationUI()
 {
     installMediaSetParts();
     installMeasureParts();
+    installAdaptParts();
     CalibrationUIServices services = calibrationUIServices();
     services.calibrator = makeRunCalibrator();
     setCalibrationUIServices(services);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMarkup.h"
 #include "calibration/ui/measure/MeasPanel.h"
 #include "calibration/ui/measure/MeasSeams.h"
@@ -301,8 +302,29 @@ public:
     bool buildsPanel(const std::string& name) override { return name == "meas"; }
     void perform(const std::string& operation, const std::vector<std::string>&) override
     {
-        if (operation != "releaseMeasurementSensor") return;
-        if (const std::shared_ptr<qvlViewer> viewer = myViewer.lock()) releaseMeasPanelSensor(*viewer);
+        const std::shared_ptr<qvlViewer> viewer = myViewer.lock();
+        if (!viewer) return;
+        if (operation == "releaseMeasurementSensor") releaseMeasPanelSensor(*viewer);
+        if (operation == "addAdaptedColorToLibrary") addAdaptedColorToLibrary(*viewer);
+    }
+    void resetMeasurementDisplay() override
+    {
+        if (const std::shared_ptr<qvlViewer> viewer = myViewer.lock()) showWholeProof(*viewer);
+    }
+    // The channels panel's rows the adaptation posts, until that panel answers them.
+    bool channelsPanelAction(const std::string& name, const Args& args) override
+    {
+        const std::shared_ptr<qvlViewer> viewer = myViewer.lock();
+        if (!viewer) return false;
+        if (name == "updateSpotColor" && !args.empty()) {
+            updateSpotColor(*viewer, toInt(args[0]), nullptr);
+            return true;
+        }
+        if (name == "applyChannelNameChanges") {
+            applyChannelNameChanges(*viewer);
+            return true;
+        }
+        return false;
     }
     void releasePanels() override { releasePanelOf(myViewer.lock()); }
 

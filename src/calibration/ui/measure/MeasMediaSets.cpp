@@ -214,7 +214,12 @@ void chooseMediaSet(qvlMeasPanel& panel, const std::string& choice)
     std::vector<float> converted(session.displayRGB.size() * 3);
     for (std::size_t i = 0; i < kept.size(); ++i)
         for (std::size_t c = 0; c < 3; ++c) converted[i * 3 + c] = kept[i][c];
-    image->convertColorsCMYK2RGB(session.deviceValues, converted.data());
+    // The conversion leaves (0, 0, 0, 0) untouched; the paper patch goes in
+    // as a black too small to reach a 16-bit step, so it shows the paper.
+    std::vector<std::array<float, 4>> devices = session.deviceValues;
+    for (std::array<float, 4>& d : devices)
+        if (d == std::array<float, 4>{0, 0, 0, 0}) d[3] = 1e-6f;
+    image->convertColorsCMYK2RGB(devices, converted.data());
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const bool noDevice = session.deviceValues[i][0] == -1.0f || session.deviceValues[i][3] == -1.0f;
         session.displayRGB[i] = noDevice ? kept[i] : Triple{converted[i * 3], converted[i * 3 + 1], converted[i * 3 + 2]};

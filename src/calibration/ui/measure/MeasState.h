@@ -12,6 +12,8 @@
 // the viewer thread touch none of it.
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 namespace orvane {
 
 class instrument;
+class qvlColorReadout;
 class qvlMeasPanel;
 
 using Triple = std::array<float, 3>;
@@ -69,22 +72,47 @@ struct measSession {
     void markEnded();
 };
 
-/// The best-match search of a spot adaptation, as far as the panel's
-/// cancel actions reach it.
+/// The best-match search of a spot adaptation: one at a time, made by the
+/// driver (MeasAdapt.h), stopped by the panel's cancel actions (phase 7).
 struct adaptSearchRecord {
-    explicit adaptSearchRecord(bool instrumentMode) : useInstrument(instrumentMode) {}
+    explicit adaptSearchRecord(bool instrumentMode);
+    ~adaptSearchRecord();
+    adaptSearchRecord(const adaptSearchRecord&) = delete;
+    adaptSearchRecord& operator=(const adaptSearchRecord&) = delete;
     bool useInstrument;
     bool stepPending = false;
-    /// 7: stopped.
+    bool waitingForMeasurement = false;
+    /// 0 to 2 coarse L, a, b; 3 to 5 fine; 6 apply the best; 7 stopped.
     std::int32_t phase = 0;
     float bestDeltaE = 100.0f;
+    Triple targetLab{0, 0, 0}, trialLab{0, 0, 0}, bestTrialLab{0, 0, 0};
+    float offsetL = 0, offsetA = 0, offsetB = 0;
+    Triple bestCoarseOffsets{0, 0, 0}, bestFineOffsets{0, 0, 0};
+    std::int32_t spotIndex = -1;
+    /// The channel name with blanks as "^".
+    std::string spotFileName;
+    /// The channel name as the image has it.
+    std::string channelName;
+    /// The provider's spot definitions file; empty for providers that have none.
+    std::string imageProviderPath;
+    std::string imageName;
+    std::int32_t viewValue = 3;
+    std::string spectralTiffPath;
+    /// The image's display RGB to Lab.
+    std::unique_ptr<qvlColorReadout> colourReadout;
+    std::function<void(float, float, float)> resultCallback;
+    /// Applies one trial Lab; updateColorAndRefresh unless a test sets another.
+    std::function<void(const Triple&)> applyTrial;
 };
 
-/// The colour-library upload of an adapted colour.
+/// The colour-library upload of an adapted colour: add, create, apply.
 struct adaptedColorUploadState {
-    bool applyWanted = false;
+    bool addColorPending = false;
     bool createPending = false;
     bool applyPending = false;
+    bool applyWanted = false;
+    Triple adaptedLab{0, 0, 0};
+    std::string colorName, nameSuffix, libraryFolder, fullName;
 };
 
 /// The panel settings beside the session.
