@@ -143,3 +143,31 @@ TEST_F(ProofServer, servesAProofFolderItIsGiven)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The adapted colours' library: a colour is added by name (a second add of
+// the name replaces it), and only a library that holds colours is created.
+TEST_F(ProofServer, keepsAdaptedColoursInTheirLibrary)
+{
+    httplib::Client client(myUrl);
+    const auto call = [&](const std::string& op, nlohmann::json params) {
+        params["securityTicket"] = "demo-ticket";
+        const nlohmann::json body = {{"op", op}, {"params", params}};
+        const auto answer = client.Post("/session/call/ws", body.dump(), "application/json");
+        return answer && nlohmann::json::parse(answer->body).value("ok", false);
+    };
+    EXPECT_FALSE(call("S_CreateColorLibrary", {{"libraryName", "77/ADAPTED__colorLib"}, {"isPaper", false}}));
+    EXPECT_TRUE(call("S_APIAddLabColorToLibrary",
+                     {{"libraryPath", "77/ADAPTED__colorLib"}, {"colorDef", "Blue^Spot_++_(adapted)[50,10,-20]"}}));
+    EXPECT_FALSE(call("S_APIAddLabColorToLibrary", {{"libraryPath", "77/ADAPTED__colorLib"}, {"colorDef", "[1,2,3]"}}));
+    EXPECT_FALSE(call("S_APIAddLabColorToLibrary", {{"libraryPath", ""}, {"colorDef", "A[1,2,3]"}}));
+    EXPECT_TRUE(call("S_CreateColorLibrary", {{"libraryName", "77/ADAPTED__colorLib"}, {"isPaper", false}}));
+    const std::string log = test::readFile(myDir / "calls.log");
+    EXPECT_NE(log.find("\"op\":\"S_APIAddLabColorToLibrary\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"op\":\"S_CreateColorLibrary\""), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace orvane

@@ -423,6 +423,16 @@ private:
             }
             return answer(int(upload.bytes.size()));
         }
+        if (op == "S_APIAddLabColorToLibrary") {
+            // "name[L,a,b]" into the library's colours, one entry a name.
+            const std::string path = params.value("libraryPath", ""), definition = params.value("colorDef", "");
+            const std::size_t open = definition.rfind('[');
+            if (path.empty() || open == std::string::npos || open == 0 || definition.back() != ']') return refused;
+            myColorLibraries[path][definition.substr(0, open)] = definition.substr(open);
+            return ok;
+        }
+        if (op == "S_CreateColorLibrary")
+            return myColorLibraries.count(params.value("libraryName", "")) ? ok : refused;
         if (op == "S_APIImportColorLibrary" || op == "S_APIImportSubstrate")
             return myUploads.count("file:" + params.value("filePath", "")) ? ok : refused;
         return refused;
@@ -578,6 +588,8 @@ private:
     int myNextProfile = 700;
     std::map<std::string, int> myProfiles;
     std::map<std::string, Upload> myUploads;
+    /// Library path: colour name to "[L,a,b]".
+    std::map<std::string, std::map<std::string, std::string>> myColorLibraries;
 };
 
 } // namespace
