@@ -63,11 +63,12 @@ constexpr BridgeFunction kTable[] = {
     {"colorsWidget_getProofFoldersXMLReturn", 1}, {"colorsWidget_getAsyncServerPrefsDataReturn", 1},
     {"papersWidget_getAsyncServerPrefsDataReturn", 1}, {"colorsWidget_colorLibUpdatedReturn", 1},
     {"colorsWidget_paperLibUpdatedReturn", 1}, {"displaysWidget_getAsyncServerPrefsDataReturn", 1},
+    {"whitePointWidget_paperLibUpdatedReturn", 1}, {"whitePointWidget_getAsyncServerPrefsDataReturn", 1},
     {"webservice_setServerAdministrator", 1}, {"webservice_setCompanyAdministrator", 1},
     {"webservice_setLoggedInUsername", 1}, {"webservice_setLoggedInUserCompany", 1},
     {"webservice_getServerVersion", 1},
 };
-static_assert(std::size(kTable) == 95);
+static_assert(std::size(kTable) == 97);
 
 constexpr std::string_view kWidgetKinds[] = {"profiles", "colors", "papers", "whitePoint", "displays"};
 

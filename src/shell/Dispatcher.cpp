@@ -164,6 +164,12 @@ const NamedRow kRows[] = {
      [](const ShellBrowserRef&, const ProcessMessage& m) { getProofFoldersXMLReturn(m.getString(0).c_str()); }},
     {"colorsWidget_paperLibUpdatedReturn",
      [](const ShellBrowserRef&, const ProcessMessage&) { colorsWidget_paperLibUpdatedReturn(); }},
+    {"whitePointWidget_paperLibUpdatedReturn",
+     [](const ShellBrowserRef&, const ProcessMessage&) { whitePointWidget_paperLibUpdatedReturn(); }},
+    {"whitePointWidget_getAsyncServerPrefsDataReturn",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         whitePointWidget_getAsyncServerPrefsDataReturn(base64Encode(m.getString(0)).c_str());
+     }},
 
     {"viewer_profileIDCreated", [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileIDCreated(m.getInt(0)); }},
     {"viewer_profileIDReturned", [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileIDReturned(m.getInt(0)); }},
@@ -244,7 +250,7 @@ const NamedRow kRows[] = {
     {"calibrator_turnViewBoothOn", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOn(); }},
     {"calibrator_turnViewBoothOff", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOff(); }},
 };
-static_assert(std::size(kRows) == 60);
+static_assert(std::size(kRows) == 62);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "SessionService.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -173,6 +175,71 @@ std::string demoProcessesXml()
                         spots + "' opacity='1'/></process></root>");
 }
 
+
+// Lab (D50) and sRGB 0xRRGGBB, for the demo's colour libraries.
+double srgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double linearToSrgb(double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
+constexpr double kWhiteD50[3] = {0.9642, 1.0, 0.8249};
+// sRGB's primaries adapted to D50 (Bradford), and back.
+constexpr double kRgbToXyz[9] = {0.4360747, 0.3850649, 0.1430804, 0.2225045, 0.7168786,
+                                 0.0606169, 0.0139322, 0.0971045, 0.7141733};
+constexpr double kXyzToRgb[9] = {3.1338561, -1.6168667, -0.4906146, -0.9787684, 1.9161415,
+                                 0.0334540, 0.0719453, -0.2289914, 1.4052427};
+
+std::array<double, 3> labOfRgb(unsigned rgb)
+{
+    const double c[3] = {srgbToLinear((rgb >> 16 & 255) / 255.0), srgbToLinear((rgb >> 8 & 255) / 255.0),
+                         srgbToLinear((rgb & 255) / 255.0)};
+    double f[3];
+    for (int i = 0; i < 3; ++i) {
+        const double t = (kRgbToXyz[3 * i] * c[0] + kRgbToXyz[3 * i + 1] * c[1] + kRgbToXyz[3 * i + 2] * c[2]) / kWhiteD50[i];
+        f[i] = t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+    }
+    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+
+unsigned rgbOfLab(double L, double a, double b)
+{
+    const double fy = (L + 16) / 116, f[3] = {fy + a / 500, fy, fy - b / 200};
+    double xyz[3];
+    for (int i = 0; i < 3; ++i)
+        xyz[i] = kWhiteD50[i] * (f[i] * f[i] * f[i] > 216.0 / 24389 ? f[i] * f[i] * f[i] : (116 * f[i] - 16) * 27 / 24389);
+    unsigned out = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double v = kXyzToRgb[3 * i] * xyz[0] + kXyzToRgb[3 * i + 1] * xyz[1] + kXyzToRgb[3 * i + 2] * xyz[2];
+        out = out << 8 | unsigned(std::lround(std::clamp(linearToSrgb(std::clamp(v, 0.0, 1.0)), 0.0, 1.0) * 255));
+    }
+    return out;
+}
+
+std::string number(double value)
+{
+    std::ostringstream out;
+    out << std::round(value * 100) / 100;
+    return out.str();
+}
+
+// A library name as the server keys it: "<company>/<name>" or a bare name (shared).
+std::pair<int, std::string> libraryPath(const std::string& path)
+{
+    const std::size_t slash = path.find('/');
+    if (slash == std::string::npos || slash == 0 || slash > 9 ||
+        path.find_first_not_of("0123456789") != slash)
+        return {0, path};
+    return {std::atoi(path.substr(0, slash).c_str()), path.substr(slash + 1)};
+}
+
+// The name on its own, without the kind's suffix.
+std::string bareLibraryName(const std::string& name)
+{
+    for (const char* suffix : {"__colorLib", "__paperLib"}) {
+        const std::string end = suffix;
+        if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
+            return name.substr(0, name.size() - end.size());
+    }
+    return name;
+}
+
 // The sample session names its server by this address; the real one has a port.
 const std::string kSampleServer = "http://127.0.0.1/ProofServer";
 
@@ -246,6 +313,7 @@ public:
         if (json* proof = firstProof())
             for (auto& image : (*proof)["images"])
                 if (image.value("printProcesses", "null") == "null") image["printProcesses"] = processes;
+        makeLibraries();
     }
 
     json call(const std::string& name, const json& params)
@@ -349,6 +417,166 @@ private:
         return true;
     }
 
+    // -- colour libraries -------------------------------------------------------
+    struct Colour {
+        std::string name;
+        double L = 100, a = 0, b = 0;
+        unsigned rgb = 0xFFFFFF;
+    };
+    struct Library {
+        std::string name;  // with its suffix
+        int company = 0;   // 0: shared
+        bool paper = false;
+        std::vector<Colour> colours;
+    };
+
+    static Colour colourOfLab(const std::string& name, double L, double a, double b)
+    {
+        return {name, L, a, b, rgbOfLab(L, a, b)};
+    }
+
+    void makeLibraries()
+    {
+        // The shared "X11 Colors" from x11-common's rgb.txt (one name per colour).
+        Library x11{"X11 Colors__colorLib", 0, false, {}};
+        std::ifstream rgb("/usr/share/X11/rgb.txt");
+        std::string line;
+        std::vector<std::string> seen;
+        while (std::getline(rgb, line)) {
+            if (line.empty() || line[0] == '!') continue;
+            std::istringstream in(line);
+            unsigned r = 0, g = 0, b = 0;
+            if (!(in >> r >> g >> b)) continue;
+            std::string name;
+            std::getline(in >> std::ws, name);
+            // Names with blanks repeat their one-word forms.
+            if (name.empty() || name.find(' ') != std::string::npos) continue;
+            const unsigned value = r << 16 | g << 8 | b;
+            const auto lab = labOfRgb(value);
+            x11.colours.push_back({name, lab[0], lab[1], lab[2], value});
+        }
+        myLibraries.push_back(std::move(x11));
+        const int company = mySample.value("companyId", 4);
+        myLibraries.push_back({"Brand Colors__colorLib", company, false,
+                               {colourOfLab("Orange", 64, 48, 66), colourOfLab("Violet", 36, 38, -48)}});
+        // Paper whites from bright blue-white to cream.
+        Library papers{"Demo Papers__paperLib", 0, true, {}};
+        const std::pair<const char*, std::array<double, 3>> whites[] = {
+            {"Bright White", {96.5, 1.5, -6}}, {"Coated White", {95, 0.5, -2}}, {"Natural", {93.5, 0.2, 3.5}},
+            {"Recycled", {90, 0.4, 5}},       {"Cream", {92, 1, 9}},           {"Newsprint", {85, 0.3, 6.5}},
+        };
+        for (const auto& [name, lab] : whites) papers.colours.push_back(colourOfLab(name, lab[0], lab[1], lab[2]));
+        myLibraries.push_back(std::move(papers));
+    }
+
+    Library* findLibrary(int company, const std::string& name, bool paper)
+    {
+        for (Library& library : myLibraries)
+            if (library.company == company && library.paper == paper &&
+                bareLibraryName(library.name) == bareLibraryName(name))
+                return &library;
+        return nullptr;
+    }
+
+    Library* findLibraryByPath(const std::string& path)
+    {
+        const auto [company, name] = libraryPath(path);
+        for (bool paper : {false, true})
+            if (Library* library = findLibrary(company, name, paper)) return library;
+        return nullptr;
+    }
+
+    // The server administrator changes any company's libraries and the shared
+    // ones; a company administrator only their own company's.
+    bool mayChange(const json& params, int company, const char* ticket = "securityTicket")
+    {
+        if (params.value(ticket, "") == mySample.value("adminTicket", "")) return true;
+        return company > 0 && company == mySample.value("companyId", 0);
+    }
+
+    std::string librariesXml(int company, bool paper)
+    {
+        std::string libs;
+        for (const Library& library : myLibraries) {
+            if (library.company != company || library.paper != paper) continue;
+            std::string list;
+            for (const Colour& colour : library.colours)
+                list += "<p n=\"" + escapeXml(colour.name) + "\" c=\"" + std::to_string(colour.rgb) + "\" o=\"1\"/>";
+            libs += "<spotlib name=\"" + escapeXml(library.name) + "\" data=\"" + base64Encode("<list>" + list + "</list>") +
+                    "\"/>";
+        }
+        return "<root><manifest><spotlibs>" + libs + "</spotlibs></manifest></root>";
+    }
+
+    // A new library needs the rights on its company; one that exists already
+    // is there when it holds colours (the adapted colours' library is made by
+    // its first colour).
+    bool createLibrary(const json& params)
+    {
+        const auto [company, name] = libraryPath(params.value("libraryName", ""));
+        const bool paper = params.value("isPaper", false);
+        if (bareLibraryName(name).empty()) return false;
+        if (const Library* existing = findLibrary(company, name, paper)) return !existing->colours.empty();
+        if (!mayChange(params, company)) return false;
+        myLibraries.push_back({name, company, paper, {}});
+        return true;
+    }
+
+    // "name[L,a,b]" into the library, which a first colour makes; a second
+    // colour of the name replaces the first.
+    bool addLabColour(const json& params)
+    {
+        const std::string path = params.value("libraryPath", ""), definition = params.value("colorDef", "");
+        const std::size_t open = definition.rfind('[');
+        if (path.empty() || open == std::string::npos || open == 0 || definition.back() != ']') return false;
+        Library* library = findLibraryByPath(path);
+        if (!library) {
+            const auto [company, name] = libraryPath(path);
+            myLibraries.push_back({name, company, false, {}});
+            library = &myLibraries.back();
+        }
+        double lab[3];
+        std::istringstream in(definition.substr(open + 1, definition.size() - open - 2));
+        char comma = 0;
+        if (!(in >> lab[0] >> comma >> lab[1] >> comma >> lab[2])) return false;
+        const std::string name = definition.substr(0, open);
+        auto& colours = library->colours;
+        colours.erase(std::remove_if(colours.begin(), colours.end(), [&](const Colour& c) { return c.name == name; }),
+                      colours.end());
+        colours.push_back(colourOfLab(name, lab[0], lab[1], lab[2]));
+        return true;
+    }
+
+    bool addLibraryToCompany(const json& params)
+    {
+        const int company = std::atoi(text(params.value("companyId", json())).c_str());
+        const bool paper = params.value("isPaper", false);
+        const auto [from, name] = libraryPath(params.value("libraryName", ""));
+        if (company <= 0 || !mayChange(params, company, "adminSecurityTicket")) return false;
+        const Library* source = findLibrary(from, name, paper);
+        if (!source) source = findLibrary(0, name, paper);
+        if (!source || findLibrary(company, name, paper)) return false;
+        Library copy = *source;
+        copy.company = company;
+        myLibraries.push_back(std::move(copy));
+        return true;
+    }
+
+    json colourLab(const json& params)
+    {
+        const Library* library = findLibraryByPath(params.value("libraryPath", ""));
+        const std::string name = params.value("colorName", "");
+        if (library)
+            for (const Colour& colour : library->colours)
+                if (colour.name == name)
+                    return json{{"ok", true},
+                                {"res", number(colour.L) + "|" + number(colour.a) + "|" + number(colour.b)},
+                                {"text", ""}};
+        return json{{"ok", false}};
+    }
+
+    std::vector<Library> myLibraries;
+
     static std::string companiesSoap(const json& companies)
     {
         std::string out = "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>";
@@ -374,7 +602,8 @@ private:
         const bool admin = op == "S_IsValidServerAdminTicket" || op == "S_IsValidCompanyAdminTicket" ||
                            op == "S_getServerPrefs" || op == "S_updateServerPrefs" ||
                            op == "S_APIAssignProfiles2Company" || op == "S_APIUnAssignProfilesFromCompany" ||
-                           op == "S_APIRemoveSelectedProfilesFromServer";
+                           op == "S_APIRemoveSelectedProfilesFromServer" || op == "S_APIGetSpotColorLibrariesXML" ||
+                           op == "S_APIAddColorLibraryToCompany";
         if (!ticketOk(params, admin ? "adminSecurityTicket" : "securityTicket")) return refused;
         if (op == "S_APIAuthenticateTicket")
             return answer(nullptr, "<user><username>" + escapeXml(mySample.value("username", "")) + "</username></user>");
@@ -387,7 +616,13 @@ private:
         if (op == "S_APIAssignProfiles2Company") return assignProfiles(params, true) ? ok : refused;
         if (op == "S_APIUnAssignProfilesFromCompany") return assignProfiles(params, false) ? ok : refused;
         if (op == "S_APIRemoveSelectedProfilesFromServer") return removeProfiles(params) ? ok : refused;
-        if (op == "S_APIGetColorLAB") return answer("50 10 -20");
+        if (op == "S_APIGetColorLAB") return colourLab(params);
+        if (op == "S_APIGetSpotColorLibrariesXML")
+            return answer(base64Encode(librariesXml(std::atoi(text(params.value("companyId", json())).c_str()),
+                                                    params.value("papers", false))));
+        if (op == "S_CreateColorLibrary") return createLibrary(params) ? ok : refused;
+        if (op == "S_APIAddLabColorToLibrary") return addLabColour(params) ? ok : refused;
+        if (op == "S_APIAddColorLibraryToCompany") return addLibraryToCompany(params) ? ok : refused;
         if (op == "S_APISendArbitraryEmailEx") return ok;
         if (op == "S_getServerPrefs") return answer(myPrefs);
         if (op == "S_updateServerPrefs") {
@@ -423,16 +658,6 @@ private:
             }
             return answer(int(upload.bytes.size()));
         }
-        if (op == "S_APIAddLabColorToLibrary") {
-            // "name[L,a,b]" into the library's colours, one entry a name.
-            const std::string path = params.value("libraryPath", ""), definition = params.value("colorDef", "");
-            const std::size_t open = definition.rfind('[');
-            if (path.empty() || open == std::string::npos || open == 0 || definition.back() != ']') return refused;
-            myColorLibraries[path][definition.substr(0, open)] = definition.substr(open);
-            return ok;
-        }
-        if (op == "S_CreateColorLibrary")
-            return myColorLibraries.count(params.value("libraryName", "")) ? ok : refused;
         if (op == "S_APIImportColorLibrary" || op == "S_APIImportSubstrate")
             return myUploads.count("file:" + params.value("filePath", "")) ? ok : refused;
         return refused;
@@ -588,8 +813,6 @@ private:
     int myNextProfile = 700;
     std::map<std::string, int> myProfiles;
     std::map<std::string, Upload> myUploads;
-    /// Library path: colour name to "[L,a,b]".
-    std::map<std::string, std::map<std::string, std::string>> myColorLibraries;
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "widgets/libraries/ColorLibraryWidgets.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/ApplicationServices.h"
@@ -13,7 +12,11 @@
 #include "session/SessionState.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/lists/ListView.h"
+#include "ui/objects/UIScale.h"
 #include "widgets/ListWidgetMarkup.h"
+#include "widgets/WhitePointWheel.h"
+#include "widgets/WidgetWindow.h"
+#include "widgets/libraries/LabEditWindow.h"
 
 namespace orvane {
 
@@ -50,7 +53,39 @@ colorsListWidget::colorsListWidget(std::shared_ptr<qvlViewerInstance> viewerInst
     minHeight = 300;
 }
 
-colorsListWidget::~colorsListWidget() = default;
+colorsListWidget::~colorsListWidget()
+{
+    if (labEditWindow) {
+        labEditWindow->hide();
+        if (labEntryWindow() == labEditWindow.get()) labEntryWindow() = nullptr;
+    }
+    if (wheelLabHolder() == paperLab.data() || wheelLabHolder() == colorLab.data()) setWheelLabHolder(nullptr);
+}
+
+void colorsListWidget::close()
+{
+    openLabEditWindow(false);
+    floatingWidget::close();
+}
+
+void colorsListWidget::setSize(int width, int height)
+{
+    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup)) {
+        const double view = window && window->viewHeight > 0 ? window->viewHeight : double(height);
+        wheel->setFrame(0, 0, view > 0 ? 100.0 - 100.0 * ui::uiScaleInt(32) / view : 100.0, 100);
+    }
+    floatingWidget::setSize(width, height);
+}
+
+std::shared_ptr<qvlUIObjectComboBox> colorsListWidget::findCombo(const std::string& id) const
+{
+    return rootGroup && !id.empty() ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(rootGroup->getObject(id)) : nullptr;
+}
+
+std::shared_ptr<qvlUIObjectListView> colorsListWidget::findList(const std::string& id) const
+{
+    return rootGroup && !id.empty() ? std::dynamic_pointer_cast<qvlUIObjectListView>(rootGroup->getObject(id)) : nullptr;
+}
 
 void colorsListWidget::record(const std::string& name, int a, int b)
 {
@@ -119,10 +154,14 @@ std::string colorsListWidget::widgetMarkup()
 
     colorsListId = "colorLibrariesList";
     builder.addTextRect(listSearchRow("colorSearch", "40", "colorSearch(?*)"));
-    builder.addListView(listRowsView(colorsListId, "70", "100%-200", "colorsList.changedTo"));
+    // A rebuild keeps the substrate mode's layout.
+    builder.addListView(
+        listRowsView(colorsListId, "70", isSubstrateMode() ? "100%-400" : "100%-200", "colorsList.changedTo"));
 
     librariesComboId = "librariesCombo";
-    builder.addComboBox(listCombo(librariesComboId, "40", "changedLibrarySelection"));
+    uiComboBoxParams librariesCombo = listCombo(librariesComboId, "40", "changedLibrarySelection");
+    librariesCombo.visible = !isSubstrateMode();
+    builder.addComboBox(librariesCombo);
     uiComboBoxParams companiesCombo = listCombo("companiesCombo", "5", "changedCompanySelection");
     companyItems(companiesCombo.labels, companiesCombo.data);
     builder.addComboBox(companiesCombo);
@@ -130,6 +169,10 @@ std::string colorsListWidget::widgetMarkup()
     builder.addTextRect(listSearchRow("profileSearch", "7", "profileSearch(?*)"));
     profilesListId = "sourceProfilesList";
     builder.addListView(listRowsView(profilesListId, "40", "100%-140", "sourceProfilesList.changedTo"));
+
+    writeNewLibraryEditor(builder);
+    writeLabOverlay(builder);
+    writeProfileNameEditor(builder);
 
     if (isPapersKind) {
         builder.addSimpleImageButton(true, "substrateThumb", widgetDownloadPath(getPageHostURL() + "/icon.jpg"), "",
@@ -201,33 +244,16 @@ void colorsListWidget::requestAsyncData(int kindOfRequest)
     floatingWidget::requestAsyncData(kindOfRequest);
 }
 
-bool colorsListWidget::handleAction(const std::string& name, const std::vector<std::string>& arguments)
-{
-    if (name == "getAsyncCompaniesXmlReturn") {
-        if (arguments.empty()) {
-            std::fputs("missing arguments\n", stderr);
-            return false;
-        }
-        setCompanies(readCompaniesReply(arguments.front()));
-        // The combos show them at once.
-        if (rootGroup) buildUI();
-        return true;
-    }
-    return floatingWidget::handleAction(name, arguments);
-}
-
 void colorsListWidget::readSelectedCompany()
 {
-    const auto combo =
-        rootGroup ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(rootGroup->getObject("companiesCombo")) : nullptr;
+    const auto combo = findCombo("companiesCombo");
     const auto item = combo ? combo->getSelectedItem() : nullptr;
     if (item && item->mSelected && !item->getData().empty()) selectedCompanyId = std::atoi(item->getData().c_str());
 }
 
 void colorsListWidget::readSelectedLibrary()
 {
-    const auto combo =
-        rootGroup ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(rootGroup->getObject(librariesComboId)) : nullptr;
+    const auto combo = findCombo(librariesComboId);
     const auto item = combo ? combo->getSelectedItem() : nullptr;
     if (item && item->mSelected && !item->getData().empty()) selectedLibraryName = item->getData();
 }
@@ -243,8 +269,7 @@ void colorsListWidget::selectLibrary(const std::string& name)
 {
     selectedLibraryName = name;
     ForceNoTextureScope widgetMarkup;
-    const auto combo =
-        rootGroup ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(rootGroup->getObject(librariesComboId)) : nullptr;
+    const auto combo = findCombo(librariesComboId);
     if (!combo) return;
     combo->selectItemById(name, false);
     if (rootGroup->getObject(colorsListId)) populateList();
@@ -268,8 +293,17 @@ void colorsListWidget::cancelWhitePointAndBack()
     showProfileChoice(isWhitePointKind);
 }
 
-void colorsListWidget::writePaperWheel(uiBuilder&) { writeWhitePointWheel(true); }
-void colorsListWidget::writeColorWheel(uiBuilder&) { writeWhitePointWheel(false); }
+void colorsListWidget::writeWheel(uiBuilder& builder, std::array<float, 3>& lab, int variant)
+{
+    setWheelLabHolder(lab.data());
+    const double view = window && window->viewHeight > 0 ? window->viewHeight : params ? params->height : 0;
+    const double bottom = view > 0 ? 100.0 - 100.0 * ui::uiScaleInt(32) / view : 100.0;
+    const double box[4] = {0, 0, bottom, 100};
+    writeWhitePointWheel(layerMaster, box, builder, 2.0f, 100.0f, wheelOption, variant);
+}
+
+void colorsListWidget::writePaperWheel(uiBuilder& builder) { writeWheel(builder, paperLab, 1); }
+void colorsListWidget::writeColorWheel(uiBuilder& builder) { writeWheel(builder, colorLab, 0); }
 
 papersListWidget::papersListWidget(std::shared_ptr<qvlViewerInstance> viewerInstance)
     : colorsListWidget(std::move(viewerInstance))

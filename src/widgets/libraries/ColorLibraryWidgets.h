@@ -3,13 +3,17 @@
 // The colour-library widgets the page opens by kind: the spot-colour
 // libraries and their colours ("colors"), the paper libraries or a
 // company's substrate images ("papers") and the white point of a server
-// profile ("whitePoint"). This part holds their records and the markup
-// buildUI writes; the server exchange, the list fills, the state switches,
-// the Lab editor and the wheel are members whose calls are kept until they
-// are built, and the base's data request answers at once, so a widget shows
-// its markup as soon as it is made.
+// profile ("whitePoint"). They hold the server's libraries, write their
+// markup, menus and editor overlays, dispatch their actions, send new
+// libraries and Lab colours to the server and carry colour-file and
+// substrate uploads from one file to the next. The server exchange, the
+// list fills and some state switches are members whose calls are kept
+// until they are built; the base's data request answers at once, so a
+// widget shows its markup as soon as it is made.
 //
-// Threads: the main thread, as every widget.
+// Threads: the main thread, as every widget. The Lab editor window's FLTK
+// callbacks only queue actions on the widget's master or set
+// appendLabToName.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +29,9 @@
 namespace orvane {
 
 class uiBuilder;
+class LabEditWindow;
+class qvlUIObjectComboBox;
+class qvlUIObjectListView;
 
 /// One substrate of the server.
 struct substrateEntry {
@@ -38,6 +45,13 @@ std::string stripLibrarySuffix(const std::string& name);
 /// The swatch tag of a colour 0xRRGGBB: "swatchTag:rgb(R%,G%,B%)", each byte
 /// divided by 2.55 and cut to a whole number.
 std::string swatchTagOfColor(std::uint32_t rgb);
+/// A typed name as the server's parameters take it: "&" becomes "_and_",
+/// "?" "_why_", apostrophes go.
+std::string escapeNameForServer(const std::string& text);
+/// A Lab colour's definition: name[L,a,b], the numbers in six significant digits.
+std::string colorDefinition(const std::string& name, float L, float a, float b);
+/// The first three "|" parts of a Lab reply; false (lab untouched) with fewer.
+bool readLabReply(const std::string& reply, std::array<float, 3>& lab);
 
 class colorsListWidget : public floatingWidget {
 public:
@@ -47,13 +61,20 @@ public:
     /// The company and mode of the request; the server exchange is the
     /// base's answer until it is built.
     void requestAsyncData(int kind) override;
+    /// Hides an open Lab editor window first.
+    void close() override;
     void buildUI() override;
-    /// The companies reply; then the base's actions.
     bool handleAction(const std::string& name, const std::vector<std::string>& arguments) override;
+    /// The base's, then the wheel's display.
+    int updateDisplayIndex() override;
     bool isMaximized() override { return getMaximized(); }
+    void setSize(int width, int height) override;
+    void buildContextMenu(int x, int y) override;
+    void closeContextMenu() override { removeContextMenu(); }
 
-    // -- the widgets' own virtual operations (kept calls until they are built)
-    virtual void refreshLists() { record("refreshLists"); }
+    // -- the widgets' own virtual operations
+    /// The combos and the list from the loaded data.
+    virtual void refreshLists();
     virtual bool isUploadQueueEmpty() { return colorFileQueue.empty(); }
     virtual void setUploadProgress(int percent, const std::string&) { record("setUploadProgress", percent); }
     virtual bool isSubstrateMode() { return false; }
@@ -80,13 +101,82 @@ public:
     void readSelectedCompany();
     void readSelectedLibrary();
 
+    // -- menus and server calls
+    /// The menu a right press at (x, y) (window pixels) opens: its id and
+    /// entries (labels before translation); no id when none opens and
+    /// `redraw` says whether the window is still drawn again.
+    struct MenuEntry {
+        std::string label;
+        std::string action;
+    };
+    struct LibraryMenu {
+        std::string id;
+        std::vector<MenuEntry> entries;
+        bool redraw = false;
+    };
+    LibraryMenu contextMenuAt(int x, int y);
+    LibraryMenu substratesContextMenu(int x, int y);
+    void createColorLibrary();
+    void addLabColorToLibrary();
+    /// "<company>/<library>" for a company above 0, else the library alone.
+    std::string libraryPathForServer() const;
+    bool isCompanyLibrary(const std::string& name) const;
+    bool isSharedLibrary(const std::string& name) const;
+    void setCreateButtonEnabled(bool enabled);
+    void setUploadProfileButtonEnabled(bool enabled);
+    /// The combo's library, the list's colour and, on servers before "7C",
+    /// the colour's Lab from its swatch (100, 0, 0 otherwise).
+    void readSelectedColor(std::string& library, std::string& colour, std::array<float, 3>& lab);
+    void onColorLabValue(const std::string& reply);
+    void onCompaniesXml(const std::string& reply);
+    /// Whether the library selected in the combo may be changed.
+    bool isSelectedLibraryEditable();
+    /// The page's script that reloads this widget after a library change.
+    std::string libraryUpdatedScript() const;
+
+    // -- editors
+    void validateNewLibraryName();
+    void validateProfileName();
+    void startAddColorAsLab();
+    void startAddPaperAsLab();
+    std::vector<std::string> chooseColorFiles(bool singleFile);
+    void addLibraryToCompany();
+    bool addUploadedProfile(const std::string& filePath, int profileId, const std::string& fingerprint);
+    static void onColorFileUploadProgress(const std::shared_ptr<void>& owner, int percent);
+    static void onColorFileUploaded(const std::shared_ptr<void>& owner, const std::string& filePath);
+    void uploadNextColorFile();
+
+    // -- state switches
+    void showNewLibraryEditor(bool show);
+    void showProfileNameEditor(bool show);
+    void startProfileNameEditor();
+    void showSelectPaperFromProfile(bool show);
+    void selectPaperFromProfile();
+    void toggleWheelUI();
+    /// false: hides and forgets the open Lab editor window; true: opens a new one.
+    void openLabEditWindow(bool open);
+    LabEditWindow* getLabEditWindow() const { return labEditWindow.get(); }
+    /// Destroys Lab editor windows that were let go (the idle pass; never
+    /// inside their own callbacks).
+    static void dropClosedLabWindows();
+
     // -- operations built by the colour-library widgets' later parts
     void showAddColorState(bool show) { record("showAddColorState", show); }
     void showWhitePointEditState(bool show, bool forProfile) { record("showWhitePointEditState", show, forProfile); }
-    void showProfileChoice(bool show) { record("showProfileChoice", show); }
+    void showProfileChoice(bool show);
     void showSubstrateThumb(bool show) { record("showSubstrateThumb", show); }
-    void openLabEditWindow(bool open) { record("openLabEditWindow", open); }
-    void writeWhitePointWheel(bool paperVariant) { record("writeWhitePointWheel", paperVariant); }
+    void removeColorFromLibrary() { record("removeColorFromLibrary"); }
+    void removeLibrary() { record("removeLibrary"); }
+    void removeSubstrateFromCompany() { record("removeSubstrateFromCompany"); }
+    void requestProfileDownload(const std::string&) { record("requestProfileDownload"); }
+    void requestSubstrateIcon(const std::string&) { record("requestSubstrateIcon"); }
+    void uploadProfile2Server() { record("uploadProfile2Server"); }
+    void measureColor() { record("measureColor"); }
+    void onServerPrefsData(const std::string&) { record("onServerPrefsData"); }
+    /// The loaded libraries with content (the company's only, unless company
+    /// 0), then "[New Library...]" where one may be made.
+    void fillLibrariesCombo(qvlUIObjectComboBox& combo);
+    void fillProfilesList(qvlUIObjectListView&) { record("fillProfilesList"); }
     /// The calls kept, "name(arguments)" in order.
     const std::vector<std::string>& callsKept() const { return calls; }
 
@@ -99,9 +189,38 @@ public:
     const std::array<float, 3>& getColorLab() const { return colorLab; }
     void setColorLab(std::array<float, 3> lab) { colorLab = lab; }
     void setPaperLab(std::array<float, 3> lab) { paperLab = lab; }
+    bool getAppendLabToName() const { return appendLabToName; }
+    void setAppendLabToName(bool on) { appendLabToName = on; }
+    bool getServerAdminMode() const { return serverAdminMode; }
+    bool getWheelOption() const { return wheelOption; }
+    bool getProfileChoiceMode() const { return profileChoiceMode; }
+    int getRefreshCount() const { return refreshCount; }
+    int getLastRefreshKind() const { return lastRefreshKind; }
+    void setLibraryNames(std::vector<std::string> shared, std::vector<std::string> company)
+    {
+        sharedLibraryNames = std::move(shared);
+        companyLibraryNames = std::move(company);
+    }
+    std::vector<std::string>& getColorFileQueue() { return colorFileQueue; }
+    void setLibraryData(std::map<std::string, std::string> data) { libraryData = std::move(data); }
+    const std::vector<ProofProfile>& getProfiles() const { return profiles; }
+    const std::vector<companyEntry>& getCompanies() const { return companies; }
+    const std::string& getSourceProfileDescription() const { return sourceProfileDescription; }
+    void setSourceProfileDescription(const std::string& text) { sourceProfileDescription = text; }
+    const std::string& getUploadingColorFileName() const { return uploadingColorFileName; }
+    void refresh(int kind) override;
 
 protected:
     void record(const std::string& name, int a = -1, int b = -1);
+    std::shared_ptr<qvlUIObjectComboBox> findCombo(const std::string& id) const;
+    std::shared_ptr<qvlUIObjectListView> findList(const std::string& id) const;
+    /// The wheel "WPWheel" pointed at the Lab it edits, written into the markup.
+    void writeWheel(uiBuilder& builder, std::array<float, 3>& lab, int variant);
+    void writeNewLibraryEditor(uiBuilder& builder);
+    void writeLabOverlay(uiBuilder& builder);
+    void writeProfileNameEditor(uiBuilder& builder);
+    /// The list rows' texts (the names a new Lab colour may not take).
+    std::vector<std::string> listRowTexts();
 
     std::string librariesComboId;
     std::string colorsListId;
@@ -132,8 +251,11 @@ protected:
     std::string newProfileName;
     std::string sourceProfilePath;
     std::string substrateIconPath;
+    std::shared_ptr<LabEditWindow> labEditWindow;
     bool appendLabToName = true;
     std::vector<std::string> calls;
+    int refreshCount = 0;
+    int lastRefreshKind = -1;
 };
 
 class papersListWidget : public colorsListWidget {
@@ -143,6 +265,17 @@ public:
 
     bool isSubstrateMode() override { return substrateMode; }
     bool isUploadQueueEmpty() override { return substrateMode ? substrateFileQueue.empty() : colorFileQueue.empty(); }
+    bool handleAction(const std::string& name, const std::vector<std::string>& arguments) override;
+    void refresh(int kind) override;
+
+    std::vector<std::string> chooseSubstrateFiles(bool singleFile);
+    void uploadNextSubstrateFile();
+    static void onSubstrateFileUploadProgress(const std::shared_ptr<void>& owner, int percent);
+    static void onSubstrateFileUploaded(const std::shared_ptr<void>& owner, const std::string& filePath);
+    /// "Substrates" or "White Points" from the radio.
+    void paperOptionChanged(const std::string& option);
+    void setSubstrateMode(bool on) { substrateMode = on; }
+    std::vector<std::string>& getSubstrateFileQueue() { return substrateFileQueue; }
 
 protected:
     std::vector<substrateEntry> sharedSubstrates;
@@ -155,6 +288,7 @@ public:
     explicit whitePointWidget(std::shared_ptr<qvlViewerInstance> viewerInstance);
     ~whitePointWidget() override;
     void buildUI() override;
+    bool handleAction(const std::string& name, const std::vector<std::string>& arguments) override;
 };
 
 } // namespace orvane

@@ -59,7 +59,8 @@
     'S_APIAddProfileRecordV6', 'S_APIUploadProfileChunkV6', 'S_APIUploadColorFileChunk', 'S_APIImportColorLibrary',
     'S_APIUploadSubstrateFileChunk', 'S_APIImportSubstrate', 'S_APIGetFavoriteProfilesXML',
     'S_APIAssignProfiles2Company', 'S_APIUnAssignProfilesFromCompany', 'S_APIRemoveSelectedProfilesFromServer',
-    'S_APIAddLabColorToLibrary', 'S_CreateColorLibrary',
+    'S_APIGetSpotColorLibrariesXML', 'S_CreateColorLibrary', 'S_APIAddLabColorToLibrary',
+    'S_APIAddColorLibraryToCompany',
   ];
   const proxy = {};
   for (const op of operations) {
