@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Logger.h"
@@ -184,5 +185,18 @@ protected:
     std::int32_t windowMode = 2;
 };
 using FloatingWidgetRef = std::shared_ptr<floatingWidget>;
+
+/// Runs the operation the table names for the action; false when none does.
+template <class Widget, std::size_t N>
+bool runNamedOperation(Widget& widget, const std::pair<const char*, void (Widget::*)()> (&table)[N],
+                       const std::string& name)
+{
+    for (const auto& [action, operation] : table)
+        if (name == action) {
+            (widget.*operation)();
+            return true;
+        }
+    return false;
+}
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "LibraryTestWidget.h"
 #include "WidgetTestSupport.h"
 #include "foundation/Folders.h"
 #include "foundation/Base64.h"
@@ -27,59 +28,8 @@ using namespace orvane::test;
 
 namespace {
 
-template <class Widget>
-class OnFakeWindow : public Widget {
-public:
-    using Widget::Widget;
-    void attach(const std::string& kind, platform::WindowHandle handle)
-    {
-        this->params = std::make_unique<widgetParams>();
-        this->params->kind = kind;
-        this->params->width = 850;
-        this->params->height = 700;
-        this->params->closeLabel = "CLOSE";
-        this->window = std::make_shared<widgetDesktopWindowLite>(this->viewerInstance);
-        this->window->drawWindow = handle;
-        this->window->setViewSize(850, 700);
-        this->paintLock = &this->window->getPaintLock();
-        this->enableOverdraw();
-    }
-    bool handleAction(const std::string& name, const std::vector<std::string>& arguments) override
-    {
-        handled.push_back(name);
-        return Widget::handleAction(name, arguments);
-    }
-    void invalidateWindow() override
-    {
-        ++redraws;
-        Widget::invalidateWindow();
-    }
-    std::vector<std::string> handled;
-    int redraws = 0;
-};
 
-class Scripts {
-public:
-    Scripts()
-    {
-        setPageScriptRunner([this](const std::string& script) {
-            std::lock_guard lock(mutex);
-            all.push_back(script);
-            return true;
-        });
-    }
-    ~Scripts() { setPageScriptRunner({}); }
-    std::vector<std::string> with(const std::string& operation)
-    {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> out;
-        for (const std::string& s : all)
-            if (s.find("proxy." + operation + "(") != std::string::npos) out.push_back(s);
-        return out;
-    }
-    std::mutex mutex;
-    std::vector<std::string> all;
-};
+using Scripts = PageScripts;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -123,9 +73,9 @@ protected:
         WidgetFixture::TearDown();
     }
     template <class Widget>
-    std::shared_ptr<OnFakeWindow<Widget>> make(const std::string& kind)
+    std::shared_ptr<LibraryOnFakeWindow<Widget>> make(const std::string& kind)
     {
-        auto widget = std::make_shared<OnFakeWindow<Widget>>(instance);
+        auto widget = std::make_shared<LibraryOnFakeWindow<Widget>>(instance);
         widgetsManager::instance().addWidget(widget);
         widget->attach(kind, platform::WindowHandle(0x7F0300 + made.size()));
         made.push_back(widget);

@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LibraryTestWidget.h"
 #include "ProfilesTestWidget.h"
 #include "WidgetTestSupport.h"
 #include "session/SessionState.h"
+#include "session/ServerOperations.h"
 #include "session/Uploads.h"
 #include "support/DemoProofServer.h"
 #include "support/TempRoot.h"
@@ -27,7 +29,13 @@
 #include "viewer/ViewerFeatureRegistry.h"
 #include "viewer/ViewerSeams.h"
 #include "viewer/ViewerStartup.h"
+#include "foundation/Base64.h"
+#include "markup/UIGroup.h"
+#include "session/WebServiceCall.h"
+#include "ui/objects/UIObjectRect.h"
+#include "ui/text/TextField.h"
 #include "widgets/WidgetsStartup.h"
+#include "widgets/libraries/ColorLibraryWidgets.h"
 #include "widgets/profiles/ProfilesListWidget.h"
 
 using namespace orvane;
@@ -122,6 +130,8 @@ protected:
                 if (!event.contains("bridge")) continue;
                 const auto it = handlers.find(event["bridge"]);
                 if (it != handlers.end()) it->second(event["args"]);
+                const auto other = pageCalls.find(event["bridge"]);
+                if (other != pageCalls.end()) other->second(event["args"]);
             }
             mainThreadPass();
         }
@@ -141,6 +151,8 @@ protected:
             r->setSelected(std::find(ids.begin(), ids.end(), r->getData()) != ids.end());
     }
 
+    /// Further bridge calls of the page and what the test does with them.
+    std::map<std::string, std::function<void(const json&)>> pageCalls;
     DemoProofServer server{ORVANE_PROOF_SERVER_BIN};
     std::mutex mutex;
     std::vector<std::string> scripts;
@@ -307,6 +319,65 @@ TEST_F(ProfilesOnDemoServer, theInformationPanelsChoiceUploadsAndSelectsTheProfi
     viewer.reset();
     clearViewerFeaturesForTest();
     uninstallWidgets();
+}
+
+
+TEST_F(ProfilesOnDemoServer, colourLibrariesMadeAndFilledChangeTheServersStore)
+{
+    auto colours = std::make_shared<LibraryOnFakeWindow<colorsListWidget>>(instance);
+    widgetsManager::instance().addWidget(colours);
+    colours->attach("colors", platform::WindowHandle(0x7F0202));
+    colours->buildUI();
+    int reloads = 0;
+    std::string libraries, lab;
+    pageCalls["colorsWidget_colorLibUpdatedReturn"] = [&](const json&) { ++reloads; };
+    pageCalls["colorsWidget_getAsyncDataReturn"] = [&](const json& a) { libraries = base64Decode(a[0].get<std::string>()); };
+    pageCalls["webservice_getColorLABValueCallback"] = [&](const json& a) { lab = a[0].get<std::string>(); };
+    auto askLibraries = [&](int company) {
+        webServiceCall call(instance, "S_APIGetSpotColorLibrariesXML", "window.colorsWidget_getAsyncDataReturn(res)",
+                            "alert('Server spot color libraries query has failed')", true);
+        call.addIntParam("companyId", company, false);
+        call.addBoolParam("papers", false);
+        call.addBoolParam("zipped", false);
+        call.addTicketParam("adminSecurityTicket");
+        call.execute();
+        pump();
+        return libraries;
+    };
+    EXPECT_NE(askLibraries(0).find("spotlib name=\"X11 Colors__colorLib\""), std::string::npos);
+    EXPECT_NE(askLibraries(4).find("Brand Colors__colorLib"), std::string::npos);
+    EXPECT_EQ(libraries.find("Spot &amp; Co"), std::string::npos);
+
+    // A new library of company 4, a Lab colour in it, read back.
+    colours->setSelectedCompanyId(4);
+    const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(colours->getRootGroup()->getObject("addNewLibrary"));
+    std::dynamic_pointer_cast<qvlUITextField>(box->findRenderById("nameEdit"))->setText("Spot & Co");
+    colours->createColorLibrary();
+    pump();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(colours->getSelectedLibraryName(), "Spot _and_ Co__colorLib");
+    colours->sendLabColor("Cyan", 55.5f, -37.25f, -50);
+    pump();
+    EXPECT_EQ(reloads, 2);
+    const std::string company = askLibraries(4);
+    const std::size_t at = company.find("spotlib name=\"Spot _and_ Co__colorLib\" data=\"");
+    ASSERT_NE(at, std::string::npos) << company;
+    const std::size_t from = company.find("data=\"", at) + 6;
+    const std::string content = base64Decode(company.substr(from, company.find('"', from) - from));
+    EXPECT_NE(content.find("n=\"Cyan = 55.5 -37.25 -50\""), std::string::npos) << content;
+    callS_APIGetColorLAB("colors", colours->libraryPathForServer(), "Cyan = 55.5 -37.25 -50");
+    pump();
+    EXPECT_EQ(lab, "55.5|-37.25|-50");
+    EXPECT_TRUE(alerts.empty());
+
+    // A company user may not make shared libraries.
+    setCurrentSecurityTicket("demo-ticket");
+    colours->setSelectedCompanyId(0);
+    colours->createColorLibrary();
+    pump();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "S_CreateColorLibrary has failed");
+    colours->close();
 }
 
 } // namespace

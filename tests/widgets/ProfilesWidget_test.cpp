@@ -38,28 +38,7 @@ ProofProfile profile(int id, const std::string& name, std::vector<int> companies
     return p;
 }
 
-class Scripts {
-public:
-    Scripts()
-    {
-        setPageScriptRunner([this](const std::string& script) {
-            std::lock_guard lock(mutex);
-            all.push_back(script);
-            return true;
-        });
-    }
-    ~Scripts() { setPageScriptRunner({}); }
-    std::vector<std::string> with(const std::string& operation)
-    {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> out;
-        for (const std::string& s : all)
-            if (s.find("proxy." + operation + "(") != std::string::npos) out.push_back(s);
-        return out;
-    }
-    std::mutex mutex;
-    std::vector<std::string> all;
-};
+using Scripts = PageScripts;
 
 class ProfilesWidgetTest : public WidgetFixture {
 protected:

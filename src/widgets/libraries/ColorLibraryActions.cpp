@@ -153,11 +153,7 @@ bool colorsListWidget::handleAction(const std::string& name, const std::vector<s
         {"cancelWPAndBack", &colorsListWidget::cancelWhitePointAndBack},
         {"cancelColorAndBack", &colorsListWidget::cancelColor},
     };
-    for (const auto& [action, operation] : operations)
-        if (name == action) {
-            (this->*operation)();
-            return true;
-        }
+    if (runNamedOperation(*this, operations, name)) return true;
     if (name == "uploadNextSubstrateFile") {
         if (auto* papers = dynamic_cast<papersListWidget*>(this)) papers->uploadNextSubstrateFile();
         return true;

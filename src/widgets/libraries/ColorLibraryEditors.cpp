@@ -3,6 +3,7 @@
 // company and the colour-file and substrate upload chains.
 
 #include <algorithm>
+#include <functional>
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Path.h"
@@ -195,51 +196,46 @@ void colorsListWidget::setUploadProfileButtonEnabled(bool enabled)
     setEditorButtonEnabled(rootGroup, "updateProfile", "uploadProfileButton", enabled);
 }
 
-void colorsListWidget::validateNewLibraryName()
+// The editor's name field: an empty name keeps the button off and the field
+// editing, a taken one turns red and keeps it off.
+void colorsListWidget::checkEditorName(const char* editor, const char* button,
+                                       const std::function<bool(const std::string&)>& taken)
 {
-    const auto field = editorField(editorBox(rootGroup, "addNewLibrary"));
+    const auto field = editorField(editorBox(rootGroup, editor));
     if (!field) return;
-    setCreateButtonEnabled(true);
+    setEditorButtonEnabled(rootGroup, editor, button, true);
     const std::string name = field->getText();
     if (name.empty()) {
         startFieldEditing(field);
-        setCreateButtonEnabled(false);
+        setEditorButtonEnabled(rootGroup, editor, button, false);
         return;
     }
     field->setTextColor(kBlack.red, kBlack.green, kBlack.blue, kBlack.alpha);
-    if (const auto combo = findCombo(librariesComboId))
-        for (const auto& row : combo->mRows)
-            if (row && row->getText() == name) {
-                field->setTextColor(kRed.red, kRed.green, kRed.blue, kRed.alpha);
-                setCreateButtonEnabled(false);
-                return;
-            }
-    if (isSharedLibrary(name)) {
+    if (taken(name)) {
         field->setTextColor(kRed.red, kRed.green, kRed.blue, kRed.alpha);
-        setCreateButtonEnabled(false);
+        setEditorButtonEnabled(rootGroup, editor, button, false);
     }
+}
+
+void colorsListWidget::validateNewLibraryName()
+{
+    // The combo's shown names compare exactly, then the shared libraries.
+    checkEditorName("addNewLibrary", "CreateButton", [this](const std::string& name) {
+        if (const auto combo = findCombo(librariesComboId))
+            for (const auto& row : combo->mRows)
+                if (row && row->getText() == name) return true;
+        return isSharedLibrary(name);
+    });
 }
 
 void colorsListWidget::validateProfileName()
 {
-    const auto field = editorField(editorBox(rootGroup, "updateProfile"));
-    if (!field) return;
-    setUploadProfileButtonEnabled(true);
-    const std::string name = field->getText();
-    if (name.empty()) {
-        startFieldEditing(field);
-        setUploadProfileButtonEnabled(false);
-        return;
-    }
-    field->setTextColor(kBlack.red, kBlack.green, kBlack.blue, kBlack.alpha);
-    for (const ProofProfile& profile : profiles) {
-        if (profile.Name != name) continue;
-        if (profile.ProfileID != 0) {
-            field->setTextColor(kRed.red, kRed.green, kRed.blue, kRed.alpha);
-            setUploadProfileButtonEnabled(false);
-        }
-        break;
-    }
+    // Only the first profile of that name counts, and only one the server has.
+    checkEditorName("updateProfile", "uploadProfileButton", [this](const std::string& name) {
+        for (const ProofProfile& profile : profiles)
+            if (profile.Name == name) return profile.ProfileID != 0;
+        return false;
+    });
 }
 
 void colorsListWidget::showNewLibraryEditor(bool show)

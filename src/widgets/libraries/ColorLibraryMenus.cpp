@@ -196,12 +196,18 @@ void colorsListWidget::addLabColorToLibrary()
     if (!labEditWindow) return;
     const float L = toFloat(labEditWindow->lText()), a = toFloat(labEditWindow->aText()),
                 b = toFloat(labEditWindow->bText());
-    std::string name = escapeNameForServer(labEditWindow->nameText());
+    const std::string typed = labEditWindow->nameText();
+    showSelectPaperFromProfile(true);
+    openLabEditWindow(false);
+    sendLabColor(typed, L, a, b);
+}
+
+void colorsListWidget::sendLabColor(const std::string& typedName, float L, float a, float b)
+{
+    std::string name = escapeNameForServer(typedName);
     if (appendLabToName)
         name += " = " + defaultStreamFormat(L) + " " + defaultStreamFormat(a) + " " + defaultStreamFormat(b);
     const std::string definition = colorDefinition(name, L, a, b);
-    showSelectPaperFromProfile(true);
-    openLabEditWindow(false);
     webServiceCall call(viewerInstance, "S_APIAddLabColorToLibrary", libraryUpdatedScript(),
                         "alert('S_APIAddLabColorToLibrary has failed')", true);
     call.addParam("libraryPath", libraryPathForServer(), true);

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,6 +119,9 @@ public:
     LibraryMenu substratesContextMenu(int x, int y);
     void createColorLibrary();
     void addLabColorToLibrary();
+    /// The typed name (escaped, the values appended when asked) and its
+    /// definition to the selected library.
+    void sendLabColor(const std::string& typedName, float L, float a, float b);
     /// "<company>/<library>" for a company above 0, else the library alone.
     std::string libraryPathForServer() const;
     bool isCompanyLibrary(const std::string& name) const;
@@ -219,6 +223,7 @@ protected:
     void writeNewLibraryEditor(uiBuilder& builder);
     void writeLabOverlay(uiBuilder& builder);
     void writeProfileNameEditor(uiBuilder& builder);
+    void checkEditorName(const char* editor, const char* button, const std::function<bool(const std::string&)>& taken);
     /// The list rows' texts (the names a new Lab colour may not take).
     std::vector<std::string> listRowTexts();
 

@@ -186,11 +186,7 @@ bool profilesListWidget::handleAction(const std::string& name, const std::vector
         {"setDefaultCMYKProfile", &profilesListWidget::setDefaultCMYKProfile},
         {"setDefaultRGBProfile", &profilesListWidget::setDefaultRGBProfile},
     };
-    for (const auto& [action, operation] : menuActions)
-        if (name == action) {
-            (this->*operation)();
-            return true;
-        }
+    if (runNamedOperation(*this, menuActions, name)) return true;
     return floatingWidget::handleAction(name, arguments);
 }
 
