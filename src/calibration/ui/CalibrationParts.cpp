@@ -74,6 +74,9 @@ public:
     void updateCalibrateButtonLight() override { myUI->updateCalibrateButtonLight(); }
     void removeCalibrateStatusDialog() override { myUI->removeCalibrateStatusDialog(); }
     void loadManagedDisplayProfiles(bool force, bool) override { myUI->loadManagedDisplayProfiles(force); }
+    void desktopConfigDisplayState(int value) override { myUI->desktopConfigDisplayState(value); }
+    void applyDesktopConfig() override { myUI->applyDesktopConfig(); }
+    void openDesktopConfigDialog() override { myUI->openDesktopConfigDialog(); }
     void updateCalibrateButtonForDisplay(int displayIndex, bool flag) override
     {
         myUI->updateCalibrateButtonForDisplay(displayIndex, flag);

@@ -123,6 +123,16 @@ public:
     /// The system profile each display number had when first touched.
     std::map<std::int32_t, std::string> storedSystemProfiles;
 
+    // -- the Desktop Configuration dialog (in "topLevel")
+    /// Builds the dialog over the attached displays; keeps a copy of the
+    /// unmanaged list for CANCEL.
+    void openDesktopConfigDialog();
+    /// The toggle of display n decides whether its name is unmanaged.
+    void desktopConfigDisplayState(std::int32_t n);
+    /// Stores the selected displays, saves, closes and restarts the viewer
+    /// on them; with none selected nothing is applied.
+    void applyDesktopConfig();
+
     // -- the viewing booth (the "desktopConfig" log channel)
     void checkViewBoothSelection();
     void onViewboothSelected(bool ready);

@@ -1,5 +1,7 @@
 #include "calibration/ui/DialogFrame.h"
 
+#include "calibration/ui/DesktopConfig.h"
+
 #include "foundation/Base64.h"
 #include "foundation/TimerService.h"
 #include "foundation/XmlDoc.h"
@@ -122,6 +124,10 @@ void registerDialogTypes(qvlUIObjectsLayer& layer, const std::vector<std::string
         if (name == "titledObject")
             layer.registerObjectType(name, [](const std::shared_ptr<qvlLayerMaster>& m) {
                 return std::make_shared<qvlUIObjectTitle>(m, nullptr);
+            });
+        else if (name == "desktopConfig")
+            layer.registerObjectType(name, [](const std::shared_ptr<qvlLayerMaster>& m) {
+                return std::make_shared<qvlDesktopConfigDialog>(m, nullptr);
             });
         else if (name == "alertDialog")
             layer.registerGroupType(name, groupFactory<qvlAlertDialog>());
