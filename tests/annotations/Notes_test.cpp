@@ -7,8 +7,13 @@
 #include "AnnotationTestSupport.h"
 #include "ViewerObjectSupport.h"
 
+#include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Input_.H>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "annotations/notes/Notes.h"
@@ -22,8 +27,13 @@
 #include "session/SessionServices.h"
 #include "ui/objects/Buttons.h"
 #include "ui/objects/ScrollBar.h"
+#include "ui/text/TextField.h"
+#include "ui/widgets/InputField.h"
 #include "viewer/ActionRouter.h"
 #include "viewer/ViewerFeatureRegistry.h"
+
+// fontconfig (under FLTK) keeps its font cache to the end of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace orvane {
 namespace {
@@ -143,6 +153,25 @@ struct Notes : testing::Test, test::ViewerFixture {
     {
         const auto object = panel->header ? std::dynamic_pointer_cast<qvlUIObjectRect>(panel->header->findObject(id)) : nullptr;
         return object ? object->mMarkupText : std::string();
+    }
+    /// A new note the page has stored as `id`, with its item in the edit.
+    std::shared_ptr<qvlNoteItem> storedNewNote(const std::shared_ptr<qvlNotesListPanel>& panel, int id)
+    {
+        notes->newNote(-1);
+        image->notes.back()->NoteID = id;
+        viewer->addNoteItem(*image->notes.back(), id);
+        return panel->findItemByNoteId(id);
+    }
+    /// The centre of a tool's button in the item's bar, laid out.
+    static std::optional<std::pair<int, int>> toolCentre(const std::shared_ptr<qvlNotesListPanel>& panel,
+                                                         const std::shared_ptr<qvlNoteItem>& item, const std::string& id)
+    {
+        panel->arrangeChildren();
+        const auto button = item->toolBar ? item->toolBar->getObject(id) : nullptr;
+        if (!button) return std::nullopt;
+        item->toolBar->arrangeChildren();
+        const qvlRect b = button->getBounds(false);
+        return std::pair{int((b.left + b.right) / 2), int((b.top + b.bottom) / 2)};
     }
     std::shared_ptr<ImageAnnotationsLayer> annotations;
     std::shared_ptr<NotesLayout> notesLayout;
@@ -666,17 +695,11 @@ namespace {
 TEST_F(Notes, aPressOnAToolOfTheEditedNotesBarStartsThatTool)
 {
     const auto panel = build();
-    notes->newNote(-1);
-    image->notes[0]->NoteID = 5000;
-    viewer->addNoteItem(*image->notes[0], 5000);
-    const auto item = panel->findItemByNoteId(5000);
+    const auto item = storedNewNote(panel, 5000);
     ASSERT_TRUE(item && item->toolBar && item->editing);
-    panel->arrangeChildren();
-    const auto button = item->toolBar->getObject("rectangleNote");
-    ASSERT_TRUE(button);
-    item->toolBar->arrangeChildren();
-    const qvlRect b = button->getBounds(false);
-    const int x = int((b.left + b.right) / 2), y = int((b.top + b.bottom) / 2);
+    const auto tool = toolCentre(panel, item, "rectangleNote");
+    ASSERT_TRUE(tool);
+    const auto [x, y] = *tool;
     EXPECT_TRUE(master->handleMouseEvent(0, x, y)) << "the press is the panel's";
     EXPECT_TRUE(master->handleMouseEvent(1, x, y));
     for (int pass = 0; pass < 3; ++pass) master->runDelayedActions();
@@ -685,6 +708,61 @@ TEST_F(Notes, aPressOnAToolOfTheEditedNotesBarStartsThatTool)
     viewerActionRouter(viewer, "toggleRectangleNote()", 0, 0);
     EXPECT_EQ(annotations->mCurrentTool, "rect");
     EXPECT_TRUE(viewer->annotationEditing);
+}
+
+TEST_F(Notes, theTextTypedIntoANewNoteReachesTheServerThoughAPressOnTheViewClosedItsEditor)
+{
+    installToolkitServices();
+    const auto panel = build();
+    const auto item = storedNewNote(panel, 5000);
+    ASSERT_TRUE(item && item->toolBar && item->editing);
+    const auto field = item->getTextObject();
+    ASSERT_TRUE(field);
+    // One turn of the main thread: the delayed actions, then the input
+    // manager's pass (FLTK's thread).
+    const auto turn = [&] {
+        master->runDelayedActions();
+        for (const std::string& action : std::exchange(posted, {})) viewerActionRouter(viewer, action, 0, 0);
+        runInputFieldPass();
+    };
+    turn();
+    qvlUIInputField* editor = field->liveEditor();
+    ASSERT_TRUE(editor && editor->nativeInput()) << "the new note's editor has its window";
+    static std::string typed;
+    for (const char c : std::string("grey?")) {
+        typed = std::string(1, c);
+        Fl::e_keysym = static_cast<unsigned char>(c);
+        Fl::e_state = 0;
+        Fl::e_text = typed.data();
+        Fl::e_length = 1;
+        editor->nativeInput()->handle(FL_KEYBOARD);
+    }
+
+    // The rectangle tool: its press and release come on the view's mouse
+    // thread, and the press closes every editor; the main thread turns
+    // between them.
+    const auto tool = toolCentre(panel, item, "rectangleNote");
+    ASSERT_TRUE(tool);
+    for (const int event : {0, 1}) {
+        std::thread([&] { master->handleMouseEvent(event, tool->first, tool->second); }).join();
+        turn();
+    }
+    turn();
+    EXPECT_EQ(annotations->mCurrentTool, "rect");
+    EXPECT_EQ(ovInputManager::instance().runningCount(), 0u) << "the editor is closed";
+
+    scripts.clear();
+    viewerActionRouter(viewer, "doneEditingNote(5000)", 0, 0);
+    const std::vector<std::string> updates = scriptsNamed("updateImageNote(");
+    ASSERT_FALSE(updates.empty());
+    const std::size_t from = updates.back().find('\'') + 1;
+    const std::string sent = base64Decode(updates.back().substr(from, updates.back().rfind('\'') - from));
+    const std::size_t markupAt = sent.find("markupXML='");
+    ASSERT_NE(markupAt, std::string::npos) << sent;
+    const std::size_t markupFrom = markupAt + 11;
+    const std::string markup = base64Decode(sent.substr(markupFrom, sent.find('\'', markupFrom) - markupFrom));
+    EXPECT_NE(markup.find("<text>grey?</text>"), std::string::npos) << markup;
+    EXPECT_EQ(field->getText(), "grey?");
 }
 
 } // namespace

@@ -207,6 +207,16 @@ TEST_F(InputFields, typingPostsTheTextInBase64AndEnterCommits)
     }
 }
 
+TEST_F(InputFields, anEditorOpenedRightAfterANewTextEditsThatText)
+{
+    // The new text waits for the next frame to be drawn; the editor takes it.
+    auto f = field("multiline='true' text='old'");
+    f->setText("");
+    qvlUIInputField* editor = open(f);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_STREQ(editor->nativeInput()->value(), "");
+}
+
 TEST_F(InputFields, numberFieldsKeepToDigitsAndTheirLimits)
 {
     auto f = field("number='true' numberMinValue='0' numberMaxValue='100' editCallback='n(?*)'");
@@ -631,4 +641,50 @@ TEST_F(InputFields, theEditorDrawsInTheFieldsColours)
     int dark = 0;
     for (const std::uint32_t p : pixels) dark += (p & 0xFFFFFFu) < 0x202020u ? 1 : 0;
     EXPECT_GT(dark, 20) << "black text";
+}
+
+TEST_F(InputFields, aCloseFromTheViewCommitsAMultiLineEditAndItsWindowLeavesTheServer)
+{
+    // A press anywhere in the view closes every editor from the view's mouse
+    // thread; a multi-line editor has handed nothing over yet. What the
+    // field asked for before the pass decides: a commit, or nothing kept.
+    enum class Before { nothing, cancel, commit };
+    struct Row {
+        Before before;
+        bool now; // closeAllNow, as a closing proof does, instead of the pass
+        std::string text;
+        std::vector<std::string> posted;
+    } rows[] = {
+        {Before::nothing, false, "older", {"n(b2xkZXI=)"}},
+        {Before::cancel, false, "old", {}},
+        {Before::commit, false, "older", {"n(b2xkZXI=)"}},
+        {Before::nothing, true, "older", {"n(b2xkZXI=)"}},
+    };
+    for (const Row& row : rows) {
+        const std::string trace = std::to_string(int(row.before)) + (row.now ? " now" : "");
+        auto f = field("multiline='true' text='old' editCallback='n(?*)'");
+        qvlUIInputField* editor = open(f);
+        ASSERT_NE(editor, nullptr) << trace;
+        const platform::WindowHandle window = editor->nativeWindow();
+        ASSERT_NE(window, 0u);
+        editor->nativeInput()->position(3, 3);
+        type(editor, "er");
+        EXPECT_EQ(f->typedText(), "older") << "what the editor holds, read off FLTK's thread too";
+        std::thread mouse([&] {
+            if (row.before != Before::nothing) f->stopEditing(row.before == Before::cancel);
+            ovInputManager::instance().closeAll();
+        });
+        mouse.join();
+        if (row.now)
+            ovInputManager::instance().closeAllNow();
+        else
+            runInputFieldPass();
+        EXPECT_EQ(f->getText(), row.text) << trace;
+        EXPECT_EQ(delivered(), row.posted) << trace;
+        EXPECT_FALSE(f->isEditing()) << trace;
+        EXPECT_EQ(f->mEditor, nullptr) << trace;
+        int x = 0, y = 0, width = 0, height = 0;
+        EXPECT_FALSE(platform::foreignWindowGeometry(window, x, y, width, height))
+            << trace << ": the window is gone from the X server, not only from FLTK";
+    }
 }

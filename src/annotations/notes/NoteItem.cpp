@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <FL/Fl_Input_.H>
-
 #include "annotations/notes/Notes.h"
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
@@ -203,17 +201,9 @@ void qvlNoteItem::setText(const std::string& text, bool markDirty)
 
 std::string qvlNoteItem::editedText()
 {
-    const std::shared_ptr<qvlUITextField> field = getTextObject();
-    if (!field) return {};
     // A multi-line editor hands its text to the field only when it ends.
-    // The native input holds what was typed so far; the main thread owns it.
-    if (field->isEditing())
-        if (qvlUIInputField* editor = field->liveEditor()) {
-            myMutexLock lock(editor->mWindowLock);
-            if (const Fl_Input_* input = editor->nativeInput(); input && input->value()) return input->value();
-            return editor->mCurrentText;
-        }
-    return field->getText();
+    const std::shared_ptr<qvlUITextField> field = getTextObject();
+    return field ? field->typedText() : std::string();
 }
 
 void qvlNoteItem::stopTextEditing()

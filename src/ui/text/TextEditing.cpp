@@ -162,12 +162,14 @@ void qvlUITextField::startEditing(float shift)
         background = colourText(mBackgroundColor.red, mBackgroundColor.green, mBackgroundColor.blue);
     else if (const std::shared_ptr<qvlUIObject> owner = getOwner())
         background = colourText(owner->mColor.red, owner->mColor.green, owner->mColor.blue);
+    // A text set since the last frame is the one to edit, not the one drawn.
+    const std::string text = getText();
     uiBuilder builder;
     const std::string markup = builder.inputFieldMarkup(
         mId, mNumber, mMultiline, mTopmost, hostX + truncToInt(box.left),
         hostY + truncToInt(box.top + double(shift)), truncToInt(box.right - box.left),
-        truncToInt(box.bottom - box.top), base64Encode(mText), mMaximumCount, mNumberMinValue, mNumberMaxValue,
-        mEmptyValue, int(cursorByteOffset(mText, mCursorPosition)), true, "helvetica", mFontSize, background,
+        truncToInt(box.bottom - box.top), base64Encode(text), mMaximumCount, mNumberMinValue, mNumberMaxValue,
+        mEmptyValue, int(cursorByteOffset(text, mCursorPosition)), true, "helvetica", mFontSize, background,
         colourText(mColor.red, mColor.green, mColor.blue), colourText(0.5f, 0.5f, 0.5f), mEditCallback,
         mChangedCallback, mSecret);
     mDisplayedCursor = mCursorPosition;
@@ -213,6 +215,19 @@ void qvlUITextField::endEditor(qvlUIInputField* editor, bool cancel)
     }
     if (!cancel) editor->finishEditing(true);
     releaseInputField(editor);
+}
+
+std::string qvlUITextField::typedText()
+{
+    {
+        // The idle pass clears the link under mLock before it deletes the editor.
+        myMutexLock lock(mLock);
+        if (mEditing && mEditor && mEditor->mActive) {
+            myMutexLock windowLock(mEditor->mWindowLock);
+            return mEditor->mCurrentText;
+        }
+    }
+    return getText();
 }
 
 void qvlUITextField::releaseInputField(const qvlUIInputField* only)

@@ -99,6 +99,10 @@ public:
     /// Drops the link to the editor (only to `only`, when given) and hands
     /// it to the input manager.
     void releaseInputField(const qvlUIInputField* only = nullptr);
+    /// What was typed so far while an editor runs (as FLTK's callback last
+    /// handed it over: the input itself is FLTK's thread's), else getText.
+    /// Any thread.
+    std::string typedText();
     /// mEditing and mEditor under mLock, for callers that do not hold it.
     bool isEditing();
     void setEditing(bool editing);

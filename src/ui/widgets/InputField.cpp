@@ -396,10 +396,32 @@ ovInputManager::Release ovInputManager::releaseEditorOf(qvlUITextField& field, c
     return Release::queued;
 }
 
+void ovInputManager::commitClosedEditors()
+{
+    // Only FLTK's thread reads an input, and only a window made there is live.
+    if (!onFltkThread()) return;
+    std::list<qvlUIInputField*> closing;
+    {
+        myMutexLock lock(myLock);
+        for (qvlUIInputField* editor : myRemovalQueue)
+            if (editor->mActive && editor->mMultiline && editor->mTextOwner) closing.push_back(editor);
+    }
+    // Deleted by this thread only: the pointers outlive the lock.
+    for (qvlUIInputField* editor : closing) {
+        const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner;
+        if (!owner || owner->liveEditor() != editor) continue;
+        const qvlUIInputField::Stop stop = editor->mStopRequested.exchange(qvlUIInputField::Stop::none);
+        if (stop == qvlUIInputField::Stop::commit || (stop == qvlUIInputField::Stop::none && owner->isEditing()))
+            editor->finishEditing(true);
+    }
+}
+
 bool ovInputManager::removeFromRunningLoop(bool all)
 {
+    commitClosedEditors();
     std::list<qvlUIInputField*> removed;
     bool one = false;
+    bool destroyed = false;
     {
         myMutexLock lock(myLock);
         while (!myRemovalQueue.empty()) {
@@ -414,6 +436,7 @@ bool ovInputManager::removeFromRunningLoop(bool all)
                     delete editor->mWindow; // with its input
                     editor->mWindow = nullptr;
                     --theLiveWindows;
+                    destroyed = true;
                 }
             }
             myRunning.remove(editor);
@@ -429,6 +452,10 @@ bool ovInputManager::removeFromRunningLoop(bool all)
                 break;
             }
         }
+        // The destroy waits in FLTK's connection until it is flushed; with
+        // no window left no later pass flushes it, and the window would stay
+        // on the screen.
+        if (destroyed && fl_display) XFlush(fl_display);
     }
     // Deleted after the lock: the last reference to a field may go with its
     // editor, and a field being destroyed asks the manager again.

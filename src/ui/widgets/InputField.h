@@ -15,7 +15,8 @@
 // mouse; the main thread's idle pass (runInputFieldPass, waitForInputEvents)
 // creates, focuses and removes the windows and lets FLTK handle its events.
 // The manager's lock comes before an editor's window lock and before the
-// owning field's mLock. Secret or not, neither the editor nor the manager
+// owning field's mLock; the field's mLock comes before its editor's window
+// lock (qvlUITextField::typedText). Secret or not, neither the editor nor the manager
 // ever logs a text or an action.
 
 #include <atomic>
@@ -139,6 +140,8 @@ public:
     Release releaseEditorOf(qvlUITextField& field, const qvlUIInputField* only = nullptr, bool keepStopping = false);
     /// Destroys the windows of queued editors and deletes them: the first
     /// one (true when there was one) or, with `all`, every one (false).
+    /// A multi-line editor closed while its field still edits with it
+    /// commits its text first (FLTK's thread only).
     bool removeFromRunningLoop(bool all);
     /// Waiting editors and running ones go to the removal queue.
     void closeAll();
@@ -162,6 +165,10 @@ public:
     std::atomic<bool> active{false};
 
 private:
+    // A multi-line editor hands its text over only when its edit ends: one
+    // closed by closeAll (a press anywhere in the view) or removed while its
+    // field still edits commits here, before its window goes.
+    void commitClosedEditors();
     // Under myLock; an owner reference dropped here is handed out, to go
     // after the locks (the field's destructor asks the manager again).
     void queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUITextField>& dropped);
