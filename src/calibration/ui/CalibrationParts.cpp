@@ -10,6 +10,7 @@
 #include "calibration/ui/measure/MeasMediaSets.h"
 #include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMeasure.h"
+#include "calibration/ui/measure/MeasRuns.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatureRegistry.h"
@@ -140,6 +141,7 @@ void installCalibrationUI()
     installMediaSetParts();
     installMeasureParts();
     installAdaptParts();
+    installRunParts();
     CalibrationUIServices services = calibrationUIServices();
     services.calibrator = makeRunCalibrator();
     setCalibrationUIServices(services);

@@ -54,6 +54,11 @@ public:
         QVLCalibrator* c = exportsCalibrator();
         return c ? c->displays(true) : std::vector<std::string>();
     }
+    std::int32_t currentDisplayIndex() override
+    {
+        QVLCalibrator* c = exportsCalibrator();
+        return c ? c->currentDisplayIndex() : -1;
+    }
     std::vector<CalibratorDisplay> displayEntries() override
     {
         std::vector<CalibratorDisplay> list;

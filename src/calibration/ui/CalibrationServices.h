@@ -48,6 +48,8 @@ public:
     /// The names of the calibrator's displays (QVLCalibrator::displays).
     virtual std::vector<std::string> displayNames() { return {}; }
     virtual std::vector<CalibratorDisplay> displayEntries() { return {}; }
+    /// The position of the current display in displayNames; -1 without one.
+    virtual std::int32_t currentDisplayIndex() { return -1; }
     virtual std::optional<CalibratorReportFigures> currentReport() { return std::nullopt; }
     /// The name pattern of the display-parameter model entry of the display
     /// ("Eizo *" for EIZO's self-calibrating models), empty without one.

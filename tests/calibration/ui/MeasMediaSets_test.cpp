@@ -12,6 +12,7 @@
 #include "colour/ProfileManager.h"
 #include "documents/ImageDocument.h"
 #include "foundation/ApplicationServices.h"
+#include "ui/layers/LayerMaster.h"
 #include "ui/lists/ColorPickers.h"
 #include "ui/renders/BoxRenders.h"
 
@@ -136,6 +137,25 @@ TEST_F(MeasMediaSets, choosingASetLoadsItsPatchesAndStripAndNoneKeepsThem)
     EXPECT_FALSE(strip());
     EXPECT_FALSE(panel->findButtonById("certifyButton")->isEnabled());
     EXPECT_EQ(theMeasSession().targetLab.size(), 21u);
+}
+
+TEST_F(MeasMediaSets, aSetLargeEnoughToCorrelateOffersTheCorrelation)
+{
+    const fs::path set = shipped / "Big.cie";
+    writeSet(set, 22, false);
+    const auto panel = build();
+    viewer->layerMaster = master;
+    chooseMediaSet(*panel, set.string());
+    std::vector<std::string> got = labels();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[4], translateString("Correlate Instrument..."));
+    master->clearDelayedActions();
+    chooseMediaSet(*panel, translateString("Correlate Instrument..."));
+    EXPECT_EQ(master->delayedActions(), (std::vector<std::string>{"correlateMeasPanel(true, false)"}));
+    EXPECT_EQ(theMeasSession().mediaSetPath, set.string()) << "the set stays chosen";
+    EXPECT_EQ(combo("mediaSetsCombo")->getSelectedItem()->getData(), set.string());
+    theMeasSession().correlationCount = 0;
+    EXPECT_EQ(labels().size(), 4u);
 }
 
 TEST_F(MeasMediaSets, anRgbSetShowsBlackAndAnUnreadableSetChangesOnlyThePath)

@@ -1,6 +1,7 @@
 #include "calibration/ui/measure/MeasMeasure.h"
 
 #include "calibration/ui/measure/MeasPanel.h"
+#include "calibration/ui/measure/MeasRuns.h"
 #include "calibration/ui/measure/MeasSeams.h"
 #include "calibration/ui/measure/MeasState.h"
 #include "colour/Colorimetry.h"
@@ -53,6 +54,7 @@ bool takeMeasurement(qvlMeasPanel& panel)
     if (!settings.currentInstrument->measure(xyz.data(), nullptr)) return false;
     panel.measuredXYZ = xyz;
     if (panel.findFieldById("measuredXYZ")) {
+        initCorrectionFromDisplay(panel);
         // The display's own correction wins over the sensor's factor.
         const Triple& k = settings.xyzCorrection;
         if (k[0] != 1.0f || k[1] != 1.0f || k[2] != 1.0f) {

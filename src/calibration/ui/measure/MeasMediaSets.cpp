@@ -8,6 +8,7 @@
 #include "calibration/ui/measure/MeasPanel.h"
 #include "calibration/ui/measure/MeasSeams.h"
 #include "calibration/ui/measure/MeasState.h"
+#include "ui/layers/LayerMaster.h"
 #include "calibration/ui/measure/MeasBuilder.h"
 #include "devices/drivers/Instrument.h"
 #include "documents/ImageDocument.h"
@@ -125,6 +126,9 @@ std::vector<mediaSetEntry> mediaSetEntries(const std::string& shippedFolder, con
     }
     entries.push_back({tr(""), "", "listItemSeparation"});
     entries.push_back({tr("Add Set..."), tr("Add Set..."), ""});
+    // A set with more patches than a correlation takes offers one.
+    if (theMeasSession().correlationCount > 0)
+        entries.push_back({tr("Correlate Instrument..."), tr("Correlate Instrument..."), ""});
     if (userSet) entries.push_back({tr("Remove Set..."), tr("Remove Set..."), ""});
     return entries;
 }
@@ -184,6 +188,12 @@ void chooseMediaSet(qvlMeasPanel& panel, const std::string& choice)
         const std::string folder = userMediaSetsFolder();
         const std::string target = (fs::path(folder) / fs::path(chosen[0]).filename()).string();
         if (copyFileBytes(chosen[0], target, true)) fillMediaSetsList(panel, "", true);
+        return;
+    }
+    if (choice == tr("Correlate Instrument...")) {
+        selectCurrentSet(panel, false);
+        if (const std::shared_ptr<qvlLayerMaster> master = panel.getLayerMaster())
+            master->addDelayedAction("correlateMeasPanel(true, false)");
         return;
     }
     if (choice == tr("Locate Sets...")) {

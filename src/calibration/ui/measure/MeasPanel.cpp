@@ -61,6 +61,8 @@ MeasPanelSeams measPanelSeams()
     MeasPanelSeams seams = theSeams;
     if (!seams.messageBox)
         seams.messageBox = [](const std::string& title, const std::string& text) { (void)messageBox(title, text, nullptr); };
+    if (!seams.askYesNo)
+        seams.askYesNo = [](const std::string& title, const std::string& text) { return askYesNo(title, text, nullptr); };
     if (!seams.shellCommand) seams.shellCommand = [](const std::string& command) { return runShellCommand(command); };
     if (!seams.openFileDialog)
         seams.openFileDialog = [](const std::string& title, const std::string& extensions,

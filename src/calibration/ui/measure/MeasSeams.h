@@ -37,6 +37,8 @@ struct MeasPanelSeams {
     std::function<void(qvlViewer&)> alertImageLocked;
     /// (title, text).
     std::function<void(const std::string&, const std::string&)> messageBox;
+    /// (title, text): true for Yes.
+    std::function<bool(const std::string&, const std::string&)> askYesNo;
     /// runShellCommand's command language.
     std::function<int(const std::string&)> shellCommand;
     /// (title, extensions, chosen paths): one file to open; false when cancelled.

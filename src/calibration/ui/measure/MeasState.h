@@ -121,6 +121,8 @@ struct measSettings {
     /// The channel of the spot chosen in the spot selector; -1 for none.
     std::int32_t selectedSpotIndex = -1;
     Triple xyzCorrection{1.0f, 1.0f, 1.0f};
+    /// The factors a correlation run found in force; back when it derives none.
+    Triple factorsBeforeCorrelation{1.0f, 1.0f, 1.0f};
     /// True: a measurement fills the "measured" rows; false the "adapted".
     bool measureIntoMeasured = false;
     std::string currentSensorName, currentSpotName;
