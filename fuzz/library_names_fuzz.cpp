@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name(reinterpret_cast<const char*>(data), size);
     const std::string stripped = orvane::stripLibrarySuffix(name);
     if (stripped.size() > name.size() || name.compare(0, stripped.size(), stripped) != 0) __builtin_trap();
-    if (orvane::stripLibrarySuffix(stripped + "__paperLib") != stripped) __builtin_trap();
+    if (!stripped.empty() && orvane::stripLibrarySuffix(stripped + "__paperLib") != stripped) __builtin_trap();
     std::uint32_t colour = 0;
     if (size) std::memcpy(&colour, data, size < sizeof colour ? size : sizeof colour);
     const std::string tag = orvane::swatchTagOfColor(colour);

@@ -45,6 +45,7 @@ public:
     bool handleWheelAction(const std::string&, const std::vector<std::string>&) override { return false; }
     void showWithColour(bool show, float L, float a, float b) override;
     void setFrame(double top, double left, double bottom, double right) override;
+    using qvlUIObjectRect::setFrame;
 
     double frame[4] = {0, 0, 100, 100};
 };

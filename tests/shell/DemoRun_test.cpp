@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/ChildProcess.h"
 #include "support/PngFile.h"
 #include "support/TempRoot.h"
@@ -256,6 +258,22 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     ASSERT_TRUE(test::readPngRgb(demo / "colours-widget.png", width, height, colours)) << said;
     EXPECT_GT(width, height);
     EXPECT_GT(height, 300);
+    // "Shared" in its companies combo brought X11 Colors: rows with swatches
+    // of many saturated colours.
+    EXPECT_NE(said.find("rows of X11 Colors"), std::string::npos) << said;
+    std::vector<std::uint8_t> libraries;
+    ASSERT_TRUE(test::readPngRgb(demo / "colour-libraries.png", width, height, libraries)) << said;
+    int saturated = 0;
+    for (std::size_t i = 0; i + 2 < libraries.size(); i += 3) {
+        const int hi = std::max({libraries[i], libraries[i + 1], libraries[i + 2]});
+        const int lo = std::min({libraries[i], libraries[i + 1], libraries[i + 2]});
+        if (hi - lo > 100) ++saturated;
+    }
+    EXPECT_GT(saturated, 200) << "the swatches";
+    // The white points widget lists the server's profiles.
+    EXPECT_NE(said.find("white points screenshot:"), std::string::npos) << said;
+    std::vector<std::uint8_t> whitePoints;
+    EXPECT_TRUE(test::readPngRgb(demo / "white-points.png", width, height, whitePoints)) << said;
 
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 
@@ -527,6 +528,77 @@ TEST_F(LibraryWidgetsTest, theColourFileChainGoesOnWhileFilesWaitThenReloads)
     colorsListWidget::onColorFileUploaded(owner, "/tmp/b.cxf");
     EXPECT_EQ(colours->getRefreshCount(), refreshes + 1);
     EXPECT_EQ(colours->getLastRefreshKind(), 0);
+}
+
+TEST_F(LibraryWidgetsTest, removalsNameTheSelectionAndModesSwitchTheBar)
+{
+    Scripts scripts;
+    const auto colours = make<colorsListWidget>("colors");
+    colours->buildUI();
+    const auto group = colours->getRootGroup();
+    const auto list = std::dynamic_pointer_cast<qvlUIObjectListView>(group->getObject("colorLibrariesList"));
+    const auto combo = std::dynamic_pointer_cast<qvlUIObjectComboBox>(group->getObject("librariesCombo"));
+    colours->setSelectedCompanyId(12);
+    colours->selectLibrary("Brand Colors");
+    fillRows(*list, {"Orange", "Warm Red"}, {"Orange", "Warm Red"});
+    fillRows(*combo, {"Brand Colors"}, {"Brand Colors__colorLib"});
+    list->deselectAll();
+    combo->deselectAll();
+    for (const char* action : {"removeSelectedColorFromLibrary", "removeSelectedLibrary"})
+        EXPECT_TRUE(colours->handleAction(action, {}));
+    EXPECT_TRUE(scripts.with("S_APIRemoveColorFromColorLibrary").empty()) << "nothing selected, nothing sent";
+    EXPECT_TRUE(scripts.with("S_APIRemoveColorLibrary").empty());
+
+    list->selectItemById("Warm Red", false);
+    colours->handleAction("removeSelectedColorFromLibrary", {});
+    ASSERT_EQ(scripts.with("S_APIRemoveColorFromColorLibrary").size(), 1u);
+    EXPECT_TRUE(contains(scripts.with("S_APIRemoveColorFromColorLibrary")[0],
+                         "proxy.S_APIRemoveColorFromColorLibrary({libraryPath:'12/Brand Colors',colorName:'Warm Red',"
+                         "securityTicket:ticket},true,"));
+    combo->selectItemById("Brand Colors__colorLib", false);
+    colours->handleAction("removeSelectedLibrary", {});
+    EXPECT_TRUE(contains(scripts.with("S_APIRemoveColorLibrary").back(),
+                         "{libraryPath:'12/Brand Colors__colorLib',isPaper:false,securityTicket:ticket}"));
+
+    const auto papers = make<papersListWidget>("papers");
+    papers->setSubstrateMode(true);
+    papers->buildUI();
+    papers->setSelectedCompanyId(12);
+    const auto substrates =
+        std::dynamic_pointer_cast<qvlUIObjectListView>(papers->getRootGroup()->getObject("colorLibrariesList"));
+    fillRows(*substrates, {"Demo Foil"}, {"Demo_Foil"});
+    substrates->selectItemById("Demo_Foil", false);
+    papers->handleAction("removeSelectedSubstrateFromCompany", {});
+    const std::string sent = scripts.with("S_APIRemoveSubstrateFromCompany").back();
+    EXPECT_TRUE(contains(sent, "{companyId:'12',substrateName:'Demo Foil',substrateFolder:'Demo_Foil',"
+                               "securityTicket:ticket}"))
+        << sent;
+    EXPECT_TRUE(contains(sent, "window.colorsWidget_paperLibUpdatedReturn()"));
+
+    // The modes: which of the bar's controls each shows.
+    struct Mode {
+        const char* name;
+        std::function<void()> enter;
+        std::vector<std::string> shown, hidden;
+    } modes[] = {
+        {"colour edit", [&] { colours->handleAction("colorsList.changedTo", {"[Edit Color...]"}); },
+         {"addColor", "cancelColor"}, {"doneColors"}},
+        {"colour list", [&] { colours->handleAction("cancelColorAndBack", {}); }, {"doneColors"},
+         {"addColor", "cancelColor"}},
+        {"paper edit",
+         [&] {
+             papers->setSubstrateMode(false);
+             papers->handleAction("colorsList.changedTo", {"[Edit Paper...]"});
+         },
+         {"addWPPaper", "cancelWP"}, {"doneColors", "cancelProfilesEdit"}},
+    };
+    for (const Mode& m : modes) {
+        m.enter();
+        const auto& widget = std::string(m.name).rfind("paper", 0) == 0 ? papers->getRootGroup() : colours->getRootGroup();
+        for (const auto& id : m.shown) EXPECT_TRUE(widget->getObject(id)->isVisible()) << m.name << " " << id;
+        for (const auto& id : m.hidden) EXPECT_FALSE(widget->getObject(id)->isVisible()) << m.name << " " << id;
+    }
+    EXPECT_TRUE(findWhitePointWheel(papers->getRootGroup()));
 }
 
 } // namespace

@@ -370,6 +370,19 @@ TEST_F(ProfilesOnDemoServer, colourLibrariesMadeAndFilledChangeTheServersStore)
     EXPECT_EQ(lab, "55.5|-37.25|-50");
     EXPECT_TRUE(alerts.empty());
 
+    // The colour's removal takes it from the store.
+    colours->buildUI();
+    colours->setLibraryData({{"Spot _and_ Co__colorLib", content.empty() ? "" : base64Encode(content)}});
+    colours->setLibraryNames({}, {"Spot _and_ Co__colorLib"});
+    colours->refreshLists();
+    const auto list = std::dynamic_pointer_cast<qvlUIObjectListView>(colours->getRootGroup()->getObject("colorLibrariesList"));
+    ASSERT_TRUE(list);
+    list->selectItemById("Cyan = 55.5 -37.25 -50", false);
+    colours->removeColorFromLibrary();
+    pump();
+    EXPECT_EQ(reloads, 3);
+    EXPECT_EQ(askLibraries(4).find("Cyan"), std::string::npos);
+
     // A company user may not make shared libraries.
     setCurrentSecurityTicket("demo-ticket");
     colours->setSelectedCompanyId(0);

@@ -575,6 +575,72 @@ private:
         return json{{"ok", false}};
     }
 
+    // Substrates: shared ones and the demo company's own, each a folder
+    // under "/Substrates/<company>/".
+    struct Substrate {
+        std::string name, folder;
+        int company = 0;
+    };
+    std::vector<Substrate>& substrates()
+    {
+        if (mySubstrates.empty())
+            for (const auto& [name, company] : std::vector<std::pair<std::string, int>>{
+                     {"Gloss Label", 0}, {"Kraft Paper", 0}, {"Clear Film", 0}, {"Demo Foil", mySample.value("companyId", 4)}}) {
+                std::string folder = name;
+                std::replace(folder.begin(), folder.end(), ' ', '_');
+                mySubstrates.push_back({name, folder, company});
+            }
+        return mySubstrates;
+    }
+
+    std::string substratesXml(int company)
+    {
+        std::string out;
+        for (const Substrate& s : substrates()) {
+            if (s.company != 0 && s.company != company && company != 0) continue;
+            out += "<substrate name=\"" + escapeXml(s.name) + "\" url=\"" + escapeXml(s.folder) + "\" shared=\"" +
+                   (s.company == 0 ? "true" : "false") + "\"/>";
+        }
+        return "<root><manifest><substrates>" + out + "</substrates></manifest></root>";
+    }
+
+    bool removeColour(const json& params)
+    {
+        Library* library = findLibraryByPath(params.value("libraryPath", ""));
+        if (!library || !mayChange(params, library->company)) return false;
+        auto& colours = library->colours;
+        const std::string name = params.value("colorName", "");
+        const auto kept = std::remove_if(colours.begin(), colours.end(), [&](const Colour& c) { return c.name == name; });
+        if (kept == colours.end()) return false;
+        colours.erase(kept, colours.end());
+        return true;
+    }
+
+    bool removeLibrary(const json& params)
+    {
+        const auto [company, name] = libraryPath(params.value("libraryPath", ""));
+        const bool paper = params.value("isPaper", false);
+        const Library* library = findLibrary(company, name, paper);
+        if (!library || !mayChange(params, company)) return false;
+        myLibraries.erase(myLibraries.begin() + (library - myLibraries.data()));
+        return true;
+    }
+
+    bool removeSubstrate(const json& params)
+    {
+        const int company = std::atoi(text(params.value("companyId", json())).c_str());
+        if (!mayChange(params, company)) return false;
+        auto& all = substrates();
+        const std::string folder = params.value("substrateFolder", "");
+        const auto kept = std::remove_if(all.begin(), all.end(), [&](const Substrate& s) {
+            return s.folder == folder && (s.company == company || company == 0);
+        });
+        if (kept == all.end()) return false;
+        all.erase(kept, all.end());
+        return true;
+    }
+
+    std::vector<Substrate> mySubstrates;
     std::vector<Library> myLibraries;
 
     static std::string companiesSoap(const json& companies)
@@ -603,6 +669,7 @@ private:
                            op == "S_getServerPrefs" || op == "S_updateServerPrefs" ||
                            op == "S_APIAssignProfiles2Company" || op == "S_APIUnAssignProfilesFromCompany" ||
                            op == "S_APIRemoveSelectedProfilesFromServer" || op == "S_APIGetSpotColorLibrariesXML" ||
+                           op == "S_APIGetSubstratesXML" ||
                            op == "S_APIAddColorLibraryToCompany";
         if (!ticketOk(params, admin ? "adminSecurityTicket" : "securityTicket")) return refused;
         if (op == "S_APIAuthenticateTicket")
@@ -620,7 +687,12 @@ private:
         if (op == "S_APIGetSpotColorLibrariesXML")
             return answer(base64Encode(librariesXml(std::atoi(text(params.value("companyId", json())).c_str()),
                                                     params.value("papers", false))));
+        if (op == "S_APIGetSubstratesXML")
+            return answer(base64Encode(substratesXml(std::atoi(text(params.value("companyId", json())).c_str()))));
         if (op == "S_CreateColorLibrary") return createLibrary(params) ? ok : refused;
+        if (op == "S_APIRemoveColorFromColorLibrary") return removeColour(params) ? ok : refused;
+        if (op == "S_APIRemoveColorLibrary") return removeLibrary(params) ? ok : refused;
+        if (op == "S_APIRemoveSubstrateFromCompany") return removeSubstrate(params) ? ok : refused;
         if (op == "S_APIAddLabColorToLibrary") return addLabColour(params) ? ok : refused;
         if (op == "S_APIAddColorLibraryToCompany") return addLibraryToCompany(params) ? ok : refused;
         if (op == "S_APISendArbitraryEmailEx") return ok;

@@ -296,18 +296,66 @@ void colorsListWidget::toggleWheelUI()
     if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup)) wheel->option = wheelOption;
 }
 
+namespace {
+
+void setShown(const std::shared_ptr<qvlUIGroup>& group, const char* id, bool shown)
+{
+    if (const auto object = group ? group->getObject(id) : nullptr) object->setVisible(shown);
+}
+
+} // namespace
+
+void colorsListWidget::showAddColorState(bool show)
+{
+    record("showAddColorState", show);
+    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup))
+        wheel->showWithColour(show, colorLab[0], colorLab[1], colorLab[2]);
+    setShown(rootGroup, "serverAdminModeToggle", !show);
+    showSelectPaperFromProfile(!show);
+    setShown(rootGroup, "doneColors", !show);
+    setShown(rootGroup, "cancelColor", show);
+    setShown(rootGroup, "addColor", show);
+    invalidateWindow();
+}
+
+void colorsListWidget::showWhitePointEditState(bool show, bool forProfile)
+{
+    record("showWhitePointEditState", show, forProfile);
+    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup))
+        wheel->showWithColour(show, paperLab[0], paperLab[1], paperLab[2]);
+    setShown(rootGroup, "serverAdminModeToggle", !show);
+    showSelectPaperFromProfile(!show);
+    setShown(rootGroup, "doneColors", !show);
+    setShown(rootGroup, "cancelProfilesEdit", !show);
+    setShown(rootGroup, "cancelWP", show);
+    setShown(rootGroup, "addWPPaper", show);
+    setShown(rootGroup, "updateProfileWP", show && forProfile);
+    invalidateWindow();
+}
+
 void colorsListWidget::showProfileChoice(bool show)
 {
     record("showProfileChoice", show);
+    setShown(rootGroup, profilesListId.c_str(), show);
+    setShown(rootGroup, "profileSearch", show);
+    showSelectPaperFromProfile(!show);
+    setShown(rootGroup, "cancelProfilesEdit", show);
+    setShown(rootGroup, colorsListId.c_str(), !show);
+    if (!show) {
+        showSelectPaperFromProfile(true);
+        openLabEditWindow(false);
+    }
+    setShown(rootGroup, "colorSearch", !show);
     profileChoiceMode = show;
-    if (!rootGroup) return;
-    for (const char* id : {"profileSearch", "sourceProfilesList"})
-        if (const auto object = rootGroup->getObject(id)) object->setVisible(show);
-    for (const char* id : {"colorSearch", "colorLibrariesList", "companiesCombo"})
-        if (const auto object = rootGroup->getObject(id)) object->setVisible(!show);
-    // Substrates have no libraries combo.
-    if (const auto combo = rootGroup->getObject(librariesComboId)) combo->setVisible(!show && !isSubstrateMode());
+    setShown(rootGroup, "serverAdminModeToggle", isWhitePointKind ? show : !show);
+    setShown(rootGroup, "doneColors", isWhitePointKind ? show : !show);
+    if (const auto companies = rootGroup ? rootGroup->getObject("companiesCombo") : nullptr)
+        companies->setEnabled(!show);
+    // The profiles take the libraries combo's place; substrates have none.
+    setShown(rootGroup, librariesComboId.c_str(), !show && !isSubstrateMode());
     invalidateWindow();
+    // The other list's data.
+    refresh(0);
 }
 
 void papersListWidget::paperOptionChanged(const std::string& option)

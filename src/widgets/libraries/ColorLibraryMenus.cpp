@@ -254,4 +254,49 @@ void colorsListWidget::onColorLabValue(const std::string& reply)
 
 void colorsListWidget::onCompaniesXml(const std::string& reply) { setCompanies(readCompaniesReply(reply)); }
 
+namespace {
+
+void sendRemoval(const ViewerInstanceRef& owner, const char* operation, const std::string& success,
+                 const std::vector<std::pair<const char*, std::string>>& quoted, const bool* isPaper)
+{
+    webServiceCall call(owner, operation, success, std::string("alert('") + operation + " has failed')", true);
+    for (const auto& [name, value] : quoted) call.addParam(name, value, true);
+    if (isPaper) call.addBoolParam("isPaper", *isPaper);
+    call.addTicketParam("securityTicket");
+    call.execute();
+}
+
+} // namespace
+
+void colorsListWidget::removeColorFromLibrary()
+{
+    const auto list = findList(colorsListId);
+    const auto row = list ? list->getSelectedItem() : nullptr;
+    if (!row || !row->mSelected) return;
+    sendRemoval(viewerInstance, "S_APIRemoveColorFromColorLibrary", libraryUpdatedScript(),
+                {{"libraryPath", libraryPathForServer()}, {"colorName", row->getText()}}, nullptr);
+}
+
+void colorsListWidget::removeLibrary()
+{
+    const auto combo = findCombo(librariesComboId);
+    const auto item = combo ? combo->getSelectedItem() : nullptr;
+    if (!item || !item->mSelected) return;
+    const std::string path =
+        selectedCompanyId > 0 ? std::to_string(selectedCompanyId) + "/" + item->getData() : item->getData();
+    sendRemoval(viewerInstance, "S_APIRemoveColorLibrary", libraryUpdatedScript(), {{"libraryPath", path}}, &isPaper);
+}
+
+void colorsListWidget::removeSubstrateFromCompany()
+{
+    const auto list = findList(colorsListId);
+    const auto row = list ? list->getSelectedItem() : nullptr;
+    if (!row || !row->mSelected) return;
+    sendRemoval(viewerInstance, "S_APIRemoveSubstrateFromCompany", libraryUpdatedScript(),
+                {{"companyId", std::to_string(selectedCompanyId)},
+                 {"substrateName", row->getText()},
+                 {"substrateFolder", row->getData()}},
+                nullptr);
+}
+
 } // namespace orvane

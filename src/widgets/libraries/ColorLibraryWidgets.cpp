@@ -34,8 +34,10 @@ bool endsWith(const std::string& text, const std::string& end)
 
 std::string stripLibrarySuffix(const std::string& name)
 {
+    // A bare suffix is a name of its own.
     for (const char* suffix : {kColorSuffix, kPaperSuffix})
-        if (endsWith(name, suffix)) return name.substr(0, name.size() - std::char_traits<char>::length(suffix));
+        if (name.size() > std::char_traits<char>::length(suffix) && endsWith(name, suffix))
+            return name.substr(0, name.size() - std::char_traits<char>::length(suffix));
     return name;
 }
 
@@ -230,18 +232,12 @@ void colorsListWidget::buildUI()
     for (const std::string& label : labels) shown += (shown.empty() ? "" : ", ") + label;
     logger.print("%s companies combo: %s\n", widgetGroupId().c_str(), shown.c_str());
     refreshLists();
+    if (isColorsKind) showAddColorState(false);
     showWhitePointEditState(false, false);
     showProfileChoice(false);
     showSubstrateThumb(false);
     if (selectedCompanyId == 0) readSelectedCompany();
     readSelectedLibrary();
-}
-
-void colorsListWidget::requestAsyncData(int kindOfRequest)
-{
-    if (selectedCompanyId < 0) selectedCompanyId = getLoggedInUserCompany();
-    if (!getIsCompanyAdministrator()) serverAdminMode = getIsServerAdministrator();
-    floatingWidget::requestAsyncData(kindOfRequest);
 }
 
 void colorsListWidget::readSelectedCompany()

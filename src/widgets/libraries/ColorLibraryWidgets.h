@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "session/ServerReplies.h"
@@ -46,6 +47,11 @@ std::string stripLibrarySuffix(const std::string& name);
 /// The swatch tag of a colour 0xRRGGBB: "swatchTag:rgb(R%,G%,B%)", each byte
 /// divided by 2.55 and cut to a whole number.
 std::string swatchTagOfColor(std::uint32_t rgb);
+/// An int as markup values write it: decimal, "-" for negatives, nothing else.
+std::string formatIntForMarkup(int value);
+/// A library's colours (name, 0xRRGGBB) from its Base64 "list" document;
+/// none for anything else.
+std::vector<std::pair<std::string, std::uint32_t>> readLibraryColours(const std::string& base64Data);
 /// A typed name as the server's parameters take it: "&" becomes "_and_",
 /// "?" "_why_", apostrophes go.
 std::string escapeNameForServer(const std::string& text);
@@ -59,9 +65,10 @@ public:
     explicit colorsListWidget(std::shared_ptr<qvlViewerInstance> viewerInstance);
     ~colorsListWidget() override;
 
-    /// The company and mode of the request; the server exchange is the
-    /// base's answer until it is built.
+    /// Libraries (shared, then the company's), substrates or profiles, by
+    /// kind and state; each kind's reply comes back through its own callback.
     void requestAsyncData(int kind) override;
+    void onAsyncData(const std::string& reply) override;
     /// Hides an open Lab editor window first.
     void close() override;
     void buildUI() override;
@@ -79,7 +86,7 @@ public:
     virtual bool isUploadQueueEmpty() { return colorFileQueue.empty(); }
     virtual void setUploadProgress(int percent, const std::string&) { record("setUploadProgress", percent); }
     virtual bool isSubstrateMode() { return false; }
-    virtual void populateList() { record("populateList"); }
+    virtual void populateList();
     virtual void setUploadCancelEnabled(bool) {}
     virtual void setCompanies(const std::vector<companyEntry>& entries) { companies = entries; }
     virtual void setProfileUploadProgress(int percent, const std::string&) { record("setProfileUploadProgress", percent); }
@@ -165,22 +172,31 @@ public:
     static void dropClosedLabWindows();
 
     // -- operations built by the colour-library widgets' later parts
-    void showAddColorState(bool show) { record("showAddColorState", show); }
-    void showWhitePointEditState(bool show, bool forProfile) { record("showWhitePointEditState", show, forProfile); }
+    /// The colour edit mode: the wheel with colorLab and its two buttons.
+    void showAddColorState(bool show);
+    /// The paper or white-point edit mode: the wheel with paperLab; the
+    /// profile update button only for a profile's white point.
+    void showWhitePointEditState(bool show, bool forProfile);
     void showProfileChoice(bool show);
     void showSubstrateThumb(bool show) { record("showSubstrateThumb", show); }
-    void removeColorFromLibrary() { record("removeColorFromLibrary"); }
-    void removeLibrary() { record("removeLibrary"); }
-    void removeSubstrateFromCompany() { record("removeSubstrateFromCompany"); }
+    /// The removals of the selected colour, library or substrate; nothing
+    /// without a selection.
+    void removeColorFromLibrary();
+    void removeLibrary();
+    void removeSubstrateFromCompany();
     void requestProfileDownload(const std::string&) { record("requestProfileDownload"); }
     void requestSubstrateIcon(const std::string&) { record("requestSubstrateIcon"); }
     void uploadProfile2Server() { record("uploadProfile2Server"); }
     void measureColor() { record("measureColor"); }
-    void onServerPrefsData(const std::string&) { record("onServerPrefsData"); }
+    void onServerPrefsData(const std::string& reply);
+    void onProfilesData(const std::string& reply);
+    void requestServerPrefs();
+    void setProfiles(std::vector<ProofProfile> list) { profiles = std::move(list); }
+    void downloadSubstrateIcon(const std::string&) { record("downloadSubstrateIcon"); }
     /// The loaded libraries with content (the company's only, unless company
     /// 0), then "[New Library...]" where one may be made.
     void fillLibrariesCombo(qvlUIObjectComboBox& combo);
-    void fillProfilesList(qvlUIObjectListView&) { record("fillProfilesList"); }
+    void fillProfilesList(qvlUIObjectListView& list);
     /// The calls kept, "name(arguments)" in order.
     const std::vector<std::string>& callsKept() const { return calls; }
 
@@ -223,6 +239,14 @@ protected:
     void writeNewLibraryEditor(uiBuilder& builder);
     void writeLabOverlay(uiBuilder& builder);
     void writeProfileNameEditor(uiBuilder& builder);
+    /// "window.<kind>Widget_<reply>(res)": the asking kind's own callback.
+    std::string replyCallback(const char* reply) const;
+    void readSpotLibs(struct _xmlNode* spotlibs);
+    /// The second pass, the preferences or the fill after a library reply.
+    void afterLibraryReply();
+    /// Replaces the list's rows and selects the first without posting.
+    void writeRows(qvlUIObjectListView& list, const std::vector<std::string>& labels,
+                   const std::vector<std::string>& ids, const std::vector<std::string>& tags);
     void checkEditorName(const char* editor, const char* button, const std::function<bool(const std::string&)>& taken);
     /// The list rows' texts (the names a new Lab colour may not take).
     std::vector<std::string> listRowTexts();
@@ -272,6 +296,10 @@ public:
     bool isUploadQueueEmpty() override { return substrateMode ? substrateFileQueue.empty() : colorFileQueue.empty(); }
     bool handleAction(const std::string& name, const std::vector<std::string>& arguments) override;
     void refresh(int kind) override;
+    void onAsyncData(const std::string& reply) override;
+    void populateList() override;
+    const std::vector<substrateEntry>& getSharedSubstrates() const { return sharedSubstrates; }
+    const std::vector<substrateEntry>& getCompanySubstrates() const { return companySubstrates; }
 
     std::vector<std::string> chooseSubstrateFiles(bool singleFile);
     void uploadNextSubstrateFile();

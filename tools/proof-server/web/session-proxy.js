@@ -60,7 +60,8 @@
     'S_APIUploadSubstrateFileChunk', 'S_APIImportSubstrate', 'S_APIGetFavoriteProfilesXML',
     'S_APIAssignProfiles2Company', 'S_APIUnAssignProfilesFromCompany', 'S_APIRemoveSelectedProfilesFromServer',
     'S_APIGetSpotColorLibrariesXML', 'S_CreateColorLibrary', 'S_APIAddLabColorToLibrary',
-    'S_APIAddColorLibraryToCompany',
+    'S_APIAddColorLibraryToCompany', 'S_APIGetSubstratesXML', 'S_APIRemoveColorFromColorLibrary',
+    'S_APIRemoveColorLibrary', 'S_APIRemoveSubstrateFromCompany',
   ];
   const proxy = {};
   for (const op of operations) {
