@@ -137,6 +137,10 @@ bool ViewerFeatureParts::measPanelAction(const std::string& name, const Args& ar
 {
     return untilTaken(parts(), [&](ViewerFeaturesPort& p) { return p.measPanelAction(name, args); });
 }
+bool ViewerFeatureParts::isCalibrationSatisfied()
+{
+    return !untilTaken(parts(), [](ViewerFeaturesPort& p) { return !p.isCalibrationSatisfied(); });
+}
 bool ViewerFeatureParts::notesAction(const std::string& name, const Args& args)
 {
     return untilTaken(parts(), [&](ViewerFeaturesPort& p) { return p.notesAction(name, args); });

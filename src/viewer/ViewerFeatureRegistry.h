@@ -23,7 +23,8 @@
 //  - an action (a bool member given a name and arguments) goes to each part
 //    in turn until one answers true;
 //  - a void member reaches every part;
-//  - a bool query (splineEditorDocked, buildsPanel) is true when any part says so.
+//  - a bool query (splineEditorDocked, buildsPanel) is true when any part says so;
+//  - a requirement (isCalibrationSatisfied) is met unless a part says it is not.
 // No part replaces another. Registering a name again replaces that name's
 // maker where it stands, so an area's start-up may run twice.
 //
@@ -83,6 +84,7 @@ public:
     void updateCalibrateButtonForDisplay(int displayIndex, bool flag) override;
     void removeCalibrateStatusDialog() override;
     bool measPanelAction(const std::string& name, const Args& args) override;
+    bool isCalibrationSatisfied() override;
     bool notesAction(const std::string& name, const Args& args) override;
     bool noteToolAction(const std::string& name, const Args& args) override;
     void createThumbnailBar(const std::string& group, int a, int b, int c) override;

@@ -37,6 +37,9 @@ public:
     virtual void updateCalibrateButtonForDisplay(int /*displayIndex*/, bool /*flag*/) {}
     virtual void removeCalibrateStatusDialog() {}
     virtual bool measPanelAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
+    /// Whether the display calibration the session asks for is met; true
+    /// until the calibration area answers.
+    virtual bool isCalibrationSatisfied() { return true; }
 
     // -- notes and note tools
     virtual bool notesAction(const std::string& /*name*/, const Args& /*args*/) { return false; }

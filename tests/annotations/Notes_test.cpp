@@ -5,6 +5,7 @@
 // refresh timer, the alerts and the FX snapshot.
 
 #include "AnnotationTestSupport.h"
+#include "DrawingFakes.h"
 #include "ViewerObjectSupport.h"
 
 #include <FL/Enumerations.H>
@@ -763,6 +764,83 @@ TEST_F(Notes, theTextTypedIntoANewNoteReachesTheServerThoughAPressOnTheViewClose
     const std::string markup = base64Decode(sent.substr(markupFrom, sent.find('\'', markupFrom) - markupFrom));
     EXPECT_NE(markup.find("<text>grey?</text>"), std::string::npos) << markup;
     EXPECT_EQ(field->getText(), "grey?");
+}
+
+TEST_F(Notes, anUnmetCalibrationRequirementStopsNewEditedAndDeletedNotes)
+{
+    // The calibration area's part of the viewer says the display is not calibrated.
+    struct Uncalibrated : ViewerFeaturesPort {
+        bool isCalibrationSatisfied() override { return false; }
+    };
+    addNote(7, "ann", "mine");
+    const auto panel = build();
+    EXPECT_TRUE(notes->isCalibrationSatisfied()) << "no part says otherwise";
+    viewer->addFeaturePart({std::make_shared<Uncalibrated>(), nullptr});
+    for (const auto& [name, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"newNote", {}}, {"editNote", {"7"}}, {"deleteNote", {"7"}}}) {
+        SCOPED_TRACE(name);
+        alerts.clear();
+        scripts.clear();
+        notes->handleNotesAction(name, args);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].text, "Not Calibrated");
+        EXPECT_TRUE(scripts.empty()) << scripts.front();
+    }
+    EXPECT_EQ(image->notes.size(), 1u);
+    EXPECT_FALSE(panel->findItemByNoteId(7)->editing);
+}
+
+/// The image's 3D object view: its kept state, what it was given back.
+struct RecordingDocumentView : test::ObjectViewStub {
+    State getState() override { return state; }
+    void setState(const State& s, const std::string& label, const std::string& back) override
+    {
+        given.push_back(s);
+        materials = label + "/" + back;
+    }
+    void setBend(float bend) override { bends.push_back(bend); }
+    State state;
+    std::vector<State> given;
+    std::vector<float> bends;
+    std::string materials;
+};
+
+TEST_F(Notes, anFxNoteTakesAndGivesBackTheObjectViewsState)
+{
+    const std::filesystem::path server = std::filesystem::path(testing::TempDir()) / "notes-fx-view";
+    std::filesystem::create_directories(server / "FX/Database/Environments");
+    std::ofstream(server / "FX/Database/Environments/Studio") << "x";
+    viewer->parameters->tempFolder = server.string();
+    viewer->parameters->permissions.CanUseFx = true;
+    const auto view = std::make_shared<RecordingDocumentView>();
+    view->state = {"Studio", 1.5f, 0.3f, {1, 2, 3, 4}, {5, 6, 7, 8}};
+    notes->objectView = [view] { return noteObjectViewOf(view); };
+    EXPECT_EQ(noteObjectViewOf(nullptr), nullptr);
+
+    const auto panel = build();
+    viewer->fxMode = true;
+    notes->newNote(-1);
+    ASSERT_EQ(image->notes.size(), 1u);
+    const qvlProofNote& fx = *dynamic_cast<qvlProofNote*>(image->notes[0].get());
+    EXPECT_TRUE(fx.hasFx);
+    EXPECT_EQ(fx.environment, "Studio");
+    EXPECT_EQ(fx.zoom, 1.5f);
+    EXPECT_EQ(fx.curvature, 0.3f);
+    EXPECT_EQ(fx.objectRotation, (std::array<float, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(fx.cameraRotation, (std::array<float, 4>{5, 6, 7, 8}));
+
+    // Edited later, after the view has moved on: the note's state comes back,
+    // and the next frame builds the object with the note's curvature.
+    view->state = {"Office", 1, 0, {}, {}};
+    notes->editNote(std::to_string(fx.NoteID));
+    ASSERT_EQ(view->given.size(), 1u);
+    EXPECT_EQ(view->given[0].objectName, "Studio");
+    EXPECT_EQ(view->given[0].first, 1.5f);
+    EXPECT_EQ(view->given[0].second, 0.3f);
+    EXPECT_EQ(view->given[0].rotation, (std::array<float, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(view->given[0].pan, (std::array<float, 4>{5, 6, 7, 8}));
+    EXPECT_EQ(view->materials, "Label/Foil");
+    EXPECT_EQ(view->bends, std::vector<float>{0.3f});
 }
 
 } // namespace

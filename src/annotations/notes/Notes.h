@@ -29,6 +29,7 @@
 
 namespace orvane {
 
+class ObjectDocumentView;
 class ProofImage;
 class qvlAnnotationsLayer;
 class qvlNotesListPanel;
@@ -106,6 +107,12 @@ public:
                          const std::string& backMaterial) = 0;
 };
 
+/// The notes' view of a 3D object view: the snapshot is the view's kept
+/// state (environment, scene scale, bend, object and camera rotation); a
+/// restore gives it back and has the next frame build the object again with
+/// the note's curvature (GL work stays on the view's thread). Null for none.
+std::shared_ptr<NoteObjectView> noteObjectViewOf(const std::shared_ptr<ObjectDocumentView>& view);
+
 /// What the panel lists under the filter: the filter's entries (labels and
 /// values) and the listed notes' item markups, in the image's order.
 struct NotesListing {
@@ -165,8 +172,8 @@ public:
     bool hasFxEnvironment(const std::string& name);
     /// The current image's object view; none without one.
     std::function<std::shared_ptr<NoteObjectView>()> objectView;
-    /// The calibration requirement (the calibration area answers it).
-    std::function<bool()> isCalibrationSatisfied = [] { return true; };
+    /// The calibration requirement, as the viewer's calibration part answers it.
+    bool isCalibrationSatisfied() const;
 
 private:
     std::weak_ptr<qvlViewer> myViewer;

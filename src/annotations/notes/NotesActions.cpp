@@ -432,6 +432,12 @@ bool qvlNotes::hasFxEnvironment(const std::string& name)
     return !v->resourcesFolder.empty() && myPath(v->resourcesFolder + "/FX/Environments/" + name).exists();
 }
 
+bool qvlNotes::isCalibrationSatisfied() const
+{
+    const std::shared_ptr<qvlViewer> v = viewer();
+    return !v || v->featuresPort->isCalibrationSatisfied();
+}
+
 void qvlNotes::editNote(const std::string& id)
 {
     const std::shared_ptr<qvlViewer> v = viewer();

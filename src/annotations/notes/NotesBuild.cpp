@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "annotations/notes/Notes.h"
+#include "documents/ImageDocument.h"
+#include "documents/ImageViews.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
@@ -381,10 +383,44 @@ void qvlNotes::perform(const std::string& operation, const std::vector<std::stri
     }
 }
 
+namespace {
+
+class DocumentNoteObjectView : public NoteObjectView {
+public:
+    explicit DocumentNoteObjectView(std::shared_ptr<ObjectDocumentView> view) : myView(std::move(view)) {}
+    NoteFxState snapshot() override
+    {
+        const ObjectDocumentView::State state = myView->getState();
+        return {state.objectName, state.first, state.second, state.rotation, state.pan};
+    }
+    void restore(const NoteFxState& state, const std::string& labelMaterial, const std::string& backMaterial) override
+    {
+        myView->setState({state.environment, state.zoom, state.curvature, state.objectRotation, state.cameraRotation},
+                         labelMaterial, backMaterial);
+        myView->setBend(state.curvature);
+    }
+
+private:
+    const std::shared_ptr<ObjectDocumentView> myView;
+};
+
+} // namespace
+
+std::shared_ptr<NoteObjectView> noteObjectViewOf(const std::shared_ptr<ObjectDocumentView>& view)
+{
+    return view ? std::make_shared<DocumentNoteObjectView>(view) : nullptr;
+}
+
 void installNotesFeature()
 {
     registerViewerFeature("notes", [](qvlViewer& viewer) {
         auto part = std::make_shared<qvlNotes>(viewer.weakViewer());
+        // The selected image's 3D object view, when it has one.
+        part->objectView = [weak = viewer.weakViewer()]() -> std::shared_ptr<NoteObjectView> {
+            const std::shared_ptr<qvlViewer> v = weak.lock();
+            const std::shared_ptr<qvlImg> image = v ? v->getSelected() : nullptr;
+            return image ? noteObjectViewOf(image->getObjectView()) : nullptr;
+        };
         return ViewerFeaturePart{part, part};
     });
 }

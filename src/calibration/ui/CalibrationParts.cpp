@@ -74,6 +74,7 @@ public:
     void fillDisplayPluginsCombo(int) override { myUI->onDisplayPluginChanged(); }
     void updateCalibrateButtonLight() override { myUI->updateCalibrateButtonLight(); }
     void removeCalibrateStatusDialog() override { myUI->removeCalibrateStatusDialog(); }
+    bool isCalibrationSatisfied() override { return myUI->isCalibrationSatisfied(); }
     void loadManagedDisplayProfiles(bool force, bool) override { myUI->loadManagedDisplayProfiles(force); }
     void desktopConfigDisplayState(int value) override { myUI->desktopConfigDisplayState(value); }
     void applyDesktopConfig() override { myUI->applyDesktopConfig(); }

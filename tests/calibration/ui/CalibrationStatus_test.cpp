@@ -295,8 +295,10 @@ TEST_F(Status, calibrationIsSatisfiedByBothDisplaysTheViewerOccupies)
     EXPECT_TRUE(ui().isCalibrationSatisfied()) << "no entry yet";
     set(1, "Not Calibrated");
     EXPECT_FALSE(ui().isCalibrationSatisfied());
+    EXPECT_FALSE(viewer->featuresPort->isCalibrationSatisfied()) << "what the viewer's other parts ask";
     set(1, "Calibrated (Native)");
     EXPECT_TRUE(ui().isCalibrationSatisfied());
+    EXPECT_TRUE(viewer->featuresPort->isCalibrationSatisfied());
 
     // Two displays: the entries of the displays listed, not of indexes 0 and 1.
     listDisplays({"A", "B", "C"});
