@@ -12,6 +12,7 @@
 #include "calibration/ui/measure/MeasReport.h"
 #include "calibration/ui/measure/MeasState.h"
 #include "foundation/Logger.h"
+#include "foundation/XmlDoc.h"
 
 using namespace orvane;
 
@@ -61,16 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string table = buildSwatchTable(s);
     if (s.mediaSetPath.empty() != table.empty()) std::abort();
     if (!table.empty()) {
+        // Names are escaped: they open no row and no element.
         if (count(table, "<tr>") != count(table, "</tr>")) std::abort();
-        if (count(table, "3px solid") > 1) std::abort();
         if (table.find('<', 0) != 0) std::abort();
+        // One frame at most (counted without the names, which may hold any text).
+        measSession unnamed = s;
+        unnamed.patchNames.assign(s.patchNames.size(), "");
+        if (count(buildSwatchTable(unnamed), "3px solid") > 1) std::abort();
     }
     const std::string page = appendResultsHtml(s, buildCertificationReportHtml(s, s.sensorName, "2025-10-07T14:05:09Z"));
     if (page.size() < 7 || page.compare(page.size() - 7, 7, "<tbody>") != 0) std::abort();
-    // A name never opens an element of its own.
-    if (!s.sourceProfileName.empty() && s.sourceProfileName.find('<') != std::string::npos &&
-        page.find(s.sourceProfileName) != std::string::npos)
-        std::abort();
+    // The names enter escaped.
+    if (page.find(escapeText(s.sourceProfileName)) == std::string::npos) std::abort();
     (void)certificationReportDocument(s, data[3] % 3);
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <array>
 
 #include "CalibrationUIFixture.h"
+#include "calibration/ui/measure/MeasReport.h"
+#include "calibration/ui/measure/MeasState.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -136,4 +138,27 @@ TEST_F(DialogsDrawing, whileADialogIsOpenThePointerReachesNothingBehindIt)
     master->handleMouseEvent(1, x, y);
     runActions();
     EXPECT_NE(std::find(posted.begin(), posted.end(), "calibrate()"), posted.end()) << "closed, the toolbar is reached";
+}
+
+TEST_F(DialogsDrawing, theCertificationReportShowsItsVerdictInItsColour)
+{
+    viewer->layerMaster = master;
+    for (const bool passed : {true, false}) {
+        SCOPED_TRACE(passed);
+        measSession& session = theMeasSession();
+        session.mediaSetName = "Demo Wedge";
+        session.sourceProfileName = "press.icc";
+        session.tolerance = 4.0f;
+        session.meanDeltaE = passed ? 1.5f : 4.0f;
+        showCertificationReport(*viewer);
+        const std::vector<std::uint8_t> f = frame();
+        if (passed) target.savePng(screenshotPath("certification-report-dialog.png"));
+        // The verdict field: 310 to 410 right of the box's left edge (150), 71 to 93 below its top (150).
+        const auto green = [](const std::array<int, 3>& c) { return c[1] > 90 && c[0] < 60 && c[2] < 60; };
+        EXPECT_GT(count(f, 460, 221, 560, 243, passed ? green : isRed), 20);
+        EXPECT_EQ(count(f, 460, 221, 560, 243, passed ? isRed : green), 0);
+        EXPECT_GT(count(f, 150, 221, 410, 243, isBright), 20) << "the mean and its label";
+        viewer->removeGroup("showValidationReport");
+    }
+    resetMeasurementStateForTest();
 }

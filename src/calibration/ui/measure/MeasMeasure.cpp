@@ -106,6 +106,9 @@ void measureColor(qvlMeasPanel& panel, bool)
             if (driver->calibrate()) {
                 theMeasSettings().sensorModeChanged = false;
                 panel.setMeasureControls(true, false);
+                measureLog().print("measurement panel: sensor calibrated\n");
+            } else {
+                measureLog().print("measurement panel: sensor calibration failed\n");
             }
         }
         sleepMilliseconds(100);

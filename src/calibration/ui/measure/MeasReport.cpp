@@ -1,5 +1,6 @@
 #include "calibration/ui/measure/MeasReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -40,7 +41,8 @@ bool anyNotMeasured(const std::vector<float>& values)
 std::string swatchCell(const measSession& s, std::size_t j, std::size_t worst)
 {
     const Triple rgb = j < s.displayRGB.size() ? s.displayRGB[j] : Triple{0, 0, 0};
-    const auto whole = [](float v) { return std::isfinite(v) ? std::to_string(int(v)) : std::string("0"); };
+    // Display values are 0 to 255; anything else (a damaged session) is held to that range.
+    const auto whole = [](float v) { return std::to_string(std::isfinite(v) ? int(std::clamp(v, 0.0f, 255.0f)) : 0); };
     const std::string css = "rgb(" + whole(rgb[0]) + "," + whole(rgb[1]) + "," + whole(rgb[2]) + ")";
     const float y = 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
     const std::string text = y > 200 ? "#333333" : "#EEEEEE";
