@@ -373,20 +373,25 @@ bool prepareViewerInstance(void (*initCallback)())
     setCurrentViewerInstance(instance);
 
     const CalibratorServices calibrator = calibratorServices();
+    if (!(calibrator.exists && calibrator.exists())) (void)startClientCalibrator(resources);
+    return true;
+}
+
+bool startClientCalibrator(const std::string& resources)
+{
+    const CalibratorServices calibrator = calibratorServices();
     if (!(calibrator.exists && calibrator.exists())) {
-        removeViewerInstanceByName("Calibrator");
         const ViewerInstancePtr calibratorInstance = createViewerInstance("Calibrator");
         setAppResourcesFolder(resources);
         if (calibrator.create) calibrator.create(calibratorInstance, resources, "");
-        if (calibrator.exists && calibrator.exists()) {
-            const bool writable = colourFolderIsWritable();
-            reportColourFolder(writable);
-            profileManager().useLocalProfileFolder = !writable;
-            viewerModeSwitches().updateProfileRecord = true;
-            if (calibrator.setSwitches) calibrator.setSwitches(true, false);
-            viewerModeSwitches().calibratorStartedByClient = true;
-        }
     }
+    if (!(calibrator.exists && calibrator.exists())) return false;
+    const bool writable = colourFolderIsWritable();
+    reportColourFolder(writable);
+    profileManager().useLocalProfileFolder = !writable;
+    viewerModeSwitches().updateProfileRecord = true;
+    if (calibrator.setSwitches) calibrator.setSwitches(true, false);
+    viewerModeSwitches().calibratorStartedByClient = true;
     return true;
 }
 

@@ -160,6 +160,11 @@ bool sendCalibratorCommand(const std::string& command);
 /// instance pointers, the calibrator, and on the first start of the process
 /// the host callbacks and fresh log files. Always true.
 bool prepareViewerInstance(void (*initCallback)());
+/// The process's calibrator as a viewer start makes it: when there is none,
+/// a fresh "Calibrator" instance with the resources folder and the
+/// calibrator on it; then, when one exists, the profile folder's flag and the
+/// calibrator's start-up switches. True when a calibrator exists.
+bool startClientCalibrator(const std::string& resources);
 
 /// Back to the start of a process: no instances, no pointers, counter 1,
 /// switches and pauses cleared (tests).

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
 #include <ctime>
 #include <cstring>
 #include <cstdlib>
@@ -13,7 +17,11 @@
 #include <thread>
 
 #include "WidgetTestSupport.h"
+#include "calibration/engine/CalibratorApi.h"
+#include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplayParams.h"
+#include "calibration/run/exports/ReportPage.h"
+#include "calibration/ui/CalibrationServices.h"
 #include "colour/ProfileManager.h"
 #include "devices/booths/BoothRun.h"
 #include "devices/sim/DevicesConfig.h"
@@ -23,14 +31,19 @@
 #include "platform/NativeWindow.h"
 #include "platform/FakeDisplays.h"
 #include "session/SessionState.h"
+#include "session/ViewerParameters.h"
+#include "shell/ViewerPorts.h"
 #include "support/PngFile.h"
 #include "tiles/DisplayOverlay.h"
 #include "support/TempRoot.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/objects/Buttons.h"
 #include "ui/text/TextField.h"
+#include "viewer/Viewer.h"
 #include "viewer/ViewerConfig.h"
+#include "viewer/ViewerStartup.h"
 #include "widgets/WhitePointWheel.h"
+#include "widgets/displays/DisplayControls.h"
 #include "widgets/displays/EizoWidget.h"
 
 using namespace orvane;
@@ -151,8 +164,9 @@ TEST_F(DisplaysWidgetTest, anEizoDisplayGetsItsSelfCalibrationControlsAndOthersD
     EXPECT_EQ(w->getDisplayIndex(), 1);
     EXPECT_FALSE(w->isEizoDisplay);
     for (const char* id : {"selfCalibrationToggle", "illuminantsCombo", "dayOfWeekCombo", "timeCombo",
-                           "startCalibrationToggle", "validate"})
+                           "startCalibrationToggle"})
         EXPECT_FALSE(enabled(w, id)) << id;
+    EXPECT_TRUE(enabled(w, "validate")) << "any display may be validated";
     EXPECT_FALSE(object<qvlUIObjectRect>(w, "luminanceTargetBox")->getObjectById("luminanceTarget")->isEnabled());
     EXPECT_TRUE(enabled(w, "OMIToggle"));
     EXPECT_TRUE(enabled(w, "editWhitePoint"));
@@ -471,6 +485,235 @@ TEST_F(DisplaysWidgetLut, omiWithoutAnEntryMakesANeutralOneAndShortTablesLoadNot
     for (auto& v : values) v = std::uint16_t(v >> 8 | v << 8);
     w->writeGammaRamp(values.data(), true);
     EXPECT_EQ(ramp().blue[200], 200 * 257);
+}
+
+// ---- VALIDATE DISPLAY ---------------------------------------------------------------
+
+/// The process's calibrator as the entry point makes it, recording the calls
+/// the validation's set-up makes of it.
+class RecordingCalibrator : public QVLCalibratorPrivate {
+public:
+    explicit RecordingCalibrator(const std::string& resources) : QVLCalibratorPrivate(resources) {}
+    bool initialize() override { return true; }
+    void setSDKColorPatchUIEnabled(bool a, bool b, bool c) override
+    {
+        note("setSDKColorPatchUIEnabled " + flags({a, b, c}));
+    }
+    void setSDKAlertsUIEnabled(bool on) override { note("setSDKAlertsUIEnabled " + flags({on})); }
+    bool enableUIOnPatch() override
+    {
+        note("enableUIOnPatch");
+        return true;
+    }
+    bool setCurrentDisplayByIndex(std::int32_t index, bool flag) override
+    {
+        note("setCurrentDisplayByIndex " + std::to_string(index) + " " + flags({flag}));
+        return true;
+    }
+    bool setDisplayParameters(const std::string& name, bool) override
+    {
+        note("setDisplayParameters " + name + (profileWritten && profileWritten() ? " (self_ profile in place)" : ""));
+        return true;
+    }
+    bool setSensorParameters(const std::string& name, bool) override
+    {
+        note("setSensorParameters " + name);
+        return true;
+    }
+    bool setMeasurementProcess(std::int32_t kind, bool validateAfter, std::int32_t flag) override
+    {
+        note("setMeasurementProcess " + std::to_string(kind) + " " + flags({validateAfter}) + " " + std::to_string(flag));
+        return true;
+    }
+    bool setCalibrationParameters(qvlWhiteTarget& white, double luminance, double gamma, bool, std::int32_t, bool,
+                                  const std::string&, double) override
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, "setCalibrationParameters white %d, %g cd/m2, gamma %g", white.kind,
+                      luminance, gamma);
+        note(text);
+        return true;
+    }
+
+    std::vector<std::string> seen()
+    {
+        std::lock_guard hold(lock);
+        return calls;
+    }
+    std::function<bool()> profileWritten;
+
+private:
+    static std::string flags(std::initializer_list<bool> values)
+    {
+        std::string out;
+        for (bool v : values) out += std::string(out.empty() ? "" : " ") + (v ? "1" : "0");
+        return out;
+    }
+    void note(const std::string& call)
+    {
+        std::lock_guard hold(lock);
+        calls.push_back(call);
+    }
+    std::mutex lock;
+    std::vector<std::string> calls;
+};
+
+/// The run's steps as the process's calibrator answers them: the set-up
+/// done at once, the measurement going on until the test lets it complete.
+/// The settings reach the real calibrator through the run's own interface.
+class HeldRun : public CalibrationCalibrator {
+public:
+    bool exists() override { return real->exists(); }
+    void applyRunSettings(const RunSettings& s) override
+    {
+        proofBooth = s.proof ? s.proof->viewBooth : "(no proof)";
+        real->applyRunSettings(s);
+    }
+    SetupStep setupMeasurementProcess(ovThreadedTask&) override { return {1, -1, ""}; }
+    std::optional<std::string> measurementError() override
+    {
+        if (!complete) return std::nullopt;
+        return std::string("completed");
+    }
+
+    std::shared_ptr<CalibrationCalibrator> real = makeRunCalibrator();
+    std::atomic<bool> complete{false};
+    std::string proofBooth;
+};
+
+class DisplaysWidgetValidation : public DisplaysWidgetTest {
+protected:
+    void SetUp() override
+    {
+        DisplaysWidgetTest::SetUp();
+        installViewerArea();
+        viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
+        ASSERT_TRUE(viewer);
+        // An open proof with a booth, D65 and 120 cd/m2.
+        viewer->parameters = std::make_shared<ViewerParameters>();
+        viewer->parameters->viewBooth = "Booth D65";
+        viewer->parameters->boothConnection = "Serial";
+        viewer->parameters->boothOffset = 3;
+        viewer->parameters->illuminantCode = 6;
+        viewer->parameters->lumValue = 120;
+
+        calibrator = new RecordingCalibrator(resources.string());
+        calibrator->profileWritten = [] {
+            for (const auto& entry : fs::recursive_directory_iterator(test::tempRoot()))
+                if (entry.path().filename().string().rfind("self_", 0) == 0) return true;
+            return false;
+        };
+        setCalibratorCreator([this](const std::shared_ptr<qvlViewerInstance>&, const std::string&) {
+            return std::unique_ptr<QVLCalibratorEntry>(calibrator);
+        });
+        previousServices = calibratorServices();
+        CalibratorServices services = previousServices;
+        services.create = [](const ViewerInstancePtr& i, const std::string& folder, const std::string& text) {
+            return QVLCreateCalibrator(i, folder, text);
+        };
+        services.exists = [] { return currentCalibratorEntry() != nullptr; };
+        setCalibratorServices(services);
+        CalibrationUIServices ui;
+        ui.calibrator = run;
+        setCalibrationUIServices(ui);
+    }
+    void TearDown() override
+    {
+        setCalibrationUIServices({});
+        setCalibratorServices(previousServices);
+        QVLDestroyCalibrator();
+        setCalibratorCreator({});
+        reportIncludesPrimaries = true;
+        viewer.reset();
+        instance->releaseViewer();
+        DisplaysWidgetTest::TearDown();
+    }
+    /// VALIDATE DISPLAY pressed; the run held until `finish`.
+    void validate(const std::shared_ptr<eizoWidget>& w)
+    {
+        ASSERT_TRUE(w->handleAction("validate", {}));
+        ASSERT_TRUE(waitFor([&] { return !reportIncludesPrimaries.load(); })) << "the run's thread started";
+    }
+    void finish(const std::shared_ptr<eizoWidget>& w)
+    {
+        run->complete = true;
+        ASSERT_TRUE(waitFor([&] { return enabled(w, "validate") && reportIncludesPrimaries.load(); },
+                            [&] { mainThreadPass(); }));
+    }
+
+    std::shared_ptr<qvlViewer> viewer;
+    RecordingCalibrator* calibrator = nullptr; // owned by the entry point once made
+    std::shared_ptr<HeldRun> run = std::make_shared<HeldRun>();
+    CalibratorServices previousServices;
+};
+
+TEST_F(DisplaysWidgetValidation, anOtherDisplayIsValidatedWithTheSpyderXAndTheFiguresFollowTheReport)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->handleAction("changedDisplaySelection", {"Simulated Display 2"});
+    ASSERT_FALSE(w->isEizoDisplay);
+    report = {"Red:255", "Green:255", "Blue:255", "MeasuredY:130", "Delta:0.25",
+              "Red:128", "Green:128", "Blue:128", "MeasuredY:30",  "Delta:0.75"};
+
+    validate(w);
+    EXPECT_FALSE(enabled(w, "validate"));
+    EXPECT_FALSE(enabled(w, "doneConfiguration"));
+    EXPECT_EQ(run->proofBooth, "") << "the run measures without the proof's booth";
+    EXPECT_EQ(viewer->config.showReport, true);
+    EXPECT_EQ(viewer->config.maskOver, false);
+    // Reselecting a display during the run keeps the button off.
+    w->reselectDisplay();
+    EXPECT_FALSE(enabled(w, "validate"));
+
+    finish(w);
+    EXPECT_TRUE(enabled(w, "doneConfiguration"));
+    EXPECT_EQ(calibrator->seen(), (std::vector<std::string>{
+                                      "setSDKColorPatchUIEnabled 1 0 1",
+                                      "setSDKAlertsUIEnabled 0",
+                                      "enableUIOnPatch",
+                                      "setCurrentDisplayByIndex 1 0",
+                                      "setDisplayParameters Other", // no self_ profile for another display
+                                      "setSensorParameters SpyderX",
+                                      "setMeasurementProcess 2 0 0",
+                                      "setCalibrationParameters white 4, 160 cd/m2, gamma -1",
+                                  }));
+
+    // The report's figures: grey 0.5 on average, white 130 of 160 cd/m2 is 18.75 % off.
+    const auto text = [&](const char* id) { return firstField(w->getRootGroup(), id)->getText(); };
+    EXPECT_EQ(text("greyAverageResult"), "0.5");
+    EXPECT_EQ(text("greyAverageText"), "(Passed)");
+    EXPECT_EQ(text("lumAverageResult"), "18.75% Y");
+    EXPECT_EQ(text("lumiAverageText"), "(Passed)");
+    for (const char* id : {"greyAverageLabel", "greyAverageResult", "lumAverageResult", "findValidationReport"})
+        EXPECT_TRUE(object<qvlUIObject>(w, id)->isVisible()) << id;
+
+    // The open proof has its own fields back.
+    const ViewerParameters& proof = *viewer->parameters;
+    EXPECT_EQ(std::make_tuple(proof.viewBooth, proof.boothConnection, proof.boothOffset, proof.illuminantCode,
+                              proof.useMaxLum, proof.lumValue),
+              std::make_tuple(std::string("Booth D65"), std::string("Serial"), 3, 6, false, 120));
+}
+
+TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSensorMeasuresIt)
+{
+    const auto w = open();
+    ASSERT_TRUE(w && w->isEizoDisplay);
+    w->illuminant = "D65";
+    w->luminanceTarget = 0;
+    validate(w);
+    // A proof opened during the run keeps what it came with.
+    viewer->parameters = std::make_shared<ViewerParameters>();
+    viewer->parameters->viewBooth = "Other Booth";
+    finish(w);
+    const std::vector<std::string> calls = calibrator->seen();
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_EQ(calls[3], "setCurrentDisplayByIndex 0 0");
+    EXPECT_EQ(calls[4], "setDisplayParameters Eizo (self_ profile in place)");
+    EXPECT_EQ(calls[5], "setSensorParameters Eizo Sensor");
+    EXPECT_EQ(calls[7], "setCalibrationParameters white 6, -1 cd/m2, gamma 2.2") << "the display's maximum";
+    EXPECT_EQ(viewer->parameters->viewBooth, "Other Booth");
+    EXPECT_EQ(firstField(w->getRootGroup(), "lumAverageResult")->getText(), "0% Y") << "a maximum target passes";
 }
 
 } // namespace

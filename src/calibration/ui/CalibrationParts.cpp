@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "calibration/ui/CalibrationRun.h"
@@ -128,10 +131,44 @@ void CalibrationDisplayProfiles::loadManagedDisplayProfiles(qvlViewer& viewer, b
     viewer.featuresPort->loadManagedDisplayProfiles(first, second);
 }
 
+namespace {
+
+// Each viewer's UI, seen weakly: the parts own it.
+struct ViewerUIs {
+    std::mutex lock;
+    std::map<const qvlViewer*, std::weak_ptr<CalibrationUI>> uis;
+};
+ViewerUIs& viewerUIs()
+{
+    static auto* uis = new ViewerUIs;
+    return *uis;
+}
+
+} // namespace
+
+std::shared_ptr<CalibrationUI> calibrationUIOf(const qvlViewer& viewer)
+{
+    ViewerUIs& all = viewerUIs();
+    std::lock_guard hold(all.lock);
+    const auto at = all.uis.find(&viewer);
+    if (at == all.uis.end()) return nullptr;
+    std::shared_ptr<CalibrationUI> ui = at->second.lock();
+    // A later viewer at a gone one's address has UIs of its own.
+    if (!ui || &ui->viewer() != &viewer) return nullptr;
+    return ui;
+}
+
 CalibrationPorts makeCalibrationPorts(qvlViewer& viewer)
 {
     CalibrationPorts ports;
     ports.ui = std::make_shared<CalibrationUI>(viewer);
+    {
+        ViewerUIs& all = viewerUIs();
+        std::lock_guard hold(all.lock);
+        for (auto at = all.uis.begin(); at != all.uis.end();)
+            at = at->second.expired() ? all.uis.erase(at) : std::next(at);
+        all.uis[&viewer] = ports.ui;
+    }
     ports.features = std::make_shared<CalibrationFeatures>(ports.ui);
     ports.panels = std::make_shared<CalibrationPanels>(ports.ui);
     return ports;

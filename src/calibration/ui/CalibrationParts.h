@@ -28,6 +28,9 @@ struct CalibrationPorts {
 };
 /// The two parts of one viewer, sharing one CalibrationUI.
 CalibrationPorts makeCalibrationPorts(qvlViewer& viewer);
+/// The CalibrationUI the viewer's parts share, while they live; empty for a
+/// viewer without them. Any thread.
+std::shared_ptr<CalibrationUI> calibrationUIOf(const qvlViewer& viewer);
 
 /// One of the dialogs' operations by the name the viewer's commands use;
 /// false for a name that is not the dialogs'.

@@ -97,8 +97,10 @@ void eizoWidget::enableSelfCalibrationControls(bool controls, bool toggle)
     setControlEnabled(rootGroup, "startCalibrationToggle", controls);
     setToggleSelected(rootGroup, "startCalibrationToggle", startCalibrationOnClose);
     setControlEnabled(rootGroup, "calibrateNow", controls);
-    // Shown: hiding it left VALIDATE DISPLAY out of reach on every display.
-    setControlEnabled(rootGroup, "validate", controls);
+    // Shown and enabled on every display: hiding it left VALIDATE DISPLAY out
+    // of reach everywhere, and a validation needs no self-calibration. Off
+    // only while a validation runs.
+    setControlEnabled(rootGroup, "validate", !validationRunning);
     setControlVisible(rootGroup, "validate", true);
     setControlEnabled(rootGroup, "editWhitePoint", true);
 }

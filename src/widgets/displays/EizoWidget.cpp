@@ -432,6 +432,8 @@ bool eizoWidget::handleAction(const std::string& name, const std::vector<std::st
         showPendingMessage();
     } else if (name == "validate") {
         startValidationRun();
+    } else if (name == "validationRunEnded") {
+        finishValidationRun();
     } else if (name == "editWhitePoint") {
         showWhitePointEditor(true);
     } else if (name == "showValidationDetails") {
@@ -550,6 +552,8 @@ void eizoWidget::closeContextMenu() { removeContextMenu(); }
 
 void eizoWidget::close()
 {
+    // A run still going leaves the proof as it found it.
+    restoreProofAfterValidation();
     config.save(false, false);
     floatingWidget::close();
 }
@@ -558,12 +562,6 @@ void eizoWidget::setSize(int width, int height)
 {
     layoutWhitePointWheel();
     floatingWidget::setSize(width, height);
-}
-
-void eizoWidget::startValidationRun()
-{
-    const DisplaysWidgetPorts ports = displaysWidgetPorts();
-    if (ports.startValidationRun) ports.startValidationRun(*this);
 }
 
 std::string validationReportFolder()

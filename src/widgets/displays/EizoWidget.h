@@ -41,8 +41,6 @@ struct DisplaysWidgetPorts {
     std::function<std::vector<std::string>()> illuminants;
     /// The last validation's report lines, "key:value", numbers with that many digits.
     std::function<std::vector<std::string>(int precision)> validationReport;
-    /// VALIDATE DISPLAY's run.
-    std::function<void(class eizoWidget& widget)> startValidationRun;
 };
 void setDisplaysWidgetPorts(DisplaysWidgetPorts ports);
 DisplaysWidgetPorts displaysWidgetPorts();
@@ -152,7 +150,16 @@ public:
     void layoutWhitePointWheel();
     /// The three figures and their "(Passed)" / "(Failed)" texts, shown or hidden.
     void showValidationResults(bool show);
+    /// VALIDATE DISPLAY: sets up the calibrator and the viewer's proof for a
+    /// validation of the display and starts the run on a thread of its own.
     void startValidationRun();
+    /// "validate" and "doneConfiguration" (missing ones skipped).
+    void enableValidateButtons(bool enabled);
+    /// The run's end, posted by its thread: the buttons, the figures and the
+    /// proof's own fields back (main thread).
+    void finishValidationRun();
+    /// The proof fields the run changed, put back once (main thread).
+    void restoreProofAfterValidation();
     void openReport();
 
     // -- state (the widget's fields; tests and the temporary users set them)
@@ -184,11 +191,15 @@ public:
     myMutex callMutex{""};
     float whitePointLab[3] = {100.0f, 0.0f, 0.0f};
     bool omiEnabled = false;
+    /// From VALIDATE DISPLAY until the run's end reaches the widget.
+    bool validationRunning = false;
 
 private:
     /// The text a worker leaves for the main thread's message box.
     std::string pendingMessage;
     std::shared_ptr<struct DisplayTaskState> taskState;
+    /// What the validation run changed of the open proof, until it is put back.
+    std::shared_ptr<struct ValidationProofFields> keptProof;
     myLogger selfLog;
 };
 

@@ -339,7 +339,7 @@ std::string testTableHtml()
 
     const std::string label = "<td style='border:0px;font-size:11px; font-weight: bold;' width='448'>";
     const std::string value = "<td style='border:0px;font-size:11px; font-weight: bold;' width='150'>";
-    const bool average = passes(s.averageDeltaE, kAverageDeltaELimit);
+    const bool average = passes(s.averageDeltaE, reportAverageDeltaELimit.load());
     html += "<tr>" + label + T("Average \xCE\x94"
                                "E") +
             "</td>" + value + formatDecimal(s.averageDeltaE, 2) + "</td>";
@@ -347,7 +347,7 @@ std::string testTableHtml()
                     : "<td style='border:0px; font-size:11px; font-weight: bold; color: red;' width='148'>" + T("Failed");
     html += "</td></tr>";
 
-    const bool maximum = passes(s.maximumDeltaE, kMaximumDeltaELimit);
+    const bool maximum = passes(s.maximumDeltaE, reportMaximumDeltaELimit.load());
     html += "<tr>" + label + T("Maximum \xCE\x94"
                                "E") +
             "</td>" + value + formatDecimal(s.maximumDeltaE, 2) + "</td>";
@@ -379,7 +379,7 @@ std::string reportHeaderOfTargets()
             T("General Results") + "</td></tr></table></div>";
     html += "<div><table width='750'><tr><td style='font-size:100%; font-weight: bold; color: black;' width='200'>" +
             T("Report Summary") + "</td>";
-    html += passes(s.averageDeltaE, kAverageDeltaELimit)
+    html += passes(s.averageDeltaE, reportAverageDeltaELimit.load())
                 ? "<td style='font-size:100%; font-weight: bold; color: green;'>" + T("Passed") + "</td>"
                 : "<td style='font-size:100%; font-weight: bold; color: red;'>" + T("Failed") + "</td>";
     html += "<td align='right'>" + escapeText(reportClockText()) + "</td></tr></table></div>";
@@ -399,7 +399,7 @@ std::string buildReportPage() { return reportPageFrom(::getCalibrationReport(), 
 
 std::string reportPageFrom(const std::vector<std::string>& calibration, const std::vector<std::string>& validation)
 {
-    const std::string patches = patchTableFrom(validation, !reportUsesOwnProfile(), true);
+    const std::string patches = patchTableFrom(validation, !reportUsesOwnProfile() || !reportIncludesPrimaries.load(), true);
     loadCalibrationTargetsFrom(calibration);
     return "<div align='left'>" + reportHeaderOfTargets() + testTableHtml() + patches + "</div>";
 }

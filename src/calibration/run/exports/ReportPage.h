@@ -12,14 +12,20 @@
 // Every outside text (display label, sensor, profile and target names,
 // translations) enters the page escaped.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 namespace orvane {
 
-/// A figure passes when it is strictly below its limit (NaN fails).
-inline constexpr float kAverageDeltaELimit = 1.0f;
-inline constexpr float kMaximumDeltaELimit = 2.0f;
+/// The page's process-wide settings: a figure passes when it is strictly
+/// below its limit (NaN fails); without the primaries the patch table writes
+/// no row for the pure red, green and blue. The displays widget's validation
+/// changes them for its run; atomic, since the run's thread writes them
+/// while another may build a page.
+inline std::atomic<float> reportAverageDeltaELimit{1.0f};
+inline std::atomic<float> reportMaximumDeltaELimit{2.0f};
+inline std::atomic<bool> reportIncludesPrimaries{true};
 
 /// The report state.
 struct ReportSummary {

@@ -89,6 +89,13 @@ TEST_F(ReportPage, primariesAreShownButNotCountedAndBlackHasNoRow)
     EXPECT_EQ(count(internal, kRowStart), 1u);
     EXPECT_NE(internal.find(kRowStart + "255,255,255)"), std::string::npos);
 
+    // The displays widget's validation leaves the primaries out for its run.
+    setReportUsesOwnProfile(true);
+    reportIncludesPrimaries = false;
+    const std::string widgetRun = buildReportPage();
+    reportIncludesPrimaries = true;
+    EXPECT_EQ(count(widgetRun, kRowStart), 1u);
+
     // A patch row as the page writes it.
     EXPECT_NE(page.find("<td width='108' style='font-size:12px; border:1px solid;'>255 &nbsp;&nbsp;0 "
                         "&nbsp;&nbsp;0</td><td width='148' style='font-size:12px; border:1px solid;'>54.29 "
