@@ -155,11 +155,13 @@ std::int16_t Display_Calibrator::takeWhite(float xyz[3], int readings)
 {
     whiteTaken = true;
     showPatch(startIndex);
-    if (const std::int16_t code = startNextMeasurement(); code != 0) {
-        copyMeasuringError();
-        return code;
-    }
     for (int taken = 0; taken < readings; ++taken) {
+        // A start for each reading: a Spyder, an i1Pro or an EIZO sensor
+        // measures once per start (the second reading failed "not measuring").
+        if (const std::int16_t code = startNextMeasurement(); code != 0) {
+            copyMeasuringError();
+            return code;
+        }
         engineClock().sleepMilliseconds(200);
         bool measured = false;
         SpectrumRecord spectrum;
