@@ -206,6 +206,25 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
             ++greyPixels;
     EXPECT_GT(greyPixels, width * height / 2);
 
+    // Its VALIDATE DISPLAY validated the display: both status texts drawn,
+    // each all in green or all in red (the widget is 700 UI pixels wide; the
+    // texts stand at 310 to 380 across, 270 and 290 down, 16 high).
+    EXPECT_NE(said.find("displays widget validation: figures shown"), std::string::npos) << said;
+    std::vector<std::uint8_t> validated;
+    ASSERT_TRUE(test::readPngRgb(demo / "displays-validation.png", width, height, validated)) << said;
+    const double ui = width / 700.0;
+    for (const int top : {270, 290}) {
+        int green = 0, red = 0;
+        for (int y = int(top * ui); y < int((top + 16) * ui) && y < height; ++y)
+            for (int x = int(310 * ui); x < int(380 * ui) && x < width; ++x) {
+                const std::uint8_t* p = &validated[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+                if (p[1] > 120 && p[0] < 60 && p[2] < 60) ++green;
+                if (p[0] > 120 && p[1] < 60 && p[2] < 60) ++red;
+            }
+        EXPECT_TRUE((green > 10 && red == 0) || (red > 10 && green == 0))
+            << "the status at " << top << ": " << green << " green, " << red << " red pixels";
+    }
+
     // The measurement panel: the simulated i1Display Pro chosen and
     // connected, the read-out's Lab in its strip, its screenshot.
     EXPECT_NE(said.find("measurement panel: i1Display Pro connected"), std::string::npos) << said;
