@@ -390,8 +390,7 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
     const auto abandon = [&](std::int16_t failed, const char* line) {
         if (failed != 3) {
             myLog.print("errored, lets abort!\n");
-            status.setStatus("error");
-            status.setStatusText("error");
+            status.setRunError();
         }
         (void)finishMeasurements(failed);
         myRunFinished = true;
@@ -476,8 +475,7 @@ std::int16_t QVLCalibratorPrivate::measureLoop(std::int16_t code)
         const std::int16_t result = doMeasurementStep();
         if (result == 2) {
             myLog.print("errored, lets abort!\n");
-            status.setStatus("error");
-            status.setStatusText("error");
+            status.setRunError();
             return 2;
         }
         if (myPatch) myPatch->redraw();

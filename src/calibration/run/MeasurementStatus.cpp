@@ -142,6 +142,15 @@ void qvlMeasurementStatus::setStatus(const std::string& text)
     }
 }
 
+void qvlMeasurementStatus::setRunError()
+{
+    const std::string stepMessage = error();
+    setStatus("error");
+    myMutexLock hold(myLock);
+    if (myError.empty()) myError = stepMessage.empty() ? std::string("error") : stepMessage;
+    myStatusText = "error";
+}
+
 void qvlMeasurementStatus::setError(const std::string& message)
 {
     // A finisher's message is one line: the page and the dialogs wrap it.

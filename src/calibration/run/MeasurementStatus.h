@@ -43,6 +43,10 @@ public:
     void setStatus(const std::string& text);
     /// The run ended in an error of its own: "error", with this message for the user.
     void setError(const std::string& message);
+    /// The run was abandoned after a failed step: "error" with the measuring
+    /// path's last error, else the message the step left, else "error" itself;
+    /// never no word, which would leave the run's watchers waiting for ever.
+    void setRunError();
     std::string error() const;
     std::string info() const;
     std::string details() const;

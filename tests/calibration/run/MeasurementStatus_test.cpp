@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "foundation/Logger.h"
 #include "support/TempRoot.h"
@@ -30,6 +32,25 @@ TEST(MeasurementStatus, statusWordsBecomeUserTexts)
     EXPECT_EQ(status.error(), "Sensor lost");
     status.setStatus("Patch is not ready");
     EXPECT_EQ(status.error(), "Patch is not ready");
+}
+
+TEST(MeasurementStatus, anAbandonedRunAlwaysEndsWithAWord)
+{
+    // Watchers wait while the word is empty: a run abandoned without the
+    // measuring path's error left them waiting for ever.
+    struct Case {
+        std::string lastError, stepMessage, word;
+    };
+    for (const Case& c : std::vector<Case>{{"Sensor lost", "Error starting measurement.", "Sensor lost"},
+                                           {"", "Error starting measurement.", "Error starting measurement."},
+                                           {"", "", "error"}}) {
+        qvlMeasurementStatus status;
+        status.setLastErrorSource([&] { return c.lastError; });
+        status.setStatus(c.stepMessage);
+        status.setRunError();
+        EXPECT_EQ(status.error(), c.word) << c.stepMessage;
+        EXPECT_EQ(status.statusText(), "error");
+    }
 }
 
 TEST(MeasurementStatus, aRunsOwnErrorStaysOneLine)
