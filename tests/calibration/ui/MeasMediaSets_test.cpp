@@ -5,11 +5,9 @@
 #include <fstream>
 #include <set>
 
-#include <lcms2.h>
 
 #include "MeasPanelFixture.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
-#include "colour/ProfileManager.h"
 #include "documents/ImageDocument.h"
 #include "foundation/ApplicationServices.h"
 #include "ui/layers/LayerMaster.h"
@@ -178,22 +176,11 @@ TEST_F(MeasMediaSets, anRgbSetShowsBlackAndAnUnreadableSetChangesOnlyThePath)
 
 TEST_F(MeasMediaSets, thePaperPatchShowsThePaperNotBlack)
 {
-    // Press and display profiles the conversion can open.
-    fs::copy_file("/usr/share/color/icc/ghostscript/default_cmyk.icc", shipped.parent_path() / "CGATS21_CRPC6.icc");
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    ASSERT_TRUE(cmsSaveProfileToFile(lab, (shipped.parent_path() / "QVL Lab.icc").c_str()));
-    cmsCloseProfile(lab);
-    const DisplayProfileServices kept = displayProfileServices();
-    DisplayProfileServices fake = kept;
-    fake.systemProfilePath = [](int, std::string& path) {
-        path = "/usr/share/color/icc/colord/sRGB.icc";
-        return 0;
-    };
-    setDisplayProfileServices(fake);
+    const ConvertingProfiles profiles(shipped.parent_path());
+    ASSERT_TRUE(profiles.saved);
     writeSet(shipped / "P.cie", 3, false); // patch 0 is C, M, Y, K 0
     const auto panel = build();
     chooseMediaSet(*panel, (shipped / "P.cie").string());
-    setDisplayProfileServices(kept);
     const measSession& session = theMeasSession();
     ASSERT_EQ(session.displayRGB.size(), 3u);
     for (float v : session.displayRGB[0]) EXPECT_GT(v, 200.0f) << "paper";

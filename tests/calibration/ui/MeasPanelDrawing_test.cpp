@@ -4,8 +4,16 @@
 // "Lab:" strip.
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+
 
 #include "MeasPanelFixture.h"
+#include "calibration/ui/measure/MeasMediaSets.h"
+#include "documents/ImageDocument.h"
+#include "foundation/ApplicationServices.h"
+#include "ui/lists/ColorPickers.h"
+#include "ui/renders/BoxRenders.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -102,4 +110,44 @@ TEST_F(MeasPanelDrawing, clicksReachTheTypeRadioAndTheInstrumentSelectorsRows)
     target.savePng(screenshotPath("calibration-measurement-sensors.png"));
     click(left + 120, 342);
     EXPECT_EQ(posted, (std::vector<std::string>{"measTypeOption(Spots Adjustment)", "sensorsCombo.changedTo(i1Display Pro)"}));
+}
+
+TEST_F(MeasPanelDrawing, theStripsSwatchesShowTheSetsDisplayColours)
+{
+    namespace fs = std::filesystem;
+    // A set through press and display profiles the conversion can open.
+    const fs::path resources = freshDir("strip-resources");
+    const std::string keptResources = viewerResourcesFolder();
+    setViewerResourcesFolder(resources.string());
+    fs::create_directories(resources / "Verification");
+    const ConvertingProfiles profiles(resources);
+    ASSERT_TRUE(profiles.saved);
+    {
+        std::ofstream set(resources / "Verification" / "W.cie");
+        set << "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
+               "END_DATA_FORMAT\nNUMBER_OF_SETS 4\nBEGIN_DATA\n1 0 0 0 0 95 0 0\n2 100 0 0 0 55 -37 -50\n"
+               "3 0 100 0 0 48 74 -3\n4 0 0 0 100 20 0 0\nEND_DATA\n";
+    }
+    theMeasSettings().certificationMode = true;
+    const auto image = std::make_shared<qvlImg>(viewer);
+    viewer->selected = image;
+    const auto panel = build();
+    ASSERT_TRUE(panel);
+    chooseMediaSet(*panel, (resources / "Verification" / "W.cie").string());
+    const auto strip = std::dynamic_pointer_cast<qvlUIObjectColorStrip>(panel->getObject("mediaSetStrip"));
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->mSwatches.size(), 4u);
+    const std::vector<std::uint8_t> f = frame();
+    target.savePng(screenshotPath("measurement-strip.png"));
+    const measSession& session = theMeasSession();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const qvlRect r = strip->mSwatches[i]->mGeometry.absoluteRect;
+        const std::array<int, 3> got = at(f, int((r.left + r.right) / 2), int((r.top + r.bottom) / 2));
+        const Triple& want = session.displayRGB[i];
+        EXPECT_TRUE(near(got, int(want[0]), int(want[1]), int(want[2]), 3))
+            << i << ": " << got[0] << "," << got[1] << "," << got[2] << " for " << want[0] << "," << want[1] << ","
+            << want[2];
+    }
+    EXPECT_GT(session.displayRGB[0][0], 200.0f) << "the paper";
+    setViewerResourcesFolder(keptResources);
 }

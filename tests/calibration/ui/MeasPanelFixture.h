@@ -8,15 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../support/VirtualClock.h"
+#include <lcms2.h>
+
 #include "ViewerObjectSupport.h"
 #include "calibration/ui/measure/MeasBuilder.h"
 #include "calibration/ui/measure/MeasPanel.h"
 #include "calibration/ui/measure/MeasSeams.h"
 #include "calibration/ui/measure/MeasState.h"
+#include "colour/ProfileManager.h"
 #include "devices/drivers/Instrument.h"
 #include "foundation/Folders.h"
 #include "plugins/framework/EngineClock.h"
@@ -43,6 +47,31 @@ public:
     void parkSensor() override { ++parks; }
     bool opens = true, calibrated = false, wantsCalibration = false, builtIn = false;
     int parks = 0;
+};
+
+/// Press (Debian's default CMYK), Lab and display (sRGB) profiles the
+/// CMYK-to-display conversion opens: the first two in `resources`, the
+/// display's while this lives.
+struct ConvertingProfiles {
+    explicit ConvertingProfiles(const std::filesystem::path& resources) : kept(displayProfileServices())
+    {
+        std::filesystem::copy_file("/usr/share/color/icc/ghostscript/default_cmyk.icc", resources / "CGATS21_CRPC6.icc",
+                                   std::filesystem::copy_options::overwrite_existing);
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        saved = cmsSaveProfileToFile(lab, (resources / "QVL Lab.icc").c_str());
+        cmsCloseProfile(lab);
+        DisplayProfileServices fake = kept;
+        fake.systemProfilePath = [](int, std::string& path) {
+            path = "/usr/share/color/icc/colord/sRGB.icc";
+            return 0;
+        };
+        setDisplayProfileServices(fake);
+    }
+    ~ConvertingProfiles() { setDisplayProfileServices(kept); }
+    ConvertingProfiles(const ConvertingProfiles&) = delete;
+    ConvertingProfiles& operator=(const ConvertingProfiles&) = delete;
+    const DisplayProfileServices kept;
+    bool saved = false;
 };
 
 struct MeasPanelFixture : ViewerFixture {
