@@ -365,6 +365,20 @@ TEST_F(DisplaysWidgetTest, theWidgetDrawsItsControls)
     }
     EXPECT_GT(grey, width * height / 3);
     EXPECT_GT(other, width * height / 50);
+
+    // The figures shown: "Find Report" draws its page (34 x 34 at the middle, 320 down).
+    w->showValidationResults(true);
+    for (int i = 0; i < 3; ++i) mainThreadPass();
+    w->getWindow()->updateGL();
+    const std::vector<std::uint32_t> shown = platform::readPixels(handle, 0, 0, width, height);
+    ASSERT_EQ(shown.size(), argb.size());
+    int page = 0;
+    for (int y = 322; y < 352; ++y)
+        for (int x = width / 2 - 15; x < width / 2 + 15; ++x) {
+            const std::uint32_t p = shown[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            if (std::abs(int(p >> 16 & 255) - 77) > 2) ++page;
+        }
+    EXPECT_GT(page, 50) << "the button's picture";
 }
 
 class DisplaysWidgetLut : public DisplaysWidgetTest {

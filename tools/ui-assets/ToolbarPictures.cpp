@@ -187,6 +187,13 @@ void information(Picture& p, const Look& l)
     p.cut(box(15, 14, 19, 26));
 }
 
+// A page with its lines of text: the displays widget's "Find Report".
+void report(Picture& p, const Look& l)
+{
+    p.paint(roundedBox(9, 6, 25, 28, 1.5), l.ink());
+    for (const double y : {11.0, 15.5, 20.0}) p.cut(box(12, y, 22, y + 1.8));
+}
+
 void fx(Picture& p, const Look& l)
 {
     p.paint(letters("FX", 17 - lettersWidth("FX", 13) / 2, 10.5, 13, 2.4), l.ink());
@@ -459,6 +466,8 @@ bool writeToolbarPictures(const fs::path& assets)
          {{"desktop", Style::normal}, {"desktop_down", Style::lit}, {"desktop_lit", Style::lit}}, 24},
         {"information", information, {{"small_but_info", Style::normal}, {"small_but_info_down", Style::lit}}, 22},
         {"fx", fx, {{"but_fx", Style::normal}, {"but_fx_lit", Style::lit}, {"but_fx_disabled", Style::off}}},
+        {"report", report,
+         {{"but_report", Style::normal}, {"but_report_selected", Style::lit}, {"but_report_disabled", Style::off}}},
         {"tic", totalInk, {{"but_tic", Style::normal}, {"but_tic_lit", Style::lit}, {"but_tic_disabled", Style::off}}},
         {"gamut", gamut, {{"but_gamut", Style::normal}, {"but_gamut_lit", Style::lit}, {"but_gamut_disabled", Style::off}}},
         {"measure", ruler,
