@@ -439,3 +439,34 @@ TEST_F(MeasRuns, cancelEndsTheRunAtItsNextStep)
 
 } // namespace
 } // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+TEST(ReportFile, aBrowserFindsOneFramedCellAndTheDelta)
+{
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium";
+    setReportClock([] { return std::string("2025-10-07T14:05:09Z"); });
+    measSession s = setOf(30, 2);
+    s.deltaE[7] = 9.5f;
+    s.sourceProfileName = "press <b>.icc";
+    computeSummary(s);
+    writeCertificationReport(s, "Display 1");
+    setReportClock(nullptr);
+    ASSERT_FALSE(s.reportPath.empty());
+    const fs::path dom = fs::path(s.reportPath).parent_path() / "dom.html";
+    std::string url = "file://";
+    for (const char c : s.reportPath) url += c == ' ' ? std::string("%20") : std::string(1, c);
+    const std::string command = "chromium --headless --no-sandbox --disable-gpu --dump-dom '" + url + "' >'" +
+                                dom.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string text = readFile(dom);
+    EXPECT_EQ(count(text, "border: 3px solid"), 1u) << text.substr(0, 400);
+    EXPECT_NE(text.find("\xCE\x94 9.5"), std::string::npos) << "the delta decoded as UTF-8";
+    EXPECT_NE(text.find("press &lt;b&gt;.icc"), std::string::npos);
+    EXPECT_EQ(text.find("<b>.icc"), std::string::npos);
+    fs::remove(dom);
+}
+
+} // namespace
+} // namespace orvane::test
