@@ -1,5 +1,8 @@
 #include "widgets/ListWidgetMarkup.h"
 
+#include "ui/lists/ListView.h"
+#include "ui/renders/ProgressBar.h"
+
 #include "foundation/ApplicationServices.h"
 #include "markup/MarkupWriter.h"
 
@@ -89,6 +92,21 @@ void writeServerAdminToggle(uiBuilder& builder, const std::string& kind, bool on
     toggle.labelFontSize = labelFontSize;
     toggle.labelColor = "white";
     builder.addToggleButton(toggle);
+}
+
+bool showListUploadProgress(qvlUIObjectListView* list, int percent, const std::string& text)
+{
+    const auto bar = list ? std::dynamic_pointer_cast<qvlUIProgressBar>(list->findRenderById("progress")) : nullptr;
+    if (!bar) return false;
+    if (percent < 0 || percent == 100) {
+        bar->setVisible(false);
+    } else {
+        bar->setVisible(true);
+        bar->mValue = percent;
+        bar->mLabel = text;
+        bar->setTextureDirty(true);
+    }
+    return true;
 }
 
 } // namespace orvane

@@ -11,6 +11,7 @@
 namespace orvane {
 
 class uiBuilder;
+class qvlUIObjectListView;
 
 /// An editable search row at x 15, "50%-20" wide, 20 high, with the search icon.
 uiTextRowParams listSearchRow(const std::string& id, const std::string& y, const std::string& action);
@@ -25,5 +26,9 @@ void writeBottomBar(uiBuilder& builder);
 /// The toggle "serverAdminModeToggle" at the bar's left end, for the kind.
 void writeServerAdminToggle(uiBuilder& builder, const std::string& kind, bool on, const std::string& x,
                             int labelFontSize);
+
+/// The list's upload bar "progress": hidden for a negative percentage or
+/// 100, else shown with the percentage and the text; false without a bar.
+bool showListUploadProgress(qvlUIObjectListView* list, int percent, const std::string& text);
 
 } // namespace orvane

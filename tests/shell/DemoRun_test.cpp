@@ -293,6 +293,9 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("white points screenshot:"), std::string::npos) << said;
     std::vector<std::uint8_t> whitePoints;
     EXPECT_TRUE(test::readPngRgb(demo / "white-points.png", width, height, whitePoints)) << said;
+    // Demo Press with a new white point, uploaded as "Demo Press D50" and listed.
+    EXPECT_NE(said.find("white point edit screenshot:"), std::string::npos) << said;
+    EXPECT_NE(said.find("(Demo Press D50 listed)"), std::string::npos) << said;
 
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);

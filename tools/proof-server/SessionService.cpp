@@ -897,7 +897,8 @@ void setSessionServerAddress(const std::string& address)
 
 void addProofFileRoutes(httplib::Server& server, const std::filesystem::path& proof)
 {
-    server.Get(R"(/ProofServer/((?:Images|Profiles)/[A-Za-z0-9_.\-/]+))",
+    // Also at the origin, where the widgets fetch a profile by its id.
+    server.Get(R"((?:/ProofServer)?/((?:Images|Profiles)/[A-Za-z0-9_.\-/]+))",
                [proof](const httplib::Request& req, httplib::Response& res) {
                    const std::string relative = req.matches[1];
                    // Only names below the folder: no step up, no hidden file.

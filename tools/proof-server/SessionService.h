@@ -24,6 +24,6 @@ bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web,
 /// once it listens: the session's addresses are written with it.
 void setSessionServerAddress(const std::string& address);
 
-/// Adds the routes of the sample proof's files below "/ProofServer/":
+/// Adds the routes of the sample proof's files below "/ProofServer/" and at the origin:
 /// "Images/..." and "Profiles/..." from the folder, 404 for anything else.
 void addProofFileRoutes(httplib::Server& server, const std::filesystem::path& proof);

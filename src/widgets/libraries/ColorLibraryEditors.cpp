@@ -261,9 +261,12 @@ void colorsListWidget::startProfileNameEditor()
     showWhitePointEditState(false, false);
     std::string name = sourceProfileDescription;
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".icc") == 0) name.resize(name.size() - 4);
-    if (const auto field = editorField(editorBox(rootGroup, "updateProfile"))) field->setText(name);
+    const auto field = editorField(editorBox(rootGroup, "updateProfile"));
+    if (field) field->setText(name);
     showProfileNameEditor(true);
     validateProfileName();
+    // The name is there to be typed over.
+    if (field) startFieldEditing(field);
 }
 
 void colorsListWidget::showSelectPaperFromProfile(bool show)

@@ -52,6 +52,15 @@ std::string formatIntForMarkup(int value);
 /// A library's colours (name, 0xRRGGBB) from its Base64 "list" document;
 /// none for anything else.
 std::vector<std::pair<std::string, std::uint32_t>> readLibraryColours(const std::string& base64Data);
+/// A name a profile file may take: no "/", "\\", "..", leading "." or control characters.
+bool isSafeProfileName(const std::string& name);
+/// "<host>/Substrates/<company>/<folder>/icon.jpg", the folder one encoded segment.
+std::string substrateIconUrl(const std::string& host, int companyId, const std::string& folder);
+/// The source's path with the name as its base name; ".icc" once.
+std::string profileCopyPath(const std::string& sourcePath, const std::string& name);
+/// Writes the white point and the description into the profile file and
+/// reads them back; false unless both read back as written.
+bool writeUpdatedProfile(const std::string& path, const std::array<float, 3>& lab, const std::string& name);
 /// A typed name as the server's parameters take it: "&" becomes "_and_",
 /// "?" "_why_", apostrophes go.
 std::string escapeNameForServer(const std::string& text);
@@ -84,12 +93,12 @@ public:
     /// The combos and the list from the loaded data.
     virtual void refreshLists();
     virtual bool isUploadQueueEmpty() { return colorFileQueue.empty(); }
-    virtual void setUploadProgress(int percent, const std::string&) { record("setUploadProgress", percent); }
+    virtual void setUploadProgress(int percent, const std::string& text);
     virtual bool isSubstrateMode() { return false; }
     virtual void populateList();
     virtual void setUploadCancelEnabled(bool) {}
     virtual void setCompanies(const std::vector<companyEntry>& entries) { companies = entries; }
-    virtual void setProfileUploadProgress(int percent, const std::string&) { record("setProfileUploadProgress", percent); }
+    virtual void setProfileUploadProgress(int percent, const std::string& text);
 
     // -- this part's operations
     /// The markup buildUI writes, with the current records and globals.
@@ -184,15 +193,24 @@ public:
     void removeColorFromLibrary();
     void removeLibrary();
     void removeSubstrateFromCompany();
-    void requestProfileDownload(const std::string&) { record("requestProfileDownload"); }
-    void requestSubstrateIcon(const std::string&) { record("requestSubstrateIcon"); }
-    void uploadProfile2Server() { record("uploadProfile2Server"); }
+    /// The server profile of that decimal id, whose white point is then edited.
+    void requestProfileDownload(const std::string& id);
+    void requestSubstrateIcon(const std::string& folder);
+    /// A copy of the downloaded profile with paperLab as its white point and
+    /// the typed name, uploaded once it reads back as written.
+    void uploadProfile2Server();
+    bool downloadListItem(const widgetDownloadItem* item, const std::string& url, const std::string& file) override;
+    static void onProfileUploadProgress(const std::shared_ptr<void>& owner, int percent);
+    static void onProfileUploaded(const std::shared_ptr<void>& owner, const std::string& filePath, int profileId,
+                                  const std::string& fingerprint);
+    const std::string& getSourceProfilePath() const { return sourceProfilePath; }
+    void setSourceProfilePath(const std::string& path) { sourceProfilePath = path; }
     void measureColor() { record("measureColor"); }
     void onServerPrefsData(const std::string& reply);
     void onProfilesData(const std::string& reply);
     void requestServerPrefs();
     void setProfiles(std::vector<ProofProfile> list) { profiles = std::move(list); }
-    void downloadSubstrateIcon(const std::string&) { record("downloadSubstrateIcon"); }
+    void downloadSubstrateIcon(const std::string& folder) { requestSubstrateIcon(folder); }
     /// The loaded libraries with content (the company's only, unless company
     /// 0), then "[New Library...]" where one may be made.
     void fillLibrariesCombo(qvlUIObjectComboBox& combo);
@@ -250,6 +268,10 @@ protected:
     void checkEditorName(const char* editor, const char* button, const std::function<bool(const std::string&)>& taken);
     /// The list rows' texts (the names a new Lab colour may not take).
     std::vector<std::string> listRowTexts();
+    /// Queues the browser download unless the url waits already; the local
+    /// file the url goes to in `localPath`.
+    bool requestDownload(const char* kindOfFile, const std::string& url, std::string& localPath);
+    void showListProgress(const std::string& listId, int percent, const std::string& text);
 
     std::string librariesComboId;
     std::string colorsListId;
@@ -281,6 +303,7 @@ protected:
     std::string sourceProfilePath;
     std::string substrateIconPath;
     std::shared_ptr<LabEditWindow> labEditWindow;
+    std::shared_ptr<class DownloadingWidget> downloads;
     bool appendLabToName = true;
     std::vector<std::string> calls;
     int refreshCount = 0;

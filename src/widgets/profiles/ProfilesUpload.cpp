@@ -11,6 +11,7 @@
 #include "ui/layers/LayerMaster.h"
 #include "ui/lists/ListView.h"
 #include "ui/renders/ProgressBar.h"
+#include "widgets/ListWidgetMarkup.h"
 #include "widgets/profiles/ProfilesListWidget.h"
 
 namespace orvane {
@@ -53,19 +54,7 @@ void profilesListWidget::onProfileUploadProgress(const UploadOwner& owner, int p
 
 void profilesListWidget::setUploadProgress(int percent, const std::string& text)
 {
-    const std::shared_ptr<qvlUIObjectListView> list = profileList();
-    if (!list) return;
-    const auto bar = std::dynamic_pointer_cast<qvlUIProgressBar>(list->findRenderById("progress"));
-    if (!bar) return;
-    if (percent < 0 || percent == 100) {
-        bar->setVisible(false);
-    } else {
-        bar->setVisible(true);
-        bar->mValue = percent;
-        bar->mLabel = text;
-        bar->setTextureDirty(true);
-    }
-    invalidateWindow();
+    if (showListUploadProgress(profileList().get(), percent, text)) invalidateWindow();
 }
 
 void profilesListWidget::onProfileUploaded(const UploadOwner& owner, const std::string& path, int profileId,
