@@ -11,7 +11,9 @@
 #include "support/PngFile.h"
 #include "session/SessionState.h"
 #include "ui/lists/ListView.h"
+#include "widgets/libraries/ColorLibraryWidgets.h"
 #include "widgets/profiles/ProfilesListWidget.h"
+#include "foundation/Base64.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -171,4 +173,55 @@ TEST_F(WidgetDrawingTest, profileRowsShowTheirMarksAndDimWhatTheCompanyCannotUse
     EXPECT_GT(band(0, 550 - 15 - 84, 550 - 15 - 20).cyan, 3) << "the CMYK mark's cyan C";
     EXPECT_GT(band(2, 550 - 15 - 36, 550 - 15 - 20).light, 10) << "the padlock";
     EXPECT_EQ(band(1, 550 - 15 - 140, 550 - 20).cyan, 0) << "no mark on a plain row";
+}
+
+namespace {
+
+// A colours widget with a loaded company-less library, built when made.
+class ShownColoursWidget : public colorsListWidget {
+public:
+    explicit ShownColoursWidget(std::shared_ptr<qvlViewerInstance> instance) : colorsListWidget(std::move(instance))
+    {
+        startAsyncChain = false;
+        selectedCompanyId = 0;
+        setLibraryData({{"Brand Colors__colorLib",
+                         base64Encode("<list><p n='Orange' c='16744448'/><p n='Violet' c='7549600'/></list>")}});
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetDrawingTest, theColoursWidgetDrawsItsCombosSwatchesAndBar)
+{
+    std::vector<widgetKindRow> table = {{"colorsOnly", "colors", "Colors List", 850, 700,
+                                         [](const std::shared_ptr<qvlViewerInstance>& viewer) -> FloatingWidgetRef {
+                                             return std::make_shared<ShownColoursWidget>(viewer);
+                                         }}};
+    const auto widget =
+        std::dynamic_pointer_cast<colorsListWidget>(createWidgetFromTable(table, instance, "colorsOnly", 430, 360));
+    ASSERT_TRUE(widget && widget->getRootGroup());
+    paintShown(widget);
+    const int W = int(widget->getWindow()->viewWidth), H = int(widget->getWindow()->viewHeight);
+    ASSERT_GT(W, 300);
+    const auto pixels = windowPixels(widget->getWindow()->getWindowHandle(), W, H, "colours-widget.png");
+    ASSERT_EQ(pixels.size(), std::size_t(W) * std::size_t(H));
+    // Markup units to pixels: the window is the record's 850 x 700, scaled.
+    const double k = W / 850.0;
+    auto count = [&](int x0, int y0, int x1, int y1, auto&& test) {
+        int n = 0;
+        for (int y = int(y0 * k); y < std::min(H, int(y1 * k)); ++y)
+            for (int x = int(x0 * k); x < std::min(W, int(x1 * k)); ++x)
+                if (test(rgbOf(pixels[std::size_t(y) * std::size_t(W) + std::size_t(x)]))) ++n;
+        return n;
+    };
+    const auto bright = [](const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    // The libraries combo's label (x 50%+5, y 40) names the library in white.
+    EXPECT_GT(count(430, 42, 830, 58, bright), 20) << "libraries combo";
+    // The rows' swatches: Orange and Violet.
+    EXPECT_GT(count(15, 70, 200, 140, [](const Rgb& c) { return c.r > 220 && c.g > 100 && c.g < 160 && c.b < 40; }), 50)
+        << "orange swatch";
+    EXPECT_GT(count(15, 70, 200, 160, [](const Rgb& c) { return c.r > 90 && c.b > 130 && c.g < 90; }), 50)
+        << "violet swatch";
+    // The bar's CLOSE in white at its right end.
+    EXPECT_GT(count(850 - 130, 700 - 26, 850 - 30, 700, bright), 10) << "the bar's button";
 }
