@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CloseStderr.h"
+#include "MasterLayout.h"
 #include "channels/ChannelsFeatures.h"
 #include "channels/curves/PrintProcessEditor.h"
 #include "documents/ImageDocument.h"
@@ -32,15 +33,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 namespace {
 
-class MasterLayout : public ViewerLayoutPort {
-public:
-    explicit MasterLayout(std::shared_ptr<qvlLayerMaster> master) : myMaster(std::move(master)) {}
-    std::shared_ptr<qvlLayerMaster> layerMaster() override { return myMaster; }
-
-private:
-    std::shared_ptr<qvlLayerMaster> myMaster;
-};
-
 struct Fixture {
     Fixture()
     {
@@ -59,7 +51,7 @@ struct Fixture {
             if (action) viewerActionRouter(viewer, action, 0, 0);
         });
         viewer = makeSharedViewer(instance);
-        viewer->setLayoutPort(std::make_shared<MasterLayout>(master));
+        viewer->setLayoutPort(std::make_shared<fuzz::MasterLayout>(master));
         parts = makeChannelsParts(viewer);
         viewer->addFeaturePart({parts.features, parts.panels});
     }

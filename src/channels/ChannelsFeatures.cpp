@@ -1,17 +1,50 @@
 #include "channels/ChannelsFeatures.h"
 
+#include "channels/ChannelsPanel.h"
 #include "channels/PrintProcessRendering.h"
+#include "channels/effects/FxPanel.h"
 #include "channels/curves/PrintProcessEditor.h"
 #include "channels/curves/SplineEditorDialog.h"
 #include "panels/InfoPanel.h"
+#include "markup/AttributeValues.h"
+#include "viewer/ActionRouter.h"
 
 namespace orvane {
 
-ChannelsFeaturesPort::ChannelsFeaturesPort(std::shared_ptr<InfoPanelFeature> info,
-                                           std::shared_ptr<PrintProcessEditor> editor)
-    : myInfo(std::move(info)), myEditor(std::move(editor))
+namespace {
+
+// The posted text between the first "(" and the last ")" while the router
+// hands out this action, else the split arguments joined again.
+std::string wholeArgument(const std::string& name, const std::vector<std::string>& args)
+{
+    const std::string& routed = routedActionText();
+    if (getActionName(routed) == name) return wholeActionArgument(routed);
+    std::string whole;
+    for (std::size_t i = 0; i < args.size(); ++i) whole += (i ? "," : "") + args[i];
+    return whole;
+}
+
+} // namespace
+
+ChannelsFeaturesPort::ChannelsFeaturesPort(const ChannelsParts& parts)
+    : myInfo(parts.info), myEditor(parts.editor), myEffects(parts.effects), myChannels(parts.channels)
 {
 }
+
+bool ChannelsFeaturesPort::fxPanelAction(const std::string& name, const Args& args)
+{
+    // Environment folders are paths: a comma stays in the name.
+    if (name == "viewEnvironmentCombo.changedTo" && !args.empty())
+        return myEffects->fxPanelActions(name, {wholeArgument(name, args)});
+    return myEffects->fxPanelActions(name, args);
+}
+
+bool ChannelsFeaturesPort::channelsPanelAction(const std::string& name, const Args& args)
+{
+    return myChannels->channelsPanelActions(name, args, wholeArgument(name, args));
+}
+
+void ChannelsFeaturesPort::restartImageSetup() { myChannels->restartImageSetup(); }
 
 bool ChannelsFeaturesPort::infoAction(const std::string& name, const Args& args)
 {
@@ -23,15 +56,28 @@ void ChannelsFeaturesPort::applyPrintProcessToImage(const std::shared_ptr<qvlImg
     orvane::applyPrintProcessToImage(image);
 }
 
-ChannelsPanelsPort::ChannelsPanelsPort(std::shared_ptr<InfoPanelFeature> info,
-                                       std::shared_ptr<PrintProcessEditor> editor)
-    : myInfo(std::move(info)), myEditor(std::move(editor))
+ChannelsPanelsPort::ChannelsPanelsPort(const ChannelsParts& parts)
+    : myInfo(parts.info), myEditor(parts.editor), myEffects(parts.effects), myChannels(parts.channels)
 {
 }
 
 void ChannelsPanelsPort::buildPanel(const std::string& name)
 {
-    InfoPanelPanelsPort(myInfo).buildPanel(name);
+    if (name == "fx") myEffects->buildFXHeaderMarkup();
+    else if (name == "channels") myChannels->createChannelsPanel();
+    else InfoPanelPanelsPort(myInfo).buildPanel(name);
+}
+
+bool ChannelsPanelsPort::buildsPanel(const std::string& name)
+{
+    return name == "fx" || name == "channels";
+}
+
+void ChannelsPanelsPort::refreshChannelsPanel() { myChannels->refreshChannelsPanel(); }
+
+void ChannelsPanelsPort::perform(const std::string& operation, const std::vector<std::string>& /*args*/)
+{
+    if (operation == "applyLSliderValue") myChannels->applyLSliderValue();
 }
 
 bool ChannelsPanelsPort::splineEditorDocked()
@@ -46,8 +92,10 @@ ChannelsParts makeChannelsParts(const std::shared_ptr<qvlViewer>& viewer)
     parts.info = std::make_shared<InfoPanelFeature>(viewer);
     parts.editor = std::make_shared<PrintProcessEditor>(viewer, parts.info);
     parts.info->setProcesses(parts.editor);
-    parts.features = std::make_shared<ChannelsFeaturesPort>(parts.info, parts.editor);
-    parts.panels = std::make_shared<ChannelsPanelsPort>(parts.info, parts.editor);
+    parts.effects = std::make_shared<EffectsPanelFeature>(viewer);
+    parts.channels = std::make_shared<ChannelsPanelFeature>(viewer, parts.effects);
+    parts.features = std::make_shared<ChannelsFeaturesPort>(parts);
+    parts.panels = std::make_shared<ChannelsPanelsPort>(parts);
     return parts;
 }
 

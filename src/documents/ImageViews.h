@@ -213,6 +213,10 @@ public:
     /// The spot inks' gloss and opacity.
     virtual void setSpotGloss(float /*gloss*/) {}
     virtual void setSpotOpacity(float /*opacity*/) {}
+    virtual float getSpotGloss() { return 0; }
+    virtual float getSpotOpacity() { return 0; }
+    /// The folder that holds "/FX/Database"; "" before the view has one.
+    virtual std::string dataFolder() { return {}; }
     /// The object's and the camera's rotation: x, y, z, w and the fifth value.
     virtual std::array<float, 5> getObjectRotation() { return {0, 0, 0, 1, 0}; }
     virtual std::array<float, 5> getSceneRotation() { return {0, 0, 0, 1, 0}; }

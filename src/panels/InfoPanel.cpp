@@ -168,24 +168,29 @@ void InfoPanelFeature::fillProfileCombos()
     const auto v = viewer();
     const auto panel = getInfoPanel();
     const auto combo = panel ? panel->sourceProfilesCombo() : nullptr;
-    if (!v || !combo || !v->parameters) return;
+    if (v && combo) fillSourceProfileCombo(*v, *combo);
+}
+
+void fillSourceProfileCombo(qvlViewer& viewer, qvlUIObjectComboBox& combo)
+{
+    if (!viewer.parameters) return;
     std::vector<std::string> names, ids;
-    for (const auto& profile : v->parameters->profiles) {
+    for (const auto& profile : viewer.parameters->profiles) {
         if (!profile) continue;
         names.push_back(profile->Name);
         ids.push_back(std::to_string(profile->ProfileID));
     }
     uiBuilder builder;
-    combo->setText(builder.listItemCollection(names, ids, {}, "100%", 22, "dark grey", "dark grey", "white", 12));
+    combo.setText(builder.listItemCollection(names, ids, {}, "100%", 22, "dark grey", "dark grey", "white", 12));
     std::string shown;
-    if (const ProofImage* image = v->currentProofImage) {
-        combo->selectItemById(std::to_string(image->srcProfID), false);
-        if (const ProofProfile* profile = findProfile(v->parameters.get(), image->srcProfID)) shown = profile->Name;
+    if (const ProofImage* image = viewer.currentProofImage) {
+        combo.selectItemById(std::to_string(image->srcProfID), false);
+        if (const ProofProfile* profile = findProfile(viewer.parameters.get(), image->srcProfID)) shown = profile->Name;
     }
-    const RolePermissions* role = v->getRolePermissions();
+    const RolePermissions* role = viewer.getRolePermissions();
     const bool editable = role && role->CanEditSourceProfile;
-    combo->setEnabled(editable);
-    if (!editable) combo->setDisabledText(shown);
+    combo.setEnabled(editable);
+    if (!editable) combo.setDisabledText(shown);
 }
 
 void InfoPanelFeature::setSourceProfile(const std::string& idText)

@@ -128,6 +128,10 @@ private:
     std::shared_ptr<InfoPanelFeature> myFeature;
 };
 
+/// The session's profiles into a source-profile combo, the current proof
+/// image's selected; disabled (showing its name) without "CanEditSourceProfile".
+void fillSourceProfileCombo(qvlViewer& viewer, qvlUIObjectComboBox& combo);
+
 /// The panel's group document (header aside): rows and done button.
 struct InfoPanelInputs {
     std::vector<std::string> profileNames, profileIds;

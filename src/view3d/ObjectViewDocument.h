@@ -73,6 +73,9 @@ public:
     void setChannelSpotData(int index, const MaterialPreset& record) override { view->setChannelSpotData(index, record); }
     void setSpotGloss(float gloss) override { view->spotGloss = gloss; }
     void setSpotOpacity(float opacity) override { view->spotOpacity = opacity; }
+    float getSpotGloss() override { return view->spotGloss; }
+    float getSpotOpacity() override { return view->spotOpacity; }
+    std::string dataFolder() override { return view->baseFolder; }
     std::array<float, 5> getObjectRotation() override;
     std::array<float, 5> getSceneRotation() override;
 

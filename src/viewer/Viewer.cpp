@@ -9,6 +9,7 @@
 
 #include "colour/DisplayList.h"
 #include "documents/ImageDocument.h"
+#include "documents/LayoutOverlays.h"
 #include "documents/LayoutViewDesktop.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
@@ -546,7 +547,25 @@ bool qvlViewer::fxDatabasePath()
 {
     const RolePermissions* role = getRolePermissions();
     if (!role || !role->CanUseFx || !parameters) return false;
-    return myPath(parameters->tempFolder + "/FX/Database").exists();
+    return myPath(fxDatabaseFolder() + "/FX/Database").exists();
+}
+
+std::string qvlViewer::fxDatabaseFolder() { return parameters ? parameters->tempFolder : std::string(); }
+
+void qvlViewer::showQuickAlert(const std::string& text, int width)
+{
+    const qvlViewPoint at = layerMaster ? layerMaster->lastMousePoint() : qvlViewPoint{};
+    InfoBox box;
+    box.rect = {at.y - 4.0, double(at.x), at.y - 4.0 + 24.0, double(at.x) + width};
+    box.text = text;
+    box.fontSize = 14;
+    box.textColour = {0.2f, 0.2f, 0.2f, 1.0f};
+    box.background = {0.0f, 1.0f, 1.0f, 1.0f};
+    box.border = {0.2f, 0.2f, 0.2f, 1.0f};
+    box.opacity = 250;
+    box.seconds = 2.0f;
+    box.cornerSize = 0;
+    showImageInfo(box);
 }
 
 void qvlViewer::applyObjectViewChannelColour(int channel)

@@ -233,6 +233,11 @@ public:
     bool fxViewOn() override { return fxMode; }
     RolePermissions* getRolePermissions();
     bool fxDatabasePath();
+    /// The session's temporary folder that holds "/FX/Database" (whether or not it does).
+    std::string fxDatabaseFolder();
+    /// The layout's quick notification beside the pointer, for two seconds.
+    void showQuickAlert(const std::string& text, int width);
+    void alertImageLocked() { showQuickAlert("Image Locked", 180); }
     /// The selected image's channel colour ("R", "G", "B") to its object
     /// view's channel; nothing without an object view or such a channel.
     void applyObjectViewChannelColour(int channel);

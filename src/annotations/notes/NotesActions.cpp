@@ -36,21 +36,7 @@ qvlProofNote* noteOf(ProofImage* image, int id)
     return image ? dynamic_cast<qvlProofNote*>(image->findNote(id)) : nullptr;
 }
 
-void showAlert(qvlViewer& viewer, const std::string& text, int width)
-{
-    const qvlViewPoint at = viewer.layerMaster ? viewer.layerMaster->lastMousePoint() : qvlViewPoint{};
-    InfoBox box;
-    box.rect = {at.y - 4.0, double(at.x), at.y - 4.0 + 24.0, double(at.x) + width};
-    box.text = text;
-    box.fontSize = 14;
-    box.textColour = {0.2f, 0.2f, 0.2f, 1.0f};
-    box.background = {0.0f, 1.0f, 1.0f, 1.0f};
-    box.border = {0.2f, 0.2f, 0.2f, 1.0f};
-    box.opacity = 250;
-    box.seconds = 2.0f;
-    box.cornerSize = 0;
-    viewer.showImageInfo(box);
-}
+void showAlert(qvlViewer& viewer, const std::string& text, int width) { viewer.showQuickAlert(text, width); }
 
 /// A note of the session's user on the image, with the next provisional id.
 std::unique_ptr<qvlProofNote> newSessionNote(const qvlViewer& viewer, const ProofImage& image, int parentId)

@@ -1,0 +1,150 @@
+// The effects panel, the channels panel with a channel's FX info box, and the
+// colour-edit area drawn for real on Mesa's software rasteriser and read back.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+
+#include "EffectsFixture.h"
+#include "ui/lists/ColorPickers.h"
+#include "ui/objects/ScrollBar.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kW = 800, kH = 600;
+
+struct EffectsDrawing : testing::Test, test::EffectsFixture {
+    EffectsDrawing() : target(kW, kH, {0, 0, 0, 1}) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(target.ready()) << "no GL context: is the test running on a display of its own?";
+        master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
+        viewer->config.panelLocked = true;
+    }
+    void draw()
+    {
+        for (int frame = 0; frame < 3; ++frame) {
+            target.clear();
+            uiLayer()->draw();
+        }
+    }
+    /// The actions the controls posted, handed to the viewer's router.
+    void routePosted()
+    {
+        master->runDelayedActions();
+        const std::vector<std::string> actions = std::move(posted);
+        posted.clear();
+        for (const std::string& action : actions) route(action);
+    }
+    qvlViewPoint at(double x, double y) const { return qvlViewPoint(float(x), float(y), false, false, master); }
+    std::array<int, 3> pixel(int x, int y) const
+    {
+        const auto p = target.pixel(x, y);
+        return {p[0], p[1], p[2]};
+    }
+
+    test::GLTarget target;
+};
+
+TEST_F(EffectsDrawing, theSlidersThumbsSitHalfwayAlongTheirTracks)
+{
+    view->bend = 0.0f;
+    view->spotGloss = 0.5f;
+    view->spotOpacity = 0.5f;
+    const auto panel = buildFx();
+    ASSERT_TRUE(panel);
+    panel->enableMetallicControls(true);
+    draw();
+    target.savePng(test::screenshotPath("effects-panel-drawing.png"));
+    for (const char* id : {"fxCurveSlider", "fxSpotGlossSlider", "fxSpotOpacitySlider"}) {
+        const auto scroller = std::dynamic_pointer_cast<qvlUIObjectScroller>(panel->getObject(id));
+        ASSERT_TRUE(scroller) << id;
+        const auto bar = scroller->getFirstScrollBar();
+        ASSERT_TRUE(bar) << id;
+        const qvlRect box = scroller->getBounds(true);
+        EXPECT_EQ(box.width(), 270) << id;
+        EXPECT_EQ(box.left, kW - 280) << id;
+        // The thumb is the lightest column along the track.
+        const qvlRect track = bar->trackRect();
+        ASSERT_GT(track.width(), 100) << id;
+        // Off the track's one-pixel line, through the thumb.
+        const int cy = int((track.top + track.bottom) / 2) - 4;
+        int lightest = -1, at = 0;
+        for (int x = int(track.left); x < int(track.right); ++x) {
+            const auto p = pixel(x, cy);
+            if (p[0] + p[1] + p[2] > lightest) lightest = p[0] + p[1] + p[2], at = x;
+        }
+        EXPECT_NEAR((at - track.left) / track.width(), 0.5, 0.04) << id << " thumb at " << at;
+        const auto beside = pixel(int(box.left) - 20, cy);
+        EXPECT_GT(lightest, beside[0] + beside[1] + beside[2] + 60) << id;
+    }
+}
+
+TEST_F(EffectsDrawing, theChannelRowsShowTheirSwatchesAndTheInfoBoxOpensUnderTheRow)
+{
+    const auto panel = buildChannels();
+    ASSERT_TRUE(panel);
+    draw();
+    const auto row = panel->getChannelItem(4);
+    const qvlRect r = row->getBounds(true);
+    // The swatch of channel 4 is (0.4, 0.5, 1).
+    const auto swatch = pixel(int(r.left) + 46, int(r.top) + 17);
+    EXPECT_NEAR(swatch[0], 102, 2);
+    EXPECT_NEAR(swatch[1], 128, 2);
+    EXPECT_NEAR(swatch[2], 255, 2);
+
+    route("showChannelInfo(2)");
+    route("channelInfoFXSelected(Custom)");
+    draw();
+    target.savePng(test::screenshotPath("channels-fx-info-drawing.png"));
+    const auto infoHeader = panel->getObject("channelFxInfoHeader");
+    const qvlRect h = infoHeader->getBounds(true);
+    const qvlRect above = panel->getChannelItem(2)->getBounds(true);
+    EXPECT_NEAR(h.top, above.bottom + 2, 1);
+    // The header's grey (25 %) where its title leaves it plain.
+    const auto grey = pixel(int(h.left) + 20, int(h.top) + 3);
+    EXPECT_NEAR(grey[0], 64, 3);
+    EXPECT_TRUE(panel->getObject("channelFxEditBox")->isVisible());
+    // The rows below make room for the box.
+    EXPECT_GT(panel->getChannelItem(3)->getBounds(true).top, panel->getObject("channelFxInfoLow")->getBounds(true).top);
+}
+
+TEST_F(EffectsDrawing, aPickInTheFieldColoursTheStickerBesideThePanel)
+{
+    const auto panel = buildChannels();
+    route("showEditColor(5)");
+    const auto area = panel->editGroup;
+    ASSERT_TRUE(area);
+    draw();
+    const auto picker = std::dynamic_pointer_cast<qvlUIObjectHSLPicker>(area->getObject("spotPicker"));
+    ASSERT_TRUE(picker);
+    const qvlRect field = picker->getBounds(false);
+    EXPECT_EQ(field.width(), 360);
+    EXPECT_EQ(field.height(), 360);
+    ASSERT_TRUE(picker->mPlaneBitmap);
+
+    // A press a third across and a quarter down the field.
+    const double x = field.left + 120, y = field.top + 90;
+    uiLayer()->mouseButton(true, at(x, y));
+    uiLayer()->mouseButton(false, at(x, y));
+    routePosted();
+    const std::array<float, 4> picked = area->pickedColour;
+    EXPECT_GT(picked[0] + picked[1] + picked[2], 0.0f) << "a colour was picked";
+    draw();
+    target.savePng(test::screenshotPath("channels-colour-drawing.png"));
+    const auto sticker = area->getObject("sticker");
+    ASSERT_TRUE(sticker);
+    const qvlRect s = sticker->getBounds(true);
+    EXPECT_EQ(s.width(), 200);
+    EXPECT_LT(s.right, panel->getRect().left) << "left of the panel";
+    // A sticker's place is its centre.
+    ASSERT_TRUE(sticker->mPositionCentered);
+    const auto seen = pixel(int(s.left), int(s.top));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[std::size_t(c)], picked[std::size_t(c)] * 255.0f, 1.0f) << c;
+    EXPECT_EQ(panel->getChannelItem(5)->colour[3], 1.0f);
+}
+
+} // namespace
+} // namespace orvane
