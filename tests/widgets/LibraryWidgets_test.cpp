@@ -475,7 +475,9 @@ TEST_F(LibraryWidgetsTest, editorNameChecksAndTheLibrarysCompany)
         field->setText(c.typed);
         EXPECT_TRUE(colours->handleAction("Library_Name_Edited", {}));
         EXPECT_EQ(editorButtonEnabled(group, "addNewLibrary", "CreateButton"), c.enabled) << c.typed;
-        if (*c.typed) EXPECT_EQ(field->mColor, c.colour) << c.typed;
+        if (*c.typed) {
+            EXPECT_EQ(field->mColor, c.colour) << c.typed;
+        }
     }
 
     const auto whitePoint = make<whitePointWidget>("whitePoint");
