@@ -241,9 +241,18 @@ bool qvlUITextField::drawLineRecords(const qvlViewportRect& viewport)
 {
     if (mLineCache.lines.empty()) return false;
     setGLViewportForRect(viewport, viewport.rect);
+    // A line starting on the viewport's edge may land a rounding error past
+    // it; its raster position would be invalid and the whole line not drawn.
+    const auto onEdge = [](float at, double pixels) {
+        const double slack = pixels > 0 ? 1.0 / pixels : 0.0; // half a pixel
+        if (at < -1.0f && at >= -1.0 - slack) return -1.0f;
+        if (at > 1.0f && at <= 1.0 + slack) return 1.0f;
+        return at;
+    };
+    const double vw = viewport.rect.right - viewport.rect.left, vh = viewport.rect.bottom - viewport.rect.top;
     for (const qvlTextLineRecord& record : mLineCache.lines) {
         if (!record.font) continue;
-        glRasterPos2f(record.x, record.y);
+        glRasterPos2f(onEdge(record.x, vw), onEdge(record.y, vh));
         glPixelZoom(1.0f, float(record.direction));
         try {
             record.font->Render(record.text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
