@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <stdlib.h>
+
+#include <benchmark/benchmark.h>
 
 namespace orvane::bench {
 
@@ -53,6 +57,26 @@ struct PeakMeter {
         startKiB = field("VmRSS:");
     }
     double peakMiB() const { return double(field("VmHWM:") - startKiB) / 1024.0; }
+};
+
+/// The console report, keeping each benchmark's adjusted real time by name
+/// for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    /// a's time over b's ("a / b = 1.23"); nothing when either did not run.
+    void printRatio(const std::string& a, const std::string& b) const
+    {
+        const auto x = times.find(a), y = times.find(b);
+        if (x == times.end() || y == times.end()) return;
+        std::printf("%s / %s = %.2f\n", a.c_str(), b.c_str(), x->second / y->second);
+    }
+    std::map<std::string, double> times;
 };
 
 } // namespace orvane::bench

@@ -4,6 +4,8 @@
 // call. Needs an X display (xvfb-run). At the end the ratio is printed.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
@@ -73,27 +75,14 @@ BENCHMARK(idlePassWithOneEditor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareFlCheckWithOneInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(idlePassWithoutEditors)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    orvane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto x = reporter.times.find("idlePassWithOneEditor"), y = reporter.times.find("bareFlCheckWithOneInput");
-    if (x != reporter.times.end() && y != reporter.times.end())
-        std::printf("idlePassWithOneEditor / bareFlCheckWithOneInput = %.2f\n", x->second / y->second);
+    reporter.printRatio("idlePassWithOneEditor", "bareFlCheckWithOneInput");
     benchmark::Shutdown();
     return 0;
 }

@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "GLBenchSupport.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
@@ -311,34 +313,17 @@ void checkLineBreaks()
     std::fprintf(stderr, "note: %zu lines, the same breaks as measured slowly\n", ours.size());
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     checkLineBreaks();
-    RatioReporter reporter;
+    orvane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* a, const char* b) {
-        const auto x = reporter.times.find(a), y = reporter.times.find(b);
-        if (x == reporter.times.end() || y == reporter.times.end()) return;
-        // Each pair shares its time unit.
-        std::printf("%s / %s = %.2f\n", a, b, x->second / y->second);
-    };
-    ratio("cachedLabels", "ftglDirect");
-    ratio("noteLayout", "ftglSimpleLayout");
-    ratio("noteLayoutMeasuredSlowly", "ftglSimpleLayout");
+    reporter.printRatio("cachedLabels", "ftglDirect");
+    reporter.printRatio("noteLayout", "ftglSimpleLayout");
+    reporter.printRatio("noteLayoutMeasuredSlowly", "ftglSimpleLayout");
     benchmark::Shutdown();
     return 0;
 }

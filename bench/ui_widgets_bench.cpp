@@ -27,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "markup/UIObjectsLayer.h"
 #include "platform/GLContext.h"
 #include "shell/ViewerInstance.h"
@@ -327,33 +329,16 @@ void bareXmlReadMemory(benchmark::State& state)
 BENCHMARK(panelFromMarkup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareXmlReadMemory)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    orvane::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* a, const char* b) {
-        const auto x = reporter.times.find(a), y = reporter.times.find(b);
-        if (x == reporter.times.end() || y == reporter.times.end()) return;
-        // Each pair shares its time unit.
-        std::printf("%s / %s = %.2f\n", a, b, x->second / y->second);
-    };
-    ratio("textureWidgets", "bareTexturedQuads");
-    ratio("rasterWidgets", "bareDrawPixels");
-    ratio("panelFromMarkup", "bareXmlReadMemory");
+    reporter.printRatio("textureWidgets", "bareTexturedQuads");
+    reporter.printRatio("rasterWidgets", "bareDrawPixels");
+    reporter.printRatio("panelFromMarkup", "bareXmlReadMemory");
     benchmark::Shutdown();
     return 0;
 }

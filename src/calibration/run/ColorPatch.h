@@ -22,6 +22,10 @@ public:
     /// Handles the window's events for `milliseconds` (by the engine's
     /// clock), then returns: the task's waits pass here.
     virtual void pump(int milliseconds) = 0;
+    /// Handles the window's pending events (paints too) for `milliseconds`
+    /// at most and returns as soon as none is left: a wait elsewhere keeps
+    /// the window live without waiting here.
+    virtual void pumpPending(int milliseconds) { pump(milliseconds); }
     virtual void show(bool visible) = 0;
     virtual bool isVisible() const = 0;
     /// Whether a native window stands behind it.

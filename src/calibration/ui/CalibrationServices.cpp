@@ -162,7 +162,7 @@ public:
     void pumpPatch(int milliseconds) override
     {
         if (auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator()))
-            if (qvlColorPatch* patch = c->colorPatch()) patch->pump(milliseconds);
+            if (qvlColorPatch* patch = c->colorPatch()) patch->pumpPending(milliseconds);
     }
 
 private:

@@ -91,7 +91,8 @@ public:
     virtual SetupStep setupMeasurementProcess(ovThreadedTask& /*task*/) { return {-1, -1, "no calibrator"}; }
     /// The measurement's word ("completed", an error, "cancelled"), none without one.
     virtual std::optional<std::string> measurementError() { return std::nullopt; }
-    /// The patch window paints and handles its messages for up to that long.
+    /// The patch window paints and handles its pending messages, for up to
+    /// that long; it returns once none is left.
     virtual void pumpPatch(int /*milliseconds*/) {}
 };
 

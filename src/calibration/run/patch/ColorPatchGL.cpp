@@ -348,6 +348,11 @@ void qvlColorPatchGL::processMessages(int milliseconds)
     }
 }
 
+void qvlColorPatchGL::pumpPending(int milliseconds)
+{
+    if (const std::shared_ptr<qvlOSWindowGL> w = window()) w->pumpMessages(unsigned(std::max(0, milliseconds)));
+}
+
 void qvlColorPatchGL::setVisible(bool visible)
 {
     if (const auto w = window()) {

@@ -57,6 +57,7 @@ public:
 
     // -- the calibrator's interface ------------------------------------------
     void pump(int milliseconds) override { processMessages(milliseconds); }
+    void pumpPending(int milliseconds) override;
     void show(bool visible) override { setVisible(visible); }
     bool isVisible() const override { return myVisible; }
     bool hasWindow() const override;
