@@ -139,10 +139,13 @@ public:
     }
     std::optional<std::string> setupStatusText() override
     {
-        QVLCalibrator* c = exportsCalibrator();
-        const qvlSetupStatus* status = c ? c->setupStatus() : nullptr;
-        if (!status) return std::nullopt;
-        return status->text();
+        // The connection check answers in its own status, not in the
+        // set-up's: that one stays empty and the check would never end.
+        auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        if (!c) return std::nullopt;
+        std::string text = c->connectionStatus();
+        if (text.empty()) return std::nullopt;
+        return text;
     }
     SetupStep setupMeasurementProcess(ovThreadedTask& task) override
     {

@@ -79,7 +79,8 @@ public:
     /// The patch window draws its mask over the display while set.
     virtual void setMaskOver(bool /*on*/) {}
     virtual void startDisplayConnectionCheck() {}
-    /// The set-up status's text; none while the calibrator has none.
+    /// The display connection check's word ("connecting", "connected",
+    /// "error"); none while the calibrator has none.
     virtual std::optional<std::string> setupStatusText() { return std::nullopt; }
     struct SetupStep {
         std::int32_t code = -1;   ///< 0 pending, 1 done, -1 failed

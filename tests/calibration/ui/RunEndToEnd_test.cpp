@@ -1,0 +1,236 @@
+// The viewer's calibration run end to end on this test's own X server: the
+// process's calibrator made by its entry point over the simulated display
+// and i1Display Pro of devices.json (the instrument reads the real patch
+// window off the screen); the Monitor Status dialog's CALIBRATE, the
+// calibrate dialog's CONTINUE and the sensor dialog's CONTINUE pressed where
+// the viewer draws them (its view's pointer events); the patch's CONTINUE
+// pressed through XTest while this thread plays the main thread.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "CalibrationUIFixture.h"
+#include "RunBench.h"
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/CalibratorWiring.h"
+#include "calibration/run/exports/CalibratorExports.h"
+#include "calibration/run/exports/ReportExports.h"
+#include "calibration/run/patch/ColorPatchGL.h"
+#include "devices/sim/DevicesConfig.h"
+#include "devices/vendor/I1d3Library.h"
+#include "foundation/Folders.h"
+#include "shell/CalibratorCommands.h"
+#include "shell/Facade.h"
+#include "shell/MainThreadTick.h"
+#include "shell/ViewerExports.h"
+#include "ui/renders/UIImage.h"
+#include "viewer/ActionRouter.h"
+
+// Last: Xlib's macros would break the headers above.
+#include "PatchClicks.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSetUp = R"({
+  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 },
+                  "tap": "screen" } ],
+  "instruments": { "i1d3": { "backend": "sim" } } })";
+
+constexpr int kW = 800, kH = 600;
+
+struct RunEndToEnd : testing::Test, test::CalibrationUIFixture {
+    RunEndToEnd() : target(kW, kH, {0, 0, 64 / 255.0f, 1})
+    {
+        setEngineClock(nullptr); // frames and readings in real time
+        setView(kW, kH);
+        master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
+        installColorPatchGL();
+        test::writeFile(devicesConfigPath(), kSetUp);
+        setI1d3Backend(nullptr);
+        installCalibratorCreator();
+        // The run talks to the process's calibrator, its commands reach it.
+        CalibrationUIServices services = calibrationUIServices();
+        services.calibrator = makeRunCalibrator();
+        setCalibrationUIServices(services);
+        CalibratorServices names = calibratorServices();
+        names.displays = [] { return ::displays(); };
+        setCalibratorServices(names);
+        installViewerExports();
+        setCalibratorFamilyExports(&calibratorFamilyExports());
+        hostCallbacks().calibratorCommand = [this](const std::string& command) {
+            commands.push_back(command);
+            (void)calibratorCommandHandler(command.c_str());
+        };
+        viewer->config.displays = {0};
+        viewer->config.showReport = true;
+        viewer->config.lastDisplayPlugin = "Generic LCD Monitor";
+        viewer->config.lastSensorPlugin = "i1Display Pro";
+        viewer->parameters->permissions.CanConnectViewbooth = false;
+        viewer->parameters->requireCalibration = true;
+    }
+    ~RunEndToEnd() override
+    {
+        QVLDestroyCalibrator();
+        removeViewerInstanceByName("Viewer");
+        setCalibratorFamilyExports(nullptr);
+        setNativeExports(nullptr);
+        std::error_code ignored;
+        fs::remove(devicesConfigPath(), ignored);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(target.ready()) << "no GL context: is the test running on a display of its own?";
+        // Registered, so that the main thread's ticks reach the patch window's
+        // master: the patch's buttons act on those turns.
+        patchInstance = createViewerInstance("Viewer");
+        ASSERT_TRUE(QVLCreateCalibrator(patchInstance, bench.resources.string(), ""));
+        calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        ASSERT_NE(calibrator, nullptr);
+    }
+
+    /// One turn of the main thread: a frame of the view, its deferred
+    /// actions, the actions they posted routed to the viewer, the ticks.
+    void turn()
+    {
+        {
+            FrameGuard frame(viewer->layout().frameLock());
+            target.clear();
+            uiLayer()->draw();
+        }
+        master->runDelayedActions();
+        std::vector<std::string> actions;
+        actions.swap(posted);
+        for (const std::string& action : actions) {
+            routed.push_back(action);
+            viewerActionRouter(viewer, action, 0, 0);
+        }
+        tickImageViews();
+        tickLayerMasters();
+    }
+    /// Turns until `done` holds; false after `seconds`.
+    template <class Done>
+    bool turnUntil(Done done, int seconds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            turn();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    /// Presses the dialog's button where it is drawn; false without it.
+    bool press(const std::string& groupId, const std::string& id)
+    {
+        std::shared_ptr<qvlUIObjectRect> button;
+        qvlRect r;
+        {
+            FrameGuard frame(viewer->layout().frameLock());
+            button = std::dynamic_pointer_cast<qvlUIObjectRect>(object(groupId, id));
+            if (!button || !button->isVisible()) return false;
+            r = button->getBounds();
+        }
+        const int x = int(r.left + r.width() / 2), y = int(r.top + r.height() / 2);
+        master->handleMouseEvent(0, x, y);
+        master->handleMouseEvent(1, x, y);
+        return true;
+    }
+    /// What the run did so far, for a failure's message.
+    std::string story()
+    {
+        std::string out = "routed:";
+        for (const std::string& a : routed) out += " " + a;
+        out += "\ncommands:";
+        for (const std::string& c : commands) out += " " + c;
+        out += "\nlast: " + calibrator->lastErrorOrWarning() + "\n";
+        int x = 0, y = 0;
+        const bool button = test::patchButtonCentre("continueButton", x, y);
+        out += std::string("waiting for continue: ") + (calibrator->waitingForContinue() ? "yes" : "no") +
+               ", patch: " + (currentColorPatch() ? "yes" : "no") + ", its CONTINUE: " +
+               (button ? std::to_string(x) + "," + std::to_string(y) : std::string("none")) + "\n";
+        FrameGuard frame(viewer->layout().frameLock());
+        for (const std::string& line : log)
+            if (line.rfind("alert ", 0) == 0) out += line + "\n";
+        if (const auto text = field("calibrate", "calibrateLabelsBox", "calibrationSetupText"))
+            out += "set-up text: " + text->getText() + "\n";
+        return out;
+    }
+    bool drawn(const std::string& groupId)
+    {
+        FrameGuard frame(viewer->layout().frameLock());
+        return bool(group(groupId));
+    }
+
+    test::RunBench bench{{}};
+    test::GLTarget target;
+    ViewerInstancePtr patchInstance;
+    QVLCalibratorPrivate* calibrator = nullptr;
+    std::vector<std::string> routed;
+};
+
+TEST_F(RunEndToEnd, calibrateFromTheMonitorStatusDialogThroughTheSensorAndPatchContinues)
+{
+    viewer->buildToolbar();
+    ui().openMonitorStatusDialog();
+    for (int i = 0; i < 4; ++i) turn();
+    ASSERT_TRUE(press("calibrateStatus", "calibrateStatusCalibrateButton"));
+    ASSERT_TRUE(turnUntil([&] { return drawn("calibrate"); }, 30)) << story();
+    for (int i = 0; i < 4; ++i) turn();
+    target.savePng(test::screenshotPath("end-to-end-calibrate.png"));
+    ASSERT_TRUE(press("calibrate", "calibrateContinueButton1"));
+
+    // The i1Display Pro asks for its own calibration: the sensor dialog.
+    ASSERT_TRUE(turnUntil([&] { return drawn("calibrateSensor"); }, 120)) << story();
+    for (int i = 0; i < 4; ++i) turn();
+    target.savePng(test::screenshotPath("end-to-end-sensor.png"));
+    ASSERT_TRUE(press("calibrateSensor", "calibrateContinueButton2"));
+
+    // The patch: CONTINUE through XTest whenever the task waits for it.
+    int presses = 0;
+    auto lastPress = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const bool ended = turnUntil(
+        [&] {
+            int x = 0, y = 0;
+            const auto now = std::chrono::steady_clock::now();
+            if (calibrator->waitingForContinue() && now - lastPress > std::chrono::milliseconds(500) &&
+                test::patchButtonCentre("continueButton", x, y)) {
+                test::clickAt(x, y);
+                ++presses;
+                lastPress = now;
+            }
+            return drawn("showValidationReport");
+        },
+        600);
+    ASSERT_TRUE(ended) << story() << "presses: " << presses;
+    EXPECT_GE(presses, 1);
+    EXPECT_STREQ(getMeasurementStatusText(), "completed") << calibrator->lastErrorOrWarning();
+    for (int i = 0; i < 4; ++i) turn();
+    target.savePng(test::screenshotPath("end-to-end-report.png"));
+
+    // The report's files, asked for with the display's desired profile.
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().rfind("exportReport(false, true, '", 0), 0u) << commands.back();
+    const fs::path reports = getProgramDataPath("OV Report", false);
+    EXPECT_TRUE(fs::is_regular_file(reports / "OV_Quick_Report.txt")) << reports;
+
+    // The display is calibrated for the proof's target; the light is green.
+    ui().fillupCalibrationStatus(0);
+    const std::optional<calibrationStatusEntry> entry = ui().findCalibrationStatus(0);
+    ASSERT_TRUE(entry);
+    // The simulated display has no monitor plug-in of its own: "Calibrated (Native)".
+    EXPECT_TRUE(entry->isCalibrated()) << entry->statusText << " " << entry->desiredProfilePath;
+    ui().updateCalibrateButtonLight();
+    const auto light = std::dynamic_pointer_cast<qvlUIObjectRect>(toolbar()->getObject("calibrate"));
+    ASSERT_TRUE(light && !light->mImages.empty());
+    EXPECT_EQ(fs::path(light->mImages.front()->source()).filename(), "but_calib_green.png");
+}
+
+} // namespace
+} // namespace orvane
