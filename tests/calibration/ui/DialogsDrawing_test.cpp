@@ -7,6 +7,7 @@
 #include <array>
 
 #include "CalibrationUIFixture.h"
+#include "OwnDisplayDrawing.h"
 #include "calibration/ui/measure/MeasReport.h"
 #include "calibration/ui/measure/MeasState.h"
 
@@ -15,39 +16,11 @@ using namespace orvane::test;
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
-
-struct DialogsDrawing : testing::Test, CalibrationUIFixture {
-    DialogsDrawing() : target(kW, kH, {0, 0, 64 / 255.0f, 1})
+struct DialogsDrawing : OwnDisplayDrawing<CalibrationUIFixture> {
+    DialogsDrawing()
     {
-        setView(kW, kH);
-        master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
         listDisplays({"Display A 1"});
         viewer->config.lastDisplayPlugin = "Other";
-    }
-    void SetUp() override { ASSERT_TRUE(target.ready()) << "no GL context: is the test running under xvfb-run?"; }
-    std::vector<std::uint8_t> frame(int passes = 8)
-    {
-        // Text textures are made on a draw and shown on the next.
-        for (int i = 0; i < passes; ++i) {
-            target.clear();
-            uiLayer()->draw();
-        }
-        return target.pixels();
-    }
-    static std::array<int, 3> at(const std::vector<std::uint8_t>& rgba, int x, int y)
-    {
-        const std::size_t i = (std::size_t(y) * kW + std::size_t(x)) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-    /// Pixels of the rectangle for which `test` holds.
-    template <class Test>
-    static int count(const std::vector<std::uint8_t>& rgba, int left, int top, int right, int bottom, Test test)
-    {
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) n += test(at(rgba, x, y)) ? 1 : 0;
-        return n;
     }
     /// The queue's passes (a click's action waits behind a redraw).
     void runActions()
@@ -55,7 +28,6 @@ struct DialogsDrawing : testing::Test, CalibrationUIFixture {
         for (int pass = 0; pass < 3; ++pass) master->runDelayedActions();
     }
     NamedDisplays displays{{"Display A"}};
-    GLTarget target;
 };
 
 bool isRed(const std::array<int, 3>& c) { return c[0] > 170 && c[1] < 80 && c[2] < 80; }

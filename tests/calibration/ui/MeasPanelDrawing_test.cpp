@@ -9,6 +9,7 @@
 
 
 #include "MeasPanelFixture.h"
+#include "OwnDisplayDrawing.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
 #include "documents/ImageDocument.h"
 #include "foundation/ApplicationServices.h"
@@ -20,38 +21,8 @@ using namespace orvane::test;
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
-
-struct MeasPanelDrawing : testing::Test, MeasPanelFixture {
-    MeasPanelDrawing() : target(kW, kH, {0, 0, 64 / 255.0f, 1})
-    {
-        setView(kW, kH);
-        master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
-        viewer->config.panelLocked = true;
-    }
-    void SetUp() override { ASSERT_TRUE(target.ready()) << "no GL context: is the test running under xvfb-run?"; }
-    std::vector<std::uint8_t> frame(int passes = 8)
-    {
-        for (int i = 0; i < passes; ++i) {
-            target.clear();
-            uiLayer()->draw();
-        }
-        return target.pixels();
-    }
-    static std::array<int, 3> at(const std::vector<std::uint8_t>& rgba, int x, int y)
-    {
-        const std::size_t i = (std::size_t(y) * kW + std::size_t(x)) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-    template <class Test>
-    static int count(const std::vector<std::uint8_t>& rgba, int left, int top, int right, int bottom, Test test)
-    {
-        int n = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) n += test(at(rgba, x, y)) ? 1 : 0;
-        return n;
-    }
-    GLTarget target;
+struct MeasPanelDrawing : OwnDisplayDrawing<MeasPanelFixture> {
+    MeasPanelDrawing() { viewer->config.panelLocked = true; }
 };
 
 bool near(const std::array<int, 3>& c, int r, int g, int b, int tolerance = 6)

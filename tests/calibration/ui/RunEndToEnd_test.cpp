@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "CalibrationUIFixture.h"
+#include "OwnDisplayDrawing.h"
 #include "RunBench.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/CalibratorWiring.h"
@@ -43,14 +44,10 @@ const char* const kSetUp = R"({
                   "tap": "screen" } ],
   "instruments": { "i1d3": { "backend": "sim" } } })";
 
-constexpr int kW = 800, kH = 600;
-
-struct RunEndToEnd : testing::Test, test::CalibrationUIFixture {
-    RunEndToEnd() : target(kW, kH, {0, 0, 64 / 255.0f, 1})
+struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
+    RunEndToEnd()
     {
         setEngineClock(nullptr); // frames and readings in real time
-        setView(kW, kH);
-        master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
         installColorPatchGL();
         test::writeFile(devicesConfigPath(), kSetUp);
         setI1d3Backend(nullptr);
@@ -86,7 +83,8 @@ struct RunEndToEnd : testing::Test, test::CalibrationUIFixture {
     }
     void SetUp() override
     {
-        ASSERT_TRUE(target.ready()) << "no GL context: is the test running on a display of its own?";
+        OwnDisplayDrawing::SetUp();
+        if (HasFatalFailure()) return;
         // Registered, so that the main thread's ticks reach the patch window's
         // master: the patch's buttons act on those turns.
         patchInstance = createViewerInstance("Viewer");
@@ -169,7 +167,6 @@ struct RunEndToEnd : testing::Test, test::CalibrationUIFixture {
     }
 
     test::RunBench bench{{}};
-    test::GLTarget target;
     ViewerInstancePtr patchInstance;
     QVLCalibratorPrivate* calibrator = nullptr;
     std::vector<std::string> routed;
