@@ -42,6 +42,11 @@ std::string fltkFilter(const FileFilter& filter)
 // another file (or none) here.
 std::string chosenPath(const char* name) { return normalizeDialogPath(name, true); }
 
+// The box's window is taken down by a request FLTK only queues; the program's
+// own loop never flushes FLTK's connection, so without this the closed box
+// stays on screen, dead, over the window and its clicks until the next box.
+void takeClosedBoxOff() { Fl::flush(); }
+
 } // namespace
 
 // FLTK ends the process when the display does not open; ask it once, with its
@@ -85,6 +90,7 @@ int messageBox(const std::string& title, const std::string& text, DialogOwner)
     }
     fl_message_title(title.c_str());
     fl_message("%s", text.c_str());
+    takeClosedBoxOff();
     return 1;
 }
 
@@ -95,7 +101,9 @@ bool askYesNo(const std::string& title, const std::string& text, DialogOwner)
         return false;
     }
     fl_message_title(title.c_str());
-    return fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1;
+    const bool yes = fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1;
+    takeClosedBoxOff();
+    return yes;
 }
 
 bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,

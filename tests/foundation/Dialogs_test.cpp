@@ -10,6 +10,9 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include "foundation/Dialogs.h"
 #include "support/TempRoot.h"
@@ -71,6 +74,72 @@ void closeSoon()
     Fl::add_timeout(0.2, closeEveryWindow);
 }
 
+// Whether the X server, asked over a connection of its own, still shows a
+// window of that title (a request FLTK only queued has not reached it).
+// Over a connection of its own, as the window system sees it: the viewable
+// window of that title, or 0 (a request FLTK only queued has not reached it).
+Window shownWindow(Display* display, const std::string& title)
+{
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            char* name = nullptr;
+            if (XFetchName(display, window, &name) && name) {
+                const bool found = title == name;
+                XFree(name);
+                if (found) return window;
+            }
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+            pending.insert(pending.end(), children, children + count);
+            if (children) XFree(children);
+        }
+    }
+    return 0;
+}
+
+bool serverShowsWindow(const std::string& title)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const bool shown = shownWindow(display, title) != 0;
+    XCloseDisplay(display);
+    return shown;
+}
+
+// Return pressed on the box, as the user's key arrives: an event FLTK reads
+// from the server (a timer's hide is flushed by FLTK's loop on its own).
+std::string boxToAnswer;
+bool answered = false;
+void pressReturnOnBox(void*)
+{
+    Display* display = XOpenDisplay(nullptr);
+    const Window box = display ? shownWindow(display, boxToAnswer) : 0;
+    if (!box) {
+        if (display) XCloseDisplay(display);
+        Fl::repeat_timeout(0.05, pressReturnOnBox);
+        return;
+    }
+    XKeyEvent key{};
+    key.display = display;
+    key.window = box;
+    key.root = DefaultRootWindow(display);
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(display, XK_Return);
+    for (int type : {KeyPress, KeyRelease}) {
+        key.type = type;
+        XSendEvent(display, box, True, KeyPressMask | KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+    }
+    XCloseDisplay(display);
+    answered = true;
+}
+
 } // namespace
 
 // First: no display has been opened in this program yet.
@@ -126,4 +195,23 @@ TEST(Dialogs, chosenFileKeepsItsLetters)
     Fl::add_timeout(0.2, chooseTyped);
     ASSERT_TRUE(openFileDialog(nullptr, "Choose wedge set", results, "tif", folder.string(), true, false));
     EXPECT_EQ(results, (std::vector<std::string>{typed})) << "one file chosen where several may be";
+}
+
+// The program's own loop is not FLTK's: a box closed inside the dialog's loop
+// must leave the screen when the dialog returns, not at FLTK's next wait.
+// Otherwise it stays drawn over the window, dead, and takes its clicks.
+TEST(Dialogs, closedBoxLeavesTheScreenAtOnce)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run the tests under xvfb-run";
+    for (const char* title : {"Calibrate Sensor", "Calibration Warning"}) {
+        boxToAnswer = title;
+        answered = false;
+        Fl::add_timeout(0.2, pressReturnOnBox);
+        if (boxToAnswer == "Calibrate Sensor")
+            EXPECT_EQ(messageBox(title, "Place sensor on Calibration tile", nullptr), 1);
+        else
+            askYesNo(title, "Continue?", nullptr);
+        EXPECT_TRUE(answered) << title;
+        EXPECT_FALSE(serverShowsWindow(title)) << title;
+    }
 }
