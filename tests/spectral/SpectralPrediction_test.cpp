@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -362,6 +363,37 @@ TEST(SpectralPrediction, rgbStandardProfileAsksTheModelInCmy)
     EXPECT_EQ(status, -1);
     EXPECT_FALSE(blocked.fCD);
     std::filesystem::remove(predictor.targetPath);
+}
+
+// The viewer's drawing thread and the main thread each prepare a proof's
+// spectral parameters, from the same profile, at the same moment.
+TEST(SpectralPrediction, twoThreadsLoadTheSameProfileAtOnce)
+{
+    const std::string ovs = (test::freshDir("threads-ovs") / "OVS.icc").string();
+    StandardProfileGrid grid;
+    grid.levels = {0, 25, 50, 75, 100};
+    ASSERT_EQ(makeStandardPrinterProfile("/usr/share/color/icc/sRGB.icc", ovs, grid), 0);
+    const float lab[3] = {55, -10, 25};
+    float xyz[3];
+    Lab2XYZ_D50(lab, xyz);
+    const std::uint16_t colour[3] = {std::uint16_t(xyz[0] / 0.0030518044f), std::uint16_t(xyz[1] / 0.0030518044f),
+                                     std::uint16_t(xyz[2] / 0.0030518044f)};
+    std::vector<float> alone(32);
+    ASSERT_EQ(loadSpectralParameters(colour, 1, 3, 0, ovs, alone.data()), 0);
+
+    constexpr int kRounds = 6;
+    std::vector<float> got[2] = {std::vector<float>(32 * kRounds), std::vector<float>(32 * kRounds)};
+    int codes[2][kRounds] = {};
+    std::thread other([&] {
+        for (int r = 0; r < kRounds; ++r) codes[1][r] = loadSpectralParameters(colour, 1, 3, 0, ovs, &got[1][32 * r]);
+    });
+    for (int r = 0; r < kRounds; ++r) codes[0][r] = loadSpectralParameters(colour, 1, 3, 0, ovs, &got[0][32 * r]);
+    other.join();
+    for (int t = 0; t < 2; ++t)
+        for (int r = 0; r < kRounds; ++r) {
+            EXPECT_EQ(codes[t][r], 0) << t << " " << r;
+            for (int k = 0; k < 32; ++k) EXPECT_EQ(got[t][std::size_t(32 * r + k)], alone[std::size_t(k)]) << t << r << k;
+        }
 }
 
 } // namespace

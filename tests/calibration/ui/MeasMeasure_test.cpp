@@ -1,7 +1,11 @@
 // Measuring with the panel's instrument: the correction, the value rows, the
 // comparison during a run and the calibration prompt of MEASURE.
 
+#include "../support/VirtualClock.h"
 #include "MeasPanelFixture.h"
+#include "calibration/ui/measure/MeasState.h"
+#include "foundation/Folders.h"
+#include "support/TempRoot.h"
 #include "calibration/ui/measure/MeasMeasure.h"
 #include "colour/Colorimetry.h"
 #include "foundation/ApplicationServices.h"
@@ -136,6 +140,27 @@ TEST_F(MeasMeasure, measureCalibratesAnUncalibratedSensorFirst)
     theMeasSettings().currentInstrument.reset();
     measureColor(*panel, false);
     EXPECT_EQ(driver->readings, 1);
+}
+
+// The simulated i1Display Pro as the panel opens it: the first press
+// calibrates it, each later press reads.
+TEST_F(MeasMeasure, theSimulatedI1DisplayProReadsOnEveryPressAfterItsCalibration)
+{
+    setEngineClock(std::make_shared<VirtualClock>());
+    writeFile(getProgramDataPath("OV/devices.json", true), R"({"instruments": {"i1d3": {"backend": "sim"}}})");
+    theMeasSettings().currentSensorName = "i1Display Pro";
+    ASSERT_TRUE(createSelectedInstrument("/res"));
+    measureColor(*panel, false);
+    ASSERT_TRUE(theMeasSettings().currentInstrument->isCalibrated());
+    EXPECT_FALSE(panel->hasMeasurement);
+    for (int press = 0; press < 3; ++press) {
+        calls.clear();
+        measureColor(*panel, false);
+        EXPECT_TRUE(panel->hasMeasurement) << press << " " << theMeasSettings().currentInstrument->errorText();
+        EXPECT_TRUE(calls.empty() || calls.front().rfind("box ", 0) != 0) << calls.front();
+    }
+    theMeasSettings().currentInstrument.reset();
+    setEngineClock(nullptr);
 }
 
 } // namespace
