@@ -277,7 +277,11 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     ASSERT_TRUE(test::readPngRgb(demo / "colours-widget.png", width, height, colours)) << said;
     EXPECT_GT(width, height);
     EXPECT_GT(height, 300);
-    // "Shared" in its companies combo brought X11 Colors: rows with swatches
+    // Its "[Add Color As Lab...]" row opened the Lab editor window, and
+    // "Remove Color" took Violet from Brand Colors on the server.
+    EXPECT_NE(said.find("Lab editor screenshot:"), std::string::npos) << said;
+    EXPECT_NE(said.find("(Violet removed from Brand Colors)"), std::string::npos) << said;
+    // Its SERVER ADMIN toggle brought the shared X11 Colors: rows with swatches
     // of many saturated colours.
     EXPECT_NE(said.find("rows of X11 Colors"), std::string::npos) << said;
     std::vector<std::uint8_t> libraries;
