@@ -428,6 +428,7 @@ void CalibrationUI::applyCalibrationSettings()
     s.proof = myViewer.parameters.get();
     s.luminance = s.proof ? float(s.proof->getLuminanceTarget()) : -1.0f;
     s.gamma = gammaForLuminanceTarget(s.luminance);
+    if (!validateMode) s.profilePath = myViewer.desiredProfileForDisplay(myViewer.currentDisplayIndex);
     uiCalibrator()->applyRunSettings(s);
 }
 

@@ -1,5 +1,6 @@
 #include "calibration/ui/CalibrationServices.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "calibration/run/Calibrator.h"
@@ -128,6 +129,15 @@ public:
             s.proof->fillCalibrationTarget(fill);
         }
         c->setCalibrationParameters(white, s.luminance, s.gamma, true, 1, true, "", 0.0);
+        // The status and the profile loading look for the desired profile, so
+        // the calibration writes it there rather than under its own name.
+        if (s.processKind != 2 && !s.profilePath.empty()) {
+            if (auto* p = dynamic_cast<QVLCalibratorPrivate*>(c)) {
+                std::error_code error;
+                std::filesystem::create_directories(std::filesystem::path(s.profilePath).parent_path(), error);
+                p->setDestinationProfilePath(s.profilePath);
+            }
+        }
     }
     void setMaskOver(bool on) override
     {

@@ -73,6 +73,8 @@ public:
         bool validateAfter = true;
         float luminance = 0, gamma = 0;
         const ViewerParameters* proof = nullptr; ///< fills the white target
+        /// Where a calibration writes its profile; empty keeps the calibrator's own.
+        std::string profilePath;
     };
     /// The patch and alerts settings, display, plug-ins, process and targets.
     virtual void applyRunSettings(const RunSettings& /*settings*/) {}

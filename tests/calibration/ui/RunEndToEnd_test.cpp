@@ -223,6 +223,9 @@ TEST_F(RunEndToEnd, calibrateFromTheMonitorStatusDialogThroughTheSensorAndPatchC
     ASSERT_TRUE(entry);
     // The simulated display has no monitor plug-in of its own: "Calibrated (Native)".
     EXPECT_TRUE(entry->isCalibrated()) << entry->statusText << " " << entry->desiredProfilePath;
+    // The run wrote its profile where the status and the profile loading look.
+    EXPECT_TRUE(fs::is_regular_file(entry->desiredProfilePath)) << entry->desiredProfilePath;
+    EXPECT_EQ(calibrator->destinationProfilePath(), entry->desiredProfilePath);
     ui().updateCalibrateButtonLight();
     const auto light = std::dynamic_pointer_cast<qvlUIObjectRect>(toolbar()->getObject("calibrate"));
     ASSERT_TRUE(light && !light->mImages.empty());
