@@ -17,6 +17,7 @@
 #include "panels/PanelRows.h"
 #include "session/ProofImage.h"
 #include "session/ViewerParameters.h"
+#include "shell/PageChannel.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/renders/BoxRenders.h"
 #include "viewer/Viewer.h"
@@ -387,7 +388,7 @@ void ChannelsPanelFeature::showEditColorArea(int index, bool open)
     const qvlRect panelRect = panel->getRect();
     const int rowBottom = row ? int(row->getBounds(true).bottom) : 0;
     const int offset = row ? rowBottom + 2 - int(panelRect.top) : 0;
-    std::printf("OFFSET=%d %d %d\n", offset, rowBottom, int(panelRect.top));
+    debugPrint(stderr, "OFFSET=%d %d %d\n", offset, rowBottom, int(panelRect.top));
     area->setOffsetY(offset);
     area->setVisible(true);
     area->setStateFlag(true);

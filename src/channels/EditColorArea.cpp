@@ -9,6 +9,7 @@
 #include "foundation/TextConv.h"
 #include "markup/AttributeValues.h"
 #include "markup/MarkupWriter.h"
+#include "shell/PageChannel.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/lists/ColorPickers.h"
 #include "ui/renders/BoxRenders.h"
@@ -152,6 +153,8 @@ void ChannelsPanelFeature::channelEditColorPicked(const std::string& text)
 {
     const std::array<float, 4> c = parsePickedColour(text);
     setChannelDisplayColour(currentEditChannel, c[0], c[1], c[2], 1.0f);
+    debugPrint(stderr, "channel %d display colour %d %d %d\n", currentEditChannel, int(std::lround(c[0] * 255)),
+               int(std::lround(c[1] * 255)), int(std::lround(c[2] * 255)));
     const auto panel = getChannelsPanel();
     const std::shared_ptr<qvlEditColorArea> area = panel ? panel->editGroup : nullptr;
     if (!area) return;

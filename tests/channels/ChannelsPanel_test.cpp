@@ -234,6 +234,18 @@ TEST_F(ChannelsPanel, editSlidersAndTheEffectComboApplyAtOnceAndSaveKeepsThem)
     EXPECT_FLOAT_EQ(view->spotData[4].gloss, 0.9f);
 }
 
+TEST_F(ChannelsPanel, restartingTheSetUpGoesBackAStepInFxModeElseRestoresTheView)
+{
+    image->setupState = 13;
+    image->viewValuesPending = false;
+    parts.features->restartImageSetup();
+    EXPECT_TRUE(image->viewValuesPending);
+    EXPECT_EQ(image->setupState, 13);
+    viewer->fxMode = true;
+    parts.features->restartImageSetup();
+    EXPECT_EQ(image->setupState, 0);
+}
+
 // ---- the colour-edit area ----------------------------------------------------------------
 
 struct ColourEdit : ChannelsPanel {

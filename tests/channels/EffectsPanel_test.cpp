@@ -133,13 +133,13 @@ TEST_F(EffectsPanel, environmentsComeFromBothRootsTheInstalledOneWinning)
     EXPECT_EQ(view->environment, "Studio, North");
 }
 
-TEST_F(EffectsPanel, environmentNamesEnterTheListEscaped)
+TEST_F(EffectsPanel, environmentNamesEnterTheListEscapedTheirFileInAnyCase)
 {
     const fs::path data = test::freshDir("fxQuoted");
     view->folder = data.string();
     fs::remove_all(userEnvironments());
     const std::string odd = "Sun' set<&>\"";
-    test::writeFile(data / "FX" / "Database" / "Environments" / odd / "environment.tiff", "x");
+    test::writeFile(data / "FX" / "Database" / "Environments" / odd / "Environment.tiff", "x");
     const auto panel = buildFx();
     const auto list = rows(comboOf(panel, "viewEnvironmentCombo"));
     ASSERT_EQ(list.size(), 2u);

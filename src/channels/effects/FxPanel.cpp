@@ -18,6 +18,7 @@
 #include "session/ProofImage.h"
 #include "session/RolePermissions.h"
 #include "session/ViewerParameters.h"
+#include "shell/PageChannel.h"
 #include "shell/StartupExport.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/lists/ComboBox.h"
@@ -205,7 +206,8 @@ std::vector<FxEnvironment> findFxEnvironments(const std::string& installed, cons
             const auto name = entry.find("filename");
             if (name == entry.end() || (dir != entry.end() && dir->second == "false")) continue;
             std::string path = joinPath(root, name->second);
-            if (fileAccessUtf8(joinPath(path, "environment.tiff").c_str(), 0) != 0) continue;
+            // The folders come from Windows, whose names ignore case.
+            if (findFileIgnoringCase(joinPath(path, "environment.tiff")).empty()) continue;
             bool listed = false;
             for (const FxEnvironment& e : found) listed = listed || e.name == name->second;
             if (listed) continue;
@@ -357,6 +359,7 @@ void EffectsPanelFeature::buildFXHeaderMarkup()
         fillSourceProfileCombo(*v, *combo);
     panel->enableMetallicControls(false);
     if (v->getSelected()) downloadCompanySubstratesManifest();
+    debugPrint(stderr, "effects panel built for %s\n", proof.name.c_str());
 }
 
 void EffectsPanelFeature::refreshFxCurveSlider()
@@ -398,6 +401,9 @@ void EffectsPanelFeature::listFXEnvironments()
     data.push_back(kImport);
     combo->setText(comboListItems(texts, data));
     combo->updateList();
+    std::string names;
+    for (const std::string& text : texts) names += (names.empty() ? "" : ", ") + text;
+    debugPrint(stderr, "effects panel environments: %s\n", names.c_str());
     // An index past the list is its first entry.
     combo->selectIndex(texts.size() > 1 ? 1 : 0, false);
 }
