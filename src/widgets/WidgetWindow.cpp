@@ -28,6 +28,7 @@ void widgetDesktopWindowLite::paint()
     glClearColor(backgroundGrey, backgroundGrey, backgroundGrey, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawOverlayOverView(width, height);
+    readout.measure(3);
 }
 
 bool widgetDesktopWindowLite::drawFrame()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "documents/ColorReadout.h"
 #include "foundation/Logger.h"
 #include "platform/NativeWindow.h"
 #include "viewer/DesktopView.h"
@@ -44,6 +45,9 @@ public:
     /// The native window is being destroyed: forget it, so that nothing
     /// destroys it a second time.
     void forgetNativeWindow();
+
+    /// Screen read-out of the widget's colour patch: measured after each frame.
+    qvlColorReadout readout;
 
 private:
     float backgroundGrey = 1.0f;

@@ -5,13 +5,18 @@
 #include "LibraryTestWidget.h"
 #include "WidgetTestSupport.h"
 #include "foundation/Base64.h"
+#include "markup/MarkupWriter.h"
 #include "markup/UIGroup.h"
+#include "markup/UIObjectsLayer.h"
 #include "session/ServerPrefs.h"
 #include "session/SessionState.h"
 #include "shell/ViewerExports.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/lists/ListItem.h"
 #include "ui/lists/ListView.h"
+#include "ui/objects/UIObjectRect.h"
+#include "ui/text/TextField.h"
+#include "widgets/WidgetWindow.h"
 #include "widgets/libraries/ColorLibraryWidgets.h"
 
 using namespace orvane;
@@ -280,3 +285,111 @@ TEST(LibraryColours, swatchesFromTheDataSaturating)
 }
 
 } // namespace
+
+namespace {
+
+// A colours widget whose markup is only a colour patch and, when asked, the
+// "Lab" box with its "LabText" field.
+class PatchWidget : public LibraryOnFakeWindow<colorsListWidget> {
+public:
+    using LibraryOnFakeWindow<colorsListWidget>::LibraryOnFakeWindow;
+    void usePatchMarkup(bool withPatch, bool withText)
+    {
+        uiBuilder builder;
+        uiGroupParams group;
+        group.id = "patchGroup";
+        builder.writeGroup(group);
+        if (withPatch)
+            builder.addClickableRect(true, "colorPatch", "30", "100", "60", "60", "white", "", false, 0);
+        if (withText) {
+            uiObjectParams box;
+            box.id = "Lab";
+            box.width = "200";
+            box.height = "20";
+            builder.beginObject64(box);
+            builder.objectBody() += builder.beginObjectXml(box, true);
+            uiTextFieldParams field;
+            field.id = "LabText";
+            field.width = "200";
+            field.height = "100%";
+            builder.objectBody() += builder.writeTextField(field);
+            builder.objectBody() += uiBuilder::endObjectXml();
+            builder.endObject64();
+        }
+        builder.finish();
+        rootGroup = getUIRoot()->CreateGroup(builder.documentText(), true, nullptr, {});
+        if (const auto patch = rootGroup ? rootGroup->getObject("colorPatch") : nullptr)
+            patch->setPosition(qvlViewPoint(30, 100, false, false, nullptr), false);
+    }
+    std::shared_ptr<qvlUIObjectRect> patch() const
+    {
+        return std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("colorPatch"));
+    }
+    std::string labText() const
+    {
+        const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("Lab"));
+        const auto field = box ? box->getObjectById("LabText") : nullptr;
+        return field ? field->getText() : "(no field)";
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryDataTest, measuringThePatchQueuesOnePointUnderItAndShowsTheReadOut)
+{
+    auto widget = std::make_shared<PatchWidget>(instance);
+    widgetsManager::instance().addWidget(widget);
+    widget->attach("colors", platform::WindowHandle(0x7F05F0), 300, 400);
+    made.push_back(widget);
+    widget->usePatchMarkup(true, true);
+    ASSERT_TRUE(widget->patch());
+    ASSERT_EQ(widget->patch()->getX(), 30);
+    ASSERT_EQ(widget->patch()->getY(), 100);
+    qvlColorReadout& readout = widget->getWindow()->readout;
+    using Points = std::vector<std::array<float, 2>>;
+
+    // No value read back yet: only the read-back is queued, stale points go.
+    readout.addPoint(1, 1, 0);
+    readout.setReference(50, 0, 0, true);
+    ASSERT_TRUE(widget->handleAction("measureColor", {}));
+    EXPECT_EQ(readout.points, (Points{{50, 260}})) << "20 right of the patch, 40 below its top, from the bottom";
+    EXPECT_FALSE(readout.showDeltaE);
+
+    // A value read back: the patch shows it (black while the display has no
+    // LUT), the field its text, and again exactly one point waits.
+    readout.labValues = {{60, 20, -10}};
+    readout.texts = {"L: 60.00  a: 20.00  b: -10.00"};
+    widget->patch()->setColors({1, 1, 1, 1}, {1, 1, 1, 1});
+    ASSERT_TRUE(widget->handleAction("measureColor", {}));
+    EXPECT_EQ(readout.points, (Points{{50, 260}}));
+    EXPECT_EQ(widget->labText(), "L: 60.00  a: 20.00  b: -10.00");
+    const uiColor fill = widget->patch()->mColor, border = widget->patch()->mBorderColor;
+    EXPECT_EQ(border, (uiColor{0, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(fill.alpha, 1);
+    float red = -1, green = -1, blue = -1;
+    if (computeDisplayColor(60, 20, -10, red, green, blue)) {
+        EXPECT_EQ(fill, (uiColor{red, green, blue, 1}));
+    } else {
+        EXPECT_EQ(fill, (uiColor{0, 0, 0, 1}));
+    }
+}
+
+TEST_F(LibraryDataTest, withoutThePatchOnlyTheTextChanges)
+{
+    for (const bool withText : {true, false}) {
+        auto widget = std::make_shared<PatchWidget>(instance);
+        widgetsManager::instance().addWidget(widget);
+        widget->attach("colors", platform::WindowHandle(0x7F05F1 + int(withText)), 300, 400);
+        made.push_back(widget);
+        widget->usePatchMarkup(false, withText);
+        qvlColorReadout& readout = widget->getWindow()->readout;
+        readout.addPoint(5, 5, 0);
+        readout.labValues = {{40, 0, 0}};
+        readout.texts = {"L: 40.00"};
+        ASSERT_TRUE(widget->handleAction("measureColor", {}));
+        EXPECT_EQ(readout.points.size(), 1u) << "the earlier point stays: nothing to read under";
+        if (withText) {
+            EXPECT_EQ(widget->labText(), "L: 40.00");
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "colour/DisplayList.h"
+#include "documents/ColorReadout.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
@@ -12,6 +14,8 @@
 #include "session/SessionState.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/lists/ListView.h"
+#include "ui/objects/UIObjectRect.h"
+#include "ui/text/TextField.h"
 #include "ui/objects/UIScale.h"
 #include "widgets/ListWidgetMarkup.h"
 #include "widgets/WhitePointWheel.h"
@@ -330,6 +334,59 @@ void whitePointWidget::buildUI()
     colorsListWidget::buildUI();
     openLabEditWindow(false);
     showProfileChoice(true);
+}
+
+void colorsListWidget::measurePatchColor()
+{
+    if (!window) return;
+    qvlColorReadout& readout = window->readout;
+    bool haveValue = false;
+    std::array<float, 3> lab{};
+    {
+        myMutexLock hold(readout.lock);
+        if (!readout.labValues.empty()) {
+            lab = readout.labValues.front();
+            haveValue = true;
+        }
+    }
+    if (haveValue) {
+        showMeasuredPatchColor(lab[0], lab[1], lab[2]);
+        return;
+    }
+    queuePatchReadback();
+}
+
+void colorsListWidget::showMeasuredPatchColor(float L, float a, float b)
+{
+    if (!rootGroup || !window) return;
+    const auto patch = std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("colorPatch"));
+    if (patch) {
+        float red = 0, green = 0, blue = 0;
+        // A display without its LUT yet shows the patch black.
+        if (!computeDisplayColor(L, a, b, red, green, blue)) red = green = blue = 0;
+        patch->setColors({red, green, blue, 1}, {0, 0, 0, 1});
+    }
+    if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("Lab")))
+        if (const std::shared_ptr<qvlUITextField> text = box->getObjectById("LabText"))
+            text->setText(window->readout.getListStringLocked(0));
+    if (patch) queuePatchReadback();
+}
+
+void colorsListWidget::queuePatchReadback()
+{
+    if (!rootGroup || !window) return;
+    const std::shared_ptr<qvlUIObject> patch = rootGroup->getObject("colorPatch");
+    if (!patch) return;
+    qvlColorReadout& readout = window->readout;
+    readout.clearPoints();
+    // Read 20 right of the patch's left edge and 40 below its top, counted
+    // from the view's bottom as the read-back wants.
+    const float x = float(patch->getX() + 20);
+    const float y = float(window->viewHeight) - float(patch->getY() + 40);
+    const std::int32_t device = findDisplayDeviceOfMonitor(getDisplayIndexFromID(window->getMonitorIndex()));
+    readout.addPoint(x, y, std::uint32_t(std::max(device, 0)));
+    myMutexLock hold(readout.lock);
+    readout.showDeltaE = false;
 }
 
 } // namespace orvane

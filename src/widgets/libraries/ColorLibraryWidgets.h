@@ -205,7 +205,16 @@ public:
                                   const std::string& fingerprint);
     const std::string& getSourceProfilePath() const { return sourceProfilePath; }
     void setSourceProfilePath(const std::string& path) { sourceProfilePath = path; }
-    void measureColor() { record("measureColor"); }
+    void measureColor() { measurePatchColor(); }
+    /// Shows the read-out's first value on the colour patch, then asks the
+    /// window for the next reading under the patch.
+    void measurePatchColor();
+    /// Paints "colorPatch" with the Lab value, puts the read-out text into
+    /// "LabText" and queues one read-back point under the patch.
+    void showMeasuredPatchColor(float L, float a, float b);
+    /// Empties the window's pending read-back points and queues the one
+    /// under "colorPatch"; nothing without the patch.
+    void queuePatchReadback();
     void onServerPrefsData(const std::string& reply);
     void onProfilesData(const std::string& reply);
     void requestServerPrefs();
