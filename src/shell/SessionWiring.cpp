@@ -73,9 +73,11 @@ void installSessionModel()
     SessionModelServices services;
     services.makeViewerParameters = [](const ViewerInstancePtr&) { return std::make_shared<ViewerParameters>(); };
     services.parseViewerParms = [](ViewerParameters& record, const std::string& viewerXml,
-                                   const std::string& permissionsXml, const std::string&) {
-        // The proof updates pass no version document; the reader takes no local settings here.
-        return parseViewerParms(record, viewerXml, permissionsXml.empty() ? nullptr : &permissionsXml, nullptr);
+                                   const std::string& permissionsXml, const std::string& localXml) {
+        // The page's local settings (versions, language, the booth's
+        // connection) come with the start; proof updates pass none.
+        return parseViewerParms(record, viewerXml, permissionsXml.empty() ? nullptr : &permissionsXml,
+                                localXml.empty() ? nullptr : &localXml);
     };
     services.parseImageNotes = [](ViewerParameters& record, const std::string& xml) {
         return parseImageNotes(record, xml);

@@ -301,6 +301,30 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("white point edit screenshot:"), std::string::npos) << said;
     EXPECT_NE(said.find("(Demo Press D50 listed)"), std::string::npos) << said;
 
+    // Monitor Status's "Configuration" opened the Desktop Configuration
+    // dialog; display 0 went unmanaged, APPLY restarted the viewer on it (the
+    // light then shows its info sign), and the same way back to managed.
+    EXPECT_EQ(test::readFile(demo / "desktop-config.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+    EXPECT_EQ(test::readFile(demo / "toolbar-info-light.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+    const std::size_t unmanaged = said.find(") unmanaged\n");
+    const std::size_t applied = said.find("desktop configuration applied: ~restartViewer(0)~calibrate()");
+    const std::size_t managed = said.find(") managed\n");
+    ASSERT_NE(unmanaged, std::string::npos) << said;
+    ASSERT_NE(applied, std::string::npos) << said;
+    ASSERT_NE(managed, std::string::npos) << said;
+    EXPECT_LT(unmanaged, applied);
+    EXPECT_LT(applied, managed);
+
+    // Proof 2 asked for its JUST booth over the account's connection; with no
+    // booth attached the viewer offered RETRY.
+    const std::size_t booth = said.find("viewing booth of proof 2: ");
+    ASSERT_NE(booth, std::string::npos) << said;
+    const std::string boothLine = said.substr(booth, said.find('\n', booth) - booth);
+    EXPECT_NE(boothLine.find("Selecting JUST LED Lighting D65 viewbooth in Proof"), std::string::npos) << boothLine;
+    EXPECT_NE(boothLine.find("Viewbooth pref connection is set to: JUST Normlicht"), std::string::npos) << boothLine;
+    EXPECT_NE(boothLine.find("could not be initialized: RETRY offered"), std::string::npos) << boothLine;
+    EXPECT_EQ(test::readFile(demo / "booth-retry.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);
     for (int i = 0; i < 50 && !left.empty(); ++i) {

@@ -131,6 +131,20 @@ TEST_F(SessionWiring, anOpenedWidgetWaitsInTheModelUntilThePageHasItsServiceDesc
     EXPECT_EQ(nextPageScript(), "loadWSDLFile(window.webservice_loadWSDLReturned)");
 }
 
+TEST_F(SessionWiring, theStartsLocalSettingsGiveTheBoothItsConnection)
+{
+    const SessionModelServices session = sessionModelServices();
+    ASSERT_TRUE(session.parseViewerParms);
+    ViewerParameters started;
+    ASSERT_TRUE(session.parseViewerParms(started, "<viewerParameters/>", "",
+                                         "<settings><viewBooth connection='JUST Normlicht' offset='3'/></settings>"));
+    EXPECT_EQ(started.getBoothConnection(), "JUST Normlicht");
+    EXPECT_EQ(started.boothOffset, 3);
+    ViewerParameters updated;
+    ASSERT_TRUE(session.parseViewerParms(updated, "<viewerParameters/>", "", ""));
+    EXPECT_EQ(updated.getBoothConnection(), "") << "a proof update has none";
+}
+
 TEST_F(SessionWiring, companyPrintProcessesReachTheModelsPreferences)
 {
     getServerPrefs().clearPrintProcesses();

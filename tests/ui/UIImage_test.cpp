@@ -95,6 +95,23 @@ TEST_F(Images, sourcesResolveToTheSameLocalFile)
     EXPECT_TRUE(fetched.empty()) << fetched.front();
 }
 
+TEST_F(Images, aNewSourceReplacesThePictureShown)
+{
+    picture(resources / "assets" / "small.png", 4, 4);
+    picture(resources / "assets" / "large.png", 8, 8);
+    auto shown = image("source='small.png'");
+    shown->loadImage();
+    ASSERT_TRUE(shown->hasImage());
+    EXPECT_EQ(shown->widget()->imageWidth(), 4);
+    // As the calibrate light changes colour.
+    shown->setSource("large.png");
+    shown->loadImage();
+    ASSERT_TRUE(shown->hasImage());
+    EXPECT_EQ(shown->widget()->imageWidth(), 8);
+    shown->loadImage();
+    EXPECT_EQ(shown->widget()->imageWidth(), 8) << "loaded once";
+}
+
 TEST_F(Images, cachePathsStayInsideTheCache)
 {
     const std::string temp = getTempFolder();

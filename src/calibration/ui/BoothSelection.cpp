@@ -135,6 +135,7 @@ void CalibrationUI::onViewboothSelected(bool ready)
     // The next selection is sent again.
     myViewer.pendingDisplayProfile.clear();
     const std::string connection = myViewer.parameters ? myViewer.parameters->getBoothConnection() : std::string();
+    boothLog().print("Viewbooth could not be initialized: RETRY offered\n");
     registerTypes({"titledObject", "alertDialog"});
     (void)myViewer.showAlertDialogWithActions("viewBoothAlert", viewBoothFailureMessage(connection),
                                               "initializeViewbooth()", "?", "Orvane", 350, 180, -1, -1, "RETRY");

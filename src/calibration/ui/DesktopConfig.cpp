@@ -323,9 +323,10 @@ void qvlDesktopConfigDialog::buildDisplayBoxes()
         b->toggle =
             layer->addObject("button", "calibrationToggle" + std::to_string(k), toggleMarkup(t), self, false);
         b->setOpacity(mOpacity);
+        configLog().print("desktop configuration: display %d box %d %d %d %d%s\n", int(index), rects[k].x, rects[k].y,
+                          rects[k].width, rects[k].height, managed ? "" : " unmanaged");
         boxes.push_back(b);
     }
-    configLog().print("desktop configuration: %d displays\n", int(boxes.size()));
 }
 
 std::vector<int> qvlDesktopConfigDialog::selectedDisplays() const
@@ -405,6 +406,8 @@ void CalibrationUI::desktopConfigDisplayState(std::int32_t n)
     const auto at = std::find(unmanaged.begin(), unmanaged.end(), name);
     if (!managed && at == unmanaged.end()) unmanaged.push_back(name);
     if (managed && at != unmanaged.end()) unmanaged.erase(at);
+    configLog().print("desktop configuration: display %d (%s) %s\n", int(n), name.c_str(),
+                      managed ? "managed" : "unmanaged");
 }
 
 void CalibrationUI::applyDesktopConfig()
@@ -431,6 +434,7 @@ void CalibrationUI::applyDesktopConfig()
             action = "~restartViewer(" + std::to_string(d) + ")~calibrate()";
         }
     }
+    configLog().print("desktop configuration applied: %s\n", action.empty() ? "no restart" : action.c_str());
     if (myViewer.parameters) myViewer.config.layoutProofId = myViewer.parameters->proofID;
     myViewer.config.save(false, false);
     {

@@ -203,6 +203,8 @@ void qvlUIImage::loadImage()
                 }
             }
             if (resolved) {
+                // A new source shows its own picture: the old one's widget goes.
+                if (mWidget && path != mResolvedPath) detail::releaseItem(mWidget);
                 mLastSource = p;
                 mResolvedPath = path;
             }
