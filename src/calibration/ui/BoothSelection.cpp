@@ -57,8 +57,10 @@ void selectViewBooth(const BoothRequest& request, BoothState& state, const Booth
         state.modelSent = model;
         state.offsetSent = -1000;
         state.ready = false;
-        send("selectViewBoothModel(" + model + ",true)");
+        // Cleared first: a calibrator that answers within the send reports
+        // this selection's outcome.
         state.pending = false;
+        send("selectViewBoothModel(" + model + ",true)");
     }
     send("selectViewBoothHardcopyMode(false)");
     send("selectViewBoothIlluminant(" + request.whitePoint + ")");

@@ -120,6 +120,22 @@ TEST(BoothSelection, theOutcomeSendsTheOffsetOnceOrAsksForTheAlert)
     EXPECT_EQ(sent, Commands{"setViewBoothEnvironmentalOffset(3)"});
 }
 
+TEST(BoothSelection, aCalibratorAnsweringWithinTheSendReportsTheSelectionsFailure)
+{
+    Booth booth;
+    BoothState state = booth.state();
+    std::vector<bool> alerts;
+    std::function<void(const std::string&)> send = [&](const std::string& command) {
+        // The in-process calibrator calls back before the send returns; no booth is attached.
+        if (command.rfind("selectViewBoothModel(", 0) != 0) return;
+        std::int32_t offset = 0;
+        alerts.push_back(viewBoothSelected(false, "", state, offset, send));
+    };
+    selectViewBooth(kJust, state, send, [](const std::string&) {});
+    // The first, quoted selection is pending; the calibrator's own is not.
+    EXPECT_EQ(alerts, (std::vector<bool>{false, true}));
+}
+
 TEST(BoothSelection, theMessageNamesTheConnectedBooth)
 {
     EXPECT_EQ(viewBoothFailureMessage("LacunaSolutions SmartLightningSystem")
