@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     bool isBusy();
     /// Makes a running viewer thread leave its loop and waits until it has.
     void waitForRenderIdle();
+    /// Held by the viewer thread while it handles one window message, and by
+    /// the main thread while it opens another proof in the running viewer:
+    /// the images a frame draws are not released under it. Recursive, since a
+    /// message sent on the main thread paints there.
+    std::recursive_mutex& dispatchLock() { return myDispatchLock; }
 
     ServerPrefs* getServerPrefs();
     bool makeViewerContextCurrent();
@@ -93,6 +99,7 @@ private:
     std::vector<ShellLayerMasterRef> myLayerMasters;
     myMutex myInstanceLock;
     myMutex myRenderLock;
+    std::recursive_mutex myDispatchLock;
     bool myBusy = false;
     int myInstanceNumber = 0;
 };

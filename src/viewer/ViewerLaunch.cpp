@@ -125,9 +125,14 @@ bool launchViewer(const std::shared_ptr<ViewerParameters>& record)
     // The documents the proof opens draw through the desktop image view.
     if (!imageViewFactory()) installDesktopImageViews();
     installImageViewCallbacks();
-    viewer->initFromParams(record);
-    dbLog("done initFromParams\n");
-    viewer->deleteSomeCachedFilesAtStartup();
+    {
+        // A viewer thread already running on this viewer draws its images
+        // while another proof replaces them: it waits between messages.
+        std::lock_guard dispatching(instance->dispatchLock());
+        viewer->initFromParams(record);
+        dbLog("done initFromParams\n");
+        viewer->deleteSomeCachedFilesAtStartup();
+    }
     return true;
 }
 
@@ -173,6 +178,7 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
         if (taken < 0) break;
         if (taken > 0) {
             if (message.message == platform::kMessageQuit) break;
+            std::lock_guard dispatching(instance->dispatchLock());
             (void)platform::dispatchWindowMessage(window, message);
             if (instance->isBusy()) break;
         }

@@ -369,6 +369,34 @@ TEST_F(PumpTest, waitingForRenderIdleReturnsOnlyOnceTheLoopHasLeft)
     EXPECT_EQ(pageCalls(), std::vector<std::string>{"window.quitBrowserAppIfSession()"});
 }
 
+TEST_F(PumpTest, anotherProofOpenedInTheRunningViewerWaitsForTheMessageBeingHandled)
+{
+    // The message reads the viewer's session at its start and again a while
+    // later, as a frame reads the images it draws; the proof opened on the
+    // main thread meanwhile must not replace them in between.
+    std::atomic<bool> inMessage{false}, sameRecord{true};
+    platform::setWindowProcedure(window, [&](platform::WindowHandle, unsigned message, std::uintptr_t,
+                                             std::intptr_t) -> std::intptr_t {
+        if (message != platform::kMessageTimer) return 0;
+        const std::shared_ptr<ViewerParameters> before = viewer->parameters;
+        inMessage = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sameRecord = viewer->parameters == before;
+        instance->setBusy(true);
+        return 0;
+    });
+    ASSERT_TRUE(platform::postWindowMessage(window, platform::kMessageTimer));
+    setViewerPumpSleep([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    std::thread thread([this] { runViewerThread(record); });
+    while (!inMessage) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::shared_ptr<ViewerParameters> other = startViewerCommon(instance, "http://srv/ProofServer", 102, kProof, "", "");
+    EXPECT_TRUE(launchViewer(other));
+    thread.join();
+    EXPECT_TRUE(sameRecord) << "the second proof was opened while the viewer thread handled a message";
+    EXPECT_EQ(viewer->parameters, other) << "and once it had, it was";
+    instance->setBusy(false);
+}
+
 // ---- the action router -------------------------------------------------------------
 
 /// The layout side of the started viewer, counting redraw requests.
