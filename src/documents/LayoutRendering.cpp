@@ -48,6 +48,8 @@ void qvlImagesLayout::renderFrame()
         return;
     }
     if ((!desktopView && windowHandle == 0) || !makeCurrentContextGL()) return;
+    // What other threads let go of the context's objects goes now, in it.
+    if (owner) owner->releasePendingGL();
     skipDrawing = true;
     drawLayout();
     swapBuffersGL();

@@ -185,6 +185,23 @@ void qvlViewerInstance::setRenderLock(bool on)
         myRenderLock.unlock();
 }
 
+void qvlViewerInstance::releaseOnDrawingThread(std::shared_ptr<void> holder)
+{
+    if (!holder) return;
+    std::lock_guard lock(myPendingGLMutex);
+    myPendingGL.push_back(std::move(holder));
+}
+
+void qvlViewerInstance::releasePendingGL()
+{
+    std::vector<std::shared_ptr<void>> pending;
+    {
+        std::lock_guard lock(myPendingGLMutex);
+        pending.swap(myPendingGL);
+    }
+    // The holders go here, outside the lock.
+}
+
 void qvlViewerInstance::setBusy(bool value)
 {
     myMutexLock lock(myInstanceLock);

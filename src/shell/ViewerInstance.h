@@ -64,6 +64,12 @@ public:
     /// the images a frame draws are not released under it. Recursive, since a
     /// message sent on the main thread paints there.
     std::recursive_mutex& dispatchLock() { return myDispatchLock; }
+    /// GL objects of the viewer's context let go on a thread that cannot
+    /// make it current (the viewer thread keeps it between frames): kept
+    /// until the drawing thread frees them, its context current.
+    void releaseOnDrawingThread(std::shared_ptr<void> holder);
+    /// The drawing thread, with the viewer's context current.
+    void releasePendingGL();
 
     ServerPrefs* getServerPrefs();
     bool makeViewerContextCurrent();
@@ -100,6 +106,8 @@ private:
     myMutex myInstanceLock;
     myMutex myRenderLock;
     std::recursive_mutex myDispatchLock;
+    std::mutex myPendingGLMutex;
+    std::vector<std::shared_ptr<void>> myPendingGL;
     bool myBusy = false;
     int myInstanceNumber = 0;
 };

@@ -66,7 +66,7 @@ QVLImageView_Desktop::QVLImageView_Desktop(std::shared_ptr<qvlViewerInstance> th
 QVLImageView_Desktop::~QVLImageView_Desktop()
 {
     // The image's textures go while the view's context is still there.
-    if (image && makeCurrent()) image.reset();
+    dropImage();
     deleteContext();
     osWindow.reset();
 }

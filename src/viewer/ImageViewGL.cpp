@@ -43,7 +43,7 @@ QVLImageViewGL::~QVLImageViewGL()
     overlayCallback = nullptr;
     moveCallback = nullptr;
     failedTilesCallback = nullptr;
-    image.reset();
+    dropImage();
     // Only the base's own context here: a derived view has released its own already.
     QVLImageViewGL::deleteContext();
     releaseTilesCaching();
@@ -292,9 +292,25 @@ void QVLImageViewGL::showWindow(bool show)
 
 // ---- image ------------------------------------------------------------------
 
+void QVLImageViewGL::dropImage()
+{
+    if (!image) return;
+    const platform::GLContextHandle before = platform::currentGLContext();
+    if (makeCurrent()) {
+        image.reset();
+        // A context taken here is not kept: the viewer thread draws with it.
+        if (platform::currentGLContext() != before) platform::releaseGLCurrent();
+        return;
+    }
+    if (owner)
+        owner->releaseOnDrawingThread(std::shared_ptr<QVLImage>(std::move(image)));
+    else
+        image.reset();
+}
+
 void QVLImageViewGL::releaseImage()
 {
-    image.reset();
+    dropImage();
     eventCallback = nullptr;
     eventContext = nullptr;
     deleteContext();

@@ -131,6 +131,10 @@ public:
     QVLImageProvider* getProvider() const;
     /// Drops image, third-choice event callback, context and pass.
     virtual void releaseImage();
+    /// Lets the image go where its textures can be freed: with a context of
+    /// the view current (taken for it and let go again when the thread had
+    /// none), else on the drawing thread's next frame.
+    void dropImage();
     virtual qvlOSWindow* getOSWindow() { return nullptr; }
     virtual platform::WindowHandle getWindowHandle() { return contextWindow; }
     /// The display (list index) that holds the view's window.

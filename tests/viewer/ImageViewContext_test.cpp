@@ -223,3 +223,73 @@ TEST_F(OwnContextView, tilesAFrameFoundMissingGoToTheTileSource)
     EXPECT_EQ(fetched, flat.missing);
     EXPECT_EQ(failed, flat.missing);
 }
+
+namespace {
+
+/// Where and with which context current the image's renderer went.
+struct RendererEnd {
+    std::atomic<bool> gone{false};
+    platform::GLContextHandle context = 0;
+    std::thread::id thread;
+};
+
+class EndRecordingRenderer : public RecordingRenderer {
+public:
+    explicit EndRecordingRenderer(RendererEnd& end) : myEnd(end) {}
+    ~EndRecordingRenderer() override
+    {
+        myEnd.context = platform::currentGLContext();
+        myEnd.thread = std::this_thread::get_id();
+        myEnd.gone = true;
+    }
+
+private:
+    RendererEnd& myEnd;
+};
+
+} // namespace
+
+TEST_F(OwnContextView, anImageReleasedWhereItsContextIsHeldElsewhereGoesWithTheDrawingThreadsNextFrame)
+{
+    resetViewerInstancesForTest();
+    const auto instance = makeSharedViewerInstance("Viewer");
+    view->owner = instance;
+    const auto give = [&](RendererEnd& end) {
+        view->image = std::make_unique<QVLImage>();
+        view->image->setRenderer(std::make_unique<EndRecordingRenderer>(end));
+    };
+
+    // The drawing thread keeps the context between its frames.
+    RendererEnd deferred;
+    give(deferred);
+    std::atomic<bool> held{false}, released{false}, done{false};
+    std::thread drawing([&] {
+        held = platform::makeGLCurrent(window, view->glContext);
+        while (!released) std::this_thread::yield();
+        instance->releasePendingGL(); // its next frame
+        while (!done) std::this_thread::yield();
+        platform::releaseGLCurrent();
+    });
+    while (!held) std::this_thread::yield();
+    const std::thread::id drawingThread = drawing.get_id();
+    view->dropImage();
+    EXPECT_FALSE(deferred.gone) << "its textures would go in no context, or another one";
+    EXPECT_FALSE(view->image);
+    released = true;
+    while (!deferred.gone) std::this_thread::yield();
+    EXPECT_EQ(deferred.context, view->glContext);
+    EXPECT_EQ(deferred.thread, drawingThread);
+    done = true;
+    drawing.join();
+
+    // A free context is taken for the release and let go again.
+    RendererEnd atOnce;
+    give(atOnce);
+    ASSERT_EQ(platform::currentGLContext(), platform::GLContextHandle(0));
+    view->dropImage();
+    EXPECT_TRUE(atOnce.gone);
+    EXPECT_EQ(atOnce.context, view->glContext);
+    EXPECT_EQ(platform::currentGLContext(), platform::GLContextHandle(0)) << "the drawing thread's to take";
+    view->owner.reset();
+    resetViewerInstancesForTest();
+}
