@@ -14,6 +14,7 @@
 //   Finishes/Foil, Gloss, Matte        params.txt
 //   Objects/Bottle, Beer               lathe meshes with vt, vn and a material
 //   Objects/Bunny                      the bunny of glmark2-data, when given
+//   Cache/dphongmat.out                the zonal rotation table (l <= 100)
 //
 // Usage: orvane-fx-assets <programs folder> <cmyk.icc> <bunny.obj or -> <Database folder>
 
@@ -29,6 +30,7 @@
 
 #include "tiles/Bitmap.h"
 #include "tiles/TIFFOutput.h"
+#include "view3d/SHLighting.h"
 
 namespace fs = std::filesystem;
 using orvane::Bitmap;
@@ -319,5 +321,9 @@ int main(int argc, char** argv)
         fs::create_directories(database / "Objects" / "Bunny");
         ok = copyInto(bunny, database / "Objects" / "Bunny" / "model.obj") && ok;
     }
+    // The zonal rotation table the reflection-map builder reads and never
+    // writes, from the stable recursion (the general table it writes itself).
+    fs::create_directories(database / "Cache", failed);
+    ok = orvane::writeZonalRotationTable((database / "Cache" / "dphongmat.out").string()) && ok;
     return ok ? 0 : 1;
 }
