@@ -140,10 +140,22 @@ std::string escapeMarkup(std::string_view text, bool inAttribute)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        // XML 1.0 has no form for the other control characters, not even a
-        // reference: one would make the whole document unreadable.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // XML 1.0 has no form for the other control characters, nor for
+        // U+FFFE, U+FFFF and the surrogates, not even a reference: one would
+        // make the whole document unreadable.
         if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+        if (i + 2 < text.size()) {
+            const auto b0 = static_cast<unsigned char>(c), b1 = static_cast<unsigned char>(text[i + 1]),
+                       b2 = static_cast<unsigned char>(text[i + 2]);
+            const bool noncharacter = b0 == 0xEF && b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF);
+            const bool surrogate = b0 == 0xED && b1 >= 0xA0 && b1 <= 0xBF && (b2 & 0xC0) == 0x80;
+            if (noncharacter || surrogate) {
+                i += 2;
+                continue;
+            }
+        }
         if (const char* reference = markupReference(c, inAttribute))
             out += reference;
         else

@@ -197,9 +197,10 @@ TEST(XmlDoc, escapesAndReferencesRoundTrip)
 
 TEST(XmlDoc, controlCharactersXmlCannotHoldAreLeftOutSoTheDocumentStillReads)
 {
-    const std::string name = std::string("Sensor\x11 ") + '\0' + "One\x1f";
+    const std::string name = std::string("Sensor\x11 ") + '\0' + "One\x1f\xef\xbf\xbf\xef\xbf\xbe\xed\xa0\x80";
     EXPECT_EQ(escapeAttribute(name), "Sensor One");
     EXPECT_EQ(escapeText(name), "Sensor One");
+    EXPECT_EQ(escapeText("\xef\xbf\xbd \xe2\x82\xac"), "\xef\xbf\xbd \xe2\x82\xac") << "U+FFFD and the euro stay";
     const std::string markup = "<root><item text='" + escapeAttribute(name) + "'/></root>";
     xmlDocPtr read = xmlReadMemory(markup.data(), int(markup.size()), nullptr, nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     EXPECT_NE(read, nullptr);
