@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (node->type != XML_ELEMENT_NODE) continue;
         if (rows >= names.size()) std::abort();
         // The reader may turn bytes that are not UTF-8 into others; the row stays one row.
-        if (readTextAttribute(node, "text", "<missing>") == "<missing>") std::abort();
+        // No name holds a line break, so it cannot pass for the missing value.
+        if (readTextAttribute(node, "text", "\n") == "\n") std::abort();
         ++rows;
     }
     if (rows != names.size()) std::abort();
