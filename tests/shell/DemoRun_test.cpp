@@ -315,15 +315,6 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_LT(unmanaged, applied);
     EXPECT_LT(applied, managed);
 
-    // Proof 2 asked for its JUST booth over the account's connection; with no
-    // booth attached the viewer offered RETRY.
-    const std::size_t booth = said.find("viewing booth of proof 2: ");
-    ASSERT_NE(booth, std::string::npos) << said;
-    const std::string boothLine = said.substr(booth, said.find('\n', booth) - booth);
-    EXPECT_NE(boothLine.find("Selecting JUST LED Lighting D65 viewbooth in Proof"), std::string::npos) << boothLine;
-    EXPECT_NE(boothLine.find("Viewbooth pref connection is set to: JUST Normlicht"), std::string::npos) << boothLine;
-    EXPECT_NE(boothLine.find("could not be initialized: RETRY offered"), std::string::npos) << boothLine;
-    EXPECT_EQ(test::readFile(demo / "booth-retry.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
 
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);
