@@ -114,6 +114,10 @@ bool loadShrmFile(ShrmFace& face, const std::string& path, int target)
     }
     const std::size_t N = rows[0].size();
     if (N == 0 || N > kMostNumbers || rows[1].size() != N || rows[2].size() != N) return fail(path);
+    // A scale too long for a float would make every value of its channel infinite.
+    for (const auto& row : rows)
+        for (const float scale : row)
+            if (!std::isfinite(scale)) return fail(path);
     const int L = int(std::sqrt(double(N)));
     const std::size_t K = std::size_t(L) * std::size_t(L);
     const long start = std::ftell(in.get());

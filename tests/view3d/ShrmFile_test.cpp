@@ -117,6 +117,7 @@ TEST(ShrmFile, noneIsABlackFaceAndBrokenFilesFailWithTheirLine)
         {"two-lines", "1 \n1 \n"},
         {"empty-row", "\n1 \n1 \n" + std::string(6, '\0')},
         {"short-body", nine("1") + nine("1") + nine("1") + std::string(53, '\0')},
+        {"infinite-scale", std::string(50, '6') + " \n1 \n1 \n" + std::string(6, '\0')},
     };
     for (const auto& [name, bytes] : broken) {
         const fs::path path = folder / (std::string(name) + ".shrm");
