@@ -11,6 +11,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/fl_ask.H>
+#include <FL/x.H>
 
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
@@ -45,7 +46,13 @@ std::string chosenPath(const char* name) { return normalizeDialogPath(name, true
 // The box's window is taken down by a request FLTK only queues; the program's
 // own loop never flushes FLTK's connection, so without this the closed box
 // stays on screen, dead, over the window and its clicks until the next box.
-void takeClosedBoxOff() { Fl::flush(); }
+// A round trip, not a flush: the window the box covered is another
+// connection's, whose next request may be served before a flushed destroy.
+void takeClosedBoxOff()
+{
+    Fl::flush();
+    if (fl_display) XSync(fl_display, False);
+}
 
 } // namespace
 

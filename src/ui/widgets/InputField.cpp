@@ -454,8 +454,9 @@ bool ovInputManager::removeFromRunningLoop(bool all)
         }
         // The destroy waits in FLTK's connection until it is flushed; with
         // no window left no later pass flushes it, and the window would stay
-        // on the screen.
-        if (destroyed && fl_display) XFlush(fl_display);
+        // on the screen. A round trip, not a flush: other connections (the
+        // view's, a test's) ask the server next, and may be answered first.
+        if (destroyed && fl_display) XSync(fl_display, False);
     }
     // Deleted after the lock: the last reference to a field may go with its
     // editor, and a field being destroyed asks the manager again.
