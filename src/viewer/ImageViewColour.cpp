@@ -263,49 +263,53 @@ void QVLImageViewGL::setSimulationGains(float red, float green, float blue)
 
 std::vector<std::map<std::string, std::string>> QVLImageViewGL::getChannelColors()
 {
-    std::vector<std::map<std::string, std::string>> colours;
     TileRenderer* renderer = getRenderer();
-    if (!renderer) return colours;
+    if (!renderer) return {};
     if (!makeCurrent()) {
         debugPrint(stderr, "*****Cannot Set Current context: getChannelColors\n");
-        return colours;
+        return {};
     }
-    QVLImageProvider* provider = getProvider();
+    return probeChannelColors(*renderer, getProvider());
+}
+
+std::vector<std::map<std::string, std::string>> probeChannelColors(TileRenderer& renderer, QVLImageProvider* provider)
+{
+    std::vector<std::map<std::string, std::string>> colours;
     // The provider knows the image's channels; the renderer's count is its
     // default until a spot set-up gives it one.
     int n = provider ? provider->getSamplesPerPixel() : 0;
-    if (n <= 0) n = renderer->imageChannelCount;
+    if (n <= 0) n = renderer.imageChannelCount;
     if (n <= 0 || n > 32) return colours;
 
-    const std::vector<int> savedOrder = renderer->profileChannelIndices;
-    const std::string savedSelection = renderer->savedChannelOrder;
-    const std::string savedCurrentSelection = renderer->channelOrder;
-    const std::uint32_t savedMask = renderer->channelMask;
-    const int savedMode = renderer->compareMode;
+    const std::vector<int> savedOrder = renderer.profileChannelIndices;
+    const std::string savedSelection = renderer.savedChannelOrder;
+    const std::string savedCurrentSelection = renderer.channelOrder;
+    const std::uint32_t savedMask = renderer.channelMask;
+    const int savedMode = renderer.compareMode;
 
-    renderer->profileChannelIndices.resize(std::size_t(n));
-    std::iota(renderer->profileChannelIndices.begin(), renderer->profileChannelIndices.end(), 0);
+    renderer.profileChannelIndices.resize(std::size_t(n));
+    std::iota(renderer.profileChannelIndices.begin(), renderer.profileChannelIndices.end(), 0);
     std::string selection = savedSelection;
     for (std::size_t i = 0; i < selection.size(); ++i)
         if (selection[i] != '.') selection[i] = char('a' + int(i));
-    renderer->savedChannelOrder = selection;
-    renderer->channelOrder = selection;
+    renderer.savedChannelOrder = selection;
+    renderer.channelOrder = selection;
     // Every channel takes part, whichever the user shows now.
-    renderer->setChannelMask(0xFFFFFFFFu);
-    renderer->compareMode = 0;
+    renderer.setChannelMask(0xFFFFFFFFu);
+    renderer.compareMode = 0;
 
     for (int i = 0; i < n; ++i) {
         Bitmap probe(n, 1, n, 8);
         probe.fill(0);
         probe.pixel(i, 0)[i] = 255;
         probe.colorModel = colorModelForChannels(n);
-        renderer->setBitmapForTileWithID(probe, "channels");
+        renderer.setBitmapForTileWithID(probe, "channels");
         Bitmap out(n, 1, 3, 8);
         out.fill(0);
         out.colorModel = kColorRGB;
         Bitmap* target = &out;
-        renderer->renderTile("channels", &target, false);
-        renderer->removeInputTile("channels");
+        renderer.renderTile("channels", &target, false);
+        renderer.removeInputTile("channels");
         const std::uint8_t* p = out.pixel(i, 0);
         char css[8];
         std::snprintf(css, sizeof css, "#%02X%02X%02X", p[0], p[1], p[2]);
@@ -315,11 +319,11 @@ std::vector<std::map<std::string, std::string>> QVLImageViewGL::getChannelColors
                            {"B", floatText(p[2] / 255.0)}});
     }
 
-    renderer->profileChannelIndices = savedOrder;
-    renderer->savedChannelOrder = savedSelection;
-    renderer->channelOrder = savedCurrentSelection;
-    renderer->setChannelMask(savedMask);
-    renderer->compareMode = savedMode;
+    renderer.profileChannelIndices = savedOrder;
+    renderer.savedChannelOrder = savedSelection;
+    renderer.channelOrder = savedCurrentSelection;
+    renderer.setChannelMask(savedMask);
+    renderer.compareMode = savedMode;
     return colours;
 }
 

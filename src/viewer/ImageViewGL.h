@@ -312,4 +312,9 @@ private:
     void drawOverlayForFileTile(TileRenderer& renderer);
 };
 
+/// Each channel of the image alone at 100 % through the renderer, as
+/// "CSSColor", "R", "G" and "B"; the renderer's channel state is given back.
+/// Empty when the provider and the renderer know no channel count.
+std::vector<std::map<std::string, std::string>> probeChannelColors(TileRenderer& renderer, QVLImageProvider* provider);
+
 } // namespace orvane

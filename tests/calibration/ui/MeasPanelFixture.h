@@ -173,6 +173,24 @@ struct MeasPanelFixture : ViewerFixture {
     {
         return measPanelOnAction(*viewer, name, args);
     }
+    /// Runs the actions the panel's steps queued, as the idle pass would;
+    /// false when none was queued.
+    bool runQueuedActions()
+    {
+        const std::vector<std::string> queued = master->delayedActions();
+        if (queued.empty()) return false;
+        master->clearDelayedActions();
+        for (const std::string& queuedAction : queued) {
+            const std::size_t open = queuedAction.find('(');
+            std::vector<std::string> args;
+            std::string rest = queuedAction.substr(open + 1, queuedAction.size() - open - 2);
+            for (std::size_t at; (at = rest.find(", ")) != std::string::npos; rest.erase(0, at + 2))
+                args.push_back(rest.substr(0, at));
+            if (!rest.empty()) args.push_back(rest);
+            (void)action(queuedAction.substr(0, open), args);
+        }
+        return true;
+    }
     std::vector<std::string> calls;
     std::function<void(float, float, float)> showValues;
 };

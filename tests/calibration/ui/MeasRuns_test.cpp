@@ -225,19 +225,7 @@ struct MeasRuns : testing::Test, MeasPanelFixture {
     // Runs the queued steps as the idle pass would, one at a time.
     void drain()
     {
-        for (int guard = 0; guard < 200; ++guard) {
-            const std::vector<std::string> queued = master->delayedActions();
-            if (queued.empty()) return;
-            master->clearDelayedActions();
-            for (const std::string& action : queued) {
-                const std::size_t open = action.find('(');
-                std::vector<std::string> args;
-                std::string rest = action.substr(open + 1, action.size() - open - 2);
-                for (std::size_t at; (at = rest.find(", ")) != std::string::npos; rest.erase(0, at + 2))
-                    args.push_back(rest.substr(0, at));
-                if (!rest.empty()) args.push_back(rest);
-                (void)this->action(action.substr(0, open), args);
-            }
+        for (int guard = 0; guard < 200 && runQueuedActions(); ++guard) {
         }
     }
     std::vector<int> marks(bool second)
