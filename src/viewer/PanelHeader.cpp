@@ -63,11 +63,14 @@ std::string buttonObject(const PanelButton& b, int place, const PanelHeaderInput
     return object64(objectHead(name), u8(doc), "button");
 }
 
+// The warning sits over the channels tab's corner: its box passes presses on,
+// so that the tab under it takes them while the warning is hidden.
 std::string channelsWarning(int place)
 {
     const std::string doc =
         "<root type='rect'><HBox x='100%-" + n(place) +
-        "' y='36' width='16' height='16' color='rgba(0,0,0,0)'/><image enabled='false' id='simulatedChannel' "
+        "' y='36' width='16' height='16' color='rgba(0,0,0,0)' ignoreMouseEvent='true'/><image enabled='false' "
+        "id='simulatedChannel' "
         "onClick='showPannelFrame4(channels)' onRelease='togglePanel(channels)' visible='false' align='absolute' "
         "margin='0' x='-2' y='-2' width='16' height='16' source='warning.tif' down='warning.tif' "
         "disabled='warning.tif'/></root>";

@@ -4,7 +4,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "EffectsFixture.h"
 #include "ui/lists/ColorPickers.h"
@@ -109,6 +111,62 @@ TEST_F(EffectsDrawing, theChannelRowsShowTheirSwatchesAndTheInfoBoxOpensUnderThe
     EXPECT_TRUE(panel->getObject("channelFxEditBox")->isVisible());
     // The rows below make room for the box.
     EXPECT_GT(panel->getChannelItem(3)->getBounds(true).top, panel->getObject("channelFxInfoLow")->getBounds(true).top);
+}
+
+TEST_F(EffectsDrawing, pressesOnTheHeadersTabAndTheRowsButtonsReachTheirActions)
+{
+    buildFx();
+    draw();
+    // A press and release as a pointer gives them, the actions as the
+    // client's passes deliver them (a redraw first, then the action).
+    const auto click = [this](double x, double y) {
+        posted.clear();
+        uiLayer()->mouseMoved(at(x, y));
+        uiLayer()->mouseButton(true, at(x, y));
+        uiLayer()->mouseButton(false, at(x, y));
+        for (int pass = 0; pass < 3; ++pass) master->runDelayedActions();
+        return posted;
+    };
+    const auto has = [](const std::vector<std::string>& actions, const std::string& action) {
+        return std::find(actions.begin(), actions.end(), action) != actions.end();
+    };
+    // The channels tab (26 pixels square, 400 from the view's right edge),
+    // also in the corner its hidden warning sign covers.
+    for (const auto& [x, y] : {std::pair{kW - 400 + 13, 36 + 13}, std::pair{kW - 400 + 4, 36 + 4}}) {
+        const std::vector<std::string> actions = click(x, y);
+        EXPECT_TRUE(has(actions, "togglePanel(channels)")) << x << "," << y << ": " << testing::PrintToString(actions);
+    }
+
+    // The tab's panel in place of the effects panel, as the side panels switch them.
+    viewer->removeGroup("fx");
+    const auto panel = buildChannels();
+    ASSERT_TRUE(panel);
+    draw();
+    struct Press {
+        int channel;
+        const char* button;
+        std::string action;
+    };
+    // The edit button after the info box opened under its row.
+    const Press presses[] = {{1, "channelEye1", "toggleChannelVisibility(1)"},
+                             {4, "channelInfo4", "showChannelInfo(4)"},
+                             {4, "channelEdit4", "showEditColor(4)"}};
+    for (const Press& press : presses) {
+        const auto row = panel->getChannelItem(press.channel);
+        ASSERT_TRUE(row) << press.button;
+        const auto button = row->getChildObjectById(press.button);
+        ASSERT_TRUE(button) << press.button;
+        const qvlRect b = button->getBounds(true);
+        const std::vector<std::string> actions = click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+        EXPECT_TRUE(has(actions, press.action)) << press.button << ": " << testing::PrintToString(actions);
+        for (const std::string& action : actions) route(action);
+        draw();
+    }
+    EXPECT_TRUE(proof(41).isHiddenChannel("Magenta"));
+    ASSERT_TRUE(panel->editGroup);
+    EXPECT_TRUE(panel->editGroup->isVisible());
+    EXPECT_EQ(channels().currentEditChannel, 4);
+    EXPECT_EQ(panel->fxInfoChannel, 4);
 }
 
 TEST_F(EffectsDrawing, aPickInTheFieldColoursTheStickerBesideThePanel)
