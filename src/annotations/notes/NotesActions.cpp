@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 #include "annotations/notes/Notes.h"
 #include "documents/LayoutOverlays.h"
@@ -207,72 +208,58 @@ bool qvlNotes::handleNotesAction(const std::string& name, const Args& args)
 {
     const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return false;
-    const auto missing = [] {
-        qvlViewer::reportMissingArguments();
-        return false;
+    // Each action with the arguments it needs at least; fewer is reported, not run.
+    using Run = void (*)(qvlNotes&, qvlViewer&, const Args&);
+    struct Action {
+        std::string_view name;
+        std::size_t arguments;
+        Run run;
     };
-    if (name == "toggleNotesRefresh") {
-        notesAutoRefresh = !notesAutoRefresh;
-        if (notesAutoRefresh)
-            startNotesRefreshTimer();
-        else
-            v->deletePendingTimer();
-        return true;
-    }
-    if (name == "newNote") {
-        newNote(-1);
-        return true;
-    }
-    if (name == "noteColorPicked") {
+    static const Action actions[] = {
+        {"toggleNotesRefresh", 0,
+         [](qvlNotes& notes, qvlViewer& viewer, const Args&) {
+             notes.notesAutoRefresh = !notes.notesAutoRefresh;
+             if (notes.notesAutoRefresh)
+                 notes.startNotesRefreshTimer();
+             else
+                 viewer.deletePendingTimer();
+         }},
+        {"newNote", 0, [](qvlNotes& notes, qvlViewer&, const Args&) { notes.newNote(-1); }},
         // A swatch passes its red, green and blue: fewer is no colour.
-        if (args.size() < 3) return missing();
-        setNoteColor("rgb(" + args[0] + "," + args[1] + "," + args[2] + ")", true);
-        return true;
-    }
-    if (name == "notesUsersCombo.changedTo") {
-        if (args.empty()) return missing();
-        v->notesUserFilter = args[0];
-        v->deselectCurrentImageAnnotations();
-        createNotesPanel();
-        return true;
-    }
-    if (name == "notesUsersCombo.hide") {
-        setUsersComboVisible(false);
-        return true;
-    }
-    if (name == "updateNoteField") {
-        if (args.size() < 2) return missing();
-        updateNoteField(args[0], args[1]);
-        return true;
-    }
-    if (name == "setNoteDirty") {
-        if (args.empty()) return missing();
-        if (findNoteItem(args[0]) && getNotesPanel() && v->layerMaster) v->layerMaster->setNeedsDisplay();
-        return true;
-    }
-    if (name == "editNote") {
-        if (args.empty()) return missing();
-        editNote(args[0]);
-        return true;
-    }
-    if (name == "deleteNote") {
-        if (args.empty()) return missing();
-        deleteNote(args[0]);
-        return true;
-    }
-    if (name == "replyToNote") {
-        if (args.empty()) return missing();
-        if (findNoteItem(args[0])) newNote(idOf(args[0]));
-        return true;
-    }
-    if (name == "doneEditingNote") {
-        if (args.empty()) return missing();
-        checkMarkupsChanged(args[0]);
-        return true;
-    }
-    if (name == "selectNoteWithIDandCenter") {
-        if (args.empty()) return missing();
-        selectNoteWithIDandCenter(args[0]);
+        {"noteColorPicked", 3,
+         [](qvlNotes& notes, qvlViewer&, const Args& a) {
+             notes.setNoteColor("rgb(" + a[0] + "," + a[1] + "," + a[2] + ")", true);
+         }},
+        {"notesUsersCombo.changedTo", 1,
+         [](qvlNotes& notes, qvlViewer& viewer, const Args& a) {
+             viewer.notesUserFilter = a[0];
+             viewer.deselectCurrentImageAnnotations();
+             notes.createNotesPanel();
+         }},
+        {"notesUsersCombo.hide", 0, [](qvlNotes& notes, qvlViewer&, const Args&) { notes.setUsersComboVisible(false); }},
+        {"updateNoteField", 2, [](qvlNotes& notes, qvlViewer&, const Args& a) { notes.updateNoteField(a[0], a[1]); }},
+        {"setNoteDirty", 1,
+         [](qvlNotes& notes, qvlViewer& viewer, const Args& a) {
+             if (notes.findNoteItem(a[0]) && notes.getNotesPanel() && viewer.layerMaster)
+                 viewer.layerMaster->setNeedsDisplay();
+         }},
+        {"editNote", 1, [](qvlNotes& notes, qvlViewer&, const Args& a) { notes.editNote(a[0]); }},
+        {"deleteNote", 1, [](qvlNotes& notes, qvlViewer&, const Args& a) { notes.deleteNote(a[0]); }},
+        {"replyToNote", 1,
+         [](qvlNotes& notes, qvlViewer&, const Args& a) {
+             if (notes.findNoteItem(a[0])) notes.newNote(idOf(a[0]));
+         }},
+        {"doneEditingNote", 1, [](qvlNotes& notes, qvlViewer&, const Args& a) { notes.checkMarkupsChanged(a[0]); }},
+        {"selectNoteWithIDandCenter", 1,
+         [](qvlNotes& notes, qvlViewer&, const Args& a) { notes.selectNoteWithIDandCenter(a[0]); }},
+    };
+    for (const Action& action : actions) {
+        if (name != action.name) continue;
+        if (args.size() < action.arguments) {
+            qvlViewer::reportMissingArguments();
+            return false;
+        }
+        action.run(*this, *v, args);
         return true;
     }
     return false;
