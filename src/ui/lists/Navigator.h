@@ -26,9 +26,9 @@ class qvlUITitleBar;
 /// thumbnail lies and how the view is turned, converts points into itself
 /// and says whether it is being dragged.
 ///
-/// TODO: this base only keeps what it is told; the 3D
-/// material view issue draws the visible part and moves the view from it
-/// (installed with setNavigationFactory).
+/// This base only keeps what it is told; the 3D view's control, installed
+/// with setNavigationFactory at start-up, draws the visible part and moves
+/// the view from it.
 class qvlUINavigation : public qvlUIRender {
 public:
     using qvlUIRender::qvlUIRender;
