@@ -287,7 +287,9 @@ std::vector<std::map<std::string, std::string>> probeChannelColors(TileRenderer&
     const std::uint32_t savedMask = renderer.channelMask;
     const int savedMode = renderer.compareMode;
 
-    renderer.profileChannelIndices.resize(std::size_t(n));
+    // Each of the profile's inks in its own place, and no more of them: the
+    // renderer draws a channel listed here as a profile ink, so a spot listed
+    // would come out as bare paper.
     std::iota(renderer.profileChannelIndices.begin(), renderer.profileChannelIndices.end(), 0);
     std::string selection = savedSelection;
     for (std::size_t i = 0; i < selection.size(); ++i)

@@ -3,6 +3,7 @@
 // the measured box's light grey with the value rows written into it, and the
 // "Lab:" strip.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -13,8 +14,11 @@
 #include "OwnDisplayDrawing.h"
 #include "RenderedProof.h"
 #include "calibration/run/exports/ReportClock.h"
+#include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
 #include "calibration/ui/measure/MeasRuns.h"
+#include "RendererFixtures.h"
+#include "colour/Colorimetry.h"
 #include "documents/ColorReadout.h"
 #include "ui/layers/LayerMaster.h"
 #include "documents/ImageDocument.h"
@@ -243,5 +247,68 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
     }
     EXPECT_EQ(shown, (std::vector<std::size_t>{0, 1, 2, 3, 4})) << "one frame a patch, in the set's order";
     setReportClock(nullptr);
+    setViewerResourcesFolder(keptResources);
+}
+
+TEST_F(MeasPanelDrawing, aSimulatedAdaptationBringsTheRenderedSpotToItsTarget)
+{
+    namespace fs = std::filesystem;
+    const fs::path resources = freshDir("adapt-resources");
+    const std::string keptResources = viewerResourcesFolder();
+    setViewerResourcesFolder(resources.string());
+    const ConvertingProfiles profiles(resources);
+    // One spot whose definitions (flat, greyish) are far from the Lab its name asks for.
+    const std::string spot = "Teal^55^-30^-20";
+    const LabTriple aim{55, -30, -20};
+    const std::string definitions = writeSpotDefinitions((resources / "proof").string(), {{spot, 88, 60, 45}});
+    RenderedProof proof(viewer, {"Cyan", "Magenta", "Yellow", "Black", spot}, std::string(ORVANE_VIEWER_RESOURCES) + "/OVS.icc",
+                        false, definitions);
+    ASSERT_TRUE(proof.loaded);
+    MeasPanelSeams seams = installedMeasPanelSeams();
+    seams.chooseSpot = chooseSpot;
+    setMeasPanelSeams(seams);
+    theMeasSettings().certificationMode = false;
+    theMeasSettings().measureIntoMeasured = false;
+    const auto panel = build();
+    ASSERT_TRUE(panel);
+
+    // The frame reads the spot's rendered colour back; the patch shows the spot solid.
+    qvlColorReadout readout;
+    readout.prepareColorReadout(0);
+    const auto spotDeltaE = [&](const std::vector<std::uint8_t>& f) {
+        const std::array<int, 3> c = at(f, kW / 4, kH / 2);
+        const LabTriple lab = readout.displayRGBToLab(float(c[0]), float(c[1]), float(c[2]));
+        return deltaE2000(lab[0], lab[1], lab[2], aim[0], aim[1], aim[2]);
+    };
+    chooseSpot(*panel, spot);
+    ASSERT_EQ(theMeasSettings().selectedSpotIndex, 4);
+    (void)layoutFrame(proof);
+    ASSERT_FALSE(proof.image->channelColorsDirty) << "the frame read the channel colours back";
+    // The spot's own colour, not the bare paper.
+    ASSERT_EQ(proof.image->channelColors.size(), 5u);
+    EXPECT_LT(std::stod(proof.image->channelColors[4]["R"]), 0.9);
+    const float before = spotDeltaE(layoutFrame(proof));
+    target.savePng(screenshotPath("measurement-adapt-before.png"));
+    ASSERT_GT(before, 10.0f) << "the definitions start far from the target";
+
+    std::vector<float> shown;
+    updateSpotColor(*viewer, 4, [&](float L, float a, float b) {
+        shown.push_back(deltaE2000(L, a, b, aim[0], aim[1], aim[2]));
+    });
+    ASSERT_TRUE(theMeasSettings().adaptSearch);
+    int frames = 0;
+    for (; theMeasSettings().adaptSearch && frames < 400; ++frames) {
+        (void)layoutFrame(proof);
+        updateSpotColor(*viewer, 4, nullptr);
+    }
+    EXPECT_FALSE(theMeasSettings().adaptSearch) << "the search ended within " << frames << " frames";
+    const std::vector<std::uint8_t> f = layoutFrame(proof);
+    target.savePng(screenshotPath("measurement-adapt-after.png"));
+    const float after = spotDeltaE(f);
+    std::fprintf(stderr, "adaptation: %d frames, %zu evaluations, dE00 %.2f -> %.2f, best evaluated %.2f\n", frames,
+                 shown.size(), double(before), double(after),
+                 double(shown.empty() ? -1 : *std::min_element(shown.begin(), shown.end())));
+    EXPECT_LE(after, before);
+    EXPECT_LT(after, 2.0f) << "the rendered spot within the tolerance of a certification";
     setViewerResourcesFolder(keptResources);
 }
