@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 
 
 #include "MeasPanelFixture.h"
@@ -155,46 +156,32 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
     fs::create_directories(resources / "Verification");
     const ConvertingProfiles profiles(resources);
     ASSERT_TRUE(profiles.saved);
-    const struct {
-        std::array<float, 4> cmyk;
-        const char* lab;
-    } patches[] = {
-        {{0, 0, 0, 0}, "95 0 0"},     {{100, 0, 0, 0}, "55 -37 -50"}, {{0, 100, 0, 0}, "48 74 -3"},
-        {{0, 0, 100, 0}, "89 -5 93"}, {{20, 40, 60, 80}, "30 5 10"},
-    };
-    {
-        std::ofstream set(resources / "Verification" / "W.cie");
-        set << "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
-               "END_DATA_FORMAT\nNUMBER_OF_SETS 5\nBEGIN_DATA\n";
-        int id = 1;
-        for (const auto& p : patches)
-            set << id++ << " " << p.cmyk[0] << " " << p.cmyk[1] << " " << p.cmyk[2] << " " << p.cmyk[3] << " " << p.lab
-                << "\n";
-        set << "END_DATA\n";
-    }
-    // The proof through the press profile the set is converted with, at
-    // the absolute intent of that conversion; lcms2's own colour of each
-    // patch's ink bytes is what it should show.
+    // The proof through the press profile the sets are converted with, at
+    // the absolute intent of that conversion.
     const std::string press = (resources / "CGATS21_CRPC6.icc").string();
     RenderedProof proof(viewer, {"Cyan", "Magenta", "Yellow", "Black"}, press, true, {}, 3);
     ASSERT_TRUE(proof.loaded);
-    std::vector<std::array<int, 3>> lcms;
-    {
-        cmsHPROFILE cmyk = cmsOpenProfileFromFile(press.c_str(), "r");
-        cmsHPROFILE rgb = cmsOpenProfileFromFile("/usr/share/color/icc/colord/sRGB.icc", "r");
-        ASSERT_TRUE(cmyk && rgb);
-        cmsHTRANSFORM t = cmsCreateTransform(cmyk, TYPE_CMYK_8, rgb, TYPE_RGB_8, INTENT_ABSOLUTE_COLORIMETRIC, 0);
-        ASSERT_TRUE(t);
-        for (const auto& p : patches) {
-            cmsUInt8Number ink[4], out[3];
-            for (int k = 0; k < 4; ++k) ink[k] = cmsUInt8Number(std::trunc(double(p.cmyk[std::size_t(k)]) * 2.55));
-            cmsDoTransform(t, ink, out, 1);
-            lcms.push_back({out[0], out[1], out[2]});
+    // What lcms2 makes of a patch: a CMYK patch's ink bytes through the
+    // press profile, an RGB set's patch (no inks) its target Lab.
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(press.c_str(), "r");
+    cmsHPROFILE rgb = cmsOpenProfileFromFile("/usr/share/color/icc/colord/sRGB.icc", "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    ASSERT_TRUE(cmyk && rgb && lab);
+    cmsHTRANSFORM inks = cmsCreateTransform(cmyk, TYPE_CMYK_8, rgb, TYPE_RGB_8, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    cmsHTRANSFORM labs = cmsCreateTransform(lab, TYPE_Lab_DBL, rgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_TRUE(inks && labs);
+    const auto lcmsColour = [&](const std::array<float, 4>& d, const std::array<float, 3>& target) {
+        cmsUInt8Number out[3];
+        if (d[3] == -1) {
+            const cmsCIELab in{target[0], target[1], target[2]};
+            cmsDoTransform(labs, &in, out, 1);
+        } else {
+            cmsUInt8Number ink[4];
+            for (int k = 0; k < 4; ++k) ink[k] = cmsUInt8Number(std::trunc(double(d[std::size_t(k)]) * 2.55));
+            cmsDoTransform(inks, ink, out, 1);
         }
-        cmsDeleteTransform(t);
-        cmsCloseProfile(cmyk);
-        cmsCloseProfile(rgb);
-    }
+        return std::array<int, 3>{out[0], out[1], out[2]};
+    };
 
     MeasPanelSeams seams = installedMeasPanelSeams();
     seams.certifyStep = certifyStep;
@@ -209,43 +196,76 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
     theMeasSettings().certificationMode = true;
     const auto panel = build();
     ASSERT_TRUE(panel);
-    chooseMediaSet(*panel, (resources / "Verification" / "W.cie").string());
-    const measSession& session = theMeasSession();
-    ASSERT_EQ(session.deviceValues.size(), 5u);
 
-    action("certifyMeasPanel", {"true", "true", "false"});
-    std::vector<std::size_t> shown;
-    for (int guard = 0; guard < 20 && session.running && !session.stopped; ++guard) {
-        const std::size_t patch = std::size_t(session.step - 1);
-        const std::vector<std::uint8_t> f = layoutFrame(proof);
-        if (patch == 2) target.savePng(screenshotPath("measurement-run-patch.png"));
-        const qvlRect cell = proof.image->imageRect;
-        ASSERT_EQ(cell, (qvlRect{0, 0, double(kH), double(kW)}));
-        // Every pixel of the cell inside the grid's lines along its left
-        // and lower edges, in the patch's colour.
-        const std::array<int, 3> want = lcms[patch];
-        int off = 0;
-        for (int y = 0; y < kH - 1; ++y)
-            for (int x = 1; x < kW; ++x) off += near(at(f, x, y), want[0], want[1], want[2], 2) ? 0 : 1;
-        const std::array<int, 3> middle = at(f, kW / 2, kH / 2);
-        EXPECT_EQ(off, 0) << "patch " << patch << ": " << middle[0] << "," << middle[1] << "," << middle[2]
-                          << " for lcms2's " << want[0] << "," << want[1] << "," << want[2];
-        // The inked patches in the strip's colour too.
-        const Triple& strip = session.displayRGB[patch];
-        if (patches[patch].cmyk != std::array<float, 4>{0, 0, 0, 0}) {
-            EXPECT_TRUE(near(middle, int(std::lround(strip[0])), int(std::lround(strip[1])), int(std::lround(strip[2])), 2))
-                << "patch " << patch << ": the strip shows " << strip[0] << "," << strip[1] << "," << strip[2];
+    const struct {
+        const char* file;
+        const char* fields;
+        std::vector<const char*> rows;
+    } sets[] = {
+        {"W.cie", "CMYK_C CMYK_M CMYK_Y CMYK_K",
+         {"0 0 0 0 95 0 0", "100 0 0 0 55 -37 -50", "0 100 0 0 48 74 -3", "0 0 100 0 89 -5 93", "20 40 60 80 30 5 10"}},
+        {"R.cie", "RGB_R RGB_G RGB_B", {"255 0 0 54 80 67", "0 128 255 55 19 -69", "200 200 200 81 0 0"}},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.file);
+        const int fields = std::string(set.fields).find("CMYK") == 0 ? 8 : 7;
+        {
+            std::ofstream file(resources / "Verification" / set.file);
+            file << "CGATS.17\nNUMBER_OF_FIELDS " << fields << "\nBEGIN_DATA_FORMAT\nSAMPLE_ID " << set.fields
+                 << " LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS " << set.rows.size() << "\nBEGIN_DATA\n";
+            int id = 1;
+            for (const char* row : set.rows) file << id++ << " " << row << "\n";
+            file << "END_DATA\n";
         }
-        // The read-out the step records as the patch's expected colour reads the patch.
-        const qvlColorReadout& readout = viewer->colorReadouts[0];
-        ASSERT_EQ(readout.rgbValues.size(), 1u) << patch;
-        EXPECT_TRUE(near({int(readout.rgbValues[0][0]), int(readout.rgbValues[0][1]), int(readout.rgbValues[0][2])},
-                         middle[0], middle[1], middle[2], 0))
-            << patch;
-        shown.push_back(patch);
-        if (!runQueuedActions()) break;
+        chooseMediaSet(*panel, (resources / "Verification" / set.file).string());
+        const measSession& session = theMeasSession();
+        ASSERT_EQ(session.deviceValues.size(), set.rows.size());
+
+        action("certifyMeasPanel", {"true", "true", "false"});
+        std::vector<std::size_t> shown;
+        for (int guard = 0; guard < 20 && session.running && !session.stopped; ++guard) {
+            const std::size_t patch = std::size_t(session.step - 1);
+            const std::vector<std::uint8_t> f = layoutFrame(proof);
+            if (patch == 2) target.savePng(screenshotPath(std::string("measurement-run-patch-") + set.file + ".png"));
+            ASSERT_EQ(proof.image->imageRect, (qvlRect{0, 0, double(kH), double(kW)}));
+            // Every pixel of the cell inside the grid's lines along its left
+            // and lower edges, in the patch's colour.
+            const std::array<int, 3> want = lcmsColour(session.deviceValues[patch], session.targetLab[patch]);
+            int off = 0;
+            for (int y = 0; y < kH - 1; ++y)
+                for (int x = 1; x < kW; ++x) off += near(at(f, x, y), want[0], want[1], want[2], 2) ? 0 : 1;
+            const std::array<int, 3> middle = at(f, kW / 2, kH / 2);
+            EXPECT_EQ(off, 0) << "patch " << patch << ": " << middle[0] << "," << middle[1] << "," << middle[2]
+                              << " for lcms2's " << want[0] << "," << want[1] << "," << want[2];
+            // The inked patches in the strip's colour too.
+            const Triple& strip = session.displayRGB[patch];
+            if (fields == 8 && session.deviceValues[patch] != std::array<float, 4>{0, 0, 0, 0}) {
+                EXPECT_TRUE(
+                    near(middle, int(std::lround(strip[0])), int(std::lround(strip[1])), int(std::lround(strip[2])), 2))
+                    << "patch " << patch << ": the strip shows " << strip[0] << "," << strip[1] << "," << strip[2];
+            }
+            // The read-out the step records as the patch's expected colour reads the patch.
+            const qvlColorReadout& readout = viewer->colorReadouts[0];
+            ASSERT_EQ(readout.rgbValues.size(), 1u) << patch;
+            EXPECT_TRUE(near({int(readout.rgbValues[0][0]), int(readout.rgbValues[0][1]), int(readout.rgbValues[0][2])},
+                             middle[0], middle[1], middle[2], 0))
+                << patch;
+            shown.push_back(patch);
+            if (!runQueuedActions()) break;
+        }
+        std::vector<std::size_t> order(set.rows.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        EXPECT_EQ(shown, order) << "one frame a patch, in the set's order";
+        // The end of the run, and a frame that takes its read-out.
+        while (runQueuedActions()) {
+        }
+        (void)layoutFrame(proof);
     }
-    EXPECT_EQ(shown, (std::vector<std::size_t>{0, 1, 2, 3, 4})) << "one frame a patch, in the set's order";
+    cmsDeleteTransform(inks);
+    cmsDeleteTransform(labs);
+    cmsCloseProfile(cmyk);
+    cmsCloseProfile(rgb);
+    cmsCloseProfile(lab);
     setReportClock(nullptr);
     setViewerResourcesFolder(keptResources);
 }

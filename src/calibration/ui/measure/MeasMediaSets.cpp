@@ -281,7 +281,11 @@ void showPatchOnProof(qvlMeasPanel& panel, const std::array<float, 3>& lab, cons
 {
     const std::shared_ptr<qvlViewer> viewer = panel.viewer();
     if (!viewer) return;
-    viewer->setColorPatch({lab[0], lab[1], lab[2], d[0], d[1], d[2], d[3], name});
+    // A patch without inks (an RGB set's, fourth value -1) shows its target
+    // Lab: its device values drawn as inks would be another colour.
+    const bool inks = d[0] != -1.0f && d[3] != -1.0f;
+    viewer->setColorPatch({lab[0], lab[1], lab[2], inks ? d[0] : -1.0f, inks ? d[1] : -1.0f, inks ? d[2] : -1.0f,
+                           inks ? d[3] : -1.0f, name});
     const std::shared_ptr<qvlImg> image = viewer->getSelected();
     if (image && image->imageView)
         viewer->colorReadouts[0].addPoint(100.0f, 100.0f, std::uint32_t(std::max(viewer->selectedDisplayIndex, 0)));
