@@ -137,11 +137,16 @@ TEST_F(MeasPanelDrawing, theStripsSwatchesShowTheSetsDisplayColours)
     const measSession& session = theMeasSession();
     for (std::size_t i = 0; i < 4; ++i) {
         const qvlRect r = strip->mSwatches[i]->mGeometry.absoluteRect;
-        const std::array<int, 3> got = at(f, int((r.left + r.right) / 2), int((r.top + r.bottom) / 2));
         const Triple& want = session.displayRGB[i];
-        EXPECT_TRUE(near(got, int(want[0]), int(want[1]), int(want[2]), 3))
-            << i << ": " << got[0] << "," << got[1] << "," << got[2] << " for " << want[0] << "," << want[1] << ","
-            << want[2];
+        const int R = int(std::lround(want[0])), G = int(std::lround(want[1])), B = int(std::lround(want[2]));
+        // The swatch's whole inside (as far as the frame shows it), within 2 of its colour.
+        const int left = int(r.left) + 2, top = int(r.top) + 2;
+        const int right = std::min(int(r.right) - 2, kW), bottom = std::min(int(r.bottom) - 2, kH);
+        ASSERT_TRUE(left < right && top < bottom) << i;
+        const int matching = count(f, left, top, right, bottom, [&](auto c) { return near(c, R, G, B, 2); });
+        const std::array<int, 3> got = at(f, int((r.left + r.right) / 2), int((r.top + r.bottom) / 2));
+        EXPECT_EQ(matching, (right - left) * (bottom - top)) << i << ": " << got[0] << "," << got[1] << "," << got[2] << " for " << want[0]
+                                    << "," << want[1] << "," << want[2];
     }
     EXPECT_GT(session.displayRGB[0][0], 200.0f) << "the paper";
     setViewerResourcesFolder(keptResources);
