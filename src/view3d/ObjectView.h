@@ -122,6 +122,8 @@ public:
     bool setModelTextureName(const std::string& name);
     /// baseFolder + "/FX/Database/" + part.
     std::string databasePath(const std::string& part) const;
+    /// The reflection-map builder's root: the asset database.
+    std::string builderRoot() const;
 
     // ---- label folder and channels (ObjectViewLabel.cpp) ----
     bool exportLabelStep();

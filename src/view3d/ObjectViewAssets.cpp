@@ -36,12 +36,16 @@ void setAnisotropy(GLenum target, float value)
 
 std::unique_ptr<SHRMManagerBase> temporaryBuilder(const qvlObjectView& view)
 {
-    return view.makeBuilder ? view.makeBuilder() : std::make_unique<SHRMManagerBase>();
+    std::unique_ptr<SHRMManagerBase> builder = view.makeBuilder ? view.makeBuilder() : std::make_unique<SHRMManagerBase>();
+    builder->setRoot(view.builderRoot());
+    return builder;
 }
 
 } // namespace
 
 std::string qvlObjectView::databasePath(const std::string& part) const { return baseFolder + "/FX/Database/" + part; }
+
+std::string qvlObjectView::builderRoot() const { return baseFolder + "/FX/Database"; }
 
 bool qvlObjectView::setEnvironment(const std::string& environment)
 {
@@ -214,9 +218,9 @@ bool qvlObjectView::loadObjectModel(const std::string& object)
         debugPrint(stderr, "Problem opening model %s (file %s)\n", object.c_str(), path.c_str());
         return false;
     }
-    shrmManager = std::make_unique<SHRMManagerBase>();
+    shrmManager = std::make_unique<SHRMManagerBase>(builderRoot());
     shrmManager->clearMaps();
-    shrmManager->environment = loadedEnvironment;
+    shrmManager->m_sEnvironment = loadedEnvironment;
     if (int(viewHeight) != 0) setLabelAspect(float(int(viewWidth)) / float(int(viewHeight)));
     objectModel = std::move(model);
     int modes = OBJModel::kSmooth;

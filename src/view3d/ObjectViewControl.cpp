@@ -57,12 +57,12 @@ bool qvlObjectView::createObject(float newBend)
     debugPrint(stderr, "CREATE OBJECT=%f\n", double(newBend));
     if (objectName != "Label") return false;
     if (!objectModel) {
-        if (!shrmManager) shrmManager = std::make_unique<SHRMManagerBase>();
+        if (!shrmManager) shrmManager = std::make_unique<SHRMManagerBase>(builderRoot());
         objectModel = std::make_unique<OBJModel>();
     }
-    if (!shrmManager) shrmManager = std::make_unique<SHRMManagerBase>();
+    if (!shrmManager) shrmManager = std::make_unique<SHRMManagerBase>(builderRoot());
     shrmManager->clearMaps();
-    shrmManager->environment = loadedEnvironment;
+    shrmManager->m_sEnvironment = loadedEnvironment;
     if (int(viewHeight) != 0) setLabelAspect(float(int(viewWidth)) / float(int(viewHeight)));
     objectModel->clear();
     objectModel->createGrid(30, isBackPart(), objectScale[0], newBend);

@@ -518,6 +518,9 @@ void SHLighting::releaseBuffers()
         std::vector<double>().swap(*table);
     for (auto& plane : myEnvironment) std::vector<double>().swap(plane);
     for (auto& plane : myAngular) std::vector<double>().swap(plane);
+    // Without tables the lookups answer 0 and the next user builds them.
+    m_nTableOrder = -1;
+    m_nTableSamples = 0;
 }
 
 } // namespace orvane

@@ -19,6 +19,7 @@
 #include "tiles/Bitmap.h"
 #include "tiles/TIFFOutput.h"
 #include "view3d/SHLighting.h"
+#include "ShTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -33,23 +34,6 @@ std::string readText(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-/// A 16-bit RGB Environment.tiff of `value` per pixel (row, column), in [0, 1].
-void writeEnvironment(const fs::path& folder, int width, int height, const std::function<double(int, int)>& value)
-{
-    fs::create_directories(folder);
-    Bitmap image(width, height, 3, 16);
-    image.colorModel = kColorRGB;
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) {
-            auto* p = reinterpret_cast<std::uint16_t*>(image.pixel(c, r));
-            const double v = std::clamp(value(r, c), 0.0, 1.0);
-            p[0] = p[1] = p[2] = std::uint16_t(std::lround(v * 65535));
-        }
-    TIFFOutput out;
-    out.path = (folder / "Environment.tiff").string();
-    ASSERT_TRUE(out.write(image, 1, 72.0f));
 }
 
 /// The direction a lat-long pixel centre stands for, as the angular map reads it.
@@ -125,14 +109,9 @@ TEST(SHLighting, theRealRotationAboutYTurnsBand1AsTheRotationMatrixDoes)
     }
 }
 
-class RotationTables : public ::testing::Test {
+class RotationTables : public test::ZonalTableRoot {
 protected:
-    static void SetUpTestSuite()
-    {
-        root = new fs::path(test::freshDir("sh-rotation"));
-        fs::create_directories(*root / "Cache");
-        ASSERT_TRUE(writeZonalRotationTable((*root / "Cache/dphongmat.out").string()));
-    }
+    static void SetUpTestSuite() { root = new fs::path(makeRoot("sh-rotation")); }
     static void TearDownTestSuite()
     {
         delete root;
@@ -211,7 +190,7 @@ TEST_P(LightCoefficients, aConstantEnvironmentHasOnlyTheConstantCoefficient)
 {
     const LightCase c = GetParam();
     const fs::path root = test::freshDir(std::string("sh-light-") + c.name);
-    writeEnvironment(root / "Environments/Flat", c.width, c.height, [](int, int) { return 0.6; });
+    test::writeEnvironment(root / "Environments/Flat", c.width, c.height, [](int, int) { return 0.6; });
     SHLighting sh(root.string());
     sh.m_nLOrder = 4;
     ASSERT_TRUE(sh.computeLightCoefficients("Flat"));
@@ -239,7 +218,7 @@ TEST(SHLightingLight, anEnvironmentOfY10GivesItsOwnCoefficientAndNothingOutsideT
     const fs::path root = test::freshDir("sh-light-y10");
     const int rows = 200, columns = 400;
     const double y10 = std::sqrt(3 / (4 * kPi)), b = 0.45 / y10;
-    writeEnvironment(root / "Environments/Y10", columns, rows, [&](int r, int c) {
+    test::writeEnvironment(root / "Environments/Y10", columns, rows, [&](int r, int c) {
         return 0.5 + b * y10 * latLongDirection(r, c, rows, columns).z;
     });
     SHLighting sh(root.string());
@@ -256,8 +235,8 @@ TEST(SHLightingLight, anEnvironmentOfY10GivesItsOwnCoefficientAndNothingOutsideT
         const double x = (n - 1 - c - n / 2.0) / (n / 2.0), y = (n / 2.0 - (n - 1 - r)) / (n / 2.0);
         return x * x + y * y > 1 ? -1.0 : 0.3 + 0.2 * x;
     };
-    writeEnvironment(root / "Environments/Dark", n, n, [&](int r, int c) { return disc(r, c) < 0 ? 0.0 : disc(r, c); });
-    writeEnvironment(root / "Environments/Bright", n, n, [&](int r, int c) { return disc(r, c) < 0 ? 1.0 : disc(r, c); });
+    test::writeEnvironment(root / "Environments/Dark", n, n, [&](int r, int c) { return disc(r, c) < 0 ? 0.0 : disc(r, c); });
+    test::writeEnvironment(root / "Environments/Bright", n, n, [&](int r, int c) { return disc(r, c) < 0 ? 1.0 : disc(r, c); });
     SHLighting dark(root.string()), bright(root.string());
     dark.m_nLOrder = bright.m_nLOrder = 3;
     ASSERT_TRUE(dark.computeLightCoefficients("Dark"));
