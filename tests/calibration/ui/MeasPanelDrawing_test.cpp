@@ -35,6 +35,24 @@ namespace {
 struct MeasPanelDrawing : OwnDisplayDrawing<MeasPanelFixture> {
     MeasPanelDrawing() { viewer->config.panelLocked = true; }
 
+    /// The panel in certification mode, its runs' steps the real ones, over
+    /// an instrument that reads nothing (each step leaves its mark).
+    std::shared_ptr<qvlMeasPanel> certificationPanel()
+    {
+        MeasPanelSeams seams = installedMeasPanelSeams();
+        seams.certifyStep = certifyStep;
+        seams.markStripPatch = markStripPatch;
+        seams.showCurrentPatch = showCurrentPatch;
+        seams.askYesNo = [](const std::string&, const std::string&) { return true; };
+        setMeasPanelSeams(seams);
+        viewer->layerMaster = master;
+        setReportClock([] { return std::string("2025-10-07T14:05:09Z"); });
+        theMeasSettings().currentInstrument = std::make_shared<SetInstrument>();
+        theMeasSettings().currentSensorName = "Other";
+        theMeasSettings().certificationMode = true;
+        return build();
+    }
+    ~MeasPanelDrawing() override { setReportClock(nullptr); }
     /// The viewer's layout drawn with the proof's one cell filling the
     /// frame (the cell's size reaches the view through the image's own
     /// master in the client, the window's size its viewport record).
@@ -188,18 +206,7 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
         return std::array<int, 3>{out[0], out[1], out[2]};
     };
 
-    MeasPanelSeams seams = installedMeasPanelSeams();
-    seams.certifyStep = certifyStep;
-    seams.markStripPatch = markStripPatch;
-    seams.showCurrentPatch = showCurrentPatch;
-    seams.askYesNo = [](const std::string&, const std::string&) { return true; };
-    setMeasPanelSeams(seams);
-    viewer->layerMaster = master;
-    setReportClock([] { return std::string("2025-10-07T14:05:09Z"); });
-    theMeasSettings().currentInstrument = std::make_shared<SetInstrument>();
-    theMeasSettings().currentSensorName = "Other";
-    theMeasSettings().certificationMode = true;
-    const auto panel = build();
+    const auto panel = certificationPanel();
     ASSERT_TRUE(panel);
 
     const struct {
@@ -271,7 +278,51 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
     cmsCloseProfile(cmyk);
     cmsCloseProfile(rgb);
     cmsCloseProfile(lab);
-    setReportClock(nullptr);
+    setViewerResourcesFolder(keptResources);
+}
+
+TEST_F(MeasPanelDrawing, aSpotOfTheProofIsShownSolidInItsRunStep)
+{
+    namespace fs = std::filesystem;
+    const fs::path resources = freshDir("spot-run-resources");
+    const std::string keptResources = viewerResourcesFolder();
+    setViewerResourcesFolder(resources.string());
+    fs::create_directories(resources / "Verification");
+    const ConvertingProfiles profiles(resources);
+    // A library spot: its patch is named by the part before "_++_".
+    const std::string spot = "Teal^55^-30^-20_++_Library";
+    const std::string definitions = writeSpotDefinitions((resources / "proof").string(), {{spot, 88, 30, 20}});
+    RenderedProof proof(viewer, {"Cyan", "Magenta", "Yellow", "Black", spot}, std::string(ORVANE_VIEWER_RESOURCES) + "/OVS.icc",
+                        false, definitions);
+    ASSERT_TRUE(proof.loaded);
+    std::ofstream(resources / "Verification" / "P.cie")
+        << "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
+           "END_DATA_FORMAT\nNUMBER_OF_SETS 1\nBEGIN_DATA\n1 100 0 0 0 55 -37 -50\nEND_DATA\n";
+    const auto panel = certificationPanel();
+    ASSERT_TRUE(panel);
+    (void)layoutFrame(proof);
+    ASSERT_EQ(proof.image->channelColors.size(), 5u) << "the frame read the channel colours back";
+    ChannelColor& solid = proof.image->channelColors[4];
+    const std::array<int, 3> spotColour{int(std::lround(std::stod(solid["R"]) * 255)),
+                                        int(std::lround(std::stod(solid["G"]) * 255)),
+                                        int(std::lround(std::stod(solid["B"]) * 255))};
+    // The set-up's per-channel colours, which the panel lists the spots by.
+    proof.image->channelColorsRGB = proof.image->channelColors;
+    chooseMediaSet(*panel, (resources / "Verification" / "P.cie").string());
+    const measSession& session = theMeasSession();
+    ASSERT_EQ(session.patchNames, (std::vector<std::string>{"", "Teal^55^-30^-20"}));
+
+    action("certifyMeasPanel", {"true", "true", "false"});
+    ASSERT_TRUE(runQueuedActions());
+    ASSERT_EQ(session.step, 2) << "the spot's step";
+    const std::vector<std::uint8_t> f = layoutFrame(proof);
+    target.savePng(screenshotPath("measurement-run-spot.png"));
+    const std::array<int, 3> shown = at(f, kW / 2, kH / 2);
+    EXPECT_TRUE(near(shown, spotColour[0], spotColour[1], spotColour[2], 2))
+        << shown[0] << "," << shown[1] << "," << shown[2] << " for the spot's " << spotColour[0] << "," << spotColour[1]
+        << "," << spotColour[2];
+    while (runQueuedActions()) {
+    }
     setViewerResourcesFolder(keptResources);
 }
 

@@ -1,5 +1,6 @@
 #include "calibration/ui/measure/MeasMediaSets.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "calibration/ui/measure/MeasBuilder.h"
 #include "devices/drivers/Instrument.h"
 #include "documents/ImageDocument.h"
+#include "documents/SpotChannels.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/FolderListing.h"
 #include "foundation/Folders.h"
@@ -265,15 +267,34 @@ void markStripPatch(qvlMeasPanel& panel, int index, bool secondCursor)
     if (!session.stopped && session.running) showCurrentPatch(panel);
 }
 
+namespace {
+
+// A spot's patch is named by its channel's name before "_++_"; the proof
+// draws a channel by its whole name.
+std::string channelOfPatch(qvlViewer& viewer, const std::string& name)
+{
+    const std::shared_ptr<qvlImg> image = viewer.getSelected();
+    if (name.empty() || !image) return name;
+    const std::vector<std::string>& channels = image->channelNames;
+    if (std::find(channels.begin(), channels.end(), name) != channels.end()) return name;
+    for (std::size_t i = 0; i < channels.size(); ++i)
+        if (isImageSpotChannel(*image, int(i), channels[i]) && nameBeforeSeparator(channels[i]) == name)
+            return channels[i];
+    return name;
+}
+
+} // namespace
+
 void showCurrentPatch(qvlMeasPanel& panel)
 {
-    if (!panel.viewer()) return;
+    const std::shared_ptr<qvlViewer> viewer = panel.viewer();
+    if (!viewer) return;
     const measSession& session = theMeasSession();
     if (session.step < 0) return;
     const std::size_t at = std::size_t(session.step);
     if (at >= session.targetLab.size() || at >= session.deviceValues.size()) return;
     const std::string name = at < session.patchNames.size() ? session.patchNames[at] : std::string();
-    showPatchOnProof(panel, session.targetLab[at], session.deviceValues[at], name);
+    showPatchOnProof(panel, session.targetLab[at], session.deviceValues[at], channelOfPatch(*viewer, name));
 }
 
 void showPatchOnProof(qvlMeasPanel& panel, const std::array<float, 3>& lab, const std::array<float, 4>& d,
