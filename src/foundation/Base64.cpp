@@ -48,8 +48,9 @@ std::string base64Encode(std::string_view bytes)
 std::string base64Decode(std::string_view text)
 {
     static const std::array<int, 256> table = makeDecodingTable();
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
+    // Written in place: appending byte by byte was most of a long text's time.
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    char* at = out.data();
     int values[4];
     int count = 0;
     for (char c : text) {
@@ -62,13 +63,14 @@ std::string base64Decode(std::string_view text)
         // after a complete group ("Zm9vYmFy====") ends the text, nothing more.
         if (values[0] == kPad || values[1] == kPad) break;
         const unsigned first = static_cast<unsigned>(values[0]), second = static_cast<unsigned>(values[1]);
-        out += static_cast<char>(((first << 2) | ((second >> 4) & 15)) & 255);
+        *at++ = static_cast<char>(((first << 2) | ((second >> 4) & 15)) & 255);
         if (values[2] == kPad) break;
         const unsigned third = static_cast<unsigned>(values[2]);
-        out += static_cast<char>(((second << 4) & 255) | ((third >> 2) & 63));
+        *at++ = static_cast<char>(((second << 4) & 255) | ((third >> 2) & 63));
         if (values[3] == kPad) break;
-        out += static_cast<char>(((third << 6) | static_cast<unsigned>(values[3])) & 255);
+        *at++ = static_cast<char>(((third << 6) | static_cast<unsigned>(values[3])) & 255);
     }
+    out.resize(std::size_t(at - out.data()));
     return out;
 }
 

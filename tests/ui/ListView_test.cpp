@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <GL/glew.h>
 
 #include "BoxTestSupport.h"
@@ -18,6 +20,7 @@
 #include "ui/lists/ListView.h"
 #include "ui/objects/ScrollBar.h"
 #include "ui/renders/UIImage.h"
+#include "ui/renders/BoxRenders.h"
 #include "ui/text/TextField.h"
 
 using namespace orvane;
@@ -364,6 +367,75 @@ TEST_F(Lists, markupRowsAlternateAndKeepServerNamesAsText)
     EXPECT_EQ(id, "names");
     EXPECT_EQ(texts, Texts{"two"});
     EXPECT_EQ(tags, Texts{"Red"});
+}
+
+// Rows set from their texts, ids and tags are the rows the same collection's
+// markup gives: the same on show, and drawn to the same pixels, though only
+// the rows drawn are built.
+TEST_F(Lists, rowsSetDirectlyAreTheRowsOfTheirCollectionMarkup)
+{
+    const Texts labels = {"Orange", "a' onClick='evil()' b<&", "", "Marked", "Plain", "Grey swatch"};
+    const Texts ids = {"Orange", "x'1", "", "m", "", "g"};
+    const Texts tags = {"swatchTag:rgb(100%,50%,0%)", "swatchTag:rgb(0%,0%,100%)", "listItemSeparation",
+                        "colorTag:Red", "", "swatchTag:"};
+    Texts manyLabels, manyIds, manyTags;
+    for (int i = 0; i < 40; ++i) {
+        manyLabels.push_back(labels[std::size_t(i) % labels.size()] + std::to_string(i));
+        manyIds.push_back(ids[std::size_t(i) % ids.size()]);
+        manyTags.push_back(tags[std::size_t(i) % tags.size()]);
+    }
+    struct Case {
+        const char* name;
+        const Texts &labels, &ids, &tags;
+    };
+    const Texts oneTag = {"swatchTag:rgb(0%,100%,0%)"};
+    for (const Case& c : {Case{"mixed rows", labels, ids, tags}, Case{"one tag for all", labels, ids, oneTag},
+                          Case{"more rows than shown", manyLabels, manyIds, manyTags}}) {
+        SCOPED_TRACE(c.name);
+        auto fromMarkup = list("width='280' height='200' itemColor='grey' itemColorAlt='dark grey'", "");
+        auto direct = list("width='280' height='200' itemColor='grey' itemColorAlt='dark grey'", "");
+        fromMarkup->setText(uiBuilder().listItemCollection(c.labels, c.ids, c.tags, "100%", 20, "grey", "dark grey",
+                                                           "white", 12));
+        direct->setRows(c.labels, c.ids, c.tags, "100%", 20, "grey", "dark grey", "white", 12);
+        const auto same = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(direct->mShownRows.size(), fromMarkup->mShownRows.size());
+            EXPECT_EQ(Lists::labels(*direct), Lists::labels(*fromMarkup));
+            for (int i = 0; i < int(direct->mShownRows.size()); ++i) {
+                const auto a = direct->getItem(i), b = fromMarkup->getItem(i);
+                EXPECT_EQ(a->getData(), b->getData()) << i;
+                EXPECT_EQ(a->getColorTag(), b->getColorTag()) << i;
+                EXPECT_EQ(a->mSelected, b->mSelected) << i;
+                EXPECT_EQ(a->mGeometry.yExpr, b->mGeometry.yExpr) << i;
+            }
+            EXPECT_EQ(selected(*direct), selected(*fromMarkup));
+        };
+        same("before drawing");
+        EXPECT_EQ(direct->getItem(0)->getBounds(false), fromMarkup->getItem(0)->getBounds(false));
+        int built = 0;
+        for (const auto& row : direct->mRows) built += !row->mDeferred;
+        EXPECT_LE(built, 1 + int(std::count(c.tags.begin(), c.tags.end(), "listItemSeparation")))
+            << "nothing but the first row is built before it is drawn";
+
+        fromMarkup->selectIndex(1, false);
+        direct->selectIndex(1, false);
+        draw(*fromMarkup);
+        const std::vector<std::uint8_t> markupPixels = target.pixels();
+        draw(*direct);
+        EXPECT_EQ(target.pixels(), markupPixels) << "drawn alike";
+        same("drawn");
+        for (int i = 0; i < int(direct->mShownRows.size()); ++i) {
+            const auto a = direct->getItem(i), b = fromMarkup->getItem(i);
+            direct->realizeRow(a);
+            EXPECT_EQ(bool(a->mColorSwatch), bool(b->mColorSwatch)) << i;
+            if (a->mColorSwatch && b->mColorSwatch) {
+                EXPECT_EQ(a->mColorSwatch->mColor, b->mColorSwatch->mColor) << i;
+            }
+            EXPECT_EQ(bool(a->mImage), bool(b->mImage)) << i;
+            EXPECT_EQ(a->getBounds(false), b->getBounds(false)) << i;
+        }
+        same("all built");
+    }
 }
 
 TEST_F(Lists, aClickOnARowsImagePostsItsActionWithTheRowIndex)

@@ -296,7 +296,11 @@ void qvlUIObjectListItem::setSelected(bool selected)
 
 bool qvlUIObjectListItem::isUntaggedOrBlank() const { return mColorTag.empty() || getText().empty(); }
 
-std::string qvlUIObjectListItem::getText() const { return mTextField ? mTextField->getText() : std::string(); }
+std::string qvlUIObjectListItem::getText() const
+{
+    if (mDeferred) return mDeferred->label;
+    return mTextField ? mTextField->getText() : std::string();
+}
 
 void qvlUIObjectListItem::setIcon(const std::string& source, int width, int height, const std::string& x,
                                   const std::string& y)

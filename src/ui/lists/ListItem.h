@@ -108,6 +108,19 @@ public:
     bool mHasParentBranch = false;
     std::string mParentBranch;
 
+    /// The markup values of a row whose box and renders are built when it
+    /// is first drawn (qvlUIObjectListView::setRows); none once built.
+    struct DeferredStyle {
+        std::string width, color, textColor;
+        int height = 20;
+        int fontSize = 12;
+    };
+    struct Deferred {
+        std::string label, tag;
+        std::shared_ptr<const DeferredStyle> style;
+    };
+    std::unique_ptr<Deferred> mDeferred;
+
 protected:
     /// Arms the hold timer for this row at the stored press point.
     void startHoldTimer();

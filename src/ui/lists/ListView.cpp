@@ -314,8 +314,11 @@ void qvlUIObjectListView::placeRow(const Row& row, int index)
     if (g.widthExpr.find('%') == std::string::npos)
         g.widthExpr = defaultStreamFormat(unscaledWidth - 2 * kRowInset);
     if (g.heightExpr.find('%') == std::string::npos) g.heightExpr = std::to_string(row->mItemsHeight);
-    row->setParentRect(bounds, true);
     row->setIndex(index);
+    // A row not built yet is laid out when it is: only the first one's
+    // height is read before (the scroll range, the drawn window).
+    if (row->mDeferred && index > 0) return;
+    row->setParentRect(bounds, true);
 }
 
 void qvlUIObjectListView::updateList()
@@ -389,6 +392,80 @@ void qvlUIObjectListView::setText(const std::string& text)
     buildChildren(root);
     updateList();
     updateScrollRange();
+}
+
+void qvlUIObjectListView::setRows(const std::vector<std::string>& labels, const std::vector<std::string>& ids,
+                                  const std::vector<std::string>& tags, const std::string& width, int itemHeight,
+                                  const std::string& itemColor, const std::string& itemColorAlt,
+                                  const std::string& textColor, int fontSize)
+{
+    mShownRows.clear();
+    clearRows();
+    mRowsRead = 0;
+    const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
+    const std::shared_ptr<qvlUIObjectsLayer> layer = master ? master->getUIObjectsLayer() : nullptr;
+    if (!layer || labels.empty()) return;
+    static constexpr std::string_view kColorTag = "colorTag:";
+    myMutexLock lock(mLock);
+    mRows.reserve(labels.size());
+    using Style = qvlUIObjectListItem::DeferredStyle;
+    const std::shared_ptr<const Style> styles[2] = {
+        std::make_shared<const Style>(Style{width, itemColor, textColor, itemHeight, fontSize}),
+        std::make_shared<const Style>(Style{width, itemColorAlt, textColor, itemHeight, fontSize})};
+    const std::string height = std::to_string(itemHeight);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string& colour = i % 2 == 0 ? itemColor : itemColorAlt;
+        static const std::string none;
+        const std::string& tag = tags.size() == 1 ? tags.front() : i < tags.size() ? tags[i] : none;
+        const std::string y = std::to_string((long long)i * itemHeight);
+        if (tag == "listItemSeparation") {
+            myXmlDoc document;
+            if (document.parse(uiBuilder().writeListItemSeparation("0", y, width, itemHeight, colour), false) &&
+                document.document)
+                readListItemSeparation(xmlDocGetRootElement(document.document));
+            continue;
+        }
+        // What the row's element would give before its children are read.
+        const Row row = std::make_shared<qvlUIObjectListItem>(master, nullptr);
+        row->mKind = "listItem";
+        row->setLayer(layer);
+        row->setOwner(self());
+        if (i < ids.size() && !ids[i].empty()) row->setData(ids[i]);
+        if (tag.compare(0, kColorTag.size(), kColorTag) == 0) row->mColorTag = tag.substr(kColorTag.size());
+        row->mGeometry.yExpr = y;
+        row->mGeometry.widthExpr = width;
+        row->mGeometry.heightExpr = height;
+        row->mDeferred =
+            std::make_unique<qvlUIObjectListItem::Deferred>(qvlUIObjectListItem::Deferred{labels[i], tag, styles[i % 2]});
+        adoptRow(row);
+        rowsChanged();
+    }
+    updateList();
+    updateScrollRange();
+}
+
+void qvlUIObjectListView::realizeRow(const Row& row)
+{
+    if (!row || !row->mDeferred) return;
+    const std::unique_ptr<qvlUIObjectListItem::Deferred> values = std::move(row->mDeferred);
+    const qvlUIObjectListItem::DeferredStyle& style = *values->style;
+    const std::string markup =
+        uiBuilder().writeColorListItem("0", std::to_string((long long)style.height * row->mIndex), style.width,
+                                       style.height, values->label, row->getData(), values->tag, style.color,
+                                       style.textColor, style.fontSize);
+    std::unique_ptr<xmlDoc, FreeDoc> document(xmlReadMemory(markup.data(), int(markup.size()), nullptr, "UTF-8",
+                                                            XML_PARSE_RECOVER | XML_PARSE_NONET |
+                                                                XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const xmlNodePtr root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    if (!root) return;
+    const bool selected = row->mSelected;
+    const bool visible = row->mObjectVisible;
+    row->mId = readTextAttribute(root, "id", {});
+    row->buildChildren(root);
+    row->setSelected(selected);
+    row->mObjectVisible = visible;
+    row->setFrame(getBounds(false), false, false);
+    placeRow(row, row->mIndex);
 }
 
 bool qvlUIObjectListView::loadFromMarkup(const std::string& text)

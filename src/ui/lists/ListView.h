@@ -94,6 +94,16 @@ public:
     /// A new pointer tooltip with the text by the rectangle.
     virtual void placeTooltip(const std::string& text, const qvlRect& rect, bool below);
 
+    /// The rows listItemCollection writes for these texts, ids and tags, as
+    /// setText of that markup builds them; a row's box and renders are
+    /// built only when it is first drawn or realizeRow asks for them.
+    void setRows(const std::vector<std::string>& labels, const std::vector<std::string>& ids,
+                 const std::vector<std::string>& tags, const std::string& width, int itemHeight,
+                 const std::string& itemColor, const std::string& itemColorAlt, const std::string& textColor,
+                 int fontSize);
+    /// Builds a row setRows deferred (its swatch, image and label), in place;
+    /// nothing for any other row.
+    void realizeRow(const Row& row);
     /// Filters the rows into the rows on show.
     void updateList();
     /// Lays the row out at the display position.

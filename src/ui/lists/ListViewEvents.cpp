@@ -383,6 +383,7 @@ void qvlUIObjectListView::draw()
         for (int p = window.first; p < end; ++p) {
             const Row row = mShownRows[std::size_t(p)].lock();
             if (!row) continue;
+            realizeRow(row);
             if (!mItemColor.empty()) row->mColor = parseColor(p % 2 == 1 ? mItemColor : mItemColorAlt);
             row->setVisible(true);
             row->setParentRect(r, false);

@@ -296,9 +296,9 @@ void colorsListWidget::writeRows(qvlUIObjectListView& list, const std::vector<st
 {
     setCurrentLayerMaster(layerMaster);
     ForceNoTextureScope rowsMarkup;
-    uiBuilder builder;
-    list.setText(builder.listItemCollection(labels, ids, tags, "100%", 20, "dark grey", "dark grey", "white", 12));
-    list.updateList();
+    // The rows of listItemCollection, without its markup: a long library
+    // builds only the rows on show.
+    list.setRows(labels, ids, tags, "100%", 20, "dark grey", "dark grey", "white", 12);
     list.selectIndex(0, false);
     std::string shown;
     for (std::size_t i = 0; i < labels.size() && i < 8; ++i) shown += (i ? ", " : "") + labels[i];
@@ -323,8 +323,8 @@ void colorsListWidget::populateList()
         const auto data = libraryData.find(library);
         if (data != libraryData.end())
             for (auto& [name, colour] : readLibraryColours(data->second)) {
-                labels.push_back(name);
                 ids.push_back(name);
+                labels.push_back(std::move(name));
                 tags.push_back(swatchTagOfColor(colour));
             }
     }
