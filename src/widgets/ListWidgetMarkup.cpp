@@ -1,6 +1,13 @@
 #include "widgets/ListWidgetMarkup.h"
 
+#include <cstdio>
+
+#include "foundation/Base64.h"
+#include "markup/UIGroup.h"
 #include "ui/lists/ListView.h"
+#include "ui/objects/Buttons.h"
+#include "ui/objects/UIObjectRect.h"
+#include "ui/text/TextField.h"
 #include "ui/renders/ProgressBar.h"
 
 #include "foundation/ApplicationServices.h"
@@ -107,6 +114,29 @@ bool showListUploadProgress(qvlUIObjectListView* list, int percent, const std::s
         bar->setTextureDirty(true);
     }
     return true;
+}
+
+bool missingActionArguments(const std::vector<std::string>& arguments)
+{
+    if (!arguments.empty()) return false;
+    std::fputs("missing arguments\n", stderr);
+    return true;
+}
+
+void applyListSearch(const std::shared_ptr<qvlUIGroup>& group, const std::string& rowId, const std::string& fieldId,
+                     const std::shared_ptr<qvlUIObjectListView>& list, const std::string& encoded)
+{
+    if (group)
+        if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(group->getObject(rowId)))
+            if (const auto field = box->getObjectById(fieldId)) field->setText(base64Decode(encoded));
+    if (list) list->setSearchText(encoded);
+}
+
+bool serverAdminToggleOn(const std::shared_ptr<qvlUIGroup>& group)
+{
+    const auto toggle =
+        group ? std::dynamic_pointer_cast<qvlUIObjectButton>(group->getObject("serverAdminModeToggle")) : nullptr;
+    return toggle && toggle->isSelected();
 }
 
 } // namespace orvane

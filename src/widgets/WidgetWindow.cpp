@@ -28,7 +28,13 @@ void widgetDesktopWindowLite::paint()
     glClearColor(backgroundGrey, backgroundGrey, backgroundGrey, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawOverlayOverView(width, height);
+    bool reading = false;
+    {
+        myMutexLock hold(readout.lock);
+        reading = !readout.points.empty();
+    }
     readout.measure(3);
+    if (reading && afterReadout) afterReadout();
 }
 
 bool widgetDesktopWindowLite::drawFrame()

@@ -8,6 +8,7 @@
 // Threads: made, painted and pumped on the main thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,9 @@ public:
 
     /// Screen read-out of the widget's colour patch: measured after each frame.
     qvlColorReadout readout;
+    /// Called after a frame that read points back (under the paint lock:
+    /// only queue work from it).
+    std::function<void()> afterReadout;
 
 private:
     float backgroundGrey = 1.0f;

@@ -293,6 +293,23 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
         if (hi - lo > 100) ++saturated;
     }
     EXPECT_GT(saturated, 200) << "the swatches";
+    // The first colour's row painted the patch under the list and MEASURE
+    // read it back: the reading beside it, the patch unlike the widget's grey.
+    EXPECT_NE(said.find("colour patch screenshot:"), std::string::npos) << said;
+    EXPECT_NE(said.find("(read-out: L("), std::string::npos) << said;
+    std::vector<std::uint8_t> patch;
+    ASSERT_TRUE(test::readPngRgb(demo / "colour-patch.png", width, height, patch)) << said;
+    {
+        // The patch: 90 x 90 at (15, 100%-122) of the 850 x 700 widget.
+        const double k = width / 850.0;
+        const std::size_t x = std::size_t(60 * k), y = std::size_t(height - 77 * k);
+        const std::uint8_t* p = &patch[(y * width + x) * 3];
+        const std::uint8_t* grey = &patch[(std::size_t(height - 77 * k) * width + std::size_t(600 * k)) * 3];
+        EXPECT_GT(std::abs(int(p[0]) - int(grey[0])) + std::abs(int(p[1]) - int(grey[1])) +
+                      std::abs(int(p[2]) - int(grey[2])),
+                  30)
+            << "patch " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    }
     // The white points widget lists the server's profiles.
     EXPECT_NE(said.find("white points screenshot:"), std::string::npos) << said;
     std::vector<std::uint8_t> whitePoints;

@@ -2,6 +2,8 @@
 // recorded as the page gets them, the replies handed back as actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "LibraryTestWidget.h"
 #include "WidgetTestSupport.h"
 #include "foundation/Base64.h"
@@ -393,3 +395,62 @@ TEST_F(LibraryDataTest, withoutThePatchOnlyTheTextChanges)
         }
     }
 }
+
+namespace {
+
+TEST_F(LibraryDataTest, theColoursListCarriesThePatchAndMeasureShowsTheNextFramesReading)
+{
+    // The colours widget has the patch, its read-out line and MEASURE under
+    // its list; the papers and white-point widgets have none.
+    const auto papers = make<papersListWidget>("papers");
+    papers->buildUI();
+    for (const char* id : {"colorPatch", "Lab", "measurePatch"})
+        EXPECT_FALSE(papers->getRootGroup()->getObject(id)) << id;
+
+    const auto colours = make<colorsListWidget>("colors");
+    colours->buildUI();
+    const auto root = colours->getRootGroup();
+    ASSERT_TRUE(root);
+    const auto shown = [&](const char* id) {
+        const auto object = root->getObject(id);
+        return object ? object->isVisible() : false;
+    };
+    for (const char* id : {"colorPatch", "Lab", "measurePatch"}) EXPECT_TRUE(shown(id)) << id << " in the list";
+    const auto button = std::dynamic_pointer_cast<qvlUIObjectRect>(root->getObject("measurePatch"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->mOnClick, "measureColor()");
+    // The add-colour state's wheel takes the whole view: they hide, and come back.
+    colours->showAddColorState(true);
+    for (const char* id : {"colorPatch", "Lab", "measurePatch"}) EXPECT_FALSE(shown(id)) << id << " over the wheel";
+    colours->showAddColorState(false);
+    EXPECT_TRUE(shown("colorPatch"));
+
+    // MEASURE with nothing read yet queues the reading; the frame that reads
+    // it posts the measure once, which shows the value.
+    widgetDesktopWindowLite& window = *colours->getWindow();
+    qvlColorReadout& readout = window.readout;
+    const auto master = colours->getLayerMaster();
+    master->runDelayedActions();
+    const auto measures = [&] {
+        const std::vector<std::string> queued = master->delayedActions();
+        return std::count(queued.begin(), queued.end(), "measureColor()");
+    };
+    ASSERT_TRUE(colours->handleAction("measureColor", {}));
+    EXPECT_EQ(readout.points.size(), 1u);
+    ASSERT_TRUE(window.afterReadout);
+    EXPECT_EQ(measures(), 0) << "nothing before the frame";
+    readout.points.clear();
+    readout.labValues = {{62.5f, 30, -12}};
+    readout.texts = {"L: 62.50  a: 30.00  b: -12.00"};
+    window.afterReadout();
+    EXPECT_EQ(measures(), 1);
+    master->runDelayedActions();
+    const auto field = std::dynamic_pointer_cast<qvlUIObjectRect>(root->getObject("Lab"))->getObjectById("LabText");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->getText(), "L: 62.50  a: 30.00  b: -12.00");
+    EXPECT_EQ(readout.points.size(), 1u) << "the next reading of the patch waits";
+    window.afterReadout();
+    EXPECT_EQ(measures(), 0) << "later frames post nothing: an idle window stays idle";
+}
+
+} // namespace

@@ -14,6 +14,13 @@
 #include "widgets/libraries/ColorLibraryWidgets.h"
 #include "widgets/profiles/ProfilesListWidget.h"
 #include "foundation/Base64.h"
+#include "colour/Colorimetry.h"
+#include "colour/ProfileManager.h"
+#include "markup/UIGroup.h"
+#include "documents/ColorReadout.h"
+#include "ui/objects/UIObjectRect.h"
+#include "ui/text/TextField.h"
+#include "widgets/WidgetWindow.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -189,16 +196,21 @@ public:
     }
 };
 
-} // namespace
-
-TEST_F(WidgetDrawingTest, theColoursWidgetDrawsItsCombosSwatchesAndBar)
+// The page's colours widget of the kind table, opened at (430, 360).
+std::shared_ptr<colorsListWidget> shownColours(const std::shared_ptr<qvlViewerInstance>& instance)
 {
     std::vector<widgetKindRow> table = {{"colorsOnly", "colors", "Colors List", 850, 700,
                                          [](const std::shared_ptr<qvlViewerInstance>& viewer) -> FloatingWidgetRef {
                                              return std::make_shared<ShownColoursWidget>(viewer);
                                          }}};
-    const auto widget =
-        std::dynamic_pointer_cast<colorsListWidget>(createWidgetFromTable(table, instance, "colorsOnly", 430, 360));
+    return std::dynamic_pointer_cast<colorsListWidget>(createWidgetFromTable(table, instance, "colorsOnly", 430, 360));
+}
+
+} // namespace
+
+TEST_F(WidgetDrawingTest, theColoursWidgetDrawsItsCombosSwatchesAndBar)
+{
+    const auto widget = shownColours(instance);
     ASSERT_TRUE(widget && widget->getRootGroup());
     paintShown(widget);
     const int W = int(widget->getWindow()->viewWidth), H = int(widget->getWindow()->viewHeight);
@@ -224,4 +236,61 @@ TEST_F(WidgetDrawingTest, theColoursWidgetDrawsItsCombosSwatchesAndBar)
         << "violet swatch";
     // The bar's CLOSE in white at its right end.
     EXPECT_GT(count(850 - 130, 700 - 26, 850 - 30, 700, bright), 10) << "the bar's button";
+}
+
+// The colours widget's patch painted from a Lab value through display 0's
+// profile (Debian's sRGB here) reads back from the window's next frame
+// within one CIEDE2000 unit, and MEASURE shows that reading beside it.
+TEST_F(WidgetDrawingTest, aPatchPaintedFromLabReadsBackWithinOneDeltaE)
+{
+    const DisplayProfileServices saved = displayProfileServices();
+    DisplayProfileServices srgb = saved;
+    srgb.systemProfilePath = [](int, std::string& path) {
+        path = "/usr/share/color/icc/colord/sRGB.icc";
+        return 0;
+    };
+    setDisplayProfileServices(srgb);
+    struct Restore {
+        const DisplayProfileServices& saved;
+        ~Restore()
+        {
+            freeOpenProfileTransform();
+            setDisplayProfileServices(saved);
+        }
+    } restore{saved};
+
+    const auto widget = shownColours(instance);
+    ASSERT_TRUE(widget && widget->getRootGroup());
+    paintShown(widget);
+    float red = 0, green = 0, blue = 0;
+    ASSERT_TRUE(computeDisplayColor(50, 0, 0, red, green, blue)) << "display 0 has its look-up from its profile";
+    const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(widget->getRootGroup()->getObject("Lab"));
+    ASSERT_TRUE(box && box->getObjectById("LabText"));
+    qvlColorReadout& readout = widget->getWindow()->readout;
+    struct Case {
+        float L, a, b;
+    };
+    for (const Case& c : {Case{60, 20, -10}, Case{85, -5, 40}, Case{35, 12, 25}, Case{50, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.L) + " " + std::to_string(c.a) + " " + std::to_string(c.b));
+        {
+            myMutexLock hold(readout.lock);
+            readout.labValues.clear();
+            readout.texts.clear();
+        }
+        ASSERT_TRUE(widget->fillPatch(c.L, c.a, c.b));
+        // Nothing read yet: MEASURE queues the reading, the next frame takes
+        // it and posts the measure that shows it.
+        ASSERT_TRUE(widget->handleAction("measureColor", {}));
+        ASSERT_EQ(readout.points.size(), 1u);
+        widget->getWindow()->updateGL();
+        ASSERT_EQ(readout.labValues.size(), 1u);
+        const std::array<float, 3> read = readout.labValues[0];
+        EXPECT_LT(deltaE2000(read[0], read[1], read[2], c.L, c.a, c.b), 1.0f)
+            << "read back " << read[0] << " " << read[1] << " " << read[2];
+        mainThreadPass();
+        EXPECT_EQ(box->getObjectById("LabText")->getText(), readout.texts[0]);
+    }
+    const int W = int(widget->getWindow()->viewWidth), H = int(widget->getWindow()->viewHeight);
+    widget->getWindow()->updateGL();
+    (void)windowPixels(widget->getWindow()->getWindowHandle(), W, H, "colour-patch.png");
 }

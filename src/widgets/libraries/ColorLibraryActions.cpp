@@ -16,32 +16,12 @@
 #include "ui/objects/Buttons.h"
 #include "ui/objects/UIObjectRect.h"
 #include "ui/text/TextField.h"
+#include "widgets/ListWidgetMarkup.h"
 #include "widgets/WhitePointWheel.h"
 #include "widgets/libraries/ColorLibraryWidgets.h"
 #include "widgets/libraries/LabEditWindow.h"
 
 namespace orvane {
-
-namespace {
-
-bool missingArguments(const std::vector<std::string>& arguments)
-{
-    if (!arguments.empty()) return false;
-    std::fputs("missing arguments\n", stderr);
-    return true;
-}
-
-// The search row's field shows the decoded text, the list filters by it.
-void applySearch(const std::shared_ptr<qvlUIGroup>& group, const std::string& rowId,
-                 const std::shared_ptr<qvlUIObjectListView>& list, const std::string& encoded)
-{
-    if (group)
-        if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(group->getObject(rowId)))
-            if (const auto field = box->getObjectById(rowId)) field->setText(base64Decode(encoded));
-    if (list) list->setSearchText(encoded);
-}
-
-} // namespace
 
 bool colorsListWidget::handleAction(const std::string& name, const std::vector<std::string>& arguments)
 {
@@ -58,9 +38,7 @@ bool colorsListWidget::handleAction(const std::string& name, const std::vector<s
     const std::string first = arguments.empty() ? std::string() : arguments.front();
 
     if (name == "toggleWidgetServerAdminMode" && !arguments.empty() && first == kind()) {
-        const auto toggle =
-            rootGroup ? std::dynamic_pointer_cast<qvlUIObjectButton>(rootGroup->getObject("serverAdminModeToggle")) : nullptr;
-        serverAdminMode = toggle && toggle->isSelected();
+        serverAdminMode = serverAdminToggleOn(rootGroup);
         selectedCompanyId = serverAdminMode ? 0 : getLoggedInUserCompany();
         reselectLibrary = true;
         refresh(1);
@@ -76,7 +54,7 @@ bool colorsListWidget::handleAction(const std::string& name, const std::vector<s
     };
     for (const auto& [action, reply] : replies)
         if (name == action) {
-            if (missingArguments(arguments)) return false;
+            if (missingActionArguments(arguments)) return false;
             (this->*reply)(first);
             return true;
         }
@@ -86,7 +64,8 @@ bool colorsListWidget::handleAction(const std::string& name, const std::vector<s
     }
     if (name == "colorSearch" || name == "profileSearch") {
         if (!arguments.empty())
-            applySearch(rootGroup, name, findList(name == "colorSearch" ? colorsListId : profilesListId), first);
+            applyListSearch(rootGroup, name, name, findList(name == "colorSearch" ? colorsListId : profilesListId),
+                            first);
         return true;
     }
     if (name == "colorsList.changedTo") {
@@ -110,23 +89,24 @@ bool colorsListWidget::handleAction(const std::string& name, const std::vector<s
             if (!serverBuildAtLeast("7C")) {
                 if (isPapersKind || isWhitePointKind) paperLab = lab;
                 else if (isColorsKind) colorLab = lab;
+                if (fillPatch(lab[0], lab[1], lab[2])) invalidateWindow();
             }
         }
         return true;
     }
     if (name == "changedCompanySelection") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         selectCompany(toInt(first), 0);
         return true;
     }
     if (name == "changedLibrarySelection") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         if (first == "[New Library...]") showNewLibraryEditor(true);
         else selectLibrary(first);
         return true;
     }
     if (name == "showSelectProfile") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         showProfileChoice(toInt(first) != 0);
         return true;
     }
@@ -189,12 +169,12 @@ bool papersListWidget::handleAction(const std::string& name, const std::vector<s
     setCurrentLayerMaster(layerMaster);
     const std::string first = arguments.empty() ? std::string() : arguments.front();
     if (name == "paperOptionChanged") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         paperOptionChanged(first);
         return true;
     }
     if (substrateMode && name == "colorsList.changedTo") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         if (first == "[Choose Substrate...]") {
             showWindow(false);
             chooseSubstrateFiles(true);
@@ -315,7 +295,13 @@ void colorsListWidget::showAddColorState(bool show)
     setShown(rootGroup, "doneColors", !show);
     setShown(rootGroup, "cancelColor", show);
     setShown(rootGroup, "addColor", show);
+    showPatchControls(!show);
     invalidateWindow();
+}
+
+void colorsListWidget::showPatchControls(bool show)
+{
+    for (const char* id : {"colorPatch", "Lab", "measurePatch"}) setShown(rootGroup, id, show);
 }
 
 void colorsListWidget::showWhitePointEditState(bool show, bool forProfile)
@@ -346,6 +332,7 @@ void colorsListWidget::showProfileChoice(bool show)
         openLabEditWindow(false);
     }
     setShown(rootGroup, "colorSearch", !show);
+    showPatchControls(!show);
     profileChoiceMode = show;
     setShown(rootGroup, "serverAdminModeToggle", isWhitePointKind ? show : !show);
     setShown(rootGroup, "doneColors", isWhitePointKind ? show : !show);

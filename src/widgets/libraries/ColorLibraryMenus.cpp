@@ -231,6 +231,7 @@ void colorsListWidget::readSelectedColor(std::string& library, std::string& colo
         callS_APIGetColorLAB(isPaper ? "papers" : "colors", libraryPathForServer(), colour);
         return;
     }
+    list->realizeRow(row);
     if (!row->mColorSwatch) return;
     const uiColor& c = row->mColorSwatch->mColor;
     float xyz[3];
@@ -245,6 +246,7 @@ void colorsListWidget::onColorLabValue(const std::string& reply)
     if (!readLabReply(reply, lab)) return;
     if (isPapersKind || isWhitePointKind) paperLab = lab;
     else if (isColorsKind) colorLab = lab;
+    if (fillPatch(lab[0], lab[1], lab[2])) invalidateWindow();
     whitePointWheelControl* wheel = findWhitePointWheel(rootGroup);
     auto* object = wheel ? dynamic_cast<qvlUIObject*>(wheel) : nullptr;
     if (!object || !object->isVisible()) return;

@@ -12,6 +12,7 @@
 #include "markup/UIObjectsLayer.h"
 #include "session/ServerOperations.h"
 #include "session/SessionState.h"
+#include "ui/layers/LayerMaster.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/lists/ListView.h"
 #include "ui/objects/UIObjectRect.h"
@@ -32,6 +33,34 @@ constexpr const char* kPaperSuffix = "__paperLib";
 bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Under the colour list: the patch that shows a colour as the display
+// shows it, its read-out line beside it and the button that reads it back.
+void writePatchControls(uiBuilder& builder)
+{
+    builder.addClickableRect(true, "colorPatch", "15", "100%-122", "90", "90", "rgba(0%,0%,0%,100%)", "", false, 0);
+    uiObjectParams box;
+    box.id = "Lab";
+    box.x = "115";
+    box.y = "100%-118";
+    box.width = "400";
+    box.height = "20";
+    box.color = "rgba(0%,0%,0%,0%)";
+    builder.beginObject64(box);
+    builder.objectBody() += builder.beginObjectXml(box, true);
+    uiTextFieldParams field;
+    field.id = "LabText";
+    field.width = "400";
+    field.height = "100%";
+    field.color = "white";
+    field.fontSize = 12;
+    field.text = " ";
+    builder.objectBody() += builder.writeTextField(field);
+    builder.objectBody() += uiBuilder::endObjectXml();
+    builder.endObject64();
+    builder.addTextButton(true, "measurePatch", "measureColor()", false, true, "115", "100%-90", 100, 23,
+                          translateString("MEASURE"), 0, 13, "white", false);
 }
 
 } // namespace
@@ -184,6 +213,8 @@ std::string colorsListWidget::widgetMarkup()
         builder.addSimpleImageButton(true, "substrateThumb", widgetDownloadPath(getPageHostURL() + "/icon.jpg"), "",
                                      "", "", "", "", false, "50%-100", "100%-270", 200, 200, false);
     }
+
+    if (isColorsKind) writePatchControls(builder);
 
     writeBottomBar(builder);
     struct Buttons {
@@ -350,27 +381,49 @@ void colorsListWidget::measurePatchColor()
         }
     }
     if (haveValue) {
+        patchReadingAsked = false;
         showMeasuredPatchColor(lab[0], lab[1], lab[2]);
         return;
     }
     queuePatchReadback();
+    if (!rootGroup || !rootGroup->getObject("colorPatch")) return;
+    // Nothing read yet: the frame that reads the point shows it.
+    patchReadingAsked = true;
+    const std::weak_ptr<floatingWidget> self = weak_from_this();
+    window->afterReadout = [self] {
+        const auto widget = std::dynamic_pointer_cast<colorsListWidget>(self.lock());
+        if (!widget || !widget->patchReadingAsked) return;
+        widget->patchReadingAsked = false;
+        if (widget->layerMaster) widget->layerMaster->addDelayedAction("measureColor()");
+    };
+    invalidateWindow();
+}
+
+std::shared_ptr<qvlUIObjectRect> colorsListWidget::fillPatch(float L, float a, float b)
+{
+    const auto patch =
+        rootGroup ? std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("colorPatch")) : nullptr;
+    if (!patch) return nullptr;
+    float red = 0, green = 0, blue = 0;
+    // A display without its LUT yet shows the patch black.
+    if (!computeDisplayColor(L, a, b, red, green, blue)) red = green = blue = 0;
+    patch->setColors({red, green, blue, 1}, {0, 0, 0, 1});
+    patch->setNeedsDisplay();
+    return patch;
 }
 
 void colorsListWidget::showMeasuredPatchColor(float L, float a, float b)
 {
     if (!rootGroup || !window) return;
-    const auto patch = std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("colorPatch"));
-    if (patch) {
-        float red = 0, green = 0, blue = 0;
-        // A display without its LUT yet shows the patch black.
-        if (!computeDisplayColor(L, a, b, red, green, blue)) red = green = blue = 0;
-        patch->setColors({red, green, blue, 1}, {0, 0, 0, 1});
-    }
+    const auto patch = fillPatch(L, a, b);
     if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("Lab")))
         if (const std::shared_ptr<qvlUITextField> text = box->getObjectById("LabText"))
             text->setText(window->readout.getListStringLocked(0));
+    logger.print("%s patch read-out: %s\n", widgetGroupId().c_str(), window->readout.lastText.c_str());
     if (patch) queuePatchReadback();
+    invalidateWindow();
 }
+
 
 void colorsListWidget::queuePatchReadback()
 {

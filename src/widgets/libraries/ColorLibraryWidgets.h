@@ -34,6 +34,7 @@ class uiBuilder;
 class LabEditWindow;
 class qvlUIObjectComboBox;
 class qvlUIObjectListView;
+class qvlUIObjectRect;
 
 /// One substrate of the server.
 struct substrateEntry {
@@ -215,6 +216,11 @@ public:
     /// Empties the window's pending read-back points and queues the one
     /// under "colorPatch"; nothing without the patch.
     void queuePatchReadback();
+    /// Fills "colorPatch" with the display colour of the Lab value (black
+    /// while the display cannot show it), border black; the patch or none.
+    std::shared_ptr<qvlUIObjectRect> fillPatch(float L, float a, float b);
+    /// The patch, its read-out text and its MEASURE button: shown in the list state.
+    void showPatchControls(bool show);
     void onServerPrefsData(const std::string& reply);
     void onProfilesData(const std::string& reply);
     void requestServerPrefs();
@@ -314,6 +320,9 @@ protected:
     std::shared_ptr<LabEditWindow> labEditWindow;
     std::shared_ptr<class DownloadingWidget> downloads;
     bool appendLabToName = true;
+    // A measure found no reading yet: the window's next reading posts the
+    // measure again, once.
+    bool patchReadingAsked = false;
     std::vector<std::string> calls;
     int refreshCount = 0;
     int lastRefreshKind = -1;

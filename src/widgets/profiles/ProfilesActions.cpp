@@ -21,18 +21,12 @@
 #include "ui/lists/ListView.h"
 #include "ui/objects/Buttons.h"
 #include "ui/text/TextField.h"
+#include "widgets/ListWidgetMarkup.h"
 #include "widgets/profiles/ProfilesListWidget.h"
 
 namespace orvane {
 
 namespace {
-
-bool missingArguments(const std::vector<std::string>& arguments)
-{
-    if (!arguments.empty()) return false;
-    std::fputs("missing arguments\n", stderr);
-    return true;
-}
 
 bool hasCompany(const ProofProfile& profile, int company)
 {
@@ -114,25 +108,23 @@ bool profilesListWidget::handleAction(const std::string& name, const std::vector
     const std::string first = arguments.empty() ? std::string() : arguments.front();
 
     if (name == "toggleWidgetServerAdminMode" && !arguments.empty() && first == kind()) {
-        const auto toggle =
-            rootGroup ? std::dynamic_pointer_cast<qvlUIObjectButton>(rootGroup->getObject("serverAdminModeToggle")) : nullptr;
-        serverAdminMode = toggle && toggle->isSelected();
+        serverAdminMode = serverAdminToggleOn(rootGroup);
         selectedCompanyId = serverAdminMode ? 0 : getLoggedInUserCompany();
         refresh(1);
         return true;
     }
     if (name == "getAsyncDataReturn") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         onAsyncData(first);
         return true;
     }
     if (name == "getAsyncServerPrefsDataReturn") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         onServerPrefsData(first);
         return true;
     }
     if (name == "getAsyncCompaniesXmlReturn") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         onCompaniesData(first);
         return true;
     }
@@ -145,11 +137,8 @@ bool profilesListWidget::handleAction(const std::string& name, const std::vector
         return true;
     }
     if (name == "profileSearch") {
-        if (!arguments.empty() && rootGroup) {
-            if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("profileSearch")))
-                if (const auto field = box->getObjectById("profileSearchText")) field->setText(base64Decode(first));
-            if (const auto list = profileList()) list->setSearchText(first);
-        }
+        if (!arguments.empty() && rootGroup)
+            applyListSearch(rootGroup, "profileSearch", "profileSearchText", profileList(), first);
         return true;
     }
     if (name == "sourceProfilesList.changedTo" && !arguments.empty()) {
@@ -173,7 +162,7 @@ bool profilesListWidget::handleAction(const std::string& name, const std::vector
         return true;
     }
     if (name == "changedCompanySelection") {
-        if (missingArguments(arguments)) return false;
+        if (missingActionArguments(arguments)) return false;
         changedCompanySelection(std::atoi(first.c_str()));
         return true;
     }
