@@ -13,6 +13,7 @@
 #include "../../tiles/PyramidFixtures.h"
 #include "TestImageView.h"
 #include "documents/ImageDocument.h"
+#include "support/TempRoot.h"
 #include "tiles/QVLImage.h"
 #include "tiles/TileRenderer_CPU.h"
 #include "viewer/ImageViewGL.h"
@@ -53,6 +54,8 @@ struct RenderedProof {
         auto renderer = std::make_unique<TileRenderer_CPU>();
         renderer->setDisplay(0);
         renderer->setSupportFolder(ORVANE_VIEWER_RESOURCES);
+        // The maps the profile makes are written here.
+        renderer->workFolder = freshDir("proof-maps").string();
         loaded = renderer->loadProfileMaps(profile, intent, colorimetric ? "press_colorimetric" : "press", colorimetric, {});
         renderer->channelNames = channels;
         view->image = std::make_unique<QVLImage>();
