@@ -158,6 +158,7 @@ bool SHRMManagerBase::buildSHRM(const std::string& environmentName, const std::s
 
     reportStatus("Writing SHRM...");
     const std::string folder = path("SHRMs/" + shrmName);
+    if (!accessible(path("SHRMs"))) ::mkdir(path("SHRMs").c_str(), 0755);
     if (!accessible(folder)) ::mkdir(folder.c_str(), 0755);
     bool written = accessible(folder);
     if (written) written = cube ? writeCubeFaces(folder + "/map") : writeLatLong(folder + "/map.shrm");

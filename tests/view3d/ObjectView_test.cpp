@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -783,6 +784,52 @@ TEST_F(ObjectViewTest, officeLabelIsLitAndTurns)
     view->draw(0, 0);
     const std::vector<std::uint8_t> turned = save("office-label-turned.png");
     EXPECT_NE(front, turned) << "the object turns";
+}
+
+
+TEST_F(ObjectViewTest, officeLightingIsBuiltAtTheFirstStartLikeTheDirectIntegration)
+{
+    const fs::path database = fs::path(base) / "FX/Database", office = database / "Environments/Office";
+    for (const char* built : {"DiffuseCrosses.tif", "Specular.tif", "AngularMap.lsh"}) fs::remove(office / built);
+    fs::remove_all(database / "SHRMs");
+    ASSERT_FALSE(fs::exists(office / "DiffuseCrosses.tiff")) << "the database ships no lighting maps";
+    auto view = makeView("Office");
+    int made = 0;
+    view->makeBuilder = [&made] {
+        ++made;
+        return std::make_unique<SHRMManagerBase>();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(view->setEnvironment("Office"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("first start of Office: %.1f s\n", seconds);
+    EXPECT_EQ(made, 2) << "the diffuse and the specular map";
+    EXPECT_TRUE(fs::exists(office / "AngularMap.lsh"));
+    ASSERT_TRUE(fs::exists(office / "Specular.tif"));
+
+    TIFFInput builtInput((office / "DiffuseCrosses.tif").string()), referenceInput((office / "Reference/DiffuseCrosses.tiff").string());
+    const std::unique_ptr<Bitmap> built = builtInput.readImage(0), reference = referenceInput.readImage(0);
+    ASSERT_TRUE(built && reference);
+    ASSERT_EQ(built->width, reference->width);
+    ASSERT_EQ(built->height, reference->height);
+    // The six face cells of the cross, three channels.
+    const int f = built->width / 3, cells[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {1, 3}};
+    double difference = 0;
+    for (const auto& cell : cells)
+        for (int y = 0; y < f; ++y)
+            for (int x = 0; x < f; ++x)
+                for (int c = 0; c < 3; ++c)
+                    difference += std::abs(int(built->pixel(cell[0] * f + x, cell[1] * f + y)[c]) -
+                                           int(reference->pixel(cell[0] * f + x, cell[1] * f + y)[c]));
+    std::printf("built against direct integration: mean difference %.2f codes\n", difference / (6.0 * f * f * 3));
+    EXPECT_LE(difference / (6.0 * f * f * 3), 2.0) << "mean difference in codes";
+    if (const char* folder = std::getenv("ORVANE_VIEW3D_SHOTS")) {
+        fs::copy_file(office / "DiffuseCrosses.tif", fs::path(folder) / "office-diffuse-built.tif", fs::copy_options::overwrite_existing);
+        fs::copy_file(office / "Specular.tif", fs::path(folder) / "office-specular-built.tif", fs::copy_options::overwrite_existing);
+    }
+
+    ASSERT_TRUE(view->setEnvironment("Office"));
+    EXPECT_EQ(made, 2) << "a second start builds nothing";
 }
 
 } // namespace

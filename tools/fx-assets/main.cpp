@@ -4,12 +4,14 @@
 //                  fragment program fx_fragment.glsl, simple.vs/.fp) and
 //                  "QVL SWOP 2004.icc"
 //   Environments/Office/
-//                  a generated lat-long office (Environment.tiff), tunefx.txt,
-//                  and its lighting maps by direct integration of cosine
-//                  lobes over the environment: DiffuseCrosses.tiff (a
-//                  vertical cross of the irradiance, faces of 128) and
-//                  Specular.tif (one 2:1 lat-long map a Phong exponent,
-//                  3000, 1000, 270, 90, 30 and 10, one under the other)
+//                  a generated lat-long office (Environment.tiff), tunefx.txt
+//                  and crossparams.txt (the client builds its lighting maps
+//                  at first use); Reference/ holds the same maps by direct
+//                  integration of cosine lobes over the environment:
+//                  DiffuseCrosses.tiff (a vertical cross of the irradiance,
+//                  faces of 128) and Specular.tif (one 2:1 lat-long map a
+//                  Phong exponent, 3000, 1000, 270, 90, 30 and 10, one under
+//                  the other)
 //   Papers/Default_Paper/special.tif   the paper's Fresnel table
 //   Finishes/Foil, Gloss, Matte        params.txt
 //   Objects/Bottle, Beer               lathe meshes with vt, vn and a material
@@ -172,6 +174,11 @@ Vec faceDirection(int face, double s, double t)
 bool writeEnvironment(const fs::path& folder)
 {
     fs::create_directories(folder);
+    // Maps an earlier database held or the client built from an older panorama.
+    std::error_code ignored;
+    for (const char* stale : {"DiffuseCrosses.tiff", "DiffuseCrosses.tif", "Specular.tif", "AngularMap.lsh"})
+        fs::remove(folder / stale, ignored);
+    fs::remove_all(folder.parent_path().parent_path() / "SHRMs", ignored);
     // The panorama itself.
     Bitmap panorama(512, 256, 3, 8);
     panorama.colorModel = orvane::kColorRGB;
@@ -179,6 +186,25 @@ bool writeEnvironment(const fs::path& folder)
         for (int x = 0; x < 512; ++x) put(panorama, x, y, office(latLongDirection(x, y, 512, 256)));
     if (!writeTiff(panorama, folder / "Environment.tiff")) return false;
 
+    // The client builds the lighting maps from the panorama at its first
+    // start. crossparams.txt scales its Phong maps to the lobes' mean
+    // radiance, linear: sqrt(8 pi) times the largest channel mean over the
+    // sphere (as the builder reads the 8-bit panorama).
+    double mean[3] = {0, 0, 0}, area = 0;
+    for (int y = 0; y < 256; ++y) {
+        const double weight = std::sin((y + 0.5) / 256 * kPi);
+        area += 512 * weight;
+        for (int x = 0; x < 512; ++x)
+            for (int c = 0; c < 3; ++c) mean[c] += weight * panorama.pixel(x, y)[c] / 255.0;
+    }
+    const double largest = std::max({mean[0], mean[1], mean[2]}) / area;
+    char gains[64];
+    std::snprintf(gains, sizeof gains, "%.6f 1.0\n", std::sqrt(8 * kPi) * largest);
+    if (!writeText(folder / "crossparams.txt", gains)) return false;
+
+    // The same maps by direct integration, kept as the builder's references.
+    const fs::path reference = folder / "Reference";
+    fs::create_directories(reference);
     // The diffuse light as a vertical cross, faces where the loader cuts
     // them (the -Z face turned over in the bottom cell).
     const std::vector<Sample> coarse = environmentSamples(64, 32);
@@ -196,7 +222,7 @@ bool writeEnvironment(const fs::path& folder)
                 const int cy = cells[face][1] * f + (turned ? f - 1 - j : j);
                 put(cross, cx, cy, lobe(coarse, faceDirection(face, s, t), 1));
             }
-    if (!writeTiff(cross, folder / "DiffuseCrosses.tiff")) return false;
+    if (!writeTiff(cross, reference / "DiffuseCrosses.tiff")) return false;
 
     // The Phong maps: the sharp lobes are narrower than a coarse sample, so
     // they take the environment at the mirror direction itself.
@@ -211,7 +237,7 @@ bool writeEnvironment(const fs::path& folder)
                 const Vec r = latLongDirection(x, y, w, h);
                 put(specular, x, k * h + y, exponents[k] > 100 ? office(r) : lobe(fine, r, exponents[k]));
             }
-    if (!writeTiff(specular, folder / "Specular.tif")) return false;
+    if (!writeTiff(specular, reference / "Specular.tif")) return false;
     return writeText(folder / "tunefx.txt", "-0.1 2.5 -0.1 2.5\n-0.1 2.3 -0.1 2.3\n");
 }
 
