@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,11 @@
 #include "tiles/TIFFOutput.h"
 #include "view3d/SHLighting.h"
 #include "ShTestSupport.h"
+
+#ifdef ORVANE_HAVE_LIBSHARP
+#include <libsharp/sharp_almhelpers.h>
+#include <libsharp/sharp_geomhelpers.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -284,6 +290,64 @@ TEST(SHLightingLight, aMissingFolderOrImageFailsAndWritesNoLightFile)
     EXPECT_FALSE(sh.computeLightCoefficients("Empty"));
     EXPECT_FALSE(fs::exists(root / "Environments/Empty/AngularMap.lsh"));
 }
+
+
+#ifdef ORVANE_HAVE_LIBSHARP
+// Against libsharp's analysis of the same smooth environment (complex
+// harmonics turned real: c(l, m) = sqrt 2 Re a_lm, c(l, -m) = -sqrt 2 Im a_lm).
+TEST(SHLightingLight, theLightCoefficientsOfASmoothEnvironmentEqualLibsharpsAnalysis)
+{
+    const auto smooth = [](double theta, double phi) {
+        const double s = std::sin(theta), c = std::cos(theta);
+        return 0.45 + 0.2 * c + 0.15 * s * std::cos(phi) - 0.1 * s * std::sin(phi) + 0.08 * s * s * std::sin(2 * phi) +
+               0.05 * (3 * c * c - 1);
+    };
+    // A square angular map: pixel (i, j) of the map stands for theta = pi r,
+    // phi = atan2(y, x) + pi, and the image is the map turned by 180 degrees.
+    const int n = 256;
+    const auto mapValue = [&](int i, int j) {
+        const double x = (j - n / 2.0) / (n / 2.0), y = (n / 2.0 - i) / (n / 2.0), r = std::sqrt(x * x + y * y);
+        return r > 1 ? 0.0 : smooth(kPi * r, std::atan2(y, x) + kPi);
+    };
+    const fs::path root = test::freshDir("sh-libsharp");
+    test::writeEnvironment(root / "Environments/Smooth", n, n, [&](int r, int c) { return mapValue(n - 1 - r, n - 1 - c); });
+    SHLighting sh(root.string());
+    sh.m_nLOrder = 20;
+    ASSERT_TRUE(sh.computeLightCoefficients("Smooth"));
+
+    const int lmax = 20, rings = 2 * lmax + 2, nphi = 2 * lmax + 2;
+    std::vector<double> map(std::size_t(rings) * std::size_t(nphi));
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < nphi; ++j) {
+            // Quantised as the 16-bit image is.
+            const double v = smooth((i + 0.5) * kPi / rings, 2 * kPi * j / nphi);
+            map[std::size_t(i) * std::size_t(nphi) + std::size_t(j)] = std::lround(v * 65535) / 65535.0;
+        }
+    sharp_geom_info* geometry = nullptr;
+    sharp_alm_info* layout = nullptr;
+    sharp_make_ecp_geom_info(rings, nphi, 0.0, 1, nphi, &geometry);
+    sharp_make_triangular_alm_info(lmax, lmax, 1, &layout);
+    std::vector<std::complex<double>> alm(std::size_t((lmax + 1) * (lmax + 2) / 2));
+    void* almPointer = alm.data();
+    void* mapPointer = map.data();
+    sharp_execute(SHARP_MAP2ALM, 0, &almPointer, &mapPointer, geometry, layout, SHARP_DP, nullptr, nullptr);
+    sharp_destroy_geom_info(geometry);
+    sharp_destroy_alm_info(layout);
+
+    // Triangular layout: m major, index m (2 lmax + 3 - m) / 2 + l - m.
+    const auto a = [&](int l, int m) { return alm[std::size_t(m * (2 * lmax + 3 - m) / 2 + l - m)]; };
+    const double l00 = a(0, 0).real();
+    ASSERT_GT(l00, 0.1);
+    double worst = 0;
+    for (int l = 0; l <= lmax; ++l)
+        for (int m = -l; m <= l; ++m) {
+            const double expected = m == 0 ? a(l, 0).real() : m > 0 ? std::sqrt(2.0) * a(l, m).real() : -std::sqrt(2.0) * a(l, -m).imag();
+            EXPECT_NEAR(sh.lightCoefficient(0, l, m), expected, 1e-2 * l00) << l << " " << m;
+            worst = std::max(worst, std::fabs(sh.lightCoefficient(0, l, m) - expected) / l00);
+        }
+    std::printf("largest difference from libsharp: %.2e of L00\n", worst);
+}
+#endif
 
 } // namespace
 } // namespace orvane
