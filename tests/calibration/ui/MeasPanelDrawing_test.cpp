@@ -281,6 +281,59 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
     setViewerResourcesFolder(keptResources);
 }
 
+TEST_F(MeasPanelDrawing, amongFourImagesTheRunsReadOutReadsThePatchInTheFirstCell)
+{
+    namespace fs = std::filesystem;
+    const fs::path resources = freshDir("four-resources");
+    const std::string keptResources = viewerResourcesFolder();
+    setViewerResourcesFolder(resources.string());
+    fs::create_directories(resources / "Verification");
+    const ConvertingProfiles profiles(resources);
+    const std::string press = (resources / "CGATS21_CRPC6.icc").string();
+    const std::vector<std::string> cmyk{"Cyan", "Magenta", "Yellow", "Black"};
+    RenderedProof first(viewer, cmyk, press, true), second(viewer, cmyk, press, true), third(viewer, cmyk, press, true),
+        fourth(viewer, cmyk, press, true);
+    viewer->selected = first.image;
+    // Two rows of two: the first cell at the top left.
+    second.image->column = 1;
+    third.image->row = 1;
+    fourth.image->row = fourth.image->column = 1;
+    std::ofstream(resources / "Verification" / "P.cie")
+        << "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
+           "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 0 100 0 0 48 74 -3\n2 100 0 0 0 55 -37 -50\nEND_DATA\n";
+    const auto panel = certificationPanel();
+    ASSERT_TRUE(panel);
+    const auto frame4 = [&] {
+        viewer->layoutArea = {0, 0, double(kH), double(kW)};
+        for (RenderedProof* proof : {&first, &second, &third, &fourth}) {
+            proof->image->getViewportRect()->windowRect = {0, 0, double(kH), double(kW)};
+            proof->view->viewSize = {int(proof->image->imageRect.width()), int(proof->image->imageRect.height())};
+        }
+        target.clear();
+        viewer->drawLayout();
+        return target.pixels();
+    };
+    (void)frame4(); // the cells are laid out
+    chooseMediaSet(*panel, (resources / "Verification" / "P.cie").string());
+    action("certifyMeasPanel", {"true", "true", "false"});
+    const std::vector<std::uint8_t> f = frame4();
+    target.savePng(screenshotPath("measurement-run-four-images.png"));
+    const qvlRect cell = first.image->imageRect;
+    ASSERT_LT(cell.width(), kW) << "the first of several cells";
+    const std::array<int, 3> patch = at(f, int(cell.left + cell.width() / 2), int(cell.top + cell.height() / 2));
+    EXPECT_GT(patch[0], 150) << "the magenta patch";
+    EXPECT_LT(patch[1], 100);
+    const qvlColorReadout& readout = viewer->colorReadouts[0];
+    ASSERT_EQ(readout.rgbValues.size(), 1u);
+    EXPECT_TRUE(near({int(readout.rgbValues[0][0]), int(readout.rgbValues[0][1]), int(readout.rgbValues[0][2])}, patch[0],
+                     patch[1], patch[2], 0))
+        << "the read-out " << readout.rgbValues[0][0] << "," << readout.rgbValues[0][1] << "," << readout.rgbValues[0][2];
+    while (runQueuedActions()) {
+        (void)frame4();
+    }
+    setViewerResourcesFolder(keptResources);
+}
+
 TEST_F(MeasPanelDrawing, aSpotOfTheProofIsShownSolidInItsRunStep)
 {
     namespace fs = std::filesystem;

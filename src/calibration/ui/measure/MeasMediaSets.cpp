@@ -308,8 +308,21 @@ void showPatchOnProof(qvlMeasPanel& panel, const std::array<float, 3>& lab, cons
     viewer->setColorPatch({lab[0], lab[1], lab[2], inks ? d[0] : -1.0f, inks ? d[1] : -1.0f, inks ? d[2] : -1.0f,
                            inks ? d[3] : -1.0f, name});
     const std::shared_ptr<qvlImg> image = viewer->getSelected();
-    if (image && image->imageView)
-        viewer->colorReadouts[0].addPoint(100.0f, 100.0f, std::uint32_t(std::max(viewer->selectedDisplayIndex, 0)));
+    if (!image || !image->imageView) return;
+    // The layout draws the patch in its first cell; the read-out goes 100
+    // pixels in from that cell's lower left corner (the window's own with
+    // one image), in the back buffer's rows from the bottom.
+    float x = 100.0f, y = 100.0f;
+    for (const std::shared_ptr<qvlImg>& first : viewer->imagesSnapshot()) {
+        if (!first) continue;
+        const qvlRect& cell = first->imageRect;
+        if (cell.width() > 0 && cell.height() > 0) {
+            x = float(cell.left + std::min(100.0, cell.width() / 2));
+            y = float(viewer->layoutArea.height() - cell.bottom + std::min(100.0, cell.height() / 2));
+        }
+        break;
+    }
+    viewer->colorReadouts[0].addPoint(x, y, std::uint32_t(std::max(viewer->selectedDisplayIndex, 0)));
 }
 
 void setStripPatchesDisplayed(qvlMeasPanel& panel, int first, int level)
