@@ -823,6 +823,30 @@ TEST_F(ObjectViewTest, officeLightingIsBuiltAtTheFirstStartLikeTheDirectIntegrat
                                            int(reference->pixel(cell[0] * f + x, cell[1] * f + y)[c]));
     std::printf("built against direct integration: mean difference %.2f codes\n", difference / (6.0 * f * f * 3));
     EXPECT_LE(difference / (6.0 * f * f * 3), 2.0) << "mean difference in codes";
+    // The specular maps (100 x 100 a exponent, rows the polar angle from +z,
+    // columns the azimuth from +x) against the references' 2:1 maps (y up,
+    // longitude from -z), for the exponents up to 90; 100 samples
+    // under-resolve the sharper lobes.
+    TIFFInput specularInput((office / "Specular.tif").string()), specularReference((office / "Reference/Specular.tif").string());
+    const std::unique_ptr<Bitmap> spec = specularInput.readImage(0), specRef = specularReference.readImage(0);
+    ASSERT_TRUE(spec && specRef);
+    ASSERT_EQ(spec->width, 100);
+    ASSERT_EQ(spec->height, 600);
+    const int rw = specRef->width, rh = specRef->height / 6;
+    for (const int k : {3, 4, 5}) {
+        double sum = 0;
+        for (int i = 0; i < 100; ++i)
+            for (int j = 0; j < 100; ++j) {
+                const double theta = M_PI * i / 100, phi = 2 * M_PI * j / 100;
+                const double x = std::sin(theta) * std::cos(phi), y = std::sin(theta) * std::sin(phi), z = std::cos(theta);
+                const int row = std::clamp(int(std::acos(std::clamp(y, -1.0, 1.0)) / M_PI * rh), 0, rh - 1);
+                const int column = std::clamp(int((std::atan2(x, z) + M_PI) / (2 * M_PI) * rw), 0, rw - 1);
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(int(spec->pixel(j, k * 100 + i)[c]) - int(specRef->pixel(column, k * rh + row)[c]));
+            }
+        std::printf("specular map %d against direct integration: mean difference %.2f codes\n", k, sum / (100.0 * 100 * 3));
+        EXPECT_LE(sum / (100.0 * 100 * 3), 6.0) << k;
+    }
     if (const char* folder = std::getenv("ORVANE_VIEW3D_SHOTS")) {
         fs::copy_file(office / "DiffuseCrosses.tif", fs::path(folder) / "office-diffuse-built.tif", fs::copy_options::overwrite_existing);
         fs::copy_file(office / "Specular.tif", fs::path(folder) / "office-specular-built.tif", fs::copy_options::overwrite_existing);
