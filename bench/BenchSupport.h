@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,32 @@ public:
         std::printf("%s / %s = %.2f\n", a.c_str(), b.c_str(), x->second / y->second);
     }
     std::map<std::string, double> times;
+};
+
+/// The console report of repeated benchmarks, keeping each repetition's
+/// adjusted real time by function name, for min and median ratios.
+class RepetitionsReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    /// "a / b: min 1.23, median 1.25 (goal)"; nothing when either did not run.
+    void printRatio(const std::string& a, const std::string& b, const char* goal)
+    {
+        auto& x = times[a];
+        auto& y = times[b];
+        if (x.empty() || y.empty()) return;
+        std::sort(x.begin(), x.end());
+        std::sort(y.begin(), y.end());
+        std::printf("%s / %s: min %.2f, median %.2f (%s)\n", a.c_str(), b.c_str(), x.front() / y.front(),
+                    x[x.size() / 2] / y[y.size() / 2], goal);
+    }
+    std::map<std::string, std::vector<double>> times;
 };
 
 } // namespace orvane::bench

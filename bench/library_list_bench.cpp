@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "foundation/Base64.h"
 #include "markup/UIGroup.h"
 #include "shell/ViewerInstance.h"
@@ -91,34 +93,15 @@ void bareDecodeAndParse(benchmark::State& state)
 BENCHMARK(populateList)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(bareDecodeAndParse)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::vector<double>> times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    orvane::bench::RepetitionsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& ours = reporter.times["populateList"];
-    auto& bare = reporter.times["bareDecodeAndParse"];
-    if (!ours.empty() && !bare.empty()) {
-        std::sort(ours.begin(), ours.end());
-        std::sort(bare.begin(), bare.end());
-        std::printf("populateList / bareDecodeAndParse: min %.2f, median %.2f (goal at most 3)\n",
-                    ours.front() / bare.front(), ours[ours.size() / 2] / bare[bare.size() / 2]);
-    }
+    reporter.printRatio("populateList", "bareDecodeAndParse", "goal at most 3");
     benchmark::Shutdown();
     return 0;
 }

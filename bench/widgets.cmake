@@ -1,2 +1,5 @@
 find_package(OpenSSL REQUIRED)
 orvane_bench(library_list_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/library_list_bench.cpp LIBS widgets OpenSSL::Crypto)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(WHEEL_LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+orvane_bench(wheel_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wheel_bench.cpp LIBS widgets PkgConfig::WHEEL_LCMS2)

@@ -168,6 +168,23 @@ void qvlColorReadout::copyLABInfoToClipboard()
 // ---------------------------------------------------------------------------
 // Patches
 
+void xyzToDisplayRGB(const DisplayTransform& transform, const Bitmap& lut, const float xyz[3], float rgb[3])
+{
+    float scaled[3];
+    for (int c = 0; c < 3; ++c) scaled[c] = std::clamp(xyz[c], 0.0f, 200.0f) * 0.01f;
+    const float* m = transform.xyzToRGB;
+    const float linear[3] = {m[0] * scaled[0] + m[3] * scaled[1] + m[6] * scaled[2],
+                             m[1] * scaled[0] + m[4] * scaled[1] + m[7] * scaled[2],
+                             m[2] * scaled[0] + m[5] * scaled[1] + m[8] * scaled[2]};
+    const int last = std::max(lut.width - 1, 0);
+    for (int c = 0; c < 3; ++c) {
+        const int index = int(std::clamp(linear[c], 0.0f, 1.0f) * float(last));
+        std::uint16_t sample = 0;
+        std::memcpy(&sample, lut.pixel(index, 0) + 2 * c, 2);
+        rgb[c] = float(sample) / 65535.0f;
+    }
+}
+
 bool computeDisplayColor(float L, float a, float b, float& red, float& green, float& blue)
 {
     // Display 0's shared context, held for the program: building one a
@@ -186,17 +203,8 @@ bool computeDisplayColor(float L, float a, float b, float& red, float& green, fl
     const float lab[3] = {L, a, b};
     float xyz[3] = {0, 0, 0};
     Lab2XYZ_D50(lab, xyz);
-    for (float& v : xyz) v = std::clamp(v, 0.0f, 200.0f) * 0.01f;
-    const float* m = t->xyzToRGB;
-    const float linear[3] = {m[0] * xyz[0] + m[3] * xyz[1] + m[6] * xyz[2], m[1] * xyz[0] + m[4] * xyz[1] + m[7] * xyz[2],
-                             m[2] * xyz[0] + m[5] * xyz[1] + m[8] * xyz[2]};
     float out[3];
-    for (int c = 0; c < 3; ++c) {
-        const int index = int(std::clamp(linear[c], 0.0f, 1.0f) * float(lut->width - 1));
-        std::uint16_t sample = 0;
-        std::memcpy(&sample, lut->pixel(index, 0) + 2 * c, 2);
-        out[c] = float(sample) / 65535.0f;
-    }
+    xyzToDisplayRGB(*t, *lut, xyz, out);
     red = out[0];
     green = out[1];
     blue = out[2];

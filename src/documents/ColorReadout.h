@@ -22,7 +22,9 @@
 
 namespace orvane {
 
+class Bitmap;
 class TileRenderer;
+struct DisplayTransform;
 
 /// The display RGB (0 to 255, not rounded) of the last patch drawn, for the
 /// drivers of instruments built into a display.
@@ -69,6 +71,11 @@ public:
     bool showDeltaE = false;
     myMutex lock;
 };
+
+/// Display values 0 to 1 of an XYZ colour (Y = 100) through a display's
+/// transform and look-up: XYZ clamped to 0..200 and scaled to 1, the matrix,
+/// clamped to 0..1, each channel looked up. The look-up has a width.
+void xyzToDisplayRGB(const DisplayTransform& transform, const Bitmap& lut, const float xyz[3], float rgb[3]);
 
 /// Display values 0 to 1 of a Lab colour on display 0, through display 0's
 /// shared colour context; false (outputs unchanged) without its look-up.

@@ -1,71 +1,139 @@
 #pragma once
 
-// The white-point wheel as the widgets use it: a UI object "WPWheel" in a
-// widget's markup that shows a colour (L, a, b), takes a frame in percent of
-// the widget's view, handles its own actions and reports the colour the user
-// picked. The colour-library widgets' wheel implements it; until that wheel
-// is installed (setWhitePointWheelWriter), a plain stand-in object keeps and
-// reports the colour it is given.
+// The white-point wheel: a markup-built box ("whitePointWheel", id
+// "WPWheel") showing the a*/b* plane of CIELAB at one lightness as the
+// display shows it, a cross on the picked point, a 5 x 5 zoom of the pixels
+// around it and the picked Lab and display RGB as text. Widgets write it with
+// writeWhitePointWheelMarkup, offer it every action first and read the pick
+// from their own L, a, b record, which the wheel writes on every drawn frame.
 //
-// Threads: the main thread (the widgets' markup and actions).
+// Ownership: made by the UI-objects layer's factory as a shared object; it
+// holds its host's record weakly (handed over through setWheelLabTarget just
+// before the markup is written), so a closed host is never written to.
+//
+// Threads: the thread that draws its view and delivers its actions.
 
-#include <functional>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/Mutex.h"
 #include "ui/objects/UIObjectRect.h"
 
 namespace orvane {
 
+class Bitmap;
+class SpotColor;
 class qvlLayerMaster;
+class qvlLayerWidget;
+class qvlUIGroup;
 class uiBuilder;
+struct DisplayTransform;
 
-/// What a widget asks of its wheel.
-class whitePointWheelControl {
+class qvlUIObjectWhitePointWheel : public qvlUIObjectRect {
 public:
-    virtual ~whitePointWheelControl() = default;
+    static constexpr int kWheelSide = 512;
+    static constexpr int kZoomSide = 160;
+
+    qvlUIObjectWhitePointWheel(const std::shared_ptr<qvlLayerMaster>& master, const std::shared_ptr<qvlUIObject>& owner);
+    ~qvlUIObjectWhitePointWheel() override;
+
+    void draw() override;
+    bool mouseClicked(const qvlViewPoint& event, bool pressed) override;
+    bool mouseRightButton(bool down, const qvlViewPoint& event) override;
+    bool mouseMoved(const qvlViewPoint& event) override;
+
+    /// Shows or hides the wheel and its companions; shown, selects (L, a, b)
+    /// cut to two decimals and rebuilds both pictures.
+    void setWhitePoint(bool show, float L, float a, float b);
     /// true when the action was the wheel's own.
-    virtual bool handleWheelAction(const std::string& name, const std::vector<std::string>& arguments) = 0;
-    /// Shows or hides the wheel with that colour.
-    virtual void showWithColour(bool show, float L, float a, float b) = 0;
-    /// top, left, bottom, right in percent of the widget's view.
-    virtual void setFrame(double top, double left, double bottom, double right) = 0;
+    bool handleWheelAction(const std::string& name, const std::vector<std::string>& arguments);
+    /// L up or down 0.1 within 0..100.
+    void incrementAdd();
+    void incrementSub();
+    /// Display colour 0..1 of a D50 Lab colour; false (black) without a
+    /// colour context or display look-up.
+    bool labToDisplayRGB(float L, float a, float b, float& red, float& green, float& blue);
+    void buildWheelBitmap(bool ringOnly);
+    void buildZoomBitmap();
+    void updateLabels();
+    /// Forgets the colour context: the next conversion opens displayIndex's profile.
+    void resetColorContext();
+    /// Where the picked L, a, b go from now on (held weakly).
+    void setLabTarget(std::weak_ptr<float> target) { labTarget = std::move(target); }
 
-    float currentLab[3] = {100.0f, 0.0f, 0.0f};
-    int currentRGB[3] = {255, 255, 255};
+    /// Wheel picture and zoom grid rectangles for the bounds (view pixels, y down).
+    qvlRect wheelRect() const;
+    qvlRect zoomRect() const;
+    const Bitmap* wheelImage() const { return wheelBitmap.get(); }
+    const Bitmap* zoomImage() const { return zoomBitmap.get(); }
+    /// The Lab of grid cell (row, column); row r holds b = (r - 256) * step.
+    std::array<float, 3> gridCell(int row, int column) const;
+    bool hasColorContext() const { return bool(colorContext); }
+    /// Lab conversions made so far (the ring-only pass makes none).
+    long long conversions() const { return conversionCount; }
+
+    float labL = 100, labA = 0, labB = 0;
+    int rgbR = 255, rgbG = 255, rgbB = 255;
+    float abRange = 2;
+    float selectedX = 0, selectedY = 0; ///< wheel-picture pixels from its top-left; both 0: none
+    bool dragging = false;
+    bool showUI = true;
     int displayIndex = 0;
-    bool option = false;
+
+private:
+    void showCompanions(bool show);
+    void setLFieldText();
+    void selectAt(const qvlViewPoint& event);
+    std::shared_ptr<qvlLayerWidget> pictureWidget(const std::shared_ptr<Bitmap>& picture);
+
+    std::shared_ptr<Bitmap> wheelBitmap, zoomBitmap;
+    std::vector<std::array<float, 3>> labGrid;
+    std::shared_ptr<qvlLayerWidget> wheelWidget, zoomWidget;
+    std::unique_ptr<SpotColor> colorContext;
+    const DisplayTransform* displayTransform = nullptr;
+    const Bitmap* displayLUT = nullptr;
+    bool contextFailed = false; ///< logged once until resetColorContext
+    bool reportPick = false;    ///< the first frame after setWhitePoint logs its pick
+    myMutex zoomLock;
+    std::weak_ptr<float> labTarget;
+    qvlRect drawnWheel{}, drawnZoom{};
+    long long conversionCount = 0;
 };
 
-/// The stand-in: a plain box that keeps what it is given.
-class whitePointWheelStandIn : public qvlUIObjectRect, public whitePointWheelControl {
+/// The factory registered for "whitePointWheel": a wheel that takes the
+/// record last handed over.
+std::shared_ptr<qvlUIObject> createWhitePointWheel(const std::shared_ptr<qvlLayerMaster>& master,
+                                                   const std::shared_ptr<qvlUIObject>& owner);
+
+/// The record the next wheel made writes into: an aliasing pointer whose
+/// owner lives as long as the host (see wheelLabOwner). Held weakly.
+void setWheelLabTarget(const std::shared_ptr<float>& lab);
+std::shared_ptr<float> wheelLabTarget();
+
+/// What a hosting widget keeps: its wheels write into its records only while it lives.
+class wheelLabOwner {
 public:
-    whitePointWheelStandIn(const std::shared_ptr<qvlLayerMaster>& master, const std::shared_ptr<qvlUIObject>& owner);
-    bool handleWheelAction(const std::string&, const std::vector<std::string>&) override { return false; }
-    void showWithColour(bool show, float L, float a, float b) override;
-    void setFrame(double top, double left, double bottom, double right) override;
-    using qvlUIObjectRect::setFrame;
+    /// The hand-over for the markup written next.
+    void handOver(float* lab) { setWheelLabTarget(std::shared_ptr<float>(lifetime, lab)); }
 
-    double frame[4] = {0, 0, 100, 100};
+private:
+    std::shared_ptr<char> lifetime = std::make_shared<char>();
 };
 
-/// Where the wheel writes the L, a, b the user picks (the last widget that
-/// wrote a wheel points it at its own three floats); null for none.
-float* wheelLabHolder();
-void setWheelLabHolder(float* lab);
+/// x = left, y = top, width and height from the four percentages.
+void placeObjectPercent(qvlUIObject& object, double top, double left, double bottom, double right);
 
-/// Registers the wheel's object type on the master's UI-objects layer and
-/// writes "WPWheel" into the markup: box (top, left, bottom, right percent),
-/// first value, the L shown first, the toggle's state, variant (1 papers, 0
-/// colours).
-using WhitePointWheelWriter = std::function<void(const std::shared_ptr<qvlLayerMaster>& master, const double box[4],
-                                                 uiBuilder& builder, float first, float L, bool toggle, int variant)>;
-void setWhitePointWheelWriter(WhitePointWheelWriter writer);
-void writeWhitePointWheel(const std::shared_ptr<qvlLayerMaster>& master, const double box[4], uiBuilder& builder,
-                          float first, float L, bool toggle, int variant);
+/// Registers the wheel on the master's UI-objects layer (when there is one)
+/// and writes the wheel, its text lines, the bottom bar, the range choice
+/// (withRangeChoice), the L field with its steps and the SHOW UI toggle.
+/// The box is in percent of the hosting group; range is not used.
+void writeWhitePointWheelMarkup(const std::shared_ptr<qvlLayerMaster>& master, double top, double left, double bottom,
+                                double right, uiBuilder& builder, float range, float initialL, bool showUI,
+                                bool withRangeChoice);
 
-/// The wheel "WPWheel" of a group, as its control; null when there is none.
-whitePointWheelControl* findWhitePointWheel(const std::shared_ptr<class qvlUIGroup>& group);
+/// The wheel "WPWheel" of a group; null when there is none.
+std::shared_ptr<qvlUIObjectWhitePointWheel> findWhitePointWheel(const std::shared_ptr<qvlUIGroup>& group);
 
 } // namespace orvane

@@ -23,6 +23,7 @@
 #include "calibration/run/exports/ReportPage.h"
 #include "calibration/ui/CalibrationServices.h"
 #include "colour/ProfileManager.h"
+#include "foundation/TextConv.h"
 #include "devices/booths/BoothRun.h"
 #include "devices/sim/DevicesConfig.h"
 #include "devices/sim/SimEizo.h"
@@ -333,13 +334,17 @@ TEST_F(DisplaysWidgetTest, theContextMenuAndTheWheelsFrameFollowTheWindow)
     w->closeContextMenu();
     EXPECT_FALSE(w->getUIRoot()->getGroup("eizoContextMenu"));
 
-    auto* wheel = dynamic_cast<whitePointWheelStandIn*>(findWhitePointWheel(w->getRootGroup()));
+    const auto wheel = findWhitePointWheel(w->getRootGroup());
     ASSERT_TRUE(wheel);
     w->setSize(w->getParams()->width, w->getParams()->height);
     const std::array<double, 2> frame = w->wheelFrame();
     EXPECT_GT(frame[0], 0.0);
     EXPECT_LT(frame[1], 100.0);
-    EXPECT_EQ(std::vector<double>(wheel->frame, wheel->frame + 4), (std::vector<double>{frame[0], 0, frame[1], 100}));
+    const auto percent = [](double v) { return floatToString(float(v), -1) + "%"; };
+    EXPECT_EQ(wheel->mGeometry.xExpr, "0%");
+    EXPECT_EQ(wheel->mGeometry.yExpr, percent(frame[0]));
+    EXPECT_EQ(wheel->mGeometry.widthExpr, "100%");
+    EXPECT_EQ(wheel->mGeometry.heightExpr, percent(frame[1] - frame[0]));
 }
 
 TEST_F(DisplaysWidgetTest, theWidgetDrawsItsControls)
@@ -426,12 +431,12 @@ TEST_F(DisplaysWidgetLut, theWheelsWhiteScalesTheTableAndIsKeptPerDisplay)
 {
     const auto w = open();
     ASSERT_TRUE(w);
-    whitePointWheelControl* wheel = findWhitePointWheel(w->getRootGroup());
+    const auto wheel = findWhitePointWheel(w->getRootGroup());
     ASSERT_TRUE(wheel);
-    wheel->currentRGB[0] = 255;
-    wheel->currentRGB[1] = 128;
-    wheel->currentRGB[2] = 0;
-    wheel->currentLab[0] = 90;
+    wheel->rgbR = 255;
+    wheel->rgbG = 128;
+    wheel->rgbB = 0;
+    wheel->labL = 90;
     w->handleAction("applyWP", {});
     platform::GammaRamp r = ramp();
     ASSERT_EQ(r.red.size(), 256u);

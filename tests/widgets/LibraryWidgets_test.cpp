@@ -20,6 +20,7 @@
 #include "ui/objects/Buttons.h"
 #include "ui/objects/RadioControl.h"
 #include "ui/objects/UIObjectRect.h"
+#include "ui/objects/UIScale.h"
 #include "ui/text/TextField.h"
 #include "widgets/WhitePointWheel.h"
 #include "widgets/libraries/ColorLibraryWidgets.h"
@@ -177,7 +178,7 @@ TEST_F(LibraryWidgetsTest, barButtonsAndTheCompaniesComboByKindBuildAndMode)
     EXPECT_EQ(whitePoint->callsKept().back(), "showProfileChoice(1)");
     // The wheel points at the widget's paper Lab; the editors are there, hidden.
     EXPECT_TRUE(findWhitePointWheel(whitePoint->getRootGroup()));
-    EXPECT_EQ(wheelLabHolder(), whitePoint->getPaperLab().data());
+    EXPECT_EQ(wheelLabTarget().get(), whitePoint->getPaperLab().data());
     for (const char* id : {"addNewLibrary", "addNewLabColor", "updateProfile"}) {
         const auto editor = whitePoint->getRootGroup()->getObject(id);
         ASSERT_TRUE(editor) << id;
@@ -358,15 +359,15 @@ TEST_F(LibraryWidgetsTest, labAndCompaniesRepliesReachTheirFields)
         EXPECT_EQ(colourKind ? widget->getColorLab() : widget->getPaperLab(), sent);
     }
     // A visible wheel moves to the value.
-    whitePointWheelControl* wheel = findWhitePointWheel(papers->getRootGroup());
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
     ASSERT_TRUE(wheel);
-    dynamic_cast<qvlUIObject*>(wheel)->setVisible(true);
+    wheel->setVisible(true);
     papers->onColorLabValue("90|2|-3");
-    EXPECT_EQ(wheel->currentLab[0], 90);
-    EXPECT_EQ(wheel->currentLab[2], -3);
-    dynamic_cast<qvlUIObject*>(wheel)->setVisible(false);
+    EXPECT_EQ(wheel->labL, 90);
+    EXPECT_EQ(wheel->labB, -3);
+    wheel->setVisible(false);
     papers->onColorLabValue("80|1|1");
-    EXPECT_EQ(wheel->currentLab[0], 90);
+    EXPECT_EQ(wheel->labL, 90);
 
     const std::string two =
         "<soapenv:Envelope xmlns:soapenv='http://schemas.xmlsoap.org/soap/envelope/'><soapenv:Body>"
@@ -530,6 +531,32 @@ TEST_F(LibraryWidgetsTest, theColourFileChainGoesOnWhileFilesWaitThenReloads)
     colorsListWidget::onColorFileUploaded(owner, "/tmp/b.cxf");
     EXPECT_EQ(colours->getRefreshCount(), refreshes + 1);
     EXPECT_EQ(colours->getLastRefreshKind(), 0);
+}
+
+TEST_F(LibraryWidgetsTest, theWheelFitsAboveTheBarAndAViewWithoutHeightLeavesItWhereItWas)
+{
+    const auto papers = make<papersListWidget>("papers");
+    papers->buildUI();
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
+    ASSERT_TRUE(wheel);
+    ASSERT_EQ(ui::uiScaleInt(32), 32) << "the cases are for a UI scale of 1";
+    struct Case {
+        double viewHeight;
+        const char* height; ///< the wheel's height expression afterwards
+    };
+    const Case cases[] = {{400, "92%"}, {800, "96%"}, {0, "96%"}, {-5, "96%"}, {3200, "99%"}};
+    for (const Case& c : cases) {
+        papers->fitWheelToWindow(c.viewHeight);
+        EXPECT_EQ(wheel->mGeometry.heightExpr, c.height) << c.viewHeight;
+        EXPECT_EQ(wheel->mGeometry.widthExpr, "100%");
+        EXPECT_EQ(wheel->mGeometry.xExpr, "0%");
+        EXPECT_EQ(wheel->mGeometry.yExpr, "0%");
+    }
+    // "toggleWheelUI" twice gives the wheel its controls back.
+    EXPECT_TRUE(papers->handleAction("toggleWheelUI", {}));
+    EXPECT_FALSE(wheel->showUI);
+    EXPECT_TRUE(papers->handleAction("toggleWheelUI", {}));
+    EXPECT_TRUE(wheel->showUI);
 }
 
 TEST_F(LibraryWidgetsTest, removalsNameTheSelectionAndModesSwitchTheBar)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,9 @@
 #include "ui/objects/UIObjectRect.h"
 #include "ui/text/TextField.h"
 #include "widgets/WidgetWindow.h"
+#include "tiles/Bitmap.h"
+#include "ui/objects/RadioControl.h"
+#include "widgets/WhitePointWheel.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -293,4 +299,291 @@ TEST_F(WidgetDrawingTest, aPatchPaintedFromLabReadsBackWithinOneDeltaE)
     const int W = int(widget->getWindow()->viewWidth), H = int(widget->getWindow()->viewHeight);
     widget->getWindow()->updateGL();
     (void)windowPixels(widget->getWindow()->getWindowHandle(), W, H, "colour-patch.png");
+}
+
+namespace {
+
+// A papers widget (its wheel has the range choice), built when made.
+class ShownPapersWidget : public papersListWidget {
+public:
+    explicit ShownPapersWidget(std::shared_ptr<qvlViewerInstance> instance) : papersListWidget(std::move(instance))
+    {
+        startAsyncChain = false;
+        selectedCompanyId = 0;
+    }
+};
+
+// Display 0 shows through the sRGB profile while it lives.
+struct SRGBDisplay {
+    SRGBDisplay() : kept(displayProfileServices())
+    {
+        DisplayProfileServices fake = kept;
+        fake.systemProfilePath = [](int, std::string& path) {
+            path = "/usr/share/color/icc/colord/sRGB.icc";
+            return 0;
+        };
+        setDisplayProfileServices(fake);
+    }
+    ~SRGBDisplay() { setDisplayProfileServices(kept); }
+    SRGBDisplay(const SRGBDisplay&) = delete;
+    SRGBDisplay& operator=(const SRGBDisplay&) = delete;
+    const DisplayProfileServices kept;
+};
+
+// 8-bit sRGB back to D50 Lab through lcms2.
+std::array<float, 3> srgbToLab(const Rgb& c)
+{
+    cmsHPROFILE srgb = cmsOpenProfileFromFile("/usr/share/color/icc/colord/sRGB.icc", "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const std::uint8_t in[3] = {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)};
+    cmsCIELab out{};
+    if (t) cmsDoTransform(t, in, &out, 1);
+    if (t) cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    if (srgb) cmsCloseProfile(srgb);
+    return {float(out.L), float(out.a), float(out.b)};
+}
+
+float deltaE(const std::array<float, 3>& x, const std::array<float, 3>& y)
+{
+    return std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]));
+}
+
+class WheelDrawingTest : public WidgetDrawingTest {
+protected:
+    std::shared_ptr<colorsListWidget> openLibraryWidget(const char* kind)
+    {
+        std::vector<widgetKindRow> table = {
+            {"papersOnly", "papers", "Papers List", 850, 700,
+             [](const std::shared_ptr<qvlViewerInstance>& viewer) -> FloatingWidgetRef {
+                 return std::make_shared<ShownPapersWidget>(viewer);
+             }},
+            {"colorsOnly", "colors", "Colors List", 850, 700,
+             [](const std::shared_ptr<qvlViewerInstance>& viewer) -> FloatingWidgetRef {
+                 return std::make_shared<ShownColoursWidget>(viewer);
+             }}};
+        return std::dynamic_pointer_cast<colorsListWidget>(createWidgetFromTable(table, instance, kind, 430, 360));
+    }
+    // The window's pixel at a view point (view pixels are window pixels).
+    Rgb pixelAt(const FloatingWidgetRef& widget, double x, double y, const std::string& shot)
+    {
+        const int W = int(widget->getWindow()->viewWidth), H = int(widget->getWindow()->viewHeight);
+        const auto pixels = windowPixels(widget->getWindow()->getWindowHandle(), W, H, shot);
+        if (pixels.size() != std::size_t(W) * std::size_t(H) || x < 0 || y < 0 || x >= W || y >= H) return {-1, -1, -1};
+        return rgbOf(pixels[std::size_t(int(y)) * std::size_t(W) + std::size_t(int(x))]);
+    }
+    SRGBDisplay srgb;
+};
+
+} // namespace
+
+TEST_F(WheelDrawingTest, setWhitePointSelectsThePointAndRangeOfTheColour)
+{
+    const auto papers = openLibraryWidget("papersOnly");
+    ASSERT_TRUE(papers);
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
+    ASSERT_TRUE(wheel);
+    struct Case {
+        float L, a, b;
+        float range, x, y;
+        float storedL, storedA, storedB;
+        const char* field;
+    };
+    const Case cases[] = {
+        {100, 0, 0, 2, 256, 256, 100, 0, 0, "100"},
+        {50, 3, -12, 128, 262, 280, 50, 3, -12, "50"},
+        {95.127f, 1.239f, -0.5f, 2, 256 + 1.23f * 128, 256 + 0.5f * 128, 95.12f, 1.23f, -0.5f, "95.12"},
+        {60, -4.5f, 1, 5, 256 - 4.5f * 51.2f, 256 - 51.2f, 60, -4.5f, 1, "60"},
+    };
+    const auto rangeChoice = std::dynamic_pointer_cast<qvlUIObjectRadioControl>(papers->getRootGroup()->getObject("ABrangeSelection"));
+    const auto lBox = std::dynamic_pointer_cast<qvlUIObjectRect>(papers->getRootGroup()->getObject("LFieldValueBox"));
+    ASSERT_TRUE(rangeChoice && lBox && lBox->getObjectAt(0));
+    for (const Case& c : cases) {
+        wheel->setWhitePoint(true, c.L, c.a, c.b);
+        EXPECT_EQ(wheel->abRange, c.range) << c.a << "," << c.b;
+        EXPECT_NEAR(wheel->selectedX, c.x, 1e-3) << c.a;
+        EXPECT_NEAR(wheel->selectedY, c.y, 1e-3) << c.b;
+        EXPECT_FLOAT_EQ(wheel->labL, c.storedL);
+        EXPECT_FLOAT_EQ(wheel->labA, c.storedA);
+        EXPECT_FLOAT_EQ(wheel->labB, c.storedB);
+        EXPECT_EQ(lBox->getObjectAt(0)->getText(), c.field);
+        EXPECT_EQ(rangeChoice->getValueText(), std::to_string(int(c.range)));
+    }
+
+    // Hidden, the wheel and its ten companions go; the pick and pictures stay.
+    const float x = wheel->selectedX, y = wheel->selectedY;
+    wheel->setWhitePoint(false, 10, 20, 30);
+    EXPECT_FALSE(wheel->isVisible());
+    for (const char* id : {"bottomUp", "LFieldValueBox", "incrementFieldMinus", "incrementFieldPlus", "ABrangeSelection",
+                           "wheelUIToggle"}) {
+        ASSERT_TRUE(papers->getRootGroup()->getObject(id)) << id;
+        EXPECT_FALSE(papers->getRootGroup()->getObject(id)->isVisible()) << id;
+    }
+    for (const char* id : {"aMinus", "aPlus", "bMinus", "bPlus"}) {
+        ASSERT_TRUE(wheel->getObjectById(id)) << id;
+        EXPECT_FALSE(wheel->getObjectById(id)->isVisible()) << id;
+    }
+    EXPECT_EQ(wheel->selectedX, x);
+    EXPECT_EQ(wheel->selectedY, y);
+    EXPECT_FLOAT_EQ(wheel->labL, 60);
+    EXPECT_EQ(wheel->abRange, 5);
+    EXPECT_TRUE(wheel->wheelImage());
+}
+
+TEST_F(WheelDrawingTest, theWheelsActionsStepLAndChangeTheRangeButNotThePick)
+{
+    const auto papers = openLibraryWidget("papersOnly");
+    ASSERT_TRUE(papers);
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
+    ASSERT_TRUE(wheel);
+    wheel->setWhitePoint(true, 50, 1, 1);
+    const float x = wheel->selectedX, y = wheel->selectedY;
+    struct Case {
+        float startL;
+        const char* action;
+        std::vector<std::string> arguments;
+        bool handled;
+        float L, range;
+    };
+    const Case cases[] = {
+        {99.95f, "incrementAdd", {}, true, 100, 2},
+        {100, "incrementAdd", {}, true, 100, 2},
+        {0.05f, "incrementSub", {}, true, 0, 2},
+        {50, "incrementSub", {}, true, 49.9f, 2},
+        {50, "incrementChanged", {base64Encode("42.5")}, true, 42.5f, 2},
+        {50, "incrementChanged", {}, false, 50, 2},
+        {50, "ABrangeSelectionChanged", {"10"}, true, 50, 10},
+        {50, "ABrangeSelectionChanged", {}, false, 50, 2},
+        {50, "someOtherAction", {"1"}, false, 50, 2},
+    };
+    for (const Case& c : cases) {
+        wheel->labL = c.startL;
+        wheel->abRange = 2;
+        EXPECT_EQ(wheel->handleWheelAction(c.action, c.arguments), c.handled) << c.action;
+        EXPECT_NEAR(wheel->labL, c.L, 1e-4) << c.action << " from " << c.startL;
+        EXPECT_EQ(wheel->abRange, c.range) << c.action;
+        EXPECT_EQ(wheel->selectedX, x);
+        EXPECT_EQ(wheel->selectedY, y);
+    }
+    // The widget offers its actions to the wheel first; the L field follows.
+    wheel->labL = 70;
+    EXPECT_TRUE(papers->handleAction("incrementAdd", {}));
+    EXPECT_NEAR(wheel->labL, 70.1f, 1e-4);
+    const auto lBox = std::dynamic_pointer_cast<qvlUIObjectRect>(papers->getRootGroup()->getObject("LFieldValueBox"));
+    ASSERT_TRUE(lBox && lBox->getObjectAt(0));
+    EXPECT_EQ(lBox->getObjectAt(0)->getText(), "70.1");
+}
+
+TEST_F(WheelDrawingTest, aFrameReportsTheGridCellOfThePickToItsOwnHostOnly)
+{
+    // Two hosts: the colours widget writes its markup last, and still the
+    // papers widget's wheel writes into the papers widget's record.
+    const auto papers = openLibraryWidget("papersOnly");
+    auto colours = openLibraryWidget("colorsOnly");
+    ASSERT_TRUE(papers && colours);
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
+    ASSERT_TRUE(wheel);
+    wheel->setWhitePoint(true, 95, 1.23f, -0.5f);
+    paintShown(papers);
+    EXPECT_EQ(papers->getPaperLab(), (std::array<float, 3>{95, 1.2265625f, -0.5f}));
+    EXPECT_EQ(colours->getColorLab(), (std::array<float, 3>{100, 0, 0}));
+    EXPECT_EQ(colours->getPaperLab(), (std::array<float, 3>{100, 0, 0}));
+    EXPECT_FLOAT_EQ(wheel->labA, 1.2265625f);
+    EXPECT_EQ(wheel->gridCell(192, 413), (std::array<float, 3>{95, 1.2265625f, -0.5f}));
+    const auto lab = wheel->getObjectById("WPWheelLab");
+    ASSERT_TRUE(lab);
+    EXPECT_EQ(lab->getText(), "L (95) a (1.22656) b (-0.5)");
+
+    // The ring-only frame converts only the picked colour and the 25 patches.
+    const long long before = wheel->conversions();
+    papers->getWindow()->updateGL();
+    EXPECT_EQ(wheel->conversions() - before, 26);
+
+    // No pick: no marker, nothing written.
+    papers->cancelWhitePoint(); // the wheel hidden
+    papers->onColorLabValue("33|4|5");
+    wheel->setVisible(true);
+    wheel->selectedX = wheel->selectedY = 0;
+    papers->getWindow()->updateGL();
+    EXPECT_EQ(papers->getPaperLab(), (std::array<float, 3>{33, 4, 5}));
+
+    // A host that is gone: its wheel, still drawn, writes nowhere, and the
+    // other wheel goes on writing its own record.
+    const auto colourWheel = findWhitePointWheel(colours->getRootGroup());
+    ASSERT_TRUE(colourWheel);
+    colourWheel->setWhitePoint(true, 70, 2, 2);
+    const std::weak_ptr<colorsListWidget> gone = colours;
+    colours->close();
+    colours.reset();
+    for (int i = 0; i < 3; ++i) mainThreadPass();
+    ASSERT_TRUE(gone.expired());
+    wheel->setWhitePoint(true, 90, 0, 0);
+    papers->getWindow()->updateGL();
+    colourWheel->draw(); // in the papers window's context
+    EXPECT_EQ(papers->getPaperLab(), (std::array<float, 3>{90, 0, 0}));
+    EXPECT_FLOAT_EQ(colourWheel->labA, 1.9921875f) << "drawn: the grid cell of its pick";
+}
+
+TEST_F(WheelDrawingTest, theDrawnWheelShowsTheColourThatAPressOnItPicks)
+{
+    const auto papers = openLibraryWidget("papersOnly");
+    ASSERT_TRUE(papers);
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
+    ASSERT_TRUE(wheel);
+    wheel->setWhitePoint(true, 80, 0, 0);
+    paintShown(papers);
+    ASSERT_TRUE(wheel->hasColorContext());
+
+    // The picture: the disc centre is the display colour of (80, 0, 0), the
+    // corners outside the disc are transparent.
+    const Bitmap* picture = wheel->wheelImage();
+    ASSERT_TRUE(picture);
+    float r, g, b;
+    ASSERT_TRUE(wheel->labToDisplayRGB(80, 0, 0, r, g, b));
+    const std::uint8_t* centre = picture->pixel(256, 256);
+    EXPECT_EQ(int(centre[0]), int(r * 255 + 0.49f));
+    EXPECT_EQ(int(centre[1]), int(g * 255 + 0.49f));
+    EXPECT_EQ(int(centre[2]), int(b * 255 + 0.49f));
+    EXPECT_EQ(int(centre[3]), 255);
+    EXPECT_EQ(int(picture->pixel(0, 0)[3]), 0);
+    EXPECT_EQ(int(picture->pixel(511, 511)[3]), 0);
+
+    // Presses on wheel pixels; after a frame the window shows there the
+    // colour the host received.
+    const qvlRect disc = wheel->wheelRect();
+    const auto master = wheel->getLayerMaster();
+    for (const auto& [dx, dy] : {std::pair{380.0, 150.0}, {130.0, 300.0}, {300.0, 420.0}, {256.0, 100.0}}) {
+        const qvlViewPoint press(float(disc.left + dx), float(disc.top + dy), false, false, master);
+        EXPECT_TRUE(wheel->mouseClicked(press, true));
+        wheel->mouseClicked(press, false);
+        EXPECT_EQ(wheel->selectedX, float(dx));
+        papers->getWindow()->updateGL();
+        const Rgb shown = pixelAt(papers, disc.left + dx, disc.top + dy, "wheel-press.png");
+        const std::array<float, 3> picked = papers->getPaperLab();
+        EXPECT_LT(deltaE(srgbToLab(shown), picked), 1.5f)
+            << dx << "," << dy << ": shown " << shown.r << "," << shown.g << "," << shown.b << " picked " << picked[0]
+            << "," << picked[1] << "," << picked[2];
+    }
+
+    // The zoom: its middle patch keeps the pick, its top-left one moves it by (-2, -2).
+    const qvlRect zoom = wheel->zoomRect();
+    const float x = wheel->selectedX, y = wheel->selectedY;
+    const auto pressZoom = [&](double px, double py) {
+        const qvlViewPoint at(float(zoom.left + px), float(zoom.top + py), false, false, master);
+        EXPECT_TRUE(wheel->mouseClicked(at, true));
+        wheel->mouseClicked(at, false);
+    };
+    pressZoom(80, 80);
+    EXPECT_EQ(wheel->selectedX, x);
+    EXPECT_EQ(wheel->selectedY, y);
+    pressZoom(5, 5);
+    EXPECT_EQ(wheel->selectedX, x - 2);
+    EXPECT_EQ(wheel->selectedY, y - 2);
+    // Each patch shows the cell a press on it picks: the top-left patch's
+    // centre pixel after the next frame is the new pick's colour.
+    papers->getWindow()->updateGL();
+    const Rgb patch = pixelAt(papers, zoom.left + 16, zoom.top + 16, "wheel-zoom.png");
+    EXPECT_LT(deltaE(srgbToLab(patch), papers->getPaperLab()), 1.5f);
+    (void)pixelAt(papers, 0, 0, "wheel.png");
 }

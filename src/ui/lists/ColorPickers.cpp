@@ -169,27 +169,6 @@ bool qvlUIObjectColorSwatch::createSwatchChild(xmlNodePtr element)
 
 namespace orvane {
 
-namespace {
-
-// The plane's picture comes from a bitmap made in memory, not from a file.
-class qvlHSLPlaneWidget : public qvlLayerWidget {
-public:
-    using qvlLayerWidget::qvlLayerWidget;
-    bool loadBitmap(const std::shared_ptr<Bitmap>& bitmap)
-    {
-        auto image = std::make_shared<qvlWidgetImage>();
-        auto picture = std::make_shared<qvlOSBitmapWin32>();
-        if (!picture->load(bitmap, false)) return false;
-        image->picture = std::move(picture);
-        image->drawing.setSource(bitmap);
-        mUp = image;
-        mState = kNoState;
-        return true;
-    }
-};
-
-} // namespace
-
 qvlUIObjectColorStrip::~qvlUIObjectColorStrip()
 {
     for (const auto& swatch : mSwatches)
@@ -303,10 +282,10 @@ void qvlUIObjectHSLPicker::setLightness(float lightness)
     for (int h = 0; h < kSide; ++h)
         for (int s = 0; s < kSide; ++s)
             hslToRgbBytes(float(h), float(s) / kSide, l, bitmap->pixel(s, h));
-    auto plane = std::make_shared<qvlHSLPlaneWidget>(master);
+    auto plane = std::make_shared<qvlLayerWidget>(master);
     plane->setFrame({0, 0, double(kSide), double(kSide)}, false, false);
     if (mPlane) mPlane->release();
-    if (!plane->loadBitmap(bitmap)) {
+    if (!plane->loadPicture(bitmap, false)) {
         mPlane.reset();
         mPlaneBitmap.reset();
         return;

@@ -66,6 +66,18 @@ bool loadWidgetImage(const std::string& file, std::shared_ptr<qvlWidgetImage>& s
     return taken;
 }
 
+bool qvlLayerWidget::loadPicture(const std::shared_ptr<Bitmap>& bitmap, bool makeDeviceBitmap)
+{
+    auto image = std::make_shared<qvlWidgetImage>();
+    auto picture = std::make_shared<qvlOSBitmapWin32>();
+    if (!bitmap || !picture->load(bitmap, makeDeviceBitmap)) return false;
+    image->picture = std::move(picture);
+    image->drawing.setSource(bitmap);
+    mUp = image;
+    if (mState == kStateUp) mCurrentImage = mUp;
+    return true;
+}
+
 qvlLayerWidget::qvlLayerWidget(const std::shared_ptr<qvlLayerMaster>& master)
     : qvlLayerItem(master), mTextureMode(toolkitSwitches().layerWidgetDefault)
 {

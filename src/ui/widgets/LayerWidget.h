@@ -83,6 +83,9 @@ public:
     virtual bool loadStateImages(const qvlRect& frame, const std::string& name, bool stateImages, int rotation);
     /// With a current picture, the file becomes the down (setImageName) or the
     /// disabled picture (setImageName2); false without one or when it does not load.
+    /// A picture made in memory becomes the up picture (no state change);
+    /// false when the OS bitmap refuses it.
+    bool loadPicture(const std::shared_ptr<Bitmap>& bitmap, bool makeDeviceBitmap);
     virtual bool setImageName(const std::string& file);
     virtual bool setImageName2(const std::string& file);
     int getWidth() const { return truncToInt(mFrame.right - mFrame.left); }

@@ -82,8 +82,8 @@ void eizoWidget::toggleOMI()
 
 void eizoWidget::showWhitePointEditor(bool show)
 {
-    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup))
-        wheel->showWithColour(show, whitePointLab[0], whitePointLab[1], whitePointLab[2]);
+    if (const auto wheel = findWhitePointWheel(rootGroup))
+        wheel->setWhitePoint(show, whitePointLab[0], whitePointLab[1], whitePointLab[2]);
     setControlVisible(rootGroup, "applyWP", show);
     setControlVisible(rootGroup, "cancelWP", show);
 }
@@ -108,7 +108,7 @@ void eizoWidget::enableSelfCalibrationControls(bool controls, bool toggle)
 void eizoWidget::layoutWhitePointWheel()
 {
     const std::array<double, 2> frame = wheelFrame();
-    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup)) wheel->setFrame(frame[0], 0.0, frame[1], 100.0);
+    if (const auto wheel = findWhitePointWheel(rootGroup)) placeObjectPercent(*wheel, frame[0], 0.0, frame[1], 100.0);
 }
 
 void eizoWidget::showValidationResults(bool show)

@@ -234,7 +234,6 @@ eizoWidget::eizoWidget(std::shared_ptr<qvlViewerInstance> viewerInstance)
 
 eizoWidget::~eizoWidget()
 {
-    if (wheelLabHolder() == whitePointLab) setWheelLabHolder(nullptr);
 }
 
 void eizoWidget::buildUI()
@@ -333,8 +332,8 @@ void eizoWidget::addWhitePointWheel(uiBuilder& builder)
 {
     const std::array<double, 2> frame = wheelFrame();
     const double box[4] = {frame[0], 0.0, frame[1], 100.0};
-    setWheelLabHolder(whitePointLab);
-    writeWhitePointWheel(layerMaster, box, builder, 2.0f, 100.0f, true, 1);
+    wheelLabs.handOver(whitePointLab);
+    writeWhitePointWheelMarkup(layerMaster, box[0], box[1], box[2], box[3], builder, 2.0f, 100.0f, true, true);
 }
 
 void eizoWidget::selectDisplay(const std::string& text)
@@ -371,7 +370,7 @@ bool eizoWidget::handleAction(const std::string& name, const std::vector<std::st
     setCurrentLayerMaster(layerMaster);
     if (name == "closeWidget") saveSettings();
     if (rootGroup)
-        if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup))
+        if (const auto wheel = findWhitePointWheel(rootGroup))
             if (wheel->handleWheelAction(name, arguments)) return true;
     uiActions lists;
     if (lists.performAction(name, arguments)) return true;
@@ -526,10 +525,10 @@ void eizoWidget::onServerPrefsData(const std::string& text)
 
 void eizoWidget::applyWhitePoint()
 {
-    whitePointWheelControl* wheel = findWhitePointWheel(rootGroup);
+    const auto wheel = findWhitePointWheel(rootGroup);
     if (!wheel) return;
-    const int r = wheel->currentRGB[0], g = wheel->currentRGB[1], b = wheel->currentRGB[2];
-    const float lab[3] = {wheel->currentLab[0], wheel->currentLab[1], wheel->currentLab[2]};
+    const int r = wheel->rgbR, g = wheel->rgbG, b = wheel->rgbB;
+    const float lab[3] = {wheel->labL, wheel->labA, wheel->labB};
     const float gainR = 1.0f - float(255 - r) / 255.0f;
     const float gainG = 1.0f - float(255 - g) / 255.0f;
     const float gainB = 1.0f - float(255 - b) / 255.0f;

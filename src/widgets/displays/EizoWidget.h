@@ -28,6 +28,7 @@
 #include "foundation/Mutex.h"
 #include "viewer/DisplaySelfCalibration.h"
 #include "viewer/ViewerConfig.h"
+#include "widgets/WhitePointWheel.h"
 #include "widgets/FloatingWidget.h"
 
 namespace orvane {
@@ -190,6 +191,7 @@ public:
     bool selfCalibrationFinished = false;
     myMutex callMutex{""};
     float whitePointLab[3] = {100.0f, 0.0f, 0.0f};
+    wheelLabOwner wheelLabs; ///< after the record: the wheels stop writing before it goes
     bool omiEnabled = false;
     /// From VALIDATE DISPLAY until the run's end reaches the widget.
     bool validationRunning = false;

@@ -32,7 +32,7 @@ bool colorsListWidget::handleAction(const std::string& name, const std::vector<s
         showSelectPaperFromProfile(true);
         openLabEditWindow(false);
     }
-    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup))
+    if (const auto wheel = findWhitePointWheel(rootGroup))
         if (wheel->handleWheelAction(name, arguments)) return true;
     if (lists.performAction(name, arguments)) return true;
     const std::string first = arguments.empty() ? std::string() : arguments.front();
@@ -211,9 +211,7 @@ void colorsListWidget::refreshLists()
     } else if (findList(colorsListId)) {
         populateList();
     }
-    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup))
-        wheel->showWithColour(dynamic_cast<qvlUIObject*>(wheel)->isVisible(), wheel->currentLab[0],
-                              wheel->currentLab[1], wheel->currentLab[2]);
+    if (const auto wheel = findWhitePointWheel(rootGroup)) wheel->buildWheelBitmap(false);
 }
 
 void colorsListWidget::fillLibrariesCombo(qvlUIObjectComboBox& combo)
@@ -247,7 +245,10 @@ int colorsListWidget::updateDisplayIndex()
     const int now = floatingWidget::updateDisplayIndex();
     if (displayIndex != before) {
         logger.print("CHANGED DISPLAY FROM %d TO %d\n", before, displayIndex);
-        if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup)) wheel->displayIndex = displayIndex;
+        if (const auto wheel = findWhitePointWheel(rootGroup)) {
+            wheel->displayIndex = displayIndex;
+            wheel->resetColorContext();
+        }
     }
     return now;
 }
@@ -273,7 +274,7 @@ void papersListWidget::refresh(int kindOfRequest)
 void colorsListWidget::toggleWheelUI()
 {
     wheelOption = !wheelOption;
-    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup)) wheel->option = wheelOption;
+    if (const auto wheel = findWhitePointWheel(rootGroup)) wheel->showUI = wheelOption;
 }
 
 namespace {
@@ -288,8 +289,7 @@ void setShown(const std::shared_ptr<qvlUIGroup>& group, const char* id, bool sho
 void colorsListWidget::showAddColorState(bool show)
 {
     record("showAddColorState", show);
-    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup))
-        wheel->showWithColour(show, colorLab[0], colorLab[1], colorLab[2]);
+    if (const auto wheel = findWhitePointWheel(rootGroup)) wheel->setWhitePoint(show, colorLab[0], colorLab[1], colorLab[2]);
     setShown(rootGroup, "serverAdminModeToggle", !show);
     showSelectPaperFromProfile(!show);
     setShown(rootGroup, "doneColors", !show);
@@ -307,8 +307,7 @@ void colorsListWidget::showPatchControls(bool show)
 void colorsListWidget::showWhitePointEditState(bool show, bool forProfile)
 {
     record("showWhitePointEditState", show, forProfile);
-    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup))
-        wheel->showWithColour(show, paperLab[0], paperLab[1], paperLab[2]);
+    if (const auto wheel = findWhitePointWheel(rootGroup)) wheel->setWhitePoint(show, paperLab[0], paperLab[1], paperLab[2]);
     setShown(rootGroup, "serverAdminModeToggle", !show);
     showSelectPaperFromProfile(!show);
     setShown(rootGroup, "doneColors", !show);

@@ -247,11 +247,9 @@ void colorsListWidget::onColorLabValue(const std::string& reply)
     if (isPapersKind || isWhitePointKind) paperLab = lab;
     else if (isColorsKind) colorLab = lab;
     if (fillPatch(lab[0], lab[1], lab[2])) invalidateWindow();
-    whitePointWheelControl* wheel = findWhitePointWheel(rootGroup);
-    auto* object = wheel ? dynamic_cast<qvlUIObject*>(wheel) : nullptr;
-    if (!object || !object->isVisible()) return;
-    std::copy(lab.begin(), lab.end(), wheel->currentLab);
-    wheel->showWithColour(true, lab[0], lab[1], lab[2]);
+    const auto wheel = findWhitePointWheel(rootGroup);
+    if (!wheel || !wheel->isVisible()) return;
+    wheel->setWhitePoint(true, lab[0], lab[1], lab[2]);
 }
 
 void colorsListWidget::onCompaniesXml(const std::string& reply) { setCompanies(readCompaniesReply(reply)); }

@@ -94,7 +94,6 @@ colorsListWidget::~colorsListWidget()
         labEditWindow->hide();
         if (labEntryWindow() == labEditWindow.get()) labEntryWindow() = nullptr;
     }
-    if (wheelLabHolder() == paperLab.data() || wheelLabHolder() == colorLab.data()) setWheelLabHolder(nullptr);
 }
 
 void colorsListWidget::close()
@@ -105,11 +104,16 @@ void colorsListWidget::close()
 
 void colorsListWidget::setSize(int width, int height)
 {
-    if (whitePointWheelControl* wheel = findWhitePointWheel(rootGroup)) {
-        const double view = window && window->viewHeight > 0 ? window->viewHeight : double(height);
-        wheel->setFrame(0, 0, view > 0 ? 100.0 - 100.0 * ui::uiScaleInt(32) / view : 100.0, 100);
-    }
+    fitWheelToWindow(window && window->viewHeight > 0 ? window->viewHeight : double(height));
     floatingWidget::setSize(width, height);
+}
+
+void colorsListWidget::fitWheelToWindow(double viewHeight)
+{
+    // A view without height has no room for the wheel: it stays where it was.
+    if (!(viewHeight > 0)) return;
+    if (const auto wheel = findWhitePointWheel(rootGroup))
+        placeObjectPercent(*wheel, 0, 0, 100.0 - double(ui::uiScaleInt(32)) * 100.0 / viewHeight, 100);
 }
 
 std::shared_ptr<qvlUIObjectComboBox> colorsListWidget::findCombo(const std::string& id) const
@@ -326,11 +330,12 @@ void colorsListWidget::cancelWhitePointAndBack()
 
 void colorsListWidget::writeWheel(uiBuilder& builder, std::array<float, 3>& lab, int variant)
 {
-    setWheelLabHolder(lab.data());
+    wheelLabs.handOver(lab.data());
     const double view = window && window->viewHeight > 0 ? window->viewHeight : params ? params->height : 0;
     const double bottom = view > 0 ? 100.0 - 100.0 * ui::uiScaleInt(32) / view : 100.0;
     const double box[4] = {0, 0, bottom, 100};
-    writeWhitePointWheel(layerMaster, box, builder, 2.0f, 100.0f, wheelOption, variant);
+    writeWhitePointWheelMarkup(layerMaster, box[0], box[1], box[2], box[3], builder, 2.0f, 100.0f, wheelOption,
+                               variant == 1);
 }
 
 void colorsListWidget::writePaperWheel(uiBuilder& builder) { writeWheel(builder, paperLab, 1); }

@@ -27,6 +27,7 @@
 #include "session/ServerReplies.h"
 #include "session/ViewerParameters.h"
 #include "widgets/FloatingWidget.h"
+#include "widgets/WhitePointWheel.h"
 
 namespace orvane {
 
@@ -174,6 +175,8 @@ public:
     void showSelectPaperFromProfile(bool show);
     void selectPaperFromProfile();
     void toggleWheelUI();
+    /// The wheel over the view less the bottom bar; nothing for a view without height.
+    void fitWheelToWindow(double viewHeight);
     /// false: hides and forgets the open Lab editor window; true: opens a new one.
     void openLabEditWindow(bool open);
     LabEditWindow* getLabEditWindow() const { return labEditWindow.get(); }
@@ -310,6 +313,7 @@ protected:
     std::array<float, 3> paperLab{100, 0, 0};
     std::array<float, 3> colorLab{100, 0, 0};
     bool wheelOption = true;
+    wheelLabOwner wheelLabs; ///< after the records: the wheels stop writing before they go
     bool profileChoiceMode = false;
     std::string uploadingProfileName;
     std::vector<ProofProfile> profiles;
