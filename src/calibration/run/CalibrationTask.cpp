@@ -566,7 +566,10 @@ std::int16_t QVLCalibratorPrivate::setupCalibration()
 
 bool QVLCalibratorPrivate::initMeasurements(bool keep)
 {
-    mySetupStatus = qvlSetupStatus{};
+    {
+        std::lock_guard hold(mySetupStatusLock);
+        mySetupStatus = qvlSetupStatus{};
+    }
     myLog.print("initMeasurements StartingMeasurementProcess=%d\n", int(!keep));
     logToFile("QA.log", "initMeasurements StartingMeasurementProcess=%d\n", int(!keep));
     mySensorPlacesPatch = sensorPositionsPatch();

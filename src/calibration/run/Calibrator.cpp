@@ -214,7 +214,10 @@ qvlMeasurementProcess* QVLCalibratorPrivate::measurementProcess()
 
 qvlSetupStatus* QVLCalibratorPrivate::setupStatus()
 {
-    return &mySetupStatus;
+    thread_local qvlSetupStatus copy;
+    std::lock_guard hold(mySetupStatusLock);
+    copy = mySetupStatus;
+    return &copy;
 }
 
 

@@ -104,6 +104,8 @@ public:
     bool isSensorCalibrationModeSelected() override;
     bool isSensorMeasurementModeSelected() override;
     qvlSetupStatus* setupMeasurementProcess(qvlTaskCompletion done, void* context) override;
+    /// The set-up's next step, on mySetupStatus; the caller holds mySetupStatusLock.
+    void runSetupStep(qvlTaskCompletion done, void* context);
     bool returnTrue36() override;
     bool returnTrue37() override;
     void setSDKAlertsUIEnabled(bool on) override;
@@ -473,6 +475,9 @@ private:
 
     qvlSensorParams mySensorParams;
     qvlSetupStatus mySetupStatus;
+    // The run's thread clears the status as it starts measuring, while the
+    // set-up that started it may still be filling it in or handing it back.
+    std::recursive_mutex mySetupStatusLock;
     qvlSessionHost myHost;
     myMutex mySensorLock;
     std::vector<std::string> myIlluminants;

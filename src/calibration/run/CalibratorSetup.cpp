@@ -59,6 +59,16 @@ void QVLCalibratorPrivate::failSensorSetup(std::int32_t stage)
 
 qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion done, void* context)
 {
+    // The caller reads what is handed back after the lock: a copy of its own.
+    thread_local qvlSetupStatus reply;
+    std::lock_guard hold(mySetupStatusLock);
+    runSetupStep(done, context);
+    reply = mySetupStatus;
+    return &reply;
+}
+
+void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
+{
     qaLog("Setting up Measurement Process\n");
     clearSetupStep(true);
     measurementSensor::instance().setCancelled(false);
@@ -84,7 +94,7 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
         // measure whatever stands in for them.
         if (const std::string problem = devicesSetUpProblem(); !problem.empty()) {
             failSetup(1, problem);
-            return &status;
+            return;
         }
         qaLog("Monitor Connect\n");
         mySetupStep = 2;
@@ -96,7 +106,7 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
             myConnectionCheckRunning = false;
             if (!connected) {
                 failSetup(0, myHost.lastErrorText);
-                return &status;
+                return;
             }
         }
         [[fallthrough]];
@@ -106,7 +116,7 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
         if (!connectSensor()) {
             failSensorSetup(1);
             qaLog("Sensor Connect failed\n");
-            return &status;
+            return;
         }
         [[fallthrough]];
     case 3:
@@ -125,7 +135,7 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
             status.prompt = 2;
             status.message = translateText("no sensor calibration needed");
         }
-        return &status;
+        return;
     case 4:
         qaLog("Sensor calibration step\n");
         mySetupStep = 5;
@@ -134,7 +144,7 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
             if (!calibrateSensor(false, true)) {
                 qaLog("Sensor calibration failed\n");
                 failSensorSetup(2);
-                return &status;
+                return;
             }
         }
         [[fallthrough]];
@@ -145,7 +155,7 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
         if (myCancelled) {
             status.code = -1;
             clearSetupStep(false);
-            return &status;
+            return;
         }
         myLog.print("before createMeasurementTask\n");
         createMeasurementTask(done, context);
@@ -155,7 +165,7 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
             myLog.print("return after createMeasurementTask\n");
             status.code = -1;
             clearSetupStep(false);
-            return &status;
+            return;
         }
         myLog.print("continuing after createMeasurementTask\n");
         mySetupStep += 2;
@@ -163,17 +173,17 @@ qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion 
         status.prompt = 1;
         status.message = translateText("When the measurement patch appears please Place the sensor on it and press "
                                        "the [Continue] button to start measuring");
-        return &status;
+        return;
     case 6:
         qaLog("measure viewboot (if applies) step\n");
-        return &status;
+        return;
     case 7:
         qaLog("Setup Go step\n");
         mySetupStep = 8;
         status.code = 1;
         status.message.clear();
-        return &status;
-    default: return &status;
+        return;
+    default: return;
     }
 }
 

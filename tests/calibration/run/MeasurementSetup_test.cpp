@@ -2,6 +2,7 @@
 // reading's wait and the ambient reading.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -67,6 +68,24 @@ TEST_F(SetupTest, threeCallsBringTheTaskUpAndAFourthStartsOver)
     QaLog again;
     (void)calibrator.setupMeasurementProcess(nullptr, nullptr);
     EXPECT_TRUE(again.has("Monitor Connect\n")) << "a fourth call starts over";
+    calibrator.destroyMeasurementTask();
+}
+
+TEST_F(SetupTest, theStatusHandedBackStaysWhenTheRunStartsMeasuring)
+{
+    // The step that makes the run's task hands back "place the sensor"; the
+    // task clears the calibrator's status as it starts measuring, on its
+    // own thread, maybe before the caller has read the answer.
+    QaLog qa;
+    (void)calibrator.setupMeasurementProcess(nullptr, nullptr);
+    const qvlSetupStatus* placed = calibrator.setupMeasurementProcess(nullptr, nullptr);
+    ASSERT_TRUE(calibrator.hasTask());
+    for (int i = 0; i < 500 && !qa.has("initMeasurements"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(qa.has("initMeasurements")) << "the task started measuring";
+    EXPECT_EQ(placed->code, 0);
+    EXPECT_EQ(placed->prompt, 1);
+    EXPECT_NE(placed->message.find("Place the sensor"), std::string::npos) << placed->message;
     calibrator.destroyMeasurementTask();
 }
 
