@@ -46,6 +46,12 @@ bool ChannelsFeaturesPort::channelsPanelAction(const std::string& name, const Ar
 
 void ChannelsFeaturesPort::restartImageSetup() { myChannels->restartImageSetup(); }
 
+void ChannelsFeaturesPort::updateChannelNameAndColor(int index, const std::string& name, float red, float green,
+                                                     float blue)
+{
+    myChannels->showChannelNameAndColour(index, name, red, green, blue);
+}
+
 bool ChannelsFeaturesPort::infoAction(const std::string& name, const Args& args)
 {
     return InfoPanelFeaturesPort(myInfo).infoAction(name, args);

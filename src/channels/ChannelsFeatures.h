@@ -30,6 +30,7 @@ public:
     bool fxPanelAction(const std::string& name, const Args& args) override;
     bool channelsPanelAction(const std::string& name, const Args& args) override;
     void restartImageSetup() override;
+    void updateChannelNameAndColor(int index, const std::string& name, float red, float green, float blue) override;
     void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& image) override;
 
 private:

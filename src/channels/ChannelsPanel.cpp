@@ -20,6 +20,7 @@
 #include "shell/PageChannel.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/renders/BoxRenders.h"
+#include "ui/text/TextField.h"
 #include "viewer/Viewer.h"
 
 namespace orvane {
@@ -323,6 +324,17 @@ void ChannelsPanelFeature::setChannelDisplayColour(int index, float red, float g
     }
     if (const auto view = image->getObjectView()) view->setChannelColour(index, red, green, blue);
     v->requestRedraw();
+}
+
+void ChannelsPanelFeature::showChannelNameAndColour(int index, const std::string& name, float red, float green,
+                                                   float blue)
+{
+    const auto panel = getChannelsPanel();
+    const auto row = panel ? panel->getChannelItem(index) : nullptr;
+    if (!row) return;
+    row->setColor(red, green, blue, 1.0f);
+    if (const auto field = row->getObjectById("name")) field->setText(name);
+    row->setNeedsDisplay();
 }
 
 void ChannelsPanelFeature::toggleChannelVisibility(int index)

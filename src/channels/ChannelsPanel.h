@@ -109,6 +109,8 @@ public:
     void toggleChannelFx(int index);
     /// The channel's display colour: its row, the document and the 3D view.
     void setChannelDisplayColour(int index, float red, float green, float blue, float alpha);
+    /// The channel's row shows the name and the colour, opaque; nothing without the row.
+    void showChannelNameAndColour(int index, const std::string& name, float red, float green, float blue);
     /// The channel's display colour as the document keeps it (opaque black without one).
     std::array<float, 4> channelDisplayColour(int index);
 

@@ -197,6 +197,11 @@ void ViewerFeatureParts::restartImageSetup()
 {
     toEvery(parts(), [](ViewerFeaturesPort& p) { p.restartImageSetup(); });
 }
+void ViewerFeatureParts::updateChannelNameAndColor(int index, const std::string& name, float red, float green,
+                                                   float blue)
+{
+    toEvery(parts(), [&](ViewerFeaturesPort& p) { p.updateChannelNameAndColor(index, name, red, green, blue); });
+}
 void ViewerFeatureParts::applyPrintProcessToImage(const std::shared_ptr<qvlImg>& image)
 {
     toEvery(parts(), [&](ViewerFeaturesPort& p) { p.applyPrintProcessToImage(image); });

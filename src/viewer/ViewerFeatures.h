@@ -61,6 +61,12 @@ public:
     virtual bool channelsPanelAction(const std::string& /*name*/, const Args& /*args*/) { return false; }
     /// The selected image's set-up again after its cache was cleared.
     virtual void restartImageSetup() {}
+    /// A channel's new name and display colour (0 to 1, opaque) in the
+    /// channels panel's row, after the document's lists took them.
+    virtual void updateChannelNameAndColor(int /*index*/, const std::string& /*name*/, float /*red*/,
+                                           float /*green*/, float /*blue*/)
+    {
+    }
     /// The image's tone curves from its proof image's print process.
     virtual void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& /*image*/) {}
 };

@@ -71,6 +71,23 @@ TEST_F(ChannelsPanel, channelNamesEnterTheRowsEscaped)
     EXPECT_EQ(name->getText(), "Tom's <White> & \"Co\"");
 }
 
+TEST_F(ChannelsPanel, anAdaptedSpotsNameAndColourReachItsRowOpaqueThroughTheViewersPort)
+{
+    row(5)->setColor(0.1f, 0.2f, 0.3f, 0.5f);
+    viewer->featuresPort->updateChannelNameAndColor(5, "PANTONE 186 C", 0.75f, 0.125f, 0.25f);
+    EXPECT_EQ(row(5)->colour, (std::array<float, 4>{0.75f, 0.125f, 0.25f, 1.0f}));
+    const auto swatch = std::dynamic_pointer_cast<qvlUIRectRender>(row(5)->findRenderById("swatch"));
+    ASSERT_TRUE(swatch);
+    EXPECT_FLOAT_EQ(swatch->mColor.alpha, 1.0f);
+    const auto name = std::dynamic_pointer_cast<qvlUITextField>(row(5)->findRenderById("name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->getText(), "PANTONE 186 C");
+    // No row of that channel, and no panel: nothing.
+    viewer->featuresPort->updateChannelNameAndColor(9, "None", 1, 1, 1);
+    viewer->removeGroup("channels");
+    viewer->featuresPort->updateChannelNameAndColor(5, "Gone", 1, 1, 1);
+}
+
 TEST_F(ChannelsPanel, theSpecialChannelIsOneAtATimeAndEnablesTheMetallicControls)
 {
     viewer->fxMode = true;

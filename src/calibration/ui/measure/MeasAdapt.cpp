@@ -521,8 +521,11 @@ void addAdaptedColorToLibrary(qvlViewer& viewer)
     const LabTriple& lab = upload.adaptedLab;
     (void)computeDisplayColor(lab[0], lab[1], lab[2], r, g, b);
     const int index = theMeasSettings().selectedSpotIndex;
-    if (const std::shared_ptr<qvlImg> image = viewer.getSelected())
-        updateChannelNameAndColor(*image, index, caretsToSpaces(upload.fullName), {r * 255, g * 255, b * 255});
+    if (const std::shared_ptr<qvlImg> image = viewer.getSelected()) {
+        const std::string name = caretsToSpaces(upload.fullName);
+        updateChannelNameAndColor(*image, index, name, {r * 255, g * 255, b * 255});
+        viewer.featuresPort->updateChannelNameAndColor(index, name, r, g, b);
+    }
     viewer.addDelayedAction("applyChannelNameChanges()");
 }
 
