@@ -7,6 +7,7 @@
 #include "channels/effects/FxPanel.h"
 #include "documents/ImageDocument.h"
 #include "documents/SpotChannels.h"
+#include "documents/SpotTrial.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/TextConv.h"
@@ -323,6 +324,9 @@ void ChannelsPanelFeature::setChannelDisplayColour(int index, float red, float g
         colour["B"] = floatText(blue);
     }
     if (const auto view = image->getObjectView()) view->setChannelColour(index, red, green, blue);
+    // A spot's proof shows the colour through its solid in the renderer's trial definitions.
+    if (giveSpotDisplayColor(*image, index, red, green, blue) && v->currentProofImage)
+        v->invalidateRenderedTiles(v->currentProofImage->imageLocation);
     v->requestRedraw();
 }
 

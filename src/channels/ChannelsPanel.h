@@ -107,7 +107,8 @@ public:
 
     void toggleChannelVisibility(int index);
     void toggleChannelFx(int index);
-    /// The channel's display colour: its row, the document and the 3D view.
+    /// The channel's display colour: its row, the document, the 3D view and, for a
+    /// spot with definitions, the solid the proof's renderer draws it with.
     void setChannelDisplayColour(int index, float red, float green, float blue, float alpha);
     /// The channel's row shows the name and the colour, opaque; nothing without the row.
     void showChannelNameAndColour(int index, const std::string& name, float red, float green, float blue);

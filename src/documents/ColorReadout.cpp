@@ -185,21 +185,40 @@ void xyzToDisplayRGB(const DisplayTransform& transform, const Bitmap& lut, const
     }
 }
 
-bool computeDisplayColor(float L, float a, float b, float& red, float& green, float& blue)
+namespace {
+
+// Display 0's shared context, held for the program: building one a frame
+// rebuilt the colour engine's display transforms every frame.
+SpotColor* displayZeroContext()
 {
-    // Display 0's shared context, held for the program: building one a
-    // frame rebuilt the colour engine's display transforms every frame.
-    static SpotColor* context = [] () -> SpotColor* {
+    static SpotColor* context = []() -> SpotColor* {
         try {
             return spotColorContexts().acquire(0, false);
         } catch (const std::exception&) {
             return nullptr;
         }
     }();
+    return context;
+}
+
+// Display 0's look-up and matrix; false without them or with a look-up of
+// fewer than `entries` entries.
+bool displayZeroTransform(const Bitmap*& lut, const DisplayTransform*& transform, int entries)
+{
+    SpotColor* context = displayZeroContext();
     if (!context) return false;
-    const Bitmap* lut = context->getDisplayLUT(nullptr);
-    const DisplayTransform* t = context->getDisplayTransform(nullptr);
-    if (!lut || !t || lut->width < 1) return false;
+    lut = context->getDisplayLUT(nullptr);
+    transform = context->getDisplayTransform(nullptr);
+    return lut && transform && lut->width >= entries;
+}
+
+} // namespace
+
+bool computeDisplayColor(float L, float a, float b, float& red, float& green, float& blue)
+{
+    const Bitmap* lut = nullptr;
+    const DisplayTransform* t = nullptr;
+    if (!displayZeroTransform(lut, t, 1)) return false;
     const float lab[3] = {L, a, b};
     float xyz[3] = {0, 0, 0};
     Lab2XYZ_D50(lab, xyz);
@@ -208,6 +227,45 @@ bool computeDisplayColor(float L, float a, float b, float& red, float& green, fl
     red = out[0];
     green = out[1];
     blue = out[2];
+    return true;
+}
+
+bool displayColorToLab(float red, float green, float blue, std::array<float, 3>& lab)
+{
+    const Bitmap* lut = nullptr;
+    const DisplayTransform* t = nullptr;
+    if (!displayZeroTransform(lut, t, 2)) return false;
+    // Each channel's look-up rises with its input: the nearest entry gives
+    // the linear value back.
+    const float wanted[3] = {red, green, blue};
+    float linear[3];
+    for (int c = 0; c < 3; ++c) {
+        const float target = std::clamp(wanted[c], 0.0f, 1.0f) * 65535.0f;
+        int best = 0;
+        float bestDistance = 1e9f;
+        for (int i = 0; i < lut->width; ++i) {
+            std::uint16_t sample = 0;
+            std::memcpy(&sample, lut->pixel(i, 0) + 2 * c, 2);
+            const float distance = std::fabs(float(sample) - target);
+            if (distance < bestDistance) bestDistance = distance, best = i;
+        }
+        linear[c] = float(best) / float(lut->width - 1);
+    }
+    // Row r of the XYZ-to-RGB matrix is (m[r], m[3 + r], m[6 + r]).
+    const float* m = t->xyzToRGB;
+    const double a = m[0], b = m[3], c = m[6], d = m[1], e = m[4], f = m[7], g = m[2], h = m[5], k = m[8];
+    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (std::fabs(det) < 1e-12) return false;
+    const double inverse[9] = {(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det,
+                               (f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det,
+                               (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+    float xyz[3];
+    for (int r = 0; r < 3; ++r)
+        xyz[r] = float(100.0 * (inverse[3 * r] * linear[0] + inverse[3 * r + 1] * linear[1] +
+                                inverse[3 * r + 2] * linear[2]));
+    float out[3];
+    XYZ2Lab_D50(xyz, out);
+    lab = {out[0], out[1], out[2]};
     return true;
 }
 

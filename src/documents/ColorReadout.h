@@ -80,6 +80,9 @@ void xyzToDisplayRGB(const DisplayTransform& transform, const Bitmap& lut, const
 /// Display values 0 to 1 of a Lab colour on display 0, through display 0's
 /// shared colour context; false (outputs unchanged) without its look-up.
 bool computeDisplayColor(float L, float a, float b, float& red, float& green, float& blue);
+/// The Lab (D50) that display 0 shows as these display values (0 to 1): the
+/// inverse of computeDisplayColor, to the look-up's step; false without it.
+bool displayColorToLab(float red, float green, float blue, std::array<float, 3>& lab);
 
 /// The display colour (0 to 1) of one ink at 100 % or of ink percentages,
 /// rendered by the image's renderer as a one-pixel tile "cmykPatch". The

@@ -2,7 +2,13 @@
 // record, presets and the custom edit box, and the colour-edit area.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "EffectsFixture.h"
+#include "RendererFixtures.h"
+#include "documents/SpotTrial.h"
+#include "support/TempRoot.h"
+#include "tiles/QVLImage.h"
 #include "ui/lists/ColorPickers.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/objects/RadioControl.h"
@@ -327,6 +333,38 @@ TEST_F(ColourEdit, picksApplyAtOnceOpaqueAndCancelRestoresTheColourBeforeTheEdit
     route("saveChannelEditColor()");
     EXPECT_EQ(row(4)->colour, (std::array<float, 4>{0, 0, 0, 1}));
     EXPECT_FALSE(panel->editGroup->stateFlag);
+}
+
+TEST_F(ColourEdit, aSpotsPickReachesTheRenderersTrialDefinitionsAProcessChannelsDoesNot)
+{
+    namespace fs = std::filesystem;
+    test::useBuiltResources();
+    // The image's spots come with a definitions file.
+    struct Spots : test::PatternProvider {
+        Spots() : PatternProvider(64, 64, 64, 1, 7, 8) {}
+        const std::string* getSpotDefinitionsPath() override { return &file; }
+        std::string file;
+    } spots;
+    spots.file = test::writeSpotDefinitions(test::freshDir("channel-spots").string(), {{"PANTONE 185 C", 88, 40, 10}});
+    QVLImage* tiled = image->imageView->getImage();
+    ASSERT_TRUE(tiled && tiled->getRenderer());
+    QVLImageProvider* kept = tiled->provider;
+    tiled->provider = &spots;
+    const std::string trial = trialDefinitionsPath(spots.file);
+
+    open(1);
+    route("selectedColorInAreaGroup(255,0,0)");
+    EXPECT_FALSE(fs::exists(trial)) << "Magenta is no spot";
+    EXPECT_FALSE(tiled->getRenderer()->spotDefinitionsChanged);
+
+    open(5);
+    route("selectedColorInAreaGroup(200,30,60)");
+    ASSERT_TRUE(fs::exists(trial));
+    // Names in the file carry carets for blanks.
+    EXPECT_NE(test::readFile(trial).find("PANTONE^185^C PAPER_100"), std::string::npos);
+    EXPECT_TRUE(tiled->getRenderer()->spotDefinitionsChanged);
+    EXPECT_TRUE(image->spotChannelsPending);
+    tiled->provider = kept;
 }
 
 TEST_F(ColourEdit, theSliderSetsThePickersLightness)

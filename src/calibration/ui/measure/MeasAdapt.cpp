@@ -15,6 +15,7 @@
 #include "documents/ColorReadout.h"
 #include "documents/ImageDocument.h"
 #include "documents/SpotChannels.h"
+#include "documents/SpotTrial.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/ColourLibraries.h"
 #include "foundation/Folders.h"
@@ -61,15 +62,6 @@ std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(0, slash);
-}
-
-// The definitions file the renderer reads in place of the provider's own.
-std::string trialDefinitionsPath(const std::string& definitions)
-{
-    const std::size_t slash = definitions.find_last_of('/');
-    const std::size_t dot = definitions.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return definitions + "Ex";
-    return definitions.substr(0, dot) + "Ex" + definitions.substr(dot);
 }
 
 void invalidateProofTiles(qvlViewer& viewer)
@@ -306,27 +298,8 @@ void updateColorAndRefresh(adaptSearchRecord& search, const LabTriple& lab, qvlI
     removeReadableFile(search.spectralTiffPath);
     search.trialLab = lab;
 
-    float xyz[3];
-    Lab2XYZ_D50(lab.data(), xyz);
-    SpectrumRecord light;
-    copySpectrum(builtinIlluminants()[kIlluminantD50], &light);
-    resampleSpectrum(&light, 400, 700, 10);
-    SpectrumRecord reflectance;
-    XYZ2Spectral(xyz, &reflectance, &light, builtinObservers(), kObserver2Degree);
-
-    // The spot's trial spectrum into the definitions the renderer reads
-    // first; its other spots stay as the provider's file has them.
-    if (!search.imageProviderPath.empty() && !search.channelName.empty()) {
-        const std::string trial = trialDefinitionsPath(search.imageProviderPath);
-        std::error_code error;
-        const std::string base = std::filesystem::is_regular_file(trial, error) ? trial : search.imageProviderPath;
-        const std::string written = trial + ".new";
-        if (rewriteSpotFromMeasurement(search.channelName, search.channelName, base, written, nullptr,
-                                       search.viewValue, reflectance) == 0)
-            std::filesystem::rename(written, trial, error);
-        else
-            std::filesystem::remove(written, error);
-    }
+    if (!search.imageProviderPath.empty() && !search.channelName.empty())
+        (void)writeSpotTrialLab(search.imageProviderPath, search.channelName, search.viewValue, lab);
     if (QVLImage* tiled = tiledImage(image))
         if (TileRenderer* renderer = tiled->getRenderer()) renderer->setSpotDefinitionsChanged(true);
 
