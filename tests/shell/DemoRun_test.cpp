@@ -316,6 +316,7 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_TRUE(test::readPngRgb(demo / "white-points.png", width, height, whitePoints)) << said;
     // Demo Press with a new white point, uploaded as "Demo Press D50" and listed.
     EXPECT_NE(said.find("white point edit screenshot:"), std::string::npos) << said;
+    EXPECT_NE(said.find("(white-point wheel drawn at L "), std::string::npos) << "the wheel showed its white point: " << said;
     EXPECT_NE(said.find("(Demo Press D50 listed)"), std::string::npos) << said;
 
     // Monitor Status's "Configuration" opened the Desktop Configuration
