@@ -424,6 +424,22 @@ TEST_F(Lists, rowsSetDirectlyAreTheRowsOfTheirCollectionMarkup)
         draw(*direct);
         EXPECT_EQ(target.pixels(), markupPixels) << "drawn alike";
         same("drawn");
+
+        // A refill takes the rows that were never built again: none keeps
+        // its selection, data or mark.
+        const int last = int(direct->mShownRows.size()) - 1;
+        fromMarkup->selectIndex(last, false);
+        direct->selectIndex(last, false);
+        const Texts otherLabels(c.labels.rbegin(), c.labels.rend()), otherIds(c.ids.rbegin(), c.ids.rend()),
+            otherTags(c.tags.rbegin(), c.tags.rend());
+        fromMarkup->setText(uiBuilder().listItemCollection(otherLabels, otherIds, otherTags, "100%", 20, "grey",
+                                                           "dark grey", "white", 12));
+        direct->setRows(otherLabels, otherIds, otherTags, "100%", 20, "grey", "dark grey", "white", 12);
+        same("refilled");
+        draw(*fromMarkup);
+        const std::vector<std::uint8_t> refilledPixels = target.pixels();
+        draw(*direct);
+        EXPECT_EQ(target.pixels(), refilledPixels) << "refilled rows drawn alike";
         for (int i = 0; i < int(direct->mShownRows.size()); ++i) {
             const auto a = direct->getItem(i), b = fromMarkup->getItem(i);
             direct->realizeRow(a);

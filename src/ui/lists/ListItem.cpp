@@ -58,7 +58,7 @@ qvlUIObjectListItem::qvlUIObjectListItem(const std::shared_ptr<qvlLayerMaster>& 
                                          const std::shared_ptr<qvlUIObject>& owner)
     : qvlUIObjectRect(master, owner)
 {
-    mHoldTimer = std::make_shared<qvlTimerTrigger>();
+    // The box made the row's hold timer: a long list made each twice.
 }
 
 qvlUIObjectListItem::~qvlUIObjectListItem() { qvlUIObjectListItem::release(); }

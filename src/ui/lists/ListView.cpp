@@ -400,11 +400,19 @@ void qvlUIObjectListView::setRows(const std::vector<std::string>& labels, const 
                                   const std::string& textColor, int fontSize)
 {
     mShownRows.clear();
+    // Rows of the last fill that were never built nor handed out are taken
+    // again: a long list refilled makes and frees no row boxes.
+    std::vector<Row> spare;
+    for (Row& row : mRows)
+        if (row && row->mDeferred && row.use_count() == 1) spare.push_back(std::move(row));
     clearRows();
     mRowsRead = 0;
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     const std::shared_ptr<qvlUIObjectsLayer> layer = master ? master->getUIObjectsLayer() : nullptr;
-    if (!layer || labels.empty()) return;
+    if (!layer || labels.empty()) {
+        for (const Row& row : spare) row->release();
+        return;
+    }
     static constexpr std::string_view kColorTag = "colorTag:";
     myMutexLock lock(mLock);
     mRows.reserve(labels.size());
@@ -426,10 +434,20 @@ void qvlUIObjectListView::setRows(const std::vector<std::string>& labels, const 
             continue;
         }
         // What the row's element would give before its children are read.
-        const Row row = std::make_shared<qvlUIObjectListItem>(master, nullptr);
-        row->mKind = "listItem";
-        row->setLayer(layer);
-        row->setOwner(self());
+        Row row;
+        if (!spare.empty()) {
+            row = std::move(spare.back());
+            spare.pop_back();
+            row->mSelected = row->mHovered = row->mClipped = false;
+            row->mObjectVisible = true;
+            row->mData.clear();
+            row->mColorTag.clear();
+        } else {
+            row = std::make_shared<qvlUIObjectListItem>(master, nullptr);
+            row->mKind = "listItem";
+            row->setLayer(layer);
+            row->setOwner(self());
+        }
         if (i < ids.size() && !ids[i].empty()) row->setData(ids[i]);
         if (tag.compare(0, kColorTag.size(), kColorTag) == 0) row->mColorTag = tag.substr(kColorTag.size());
         row->mGeometry.yExpr = y;
@@ -440,6 +458,7 @@ void qvlUIObjectListView::setRows(const std::vector<std::string>& labels, const 
         adoptRow(row);
         rowsChanged();
     }
+    for (const Row& row : spare) row->release();
     updateList();
     updateScrollRange();
 }
