@@ -1,8 +1,8 @@
 // tools/run-demo under its own Xvfb, on the built client and proof server: it
 // saves a screenshot of the client's window, calibrates its simulated display
-// from the page, zooms in and drags the navigator's frame, picks the
-// measurement panel's instrument, and ends by itself, leaving nothing
-// running.
+// from the page, writes a note in the notes panel, zooms in and drags the
+// navigator's frame, picks the measurement panel's instrument, and ends by
+// itself, leaving nothing running.
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +131,19 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(magenta, std::string::npos) << said;
     if (magenta != std::string::npos) {
         EXPECT_GE(std::atoi(said.c_str() + magenta + 7), 500) << said;
+    }
+    // A click on that frame opened the notes panel; a new note with a typed
+    // text and a rectangle went to the server, which holds both.
+    for (const char* note : {"viewer-notes-panel.png", "viewer-new-note.png"}) {
+        EXPECT_EQ(test::readFile(demo / note).substr(0, 8), "\x89PNG\r\n\x1a\n") << note;
+        EXPECT_NE(said.find((demo / note).string()), std::string::npos) << said;
+    }
+    const auto newNote = said.find("the server's new note: ");
+    EXPECT_NE(newNote, std::string::npos) << said;
+    if (newNote != std::string::npos) {
+        const std::string held = said.substr(newNote, said.find('\n', newNote) - newNote);
+        EXPECT_NE(held.find("<text>Is the grey of this patch neutral?</text>"), std::string::npos) << held;
+        EXPECT_NE(held.find("shape type=\"rect\""), std::string::npos) << held;
     }
     // The calibrate button opened the Monitor Status dialog, its CALIBRATE the
     // calibrate dialog.
