@@ -99,7 +99,8 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     ASSERT_EQ(spawned, 0);
 
     // Generous: the sanitizer build and a parallel test run slow chromium's
-    // start and the calibration, which the demo gives up to 5 minutes.
+    // start, the calibration, which the demo gives up to 5 minutes, and the
+    // 3D view's export, which it gives up to 4.
     const std::optional<int> status = test::waitForExit(pid, 1000s, true);
     const auto ended = fs::file_time_type::clock::now();
     if (status)
@@ -182,6 +183,17 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_GE(green, 100) << "a frame's outline, not a stray pixel";
     EXPECT_GE(draggedGreen, 100);
     EXPECT_TRUE(draggedX != x || draggedY != y) << said;
+
+    // "FX/3D mode" on the label proof: its six channels exported as the
+    // label's seven images, the label drawn in the office, a drag turns it.
+    EXPECT_NE(said.find("label images: Image.Black.tif Image.Cyan.tif Image.Magenta.tif Image.Yellow.tif "
+                        "Image.s0.tif Image.s1.tif Image.tif"),
+              std::string::npos)
+        << said;
+    const std::string fxLabel = test::readFile(demo / "fx-label.png"), fxTurned = test::readFile(demo / "fx-label-turned.png");
+    EXPECT_EQ(fxLabel.substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+    EXPECT_EQ(fxTurned.substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+    EXPECT_NE(fxLabel, fxTurned) << "the drag turned the object";
 
     // The page's "Info" opened the information strip: a white square with
     // the dark pixels of its "Initializing..." across its middle only.
