@@ -194,6 +194,11 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_EQ(fxLabel.substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
     EXPECT_EQ(fxTurned.substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
     EXPECT_NE(fxLabel, fxTurned) << "the drag turned the object";
+    // The FX/3D mode's effects side panel, built for the label proof.
+    EXPECT_EQ(test::readFile(demo / "fx-panel.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+    EXPECT_NE(said.find("effects panel screenshot: " + (demo / "fx-panel.png").string() + " (effects panel built for "),
+              std::string::npos)
+        << said;
 
     // The page's "Info" opened the information strip: a white square with
     // the dark pixels of its "Initializing..." across its middle only.
