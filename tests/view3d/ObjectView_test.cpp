@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -854,6 +856,87 @@ TEST_F(ObjectViewTest, officeLightingIsBuiltAtTheFirstStartLikeTheDirectIntegrat
 
     ASSERT_TRUE(view->setEnvironment("Office"));
     EXPECT_EQ(made, 2) << "a second start builds nothing";
+}
+
+
+// The diffuse light of a cube cross (faces as GL selects them, -Z turned in
+// the cross) at a direction, bilinear within the face, in 0..1.
+std::array<double, 3> crossLight(const Bitmap& cross, double x, double y, double z)
+{
+    const int f = cross.width / 3;
+    const double ax = std::abs(x), ay = std::abs(y), az = std::abs(z);
+    int column = 1, row = 1;
+    double sc = 0, tc = 0, ma = 0;
+    bool turned = false;
+    if (ax >= ay && ax >= az) {
+        column = x > 0 ? 2 : 0, sc = x > 0 ? -z : z, tc = -y, ma = ax;
+    } else if (ay >= az) {
+        row = y > 0 ? 0 : 2, sc = x, tc = y > 0 ? z : -z, ma = ay;
+    } else {
+        row = z > 0 ? 1 : 3, sc = z > 0 ? x : -x, tc = -y, ma = az, turned = z < 0;
+    }
+    const double s = std::clamp((sc / ma + 1) / 2 * f - 0.5, 0.0, f - 1.0), t = std::clamp((tc / ma + 1) / 2 * f - 0.5, 0.0, f - 1.0);
+    const int s0 = int(s), t0 = int(t), s1 = std::min(s0 + 1, f - 1), t1 = std::min(t0 + 1, f - 1);
+    const auto at = [&](int i, int j, int c) {
+        if (turned) i = f - 1 - i, j = f - 1 - j;
+        return double(cross.pixel(column * f + i, row * f + j)[c]) / 255.0;
+    };
+    std::array<double, 3> light{};
+    for (int c = 0; c < 3; ++c) {
+        const double a = s - s0, b = t - t0;
+        light[std::size_t(c)] = (1 - b) * ((1 - a) * at(s0, t0, c) + a * at(s1, t0, c)) + b * ((1 - a) * at(s0, t1, c) + a * at(s1, t1, c));
+    }
+    return light;
+}
+
+TEST_F(ObjectViewTest, theDiffuseLightAtTheLabelCentreIsTheBuiltMapAtItsNormal)
+{
+    // A blank label: no ink edge at the centre.
+    writeTiff(flat(32, 24, 4, 0, kColorCMYK), label / "Image.tif");
+    const auto centreOf = [this](const std::string& folder, bool glossOff) {
+        test::Framebuffer screen(256, 192);
+        auto view = makeView("Office", 256, 192, folder);
+        EXPECT_TRUE(settle(*view));
+        if (glossOff) view->gloss = 0;
+        view->draw(0, 0);
+        const RGB seen = centre(screen, 128, 96);
+        // A foil draws with the foil's exposure.
+        return std::make_pair(seen, view->isFoil ? view->foilTuneParams[1] : view->tuneParams[1]);
+    };
+    // The first start builds the maps; the probes below copy them.
+    const auto [lit, exposure] = centreOf(base, true);
+    const fs::path cross = fs::path(base) / "FX/Database/Environments/Office/DiffuseCrosses.tif";
+    ASSERT_TRUE(fs::exists(cross));
+    const std::string normals = probeBase("object-view-normal",
+                                          {{"combined2.fp", "!!ARBfp1.0\nTEMP n, t;\nDP3 t.x, fragment.texcoord[1], fragment.texcoord[1];\n"
+                                                            "RSQ t.x, t.x;\nMUL n.xyz, fragment.texcoord[1], t.x;\n"
+                                                            "MAD result.color.xyz, n, 0.5, 0.5;\nMOV result.color.w, 1;\nEND\n"}},
+                                          base);
+    const std::string labels = probeBase("object-view-decal",
+                                         {{"combined2.fp", "!!ARBfp1.0\nTEMP label;\nTEX label, fragment.texcoord[3], texture[6], RECT;\n"
+                                                           "MOV result.color.xyz, label;\nMOV result.color.w, 1;\nEND\n"}},
+                                         base);
+    const std::string lights = probeBase("object-view-light",
+                                         {{"combined2.fp", "!!ARBfp1.0\nTEMP d;\nTEX d, fragment.texcoord[1], texture[3], CUBE;\n"
+                                                           "MOV result.color.xyz, d;\nMOV result.color.w, 1;\nEND\n"}},
+                                         base);
+    const RGB drawnLight = centreOf(lights, true).first;
+    const RGB n8 = centreOf(normals, true).first, decal = centreOf(labels, true).first;
+    const double nx = n8.r / 127.5 - 1, ny = n8.g / 127.5 - 1, nz = n8.b / 127.5 - 1;
+    ASSERT_NEAR(std::sqrt(nx * nx + ny * ny + nz * nz), 1.0, 0.03) << "the label is at the centre";
+    TIFFInput input(cross.string());
+    const std::unique_ptr<Bitmap> map = input.readImage(0);
+    ASSERT_TRUE(map && map->bitsPerSample == 8 && map->samplesPerPixel >= 3);
+    const std::array<double, 3> light = crossLight(*map, nx, ny, nz);
+    const std::uint8_t seen[3] = {lit.r, lit.g, lit.b}, base8[3] = {decal.r, decal.g, decal.b};
+    std::printf("normal (%.3f %.3f %.3f), exposure %.3f\n", nx, ny, nz, exposure);
+    const std::uint8_t light8[3] = {drawnLight.r, drawnLight.g, drawnLight.b};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(light8[c], light[std::size_t(c)] * 255.0, 2.0) << "the map GL samples, channel " << c;
+        const double expected = std::min(1.0, base8[c] / 255.0 * light[std::size_t(c)] * exposure * 0.5) * 255.0;
+        std::printf("channel %d: drawn %d, CPU %.2f (label %d, light %.4f)\n", c, seen[c], expected, base8[c], light[std::size_t(c)]);
+        EXPECT_NEAR(seen[c], expected, 2.0) << "channel " << c;
+    }
 }
 
 } // namespace
