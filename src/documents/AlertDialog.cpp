@@ -1,5 +1,6 @@
 #include "documents/AlertDialog.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "documents/ImagesLayout.h"
@@ -14,8 +15,15 @@ namespace orvane {
 
 namespace {
 
-std::string lineText(const std::string& line)
+// A line's text field, 18 high; given the `room` down to the button strip,
+// it takes that room to wrap in, its first row where the 18-high one sits.
+std::string lineText(const std::string& line, int room = 0)
 {
+    constexpr int kHeight = 18, kCentredTop = 5; // (18 + two margins of 2 - the 12 face) / 2
+    if (room - kCentredTop > kHeight)
+        return "<textField multiline='true' centerVertically='false' x='0' y='" + std::to_string(15 + kCentredTop) +
+               "' width='100%' height='" + std::to_string(room - kCentredTop) +
+               "' align='center' color='white' fontSize='12' text='" + escapeAttribute(line) + "'/>";
     return "<textField multiline='true' x='0' y='15' width='100%' height='18' align='center' color='white' "
            "fontSize='12' text='" +
            escapeAttribute(line) + "'/>";
@@ -38,13 +46,13 @@ std::string button(int x, int y, const std::string& action, const std::string& l
     return o.str();
 }
 
-std::string shortLine(int X, int Y, int W, const std::string& line)
+std::string shortLine(int X, int Y, int W, const std::string& line, int room)
 {
     std::ostringstream o;
     o << "<root>" << "<HBox x='" << X + 5 << "' y='" << Y << "' width='" << W - 10
       << "' height='20' align='top' spacing='4' cornerSize='0' shadow='off' shadowSize='0' "
          "color='rgba(20%,20%,20%,0%)' fadeEffect='false'></HBox>"
-      << lineText(line) << "</root>";
+      << lineText(line, room) << "</root>";
     return o.str();
 }
 
@@ -98,17 +106,22 @@ std::string alertDialogGroupDocument(const AlertDialogRequest& request, int X, i
          << "' x='0' y='0' width='100%' height='28' align='left' spacing='4' background='rgba(10%,10%,10%,90%)' "
             "color='rgba(90%,90%,90%,100%)'></titleBar>"
          << "</root>";
+    // From a line's field (15 below its box) down to the button strip.
+    const std::size_t shown = std::min<std::size_t>(lines.size(), 3);
+    const auto room = [&](std::size_t line, int boxTop) {
+        return request.lastLineWraps && line + 1 == shown ? (Y + H - 37) - (boxTop + 15) : 0;
+    };
     std::string first, second, third;
     if (!lines.empty()) {
         std::ostringstream o;
         o << "<root>" << "<HBox x='" << X + 5 << "' y='" << Y + 28 << "' width='" << W - 10 << "' height='" << H - 40
           << "' align='top' spacing='4' cornerSize='0' shadow='off' shadowSize='0' color='rgba(20%,20%,20%,90%)' "
              "fadeEffect='false'></HBox>"
-          << lineText(lines[0]) << "</root>";
+          << lineText(lines[0], room(0, Y + 28)) << "</root>";
         first = o.str();
     }
-    if (lines.size() >= 2) second = shortLine(X, Y + 48, W, lines[1]);
-    if (lines.size() >= 3) third = shortLine(X, Y + 68, W, lines[2]);
+    if (lines.size() >= 2) second = shortLine(X, Y + 48, W, lines[1], room(1, Y + 48));
+    if (lines.size() >= 3) third = shortLine(X, Y + 68, W, lines[2], room(2, Y + 68));
     std::ostringstream strip;
     strip << "<root>" << "<HBox x='" << X + 1 << "' y='" << Y + H - 37 << "' width='" << W - 2
           << "' height='36' shadow='off' color='rgba(10%,10%,10%,100%)'/>" << "</root>";
@@ -153,7 +166,9 @@ int qvlImagesLayout::showAlertDialogWithActions(const std::string& id, const std
                                                 const std::string& title, int width, int height, int x, int y,
                                                 const std::string& okLabel)
 {
-    AlertDialogRequest request{id, {message}, okAction, cancelAction, title, width, height, x, y, okLabel};
+    // Its breaks grow it as showAlertDialog's do: 20 a break.
+    const int grownHeight = height + 20 * int(std::count(message.begin(), message.end(), '\n'));
+    AlertDialogRequest request{id, {message}, okAction, cancelAction, title, width, grownHeight, x, y, okLabel, true};
     return buildAlertDialog(request);
 }
 

@@ -29,6 +29,9 @@ struct AlertDialogRequest {
     /// Both -1: centred.
     int x = -1, y = -1;
     std::string okLabel;
+    /// The last line shown may wrap down to the buttons (a message given
+    /// whole, breaks and all, as one line); else each line is one row high.
+    bool lastLineWraps = false;
 };
 
 /// The dialog's top-left corner in a view of viewW x viewH; a centred

@@ -127,7 +127,8 @@ public:
     /// break and 20 more; answers 0. A second one while it is open changes nothing.
     virtual int showAlertDialog(const std::string& message, const std::string& title, int width, int height, int x,
                                 int y, const std::string& okLabel, const std::string& okAction);
-    /// The same with the message as its one line, both buttons and an id.
+    /// The same with the message as its one line, wrapping down to the
+    /// buttons, its height grown by 20 a line break; both buttons and an id.
     int showAlertDialogWithActions(const std::string& id, const std::string& message, const std::string& okAction,
                                    const std::string& cancelAction, const std::string& title, int width, int height,
                                    int x, int y, const std::string& okLabel);

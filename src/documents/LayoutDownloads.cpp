@@ -56,6 +56,19 @@ LayoutDownloads::PositionsGuard::~PositionsGuard()
     myLayout.positionsLock.unlock();
 }
 
+namespace {
+
+// Only the look-up holds the positions: the image takes its delivery under
+// its own lock, which a frame holds while it asks the layout for its
+// selection, so holding both here would wait on that frame forever.
+bool stillHeld(LayoutDownloads& layout, const fileDownloader& image)
+{
+    LayoutDownloads::PositionsGuard lock(layout);
+    return layout.holdsImage(image);
+}
+
+} // namespace
+
 void LayoutDownloads::fileArrived(ShellDownloadObject& object, const std::string& url, const std::string& path,
                                   int status)
 {
@@ -72,17 +85,15 @@ void LayoutDownloads::deliverStreamedFile(qvlBrowserDownloadObject& request, con
                                           const std::string& tempPath, int status)
 {
     const std::shared_ptr<fileDownloader> image = request.imageOwner.lock();
-    if (!image) return;
-    PositionsGuard lock(*this);
     // A file for an image that has left the layout is dropped.
-    if (holdsImage(*image)) image->deliver(request, url, deliveredTilePath(request, *image, tempPath, status));
+    if (!image || !stillHeld(*this, *image)) return;
+    image->deliver(request, url, deliveredTilePath(request, *image, tempPath, status));
 }
 
 void LayoutDownloads::deliverURLNotify(qvlBrowserDownloadObject& request, const std::string& url, int reason)
 {
     const std::shared_ptr<fileDownloader> image = request.imageOwner.lock();
-    PositionsGuard lock(*this);
-    if (image && !holdsImage(*image)) return;
+    if (image && !stillHeld(*this, *image)) return;
     if (request.kind == "tile" || request.kind == "profile") {
         theDownloadQueue().removeObject(&request);
     } else if (request.kind == "file" && image) {

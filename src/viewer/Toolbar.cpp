@@ -3,7 +3,10 @@
 // operations that change its objects afterwards.
 
 #include <algorithm>
+#include <cstdio>
 
+#include "foundation/Logger.h"
+#include "foundation/TextConv.h"
 #include "foundation/XmlDoc.h"
 #include "markup/AttributeValues.h"
 #include "markup/MarkupWriter.h"
@@ -491,6 +494,32 @@ void qvlViewer::setBoothButtons(int state)
     const char* const ids[] = {"boothDim", "boothBright", "boothProof"};
     for (int i = 0; i < 3; ++i)
         if (const std::shared_ptr<qvlUIObject> button = toolbar->getObject(ids[i])) button->setVisible(i == state);
+}
+
+std::string qvlViewer::toolbarObjectBoxes()
+{
+    const std::shared_ptr<qvlUIGroup> toolbar = findUIGroup("toolbar");
+    if (!toolbar) return {};
+    std::string text;
+    for (const std::shared_ptr<qvlUIObject>& child : toolbar->children()) {
+        if (child->mId.empty() || !child->isVisible() || child->mKind == "spacer") continue;
+        const qvlRect r = child->getBounds();
+        if (r.width() <= 0 || r.height() <= 0) continue;
+        char box[160];
+        std::snprintf(box, sizeof box, "%s%s %d,%d,%d,%d", text.empty() ? "" : " ", child->mId.c_str(),
+                      truncToInt(r.left), truncToInt(r.top), truncToInt(r.width()), truncToInt(r.height()));
+        text += box;
+    }
+    return text;
+}
+
+void qvlViewer::logToolbarObjectBoxes()
+{
+    const std::string boxes = toolbarObjectBoxes();
+    if (boxes.empty() || boxes == loggedToolbarBoxes) return;
+    loggedToolbarBoxes = boxes;
+    const myLogger log(myLoggerSettings{"toolbar", {}, true, {}, 0});
+    log.print("toolbar objects: %s\n", boxes.c_str());
 }
 
 void qvlViewer::toggleLinkImages()

@@ -263,6 +263,11 @@ public:
     void updateGotoBox(int page);
     void setGotoBoxEnabled(bool enabled);
     void setBoothButtons(int state);
+    /// The toolbar's shown objects by id with their boxes in view pixels,
+    /// "id left,top,width,height" each, in the bar's order; empty without a bar.
+    std::string toolbarObjectBoxes();
+    /// Logs the boxes once per change, for tools that press the bar's buttons.
+    void logToolbarObjectBoxes();
     void toggleLock();
     void toggleLinkImages();
     void requestRedraw();
@@ -439,6 +444,7 @@ public:
     bool gamutWarning = false;
     bool ticWarning = false;
     bool toolbarBuilt = false;
+    std::string loggedToolbarBoxes;
     bool barsHidden = false;
     bool restoreViewFlag = false;
     /// The folder the image documents keep their per-image folders in.

@@ -173,6 +173,7 @@ bool qvlViewer::closeTextInput() { return finishTextEditing(); }
 void qvlViewer::drawLayout()
 {
     qvlImagesLayout::drawLayout();
+    logToolbarObjectBoxes();
     if (!calibrationLightsDirty) return;
     panels().updateCalibrateButtonLight();
     calibrationLightsDirty = false;

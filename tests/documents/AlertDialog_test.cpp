@@ -191,7 +191,8 @@ TEST(AlertDialog, markupCharactersInTextsStayText)
     xmlFree(value);
     int attributes = 0;
     for (xmlAttrPtr a = field->properties; a; a = a->next) ++attributes;
-    EXPECT_EQ(attributes, 9) << "no attribute made of the text";
+    // The nine of a line's field and centerVertically: the whole message wraps.
+    EXPECT_EQ(attributes, 10) << "no attribute made of the text";
     myXmlDoc ok(parts.at("msgOKButton_q"));
     ASSERT_NE(ok.document, nullptr);
     value = xmlGetProp(xmlDocGetRootElement(ok.document)->children, BAD_CAST "onClick");
@@ -200,19 +201,52 @@ TEST(AlertDialog, markupCharactersInTextsStayText)
 }
 
 
-class AlertDrawing : public test::GLTest {};
+class AlertDrawing : public test::GLTest {
+protected:
+    /// A layout whose UI layer draws into the whole w x h frame at scale 1.
+    std::shared_ptr<AlertLayout> drawingLayout(int w, int h)
+    {
+        auto layout = std::make_shared<AlertLayout>();
+        layout->master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
+        record = layout->master->getViewportRect();
+        record->windowRect = record->rect = {0, 0, double(h), double(w)};
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        layout->master->setFrameGeometry(record->rect, 1, {0, 0}, {0, 0}, identity, 1);
+        return layout;
+    }
+    /// Dark blue, so the dialog's greys tell from the background.
+    void clearFrame()
+    {
+        glClearColor(0, 0, 0.25f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        setGLViewportForRect(*record, record->rect);
+    }
+    /// The frame as a screenshot, when the run asks for them.
+    static void saveShot(const std::vector<std::uint16_t>& pixels, int w, int h, const char* name)
+    {
+        const char* folder = std::getenv("ORVANE_SCREENSHOTS");
+        if (!folder) return;
+        std::vector<std::uint8_t> rgb;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb.push_back(std::uint8_t(pixels[(std::size_t(h - 1 - y) * std::size_t(w) + std::size_t(x)) * 4 +
+                                                      std::size_t(c)]));
+        test::writePng(std::string(folder) + "/" + name, w, h, 3, rgb);
+    }
+    qvlViewportRect* record = nullptr;
+};
 
 TEST_F(AlertDrawing, theMainBoxDrawsItsTitleInItsTitleBar)
 {
     constexpr int kW = 340, kH = 180;
     test::Framebuffer frame(kW, kH);
     ASSERT_TRUE(frame.complete());
-    auto layout = std::make_shared<AlertLayout>();
-    layout->master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
-    qvlViewportRect* record = layout->master->getViewportRect();
-    record->windowRect = record->rect = {0, 0, kH, kW};
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    layout->master->setFrameGeometry(record->rect, 1, {0, 0}, {0, 0}, identity, 1);
+    auto layout = drawingLayout(kW, kH);
     layout->showAlertDialog("Proof saved", "Orvane", 300, 120, 20, 10, "OK", "");
     ASSERT_NE(layout->built, nullptr);
     const auto main = std::dynamic_pointer_cast<qvlUIObjectTitle>(layout->built->getObject("mainBox_alertDialogLast"));
@@ -222,13 +256,7 @@ TEST_F(AlertDrawing, theMainBoxDrawsItsTitleInItsTitleBar)
     EXPECT_EQ(main->mTitleBar->caption()->getText(), "Orvane");
 
     // On dark blue, so the bar's near-black strip tells from the background.
-    glClearColor(0, 0, 0.25f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    setGLViewportForRect(*record, record->rect);
+    clearFrame();
     main->draw();
     const std::vector<std::uint16_t> pixels = frame.read();
     const auto at = [&](int x, int y) { return &pixels[(std::size_t(kH - 1 - y) * kW + std::size_t(x)) * 4]; };
@@ -248,13 +276,61 @@ TEST_F(AlertDrawing, theMainBoxDrawsItsTitleInItsTitleBar)
     const std::uint16_t* body = at(200, 80);
     EXPECT_GT(body[0], 45) << "the lighter body below the bar";
 
-    if (const char* folder = std::getenv("ORVANE_SCREENSHOTS")) {
-        std::vector<std::uint8_t> rgb;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                for (int c = 0; c < 3; ++c) rgb.push_back(std::uint8_t(at(x, y)[c]));
-        test::writePng(std::string(folder) + "/alert-dialog.png", kW, kH, 3, rgb);
+    saveShot(pixels, kW, kH, "alert-dialog.png");
+}
+
+TEST_F(AlertDrawing, aLongMessageWrapsDownToTheButtonsAndKeepsEveryLine)
+{
+    // The viewing booth's failure: one line of three paragraphs, too wide
+    // for its 350 x 180 dialog, which its breaks make 220 high.
+    const std::string message =
+        "The JUST Normlicht viewbooth could not be initialized.\nCheck that the booth is connected via USB and is "
+        "turned on.\nOr, change the Viewbooth Connection selection in your Account Admin Preferences to None.";
+    constexpr int kW = 390, kH = 260, kX = 20, kY = 20, kGrown = 180 + 2 * 20;
+    test::Framebuffer frame(kW, kH);
+    ASSERT_TRUE(frame.complete());
+    auto layout = drawingLayout(kW, kH);
+    layout->showAlertDialogWithActions("booth", message, "retry()", "?", "Orvane", 350, 180, kX, kY, "RETRY");
+    ASSERT_NE(layout->built, nullptr);
+
+    clearFrame();
+    for (const char* id : {"mainBox_booth", "msgBox_booth", "msgLowButton_booth", "msgOKButton_booth"}) {
+        const std::shared_ptr<qvlUIObject> part = layout->built->getObject(id);
+        ASSERT_NE(part, nullptr) << id;
+        part->draw();
     }
+
+    // Every word is laid out, the paragraphs' breaks kept.
+    const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(layout->built->getObject("msgBox_booth"));
+    ASSERT_TRUE(box && !box->mTextFields.empty());
+    std::wstring shown;
+    for (const qvlTextLineRecord& line : box->mTextFields.front()->layoutText()) {
+        if (!shown.empty()) shown += L' ';
+        shown += line.text;
+    }
+    std::wstring words;
+    for (const char c : message) words += c == '\n' ? L' ' : wchar_t(c);
+    EXPECT_EQ(shown, words);
+    EXPECT_GE(box->mTextFields.front()->layoutText().size(), 3u);
+
+    // Letters stand between the first line and the button strip, and none
+    // in the strip.
+    const std::vector<std::uint16_t> pixels = frame.read();
+    const auto at = [&](int x, int y) { return &pixels[(std::size_t(kH - 1 - y) * kW + std::size_t(x)) * 4]; };
+    const auto letters = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = kX + 6; x < kX + 344; ++x)
+                if (const std::uint16_t* p = at(x, y); p[0] > 170 && p[1] > 170 && p[2] > 170) ++n;
+        return n;
+    };
+    EXPECT_GT(letters(kY + 65, kY + kGrown - 37), 200) << "the wrapped lines below the first";
+    EXPECT_EQ(letters(kY + kGrown - 37, kY + kGrown - 33), 0) << "nothing drawn over the strip's top";
+    const auto parts = decode(layout->documents[0]);
+    EXPECT_NE(parts.at("mainBox_booth").find("height='" + std::to_string(kGrown) + "'"), std::string::npos)
+        << "two breaks grow it by 40";
+
+    saveShot(pixels, kW, kH, "alert-dialog-wrapped.png");
 }
 
 } // namespace

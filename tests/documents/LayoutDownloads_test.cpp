@@ -1,4 +1,7 @@
 #include <cctype>
+#include <chrono>
+#include <future>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,52 @@ TEST_F(Layout, aDescriptionThatDoesNotComeEndsTheWait)
     EXPECT_EQ(image->calls, (std::vector<std::string>{"failed " + url}));
     EXPECT_FALSE(image->isRequested(local));
     EXPECT_EQ(theDownloadQueue().size(), 0u);
+}
+
+// A frame holds an image's lock while it asks the layout for its selection:
+// an image takes a delivery with the layout's positions free, or the two
+// threads would wait on each other.
+class ProbingImage : public test::FakeImage {
+public:
+    std::shared_ptr<LayoutDownloads> probed;
+    std::vector<std::future<void>> probes;
+    std::vector<bool> positionsFree;
+    void probe()
+    {
+        probes.push_back(std::async(std::launch::async, [layout = probed] { LayoutDownloads::PositionsGuard guard(*layout); }));
+        positionsFree.push_back(probes.back().wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+    }
+    void fileDownloadFailed(std::string url) override
+    {
+        probe();
+        FakeImage::fileDownloadFailed(url);
+    }
+    bool fileDownloaded(std::string url, std::string tempPath, std::string localPath, bool store) override
+    {
+        probe();
+        return FakeImage::fileDownloaded(url, tempPath, localPath, store);
+    }
+};
+
+TEST_F(Layout, anImageTakesItsDeliveriesWithTheLayoutsPositionsFree)
+{
+    auto probing = std::make_shared<ProbingImage>();
+    probing->layout = layout;
+    probing->probed = layout;
+    probing->localFolder = (folder / "probing").string();
+    layout->held.insert(probing.get());
+    // A file that arrives, one that fails, and a notification that fails one.
+    layout->downloadToPath(probing, "http://s/img/a.xml", (folder / "probing" / "a.xml").string(), {}, false);
+    streamAsFile(host.lastId().c_str(), "http://s/img/a.xml", test::hostFile("a.bin", "<a/>").c_str());
+    layout->downloadToPath(probing, "http://s/img/b.xml", (folder / "probing" / "b.xml").string(), {}, false);
+    streamAsFileWithStatus(host.lastId(), "http://s/img/b.xml", "", 404);
+    const auto failing = qvlBrowserDownloadObject::makeForLayout("file", probing, layout, "http://s/img/c.xml", "");
+    layout->deliverURLNotify(*failing, "http://s/img/c.xml", 3);
+    for (std::future<void>& probe : probing->probes) probe.wait();
+    EXPECT_EQ(probing->positionsFree, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(probing->calls, (std::vector<std::string>{"file http://s/img/a.xml", "complete http://s/img/a.xml",
+                                                         "failed http://s/img/b.xml", "failed http://s/img/c.xml"}));
+    layout->held.erase(probing.get());
 }
 
 } // namespace

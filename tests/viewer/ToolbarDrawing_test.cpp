@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -184,6 +188,34 @@ TEST_F(WideToolbar, everyButtonShowsItsPictureAndALitOneWhenSelected)
             EXPECT_GE(ink(units, r).second, 8) << "no lit radio picture";
         }
     }
+}
+
+TEST_F(WideToolbar, theBoxesItReportsByIdAreWhereItsObjectsDraw)
+{
+    // Tools find the bar's buttons by id: with the booth's buttons the
+    // measure button is not the rightmost one.
+    viewer->buildToolbar();
+    viewer->setToolbarLock(true);
+    const Frame f = frame();
+    std::map<std::string, qvlRect> reported;
+    std::istringstream in(viewer->toolbarObjectBoxes());
+    std::string id, box;
+    while (in >> id >> box) {
+        int l = 0, t = 0, w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(box.c_str(), "%d,%d,%d,%d", &l, &t, &w, &h), 4) << id << " " << box;
+        EXPECT_EQ(reported.count(id), 0u) << id;
+        reported[id] = {double(t), double(l), double(t + h), double(l + w)};
+    }
+    // The booth's state button after a build is "Monitor Proofing".
+    for (const char* shown : {"dockLock", "calibrate", "zoomSlider", "measureButton", "boothProof", "boothUV"}) {
+        ASSERT_EQ(reported.count(shown), 1u) << shown;
+        EXPECT_GE(ink(f, reported[shown]).first, 25) << shown << " draws nothing where it is reported";
+        EXPECT_GE(reported[shown].top, kH - 40) << shown;
+        EXPECT_LE(reported[shown].bottom, kH) << shown;
+    }
+    for (const char* hidden : {"CPU", "lifeSize", "boothBright", "boothDim", "measureUnits"})
+        EXPECT_EQ(reported.count(hidden), 0u) << hidden << " is not shown";
+    EXPECT_LT(reported["measureButton"].right, reported["boothProof"].left);
 }
 
 TEST_F(ToolbarDrawing, actionsOnTheMainThreadWhileTheViewerThreadDraws)
