@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/Base64.h"
 #include "foundation/Digest.h"
 #include "support/DemoProofServer.h"
 #include "support/TempRoot.h"
@@ -167,6 +168,72 @@ TEST_F(ProofServer, keepsAdaptedColoursInTheirLibrary)
     const std::string log = test::readFile(myDir / "calls.log");
     EXPECT_NE(log.find("\"op\":\"S_APIAddLabColorToLibrary\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"op\":\"S_CreateColorLibrary\""), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Imports: an uploaded CGATS file's named Lab rows join a library, an
+// uploaded image becomes a substrate; nothing without the upload, the rows or
+// the rights, and no substrate name that could name another folder.
+TEST_F(ProofServer, importsUploadedColourFilesAndSubstrates)
+{
+    httplib::Client client(myUrl);
+    const auto post = [&](const std::string& op, nlohmann::json params) {
+        params["securityTicket"] = "demo-ticket";
+        const nlohmann::json body = {{"op", op}, {"params", params}};
+        const auto answer = client.Post("/session/call/ws", body.dump(), "application/json");
+        return answer ? nlohmann::json::parse(answer->body) : nlohmann::json{};
+    };
+    const auto call = [&](const std::string& op, nlohmann::json params) {
+        return post(op, std::move(params)).value("ok", false);
+    };
+    const auto upload = [&](const std::string& op, const std::string& file, const std::string& bytes) {
+        return call(op, {{"filename", file}, {"current", 0}, {"total", 1}, {"chunk64", base64Encode(bytes)}});
+    };
+    const std::string cgats = "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_NAME LAB_L LAB_A LAB_B\n"
+                              "END_DATA_FORMAT\nNUMBER_OF_SETS 3\nBEGIN_DATA\n"
+                              "Sky 70.5 -10 -30\nBrick 45 40 30\nBad 140 0 0\nEND_DATA\n";
+    ASSERT_TRUE(upload("S_APIUploadColorFileChunk", "brand.txt", cgats));
+    ASSERT_TRUE(upload("S_APIUploadColorFileChunk", "empty.txt", "CGATS.17\nBEGIN_DATA_FORMAT\nEND_DATA_FORMAT\n"));
+    struct Row {
+        std::string file, library;
+        bool imported;
+    } rows[] = {
+        {"brand.txt", "4/Imported__colorLib", true},
+        {"missing.txt", "4/Other__colorLib", false},  // never uploaded
+        {"empty.txt", "4/Empty__colorLib", false},    // no rows
+        {"brand.txt", "9/Foreign__colorLib", false},  // another company's, without the admin ticket
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(call("S_APIImportColorLibrary", {{"filePath", row.file}, {"libraryName", row.library}, {"isPaper", false}}),
+                  row.imported)
+            << row.file << " into " << row.library;
+    const nlohmann::json sky = post("S_APIGetColorLAB", {{"libraryPath", "4/Imported__colorLib"}, {"colorName", "Sky"}});
+    EXPECT_EQ(sky.value("res", ""), "70.5|-10|-30") << sky.dump();
+    EXPECT_FALSE(post("S_APIGetColorLAB", {{"libraryPath", "4/Imported__colorLib"}, {"colorName", "Bad"}}).value("ok", true))
+        << "L outside 0..100 is no colour";
+
+    ASSERT_TRUE(upload("S_APIUploadSubstrateFileChunk", "foil.jpg", "\xFF\xD8\xFF not much of a picture"));
+    for (const char* bad : {"", "../Gloss", "a/b", ".hidden"})
+        EXPECT_FALSE(call("S_APIImportSubstrate", {{"filePath", "foil.jpg"}, {"substrateName", bad}, {"companyId", 4}}))
+            << bad;
+    EXPECT_FALSE(call("S_APIImportSubstrate", {{"filePath", "none.jpg"}, {"substrateName", "Silver"}, {"companyId", 4}}));
+    EXPECT_FALSE(call("S_APIImportSubstrate", {{"filePath", "foil.jpg"}, {"substrateName", "Silver"}, {"companyId", 9}}));
+    EXPECT_TRUE(call("S_APIImportSubstrate", {{"filePath", "foil.jpg"}, {"substrateName", "Silver Foil"}, {"companyId", 4}}));
+    // The list is asked with the ticket the widgets pass for it.
+    const std::string listed = base64Decode(
+        post("S_APIGetSubstratesXML", {{"companyId", 4}, {"adminSecurityTicket", "demo-ticket"}}).value("res", ""));
+    EXPECT_NE(listed.find("name=\"Silver Foil\" url=\"Silver_Foil\" shared=\"false\""), std::string::npos) << listed;
+    const auto icon = client.Get("/Substrates/4/Silver_Foil/icon.jpg");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->body, "\xFF\xD8\xFF not much of a picture");
+    EXPECT_EQ(client.Get("/Substrates/9/Silver_Foil/icon.jpg")->status, 404);
+    EXPECT_EQ(client.Get("/Substrates/4/../icon.jpg")->status, 404);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <httplib.h>
+#include <lcms2.h>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
@@ -331,6 +332,16 @@ public:
         return {{"ok", false}, {"error", "unknown call " + name}};
     }
 
+    /// An imported substrate's image, by "<company>/<folder>".
+    bool substrateImage(const std::string& key, std::string& bytes)
+    {
+        std::lock_guard lock(myMutex);
+        const auto found = mySubstrateImages.find(key);
+        if (found == mySubstrateImages.end()) return false;
+        bytes = found->second;
+        return true;
+    }
+
 private:
     json* firstProof()
     {
@@ -604,6 +615,80 @@ private:
         return "<root><manifest><substrates>" + out + "</substrates></manifest></root>";
     }
 
+    // An uploaded CGATS file's named Lab rows join the library (made if the
+    // caller may); a row of a name already there replaces it.
+    bool importColourFile(const json& params)
+    {
+        const auto upload = myUploads.find("file:" + params.value("filePath", ""));
+        if (upload == myUploads.end() || upload->second.bytes.empty()) return false;
+        const auto [company, name] = libraryPath(params.value("libraryName", ""));
+        const bool paper = params.value("isPaper", false);
+        if (bareLibraryName(name).empty()) return false;
+        std::vector<Colour> read;
+        cmsContext context = cmsCreateContext(nullptr, nullptr);
+        cmsSetLogErrorHandlerTHR(context, [](cmsContext, cmsUInt32Number, const char*) {});
+        const std::string& bytes = upload->second.bytes;
+        if (cmsHANDLE it8 = cmsIT8LoadFromMem(context, bytes.data(), cmsUInt32Number(bytes.size()))) {
+            const int rows = int(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+            int label = cmsIT8FindDataFormat(it8, "SAMPLE_NAME");
+            if (label < 0) label = cmsIT8FindDataFormat(it8, "SAMPLE_ID");
+            const int columns[3] = {cmsIT8FindDataFormat(it8, "LAB_L"), cmsIT8FindDataFormat(it8, "LAB_A"),
+                                    cmsIT8FindDataFormat(it8, "LAB_B")};
+            const bool usable = label >= 0 && columns[0] >= 0 && columns[1] >= 0 && columns[2] >= 0;
+            for (int row = 0; usable && row < rows && row < 100000; ++row) {
+                const char* named = cmsIT8GetDataRowCol(it8, row, label);
+                const double L = cmsIT8GetDataRowColDbl(it8, row, columns[0]);
+                const double a = cmsIT8GetDataRowColDbl(it8, row, columns[1]);
+                const double b = cmsIT8GetDataRowColDbl(it8, row, columns[2]);
+                if (!named || !*named || !std::isfinite(L) || !std::isfinite(a) || !std::isfinite(b) || L < 0 || L > 100)
+                    continue;
+                read.push_back(colourOfLab(named, L, a, b));
+            }
+            cmsIT8Free(it8);
+        }
+        cmsDeleteContext(context);
+        if (read.empty()) return false;
+        Library* library = findLibrary(company, name, paper);
+        if (library && !mayChange(params, library->company)) return false;
+        if (!library) {
+            if (!mayChange(params, company)) return false;
+            myLibraries.push_back({name, company, paper, {}});
+            library = &myLibraries.back();
+        }
+        for (Colour& colour : read) {
+            auto& colours = library->colours;
+            colours.erase(std::remove_if(colours.begin(), colours.end(),
+                                         [&](const Colour& c) { return c.name == colour.name; }),
+                          colours.end());
+            colours.push_back(std::move(colour));
+        }
+        return true;
+    }
+
+    // An uploaded image becomes a substrate of the company, in a folder named
+    // after it (one plain name: no separators, no "..").
+    bool importSubstrate(const json& params)
+    {
+        const auto upload = myUploads.find("file:" + params.value("filePath", ""));
+        if (upload == myUploads.end() || upload->second.bytes.empty()) return false;
+        const int company = std::atoi(text(params.value("companyId", json())).c_str());
+        const std::string name = params.value("substrateName", "");
+        if (name.empty() || name.size() > 200 || name.find_first_of("/\\") != std::string::npos ||
+            name.find("..") != std::string::npos || name.front() == '.' ||
+            std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+            return false;
+        if (!mayChange(params, company)) return false;
+        std::string folder = name;
+        std::replace(folder.begin(), folder.end(), ' ', '_');
+        auto& all = substrates();
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [&](const Substrate& s) { return s.folder == folder && s.company == company; }),
+                  all.end());
+        all.push_back({name, folder, company});
+        mySubstrateImages[std::to_string(company) + "/" + folder] = upload->second.bytes;
+        return true;
+    }
+
     bool removeColour(const json& params)
     {
         Library* library = findLibraryByPath(params.value("libraryPath", ""));
@@ -641,6 +726,7 @@ private:
     }
 
     std::vector<Substrate> mySubstrates;
+    std::map<std::string, std::string> mySubstrateImages; // "<company>/<folder>" -> the uploaded image
     std::vector<Library> myLibraries;
 
     static std::string companiesSoap(const json& companies)
@@ -730,8 +816,8 @@ private:
             }
             return answer(int(upload.bytes.size()));
         }
-        if (op == "S_APIImportColorLibrary" || op == "S_APIImportSubstrate")
-            return myUploads.count("file:" + params.value("filePath", "")) ? ok : refused;
+        if (op == "S_APIImportColorLibrary") return importColourFile(params) ? ok : refused;
+        if (op == "S_APIImportSubstrate") return importSubstrate(params) ? ok : refused;
         return refused;
     }
 
@@ -939,6 +1025,16 @@ bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web,
         res.set_header("Cache-Control", "no-store");
         res.set_content(proxyScript, "text/javascript; charset=utf-8");
     });
+    // An imported substrate's picture, at the origin where the widgets fetch it.
+    server.Get(R"((?:/ProofServer)?/Substrates/([0-9]+)/([A-Za-z0-9_.\-]+)/icon\.jpg)",
+               [store](const httplib::Request& req, httplib::Response& res) {
+                   std::string bytes;
+                   if (!store->substrateImage(std::string(req.matches[1]) + "/" + std::string(req.matches[2]), bytes)) {
+                       res.status = 404;
+                       return;
+                   }
+                   res.set_content(bytes, "image/jpeg");
+               });
     server.Post(R"(/session/call/([A-Za-z]+))", [store, log](const httplib::Request& req, httplib::Response& res) {
         json params = json::parse(req.body, nullptr, false);
         if (params.is_discarded()) params = json::object();
