@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include <libxml/xmlstring.h>
-
 #include "CloseStderr.h"
 #include "annotations/ImageAnnotationsLayer.h"
 #include "foundation/XmlDoc.h"
@@ -95,11 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Text that libxml2 only recovered (bytes that are no UTF-8 kept in a
     // text node) is not written back to the byte: the comparison is of what
     // we read and write.
-    // Bytes of the input that are no UTF-8 stay in what libxml2 recovers, and
-    // its own serializer writes them as the characters it decodes them to, so
-    // the first save of such a text is no fixed point of ours.
-    const bool utf8 = xmlCheckUTF8(reinterpret_cast<const xmlChar*>(text.c_str())) != 0;
-    if (utf8 && !myXmlDoc(written).isRecovered() && writeAll(*second) != written) __builtin_trap();
+    if (!myXmlDoc(written).isRecovered() && writeAll(*second) != written) __builtin_trap();
     for (const std::shared_ptr<qvlAnnotationNode>& node : second->mNodes)
         for (const std::shared_ptr<qvlAnnotationBase>& item : node->mItems) item->saveFrame(false);
     return 0;

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <libxml/parser.h>
+#include <libxml/xmlstring.h>
 
 #include "foundation/Handle.h"
 #include "foundation/Path.h"
@@ -20,6 +22,14 @@ using XmlTextHandle = Handle<xmlChar, freeXmlText>;
 xmlDocPtr readRecovering(const char* text)
 {
     if (!text) return nullptr;
+    // libxml2 keeps bytes that are no UTF-8 as they are when it recovers, and
+    // its serializer later writes them as whatever characters it decodes them
+    // to (a value read and saved changes): each becomes U+FFFD before the parse.
+    if (!xmlCheckUTF8(reinterpret_cast<const xmlChar*>(text))) {
+        std::string valid;
+        for (const char32_t cp : utf8ToUtf32(text)) appendUtf8(valid, cp);
+        return xmlReadDoc(reinterpret_cast<const xmlChar*>(valid.c_str()), nullptr, "UTF-8", XML_PARSE_RECOVER);
+    }
     return xmlReadDoc(reinterpret_cast<const xmlChar*>(text), nullptr, "UTF-8", XML_PARSE_RECOVER);
 }
 

@@ -226,6 +226,41 @@ TEST(XmlDoc, referencesThatNameNoCharacterBecomeTheReplacementCharacter)
     for (const Case& c : cases) EXPECT_EQ(unescapeXml(c.text), c.expected) << c.text;
 }
 
+// Bytes that are no UTF-8 come out of the read as U+FFFD, in attributes and
+// text alike, so what is read is what a save writes and a second read gives
+// back (libxml2 kept them as they were, and its serializer wrote "re\xC1ct"
+// as "re&#x63;t": a value that changed on its way through).
+TEST(XmlDoc, bytesThatAreNoUtf8ReadAsTheReplacementCharacter)
+{
+    struct Case {
+        const char *markup, *attribute, *text;
+    } cases[] = {
+        {"<a v=\"re\xC1" "ct\">x</a>", "re\xEF\xBF\xBD" "ct", "x"},
+        {"<a v=\"ok\">caf\xE9 \xFF</a>", "ok", "caf\xEF\xBF\xBD \xEF\xBF\xBD"},
+        {"<a v=\"\xC3\xA9\">\xE2\x82\xAC</a>", "\xC3\xA9", "\xE2\x82\xAC"}, // UTF-8 stays
+    };
+    for (const Case& c : cases) {
+        const myXmlDoc doc(c.markup);
+        xmlNodePtr root = rootOf(doc);
+        ASSERT_NE(root, nullptr) << c.markup;
+        xmlChar* value = xmlGetProp(root, reinterpret_cast<const xmlChar*>("v"));
+        xmlChar* content = xmlNodeGetContent(root);
+        EXPECT_STREQ(reinterpret_cast<const char*>(value), c.attribute) << c.markup;
+        EXPECT_STREQ(reinterpret_cast<const char*>(content), c.text) << c.markup;
+        xmlFree(value);
+        xmlFree(content);
+        xmlChar* saved = nullptr;
+        int length = 0;
+        xmlDocDumpMemory(doc.document, &saved, &length);
+        const std::string once(reinterpret_cast<const char*>(saved), std::size_t(length));
+        xmlFree(saved);
+        const myXmlDoc again(once);
+        xmlDocDumpMemory(again.document, &saved, &length);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(saved), std::size_t(length)), once) << c.markup;
+        xmlFree(saved);
+    }
+}
+
 namespace {
 
 // A markup walker's pass over every element: each child goes through the
