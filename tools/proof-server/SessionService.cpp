@@ -550,12 +550,17 @@ private:
         std::istringstream in(definition.substr(open + 1, definition.size() - open - 2));
         char comma = 0;
         if (!(in >> lab[0] >> comma >> lab[1] >> comma >> lab[2])) return false;
-        const std::string name = definition.substr(0, open);
-        auto& colours = library->colours;
-        colours.erase(std::remove_if(colours.begin(), colours.end(), [&](const Colour& c) { return c.name == name; }),
-                      colours.end());
-        colours.push_back(colourOfLab(name, lab[0], lab[1], lab[2]));
+        putColour(*library, colourOfLab(definition.substr(0, open), lab[0], lab[1], lab[2]));
         return true;
+    }
+
+    // A colour of a name the library holds replaces it.
+    static void putColour(Library& library, Colour colour)
+    {
+        auto& colours = library.colours;
+        colours.erase(std::remove_if(colours.begin(), colours.end(), [&](const Colour& c) { return c.name == colour.name; }),
+                      colours.end());
+        colours.push_back(std::move(colour));
     }
 
     bool addLibraryToCompany(const json& params)
@@ -616,7 +621,7 @@ private:
     }
 
     // An uploaded CGATS file's named Lab rows join the library (made if the
-    // caller may); a row of a name already there replaces it.
+    // caller may).
     bool importColourFile(const json& params)
     {
         const auto upload = myUploads.find("file:" + params.value("filePath", ""));
@@ -655,13 +660,7 @@ private:
             myLibraries.push_back({name, company, paper, {}});
             library = &myLibraries.back();
         }
-        for (Colour& colour : read) {
-            auto& colours = library->colours;
-            colours.erase(std::remove_if(colours.begin(), colours.end(),
-                                         [&](const Colour& c) { return c.name == colour.name; }),
-                          colours.end());
-            colours.push_back(std::move(colour));
-        }
+        for (Colour& colour : read) putColour(*library, std::move(colour));
         return true;
     }
 
