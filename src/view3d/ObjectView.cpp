@@ -452,6 +452,29 @@ void qvlObjectView::bindTexture(TextureObject* texture, int unit, const char* sa
     if (glh::GPU_program* program = currentGLSL()) glUniform1i(program->uniformLocation(sampler), unit);
 }
 
+TextureObject* qvlObjectView::reflectionMap() const
+{
+    return finishReflectionMap ? static_cast<TextureObject*>(finishReflectionMap.get())
+                               : static_cast<TextureObject*>(specularEnvMap.get());
+}
+
+void qvlObjectView::bindMirrorMap()
+{
+    if (!finishReflectionMap) {
+        bindTexture(environmentCubeMap.get(), 5, "mirrorReflectionEnv");
+        return;
+    }
+    if (environmentCubeMap) {
+        // A program that reads the mirror as a cube finds the environment
+        // there, not whatever cube the unit held before.
+        glActiveTexture(GL_TEXTURE5);
+        environmentCubeMap->bind();
+    }
+    bindTexture(finishReflectionMap.get(), 5, "mirrorReflectionEnv");
+}
+
+void qvlObjectView::bindReflectionMap() { bindTexture(reflectionMap(), 2, "reflectionEnv"); }
+
 void qvlObjectView::bindProgramsAndMatrices()
 {
     const std::size_t i = std::size_t(std::clamp(programIndex, 0, 9));
@@ -481,8 +504,7 @@ void qvlObjectView::setGloss()
 
 void qvlObjectView::setLatLongCount()
 {
-    const TextureObject* reflection = finishReflectionMap ? static_cast<TextureObject*>(finishReflectionMap.get())
-                                                          : static_cast<TextureObject*>(specularEnvMap.get());
+    const TextureObject* reflection = reflectionMap();
     const int n = reflection && reflection->width > 0 ? 2 * reflection->height / reflection->width : 0;
     setUniform1f("numberOfLatLongsMinusOne", float(n));
     setUniform1f("latLongHeight", n > 0 ? 1.0f / float(n) : 1.0f);
@@ -630,16 +652,12 @@ void qvlObjectView::renderMaterial(int channel)
         }
         bindProgramsAndMatrices();
         bindTexture(paperMap.get(), 4, "fresnelLUT");
-        bindTexture(finishReflectionMap ? static_cast<TextureObject*>(finishReflectionMap.get())
-                                        : static_cast<TextureObject*>(environmentCubeMap.get()),
-                    5, "mirrorReflectionEnv");
+        bindMirrorMap();
         if (programIndex == 3) {
             setUniform1f("mode", renderModeName == "Substrate Only" ? 2.0f : renderModeName == "Ink Only" ? 1.0f : 0.0f);
             objectModel->normalMapUnit = GL_TEXTURE0;
             if (glh::GPU_program* program = currentGLSL()) glUniform1i(program->uniformLocation("normalMap"), 0);
-            bindTexture(finishReflectionMap ? static_cast<TextureObject*>(finishReflectionMap.get())
-                                            : static_cast<TextureObject*>(specularEnvMap.get()),
-                        2, "reflectionEnv");
+            bindReflectionMap();
             bindTexture(diffuseEnvMap.get(), 3, "diffuseEnv");
             setGloss();
             if (currentGLSL()) {
@@ -687,14 +705,10 @@ void qvlObjectView::renderSpotMaterial(int channel)
 
     bindProgramsAndMatrices();
     bindTexture(paperMap.get(), 4, "fresnelLUT");
-    bindTexture(finishReflectionMap ? static_cast<TextureObject*>(finishReflectionMap.get())
-                                    : static_cast<TextureObject*>(environmentCubeMap.get()),
-                5, "mirrorReflectionEnv");
+    bindMirrorMap();
     objectModel->normalMapUnit = GL_TEXTURE0;
     if (glh::GPU_program* program = currentGLSL()) glUniform1i(program->uniformLocation("normalMap"), 0);
-    bindTexture(finishReflectionMap ? static_cast<TextureObject*>(finishReflectionMap.get())
-                                    : static_cast<TextureObject*>(specularEnvMap.get()),
-                2, "reflectionEnv");
+    bindReflectionMap();
     bindTexture(diffuseEnvMap.get(), 3, "diffuseEnv");
     if (currentGLSL()) {
         setUniform4f("spotColor", record.red, record.green, record.blue, spotOpacity);

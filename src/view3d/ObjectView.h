@@ -257,6 +257,11 @@ private:
     void setLatLongCount();
     void setFlags();
     void bindTexture(TextureObject* texture, int unit, const char* sampler);
+    /// The finish's reflection map, else the environment's mirror map (unit 5)
+    /// or its specular stack (unit 2).
+    void bindMirrorMap();
+    void bindReflectionMap();
+    TextureObject* reflectionMap() const;
     void bindMask(int index);
     /// The label texture, tune, mask and flags of a pass; false (programs
     /// released) when there is no label texture.

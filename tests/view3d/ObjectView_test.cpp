@@ -712,6 +712,90 @@ TEST_F(ObjectViewTest, probesReceiveTheBindingsOfTheProcessPass)
     }
 }
 
+// A finish whose 1-D reflection map the builder made: the view loads it as a
+// 2-D map and binds it in place of the mirror map (unit 5) and of the
+// specular stack (unit 2); without the file the finish has no map.
+TEST_F(ObjectViewTest, aFinishLoadsTheReflectionMapBuiltFromItsProfile)
+{
+    writeLabel();
+    const std::string probe = "uniform sampler2D reflectionEnv; uniform sampler2D mirrorReflectionEnv;\n"
+                              "uniform float numberOfLatLongsMinusOne;\n"
+                              "void main() { gl_FragColor = vec4(texture2D(reflectionEnv, vec2(0.5)).r,\n"
+                              "  texture2D(mirrorReflectionEnv, vec2(0.5)).g, 0.0, numberOfLatLongsMinusOne / 4.0); }\n";
+    const std::string folder =
+        probeBase("object-view-finish-map", {{"combined2.fp", ""}, {"combined2_fragment.glsl", probe}}, base);
+    const fs::path root = fs::path(folder) / "FX/Database";
+    // A constant light of order 2 for the profile's build.
+    {
+        std::ofstream light(root / "Environments/Faces/AngularMap.lsh");
+        light << "2\n";
+        for (int l = 0; l <= 2; ++l)
+            for (int m = -l; m <= l; ++m) light << l << ' ' << m << "  " << (l == 0 ? "0.300000 0.300000 0.300000" : "0 0 0") << '\n';
+    }
+    Bitmap profile = flat(32, 1, 3, 128, kColorRGB);
+    const fs::path map = root / "Cache/Soft_reflectionMap.tif";
+    SHRMManagerBase builder(root.string());
+    ASSERT_TRUE(builder.build1DBrdfShrm(profile, "Faces", 8, map.string(), true, 0.0f, 1.0f));
+    fs::create_directories(root / "Finishes/Soft");
+    writeText(root / "Finishes/Soft/params.txt", "Soft 1 1\n0.5 0.7 0.3\n");
+    std::unique_ptr<Bitmap> built = TIFFInput(map.string()).readImage(0);
+    ASSERT_TRUE(built);
+    ASSERT_EQ(built->width, 100);
+    ASSERT_EQ(built->height, 100);
+    int level = 0;
+    for (int y = 49; y <= 50; ++y)
+        for (int x = 49; x <= 50; ++x) level += built->pixel(x, y)[0];
+    level = (level + 2) / 4;
+    ASSERT_GT(level, 0);
+    ASSERT_LT(level, 250) << "told apart from the flat white specular stack";
+
+    test::Framebuffer screen(64, 64);
+    auto view = makeView("Faces", 64, 64, folder);
+    view->finishName = "Soft";
+    ASSERT_TRUE(settle(*view));
+    EXPECT_EQ(view->loadedFinish, "Soft");
+    ASSERT_TRUE(view->finishReflectionMap);
+    // The size GL holds: the mipmapped upload scales the 100 x 100 file to 128.
+    EXPECT_EQ(view->finishReflectionMap->width, 128);
+    EXPECT_EQ(view->finishReflectionMap->height, 128);
+    EXPECT_FLOAT_EQ(view->glossTransparency, 0.5f);
+    EXPECT_FLOAT_EQ(view->gloss, 0.7f);
+    EXPECT_FLOAT_EQ(view->glossDefinition, 0.3f);
+    view->draw(0, 0);
+    const std::vector<std::uint16_t> seen = screen.pixel(32, 32);
+    EXPECT_NEAR(seen[0], level, 2) << "unit 2 holds the finish's map";
+    EXPECT_NEAR(seen[1], level, 2) << "unit 5 holds the finish's map";
+    EXPECT_NEAR(seen[3], 128, 1) << "the lat-long count is the finish map's: 2 x 128 / 128";
+
+    // The fragment-program path reads unit 5 as a cube: there it finds the
+    // environment, not whatever cube the unit held before.
+    const std::string arb = probeBase(
+        "object-view-finish-map-arb",
+        {{"combined2.fp", "!!ARBfp1.0\nPARAM up = {0.0, 1.0, 0.0, 0.0};\nTEX result.color, up, texture[5], CUBE;\nEND\n"}},
+        folder);
+    auto fragmentProgramView = makeView("Faces", 64, 64, arb);
+    fragmentProgramView->finishName = "Soft";
+    ASSERT_TRUE(settle(*fragmentProgramView));
+    ASSERT_TRUE(fragmentProgramView->finishReflectionMap);
+    ASSERT_TRUE(fragmentProgramView->fragmentPrograms[3]);
+    fragmentProgramView->draw(0, 0);
+    expectColour(centre(screen), kFaces[2], 1, "the environment's +Y face");
+    fragmentProgramView.reset();
+
+    fs::remove(map);
+    ASSERT_TRUE(view->setSubstrate("Soft")) << "a missing map is no failure";
+    EXPECT_FALSE(view->finishReflectionMap);
+    view->draw(0, 0);
+    EXPECT_NEAR(screen.pixel(32, 32)[0], 255, 1) << "unit 2 is the specular stack again";
+    EXPECT_NEAR(screen.pixel(32, 32)[3], 255, 1) << "its 16 x 32 layout: 4 lat-long maps";
+
+    writeText(map, "not an image");
+    test::DebugCapture capture;
+    EXPECT_FALSE(view->setSubstrate("Soft"));
+    EXPECT_TRUE(capture.has("Problem opening 1-D BRDF env map"));
+    EXPECT_FALSE(view->finishReflectionMap);
+}
+
 TEST_F(ObjectViewTest, spotInkIsLaidTwiceOverTheLabel)
 {
     writeLabel(1);
