@@ -2,8 +2,6 @@
 // measured images, the parametric models that fill the shared model grid,
 // and the projection of a BRDF onto its coefficients rho(l, p, q).
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/Path.h"
 #include "tiles/TIFFInput.h"
 #include "tiles/TIFFOutput.h"
 #include "view3d/BrdfModels.h"
@@ -23,7 +22,6 @@ namespace {
 
 const double kPi = std::acos(-1.0);
 
-bool accessible(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 /// A name from a finish or a map: one file-name component, never a path.
 bool isPlainName(const std::string& name)
@@ -224,7 +222,7 @@ bool SHRMManagerBase::obtainBrdfTable(const std::string& brdf)
     const std::string measured = folder + "/" + brdf + ".RGB.tif", table = folder + "/" + brdf + ".tif";
     const std::string lafortune = folder + "/" + brdf + ".lafortune", params = folder + "/BRDF_params.txt";
     const auto saveReference = [&] {
-        if (!accessible(cache)) ::mkdir(cache.c_str(), 0755);
+        if (!fileExists(cache)) makeDirUtf8(cache.c_str());
         if (writeBrdfTable(reference)) (void)writeDepthFile(reference, m_nBrdfDepth);
     };
     const auto takeGrid = [&] {
@@ -233,24 +231,24 @@ bool SHRMManagerBase::obtainBrdfTable(const std::string& brdf)
         m_nBrdfBlocks = kModelSamples;
         (void)writeDepthFile(reference, kModelSamples);
     };
-    if (accessible(reference)) {
+    if (fileExists(reference)) {
         m_nBrdfBlocks = readBrdfDepthFile(reference);
         return readBrdfTable(reference);
     }
-    if (accessible(measured)) {
+    if (fileExists(measured)) {
         m_nBrdfBlocks = readBrdfDepthFile(measured);
         if (!readMirroredBrdfTable(measured)) return false;
         saveReference();
         return true;
     }
-    if (accessible(table)) {
+    if (fileExists(table)) {
         m_nBrdfBlocks = readBrdfDepthFile(table);
         if (!readBrdfTable(table)) return false;
         saveReference();
         return true;
     }
-    if (!accessible(cache)) ::mkdir(cache.c_str(), 0755);
-    if (accessible(lafortune)) {
+    if (!fileExists(cache)) makeDirUtf8(cache.c_str());
+    if (fileExists(lafortune)) {
         if (loadLafortuneFile(root(), brdf, lafortune) == 0) {
             std::fprintf(stderr, "Invalid lafortune file: %s\n", lafortune.c_str());
             return false;
@@ -258,7 +256,7 @@ bool SHRMManagerBase::obtainBrdfTable(const std::string& brdf)
         takeGrid();
         return true;
     }
-    if (accessible(params)) {
+    if (fileExists(params)) {
         std::string text;
         if (!detail::readFileText(params, text, 65536) || selectBrdfModel(root(), text, brdf) == 0) {
             std::fprintf(stderr, "Wrong parameters in %s\n", params.c_str());
@@ -267,7 +265,7 @@ bool SHRMManagerBase::obtainBrdfTable(const std::string& brdf)
         takeGrid();
         return true;
     }
-    if (accessible(folder + "/" + brdf + ".astm.txt")) {
+    if (fileExists(folder + "/" + brdf + ".astm.txt")) {
         std::fprintf(stderr, "The ASTM form of %s is not supported\n", brdf.c_str());
         return false;
     }

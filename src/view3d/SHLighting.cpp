@@ -1,7 +1,5 @@
 #include "view3d/SHLighting.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "foundation/Path.h"
 #include "tiles/Bitmap.h"
 #include "tiles/TIFFInput.h"
 
@@ -32,7 +31,6 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openFile(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
 
-bool accessible(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 /// n! and sqrt(n!) for n <= 300, computed once.
 struct Factorials {
@@ -318,7 +316,7 @@ bool SHLighting::prepareRotationTables(bool loadRotation)
 bool SHLighting::loadEnvironment(const std::string& environment)
 {
     const std::string folder = path("Environments/" + environment);
-    if (!accessible(folder)) {
+    if (!fileExists(folder)) {
         std::fprintf(stderr, "No environment folder found for %s\n", environment.c_str());
         return false;
     }
@@ -449,8 +447,8 @@ bool SHLighting::computeLightCoefficients(const std::string& environment)
     m_nLOrderMax = m_nLOrder;
 
     const std::string folder = path("Environments/" + environment);
-    if (!accessible(folder)) ::mkdir(folder.c_str(), 0755);
-    if (!accessible(folder)) return false;
+    if (!fileExists(folder)) makeDirUtf8(folder.c_str());
+    if (!fileExists(folder)) return false;
     File out = openFile(folder + "/AngularMap.lsh", "w");
     if (!out) return false;
     std::fprintf(out.get(), "%d\n", L);

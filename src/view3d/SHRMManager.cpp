@@ -1,12 +1,11 @@
 #include "view3d/SHRMManager.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/Path.h"
 #include "view3d/BrdfModels.h"
 #include "view3d/detail/TextScan.h"
 
@@ -16,8 +15,6 @@ namespace {
 
 const double kPi = std::acos(-1.0);
 
-bool accessible(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 /// Two numbers of a small parameter file, each keeping its default where the
 /// file has no finite one.
@@ -94,7 +91,7 @@ void SHRMManagerBase::reportStep() const
 
 bool SHRMManagerBase::ensureLightFile(const std::string& environment)
 {
-    if (readable(path("Environments/" + environment + "/AngularMap.lsh"))) return true;
+    if (fileAccessUtf8(path("Environments/" + environment + "/AngularMap.lsh").c_str(), 4) == 0) return true;
     sh.m_nLOrder = 100;
     sh.m_dExposure = sh.m_dGain = 1.0;
     reportPercentage(0);
@@ -117,7 +114,7 @@ bool SHRMManagerBase::buildSHRM(const std::string& environmentName, const std::s
     reportPercentage(0);
     reportStatus("Building SHRM...");
     const std::string light = path("Environments/" + environmentName + "/AngularMap.lsh");
-    if (!accessible(light)) {
+    if (!fileExists(light)) {
         std::fprintf(stderr, "No light files found for %s\n", light.c_str());
         return false;
     }
@@ -158,9 +155,9 @@ bool SHRMManagerBase::buildSHRM(const std::string& environmentName, const std::s
 
     reportStatus("Writing SHRM...");
     const std::string folder = path("SHRMs/" + shrmName);
-    if (!accessible(path("SHRMs"))) ::mkdir(path("SHRMs").c_str(), 0755);
-    if (!accessible(folder)) ::mkdir(folder.c_str(), 0755);
-    bool written = accessible(folder);
+    if (!fileExists(path("SHRMs"))) makeDirUtf8(path("SHRMs").c_str());
+    if (!fileExists(folder)) makeDirUtf8(folder.c_str());
+    bool written = fileExists(folder);
     if (written) written = cube ? writeCubeFaces(folder + "/map") : writeLatLong(folder + "/map.shrm");
     releaseBuffers();
     if (!written) return false;
@@ -405,7 +402,7 @@ bool SHRMManagerBase::buildPhongShrm(const std::vector<int>& exponents, const st
     int x = 0, y = 0;
     for (const int exponent : exponents) {
         const std::string name = "Phong" + std::to_string(exponent) + "_" + environmentName;
-        if (!readable(builder.path("SHRMs/" + name))) {
+        if (fileAccessUtf8(builder.path("SHRMs/" + name).c_str(), 4) != 0) {
             if (!builder.ensureLightFile(environmentName)) return false;
             builder.sh.m_bRadial = true;
             builder.m_bPhong = true;

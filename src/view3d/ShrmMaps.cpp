@@ -1,12 +1,12 @@
 #include "view3d/ShrmMaps.h"
 
 #include <GL/glew.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/Path.h"
 #include "view3d/SHRMManager.h"
 
 namespace orvane {
@@ -20,7 +20,6 @@ const GLenum kCubeTargets[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_
                                 GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 const char* const kCubeSuffixes[6] = {"_px.shrm", "_nx.shrm", "_py.shrm", "_ny.shrm", "_pz.shrm", "_nz.shrm"};
 
-bool readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 /// The BRDF part of a map name: everything before its last "_".
 std::string brdfPart(const std::string& name)
@@ -92,7 +91,7 @@ bool SHRMMapBase::load(const std::string& path, const std::string& mapName)
             if (builder && builder->progress.step) builder->progress.step();
         }
     } else {
-        if (builder && !readable(folderOf(path))) {
+        if (builder && fileAccessUtf8(folderOf(path).c_str(), 4) != 0) {
             builder->ensureLightFile(builder->m_sEnvironment);
             std::string brdf = brdfPart(mapName);
             prepareBuild(*builder, brdf);
