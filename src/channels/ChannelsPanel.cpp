@@ -60,13 +60,6 @@ float channelValue(const std::map<std::string, std::string>& colour, const char*
     return at == colour.end() ? 0.0f : toFloat(at->second);
 }
 
-std::string floatText(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", double(value));
-    return text;
-}
-
 /// A 20-pixel image button of the row posting `action`.
 std::string rowButton(const std::string& id, int x, const char* source, const char* down, const std::string& action,
                       const char* tooltip)
@@ -314,15 +307,7 @@ void ChannelsPanelFeature::setChannelDisplayColour(int index, float red, float g
     if (!image || index < 0) return;
     if (const auto panel = getChannelsPanel())
         if (const auto row = panel->getChannelItem(index)) row->setColor(red, green, blue, alpha);
-    if (std::size_t(index) < image->channelColorsRGB.size())
-        image->channelColorsRGB[std::size_t(index)] = {
-            {"R", floatText(red)}, {"G", floatText(green)}, {"B", floatText(blue)}, {"A", floatText(alpha)}};
-    if (std::size_t(index) < image->channelColors.size()) {
-        ChannelColor& colour = image->channelColors[std::size_t(index)];
-        colour["R"] = floatText(red);
-        colour["G"] = floatText(green);
-        colour["B"] = floatText(blue);
-    }
+    image->setChannelDisplayColour(index, red, green, blue, alpha);
     if (const auto view = image->getObjectView()) view->setChannelColour(index, red, green, blue);
     // A spot's proof shows the colour through its solid in the renderer's trial definitions.
     if (giveSpotDisplayColor(*image, index, red, green, blue) && v->currentProofImage)

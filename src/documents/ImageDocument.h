@@ -203,6 +203,22 @@ public:
     /// The image leaves its cell for another.
     void deactivate();
     void setupSpotChannels();
+    /// Spot channel `index`'s name and the definitions file its renderer
+    /// reads; false for a channel that is not a spot or an image without
+    /// definitions.
+    bool spotChannelDefinitions(int index, std::string& name, std::string& definitions);
+    /// The renderer's spot definitions changed on disk: it reads them again,
+    /// the spots are set up on the next frame and their colours read back
+    /// (with rebuildPanel the channels panel is made from them).
+    void spotDefinitionsChanged(bool rebuildPanel);
+    /// The channel colours are read back on the next frame.
+    void channelColoursChanged(bool rebuildPanel);
+    /// The channel's colour as last read back from the view; false while a
+    /// read-back is due (an index out of range gives an empty colour).
+    bool readBackChannelColour(int index, ChannelColor& colour);
+    /// A channel's display colour into the document's colour lists;
+    /// out-of-range indices change nothing.
+    void setChannelDisplayColour(int index, float red, float green, float blue, float alpha);
 
     /// The "Initializing..." overlay on the owner's UI layer, in place of
     /// the previous one; none without a layout or its UI layer master.

@@ -5,8 +5,10 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "documents/ImageDocument.h"
+#include "documents/SpotChannels.h"
 #include "session/ProofImage.h"
 #include "shell/PageChannel.h"
 #include "tiles/QVLImage.h"
@@ -310,6 +312,63 @@ void qvlImg::setupSpotChannels()
     if (owner.expired() || !spotChannelsPending) return;
     if (QVLImage* image = imageView ? imageView->getImage() : nullptr) image->setupSpotChannels();
     spotChannelsPending = false;
+}
+
+bool qvlImg::spotChannelDefinitions(int index, std::string& name, std::string& definitions)
+{
+    Guard guard(*this);
+    if (index < 0 || std::size_t(index) >= channelNames.size()) return false;
+    if (!isImageSpotChannel(*this, index, channelNames[std::size_t(index)])) return false;
+    QVLImage* image = imageView ? imageView->getImage() : nullptr;
+    const std::string* path = image && image->provider ? image->provider->getSpotDefinitionsPath() : nullptr;
+    if (!path) return false;
+    name = channelNames[std::size_t(index)];
+    definitions = *path;
+    return true;
+}
+
+void qvlImg::spotDefinitionsChanged(bool rebuildPanel)
+{
+    Guard guard(*this);
+    if (QVLImage* image = imageView ? imageView->getImage() : nullptr)
+        if (TileRenderer* renderer = image->getRenderer()) renderer->setSpotDefinitionsChanged(true);
+    spotChannelsPending = true;
+    channelColorsDirty = true;
+    refreshChannelsPanel = refreshChannelsPanel || rebuildPanel;
+}
+
+void qvlImg::channelColoursChanged(bool rebuildPanel)
+{
+    Guard guard(*this);
+    channelColorsDirty = true;
+    refreshChannelsPanel = refreshChannelsPanel || rebuildPanel;
+}
+
+bool qvlImg::readBackChannelColour(int index, ChannelColor& colour)
+{
+    Guard guard(*this);
+    if (channelColorsDirty) return false;
+    colour = index >= 0 && std::size_t(index) < channelColors.size() ? channelColors[std::size_t(index)] : ChannelColor{};
+    return true;
+}
+
+void qvlImg::setChannelDisplayColour(int index, float red, float green, float blue, float alpha)
+{
+    Guard guard(*this);
+    if (index < 0) return;
+    const auto text = [](float value) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%f", double(value));
+        return std::string(buffer);
+    };
+    const std::size_t at = std::size_t(index);
+    if (at < channelColorsRGB.size())
+        channelColorsRGB[at] = {{"R", text(red)}, {"G", text(green)}, {"B", text(blue)}, {"A", text(alpha)}};
+    if (at < channelColors.size()) {
+        channelColors[at]["R"] = text(red);
+        channelColors[at]["G"] = text(green);
+        channelColors[at]["B"] = text(blue);
+    }
 }
 
 } // namespace orvane

@@ -5,13 +5,9 @@
 #include "colour/Colorimetry.h"
 #include "documents/ColorReadout.h"
 #include "documents/ImageDocument.h"
-#include "documents/SpotChannels.h"
 #include "spectral/SpectralReconstruction.h"
 #include "spectral/Spectrum.h"
 #include "spectral/SpotSynthesis.h"
-#include "tiles/ImageProvider.h"
-#include "tiles/QVLImage.h"
-#include "tiles/TileRenderer.h"
 
 namespace orvane {
 
@@ -51,18 +47,15 @@ bool writeSpotTrialLab(const std::string& definitions, const std::string& spotNa
 
 bool giveSpotDisplayColor(qvlImg& image, int index, float red, float green, float blue)
 {
-    if (index < 0 || std::size_t(index) >= image.channelNames.size()) return false;
-    const std::string name = image.channelNames[std::size_t(index)];
-    if (!isImageSpotChannel(image, index, name)) return false;
-    QVLImage* tiled = image.imageView ? image.imageView->getImage() : nullptr;
-    const std::string* definitions = tiled && tiled->provider ? tiled->provider->getSpotDefinitionsPath() : nullptr;
-    if (!definitions) return false;
+    // Main thread: the document's fields are read and marked under its lock
+    // (the viewer thread sets the spots up from them); the file is written
+    // outside it.
+    std::string name, definitions;
+    if (!image.spotChannelDefinitions(index, name, definitions)) return false;
     std::array<float, 3> lab{};
     if (!displayColorToLab(red, green, blue, lab)) return false;
-    if (!writeSpotTrialLab(*definitions, name, image.renderingIntent, lab)) return false;
-    if (TileRenderer* renderer = tiled->getRenderer()) renderer->setSpotDefinitionsChanged(true);
-    image.channelColorsDirty = true;
-    image.spotChannelsPending = true;
+    if (!writeSpotTrialLab(definitions, name, image.renderingIntent, lab)) return false;
+    image.spotDefinitionsChanged(false);
     return true;
 }
 

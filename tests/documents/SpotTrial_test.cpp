@@ -4,8 +4,13 @@
 // for real with it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "../tiles/PyramidFixtures.h"
 #include "DrawingFakes.h"
@@ -49,8 +54,13 @@ TEST(SpotTrial, aDisplayColourGoesBackToTheLabDisplayZeroShowsItWith)
 class SpotProvider : public test::PatternProvider {
 public:
     SpotProvider() : PatternProvider(64, 64, 64, 1, 5, 8) { names = {"Cyan", "Magenta", "Yellow", "Black", "Gold"}; }
-    const std::string* getSpotDefinitionsPath() override { return &definitions; }
+    const std::string* getSpotDefinitionsPath() override
+    {
+        if (onLookUp) onLookUp();
+        return &definitions;
+    }
     std::string definitions;
+    std::function<void()> onLookUp;
 };
 
 struct SpotDisplayColour : testing::Test {
@@ -139,6 +149,61 @@ TEST_F(SpotDisplayColour, processChannelsAndImagesWithoutDefinitionsKeepTheirCol
         EXPECT_FALSE(giveSpotDisplayColor(*drawn.image, c.index, 0.5f, 0.2f, 0.1f)) << c.index;
     }
     EXPECT_FALSE(fs::exists(trialDefinitionsPath(file)));
+}
+
+/// A view whose colour read-back (made under the document lock on the
+/// viewer thread) can be held inside.
+class HeldView : public test::DrawingView {
+public:
+    std::vector<ChannelColor> getChannelColors() override
+    {
+        if (whileReading) whileReading();
+        return test::DrawingView::getChannelColors();
+    }
+    std::function<void()> whileReading;
+};
+
+TEST_F(SpotDisplayColour, aPickDuringTheFramesColourReadBackIsReadBackOnTheNextFrame)
+{
+    const auto view = std::make_shared<HeldView>();
+    drawn.view = view;
+    prepare(false);
+    if (HasFatalFailure()) return;
+    view->coloursReady = true;
+    view->names = provider.names;
+    drawn.image->channelColorsDirty = true;
+    std::promise<void> lookedUp, reading, release;
+    std::atomic<bool> once{false};
+    provider.onLookUp = [&] {
+        if (!once.exchange(true)) lookedUp.set_value();
+    };
+    std::shared_future<void> released = release.get_future().share();
+    view->whileReading = [&reading, released] {
+        reading.set_value();
+        released.wait();
+    };
+
+    float r = 0, g = 0, b = 0;
+    ASSERT_TRUE(computeDisplayColor(55, 40, 30, r, g, b));
+    // The pick finds its spot, then the frame reads the colours back while
+    // the pick writes the trial file.
+    std::future<bool> pick = std::async(std::launch::async, [&] { return giveSpotDisplayColor(*drawn.image, 4, r, g, b); });
+    lookedUp.get_future().wait();
+    std::thread frame([&] { drawn.image->refreshChannelColors(); });
+    reading.get_future().wait();
+    const std::string trial = trialDefinitionsPath(provider.definitions);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(trial) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(trial));
+    // The pick marks the document under its lock, so it waits for the frame.
+    EXPECT_EQ(pick.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+    release.set_value();
+    frame.join();
+    EXPECT_TRUE(pick.get());
+    // The frame read the colours from before the pick: the pick's own are still to come.
+    EXPECT_TRUE(drawn.image->channelColorsDirty);
+    EXPECT_TRUE(drawn.image->spotChannelsPending);
 }
 
 } // namespace

@@ -188,15 +188,13 @@ bool evaluateAdaptStep(adaptSearchRecord& search, qvlImg& image, qvlViewer& view
         if (panel) measured = panel->measuredLab;
     } else {
         // The frame after the trial reads the rendered channel colours back.
-        if (image.channelColorsDirty) return false;
+        ChannelColor colours;
+        if (!image.readBackChannelColour(search.spotIndex, colours)) return false;
         float rgb[3] = {0, 0, 0};
-        if (search.spotIndex >= 0 && std::size_t(search.spotIndex) < image.channelColors.size()) {
-            const ChannelColor& colours = image.channelColors[std::size_t(search.spotIndex)];
-            const char* keys[3] = {"R", "G", "B"};
-            for (int c = 0; c < 3; ++c) {
-                const auto entry = colours.find(keys[c]);
-                rgb[c] = 255.0f * float(entry == colours.end() ? 0.0 : std::atof(entry->second.c_str()));
-            }
+        const char* keys[3] = {"R", "G", "B"};
+        for (int c = 0; c < 3; ++c) {
+            const auto entry = colours.find(keys[c]);
+            rgb[c] = 255.0f * float(entry == colours.end() ? 0.0 : std::atof(entry->second.c_str()));
         }
         if (!search.colourReadout) search.colourReadout = std::make_unique<qvlColorReadout>();
         measured = search.colourReadout->displayRGBToLab(rgb[0], rgb[1], rgb[2]);
@@ -300,13 +298,9 @@ void updateColorAndRefresh(adaptSearchRecord& search, const LabTriple& lab, qvlI
 
     if (!search.imageProviderPath.empty() && !search.channelName.empty())
         (void)writeSpotTrialLab(search.imageProviderPath, search.channelName, search.viewValue, lab);
-    if (QVLImage* tiled = tiledImage(image))
-        if (TileRenderer* renderer = tiled->getRenderer()) renderer->setSpotDefinitionsChanged(true);
+    image.spotDefinitionsChanged(true);
 
     invalidateProofTiles(viewer);
-    image.channelColorsDirty = true;
-    image.refreshChannelsPanel = true;
-    image.spotChannelsPending = true;
     search.stepPending = true;
     viewer.requestRedraw();
 
@@ -521,8 +515,7 @@ void applyChannelNameChanges(qvlViewer& viewer)
     const std::shared_ptr<qvlImg> image = viewer.getSelected();
     if (!image) return;
     // The renderer keeps the names it found the spots under.
-    image->channelColorsDirty = true;
-    image->refreshChannelsPanel = true;
+    image->channelColoursChanged(true);
     viewer.refreshChannelsPanel();
     viewer.requestRedraw();
 }
