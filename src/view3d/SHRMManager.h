@@ -107,7 +107,7 @@ public:
     /// The working maps of the last build until its buffers go (tests).
     const std::vector<double>& warpedMap() const { return myWarped; }
 
-protected:
+    /// Reports to `progress`, each where its hook is set.
     void reportStatus(const std::string& text) const;
     void reportPercentage(int value) const;
     void reportRange(int from, int to) const;

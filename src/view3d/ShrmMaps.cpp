@@ -88,7 +88,7 @@ bool SHRMMapBase::load(const std::string& path, const std::string& mapName)
     if (mapName == "None") {
         for (int f = 0; f < count; ++f) {
             if (!loadShrmFile(faces[std::size_t(f)], "None", cube() ? int(kCubeTargets[f]) : 0)) return false;
-            if (builder && builder->progress.step) builder->progress.step();
+            if (builder) builder->reportStep();
         }
     } else {
         if (builder && fileAccessUtf8(folderOf(path).c_str(), 4) != 0) {
@@ -98,16 +98,16 @@ bool SHRMMapBase::load(const std::string& path, const std::string& mapName)
             (void)builder->buildSHRM(builder->m_sEnvironment, brdf, mapName, cube());
         }
         if (builder) {
-            if (builder->progress.status) builder->progress.status("Loading SHRM...");
-            if (builder->progress.range) builder->progress.range(0, 100);
-            if (builder->progress.percentage) builder->progress.percentage(0);
-            if (builder->progress.steps) builder->progress.steps(count);
+            builder->reportStatus("Loading SHRM...");
+            builder->reportRange(0, 100);
+            builder->reportPercentage(0);
+            builder->reportSteps(count);
         }
         for (int f = 0; f < count; ++f) {
             const std::string file = cube() ? path + kCubeSuffixes[f] : path + ".shrm";
             if (!loadShrmFile(faces[std::size_t(f)], file, cube() ? int(kCubeTargets[f]) : int(GL_TEXTURE_2D)))
                 return false;
-            if (builder && builder->progress.step) builder->progress.step();
+            if (builder) builder->reportStep();
         }
     }
     for (SHRMFace& face : faces) face.image = std::make_unique<Bitmap>(face.res, face.res, 4, 8);
@@ -120,8 +120,8 @@ bool SHRMMapBase::load(const std::string& path, const std::string& mapName)
         intensity = builder->m_fDisplayIntensity;
         gamma = float(builder->m_dDisplayGamma);
         displayMode = builder->m_nDisplayMode;
-        if (builder->progress.percentage) builder->progress.percentage(100);
-        if (builder->progress.status) builder->progress.status("Done");
+        builder->reportPercentage(100);
+        builder->reportStatus("Done");
     } else {
         displayOrder = 0;
     }

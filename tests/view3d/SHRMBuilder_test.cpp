@@ -188,6 +188,48 @@ TEST_F(Builder, aMapOfAMissingFolderIsBuiltFromItsNameAndRendered)
     EXPECT_EQ(builder.m_nPhongExponent, 12);
 }
 
+// What a load of built files tells the builder's progress: its steps are
+// announced before they come, one a face file, and it ends on 100 and "Done".
+TEST_F(Builder, loadingABuiltMapReportsOneAnnouncedStepAFace)
+{
+    writeConstantLight(*root / "Environments/Step", 2, 0.4);
+    struct Case {
+        bool latLong;
+        std::string name;
+        int faces, res;
+    };
+    // A lat-long map is 100 pixels wide whatever the face size.
+    for (const Case& c : {Case{false, "Phong6_StepCube", 6, 16}, Case{true, "Phong6_StepWide", 1, 100}}) {
+        SCOPED_TRACE(c.name);
+        SHRMManagerBase builder(root->string());
+        builder.m_sEnvironment = "Step";
+        builder.sh.m_bRadial = builder.m_bPhong = true;
+        builder.m_nPhongExponent = 6;
+        builder.m_nFaceSize = 16;
+        ASSERT_TRUE(builder.buildSHRM("Step", "", c.name, !c.latLong));
+
+        std::vector<std::string> events;
+        builder.progress.status = [&](const std::string& s) { events.push_back(s); };
+        builder.progress.percentage = [&](int v) { events.push_back("% " + std::to_string(v)); };
+        builder.progress.range = [&](int from, int to) {
+            events.push_back("range " + std::to_string(from) + " " + std::to_string(to));
+        };
+        builder.progress.steps = [&](int n) { events.push_back("steps " + std::to_string(n)); };
+        builder.progress.step = [&] { events.push_back("step"); };
+        builder.shrmMaps.latLong = c.latLong;
+        qvlMap* map = builder.shrmMaps.acquire(c.name);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->res, c.res);
+
+        std::vector<std::string> expected = {"Loading SHRM...", "range 0 100", "% 0",
+                                             "steps " + std::to_string(c.faces)};
+        expected.insert(expected.end(), std::size_t(c.faces), "step");
+        expected.insert(expected.end(), {"% 100", "Done"});
+        EXPECT_EQ(events, expected) << "the files are there: the load builds nothing";
+        builder.shrmMaps.release(c.name);
+    }
+}
+
 TEST_F(Builder, aTableBrdfBuildWritesSixFacesOfTheViewOrder)
 {
     writeConstantLight(*root / "Environments/Room", 3, 0.7);
