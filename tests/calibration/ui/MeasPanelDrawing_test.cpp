@@ -72,6 +72,23 @@ bool near(const std::array<int, 3>& c, int r, int g, int b, int tolerance = 6)
     return std::abs(c[0] - r) <= tolerance && std::abs(c[1] - g) <= tolerance && std::abs(c[2] - b) <= tolerance;
 }
 
+/// A resources folder of the test's own, with its "Verification" folder and
+/// the profiles the sets are converted with, the viewer's until the test
+/// ends (an assertion that ends it early too: the next test reads its own).
+struct OwnResources {
+    explicit OwnResources(const char* name) : root(freshDir(name)), kept(viewerResourcesFolder()), profiles(root)
+    {
+        setViewerResourcesFolder(root.string());
+        std::filesystem::create_directories(root / "Verification");
+    }
+    ~OwnResources() { setViewerResourcesFolder(kept); }
+    OwnResources(const OwnResources&) = delete;
+    OwnResources& operator=(const OwnResources&) = delete;
+    const std::filesystem::path root;
+    const std::string kept;
+    const ConvertingProfiles profiles;
+};
+
 } // namespace
 
 TEST_F(MeasPanelDrawing, theBackgroundAndTheValueBoxesAreDrawn)
@@ -129,12 +146,9 @@ TEST_F(MeasPanelDrawing, theStripsSwatchesShowTheSetsDisplayColours)
 {
     namespace fs = std::filesystem;
     // A set through press and display profiles the conversion can open.
-    const fs::path resources = freshDir("strip-resources");
-    const std::string keptResources = viewerResourcesFolder();
-    setViewerResourcesFolder(resources.string());
-    fs::create_directories(resources / "Verification");
-    const ConvertingProfiles profiles(resources);
-    ASSERT_TRUE(profiles.saved);
+    const OwnResources own("strip-resources");
+    const fs::path& resources = own.root;
+    ASSERT_TRUE(own.profiles.saved);
     {
         std::ofstream set(resources / "Verification" / "W.cie");
         set << "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
@@ -167,18 +181,14 @@ TEST_F(MeasPanelDrawing, theStripsSwatchesShowTheSetsDisplayColours)
                                     << "," << want[1] << "," << want[2];
     }
     EXPECT_GT(session.displayRGB[0][0], 200.0f) << "the paper";
-    setViewerResourcesFolder(keptResources);
 }
 
 TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisplayColour)
 {
     namespace fs = std::filesystem;
-    const fs::path resources = freshDir("run-resources");
-    const std::string keptResources = viewerResourcesFolder();
-    setViewerResourcesFolder(resources.string());
-    fs::create_directories(resources / "Verification");
-    const ConvertingProfiles profiles(resources);
-    ASSERT_TRUE(profiles.saved);
+    const OwnResources own("run-resources");
+    const fs::path& resources = own.root;
+    ASSERT_TRUE(own.profiles.saved);
     // The proof through the press profile the sets are converted with, at
     // the absolute intent of that conversion.
     const std::string press = (resources / "CGATS21_CRPC6.icc").string();
@@ -278,17 +288,13 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
     cmsCloseProfile(cmyk);
     cmsCloseProfile(rgb);
     cmsCloseProfile(lab);
-    setViewerResourcesFolder(keptResources);
 }
 
 TEST_F(MeasPanelDrawing, amongFourImagesTheRunsReadOutReadsThePatchInTheFirstCell)
 {
     namespace fs = std::filesystem;
-    const fs::path resources = freshDir("four-resources");
-    const std::string keptResources = viewerResourcesFolder();
-    setViewerResourcesFolder(resources.string());
-    fs::create_directories(resources / "Verification");
-    const ConvertingProfiles profiles(resources);
+    const OwnResources own("four-resources");
+    const fs::path& resources = own.root;
     const std::string press = (resources / "CGATS21_CRPC6.icc").string();
     const std::vector<std::string> cmyk{"Cyan", "Magenta", "Yellow", "Black"};
     RenderedProof first(viewer, cmyk, press, true), second(viewer, cmyk, press, true), third(viewer, cmyk, press, true),
@@ -331,17 +337,13 @@ TEST_F(MeasPanelDrawing, amongFourImagesTheRunsReadOutReadsThePatchInTheFirstCel
     while (runQueuedActions()) {
         (void)frame4();
     }
-    setViewerResourcesFolder(keptResources);
 }
 
 TEST_F(MeasPanelDrawing, aSpotOfTheProofIsShownSolidInItsRunStep)
 {
     namespace fs = std::filesystem;
-    const fs::path resources = freshDir("spot-run-resources");
-    const std::string keptResources = viewerResourcesFolder();
-    setViewerResourcesFolder(resources.string());
-    fs::create_directories(resources / "Verification");
-    const ConvertingProfiles profiles(resources);
+    const OwnResources own("spot-run-resources");
+    const fs::path& resources = own.root;
     // A library spot: its patch is named by the part before "_++_".
     const std::string spot = "Teal^55^-30^-20_++_Library";
     const std::string definitions = writeSpotDefinitions((resources / "proof").string(), {{spot, 88, 30, 20}});
@@ -376,16 +378,13 @@ TEST_F(MeasPanelDrawing, aSpotOfTheProofIsShownSolidInItsRunStep)
         << "," << spotColour[2];
     while (runQueuedActions()) {
     }
-    setViewerResourcesFolder(keptResources);
 }
 
 TEST_F(MeasPanelDrawing, aSimulatedAdaptationBringsTheRenderedSpotToItsTarget)
 {
     namespace fs = std::filesystem;
-    const fs::path resources = freshDir("adapt-resources");
-    const std::string keptResources = viewerResourcesFolder();
-    setViewerResourcesFolder(resources.string());
-    const ConvertingProfiles profiles(resources);
+    const OwnResources own("adapt-resources");
+    const fs::path& resources = own.root;
     // One spot whose definitions (flat, greyish) are far from the Lab its name asks for.
     const std::string spot = "Teal^55^-30^-20";
     const LabTriple aim{55, -30, -20};
@@ -439,5 +438,4 @@ TEST_F(MeasPanelDrawing, aSimulatedAdaptationBringsTheRenderedSpotToItsTarget)
                  double(shown.empty() ? -1 : *std::min_element(shown.begin(), shown.end())));
     EXPECT_LE(after, before);
     EXPECT_LT(after, 2.0f) << "the rendered spot within the tolerance of a certification";
-    setViewerResourcesFolder(keptResources);
 }
