@@ -8,12 +8,15 @@ namespace orvane {
 namespace {
 
 constexpr std::uint32_t kWhite = std::bit_cast<std::uint32_t>(255.0f);
+// The sensor's spot, x and y in one word (read whole); all ones is none.
+constexpr std::uint64_t kNoSpot = ~std::uint64_t(0);
 
 // Each channel is a float's bits in an atomic word; a reader may see a
 // channel of the next patch, never a torn number.
 struct Cells {
     std::atomic<std::uint32_t> patch[3] = {kWhite, kWhite, kWhite};
     std::atomic<bool> ledFamily{false};
+    std::atomic<std::uint64_t> spot{kNoSpot};
     std::atomic<std::int32_t> spyderX{2};
     std::atomic<std::int32_t> spyder{7};
 };
@@ -39,6 +42,18 @@ void setCurrentPatchColour(float red, float green, float blue)
     c.patch[0] = std::bit_cast<std::uint32_t>(red);
     c.patch[1] = std::bit_cast<std::uint32_t>(green);
     c.patch[2] = std::bit_cast<std::uint32_t>(blue);
+}
+
+std::optional<std::array<int, 2>> sensorSpot()
+{
+    const std::uint64_t v = cells().spot;
+    if (v == kNoSpot) return std::nullopt;
+    return std::array<int, 2>{int(std::int32_t(std::uint32_t(v >> 32))), int(std::int32_t(std::uint32_t(v)))};
+}
+
+void setSensorSpot(std::optional<std::array<int, 2>> spot)
+{
+    cells().spot = spot ? std::uint64_t(std::uint32_t((*spot)[0])) << 32 | std::uint32_t((*spot)[1]) : kNoSpot;
 }
 
 bool ledFamilySwitch() { return cells().ledFamily; }

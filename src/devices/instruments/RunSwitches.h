@@ -10,12 +10,19 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace orvane {
 
 /// The patch colour, red, green, blue in 0-255; 255, 255, 255 until a patch is drawn.
 std::array<float, 3> currentPatchColour();
 void setCurrentPatchColour(float red, float green, float blue);
+
+/// Where on the desktop (pixels, top-down) the run has the user place the
+/// sensor: a simulated sensor that looks at the screen reads there. None:
+/// the display's centre, where the calibration patch shows.
+std::optional<std::array<int, 2>> sensorSpot();
+void setSensorSpot(std::optional<std::array<int, 2>> spot);
 
 /// The i1Display Pro plug-in's LED-family switch (off until set); the client
 /// turns it on whenever a viewer starts.

@@ -47,7 +47,8 @@ struct SimulatedDisplaySettings {
     float warmUpSeconds = 30.0f;        ///< its time constant
     float warmUpRatePerSecond = 0.0f;   ///< a display that never stops brightening
     /// What instruments look at: the colour the run asks for ("patch"), or
-    /// what the screen shows at the display's centre ("screen").
+    /// what the screen shows at the display's centre or on the run's sensor
+    /// spot ("screen").
     bool screenTap = false;
 };
 

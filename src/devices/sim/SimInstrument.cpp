@@ -132,9 +132,11 @@ std::array<double, 3> SimInstrument::reading()
     // The pixel the window system holds is the card's input: the display
     // then applies its video LUT and response as for any colour.
     if (screen) {
+        // On the spot the run has the sensor placed, else the display's centre.
         const DisplayRect r = getDisplayRectFromIndexTopDown(mySettings.display);
-        const std::vector<std::uint32_t> pixel =
-            platform::readScreenPixels(int(r.left + r.width() / 2), int(r.top + r.height() / 2), 1, 1);
+        const std::array<int, 2> at =
+            sensorSpot().value_or(std::array<int, 2>{int(r.left + r.width() / 2), int(r.top + r.height() / 2)});
+        const std::vector<std::uint32_t> pixel = platform::readScreenPixels(at[0], at[1], 1, 1);
         if (pixel.size() == 1)
             rgb = {float(pixel[0] >> 16 & 0xFF), float(pixel[0] >> 8 & 0xFF), float(pixel[0] & 0xFF)};
     }

@@ -20,6 +20,7 @@
 #include "calibration/ui/measure/MeasRuns.h"
 #include "RendererFixtures.h"
 #include "colour/Colorimetry.h"
+#include "devices/sim/SimInstrument.h"
 #include "documents/ColorReadout.h"
 #include "ui/layers/LayerMaster.h"
 #include "documents/ImageDocument.h"
@@ -288,6 +289,82 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
     cmsCloseProfile(cmyk);
     cmsCloseProfile(rgb);
     cmsCloseProfile(lab);
+}
+
+// A simulated sensor on a display that shows its profile exactly (sRGB,
+// white at Y 100): it reads the patch the proof draws for the step, so the
+// correlation finds a factor of 1 and the certification after it passes.
+TEST_F(MeasPanelDrawing, aCorrelationOnAWellBehavedSimulatedDisplayFindsAFactorNearOne)
+{
+    namespace fs = std::filesystem;
+    const fs::path resources = freshDir("correlation-resources");
+    const std::string keptResources = viewerResourcesFolder();
+    setViewerResourcesFolder(resources.string());
+    fs::create_directories(resources / "Verification");
+    const ConvertingProfiles profiles(resources);
+    RenderedProof proof(viewer, {"Cyan", "Magenta", "Yellow", "Black"}, (resources / "CGATS21_CRPC6.icc").string(), true);
+    ASSERT_TRUE(proof.loaded);
+
+    cmsHPROFILE srgb = cmsOpenProfileFromFile("/usr/share/color/icc/colord/sRGB.icc", "r");
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    ASSERT_TRUE(srgb && xyz);
+    cmsHTRANSFORM toXYZ = cmsCreateTransform(srgb, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_TRUE(toXYZ);
+    setSimulatedDisplayReading([toXYZ](int, const float rgb[3], float out[3]) {
+        const double in[3] = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
+        cmsCIEXYZ seen{};
+        cmsDoTransform(toXYZ, in, &seen, 1);
+        out[0] = float(seen.X * 100);
+        out[1] = float(seen.Y * 100);
+        out[2] = float(seen.Z * 100);
+    });
+    struct SimulatedSensor : SetInstrument {
+        SimInstrument sim{"i1d3", {}};
+        bool measure(float* out, SpectrumRecord*) override
+        {
+            const std::array<double, 3> seen = sim.reading();
+            for (int k = 0; k < 3; ++k) out[k] = float(seen[std::size_t(k)]);
+            return true;
+        }
+    };
+
+    // An RGB set of 24 in-gamut patches: the proof shows each one's target.
+    {
+        std::ofstream file(resources / "Verification" / "G.cie");
+        file << "CGATS.17\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\n"
+                "END_DATA_FORMAT\nNUMBER_OF_SETS 24\nBEGIN_DATA\n";
+        for (int i = 0; i < 24; ++i)
+            file << i + 1 << " 0 0 0 " << 25 + i * 3 << " " << (i % 5 - 2) * 8 << " " << (i % 3 - 1) * 12 << "\n";
+        file << "END_DATA\n";
+    }
+    const auto panel = certificationPanel();
+    ASSERT_TRUE(panel);
+    MeasPanelSeams seams = installedMeasPanelSeams();
+    seams.correlateStep = correlateStep;
+    seams.messageBox = [](const std::string&, const std::string&) {};
+    setMeasPanelSeams(seams);
+    theMeasSettings().currentInstrument = std::make_shared<SimulatedSensor>();
+    viewer->config.lastCorrelationFactor = 0.8f;
+    chooseMediaSet(*panel, (resources / "Verification" / "G.cie").string());
+    const measSession& session = theMeasSession();
+    ASSERT_GT(session.correlationCount, 0);
+
+    action("correlateMeasPanel", {"true", "false"});
+    for (int guard = 0; guard < 200; ++guard) {
+        (void)layoutFrame(proof);
+        if (!runQueuedActions()) break;
+    }
+    EXPECT_FALSE(session.running);
+    ASSERT_EQ(session.deltaE.size(), 24u) << "the certification after the correlation";
+    EXPECT_NEAR(viewer->config.lastCorrelationFactor, 1.0f, 0.02f);
+    EXPECT_LT(session.meanDeltaE, 1.0f);
+    for (std::size_t i = 0; i < session.deltaE.size(); ++i) EXPECT_LT(session.deltaE[i], 2.0f) << "patch " << i;
+
+    setSimulatedDisplayReading(nullptr);
+    cmsDeleteTransform(toXYZ);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(xyz);
+    setViewerResourcesFolder(keptResources);
 }
 
 TEST_F(MeasPanelDrawing, amongFourImagesTheRunsReadOutReadsThePatchInTheFirstCell)

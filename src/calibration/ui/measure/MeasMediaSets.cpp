@@ -21,6 +21,7 @@
 #include "foundation/Path.h"
 #include "markup/MarkupWriter.h"
 #include "markup/UIObjectsLayer.h"
+#include "platform/NativeWindow.h"
 #include "spectral/CIEFile.h"
 #include "ui/lists/ColorPickers.h"
 #include "ui/renders/BoxRenders.h"
@@ -309,20 +310,32 @@ void showPatchOnProof(qvlMeasPanel& panel, const std::array<float, 3>& lab, cons
                            inks ? d[3] : -1.0f, name});
     const std::shared_ptr<qvlImg> image = viewer->getSelected();
     if (!image || !image->imageView) return;
-    // The layout draws the patch in its first cell; the read-out goes 100
-    // pixels in from that cell's lower left corner (the window's own with
-    // one image), in the back buffer's rows from the bottom.
-    float x = 100.0f, y = 100.0f;
-    for (const std::shared_ptr<qvlImg>& first : viewer->imagesSnapshot()) {
+    const std::array<float, 2> at = patchReadoutPoint(*viewer);
+    viewer->colorReadouts[0].addPoint(at[0], at[1], std::uint32_t(std::max(viewer->selectedDisplayIndex, 0)));
+}
+
+std::array<float, 2> patchReadoutPoint(qvlViewer& viewer)
+{
+    // The layout draws the patch in its first cell (the window's own with
+    // one image).
+    for (const std::shared_ptr<qvlImg>& first : viewer.imagesSnapshot()) {
         if (!first) continue;
         const qvlRect& cell = first->imageRect;
-        if (cell.width() > 0 && cell.height() > 0) {
-            x = float(cell.left + std::min(100.0, cell.width() / 2));
-            y = float(viewer->layoutArea.height() - cell.bottom + std::min(100.0, cell.height() / 2));
-        }
+        if (cell.width() > 0 && cell.height() > 0)
+            return {float(cell.left + std::min(100.0, cell.width() / 2)),
+                    float(viewer.layoutArea.height() - cell.bottom + std::min(100.0, cell.height() / 2))};
         break;
     }
-    viewer->colorReadouts[0].addPoint(x, y, std::uint32_t(std::max(viewer->selectedDisplayIndex, 0)));
+    return {100.0f, 100.0f};
+}
+
+std::optional<std::array<int, 2>> patchScreenSpot(qvlViewer& viewer)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!platform::windowRect(viewer.desktopWindowHandle(), x, y, width, height) || width <= 0 || height <= 0)
+        return std::nullopt;
+    const std::array<float, 2> at = patchReadoutPoint(viewer);
+    return std::array<int, 2>{x + int(at[0]), y + height - 1 - int(at[1])};
 }
 
 void setStripPatchesDisplayed(qvlMeasPanel& panel, int first, int level)

@@ -8,12 +8,14 @@
 // Threads: the main thread (the panel's deferred actions and its builder).
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace orvane {
 
 class qvlMeasPanel;
+class qvlViewer;
 
 /// One entry of the set selector: label, value (the id) and style.
 struct mediaSetEntry {
@@ -36,6 +38,13 @@ void markStripPatch(qvlMeasPanel& panel, int index, bool secondCursor);
 void showCurrentPatch(qvlMeasPanel& panel);
 void showPatchOnProof(qvlMeasPanel& panel, const std::array<float, 3>& lab, const std::array<float, 4>& devices,
                       const std::string& name);
+/// Where the run reads the patch it shows back: 100 pixels in from the
+/// lower left corner of the layout's first cell (half the cell when it is
+/// smaller), in the back buffer's pixels from the bottom left.
+std::array<float, 2> patchReadoutPoint(qvlViewer& viewer);
+/// The screen pixel (desktop, top-down) of that point while the viewer has
+/// a window; the user is asked to place the sensor on the patch there.
+std::optional<std::array<int, 2>> patchScreenSpot(qvlViewer& viewer);
 /// The strip's swatches from `first` on drawn at `level` (0 to 255).
 void setStripPatchesDisplayed(qvlMeasPanel& panel, int first, int level);
 

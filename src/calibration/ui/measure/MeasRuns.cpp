@@ -14,6 +14,8 @@
 #include "colour/Colorimetry.h"
 #include "colour/DisplayList.h"
 #include "devices/drivers/Instrument.h"
+#include "devices/instruments/RunSwitches.h"
+#include "documents/ColorReadout.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/NamedLogger.h"
 #include "ui/layers/LayerMaster.h"
@@ -55,7 +57,16 @@ void measureShownPatch(qvlMeasPanel& panel)
 {
     measSession& session = theMeasSession();
     const std::size_t before = session.deltaE.size();
-    if (theMeasSettings().currentInstrument) (void)takeMeasurement(panel);
+    if (theMeasSettings().currentInstrument) {
+        // The sensor rests on the patch the proof drew: a simulated one
+        // sees that colour, or the screen there.
+        const std::array<float, 3> rgb = currentPatchRGB();
+        setCurrentPatchColour(rgb[0], rgb[1], rgb[2]);
+        const std::shared_ptr<qvlViewer> viewer = panel.viewer();
+        setSensorSpot(viewer ? patchScreenSpot(*viewer) : std::nullopt);
+        (void)takeMeasurement(panel);
+        setSensorSpot(std::nullopt);
+    }
     if (session.deltaE.size() == before) {
         session.deltaE.push_back(kNotMeasured);
         session.measuredXYZList.push_back({kNotMeasured, kNotMeasured, kNotMeasured});
