@@ -404,13 +404,27 @@ void qvlUIGroup::draw()
         mVerticalScrollBar->draw();
         applyScroll(mVerticalScrollBar, mOverflowY, mScrollY, false);
     }
+    drawChildren(R, false);
+}
+
+void qvlUIGroup::drawChildren(const qvlRect& parent, bool activeOnly)
+{
     // By index: a child's drawing may post, never remove, but a stale
     // index must not read past the end.
+    std::shared_ptr<qvlUIObject> open;
     for (std::size_t i = 0; i < mChildren.size(); ++i) {
         const std::shared_ptr<qvlUIObject> child = mChildren[i];
-        if (!child->isVisible()) continue;
-        child->setParentRect(R, false);
+        if (!child->isVisible() || (activeOnly && !child->mActive)) continue;
+        if (!open && !mOpenObjectId.empty() && child->mId == mOpenObjectId) {
+            open = child;
+            continue;
+        }
+        child->setParentRect(parent, false);
         child->draw();
+    }
+    if (open) {
+        open->setParentRect(parent, false);
+        open->draw();
     }
 }
 

@@ -69,6 +69,10 @@ public:
     /// ("VBox") keeps its children where their own expressions put them.
     virtual void arrangeChildren();
     virtual void draw();
+    /// Draws the visible children (the active ones only when asked) in
+    /// their order within `parent`, the open one (a combo's list) last: it
+    /// lies over its later siblings.
+    void drawChildren(const qvlRect& parent, bool activeOnly);
     /// Stores the parent rectangle and recomputes the geometry; an unchanged
     /// rectangle and offsets do nothing unless forced.
     virtual void setGeometry(double top, double left, double bottom, double right, bool force);

@@ -309,3 +309,22 @@ TEST_F(Groups, childrenComeAndGo)
     g->draw(); // a removed group someone still holds draws nothing
     EXPECT_TRUE(RecordingObject::drawn.empty());
 }
+
+TEST_F(Groups, theOpenChildIsDrawnAfterItsSiblings)
+{
+    // A combo's open list reaches over the children after it.
+    const auto g = group("g", "x='0' y='0' width='400' height='200' backgroundVisible='false'", "VBox");
+    for (const char* id : {"a", "combo", "b", "c"}) add(g, id, "width='100' height='40'");
+    g->draw();
+    EXPECT_EQ(RecordingObject::drawn, (std::vector<std::string>{"a", "combo", "b", "c"})) << "closed: in order";
+
+    g->setOpenObject("combo", false);
+    RecordingObject::drawn.clear();
+    g->draw();
+    EXPECT_EQ(RecordingObject::drawn, (std::vector<std::string>{"a", "b", "c", "combo"}));
+
+    g->setOpenObject("", false);
+    RecordingObject::drawn.clear();
+    g->draw();
+    EXPECT_EQ(RecordingObject::drawn, (std::vector<std::string>{"a", "combo", "b", "c"})) << "closed again";
+}

@@ -184,6 +184,64 @@ TEST_F(MeasPanelDrawing, theStripsSwatchesShowTheSetsDisplayColours)
     EXPECT_GT(session.displayRGB[0][0], 200.0f) << "the paper";
 }
 
+// The set selector's open list lies over the patch strip below it: the list
+// is drawn over the swatches, not they over it.
+TEST_F(MeasPanelDrawing, theOpenSetListIsDrawnOverThePatchStrip)
+{
+    namespace fs = std::filesystem;
+    const fs::path resources = freshDir("open-list-resources");
+    const std::string keptResources = viewerResourcesFolder();
+    setViewerResourcesFolder(resources.string());
+    fs::create_directories(resources / "Verification");
+    const ConvertingProfiles profiles(resources);
+    // Four sets for a long list; the chosen one's strip all in cyan.
+    for (const char* name : {"A.cie", "B.cie", "C.cie", "D.cie"}) {
+        std::ofstream set(resources / "Verification" / name);
+        set << "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
+               "END_DATA_FORMAT\nNUMBER_OF_SETS 14\nBEGIN_DATA\n";
+        for (int i = 1; i <= 14; ++i) set << i << " 100 0 0 0 55 -37 -50\n";
+        set << "END_DATA\n";
+    }
+    theMeasSettings().certificationMode = true;
+    const auto image = std::make_shared<qvlImg>(viewer);
+    viewer->selected = image;
+    const auto panel = build();
+    ASSERT_TRUE(panel);
+    chooseMediaSet(*panel, (resources / "Verification" / "A.cie").string());
+    const auto strip = std::dynamic_pointer_cast<qvlUIObjectColorStrip>(panel->getObject("mediaSetStrip"));
+    ASSERT_TRUE(strip);
+    const Triple cyan = theMeasSession().displayRGB[0];
+    const auto swatchColoured = [&](const std::array<int, 3>& c) {
+        return near(c, int(std::lround(cyan[0])), int(std::lround(cyan[1])), int(std::lround(cyan[2])), 2);
+    };
+    (void)frame(2);
+    const auto sets = combo("mediaSetsCombo");
+    ASSERT_TRUE(sets);
+    // A click on its label opens it, as the tour's does.
+    const qvlRect label = sets->labelBox();
+    const int x = int((label.left + label.right) / 2), y = int((label.top + label.bottom) / 2);
+    master->handleMouseEvent(0, x, y);
+    master->handleMouseEvent(1, x, y);
+    (void)frame(2);
+    for (int pass = 0; pass < 3; ++pass) master->runDelayedActions();
+    ASSERT_TRUE(sets->isOpen());
+    const std::vector<std::uint8_t> f = frame(2);
+    target.savePng(screenshotPath("measurement-open-set-list.png"));
+
+    // Where the open list covers the strip's first row.
+    const qvlRect list = sets->getBounds(), swatches = strip->mGeometry.absoluteRect;
+    const int left = int(std::max(list.left, swatches.left)) + 2, right = int(std::min(list.right, swatches.right)) - 2;
+    const int top = int(std::max(list.top, swatches.top)) + 2, bottom = int(std::min(list.bottom, swatches.bottom)) - 2;
+    ASSERT_TRUE(left < right && top < bottom) << "the open list reaches over the strip";
+    const int covered = count(f, left, top, right, bottom, swatchColoured);
+    EXPECT_EQ(covered, 0) << "swatch pixels inside the open list, of " << (right - left) * (bottom - top);
+    // Closed, the strip shows there again.
+    sets->closeList();
+    const std::vector<std::uint8_t> closed = frame(2);
+    EXPECT_GT(count(closed, left, top, right, bottom, swatchColoured), (right - left) * (bottom - top) / 2);
+    setViewerResourcesFolder(keptResources);
+}
+
 TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisplayColour)
 {
     namespace fs = std::filesystem;

@@ -195,12 +195,7 @@ void drawSidePanel(qvlPanel& panel)
         panel.background->drawRoundedRect(R, colour, colour, 0.75f * alpha, 10, float(panel.mShadowSize),
                                           kDrawFill | kDrawBorder | kDrawShadow);
     }
-    for (std::size_t i = 0; i < panel.mChildren.size(); ++i) {
-        const std::shared_ptr<qvlUIObject> child = panel.mChildren[i];
-        if (!child->mActive || !child->isVisible()) continue;
-        child->setParentRect(R, false);
-        child->draw();
-    }
+    panel.drawChildren(R, true);
     if (panel.getAlpha() != 0 && panel.header) {
         panel.header->setGeometry(R.top, R.left, R.bottom, R.right, false);
         panel.header->draw();
