@@ -185,7 +185,7 @@ TEST_F(MeasPanelDrawing, theStripsSwatchesShowTheSetsDisplayColours)
 }
 
 // The set selector's open list lies over the patch strip below it: the list
-// is drawn over the swatches, not they over it.
+// is drawn over the swatches, not they over it, and its rows show the names.
 TEST_F(MeasPanelDrawing, theOpenSetListIsDrawnOverThePatchStrip)
 {
     namespace fs = std::filesystem;
@@ -235,6 +235,10 @@ TEST_F(MeasPanelDrawing, theOpenSetListIsDrawnOverThePatchStrip)
     ASSERT_TRUE(left < right && top < bottom) << "the open list reaches over the strip";
     const int covered = count(f, left, top, right, bottom, swatchColoured);
     EXPECT_EQ(covered, 0) << "swatch pixels inside the open list, of " << (right - left) * (bottom - top);
+    // Its rows name the sets in white: "None" in the first.
+    const int written = count(f, int(list.left) + 2, int(list.top) + 2, int(list.right) - 2, int(list.top) + 18,
+                              [](auto c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; });
+    EXPECT_GT(written, 20) << "the first row's name";
     // Closed, the strip shows there again.
     sets->closeList();
     const std::vector<std::uint8_t> closed = frame(2);

@@ -149,8 +149,9 @@ void fillMediaSetsList(qvlMeasPanel& panel, const std::string& selectedName, boo
         styles.push_back(entry.style);
     }
     uiBuilder builder;
+    // The rows' text at the selectors' size 12 (a size 0 writes nothing).
     combo->setText(builder.listItemCollection(labels, values, styles, "100%", 20, "rgb(35%,35%,35%)",
-                                              "rgb(25%,25%,25%)", "white", 0));
+                                              "rgb(25%,25%,25%)", "white", 12));
     combo->selectItemById(theMeasSession().mediaSetPath, notify);
 }
 
