@@ -189,11 +189,8 @@ TEST_F(MeasPanelDrawing, theStripsSwatchesShowTheSetsDisplayColours)
 TEST_F(MeasPanelDrawing, theOpenSetListIsDrawnOverThePatchStrip)
 {
     namespace fs = std::filesystem;
-    const fs::path resources = freshDir("open-list-resources");
-    const std::string keptResources = viewerResourcesFolder();
-    setViewerResourcesFolder(resources.string());
-    fs::create_directories(resources / "Verification");
-    const ConvertingProfiles profiles(resources);
+    const OwnResources own("open-list-resources");
+    const fs::path& resources = own.root;
     // Four sets for a long list; the chosen one's strip all in cyan.
     for (const char* name : {"A.cie", "B.cie", "C.cie", "D.cie"}) {
         std::ofstream set(resources / "Verification" / name);
@@ -243,7 +240,6 @@ TEST_F(MeasPanelDrawing, theOpenSetListIsDrawnOverThePatchStrip)
     sets->closeList();
     const std::vector<std::uint8_t> closed = frame(2);
     EXPECT_GT(count(closed, left, top, right, bottom, swatchColoured), (right - left) * (bottom - top) / 2);
-    setViewerResourcesFolder(keptResources);
 }
 
 TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisplayColour)
@@ -359,20 +355,31 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
 TEST_F(MeasPanelDrawing, aCorrelationOnAWellBehavedSimulatedDisplayFindsAFactorNearOne)
 {
     namespace fs = std::filesystem;
-    const fs::path resources = freshDir("correlation-resources");
-    const std::string keptResources = viewerResourcesFolder();
-    setViewerResourcesFolder(resources.string());
-    fs::create_directories(resources / "Verification");
-    const ConvertingProfiles profiles(resources);
+    const OwnResources own("correlation-resources");
+    const fs::path& resources = own.root;
     RenderedProof proof(viewer, {"Cyan", "Magenta", "Yellow", "Black"}, (resources / "CGATS21_CRPC6.icc").string(), true);
     ASSERT_TRUE(proof.loaded);
 
-    cmsHPROFILE srgb = cmsOpenProfileFromFile("/usr/share/color/icc/colord/sRGB.icc", "r");
-    cmsHPROFILE xyz = cmsCreateXYZProfile();
-    ASSERT_TRUE(srgb && xyz);
-    cmsHTRANSFORM toXYZ = cmsCreateTransform(srgb, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
-    ASSERT_TRUE(toXYZ);
-    setSimulatedDisplayReading([toXYZ](int, const float rgb[3], float out[3]) {
+    // The display's XYZ through sRGB, uninstalled however the test ends.
+    struct SRGBDisplay {
+        SRGBDisplay()
+        {
+            cmsHPROFILE srgb = cmsOpenProfileFromFile("/usr/share/color/icc/colord/sRGB.icc", "r");
+            cmsHPROFILE xyz = cmsCreateXYZProfile();
+            if (srgb && xyz)
+                toXYZ = cmsCreateTransform(srgb, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+            if (srgb) cmsCloseProfile(srgb);
+            if (xyz) cmsCloseProfile(xyz);
+        }
+        ~SRGBDisplay()
+        {
+            setSimulatedDisplayReading(nullptr);
+            if (toXYZ) cmsDeleteTransform(toXYZ);
+        }
+        cmsHTRANSFORM toXYZ = nullptr;
+    } display;
+    ASSERT_TRUE(display.toXYZ);
+    setSimulatedDisplayReading([toXYZ = display.toXYZ](int, const float rgb[3], float out[3]) {
         const double in[3] = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
         cmsCIEXYZ seen{};
         cmsDoTransform(toXYZ, in, &seen, 1);
@@ -421,12 +428,6 @@ TEST_F(MeasPanelDrawing, aCorrelationOnAWellBehavedSimulatedDisplayFindsAFactorN
     EXPECT_NEAR(viewer->config.lastCorrelationFactor, 1.0f, 0.02f);
     EXPECT_LT(session.meanDeltaE, 1.0f);
     for (std::size_t i = 0; i < session.deltaE.size(); ++i) EXPECT_LT(session.deltaE[i], 2.0f) << "patch " << i;
-
-    setSimulatedDisplayReading(nullptr);
-    cmsDeleteTransform(toXYZ);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(xyz);
-    setViewerResourcesFolder(keptResources);
 }
 
 TEST_F(MeasPanelDrawing, amongFourImagesTheRunsReadOutReadsThePatchInTheFirstCell)
