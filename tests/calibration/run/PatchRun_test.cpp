@@ -18,6 +18,7 @@
 #include "calibration/run/patch/ColorPatchGL.h"
 #include "calibration/run/patch/PatchWindow.h"
 #include "colour/CalibrationStatus.h"
+#include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/DevicesConfig.h"
@@ -158,6 +159,56 @@ TEST_F(PatchRun, cancelPressedOnThePatchEndsTheTask)
     EXPECT_FALSE(calibrator.hasTask());
     EXPECT_EQ(currentColorPatch(), nullptr);
     EXPECT_FALSE(made->hasWindow());
+}
+
+// A run that has the user place the sensor on a spot of the screen (the
+// measurement panel's patch on the proof) has the simulated sensor read the
+// screen there; with no spot it reads the display's centre, where the patch
+// window shows.
+TEST(SensorSpot, theSimulatedSensorReadsTheScreenOnTheRunsSpot)
+{
+    test::writeFile(devicesConfigPath(), kSetUp);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // A window of one colour away from the centre, placed where asked.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x20A040;
+    const Window window = XCreateWindow(display, DefaultRootWindow(display), 30, 40, 60, 50, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, window);
+    XSync(display, False);
+    const auto pixelAt = [](int x, int y) {
+        const std::vector<std::uint32_t> p = platform::readScreenPixels(x, y, 1, 1);
+        return p.size() == 1 ? p[0] & 0xFFFFFF : 0xFFFFFFFFu;
+    };
+    for (int i = 0; i < 300 && pixelAt(60, 65) != 0x20A040; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(pixelAt(60, 65), 0x20A040u) << "the window is on the screen";
+    const auto seen = [](std::uint32_t pixel) {
+        const float rgb[3] = {float(pixel >> 16 & 0xFF), float(pixel >> 8 & 0xFF), float(pixel & 0xFF)};
+        float xyz[3];
+        readSimulatedDisplay(0, rgb, xyz);
+        return std::array<double, 3>{xyz[0], xyz[1], xyz[2]};
+    };
+    const DisplayRect screen = getDisplayRectFromIndexTopDown(0);
+    const std::uint32_t centre = pixelAt(int(screen.left + screen.width() / 2), int(screen.top + screen.height() / 2));
+    ASSERT_NE(centre, 0x20A040u);
+
+    SimInstrument sensor("i1d3", {});
+    const struct {
+        const char* where;
+        std::optional<std::array<int, 2>> spot;
+        std::uint32_t pixel;
+    } cases[] = {{"on the spot", std::array<int, 2>{60, 65}, 0x20A040}, {"no spot: the centre", std::nullopt, centre}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        setSensorSpot(c.spot);
+        const std::array<double, 3> got = sensor.reading(), want = seen(c.pixel);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], want[k] * 0.01 + 0.01) << k;
+    }
+    setSensorSpot(std::nullopt);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
 }
 
 } // namespace
