@@ -12,6 +12,7 @@
 #include "colour/ProfileManager.h"
 #include "documents/ImageDocument.h"
 #include "foundation/Dialogs.h"
+#include "spectral/Matrix3.h"
 #include "tiles/Bitmap.h"
 #include "tiles/QVLImage.h"
 #include "tiles/SharedPools.h"
@@ -253,16 +254,12 @@ bool displayColorToLab(float red, float green, float blue, std::array<float, 3>&
     }
     // Row r of the XYZ-to-RGB matrix is (m[r], m[3 + r], m[6 + r]).
     const float* m = t->xyzToRGB;
-    const double a = m[0], b = m[3], c = m[6], d = m[1], e = m[4], f = m[7], g = m[2], h = m[5], k = m[8];
-    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
-    if (std::fabs(det) < 1e-12) return false;
-    const double inverse[9] = {(e * k - f * h) / det, (c * h - b * k) / det, (b * f - c * e) / det,
-                               (f * g - d * k) / det, (a * k - c * g) / det, (c * d - a * f) / det,
-                               (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+    const Matrix3 toRGB = {{{m[0], m[3], m[6]}, {m[1], m[4], m[7]}, {m[2], m[5], m[8]}}};
+    Matrix3 toXYZ;
+    if (!invertMatrix3(&toXYZ, &toRGB)) return false;
     float xyz[3];
-    for (int r = 0; r < 3; ++r)
-        xyz[r] = float(100.0 * (inverse[3 * r] * linear[0] + inverse[3 * r + 1] * linear[1] +
-                                inverse[3 * r + 2] * linear[2]));
+    multiplyMatrix3Vector(xyz, &toXYZ, linear[0], linear[1], linear[2]);
+    for (float& v : xyz) v *= 100.0f;
     float out[3];
     XYZ2Lab_D50(xyz, out);
     lab = {out[0], out[1], out[2]};
