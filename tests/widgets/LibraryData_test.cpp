@@ -303,21 +303,8 @@ public:
         builder.writeGroup(group);
         if (withPatch)
             builder.addClickableRect(true, "colorPatch", "30", "100", "60", "60", "white", "", false, 0);
-        if (withText) {
-            uiObjectParams box;
-            box.id = "Lab";
-            box.width = "200";
-            box.height = "20";
-            builder.beginObject64(box);
-            builder.objectBody() += builder.beginObjectXml(box, true);
-            uiTextFieldParams field;
-            field.id = "LabText";
-            field.width = "200";
-            field.height = "100%";
-            builder.objectBody() += builder.writeTextField(field);
-            builder.objectBody() += uiBuilder::endObjectXml();
-            builder.endObject64();
-        }
+        if (withText)
+            builder.addLabel(true, "Lab", "0", "0", "200", "20", " ", 0, 12, "black", "black", "left", false);
         builder.finish();
         rootGroup = getUIRoot()->CreateGroup(builder.documentText(), true, nullptr, {});
         if (const auto patch = rootGroup ? rootGroup->getObject("colorPatch") : nullptr)

@@ -40,25 +40,8 @@ bool endsWith(const std::string& text, const std::string& end)
 void writePatchControls(uiBuilder& builder)
 {
     builder.addClickableRect(true, "colorPatch", "15", "100%-122", "90", "90", "rgba(0%,0%,0%,100%)", "", false, 0);
-    uiObjectParams box;
-    box.id = "Lab";
-    box.x = "115";
-    box.y = "100%-118";
-    box.width = "400";
-    box.height = "20";
-    box.color = "rgba(0%,0%,0%,0%)";
-    builder.beginObject64(box);
-    builder.objectBody() += builder.beginObjectXml(box, true);
-    uiTextFieldParams field;
-    field.id = "LabText";
-    field.width = "400";
-    field.height = "100%";
-    field.color = "white";
-    field.fontSize = 12;
-    field.text = " ";
-    builder.objectBody() += builder.writeTextField(field);
-    builder.objectBody() += uiBuilder::endObjectXml();
-    builder.endObject64();
+    builder.addLabel(true, "Lab", "115", "100%-118", "400", "20", " ", 0, 12, "white", "rgba(0%,0%,0%,0%)", "left",
+                     false);
     builder.addTextButton(true, "measurePatch", "measureColor()", false, true, "115", "100%-90", 100, 23,
                           translateString("MEASURE"), 0, 13, "white", false);
 }
