@@ -1,7 +1,5 @@
 #include "widgets/ListWidgetMarkup.h"
 
-#include <cstdio>
-
 #include "foundation/Base64.h"
 #include "markup/UIGroup.h"
 #include "ui/lists/ListView.h"
@@ -9,6 +7,7 @@
 #include "ui/objects/UIObjectRect.h"
 #include "ui/text/TextField.h"
 #include "ui/renders/ProgressBar.h"
+#include "viewer/Viewer.h"
 
 #include "foundation/ApplicationServices.h"
 #include "markup/MarkupWriter.h"
@@ -119,7 +118,7 @@ bool showListUploadProgress(qvlUIObjectListView* list, int percent, const std::s
 bool missingActionArguments(const std::vector<std::string>& arguments)
 {
     if (!arguments.empty()) return false;
-    std::fputs("missing arguments\n", stderr);
+    qvlViewer::reportMissingArguments();
     return true;
 }
 

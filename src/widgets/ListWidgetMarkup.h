@@ -35,7 +35,7 @@ void writeServerAdminToggle(uiBuilder& builder, const std::string& kind, bool on
 bool showListUploadProgress(qvlUIObjectListView* list, int percent, const std::string& text);
 
 // The actions the list widgets handle alike.
-/// True (and said on stderr) when a reply action came without its argument.
+/// True (and reported as missing arguments) when an action came without its argument.
 bool missingActionArguments(const std::vector<std::string>& arguments);
 /// A search row's edit: the row's field shows the decoded text, the list
 /// filters by it.

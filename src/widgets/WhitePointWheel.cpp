@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <sstream>
@@ -26,6 +25,7 @@
 #include "ui/objects/RadioControl.h"
 #include "ui/text/TextField.h"
 #include "ui/widgets/LayerWidget.h"
+#include "widgets/ListWidgetMarkup.h"
 
 namespace orvane {
 
@@ -314,10 +314,7 @@ void qvlUIObjectWhitePointWheel::incrementSub()
 bool qvlUIObjectWhitePointWheel::handleWheelAction(const std::string& name, const std::vector<std::string>& arguments)
 {
     if (name == "ABrangeSelectionChanged" || name == "incrementChanged") {
-        if (arguments.empty()) {
-            std::fputs("missing arguments\n", stderr);
-            return false;
-        }
+        if (missingActionArguments(arguments)) return false;
         if (name == "ABrangeSelectionChanged")
             abRange = toFloat(arguments.front());
         else

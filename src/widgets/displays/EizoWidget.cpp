@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -28,6 +27,7 @@
 #include "ui/objects/Buttons.h"
 #include "ui/objects/UIScale.h"
 #include "ui/text/TextField.h"
+#include "widgets/ListWidgetMarkup.h"
 #include "widgets/WhitePointWheel.h"
 #include "widgets/WidgetWindow.h"
 #include "widgets/WidgetsManager.h"
@@ -376,11 +376,7 @@ bool eizoWidget::handleAction(const std::string& name, const std::vector<std::st
     if (lists.performAction(name, arguments)) return true;
 
     const auto first = [&]() -> const std::string* {
-        if (arguments.empty()) {
-            std::fputs("missing arguments\n", stderr);
-            return nullptr;
-        }
-        return &arguments.front();
+        return missingActionArguments(arguments) ? nullptr : &arguments.front();
     };
     const std::string* argument = nullptr;
     if (name == "getAsyncDataReturn") {
