@@ -143,8 +143,14 @@ std::shared_ptr<qvlLayerWidget> qvlUIObjectWhitePointWheel::pictureWidget(const 
     // A copy: the next rebuild changes the picture in place, and the texture
     // is remade only for a new bitmap.
     if (!widget->loadPicture(std::make_shared<Bitmap>(*picture), false)) return nullptr;
-    widget->setState(qvlLayerWidget::kStateUp);
-    widget->setNeedsDisplay();
+    // A rebuild in the draw is shown by that frame: asking for another one
+    // from there would redraw an idle view for ever.
+    if (drawing) {
+        widget->takeState(qvlLayerWidget::kStateUp);
+    } else {
+        widget->setState(qvlLayerWidget::kStateUp);
+        widget->setNeedsDisplay();
+    }
     return widget;
 }
 
@@ -225,7 +231,7 @@ void qvlUIObjectWhitePointWheel::buildZoomBitmap()
                 }
         }
     zoomWidget = pictureWidget(zoomBitmap);
-    if (zoomWidget) updateAppearance();
+    if (zoomWidget && !drawing) updateAppearance();
 }
 
 void qvlUIObjectWhitePointWheel::updateLabels()
@@ -336,6 +342,8 @@ bool qvlUIObjectWhitePointWheel::handleWheelAction(const std::string& name, cons
 void qvlUIObjectWhitePointWheel::draw()
 {
     if (!isVisible()) return;
+    drawing = true;
+    bool fillChanged = false;
     const auto group = getGroup();
     const bool clip = group && group->mClip;
     if (clip) setClipping(true);
@@ -384,7 +392,10 @@ void qvlUIObjectWhitePointWheel::draw()
                 rgbG = toByte(g);
                 rgbB = toByte(b);
                 updateLabels();
-                mColor = mOverHighlight = mClickHighlight = uiColor{r, g, b, 1};
+                const uiColor fill{r, g, b, 1};
+                // The ring took the old fill this frame: one more frame shows the new one.
+                fillChanged = !(fill == mColor);
+                mColor = mOverHighlight = mClickHighlight = fill;
                 if (reportPick)
                     wheelLog().print("white-point wheel drawn at L %g a %g b %g\n", double(labL), double(labA),
                                      double(labB));
@@ -423,12 +434,15 @@ void qvlUIObjectWhitePointWheel::draw()
         }
     }
     if (clip) setClipping(false);
+    drawing = false;
+    if (fillChanged) setNeedsDisplay();
 }
 
 void qvlUIObjectWhitePointWheel::selectAt(const qvlViewPoint& event)
 {
     selectedX = float(event.x - drawnWheel.left);
     selectedY = float(event.y - drawnWheel.top);
+    setNeedsDisplay(); // the next frame reads the new pick
 }
 
 namespace {
@@ -453,6 +467,7 @@ bool qvlUIObjectWhitePointWheel::mouseClicked(const qvlViewPoint& event, bool pr
         const int j = int(std::floor(5 * (event.y - drawnZoom.top) / drawnZoom.height()));
         selectedX += float(k - 2);
         selectedY += float(j - 2);
+        setNeedsDisplay();
     } else if (wheelWidget && inside(drawnWheel, event)) {
         dragging = true;
         selectAt(event);

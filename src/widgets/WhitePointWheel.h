@@ -96,6 +96,7 @@ private:
     const Bitmap* displayLUT = nullptr;
     bool contextFailed = false; ///< logged once until resetColorContext
     bool reportPick = false;    ///< the first frame after setWhitePoint logs its pick
+    bool drawing = false;       ///< in draw: its rebuilds ask for no further frame
     myMutex zoomLock;
     std::weak_ptr<float> labTarget;
     qvlRect drawnWheel{}, drawnZoom{};

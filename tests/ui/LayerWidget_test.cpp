@@ -81,6 +81,18 @@ TEST(LayerWidgets, statesShowTheirPictures)
     EXPECT_EQ(shownColour(widget->currentImage()), kRed) << "no _disabled.tif: the picture stays";
     EXPECT_EQ(widget->getWidth(), 8) << "a zero-width frame takes the picture's size";
 
+    // A widget made in the middle of a frame is drawn by that frame: taking
+    // its state asks for no further one, where setState does.
+    view.master->flushDisplayRequest();
+    ASSERT_FALSE(view.master->needsDisplay());
+    EXPECT_TRUE(widget->takeState(qvlLayerWidget::kStateOver));
+    EXPECT_EQ(shownColour(widget->currentImage()), kBlue);
+    EXPECT_FALSE(view.master->needsDisplay());
+    EXPECT_FALSE(widget->takeState(qvlLayerWidget::kStateOver)) << "already in that state";
+    widget->setState(qvlLayerWidget::kStateUp);
+    EXPECT_EQ(shownColour(widget->currentImage()), kRed);
+    EXPECT_TRUE(view.master->needsDisplay());
+
     fs::remove(dir / "stem_over.tif");
     auto partial = std::make_shared<qvlLayerWidget>(view.master);
     EXPECT_FALSE(partial->loadStateImages({}, (dir / "stem").string(), true, 0)) << "_over is needed";

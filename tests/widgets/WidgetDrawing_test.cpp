@@ -587,3 +587,37 @@ TEST_F(WheelDrawingTest, theDrawnWheelShowsTheColourThatAPressOnItPicks)
     EXPECT_LT(deltaE(srgbToLab(patch), papers->getPaperLab()), 1.5f);
     (void)pixelAt(papers, 0, 0, "wheel.png");
 }
+
+TEST_F(WheelDrawingTest, aShownWheelThatNothingChangesDrawsNoFrameAndAPressDrawsItsPick)
+{
+    const auto papers = openLibraryWidget("papersOnly");
+    ASSERT_TRUE(papers);
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
+    ASSERT_TRUE(wheel);
+    wheel->setWhitePoint(true, 95, 1.23f, -0.5f);
+    paintShown(papers);
+    // Each drawn frame converts the pick and the 25 zoom patches: frames
+    // are counted by conversions. The pick's new fill takes one more frame.
+    const auto framesIn = [&](int passes) {
+        const long long before = wheel->conversions();
+        for (int i = 0; i < passes; ++i) mainThreadPass();
+        return (wheel->conversions() - before) / 26;
+    };
+    EXPECT_LE(framesIn(5), 1) << "settling";
+    EXPECT_EQ(framesIn(5), 0) << "an idle wheel redraws";
+
+    // A press asks for the frame that reads the pick, then it is idle again.
+    const qvlRect disc = wheel->wheelRect();
+    const qvlViewPoint press(float(disc.left + 300), float(disc.top + 200), false, false, wheel->getLayerMaster());
+    EXPECT_TRUE(wheel->mouseClicked(press, true));
+    wheel->mouseClicked(press, false);
+    EXPECT_GE(framesIn(5), 1);
+    EXPECT_EQ(papers->getPaperLab(), wheel->gridCell(512 - 200, 300));
+    EXPECT_EQ(framesIn(5), 0);
+
+    // So does an L step.
+    EXPECT_TRUE(wheel->handleWheelAction("incrementSub", {}));
+    EXPECT_GE(framesIn(5), 1);
+    EXPECT_FLOAT_EQ(papers->getPaperLab()[0], 94.9f);
+    EXPECT_EQ(framesIn(5), 0);
+}

@@ -203,7 +203,12 @@ const std::shared_ptr<qvlWidgetImage>& qvlLayerWidget::stateImage(int state) con
 
 void qvlLayerWidget::setState(int state)
 {
-    if (state == mState) return;
+    if (takeState(state)) setNeedsDisplay();
+}
+
+bool qvlLayerWidget::takeState(int state)
+{
+    if (state == mState) return false;
     mState = state;
     mSavedState = state;
     const std::shared_ptr<qvlWidgetImage>* image = nullptr;
@@ -222,7 +227,7 @@ void qvlLayerWidget::setState(int state)
     }
     for (const std::shared_ptr<qvlLayerItem>& child : mChildren)
         if (const auto object = std::dynamic_pointer_cast<qvlUIObject>(child)) object->markDirty();
-    setNeedsDisplay();
+    return true;
 }
 
 bool qvlLayerWidget::loadStateImages(const qvlRect& given, const std::string& name, bool stateImages, int rotation)

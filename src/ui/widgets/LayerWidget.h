@@ -97,6 +97,9 @@ public:
     virtual void drawTexture(qvlWidgetTexture& slot, qvlWidgetImage& image, float red, float green, float blue);
     /// 1 up, 0 and 2 down, 3 over, 4 disabled; the same state does nothing.
     virtual void setState(int state);
+    /// setState without asking for a redraw, for a frame that draws the
+    /// widget next; false when the state was already this one.
+    bool takeState(int state);
     void setStateDisabled() { setState(kStateDisabled); }
     /// Subclasses (annotations) redraw their label here.
     virtual void appearanceChanged(bool) {}
