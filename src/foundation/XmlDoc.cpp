@@ -146,6 +146,26 @@ const char* markupReference(char c, bool inAttribute)
     }
 }
 
+// The length of the well-formed UTF-8 sequence that starts at `i`, 0 when
+// none does.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    const unsigned b0 = at(0), b1 = at(1);
+    const auto tail = [&](std::size_t k) { return (at(k) & 0xC0u) == 0x80u; };
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return tail(1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const bool second = b0 == 0xE0 ? (b1 >= 0xA0 && b1 <= 0xBF) : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F) : tail(1);
+        return second && tail(2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const bool second = b0 == 0xF0 ? (b1 >= 0x90 && b1 <= 0xBF) : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F) : tail(1);
+        return second && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
 std::string escapeMarkup(std::string_view text, bool inAttribute)
 {
     std::string out;
@@ -165,6 +185,18 @@ std::string escapeMarkup(std::string_view text, bool inAttribute)
                 i += 2;
                 continue;
             }
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // A byte that is no UTF-8 is written as U+FFFD, as the reader
+            // takes it: what is written is what reads back.
+            const std::size_t length = utf8SequenceLength(text, i);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+            } else {
+                out.append(text.substr(i, length));
+                i += length - 1;
+            }
+            continue;
         }
         if (const char* reference = markupReference(c, inAttribute))
             out += reference;

@@ -207,6 +207,32 @@ TEST(XmlDoc, controlCharactersXmlCannotHoldAreLeftOutSoTheDocumentStillReads)
     xmlFreeDoc(read);
 }
 
+// A name with a byte that is no UTF-8 (a Windows-1252 dash, a cut sequence)
+// is escaped as the reader reads it: the value read back from the markup is
+// the unescaped escape, so a list's row data matches the name it was given.
+TEST(XmlDoc, bytesThatAreNoUtf8AreEscapedAsTheReaderReadsThem)
+{
+    struct Case {
+        const char *name, *escaped;
+    } cases[] = {
+        {"proofin\x96)", "proofin\xEF\xBF\xBD)"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xC0\xAF overlong", "\xEF\xBF\xBD\xEF\xBF\xBD overlong"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // past U+10FFFF
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x82\xAC", "caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x82\xAC"}, // UTF-8 stays
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(escapeAttribute(c.name), c.escaped) << c.name;
+        EXPECT_EQ(escapeText(c.name), c.escaped) << c.name;
+        const myXmlDoc doc("<a v='" + escapeAttribute(c.name) + "'/>");
+        xmlNodePtr root = rootOf(doc);
+        ASSERT_NE(root, nullptr) << c.name;
+        xmlChar* value = xmlGetProp(root, reinterpret_cast<const xmlChar*>("v"));
+        EXPECT_EQ(reinterpret_cast<const char*>(value), unescapeXml(escapeAttribute(c.name))) << c.name;
+        xmlFree(value);
+    }
+}
+
 TEST(XmlDoc, referencesThatNameNoCharacterBecomeTheReplacementCharacter)
 {
     struct Case {
