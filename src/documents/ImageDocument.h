@@ -219,6 +219,10 @@ public:
     /// A channel's display colour into the document's colour lists;
     /// out-of-range indices change nothing.
     void setChannelDisplayColour(int index, float red, float green, float blue, float alpha);
+    /// A channel's new name and display colour (0 to 1) into the document's
+    /// lists, its colour list grown to hold it; an index past the channel
+    /// names changes nothing.
+    void renameChannel(int index, const std::string& name, double red, double green, double blue);
 
     /// The "Initializing..." overlay on the owner's UI layer, in place of
     /// the previous one; none without a layout or its UI layer master.

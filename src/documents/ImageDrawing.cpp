@@ -352,23 +352,46 @@ bool qvlImg::readBackChannelColour(int index, ChannelColor& colour)
     return true;
 }
 
+namespace {
+
+// A colour list's channel value, as the lists hold them.
+std::string colourText(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%f", value);
+    return buffer;
+}
+
+} // namespace
+
 void qvlImg::setChannelDisplayColour(int index, float red, float green, float blue, float alpha)
 {
     Guard guard(*this);
     if (index < 0) return;
-    const auto text = [](float value) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%f", double(value));
-        return std::string(buffer);
-    };
     const std::size_t at = std::size_t(index);
     if (at < channelColorsRGB.size())
-        channelColorsRGB[at] = {{"R", text(red)}, {"G", text(green)}, {"B", text(blue)}, {"A", text(alpha)}};
+        channelColorsRGB[at] = {{"R", colourText(red)},
+                                {"G", colourText(green)},
+                                {"B", colourText(blue)},
+                                {"A", colourText(alpha)}};
     if (at < channelColors.size()) {
-        channelColors[at]["R"] = text(red);
-        channelColors[at]["G"] = text(green);
-        channelColors[at]["B"] = text(blue);
+        channelColors[at]["R"] = colourText(red);
+        channelColors[at]["G"] = colourText(green);
+        channelColors[at]["B"] = colourText(blue);
     }
+}
+
+void qvlImg::renameChannel(int index, const std::string& name, double red, double green, double blue)
+{
+    // The frame reads the names under the lock; a page's answer renames on the main thread.
+    Guard guard(*this);
+    if (index < 0 || std::size_t(index) >= channelNames.size()) return;
+    const std::size_t at = std::size_t(index);
+    channelNames[at] = name;
+    if (at >= channelColorsRGB.size()) channelColorsRGB.resize(at + 1);
+    channelColorsRGB[at]["R"] = colourText(red);
+    channelColorsRGB[at]["G"] = colourText(green);
+    channelColorsRGB[at]["B"] = colourText(blue);
 }
 
 } // namespace orvane

@@ -163,24 +163,52 @@ public:
     std::function<void()> whileReading;
 };
 
-TEST_F(SpotDisplayColour, aPickDuringTheFramesColourReadBackIsReadBackOnTheNextFrame)
+/// The document over a view whose colour read-back, made under the
+/// document lock on the frame's thread, is held inside until finishFrame().
+struct HeldReadBack : SpotDisplayColour {
+    void SetUp() override
+    {
+        drawn.view = view;
+        prepare(false);
+        if (HasFatalFailure()) return;
+        view->coloursReady = true;
+        view->names = provider.names;
+        drawn.image->channelColorsDirty = true;
+        view->whileReading = [this, released = myRelease.get_future().share()] {
+            myReading.set_value();
+            released.wait();
+        };
+    }
+    ~HeldReadBack() override
+    {
+        if (myFrame.joinable()) finishFrame();
+    }
+    /// A frame reads the colours back on a thread of its own; back once it
+    /// holds the document inside the read-back.
+    void startFrame()
+    {
+        myFrame = std::thread([this] { drawn.image->refreshChannelColors(); });
+        myReading.get_future().wait();
+    }
+    void finishFrame()
+    {
+        myRelease.set_value();
+        myFrame.join();
+    }
+
+    const std::shared_ptr<HeldView> view = std::make_shared<HeldView>();
+
+private:
+    std::promise<void> myReading, myRelease;
+    std::thread myFrame;
+};
+
+TEST_F(HeldReadBack, aPickDuringTheFramesColourReadBackIsReadBackOnTheNextFrame)
 {
-    const auto view = std::make_shared<HeldView>();
-    drawn.view = view;
-    prepare(false);
-    if (HasFatalFailure()) return;
-    view->coloursReady = true;
-    view->names = provider.names;
-    drawn.image->channelColorsDirty = true;
-    std::promise<void> lookedUp, reading, release;
+    std::promise<void> lookedUp;
     std::atomic<bool> once{false};
     provider.onLookUp = [&] {
         if (!once.exchange(true)) lookedUp.set_value();
-    };
-    std::shared_future<void> released = release.get_future().share();
-    view->whileReading = [&reading, released] {
-        reading.set_value();
-        released.wait();
     };
 
     float r = 0, g = 0, b = 0;
@@ -189,8 +217,7 @@ TEST_F(SpotDisplayColour, aPickDuringTheFramesColourReadBackIsReadBackOnTheNextF
     // the pick writes the trial file.
     std::future<bool> pick = std::async(std::launch::async, [&] { return giveSpotDisplayColor(*drawn.image, 4, r, g, b); });
     lookedUp.get_future().wait();
-    std::thread frame([&] { drawn.image->refreshChannelColors(); });
-    reading.get_future().wait();
+    startFrame();
     const std::string trial = trialDefinitionsPath(provider.definitions);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(trial) && std::chrono::steady_clock::now() < until)
@@ -198,12 +225,31 @@ TEST_F(SpotDisplayColour, aPickDuringTheFramesColourReadBackIsReadBackOnTheNextF
     EXPECT_TRUE(fs::exists(trial));
     // The pick marks the document under its lock, so it waits for the frame.
     EXPECT_EQ(pick.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
-    release.set_value();
-    frame.join();
+    finishFrame();
     EXPECT_TRUE(pick.get());
     // The frame read the colours from before the pick: the pick's own are still to come.
     EXPECT_TRUE(drawn.image->channelColorsDirty);
     EXPECT_TRUE(drawn.image->spotChannelsPending);
+}
+
+TEST_F(HeldReadBack, anAdaptedSpotsNewNameWaitsForTheFrameThatReadsTheNames)
+{
+    drawn.image->channelColorsRGB.clear();
+    startFrame();
+    // The page's answer renames the spot on another thread while the frame reads.
+    std::future<void> rename =
+        std::async(std::launch::async, [&] { drawn.image->renameChannel(4, "Gold (adapted)", 0.5, 0.25, 0.125); });
+    EXPECT_EQ(rename.wait_for(std::chrono::seconds(1)), std::future_status::timeout) << "the frame holds the names";
+    finishFrame();
+    rename.get();
+    EXPECT_EQ(drawn.image->channelNames[4], "Gold (adapted)");
+    ASSERT_EQ(drawn.image->channelColorsRGB.size(), 5u) << "the list grows to hold the channel";
+    EXPECT_EQ(drawn.image->channelColorsRGB[4],
+              (ChannelColor{{"R", "0.500000"}, {"G", "0.250000"}, {"B", "0.125000"}}));
+    // Past the channel names: nothing.
+    drawn.image->renameChannel(5, "None", 1, 1, 1);
+    EXPECT_EQ(drawn.image->channelNames.size(), 5u);
+    EXPECT_EQ(drawn.image->channelColorsRGB.size(), 5u);
 }
 
 } // namespace

@@ -498,16 +498,7 @@ void addAdaptedColorToLibrary(qvlViewer& viewer)
 
 void updateChannelNameAndColor(qvlImg& image, int index, const std::string& name, const LabTriple& rgb)
 {
-    if (index < 0 || std::size_t(index) >= image.channelNames.size()) return;
-    image.channelNames[std::size_t(index)] = name;
-    if (std::size_t(index) >= image.channelColorsRGB.size()) image.channelColorsRGB.resize(std::size_t(index) + 1);
-    auto& colours = image.channelColorsRGB[std::size_t(index)];
-    const char* keys[3] = {"R", "G", "B"};
-    for (int c = 0; c < 3; ++c) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%f", double(rgb[std::size_t(c)]) / 255.0);
-        colours[keys[c]] = text;
-    }
+    image.renameChannel(index, name, double(rgb[0]) / 255.0, double(rgb[1]) / 255.0, double(rgb[2]) / 255.0);
 }
 
 void applyChannelNameChanges(qvlViewer& viewer)
