@@ -260,6 +260,10 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("measurement panel: i1Display Pro connected"), std::string::npos) << said;
     EXPECT_NE(said.find("measurement panel read-out: Lab: L("), std::string::npos) << said;
     EXPECT_EQ(test::readFile(demo / "measurement-panel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // MEASURE: the sensor's calibration box answered and gone, then a reading.
+    EXPECT_NE(said.find("measurement panel: sensor calibrated\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("measurement panel measured: X ("), std::string::npos) << said;
+    EXPECT_EQ(test::readFile(demo / "measurement-measure.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
     // Certification: the build's wedge chosen, its patches in the strip.
     EXPECT_NE(said.find("measurement panel: set Demo Wedge with 24 patches, 21 to correlate"), std::string::npos)
         << said;
@@ -362,6 +366,20 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     ASSERT_NE(managed, std::string::npos) << said;
     EXPECT_LT(unmanaged, applied);
     EXPECT_LT(applied, managed);
+
+    // Proof 2 asked for its JUST booth over the account's connection; with no
+    // booth attached the viewer offered RETRY.
+    const std::size_t booth = said.find("viewing booth of proof 2: ");
+    ASSERT_NE(booth, std::string::npos) << said;
+    const std::string boothLine = said.substr(booth, said.find('\n', booth) - booth);
+    EXPECT_NE(boothLine.find("Selecting JUST LED Lighting viewbooth in Proof"), std::string::npos) << boothLine;
+    EXPECT_NE(boothLine.find("Viewbooth pref connection is set to: JUST Normlicht"), std::string::npos) << boothLine;
+    EXPECT_NE(boothLine.find("could not be initialized: RETRY offered"), std::string::npos) << boothLine;
+    EXPECT_EQ(test::readFile(demo / "booth-retry.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+    // A booth plugged in, RETRY: the booth answers and takes its offset.
+    EXPECT_NE(said.find("viewing booth after RETRY: Viewbooth initialized: environmental offset 0\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(test::readFile(demo / "booth-ready.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
 
 
     // chromium's helpers may take a moment after the browser process itself.

@@ -132,6 +132,7 @@ void CalibrationUI::onViewboothSelected(bool ready)
     std::int32_t offset = 0;
     if (!viewBoothSelected(ready, readViewBoothOffsetFile(), state, offset, sendToCalibrator)) {
         if (myViewer.parameters) myViewer.parameters->boothOffset = offset;
+        if (ready) boothLog().print("Viewbooth initialized: environmental offset %d\n", int(offset));
         return;
     }
     // The next selection is sent again.
