@@ -171,13 +171,13 @@ std::string lastProofUpdate()
 void tickImageViews()
 {
     for (const ViewerInstancePtr& instance : snapshotViewerInstances())
-        for (const ShellLayerMasterRef& master : std::vector(instance->layerMasters())) master->runDelayedActions();
+        for (const ShellLayerMasterRef& master : instance->layerMasters()) master->runDelayedActions();
 }
 
 void tickLayerMasters()
 {
     for (const ViewerInstancePtr& instance : snapshotViewerInstances())
-        for (const ShellLayerMasterRef& master : std::vector(instance->layerMasters())) master->flushDisplayRequest();
+        for (const ShellLayerMasterRef& master : instance->layerMasters()) master->flushDisplayRequest();
 }
 
 int mainThreadCallback()

@@ -119,6 +119,7 @@ ShellLayerMasterRef qvlViewerInstance::addImageView(const ShellViewRef& view, co
     master->name = name;
     master->option = option;
     master->viewWindow = view ? view->window : 0;
+    std::lock_guard lock(myLayerMastersMutex);
     myLayerMasters.push_back(master);
     return master;
 }
@@ -126,19 +127,28 @@ ShellLayerMasterRef qvlViewerInstance::addImageView(const ShellViewRef& view, co
 void qvlViewerInstance::removeImageView(const ShellViewRef& view)
 {
     dbLog("setSpecialRenderFlags4Termination\n");
-    std::vector<ShellLayerMasterRef> kept;
     std::vector<ShellLayerMasterRef> removed;
-    for (ShellLayerMasterRef& master : myLayerMasters) {
-        const bool match = view ? master->view.lock() == view : master->view.expired();
-        (match ? removed : kept).push_back(std::move(master));
+    {
+        std::lock_guard lock(myLayerMastersMutex);
+        std::vector<ShellLayerMasterRef> kept;
+        for (ShellLayerMasterRef& master : myLayerMasters) {
+            const bool match = view ? master->view.lock() == view : master->view.expired();
+            (match ? removed : kept).push_back(std::move(master));
+        }
+        myLayerMasters = std::move(kept);
     }
-    myLayerMasters = std::move(kept);
     for (const ShellLayerMasterRef& master : removed) master->removeAllLayers();
+}
+
+std::vector<ShellLayerMasterRef> qvlViewerInstance::layerMasters() const
+{
+    std::lock_guard lock(myLayerMastersMutex);
+    return myLayerMasters;
 }
 
 ShellLayerMasterRef qvlViewerInstance::getLayerMaster(const ShellViewRef& view) const
 {
-    for (const ShellLayerMasterRef& master : myLayerMasters) {
+    for (const ShellLayerMasterRef& master : layerMasters()) {
         if (master->closed) continue;
         if (!view || master->view.lock() == view) return master;
     }
@@ -147,7 +157,7 @@ ShellLayerMasterRef qvlViewerInstance::getLayerMaster(const ShellViewRef& view) 
 
 void qvlViewerInstance::createWidgetTextures()
 {
-    for (const ShellLayerMasterRef& master : myLayerMasters) master->clearDelayedActions();
+    for (const ShellLayerMasterRef& master : layerMasters()) master->clearDelayedActions();
 }
 
 void qvlViewerInstance::sendToWidget(const std::string& action, const std::string& targetName)
@@ -157,7 +167,7 @@ void qvlViewerInstance::sendToWidget(const std::string& action, const std::strin
             viewer->addLayoutDelayedAction(action);
             return;
         }
-    for (const ShellLayerMasterRef& master : myLayerMasters) {
+    for (const ShellLayerMasterRef& master : layerMasters()) {
         if (targetName.empty() || master->name == targetName) {
             master->addDelayedAction(action);
             return;

@@ -40,7 +40,9 @@ public:
     void removeImageView(const ShellViewRef& view);
     /// The first master that is not closed, of `view` (any view when empty).
     ShellLayerMasterRef getLayerMaster(const ShellViewRef& view) const;
-    const std::vector<ShellLayerMasterRef>& layerMasters() const { return myLayerMasters; }
+    /// A copy: the main thread walks it while the viewer's, a widget's or a
+    /// calibration's thread adds and removes views.
+    std::vector<ShellLayerMasterRef> layerMasters() const;
     /// Empties every master's action queue.
     void createWidgetTextures();
     /// Hands the action to the viewer (empty target, with a layout master) or
@@ -102,6 +104,7 @@ private:
     std::string myName;
     mutable std::mutex myViewerMutex;
     ShellViewerRef myViewer;
+    mutable std::mutex myLayerMastersMutex;
     std::vector<ShellLayerMasterRef> myLayerMasters;
     myMutex myInstanceLock;
     myMutex myRenderLock;

@@ -71,6 +71,32 @@ TEST_F(Instances, layerMastersAreOnePerViewAndForgottenWithTheirView)
     EXPECT_EQ(instance->layerMasters()[0], a2);
 }
 
+// The main thread walks the masters each tick while a viewer, widget or
+// patch window thread adds and removes its views: it sees whole masters only.
+TEST_F(Instances, layerMastersWalkedWhileAnotherThreadAddsAndRemovesViews)
+{
+    const ViewerInstancePtr instance = createViewerInstance("Viewer");
+    instance->addImageView(std::make_shared<ShellView>(), "kept", 0);
+    std::atomic<bool> done{false};
+    std::thread views([&] {
+        for (int i = 0; i < 2000; ++i) {
+            const auto view = std::make_shared<ShellView>();
+            instance->addImageView(view, "patch", i);
+            instance->removeImageView(view);
+        }
+        done = true;
+    });
+    int walks = 0, empty = 0;
+    while (!done || walks == 0) {
+        for (const ShellLayerMasterRef& master : instance->layerMasters()) empty += master ? 0 : 1;
+        ++walks;
+    }
+    views.join();
+    EXPECT_EQ(empty, 0) << "in " << walks << " walks";
+    ASSERT_EQ(instance->layerMasters().size(), 1u);
+    EXPECT_EQ(instance->layerMasters()[0]->name, "kept");
+}
+
 TEST_F(Instances, sendToWidgetHasOneReceiver)
 {
     const ViewerInstancePtr instance = createViewerInstance("Viewer");
