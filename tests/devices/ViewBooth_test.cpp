@@ -140,6 +140,21 @@ TEST_F(Booths, factory)
     EXPECT_NE(dbLogText().find("Creating JUST Communicator Booth\n"), std::string::npos);
 }
 
+// The client's own resources describe the JUST LED booth's light: it comes
+// up on its port (without a description or table it never did).
+TEST_F(Booths, theClientsResourcesLetTheLedBoothComeUp)
+{
+    listPeer();
+    setCalibratorResourcesPath(ORVANE_CLIENT_RESOURCES);
+    ASSERT_TRUE(createViewBoothForModel("JUST LED Lighting", true));
+    const viewBoothDevice* booth = currentViewBooth();
+    ASSERT_NE(booth, nullptr);
+    EXPECT_TRUE(booth->isConnected());
+    ASSERT_EQ(booth->luxTable().size(), 100u);
+    EXPECT_GT(booth->luxTable().back(), booth->luxTable().front()) << "brighter at higher codes";
+    EXPECT_EQ(peer->received(8, 2000), "<R>\n<1>\n");
+}
+
 TEST_F(Booths, environmentOffsetReapplies)
 {
     listPeer();
