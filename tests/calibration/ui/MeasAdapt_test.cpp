@@ -9,6 +9,7 @@
 
 #include "MeasPanelFixture.h"
 #include "calibration/ui/measure/MeasAdapt.h"
+#include "calibration/ui/measure/MeasMarkup.h"
 #include "documents/ColorReadout.h"
 #include "documents/ImageDocument.h"
 #include "foundation/ApplicationServices.h"
@@ -140,6 +141,30 @@ struct MeasAdapt : testing::Test, MeasPanelFixture {
     std::vector<float> shown;
     std::string labFile;
 };
+
+// A CMYK proof's profile colours only its four inks; its spots are listed by
+// the colours the set-up read for every channel.
+TEST_F(MeasAdapt, theSpotsAreListedByThePerChannelColours)
+{
+    image->channelNames = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Violet"};
+    const struct {
+        std::size_t setUp, profile;
+        std::vector<std::string> listed;
+    } rows[] = {{6, 4, {"Orange", "Violet"}}, {0, 6, {"Orange", "Violet"}}, {5, 4, {}}};
+    for (const auto& row : rows) {
+        image->channelColors.assign(row.setUp, {});
+        if (row.setUp == 6) image->channelColors[4] = {{"R", "1"}, {"G", "0.5"}, {"B", "0"}};
+        image->channelColorsRGB.assign(row.profile, {});
+        std::vector<std::string> listed;
+        const std::vector<measSpotEntry> entries = imageSpotEntries(*image);
+        for (const measSpotEntry& entry : entries) listed.push_back(entry.name);
+        EXPECT_EQ(listed, row.listed) << row.setUp << " " << row.profile;
+        if (row.setUp == 6 && !entries.empty()) {
+            EXPECT_EQ(entries[0].channel, 4);
+            EXPECT_EQ(entries[0].rgb, (std::array<float, 3>{255.0f, 127.5f, 0.0f}));
+        }
+    }
+}
 
 TEST_F(MeasAdapt, theEvaluationKeepsTheEarliestBestAndEndsOnlyCoarseSweepsEarly)
 {

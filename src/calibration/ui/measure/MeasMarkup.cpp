@@ -62,13 +62,17 @@ std::vector<measSpotEntry> imageSpotEntries(const qvlImg& image)
 {
     std::vector<measSpotEntry> spots;
     const std::vector<std::string>& names = image.channelNames;
-    if (names.size() != image.channelColorsRGB.size()) return spots;
+    // The set-up's colours hold every channel; the source profile's hold
+    // only its own inks (four for a CMYK proof with spots).
+    const std::vector<std::map<std::string, std::string>>& colours =
+        image.channelColors.size() == names.size() ? image.channelColors : image.channelColorsRGB;
+    if (names.size() != colours.size()) return spots;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!isImageSpotChannel(image, int(i), names[i])) continue;
         measSpotEntry entry;
         entry.channel = int(i);
         entry.name = names[i];
-        const std::map<std::string, std::string>& colour = image.channelColorsRGB[i];
+        const std::map<std::string, std::string>& colour = colours[i];
         const char* keys[3] = {"R", "G", "B"};
         for (int c = 0; c < 3; ++c) {
             const auto at = colour.find(keys[c]);
