@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -381,6 +382,29 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
         << said;
     EXPECT_EQ(test::readFile(demo / "booth-ready.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
 
+    // Spot colour adaptation on proof 2: Orange shown alone with the colour
+    // its reference row expects, measured, adapted, stored and sent to the
+    // server's colour library (the colour first, then the library).
+    EXPECT_NE(said.find("spot adaptation: measurement panel: spot Orange shown alone, expected Lab 64.00 48.00 66.00\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("spot adaptation, MEASURE: measurement panel measured: X ("), std::string::npos) << said;
+    const std::size_t adapted = said.find("spot adaptation: adapted Lab: Orange#");
+    ASSERT_NE(adapted, std::string::npos) << said;
+    {
+        std::istringstream line(said.substr(adapted + 37, said.find('\n', adapted) - adapted - 37));
+        float L = 0, a = 0, b = 0;
+        char comma1 = 0, comma2 = 0, hash = 0;
+        line >> L >> comma1 >> a >> comma2 >> b >> hash;
+        EXPECT_TRUE(line && comma1 == ',' && comma2 == ',' && hash == '#') << said.substr(adapted, 80);
+        EXPECT_GT(L, 0.0f);
+        EXPECT_LE(L, 100.0f);
+    }
+    EXPECT_NE(said.find("spot adaptation, server calls: S_APIAddLabColorToLibrary S_CreateColorLibrary\n"),
+              std::string::npos)
+        << said;
+    for (const char* shot : {"adapt-spot.png", "adapt-applied.png"})
+        EXPECT_EQ(test::readFile(demo / shot).substr(0, 8), "\x89PNG\r\n\x1a\n") << shot;
 
     // chromium's helpers may take a moment after the browser process itself.
     std::vector<std::string> left = processesHolding(marker);

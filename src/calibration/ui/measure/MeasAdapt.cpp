@@ -109,6 +109,7 @@ void chooseSpot(qvlMeasPanel& panel, const std::string& choice)
     if (choice == tr("SHOW PROOF")) {
         showWholeProof(*viewer);
         panel.referenceLab = {100.0f, 0.0f, 0.0f};
+        adaptLog().print("measurement panel: the whole proof shown\n");
         return;
     }
     invalidateProofTiles(*viewer);
@@ -122,6 +123,8 @@ void chooseSpot(qvlMeasPanel& panel, const std::string& choice)
         if (!expectedLabFromName(name, lab, devices)) continue;
         panel.referenceLab = lab;
         showPatchOnProof(panel, lab, devices, name);
+        adaptLog().print("measurement panel: spot %s shown alone, expected Lab %.2f %.2f %.2f\n", name.c_str(),
+                         double(lab[0]), double(lab[1]), double(lab[2]));
         return;
     }
 }
