@@ -1,4 +1,5 @@
-// The font cache on Debian's DejaVu faces, and text drawn by a layer.
+// The font cache on Debian's Liberation Sans and DejaVu Sans faces, and text
+// drawn by a layer.
 // The cache is process-wide and never forgets: each test asks for sizes of
 // its own.
 
@@ -21,18 +22,21 @@ using namespace orvane;
 namespace {
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+const std::string kLiberation = "/usr/share/fonts/truetype/liberation2/";
 
 struct Fonts : testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(std::filesystem::exists(kDejaVu + "DejaVuSans.ttf")) << "fonts-dejavu-core is missing: run scripts/setup";
+        ASSERT_TRUE(std::filesystem::exists(kLiberation + "LiberationSans-Regular.ttf"))
+            << "fonts-liberation2 is missing: run scripts/setup";
         viewerModeSwitches().viewerModeFlag = true;
     }
     void TearDown() override
     {
         viewerModeSwitches().viewerModeFlag = false;
         useBoldFontAsNormal(false);
-        setSystemFontFolder(kDejaVu);
+        setSystemFontFolder("");
         setViewerResourcesFolder("");
     }
 };
@@ -50,19 +54,20 @@ std::string fontLog() { return test::readFile(getLogFolder() + "font.log"); }
 
 } // namespace
 
-TEST_F(Fonts, dejaVuSansTwelveHasTheMetricsLayoutsWereMadeFor)
+TEST_F(Fonts, liberationSansTwelveHasTheMetricsLayoutsWereMadeFor)
 {
     qvlFont* font = getCachedFontRecord(12, false, false);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->path, kDejaVu + "DejaVuSans.ttf");
+    EXPECT_EQ(font->path, kLiberation + "LiberationSans-Regular.ttf");
     // FTGL 2.4 sets the first face size at 72 dpi: a 120-dpi face would
     // have ascender 19.
-    EXPECT_FLOAT_EQ(font->ascender(), 12.0f);
+    EXPECT_FLOAT_EQ(font->ascender(), 11.0f);
     EXPECT_FLOAT_EQ(font->descender(), -3.0f);
-    EXPECT_NEAR(font->advance("Ag"), 15.83, 0.005);
-    EXPECT_EQ(getCachedFontRecord(12, true, false)->path, kDejaVu + "DejaVuSans-Bold.ttf");
+    EXPECT_NEAR(font->advance("Ag"), 14.67, 0.005);
+    EXPECT_EQ(getCachedFontRecord(12, true, false)->path, kLiberation + "LiberationSans-Bold.ttf");
     EXPECT_EQ(getCachedFontRecord(12, true, true), getCachedFontRecord(12, false, true));
-    EXPECT_TRUE(fontLog().find("FONT LOAD:" + kDejaVu + "DejaVuSans.ttf") != std::string::npos);
+    EXPECT_EQ(getCachedFontRecord(12, false, true)->path, kDejaVu + "DejaVuSans.ttf") << "for its coverage";
+    EXPECT_TRUE(fontLog().find("FONT LOAD:" + kLiberation + "LiberationSans-Regular.ttf") != std::string::npos);
 }
 
 TEST_F(Fonts, recordsByKeyAndTheLineHeight)
@@ -96,7 +101,7 @@ TEST_F(Fonts, whichFileServes)
     viewerModeSwitches().viewerModeFlag = true;
 
     useBoldFontAsNormal(true);
-    EXPECT_EQ(getCachedFontRecord(22, false, false)->path, kDejaVu + "DejaVuSans-Bold.ttf");
+    EXPECT_EQ(getCachedFontRecord(22, false, false)->path, kLiberation + "LiberationSans-Bold.ttf");
     useBoldFontAsNormal(false);
 
     // arial.ttf nowhere: the resources' "Arial Unicode.ttf" under the regular key.
@@ -111,6 +116,39 @@ TEST_F(Fonts, whichFileServes)
     EXPECT_EQ(findFontFile("arial.TTF"), "") << "no such file anywhere";
     std::filesystem::copy_file(kDejaVu + "DejaVuSans.ttf", resources / "Arial.ttf");
     EXPECT_EQ(findFontFile("arial.ttf"), (resources / "Arial.ttf").string()) << "names written for Windows match any case";
+
+    // A folder of the test's own holds the system faces under Debian's file names.
+    setViewerResourcesFolder("");
+    const std::filesystem::path own = test::freshDir("own-fonts");
+    std::filesystem::copy_file(kDejaVu + "DejaVuSansMono.ttf", own / "LiberationSans-Bold.ttf");
+    setSystemFontFolder(own.string());
+    EXPECT_EQ(findFontFile("arialbd.ttf"), (own / "LiberationSans-Bold.ttf").string());
+    EXPECT_EQ(findFontFile("arial.ttf"), "");
+    EXPECT_EQ(findFontFile("Arial Unicode.ttf"), "");
+    setSystemFontFolder("");
+    EXPECT_EQ(findFontFile("arialbd.ttf"), kLiberation + "LiberationSans-Bold.ttf") << "Debian's folders again";
+    EXPECT_EQ(findFontFile("Arial Unicode.ttf"), kDejaVu + "DejaVuSans.ttf");
+}
+
+TEST_F(Fonts, rightAlignedLabelsFitTheBoxesLaidOutForThem)
+{
+    // The boxes were made for Arial's widths: in a wider face (DejaVu Sans)
+    // these labels ran over their box's left edge and lost their first letters.
+    struct Label {
+        const char* text;
+        int size;
+        float box;
+    };
+    const Label labels[] = {
+        {"Shape Color:", 12, 83},        // the notes panel's header
+        {"Color Temperature:", 11, 120}, // the calibration dialog
+        {"Calibration Sensor: ", 11, 120},
+    };
+    for (const Label& label : labels) {
+        qvlFont* font = getCachedFontRecord(label.size, true, false); // text fields are bold unless told
+        ASSERT_NE(font, nullptr);
+        EXPECT_LE(font->advance(label.text), label.box) << label.text;
+    }
 }
 
 TEST_F(Fonts, aFontThatDoesNotLoadIsReportedAndTriedAgain)
@@ -123,10 +161,10 @@ TEST_F(Fonts, aFontThatDoesNotLoadIsReportedAndTriedAgain)
     EXPECT_EQ(log.count("Adding font for size=24, bold=0\n"), 2) << "a failure is not remembered";
     EXPECT_EQ(log.count("! Failed adding font for size=24, bold=0\n"), 2);
     EXPECT_TRUE(fontLog().find("*******************Failed to open font \n") != std::string::npos);
-    setSystemFontFolder(kDejaVu);
+    setSystemFontFolder("");
     EXPECT_EQ(getCachedFontRecord(0, false, false), nullptr) << "a size FTGL cannot set";
     EXPECT_NE(getCachedFontRecord(24, false, false), nullptr);
-    EXPECT_TRUE(log.has("*******************Selected font " + kDejaVu + "DejaVuSans.ttf\n"));
+    EXPECT_TRUE(log.has("*******************Selected font " + kLiberation + "LiberationSans-Regular.ttf\n"));
 }
 
 TEST_F(Fonts, threadsAskingAtOnceShareOneRecord)
@@ -151,17 +189,17 @@ TEST_F(Fonts, layersPreloadAndDrawText)
 
     layer->drawText(10, 10, "H", {1, 0, 0, 1}, 12);
     const auto box = target.inkBox();
-    EXPECT_EQ(box[2] - box[0], 9) << "a capital H of DejaVu Sans 12 at 72 dpi";
-    EXPECT_NEAR(box[0], 10 + (12 - 9), 1) << "y is the top of the line: the ascender above the cap height";
+    EXPECT_EQ(box[2] - box[0], 9) << "a capital H of Liberation Sans 12 at 72 dpi";
+    EXPECT_NEAR(box[0], 10 + (11 - 9), 1) << "y is the top of the line: the ascender above the cap height";
     EXPECT_NEAR(box[1], 11, 1);
     int red = 0, other = 0;
     for (int y = box[0]; y < box[2]; ++y)
         for (int x = box[1]; x < box[3]; ++x) {
             const auto p = target.pixel(x, y);
-            red += p[0] >= 200 && p[1] == 0; // stems are not fully covered at 12 points
+            red += p[0] >= 200 && p[1] == 0; // the left stem and the bar: the right stem is not fully covered
             other += p[1] > 8;
         }
-    EXPECT_GT(red, 10) << "drawn in the given colour";
+    EXPECT_GE(red, 10) << "drawn in the given colour";
     EXPECT_EQ(other, 0);
     EXPECT_TRUE(target.savePng(test::screenshotPath("ui_text.png")));
 

@@ -56,8 +56,8 @@ TEST_F(TextDrawing, glyphsSitOnTheBaselineDirectlyAndFromTheCache)
     direct->draw();
     const auto ink = target.inkBox();
     (void)target.savePng(test::screenshotPath("text-direct.png"));
-    EXPECT_EQ(ink[2] - 1, 31) << "last ink row just above the baseline at top + ascender (32)";
-    EXPECT_EQ(ink[2] - ink[0], 9) << "an H of DejaVu Sans 12 at 72 dpi";
+    EXPECT_EQ(ink[2] - 1, 30) << "last ink row just above the baseline at top + ascender (31)";
+    EXPECT_EQ(ink[2] - ink[0], 9) << "an H of Liberation Sans 12 at 72 dpi";
     EXPECT_GE(ink[1], 10);
 
     target.clear();

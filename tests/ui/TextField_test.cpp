@@ -221,7 +221,7 @@ TEST_F(Fields, countingLines)
 
 TEST_F(Fields, comboLabelFitting)
 {
-    // Bold DejaVu 12: the alphabet advances 235.53 px, plus its 26 bytes.
+    // Bold Liberation Sans 12: the alphabet advances 214.67 px, plus its 26 bytes.
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     struct Row {
         const char* why;
@@ -231,7 +231,7 @@ TEST_F(Fields, comboLabelFitting)
         std::string full, label;
     };
     const Row rows[] = {
-        {"26 / (261.53 / 100) - 4 bytes kept", alphabet, 120, false, alphabet, "ABCDE..."},
+        {"26 / (240.67 / 100) - 4 bytes kept", alphabet, 120, false, alphabet, "ABCDEF..."},
         {"a label that fits is kept", "  Fits  ", 120, false, "Fits", "Fits"},
         {"narrower than 20 px: the whole text", "Coated", 15, false, "Coated", "Coated..."},
         {"an empty label in a narrow box", "", 10, false, "", "..."},

@@ -1,6 +1,6 @@
 // Line layout without OpenGL: widths against FTGL's own advances, word
 // wrap, the one-line variants and the line count panels size boxes with.
-// DejaVu Sans (fonts-dejavu-core) stands for the program's Arial faces.
+// Liberation Sans (fonts-liberation2) stands for the program's Arial faces.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct Layout : testing::Test {
         viewerModeSwitches().viewerModeFlag = true;
         font = getCachedFont(12, false, false);
         bold = getCachedFont(12, true, false);
-        ASSERT_TRUE(font && bold) << "DejaVu Sans missing: is fonts-dejavu-core installed?";
+        ASSERT_TRUE(font && bold) << "Liberation Sans missing: is fonts-liberation2 installed?";
     }
     float advance(const std::wstring& text, FTFont* f = nullptr) const { return (f ? f : font)->Advance(text.c_str()); }
     std::vector<std::wstring> wrap(const std::wstring& text, float width, float height = 1000, float spacing = 0)
@@ -45,7 +45,7 @@ struct Layout : testing::Test {
 TEST_F(Layout, runWidthsAreFtglsOwn)
 {
     // Kerning pairs (AV, To, Wa, yo), accents, Greek and Cyrillic, a glyph
-    // DejaVu lacks (U+E000), and a replaced byte.
+    // Liberation Sans lacks (U+E000), and a replaced byte.
     const std::wstring text = L"AVATAR To Wa yo, f.\u00e9\u00e8 \u03a9\u0416 \ue000\ufffd LT";
     for (FTFont* f : {font, bold}) {
         TextMeasure measure(f);

@@ -34,7 +34,7 @@ thread_local qvlFont* theCurrentFont = nullptr;
 std::atomic<bool> theBoldAsNormal{false};
 
 std::mutex theFolderMutex;
-std::string theSystemFontFolder = "/usr/share/fonts/truetype/dejavu/";
+std::string theSystemFontFolder; // empty: each face in its Debian folder
 
 const myLogger& textLog()
 {
@@ -42,15 +42,21 @@ const myLogger& textLog()
     return *log;
 }
 
-// The program's font files by the names it asks for, as Debian's DejaVu
-// faces (fonts-dejavu-core): DejaVu Sans has the Unicode coverage the
-// "Arial Unicode" face was there for.
-std::string systemFontName(const std::string& fileName)
-{
-    if (fileName == "arial.ttf" || fileName == "Arial Unicode.ttf") return "DejaVuSans.ttf";
-    if (fileName == "arialbd.ttf") return "DejaVuSans-Bold.ttf";
-    return fileName;
-}
+struct SystemFace {
+    const char* name;   ///< the file the program asks for
+    const char* folder; ///< Debian's
+    const char* file;
+};
+
+// The program's font files by the names it asks for, as Debian's faces:
+// Liberation Sans (fonts-liberation2) has Arial's metrics, which the
+// labels' boxes are laid out for; DejaVu Sans (fonts-dejavu-core) has the
+// Unicode coverage the "Arial Unicode" face was there for.
+constexpr SystemFace kSystemFaces[] = {
+    {"arial.ttf", "/usr/share/fonts/truetype/liberation2/", "LiberationSans-Regular.ttf"},
+    {"arialbd.ttf", "/usr/share/fonts/truetype/liberation2/", "LiberationSans-Bold.ttf"},
+    {"Arial Unicode.ttf", "/usr/share/fonts/truetype/dejavu/", "DejaVuSans.ttf"},
+};
 
 std::string existingFile(const std::string& path)
 {
@@ -152,12 +158,15 @@ std::string findFontFile(const std::string& fileName)
         if (folder.empty()) continue;
         if (std::string found = existingFile(folder + "/" + fileName); !found.empty()) return found;
     }
-    std::string system;
+    std::string folder;
     {
         std::lock_guard lock(theFolderMutex);
-        system = theSystemFontFolder;
+        folder = theSystemFontFolder;
     }
-    return existingFile(normalizeFolderPath(system) + systemFontName(fileName));
+    for (const SystemFace& face : kSystemFaces)
+        if (fileName == face.name)
+            return existingFile(normalizeFolderPath(folder.empty() ? face.folder : folder) + face.file);
+    return {};
 }
 
 void setSystemFontFolder(const std::string& folder)

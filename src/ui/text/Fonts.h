@@ -50,9 +50,12 @@ int currentLineHeight();
 /// The full path of a font file of the program: the resources folders first,
 /// then the system's fonts; empty when none exists.
 std::string findFontFile(const std::string& fileName);
-/// Where the system's fonts are looked for ("arial.ttf" is DejaVu Sans
-/// there, "arialbd.ttf" DejaVu Sans Bold, "Arial Unicode.ttf" DejaVu Sans).
-/// Tests point it at a folder of their own.
+/// The system's faces of the program's files: "arial.ttf" is Liberation
+/// Sans Regular (LiberationSans-Regular.ttf), "arialbd.ttf" Liberation Sans
+/// Bold (LiberationSans-Bold.ttf), each in Debian's liberation2 folder, and
+/// "Arial Unicode.ttf" DejaVu Sans (DejaVuSans.ttf) in the dejavu one.
+/// Tests point the lookup at one folder of their own holding those files;
+/// an empty folder name restores Debian's.
 void setSystemFontFolder(const std::string& folder);
 
 /// Once set, every font set up afterwards is the bold one (the calibrator's
