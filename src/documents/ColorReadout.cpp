@@ -368,6 +368,18 @@ void qvlImagesLayout::setColorPatch(const ColorPatch& patch)
     patchLab = {patch.L, patch.a, patch.b};
     patchCMYK = {patch.c, patch.m, patch.y, patch.k};
     patchChannelName = patch.channel;
+    patchSetCount.fetch_add(1);
+}
+
+void qvlImagesLayout::notePresentedFrame()
+{
+    patchPresentedCount.store(patchDrawnCount.load());
+    presentsFrames.store(true);
+}
+
+bool qvlImagesLayout::colorPatchPresented() const
+{
+    return !presentsFrames.load() || patchPresentedCount.load() == patchSetCount.load();
 }
 
 std::array<float, 3> qvlImagesLayout::makeColorPatch()
@@ -386,6 +398,8 @@ std::array<float, 3> qvlImagesLayout::makePaperColorPatch()
 
 void qvlImagesLayout::drawColorPatch()
 {
+    // Taken before the colour: a patch set meanwhile is not the one drawn.
+    patchDrawnCount.store(patchSetCount.load());
     std::array<float, 3> rgb{0, 0, 0};
     if (!patchChannelName.empty())
         rgb = makeColorPatch();

@@ -21,6 +21,7 @@
 // lock (marked "any lock") take neither.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -244,6 +245,13 @@ public:
     /// ink percentages, through the selected image's renderer; black without one.
     std::array<float, 3> makeColorPatch();
     std::array<float, 3> makePaperColorPatch();
+    /// After a frame reached the screen (renderFrame calls it after the swap):
+    /// the patch that frame drew is the one on screen.
+    void notePresentedFrame();
+    /// False while the patch set last has not yet reached the screen in a
+    /// whole frame; a layout that never presented a frame (drawn into a
+    /// framebuffer) has nothing to wait for.
+    bool colorPatchPresented() const;
 
     // ---- the image list ----
     /// Opens the image at url (relative: after the base URL); false for an empty URL.
@@ -328,6 +336,12 @@ public:
     std::array<float, 3> patchLab{-1, -1, -1};
     std::array<float, 4> patchCMYK{-1, -1, -1, 1};
     std::string patchChannelName;
+    /// Counts the patches set, the one the last frame drew and the one on
+    /// screen; frames may be painted off the main loop's thread.
+    std::atomic<std::uint32_t> patchSetCount{0};
+    std::atomic<std::uint32_t> patchDrawnCount{0};
+    std::atomic<std::uint32_t> patchPresentedCount{0};
+    std::atomic<bool> presentsFrames{false};
     std::vector<std::shared_ptr<LayoutNotification>> notifications;
     /// The desktop rectangle the desktop window last gave.
     qvlRect desktopRect;

@@ -53,6 +53,7 @@ void qvlImagesLayout::renderFrame()
     skipDrawing = true;
     drawLayout();
     swapBuffersGL();
+    notePresentedFrame();
     skipDrawing = false;
     animateProgress();
 }

@@ -54,6 +54,7 @@ struct MeasPanelDrawing : OwnDisplayDrawing<MeasPanelFixture> {
         return build();
     }
     ~MeasPanelDrawing() override { setReportClock(nullptr); }
+    void correlateOnAnSRGBDisplay(int turnsPerFrame, bool presented);
     /// The viewer's layout drawn with the proof's one cell filling the
     /// frame (the cell's size reaches the view through the image's own
     /// master in the client, the window's size its viewport record).
@@ -352,7 +353,10 @@ TEST_F(MeasPanelDrawing, eachPatchACertificationShowsFillsTheProofsCellInItsDisp
 // A simulated sensor on a display that shows its profile exactly (sRGB,
 // white at Y 100): it reads the patch the proof draws for the step, so the
 // correlation finds a factor of 1 and the certification after it passes.
-TEST_F(MeasPanelDrawing, aCorrelationOnAWellBehavedSimulatedDisplayFindsAFactorNearOne)
+// A correlation then a certification over a simulated i1d3 on a display
+// that shows sRGB exactly, the main loop taking `turnsPerFrame` turns for
+// each frame painted; a window's frame reaches the screen after its swap.
+void MeasPanelDrawing::correlateOnAnSRGBDisplay(int turnsPerFrame, bool presented)
 {
     namespace fs = std::filesystem;
     const OwnResources own("correlation-resources");
@@ -419,15 +423,31 @@ TEST_F(MeasPanelDrawing, aCorrelationOnAWellBehavedSimulatedDisplayFindsAFactorN
     ASSERT_GT(session.correlationCount, 0);
 
     action("correlateMeasPanel", {"true", "false"});
-    for (int guard = 0; guard < 200; ++guard) {
-        (void)layoutFrame(proof);
-        if (!runQueuedActions()) break;
+    for (int turn = 0; turn < 200 * turnsPerFrame; ++turn) {
+        const bool frame = turn % turnsPerFrame == 0;
+        if (frame) {
+            (void)layoutFrame(proof);
+            if (presented) viewer->notePresentedFrame();
+        }
+        if (!runQueuedActions() && frame) break;
     }
     EXPECT_FALSE(session.running);
     ASSERT_EQ(session.deltaE.size(), 24u) << "the certification after the correlation";
     EXPECT_NEAR(viewer->config.lastCorrelationFactor, 1.0f, 0.02f);
     EXPECT_LT(session.meanDeltaE, 1.0f);
     for (std::size_t i = 0; i < session.deltaE.size(); ++i) EXPECT_LT(session.deltaE[i], 2.0f) << "patch " << i;
+}
+
+TEST_F(MeasPanelDrawing, aCorrelationOnAWellBehavedSimulatedDisplayFindsAFactorNearOne)
+{
+    correlateOnAnSRGBDisplay(1, false);
+}
+
+// Each step measures the patch the step before showed once a frame with it
+// has reached the screen, however many turns the main loop takes meanwhile.
+TEST_F(MeasPanelDrawing, aRunOnAWindowThatPaintsEveryThirdTurnMeasuresEachPatchOnceShown)
+{
+    correlateOnAnSRGBDisplay(3, true);
 }
 
 TEST_F(MeasPanelDrawing, amongFourImagesTheRunsReadOutReadsThePatchInTheFirstCell)

@@ -1,7 +1,9 @@
 #include "calibration/ui/measure/MeasRuns.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
@@ -72,6 +74,26 @@ void measureShownPatch(qvlMeasPanel& panel)
         session.measuredXYZList.push_back({kNotMeasured, kNotMeasured, kNotMeasured});
     }
     recordExpectedPatch(panel);
+}
+
+// The main loop can run the next step before the frame with the patch the
+// last one showed was painted (and its read-out made) or reached the screen
+// the sensor reads: the step comes back on a later turn, up to a while, and
+// measures then.
+constexpr std::chrono::seconds kPatchFrameWait{20};
+
+bool waitForShownPatch(qvlMeasPanel& panel, const std::string& action)
+{
+    static std::optional<std::chrono::steady_clock::time_point> since;
+    const std::shared_ptr<qvlViewer> viewer = panel.viewer();
+    const auto now = std::chrono::steady_clock::now();
+    if (!viewer || viewer->colorPatchPresented() || (since && now - *since > kPatchFrameWait)) {
+        since.reset();
+        return false;
+    }
+    if (!since) since = now;
+    queue(panel, action);
+    return true;
 }
 
 void setFactors(float factor) { theMeasSettings().xyzCorrection = {factor, factor, factor}; }
@@ -173,6 +195,7 @@ void certifyStep(qvlMeasPanel& panel, bool, bool restart, bool finish)
     measSession& session = theMeasSession();
     if (restart) panel.setMeasureControls(false, false);
     if (finish) {
+        if (waitForShownPatch(panel, "certifyMeasPanel(false, false, true)")) return;
         measureShownPatch(panel);
         panel.endCertificationRun();
         computeSummary(session);
@@ -189,6 +212,7 @@ void certifyStep(qvlMeasPanel& panel, bool, bool restart, bool finish)
         setStripPatchesDisplayed(panel, session.correlationPatches, 255);
         showRunButtons(panel);
     } else {
+        if (waitForShownPatch(panel, "certifyMeasPanel(false, false, false)")) return;
         if (!session.sensorPromptShown && session.step == 1) promptForSensor();
         measureShownPatch(panel);
     }
@@ -212,6 +236,7 @@ void correlateStep(qvlMeasPanel& panel, bool restart, bool finish)
     measSession& session = theMeasSession();
     measSettings& settings = theMeasSettings();
     if (finish) {
+        if (waitForShownPatch(panel, "correlateMeasPanel(false, true)")) return;
         measureShownPatch(panel);
         panel.endCorrelationRun();
         float mean = 0;
@@ -249,6 +274,7 @@ void correlateStep(qvlMeasPanel& panel, bool restart, bool finish)
         session.beginRun(true);
         showRunButtons(panel);
     } else {
+        if (waitForShownPatch(panel, "correlateMeasPanel(false, false)")) return;
         if (session.step == 1) {
             promptForSensor();
             session.sensorPromptShown = true;
