@@ -100,9 +100,10 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     ASSERT_EQ(spawned, 0);
 
     // Generous: the sanitizer build and a parallel test run slow chromium's
-    // start, the calibration, which the demo gives up to 5 minutes, and the
-    // 3D view's export, which it gives up to 4.
-    const std::optional<int> status = test::waitForExit(pid, 1000s, true);
+    // start, the calibration, which the demo gives up to 5 minutes, the
+    // 3D view's export, which it gives up to 4, and the measurement panel's
+    // correlation and certification, up to 10.
+    const std::optional<int> status = test::waitForExit(pid, 1300s, true);
     const auto ended = fs::file_time_type::clock::now();
     if (status)
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << test::readFile(out);
@@ -269,6 +270,37 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("measurement panel: set Demo Wedge with 24 patches, 21 to correlate"), std::string::npos)
         << said;
     EXPECT_EQ(test::readFile(demo / "measurement-set.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // Its "Correlate Instrument..." ran the correlation (the sensor box
+    // answered, a factor found and stored), then the certification, which
+    // wrote its report and showed the report dialog with its verdict.
+    EXPECT_NE(said.find("correlation: the sensor box answered"), std::string::npos) << said;
+    EXPECT_NE(said.find("measurement panel: correlation factor "), std::string::npos) << said;
+    const std::size_t report = said.find("certification report: ");
+    ASSERT_NE(report, std::string::npos) << said;
+    const std::string reportLine = said.substr(report, said.find('\n', report) - report);
+    EXPECT_NE(reportLine.find("/OV Certification Report/OV_Certification_Report_"), std::string::npos) << reportLine;
+    const std::size_t mean = reportLine.find(".htm mean ");
+    ASSERT_NE(mean, std::string::npos) << reportLine;
+    EXPECT_GT(std::atof(reportLine.c_str() + mean + 10), 0.0) << reportLine;
+    // Each patch measured as the proof showed it on the display the tour
+    // calibrated (8.7 here; 44 while the steps ran ahead of the frames).
+    EXPECT_LT(std::atof(reportLine.c_str() + mean + 10), 20.0) << reportLine;
+    const std::string htmlPath = reportLine.substr(22, mean + 4 - 22);
+    EXPECT_NE(test::readFile(htmlPath).find("<tbody>"), std::string::npos) << htmlPath;
+    const std::size_t factor = said.find("correlation factor stored: ");
+    ASSERT_NE(factor, std::string::npos) << said;
+    EXPECT_GT(std::atof(said.c_str() + factor + 27), 0.0) << said;
+    std::vector<std::uint8_t> certification;
+    ASSERT_TRUE(test::readPngRgb(demo / "certification-report.png", width, height, certification)) << said;
+    // The verdict stands right of the window's middle, a little above it,
+    // on the dialog's grey, which hides the proof's red and green there.
+    int verdict = 0;
+    for (int y = height * 35 / 100; y < height * 47 / 100; ++y)
+        for (int x = width / 2; x < width * 7 / 10; ++x) {
+            const std::uint8_t* p = &certification[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            if ((p[1] > 100 && p[0] < 80 && p[2] < 80) || (p[0] > 150 && p[1] < 80 && p[2] < 80)) ++verdict;
+        }
+    EXPECT_GT(verdict, 10) << "the report's verdict in green or red";
     // "Edit Process..." of the information panel docked the curve editor
     // over "Demo Flexo"'s nine "All" points; the 50 % point dragged from 54
     // towards 40 and SAVE reached the server's preferences.
