@@ -65,6 +65,19 @@ TEST(AnnotationMarkupWriter, everyPercentageOfAColourReadBackIsWrittenTheSame)
         parseAnnotationColor(text, c.red, c.green, c.blue);
         EXPECT_EQ(annotationColorText(c), text);
     }
+    // Far past full scale the written value saturates where reading it back
+    // still gives it: a second save writes what the first did.
+    for (const char* text : {"rgb(10044444444444444444444444444%,0%,100%)", "rgb(-3000000%,250%,9999%)"}) {
+        uiColor c{};
+        parseAnnotationColor(text, c.red, c.green, c.blue);
+        const std::string once = annotationColorText(c);
+        uiColor again{};
+        parseAnnotationColor(once, again.red, again.green, again.blue);
+        EXPECT_EQ(annotationColorText(again), once) << text;
+    }
+    uiColor huge{};
+    parseAnnotationColor("rgb(2147483647%,-2147483647%,0%)", huge.red, huge.green, huge.blue);
+    EXPECT_EQ(annotationColorText(huge), "rgb(10000%,-10000%,0%)");
 }
 
 TEST(AnnotationMarkupWriter, theMeasuresModeFollowsItsLine)

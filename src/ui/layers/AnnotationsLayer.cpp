@@ -21,9 +21,11 @@ std::string annotationColorText(const uiColor& colour)
 {
     // Cut toward zero, but a hair's breadth short of a whole percentage
     // counts as it: 53% is read back as 0.53f, whose hundredfold is 52.99...,
-    // and every save would take a percent off the colour.
+    // and every save would take a percent off the colour. Past 10000 % a
+    // float fraction no longer holds the whole percentage (2147483647 % read
+    // back as 2147483600 %): the value saturates there.
     const auto percent = [](float c) {
-        const double v = double(c) * 100.0;
+        const double v = std::clamp(double(c) * 100.0, -10000.0, 10000.0);
         return std::to_string(truncToInt(v + (v < 0 ? -1e-3 : 1e-3)));
     };
     return "rgb(" + percent(colour.red) + "%," + percent(colour.green) + "%," + percent(colour.blue) + "%)";
