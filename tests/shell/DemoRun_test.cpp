@@ -33,6 +33,14 @@ extern char** environ;
 namespace orvane {
 namespace {
 
+// The sanitizer build's tour leaves the correlation and certification runs
+// out: they double its time there; the plain build's tour runs them.
+#ifdef ORVANE_TOUR_NO_CORRELATION
+constexpr bool kTourCorrelation = false;
+#else
+constexpr bool kTourCorrelation = true;
+#endif
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -74,6 +82,7 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     }
     environment.push_back(marker);
     environment.push_back("ORVANE_DEMO_XVFB=1");
+    if (!kTourCorrelation) environment.push_back("ORVANE_TOUR_CORRELATION=0");
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -273,6 +282,7 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     // Its "Correlate Instrument..." ran the correlation (the sensor box
     // answered, a factor found and stored), then the certification, which
     // wrote its report and showed the report dialog with its verdict.
+    if (kTourCorrelation) {
     EXPECT_NE(said.find("correlation: the sensor box answered"), std::string::npos) << said;
     EXPECT_NE(said.find("measurement panel: correlation factor "), std::string::npos) << said;
     const std::size_t report = said.find("certification report: ");
@@ -301,6 +311,7 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
             if ((p[1] > 100 && p[0] < 80 && p[2] < 80) || (p[0] > 150 && p[1] < 80 && p[2] < 80)) ++verdict;
         }
     EXPECT_GT(verdict, 10) << "the report's verdict in green or red";
+    }
     // "Edit Process..." of the information panel docked the curve editor
     // over "Demo Flexo"'s nine "All" points; the 50 % point dragged from 54
     // towards 40 and SAVE reached the server's preferences.
