@@ -18,6 +18,7 @@
 #include "calibration/ui/MonitorStatusMarkup.h"
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
+#include "foundation/TextConv.h"
 #include "foundation/XmlDoc.h"
 #include "markup/UIObjectsLayer.h"
 #include "shell/ViewerInstance.h"
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto part = [&](std::size_t i) { return parts[i % parts.size()]; };
 
     CalibrateDialogTexts texts = calibrateDialogTexts(size & 1);
-    texts.title += " " + part(0);
+    texts.title += joinText({" ", part(0)});
     texts.boothText = part(1);
     texts.luminanceText = part(2);
     texts.centre = dialogCentre(size % 3);

@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "foundation/TextConv.h"
+
 namespace {
 
 using nlohmann::json;
@@ -139,7 +141,7 @@ std::vector<int> companiesOf(const json& profile)
 std::string companiesText(const std::vector<int>& companies)
 {
     std::string out;
-    for (int id : companies) out += (out.empty() ? "" : ",") + std::to_string(id);
+    for (int id : companies) out += orvane::joinText({out.empty() ? "" : ",", std::to_string(id)});
     return out;
 }
 
