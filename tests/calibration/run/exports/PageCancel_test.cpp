@@ -33,13 +33,8 @@ protected:
     {
         test::writeFile(devicesConfigPath(), kSetUp);
         setI1d3Backend(nullptr);
-        setCalibratorCreator([this](const std::shared_ptr<qvlViewerInstance>&, const std::string&) {
-            auto made = std::make_unique<QVLCalibratorPrivate>(bench.resources.string());
-            calibrator = made.get();
-            return std::unique_ptr<QVLCalibratorEntry>(std::move(made));
-        });
-        ASSERT_TRUE(QVLCreateCalibrator(nullptr, "", ""));
-        setCalibratorCreator({});
+        calibrator = bench.createProcessCalibrator();
+        ASSERT_NE(calibrator, nullptr);
         ASSERT_EQ(exportsCalibrator(), calibrator);
         ASSERT_TRUE(calibrator->setSensorParameters("i1Display Pro", true));
         destination = test::freshDir("profiles") / "Page.icc";
