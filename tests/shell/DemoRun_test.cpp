@@ -77,7 +77,9 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("ORVANE_DEMO_DIR=", 0) != 0 && entry.rfind("ORVANE_DEMO_XVFB=", 0) != 0)
+        // The whole tour, whatever the caller's demo settings.
+        if (entry.rfind("ORVANE_DEMO_DIR=", 0) != 0 && entry.rfind("ORVANE_DEMO_XVFB=", 0) != 0 &&
+            entry.rfind("ORVANE_DEMO_SHORT=", 0) != 0)
             environment.push_back(entry);
     }
     environment.push_back(marker);
