@@ -347,6 +347,8 @@ public:
     /// The header lines every side panel starts with; removes the old header group.
     std::string buildPanelHeader(const std::string& headerType, int width, int height, const std::string& titleText,
                                  const std::string& panelName);
+    /// Empties the filter drop-down of a header group built from those lines.
+    void clearFilterDropdown(const std::shared_ptr<qvlUIGroup>& header);
     /// The print-process curve editor is open (its group exists).
     bool isSplineEditorOpen();
 

@@ -14,6 +14,7 @@
 #include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMeasure.h"
 #include "calibration/ui/measure/MeasRuns.h"
+#include "calibration/ui/measure/MeasSeams.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatureRegistry.h"
@@ -180,6 +181,10 @@ void installCalibrationUI()
     installMeasureParts();
     installAdaptParts();
     installRunParts();
+    // A press on the panel of a locked proof answers with the viewer's alert.
+    MeasPanelSeams seams = installedMeasPanelSeams();
+    seams.alertImageLocked = [](qvlViewer& viewer) { viewer.alertImageLocked(); };
+    setMeasPanelSeams(std::move(seams));
     CalibrationUIServices services = calibrationUIServices();
     services.calibrator = makeRunCalibrator();
     setCalibrationUIServices(services);
