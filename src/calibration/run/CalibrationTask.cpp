@@ -554,6 +554,8 @@ std::int16_t QVLCalibratorPrivate::setupCalibration()
     qvlDisplaySession* session = currentDisplaySession();
     if (!session) return 22;
     if (myProcess.kind() != 2) {
+        // Before the plug-in's start and the engine's set-up change it.
+        session->keepVideoTable();
         session->installMonitorCallbacks();
         myLog.print("Transfering Display ID:%d\n", int(session->displayId));
         if (myMonitorCallbacks.init)
