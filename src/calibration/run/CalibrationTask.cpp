@@ -347,6 +347,14 @@ void QVLCalibratorPrivate::requestCancel()
     if (hasTask()) cancelMeasurementFromPatch();
 }
 
+void QVLCalibratorPrivate::cancelSetup()
+{
+    requestCancel();
+    if (hasTask()) return;
+    clearSetupStep(false);
+    orvane::measurementStatus().setStatus("cancelled");
+}
+
 bool QVLCalibratorPrivate::displayUsbConnected() { return true; }
 
 void QVLCalibratorPrivate::setPatchReports(const qvlPatchReports& reports)
