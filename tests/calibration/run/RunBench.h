@@ -318,21 +318,6 @@ struct RunBench {
     RunBench(const RunBench&) = delete;
     RunBench& operator=(const RunBench&) = delete;
 
-    /// The process's calibrator, made by QVLCreateCalibrator as the program
-    /// makes it, on this bench's resources; null when none was made.
-    QVLCalibratorPrivate* createProcessCalibrator()
-    {
-        QVLCalibratorPrivate* made = nullptr;
-        setCalibratorCreator([&](const std::shared_ptr<qvlViewerInstance>&, const std::string&) {
-            auto calibrator = std::make_unique<QVLCalibratorPrivate>(resources.string());
-            made = calibrator.get();
-            return std::unique_ptr<QVLCalibratorEntry>(std::move(calibrator));
-        });
-        const bool created = QVLCreateCalibrator(nullptr, "", "");
-        setCalibratorCreator({});
-        return created ? made : nullptr;
-    }
-
     /// Presses continue on every pump of the patch, for this calibrator.
     void autoContinue(QVLCalibratorPrivate& calibrator)
     {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessCalibrator.h"
 #include "RunBench.h"
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"
@@ -128,21 +129,16 @@ class CalibratedGreys : public ::testing::TestWithParam<GreyCase> {
 protected:
     void SetUp() override
     {
-        test::writeFile(devicesConfigPath(), R"({ "instruments": { "i1d3": { "backend": "sim" } } })");
-        setI1d3Backend(nullptr);
         // The instrument reads this panel at the colour the run shows.
         setSimulatedDisplayReading([this](int, const float rgb[3], float xyz[3]) { panel.measure(rgb, xyz); });
-        calibrator = bench.createProcessCalibrator();
+        calibrator = test::createProcessCalibrator(bench.resources, R"({ "instruments": { "i1d3": { "backend": "sim" } } })");
         ASSERT_NE(calibrator, nullptr);
-        ASSERT_EQ(exportsCalibrator(), calibrator);
         bench.autoContinue(*calibrator);
     }
     void TearDown() override
     {
-        QVLDestroyCalibrator();
+        test::destroyProcessCalibrator();
         setSimulatedDisplayReading(nullptr);
-        setI1d3Backend(nullptr);
-        setCurrentPatchColour(255, 255, 255);
     }
 
     RunBench bench{{"SimA"}};
