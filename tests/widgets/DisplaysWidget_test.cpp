@@ -714,6 +714,19 @@ TEST_F(DisplaysWidgetValidation, anOtherDisplayIsValidatedWithTheSpyderXAndTheFi
               std::make_tuple(std::string("Booth D65"), std::string("Serial"), 3, 6, false, 120));
 }
 
+TEST_F(DisplaysWidgetValidation, aSecondValidateWhileARunIsUnderWaySetsNothingUp)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->handleAction("changedDisplaySelection", {"Simulated Display 2"});
+    validate(w);
+    const std::vector<std::string> first = calibrator->seen();
+    // Another widget's press, or one while the viewer's own run measures.
+    ASSERT_TRUE(w->handleAction("validate", {}));
+    EXPECT_EQ(calibrator->seen(), first) << "a second run would drive the one calibrator's set-up";
+    finish(w);
+}
+
 TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSensorMeasuresIt)
 {
     const auto w = open();
