@@ -26,6 +26,7 @@
 #include "widgets/WidgetWindow.h"
 #include "tiles/Bitmap.h"
 #include "ui/objects/RadioControl.h"
+#include "ui/objects/UIScale.h"
 #include "widgets/WhitePointWheel.h"
 
 using namespace orvane;
@@ -620,4 +621,88 @@ TEST_F(WheelDrawingTest, aShownWheelThatNothingChangesDrawsNoFrameAndAPressDraws
     EXPECT_GE(framesIn(5), 1);
     EXPECT_FLOAT_EQ(papers->getPaperLab()[0], 94.9f);
     EXPECT_EQ(framesIn(5), 0);
+}
+
+// At the demo's UI scale (high-DPI mode on the test's 72 dpi screen: 0.72)
+// and at 1 the wheel is laid out with its window: on every side of the disc
+// the window shows the disc, its dark rim and the area around it, and the
+// four a/b labels are drawn inside the window.
+TEST_F(WheelDrawingTest, theWholeWheelShowsAtTheDemosUiScaleAndAtOne)
+{
+    struct Restore {
+        ~Restore() { ui::setHighDPIMode(false); }
+    } restore;
+    for (const bool highDpi : {true, false}) {
+        ui::setHighDPIMode(highDpi);
+        const float s = ui::uiScale();
+        SCOPED_TRACE("UI scale " + std::to_string(s));
+        ASSERT_NEAR(s, highDpi ? 0.72f : 1.0f, 0.001f);
+        const auto papers = openLibraryWidget("papersOnly");
+        ASSERT_TRUE(papers);
+        const auto wheel = findWhitePointWheel(papers->getRootGroup());
+        ASSERT_TRUE(wheel);
+        wheel->setWhitePoint(true, 100, 0, 0);
+        paintShown(papers);
+        papers->getWindow()->updateGL();
+        const int W = int(papers->getWindow()->viewWidth), H = int(papers->getWindow()->viewHeight);
+        EXPECT_NEAR(W, 850 * s, 2);
+        const auto pixels = windowPixels(papers->getWindow()->getWindowHandle(), W, H,
+                                         highDpi ? "wheel-scale-0.72.png" : "wheel-scale-1.png");
+        ASSERT_EQ(pixels.size(), std::size_t(W) * std::size_t(H));
+        const auto at = [&](double x, double y) {
+            if (x < 0 || y < 0 || x >= W || y >= H) return Rgb{-1, -1, -1};
+            return rgbOf(pixels[std::size_t(y) * std::size_t(W) + std::size_t(x)]);
+        };
+        const auto dark = [](const Rgb& c) { return c.r >= 0 && std::max({c.r, c.g, c.b}) < 90; };
+        const auto light = [](const Rgb& c) { return std::min({c.r, c.g, c.b}) > 200; };
+
+        const qvlRect disc = wheel->wheelRect();
+        const double cx = (disc.left + disc.right) / 2, cy = (disc.top + disc.bottom) / 2;
+        const double radius = disc.width() / 2;
+        EXPECT_NEAR(radius, 256 * s, 1);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            SCOPED_TRACE("towards " + std::to_string(dx) + "," + std::to_string(dy));
+            const auto along = [&](double r) { return at(cx + dx * r, cy + dy * r); };
+            EXPECT_TRUE(light(along(radius * 0.9))) << "the disc";
+            EXPECT_TRUE(light(along(radius + 8 * s))) << "around the disc";
+            // The rim: a few pixels much darker than the disc and its surround.
+            int rim = 255;
+            for (double r = radius - 8 * s; r <= radius + 2; r += 0.5)
+                if (const Rgb c = along(r); c.r >= 0) rim = std::min(rim, std::max({c.r, c.g, c.b}));
+            EXPECT_LT(rim, 150) << "the disc's rim";
+        }
+        for (const char* id : {"aMinus", "aPlus", "bMinus", "bPlus"}) {
+            SCOPED_TRACE(id);
+            const auto label = wheel->getObjectById(id);
+            ASSERT_TRUE(label);
+            EXPECT_TRUE(label->isVisible());
+            const qvlRect r = label->getGeometry()->absoluteRect;
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, W);
+            EXPECT_LE(r.bottom, H);
+            int ink = 0;
+            for (double y = r.top; y < r.bottom; ++y)
+                for (double x = r.left; x < r.right; ++x) ink += dark(at(x, y));
+            EXPECT_GT(ink, int(20 * s)) << "the label's letters";
+        }
+
+        // A press picks the colour shown under it at this scale too.
+        wheel->setWhitePoint(true, 70, 6, 0);
+        papers->getWindow()->updateGL();
+        const auto master = wheel->getLayerMaster();
+        for (const auto& [fx, fy] : {std::pair{0.6, -0.3}, {-0.5, 0.5}, {0.1, 0.7}}) {
+            const double x = cx + fx * radius, y = cy + fy * radius;
+            const qvlViewPoint press(float(x), float(y), false, false, master);
+            EXPECT_TRUE(wheel->mouseClicked(press, true));
+            wheel->mouseClicked(press, false);
+            papers->getWindow()->updateGL();
+            // Beside the marker's cross, a fraction of a Lab unit away at this range.
+            const Rgb shown =
+                pixelAt(papers, x + 3, y + 3, highDpi ? "wheel-scale-0.72-press.png" : "wheel-scale-1-press.png");
+            EXPECT_LT(deltaE(srgbToLab(shown), papers->getPaperLab()), 1.5f) << fx << "," << fy;
+        }
+        papers->close();
+        mainThreadPass();
+    }
 }
