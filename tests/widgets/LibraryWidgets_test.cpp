@@ -175,7 +175,7 @@ TEST_F(LibraryWidgetsTest, barButtonsAndTheCompaniesComboByKindBuildAndMode)
     whitePoint->buildUI();
     EXPECT_FALSE(whitePoint->getRootGroup()->getObject("cancelProfilesEdit"));
     EXPECT_TRUE(whitePoint->getRootGroup()->getObject("updateProfileWP"));
-    EXPECT_EQ(whitePoint->callsKept().back(), "showProfileChoice(1)");
+    EXPECT_TRUE(whitePoint->getProfileChoiceMode()) << "it opens on the profiles";
     // The wheel points at the widget's paper Lab; the editors are there, hidden.
     EXPECT_TRUE(findWhitePointWheel(whitePoint->getRootGroup()));
     EXPECT_EQ(wheelLabTarget().get(), whitePoint->getPaperLab().data());
@@ -192,17 +192,19 @@ TEST_F(LibraryWidgetsTest, leavingAnEditStatePutsTheLabBack)
 {
     const auto papers = make<papersListWidget>("papers");
     papers->setPaperLab({93, 1, -4});
+    papers->showProfileChoice(true);
     papers->cancelWhitePointAndBack();
     EXPECT_EQ(papers->getPaperLab(), (std::array<float, 3>{100, 0, 0}));
-    EXPECT_EQ(papers->callsKept().back(), "showProfileChoice(0)");
+    EXPECT_FALSE(papers->getProfileChoiceMode()) << "a papers widget goes back to its libraries";
     const auto colours = make<colorsListWidget>("colors");
     colours->setColorLab({55.5f, -37.25f, -50});
     colours->cancelColor();
     EXPECT_EQ(colours->getColorLab(), (std::array<float, 3>{100, 0, 0}));
     // A library chosen before the combo exists is only remembered.
+    const int fills = colours->listFills;
     colours->selectLibrary("Brand__colorLib");
     EXPECT_EQ(colours->getSelectedLibraryName(), "Brand__colorLib");
-    EXPECT_TRUE(colours->callsKept().empty() || colours->callsKept().back() != "populateList()");
+    EXPECT_EQ(colours->listFills, fills);
 }
 
 TEST_F(LibraryWidgetsTest, namesAndLibrariesReachTheServerEscapedAndKeyed)
