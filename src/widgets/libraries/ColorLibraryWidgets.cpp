@@ -282,7 +282,15 @@ void colorsListWidget::selectLibrary(const std::string& name)
     ForceNoTextureScope widgetMarkup;
     const auto combo = findCombo(librariesComboId);
     if (!combo) return;
-    combo->selectItemById(name, false);
+    // A name the combo does not hold is not looked for: the list's own rule
+    // would choose its first item and post it, "[New Library...]" too, which
+    // opened the new-library editor. The library the fill chose stands.
+    if (combo->indexOfItem(name) >= 0) {
+        combo->selectItemById(name, false);
+    } else if (const auto item = combo->getSelectedItem();
+               item && item->mSelected && !item->getData().empty() && item->getData() != "[New Library...]") {
+        selectedLibraryName = item->getData();
+    }
     if (rootGroup->getObject(colorsListId)) populateList();
 }
 
