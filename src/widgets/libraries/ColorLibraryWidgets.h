@@ -6,11 +6,11 @@
 // profile ("whitePoint"). They hold the server's libraries, write their
 // markup, menus and editor overlays, dispatch their actions, send new
 // libraries and Lab colours to the server and carry colour-file and
-// substrate uploads from one file to the next. The server's answers come
-// back through the page as each kind's own callback; a widget shows its
-// markup as soon as it is made and fills its lists when they arrive. The
-// papers widget shows the chosen substrate's icon once its download is
-// here.
+// substrate uploads from one file to the next. A widget asks the server
+// through the page for its data and preferences when it is made, and builds
+// and shows its markup once they are back (each kind's answers come through
+// its own callbacks); later answers refill its lists. The papers widget
+// shows the chosen substrate's icon once its download is here.
 //
 // Threads: the main thread, as every widget. The Lab editor window's FLTK
 // callbacks only queue actions on the widget's master or set
