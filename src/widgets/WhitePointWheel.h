@@ -63,7 +63,8 @@ public:
     /// Where the picked L, a, b go from now on (held weakly).
     void setLabTarget(std::weak_ptr<float> target) { labTarget = std::move(target); }
 
-    /// Wheel picture and zoom grid rectangles for the bounds (view pixels, y down).
+    /// Wheel picture and zoom grid rectangles for the bounds (view pixels, y
+    /// down): their markup-unit layout times the UI scale.
     qvlRect wheelRect() const;
     qvlRect zoomRect() const;
     const Bitmap* wheelImage() const { return wheelBitmap.get(); }
@@ -77,7 +78,7 @@ public:
     float labL = 100, labA = 0, labB = 0;
     int rgbR = 255, rgbG = 255, rgbB = 255;
     float abRange = 2;
-    float selectedX = 0, selectedY = 0; ///< wheel-picture pixels from its top-left; both 0: none
+    float selectedX = 0, selectedY = 0; ///< picture pixels (of 512) from its top-left; both 0: none
     bool dragging = false;
     bool showUI = true;
     int displayIndex = 0;

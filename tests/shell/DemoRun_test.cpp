@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -398,6 +399,32 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("white point edit screenshot:"), std::string::npos) << said;
     EXPECT_NE(said.find("(white-point wheel drawn at L "), std::string::npos) << "the wheel showed its white point: " << said;
     EXPECT_NE(said.find("(Demo Press D50 listed)"), std::string::npos) << said;
+    // The papers widget on the site's substrates: the company's Demo Foil
+    // chosen and its icon shown under the list (200 x 200 at 50%-100,
+    // 100%-270 of the 850 x 700 widget), the build's picture of the
+    // photograph on foil where the widget is otherwise one flat grey.
+    EXPECT_NE(said.find("/Substrates/4/Demo_Foil/icon.jpg)"), std::string::npos) << said;
+    std::vector<std::uint8_t> papersShot;
+    ASSERT_TRUE(test::readPngRgb(demo / "papers-widget.png", width, height, papersShot)) << said;
+    {
+        const double k = width / 850.0;
+        double sum = 0, squares = 0;
+        int n = 0;
+        std::vector<bool> levels(256);
+        for (int y = int(height - 250 * k); y < int(height - 90 * k); ++y)
+            for (int x = int(width / 2.0 - 80 * k); x < int(width / 2.0 + 80 * k); ++x) {
+                const std::uint8_t* p = &papersShot[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+                const double grey = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+                sum += grey;
+                squares += grey * grey;
+                levels[std::size_t(grey)] = true;
+                ++n;
+            }
+        ASSERT_GT(n, 0);
+        const double mean = sum / n, spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
+        EXPECT_GT(spread, 12) << "the thumbnail's picture";
+        EXPECT_GT(std::count(levels.begin(), levels.end(), true), 60) << "the thumbnail's picture";
+    }
 
     // Monitor Status's "Configuration" opened the Desktop Configuration
     // dialog; display 0 went unmanaged, APPLY restarted the viewer on it (the

@@ -307,7 +307,6 @@ void colorsListWidget::writeRows(qvlUIObjectListView& list, const std::vector<st
 
 void colorsListWidget::populateList()
 {
-    record("populateList");
     if (isWhitePointKind) return;
     const auto list = findList(colorsListId);
     if (!list) return;
@@ -356,7 +355,6 @@ void papersListWidget::populateList()
         colorsListWidget::populateList();
         return;
     }
-    record("populateList");
     const auto list = findList(colorsListId);
     if (!list) return;
     std::vector<std::string> labels, ids, tags;
@@ -374,6 +372,8 @@ void papersListWidget::populateList()
     writeRows(*list, labels, ids, tags);
     if (const auto row = list->getSelectedItem(); row && row->mSelected && !row->getData().empty())
         downloadSubstrateIcon(row->getData());
+    else
+        showSubstrateThumb(false);
 }
 
 void colorsListWidget::fillProfilesList(qvlUIObjectListView& list)
