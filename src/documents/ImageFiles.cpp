@@ -232,6 +232,8 @@ void qvlImg::channelsColorsRGB(const std::string& profilePath, int channelCount)
         channelColorsRGB.push_back({{"R", channelValueText(rgb[0])}, {"G", channelValueText(rgb[1])},
                                     {"B", channelValueText(rgb[2])}});
     }
+    // The spots keep the solids last read from the renderer until it is read again.
+    takeRenderedInkColours();
 }
 
 void qvlImg::convertColorsCMYK2RGB(const std::vector<std::array<float, 4>>& colours, float* rgbOut)

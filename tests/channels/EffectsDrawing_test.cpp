@@ -215,6 +215,13 @@ TEST_F(EffectsDrawing, eachSwatchOfACmykProofWithTwoSpotsShowsItsInkAsTheProofDr
     // The process inks are what they are: cyan is blue-green, yellow no blue.
     EXPECT_GT(process[0][2], process[0][0] + 60);
     EXPECT_GT(process[2][0], process[2][2] + 100);
+
+    // A set-up that starts again reads the source profile before the renderer:
+    // the spots keep their solids meanwhile.
+    document.readProfileChannels(press);
+    ASSERT_EQ(document.channelColorsRGB.size(), kLabel.size());
+    for (std::size_t i = 4; i < kLabel.size(); ++i)
+        EXPECT_EQ(bytesOf(document.channelColorsRGB[i]), bytesOf(document.channelColors[i])) << kLabel[i];
 }
 
 TEST_F(EffectsDrawing, pressesOnTheHeadersTabAndTheRowsButtonsReachTheirActions)
