@@ -105,6 +105,9 @@ qvlChannelsPanel::~qvlChannelsPanel() { editGroup.reset(); }
 
 void qvlChannelsPanel::clear()
 {
+    // The colour-edit area is a group of the layer of its own: it goes with the panel.
+    if (editGroup)
+        if (const std::shared_ptr<qvlUIObjectsLayer> layer = editGroup->getLayer()) layer->removeGroup(editGroup);
     editGroup.reset();
     qvlPanel::clear();
 }
@@ -368,8 +371,11 @@ void ChannelsPanelFeature::showEditColor(int index)
     const auto panel = getChannelsPanel();
     if (!v || !panel) return;
     if (!panel->editGroup) {
+        // The markup reader would take up an area left by an earlier panel.
+        v->removeGroup("colorEditor");
         panel->editGroup = std::dynamic_pointer_cast<qvlEditColorArea>(
             v->createGroupFromMarkup(buildEditColorAreaMarkup(kWidth), true));
+        if (panel->editGroup) panel->editGroup->ownerPanel = panel;
     }
     showEditColorArea(index, true);
 }

@@ -10,8 +10,9 @@
 // server through the proof image's fields.
 //
 // Ownership: the viewer's UI layer holds the panel and the edit area; the
-// panel keeps the area; one ChannelsPanelFeature per viewer holds the viewer
-// weakly and locks it for every operation. Threads: the main thread.
+// panel keeps the area and takes it off the layer when it goes itself; one
+// ChannelsPanelFeature per viewer holds the viewer weakly and locks it for
+// every operation. Threads: the main thread.
 
 #include <array>
 #include <memory>

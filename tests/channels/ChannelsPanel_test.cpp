@@ -367,6 +367,39 @@ TEST_F(ColourEdit, aSpotsPickReachesTheRenderersTrialDefinitionsAProcessChannels
     tiled->provider = kept;
 }
 
+TEST_F(ColourEdit, theAreaGoesWithItsPanelAndOpensWhereTheNewPanelPutsIt)
+{
+    viewer->fxMode = true;
+    viewer->config.panelSelected = "channels";
+    panel = buildChannels();
+    // Each way the panel goes: another tab, and the rebuild after a channel's FX.
+    for (const char* leave : {"togglePanel(infos)", "toggleChannelFx(5)"}) {
+        SCOPED_TRACE(leave);
+        if (!channels().getChannelsPanel()) route("togglePanel(channels)");
+        panel = channels().getChannelsPanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(open(4));
+        ASSERT_EQ(groupsWithId("colorEditor"), 1);
+        const std::weak_ptr<qvlEditColorArea> earlier = panel->editGroup;
+        route(leave);
+        EXPECT_EQ(groupsWithId("colorEditor"), 0) << "no area left on screen without its panel";
+        EXPECT_TRUE(earlier.expired());
+
+        if (!channels().getChannelsPanel()) route("togglePanel(channels)");
+        panel = channels().getChannelsPanel();
+        ASSERT_TRUE(panel);
+        const auto area = open(5);
+        ASSERT_TRUE(area);
+        EXPECT_EQ(groupsWithId("colorEditor"), 1);
+        EXPECT_EQ(area->ownerPanel.lock(), panel);
+        area->arrangeChildren();
+        const qvlRect placed = area->getRect(), column = panel->getRect();
+        EXPECT_EQ(placed.left, column.left) << "in the panel's column, not at the view's left edge";
+        EXPECT_EQ(placed.right, column.right);
+        route("cancelChannelEditColor()");
+    }
+}
+
 TEST_F(ColourEdit, theSliderSetsThePickersLightness)
 {
     const auto area = open(3);
