@@ -483,8 +483,8 @@ TEST_F(Notes, anAlertCoversItsBoxAtThePointerForTwoSeconds)
         double right;
     };
     for (const Case& c : {Case{alertImageLocked, "Image Locked", 680}, Case{alertNotCalibrated, "Not Calibrated", 680},
-                          Case{alertSelectOriginalImage, "Select original image instead of clone", 740},
-                          Case{alertImageRequiresSpot, "Image requires spot", 680}}) {
+                          Case{[](qvlViewer& v) { v.alertSelectOriginalImage(); }, "Select original image instead of clone", 740},
+                          Case{[](qvlViewer& v) { v.alertImageRequiresSpot(); }, "Image requires spot", 680}}) {
         alerts.clear();
         c.show(*viewer);
         ASSERT_EQ(alerts.size(), 1u) << c.text;

@@ -37,8 +37,6 @@ qvlProofNote* noteOf(ProofImage* image, int id)
     return image ? dynamic_cast<qvlProofNote*>(image->findNote(id)) : nullptr;
 }
 
-void showAlert(qvlViewer& viewer, const std::string& text, int width) { viewer.showQuickAlert(text, width); }
-
 /// A note of the session's user on the image, with the next provisional id.
 std::unique_ptr<qvlProofNote> newSessionNote(const qvlViewer& viewer, const ProofImage& image, int parentId)
 {
@@ -64,10 +62,8 @@ struct RefreshTarget {
 int takeProvisionalNoteId() { return theNextNoteId.fetch_sub(1); }
 void resetProvisionalNoteIds() { theNextNoteId = -10000; }
 
-void alertImageLocked(qvlViewer& viewer) { showAlert(viewer, "Image Locked", 180); }
-void alertNotCalibrated(qvlViewer& viewer) { showAlert(viewer, "Not Calibrated", 180); }
-void alertSelectOriginalImage(qvlViewer& viewer) { showAlert(viewer, "Select original image instead of clone", 240); }
-void alertImageRequiresSpot(qvlViewer& viewer) { showAlert(viewer, "Image requires spot", 180); }
+void alertImageLocked(qvlViewer& viewer) { viewer.alertImageLocked(); }
+void alertNotCalibrated(qvlViewer& viewer) { viewer.alertNotCalibrated(); }
 
 // ---- the list's viewer operations -------------------------------------------------------
 
