@@ -12,7 +12,6 @@
 #include "documents/LayoutOverlays.h"
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
-#include "foundation/Path.h"
 #include "foundation/TextConv.h"
 #include "foundation/Timers.h"
 #include "markup/UIObjectsLayer.h"
@@ -393,12 +392,7 @@ void qvlNotes::createTestNotes(int count)
 bool qvlNotes::hasFxEnvironment(const std::string& name)
 {
     const std::shared_ptr<qvlViewer> v = viewer();
-    // Another user's note names it: one file name, never a path.
-    if (!v || name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
-        return false;
-    const std::string server = v->parameters ? v->parameters->tempFolder : std::string();
-    if (!server.empty() && myPath(server + "/FX/Database/Environments/" + name).exists()) return true;
-    return !v->resourcesFolder.empty() && myPath(v->resourcesFolder + "/FX/Environments/" + name).exists();
+    return v && v->fxEnvironmentExists(name);
 }
 
 bool qvlNotes::isCalibrationSatisfied() const
