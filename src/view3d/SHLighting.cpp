@@ -315,7 +315,7 @@ bool SHLighting::prepareRotationTables(bool loadRotation)
 
 bool SHLighting::loadEnvironment(const std::string& environment)
 {
-    const std::string folder = path("Environments/" + environment);
+    const std::string folder = environmentFolder(environment);
     if (!fileExists(folder)) {
         std::fprintf(stderr, "No environment folder found for %s\n", environment.c_str());
         return false;
@@ -446,7 +446,7 @@ bool SHLighting::computeLightCoefficients(const std::string& environment)
     for (auto& map : myAngular) map.clear();
     m_nLOrderMax = m_nLOrder;
 
-    const std::string folder = path("Environments/" + environment);
+    const std::string folder = environmentFolder(environment);
     if (!fileExists(folder)) makeDirUtf8(folder.c_str());
     if (!fileExists(folder)) return false;
     File out = openFile(folder + "/AngularMap.lsh", "w");

@@ -238,6 +238,10 @@ public:
     /// The layout's quick notification beside the pointer, for two seconds.
     void showQuickAlert(const std::string& text, int width);
     void alertImageLocked() { showQuickAlert("Image Locked", 180); }
+    void alertNotCalibrated() { showQuickAlert("Not Calibrated", 180); }
+    /// The FX view refused for the selected image (qvlImg::setFXState).
+    void alertSelectOriginalImage() override { showQuickAlert("Select original image instead of clone", 240); }
+    void alertImageRequiresSpot() override { showQuickAlert("Image requires spot", 180); }
     /// The selected image's channel colour ("R", "G", "B") to its object
     /// view's channel; nothing without an object view or such a channel.
     void applyObjectViewChannelColour(int channel);

@@ -208,6 +208,8 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_EQ(fxLabel.substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
     EXPECT_EQ(fxTurned.substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
     EXPECT_NE(fxLabel, fxTurned) << "the drag turned the object";
+    // The office's lighting, built at that first start while the progress showed.
+    EXPECT_NE(said.find("FX lighting: lighting maps of Office built in "), std::string::npos) << said;
     // The FX/3D mode's effects side panel, built for the label proof.
     EXPECT_EQ(test::readFile(demo / "fx-panel.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
     EXPECT_NE(said.find("effects panel screenshot: " + (demo / "fx-panel.png").string() + " (effects panel built for "),
