@@ -324,7 +324,7 @@ TEST_F(Notes, theFilterListsThreadsAndOffersTheAuthorsItMet)
     EXPECT_EQ(listing.values, fixed);
 }
 
-TEST_F(Notes, theRefreshBoxFollowsTheServersBuild)
+TEST_F(Notes, theHeaderHasTheRefreshBoxOfTheServersBuildAndNoSignoffFilter)
 {
     struct Case {
         std::string build;
@@ -344,6 +344,13 @@ TEST_F(Notes, theRefreshBoxFollowsTheServersBuild)
         EXPECT_EQ(markup.find(translateString("Upgrade server for this Auto refresh function")) == std::string::npos,
                   c.enabled);
     }
+    // The panel header's drop-down (the thumbnails' sign-off filter) comes with no entries.
+    const auto panel = build();
+    ASSERT_TRUE(panel && panel->header);
+    const auto filter = test::filterDropdownOf(panel->header);
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->mRows.empty());
+    EXPECT_FALSE(filter->getItem(0));
 }
 
 // ---- the list --------------------------------------------------------------------------------

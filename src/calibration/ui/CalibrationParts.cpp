@@ -10,6 +10,7 @@
 #include "calibration/ui/CalibrationRun.h"
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationUI.h"
+#include "calibration/ui/EngineAlerts.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
 #include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMeasure.h"
@@ -192,6 +193,7 @@ void installCalibrationUI()
     MeasPanelSeams seams = installedMeasPanelSeams();
     seams.alertImageLocked = [](qvlViewer& viewer) { viewer.alertImageLocked(); };
     setMeasPanelSeams(std::move(seams));
+    installEngineAlerts();
     CalibrationUIServices services = calibrationUIServices();
     services.calibrator = makeRunCalibrator();
     setCalibrationUIServices(services);

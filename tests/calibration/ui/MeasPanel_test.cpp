@@ -63,13 +63,7 @@ TEST_F(MeasPanelTest, rebuildsLeaveOnePanelAndOneHeaderAndRestoreTheControls)
     ASSERT_TRUE(panel->getHeader());
     EXPECT_EQ(std::dynamic_pointer_cast<qvlMeasHeader>(panel->getHeader())->panel.lock(), panel);
     // The header's filter drop-down comes with no entries.
-    std::shared_ptr<qvlUIObjectListView> filter;
-    if (const auto object = panel->getHeader()->getObject("filterDropdown")) {
-        filter = std::dynamic_pointer_cast<qvlUIObjectListView>(object);
-        if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(object); box && !filter)
-            for (const auto& child : box->mChildObjects)
-                if (const auto list = std::dynamic_pointer_cast<qvlUIObjectListView>(child)) filter = list;
-    }
+    const auto filter = test::filterDropdownOf(panel->getHeader());
     ASSERT_TRUE(filter);
     EXPECT_TRUE(filter->mRows.empty());
     EXPECT_FALSE(filter->getItem(0));
