@@ -105,6 +105,9 @@ public:
     void createChannelsPanel();
     /// The panel again when it is open.
     void refreshChannelsPanel();
+    /// After the image's ink colours were read again: an open panel's rows
+    /// take them; a panel of other channels is built again.
+    void checkRefreshChannelsPanel();
 
     void toggleChannelVisibility(int index);
     void toggleChannelFx(int index);
