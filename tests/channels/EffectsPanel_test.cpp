@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "EffectsFixture.h"
+#include "ViewerObjectSupport.h"
 #include "foundation/Base64.h"
 #include "foundation/Path.h"
 #include "shell/StartupExport.h"
@@ -244,6 +245,10 @@ TEST_F(EffectsPanel, buildingTwiceKeepsOneGroupAndFollowsThePanelsLock)
     const auto row = std::dynamic_pointer_cast<qvlChannelItem>(unlocked->getObject("channelItem4"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->getChildProperty("density", "visible"), "false");
+    // The header's drop-down (the thumbnails' sign-off filter) comes with no entries.
+    const auto filter = test::filterDropdownOf(unlocked->header);
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->mRows.empty());
 }
 
 TEST_F(EffectsPanel, slidersShowTheViewOrTheirRestWithoutOne)

@@ -337,6 +337,7 @@ void EffectsPanelFeature::buildFXHeaderMarkup()
     const std::shared_ptr<qvlUIGroup> header = v->createGroupFromMarkup(headerMarkup, true);
     panel->header = header;
     if (const auto fxHeader = std::dynamic_pointer_cast<qvlFXHeader>(header)) fxHeader->panel = panel;
+    v->clearFilterDropdown(header);
 
     applyPanelsLock(*v, *panel, "fx");
 
