@@ -244,10 +244,21 @@ void qvlUIObjectWhitePointWheel::updateLabels()
                      ")");
 }
 
+double qvlUIObjectWhitePointWheel::layoutScale() const
+{
+    // Laid out in markup units, as the text lines and labels around it are:
+    // the picture at 50, the zoom grid at 632 with its labels to about 820.
+    constexpr double kLayoutWidth = 850, kLayoutHeight = 530;
+    const qvlRect b = const_cast<qvlUIObjectWhitePointWheel*>(this)->getBounds();
+    double s = ui::uiScale();
+    if (b.width() > 0) s = std::min(s, b.width() / kLayoutWidth);
+    if (b.height() > 0) s = std::min(s, b.height() / kLayoutHeight);
+    return s;
+}
+
 qvlRect qvlUIObjectWhitePointWheel::wheelRect() const
 {
-    // Laid out in markup units, as the text lines and labels around it are.
-    const double s = ui::uiScale();
+    const double s = layoutScale();
     const qvlRect b = const_cast<qvlUIObjectWhitePointWheel*>(this)->getBounds();
     const double cy = b.top + (b.bottom - b.top) / 2, left = b.left + 50 * s, side = kSide * s;
     return {cy - side / 2, left, cy + side / 2, left + side};
@@ -255,7 +266,7 @@ qvlRect qvlUIObjectWhitePointWheel::wheelRect() const
 
 qvlRect qvlUIObjectWhitePointWheel::zoomRect() const
 {
-    const double s = ui::uiScale();
+    const double s = layoutScale();
     const qvlRect b = const_cast<qvlUIObjectWhitePointWheel*>(this)->getBounds();
     const double cy = b.top + (b.bottom - b.top) / 2, left = b.left + 632 * s, side = kZoom * s;
     return {cy - side / 2, left, cy + side / 2, left + side};
@@ -373,8 +384,8 @@ void qvlUIObjectWhitePointWheel::draw()
             wheelWidget->draw();
 
             if (selectedX != 0 || selectedY != 0) {
-                // The pick is in picture pixels; the picture is drawn at the UI scale.
-                const float s = ui::uiScale();
+                // The pick is in picture pixels; the picture is drawn at the layout's scale.
+                const float s = float(layoutScale());
                 const float mx = float(wheel.left + double(selectedX) * wheel.width() / kSide);
                 const float my = float(wheel.top + double(selectedY) * wheel.height() / kSide);
                 const uiColor dark{0.1f, 0.1f, 0.1f, 1.0f};
@@ -423,7 +434,7 @@ void qvlUIObjectWhitePointWheel::draw()
                     zoomWidget->draw();
                     const int zl = truncToInt(zoom.left), zt = truncToInt(zoom.top);
                     const int zr = truncToInt(zoom.right), zb = truncToInt(zoom.bottom);
-                    const float s = ui::uiScale();
+                    const float s = float(layoutScale());
                     const struct {
                         const char* id;
                         float x, y;
@@ -431,11 +442,13 @@ void qvlUIObjectWhitePointWheel::draw()
                                   {"aPlus", float(zr) + 1 * s, float(zt) + 49 * s},
                                   {"bMinus", float(zl) + 68 * s, float(zt) - 43 * s},
                                   {"bPlus", float(zl) + 68 * s, float(zb) - 7 * s}};
+                    // A label's place is taken from the wheel's own rectangle.
+                    const qvlRect bounds = getBounds();
                     for (const auto& place : places)
                         if (const auto label = getObjectById(place.id)) {
                             qvlUIGeometry* geometry = label->getGeometry();
-                            geometry->setX(place.x, false);
-                            geometry->setY(place.y, true);
+                            geometry->setX(place.x - float(bounds.left), false);
+                            geometry->setY(place.y - float(bounds.top), true);
                         }
                 }
             }

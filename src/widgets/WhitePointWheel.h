@@ -64,9 +64,12 @@ public:
     void setLabTarget(std::weak_ptr<float> target) { labTarget = std::move(target); }
 
     /// Wheel picture and zoom grid rectangles for the bounds (view pixels, y
-    /// down): their markup-unit layout times the UI scale.
+    /// down): their markup-unit layout times layoutScale().
     qvlRect wheelRect() const;
     qvlRect zoomRect() const;
+    /// The UI scale, or less where the wheel's frame is narrower or lower than
+    /// its layout (850 x 530 units): the whole wheel then still shows.
+    double layoutScale() const;
     const Bitmap* wheelImage() const { return wheelBitmap.get(); }
     const Bitmap* zoomImage() const { return zoomBitmap.get(); }
     /// The Lab of grid cell (row, column); row r holds b = (r - 256) * step.
