@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -181,6 +182,12 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     }
     EXPECT_NE(said.find("    Length="), std::string::npos) << said;
     EXPECT_NE(said.find("    Area="), std::string::npos) << said;
+    // FX/3D mode on the chart, which has no spot inks: the viewer's alert.
+    EXPECT_EQ(test::readFile(demo / "fx-alert.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto fxAlert = said.find("FX on the chart: the alert \"Image requires spot\" with ");
+    ASSERT_NE(fxAlert, std::string::npos) << said;
+    EXPECT_GE(std::atoi(said.c_str() + fxAlert + std::strlen("FX on the chart: the alert \"Image requires spot\" with ")), 500)
+        << "the alert's cyan box shows";
     // The navigator at 400 %: the green frame over its thumbnail, and a drag
     // of it moves the view (the frame follows what the view then shows).
     EXPECT_EQ(test::readFile(demo / "navigator.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
