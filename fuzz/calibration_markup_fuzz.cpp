@@ -17,6 +17,7 @@
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
 #include "foundation/XmlDoc.h"
+#include "markup/AttributeValues.h"
 
 using namespace orvane;
 
@@ -25,15 +26,6 @@ namespace {
 void quiet(void*, const char*, ...) {}
 
 xmlNodePtr rootOf(const myXmlDoc& doc) { return doc.document ? xmlDocGetRootElement(doc.document) : nullptr; }
-
-std::string attribute(xmlNodePtr node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value) return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
 
 // The onClick attributes of the elements of a document and of its decoded
 // pieces; a piece that does not parse ends the run.
@@ -48,7 +40,7 @@ std::size_t actionCount(const std::string& document)
             if (node->type != XML_ELEMENT_NODE) continue;
             if (xmlHasProp(node, reinterpret_cast<const xmlChar*>("onClick"))) ++found;
             if (xmlHasProp(node, reinterpret_cast<const xmlChar*>("content")))
-                pieces.push_back(base64Decode(attribute(node, "content")));
+                pieces.push_back(base64Decode(readTextAttribute(node, "content", "")));
             self(self, node->children);
         }
     };
@@ -87,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (xmlNodePtr node = rootOf(rows) ? rootOf(rows)->children : nullptr; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
         // Control characters XML cannot hold are left out of the markup.
-        if (row >= parts.size() || attribute(node, "data") != unescapeXml(escapeAttribute(parts[row]))) std::abort();
+        if (row >= parts.size() || readTextAttribute(node, "data", "") != unescapeXml(escapeAttribute(parts[row]))) std::abort();
         ++row;
     }
     if (row != parts.size()) std::abort();
