@@ -14,10 +14,8 @@
 #include <libxml/tree.h>
 
 #include "CalibrationTexts.h"
-#include "foundation/Base64.h"
+#include "MarkupWalk.h"
 #include "foundation/Logger.h"
-#include "foundation/XmlDoc.h"
-#include "markup/AttributeValues.h"
 
 using namespace orvane;
 
@@ -25,30 +23,7 @@ namespace {
 
 void quiet(void*, const char*, ...) {}
 
-xmlNodePtr rootOf(const myXmlDoc& doc) { return doc.document ? xmlDocGetRootElement(doc.document) : nullptr; }
-
-// The onClick attributes of the elements of a document and of its decoded
-// pieces; a piece that does not parse ends the run.
-std::size_t actionCount(const std::string& document)
-{
-    myXmlDoc doc(document);
-    if (!doc.document) std::abort();
-    std::size_t found = 0;
-    std::vector<std::string> pieces;
-    const auto walk = [&](auto& self, xmlNodePtr node) -> void {
-        for (; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE) continue;
-            if (xmlHasProp(node, reinterpret_cast<const xmlChar*>("onClick"))) ++found;
-            if (xmlHasProp(node, reinterpret_cast<const xmlChar*>("content")))
-                pieces.push_back(base64Decode(readTextAttribute(node, "content", "")));
-            self(self, node->children);
-        }
-    };
-    walk(walk, rootOf(doc));
-    for (const std::string& piece : pieces)
-        if (!piece.empty()) found += actionCount(piece);
-    return found;
-}
+std::size_t actionCount(const std::string& document) { return fuzz::markupActions(document).size(); }
 
 } // namespace
 
@@ -74,14 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (actionCount(monitorStatusDocument(t.status)) != plainMonitorActions) std::abort();
 
     // The plug-in names as the combo's rows: one row a name, its data the name.
-    myXmlDoc rows(pluginListItems(parts));
     std::size_t row = 0;
-    for (xmlNodePtr node = rootOf(rows) ? rootOf(rows)->children : nullptr; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE) continue;
-        // Control characters XML cannot hold are left out of the markup.
-        if (row >= parts.size() || readTextAttribute(node, "data", "") != unescapeXml(escapeAttribute(parts[row]))) std::abort();
+    const bool read = fuzz::walkMarkup(pluginListItems(parts), [&](xmlNodePtr node) {
+        if (xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>("listItem")) != 0) return;
+        if (row >= parts.size() || readTextAttribute(node, "data", "") != fuzz::asWritten(parts[row])) std::abort();
         ++row;
-    }
-    if (row != parts.size()) std::abort();
+    });
+    if (!read || row != parts.size()) std::abort();
     return 0;
 }

@@ -23,24 +23,26 @@ std::array<int, 256> makeDecodingTable()
 
 std::string base64Encode(std::string_view bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Written in place, as the decoding is: markup nests encoded pieces, so
+    // appending byte by byte cost every document a share of its time.
+    std::string out((bytes.size() + 2) / 3 * 4, '\0');
+    char* to = out.data();
     std::size_t i = 0;
     const auto at = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
     for (; i + 2 < bytes.size(); i += 3) {
         const unsigned group = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
-        out += kBase64Alphabet[(group >> 18) & 63];
-        out += kBase64Alphabet[(group >> 12) & 63];
-        out += kBase64Alphabet[(group >> 6) & 63];
-        out += kBase64Alphabet[group & 63];
+        *to++ = kBase64Alphabet[(group >> 18) & 63];
+        *to++ = kBase64Alphabet[(group >> 12) & 63];
+        *to++ = kBase64Alphabet[(group >> 6) & 63];
+        *to++ = kBase64Alphabet[group & 63];
     }
     if (i < bytes.size()) {
         const bool two = i + 1 < bytes.size();
         const unsigned group = (at(i) << 16) | (two ? at(i + 1) << 8 : 0u);
-        out += kBase64Alphabet[(group >> 18) & 63];
-        out += kBase64Alphabet[(group >> 12) & 63];
-        out += two ? kBase64Alphabet[(group >> 6) & 63] : '=';
-        out += '=';
+        *to++ = kBase64Alphabet[(group >> 18) & 63];
+        *to++ = kBase64Alphabet[(group >> 12) & 63];
+        *to++ = two ? kBase64Alphabet[(group >> 6) & 63] : '=';
+        *to++ = '=';
     }
     return out;
 }
