@@ -55,7 +55,23 @@ std::string base64Decode(std::string_view text)
     char* at = out.data();
     int values[4];
     int count = 0;
-    for (char c : text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        // Four characters of the alphabet where a group starts, as most
+        // are: the group in one step.
+        if (count == 0 && i + 4 <= text.size()) {
+            const int a = table[bytes[i]], b = table[bytes[i + 1]], c = table[bytes[i + 2]], d = table[bytes[i + 3]];
+            if ((a | b | c | d) < 64) {
+                const unsigned group = static_cast<unsigned>(a) << 18 | static_cast<unsigned>(b) << 12 |
+                                       static_cast<unsigned>(c) << 6 | static_cast<unsigned>(d);
+                *at++ = static_cast<char>((group >> 16) & 255);
+                *at++ = static_cast<char>((group >> 8) & 255);
+                *at++ = static_cast<char>(group & 255);
+                i += 4;
+                continue;
+            }
+        }
+        const char c = text[i++];
         const int value = c == '=' ? kPad : table[static_cast<unsigned char>(c)];
         if (value == kSkip) continue;
         values[count++] = value;
