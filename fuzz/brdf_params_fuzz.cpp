@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             --size;
         }
         (void)orvane::fuzz::writeInputFile(internal + "/zercoeffs", data, size);
-        check(orvane::readBrdfModel(root, "1 curet " + std::to_string(sample)));
+        std::string params = "1 curet ";
+        params += std::to_string(sample);
+        check(orvane::readBrdfModel(root, params));
         break;
     }
     }

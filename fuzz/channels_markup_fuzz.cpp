@@ -54,10 +54,11 @@ bool readRow(const std::string& row, std::string& name, std::multiset<std::strin
 
 void checkChannelRows(qvlViewer& viewer, const std::vector<std::string>& names)
 {
+    std::string markup = "<root>";
+    markup += channelItemsMarkup(viewer, 40);
+    markup += "</root>";
     myXmlDoc rows;
-    if (!rows.parse("<root>" + channelItemsMarkup(viewer, 40) + "</root>", false) || !rows.document ||
-        rows.isRecovered())
-        __builtin_trap();
+    if (!rows.parse(markup, false) || !rows.document || rows.isRecovered()) __builtin_trap();
     std::size_t i = 0;
     for (xmlNodePtr node = xmlDocGetRootElement(rows.document)->children; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
@@ -66,7 +67,9 @@ void checkChannelRows(qvlViewer& viewer, const std::vector<std::string>& names)
         std::multiset<std::string> actions;
         if (!readRow(base64Decode(readTextAttribute(node, "content", "")), name, actions)) __builtin_trap();
         if (name != fuzz::asWritten(names[i])) __builtin_trap();
-        const std::string n = "(" + std::to_string(i) + ")";
+        std::string n = "(";
+        n += std::to_string(i);
+        n += ")";
         const std::set<std::string> own{"toggleChannelVisibility" + n, "toggleChannelFx" + n, "showChannelInfo" + n,
                                         "showEditColor" + n};
         for (const std::string& action : actions)
@@ -90,7 +93,11 @@ void checkCurveEditor(qvlViewer& viewer, const std::string& title)
     std::vector<std::string>& plain = plainActions[labels.size()];
     if (plain.empty()) {
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < labels.size(); ++i) names.push_back("Channel " + std::to_string(i));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            std::string name = "Channel ";
+            name += std::to_string(i);
+            names.push_back(name);
+        }
         plain = fuzz::markupActions(splineEditorMarkup(names, "T", "10", "20", 600, 400), true);
         std::sort(plain.begin(), plain.end());
     }
