@@ -110,8 +110,8 @@ private:
     std::vector<double> mySinTheta, mySinPhi, myCosPhi;
     std::vector<double> myAzimuth;  ///< (2N+1) pairs a sample
     std::vector<double> myLegendre; ///< (N+1)^2 rows of n samples
-    std::vector<double> myRotation; ///< 41 x 41 x 21 x 100
-    std::vector<double> myZonal;    ///< 101 x 101 x 100
+    std::vector<double> myRotation; ///< bands 0-20 as "Cache/dmat.out" holds them
+    std::vector<double> myZonal;    ///< bands 0-100 as "Cache/dphongmat.out" holds them
     std::vector<double> myLight;    ///< three planes of (L+1)(2L+1)
     std::vector<double> myEnvironment[3];
     std::vector<double> myAngular[3];

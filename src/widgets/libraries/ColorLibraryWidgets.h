@@ -55,6 +55,11 @@ std::string formatIntForMarkup(int value);
 /// A library's colours (name, 0xRRGGBB) from its Base64 "list" document;
 /// none for anything else.
 std::vector<std::pair<std::string, std::uint32_t>> readLibraryColours(const std::string& base64Data);
+/// The named libraries of a Base64 libraries reply (name and Base64 "list"
+/// document), in order.
+std::vector<std::pair<std::string, std::string>> readSpotLibrariesReply(const std::string& base64Reply);
+/// The named substrates of a Base64 substrates reply, in order.
+std::vector<substrateEntry> readSubstratesReply(const std::string& base64Reply);
 /// A name a profile file may take: no "/", "\\", "..", leading "." or control characters.
 bool isSafeProfileName(const std::string& name);
 /// "<host>/Substrates/<company>/<folder>/icon.jpg", the folder one encoded segment.
@@ -278,7 +283,6 @@ protected:
     void writeProfileNameEditor(uiBuilder& builder);
     /// "window.<kind>Widget_<reply>(res)": the asking kind's own callback.
     std::string replyCallback(const char* reply) const;
-    void readSpotLibs(struct _xmlNode* spotlibs);
     /// The second pass, the preferences or the fill after a library reply.
     void afterLibraryReply();
     /// Replaces the list's rows and selects the first without posting.
