@@ -109,6 +109,8 @@ public:
 
     // -- proof updates
     ViewerParameters* proofParameters() override { return parameters.get(); }
+    /// The current proof image becomes its successor of the same id.
+    void proofImagesReplaced() override;
     void replaceReadOnlyParameters(ViewerParametersRef fresh) override;
     std::vector<ShellImageDocumentRef> openDocuments() override { return {}; }
     void toggleFX(const std::string& /*text*/) override {}

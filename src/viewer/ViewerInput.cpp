@@ -27,6 +27,13 @@ void qvlViewer::selectImage(const std::shared_ptr<qvlImg>& image)
     panels().updateNavigationButtons(-1, -1);
 }
 
+void qvlViewer::proofImagesReplaced()
+{
+    // Read while the old record still lives: a pointer into it would dangle
+    // once the update ends.
+    if (currentProofImage) currentProofImage = findProofImageById(parameters.get(), currentProofImage->proofImageID);
+}
+
 void qvlViewer::selectImage(const ShellImageDocumentRef& document)
 {
     if (!document) return;
