@@ -272,7 +272,7 @@ public:
     void logToolbarObjectBoxes();
     /// What a frame shows: "proof <id>, <n> of <m> images drawn, dialogs:
     /// <ids of the dialogs it drew, in drawing order, or none>". An image is
-    /// drawn once set up with no tile still to come.
+    /// drawn once set up and painted whole.
     std::string frameContents(const std::vector<std::string>& dialogs);
     void toggleLock();
     void toggleLinkImages();

@@ -199,8 +199,7 @@ std::string qvlViewer::frameContents(const std::vector<std::string>& dialogs)
     for (const std::shared_ptr<qvlImg>& image : imagesSnapshot()) {
         if (!image || image->filler) continue;
         ++images;
-        const QVLImage* tiled = image->imageView ? image->imageView->getImage() : nullptr;
-        if (image->setupState == 14 && (!tiled || tiled->pendingTiles.empty())) ++drawn;
+        if (image->setupState == 14 && image->drawnWhole) ++drawn;
     }
     std::string text("proof ");
     text += std::to_string(parameters ? parameters->proofID : 0);
