@@ -108,9 +108,10 @@ bool centredAlertShown(const fs::path& shot, double scale, int w)
     return true;
 }
 
-// The dark neutral greys of dialogs in a shot of the viewer's window, left
-// of its side panel (450 units along the right edge) and above its toolbar
-// (48 units): wherever an alert or another dialog stands, it shows there.
+// The pixels of a dialog's body grey (an alert's message box and the
+// report dialogs: 20 % to 25 % grey, nearly opaque) in a shot of the
+// viewer's window, left of its side panel (450 units along the right edge)
+// and above its toolbar (48 units): wherever a dialog stands, it shows there.
 int dialogGreyPixels(const fs::path& shot, double scale)
 {
     int width = 0, height = 0;
@@ -120,7 +121,7 @@ int dialogGreyPixels(const fs::path& shot, double scale)
     for (int y = 0; y < height - int(48 * scale); ++y)
         for (int x = 0; x < width - int(450 * scale) - 2; ++x) {
             const std::uint8_t* p = &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
-            if (p[0] < 100 && std::abs(p[0] - p[1]) < 10 && std::abs(p[1] - p[2]) < 10) ++n;
+            if (p[0] >= 44 && p[0] <= 66 && std::abs(p[0] - p[1]) <= 2 && std::abs(p[1] - p[2]) <= 2) ++n;
         }
     return n;
 }
