@@ -323,6 +323,9 @@ public:
     std::shared_ptr<ImageProgressOverlay> imageProgress;
     std::shared_ptr<ImageProgressOverlay> progress;
     std::int32_t setupState = 0;
+    /// The last frame painted the image through its renderer with every tile
+    /// it shows coloured (the drawing thread's).
+    bool drawnWhole = false;
     std::shared_ptr<ImageStatusOverlay> initOverlay;
     /// The overlay's object id in the UI layer, given at the first overlay.
     std::string overlayId;

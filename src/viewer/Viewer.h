@@ -109,6 +109,8 @@ public:
 
     // -- proof updates
     ViewerParameters* proofParameters() override { return parameters.get(); }
+    /// The current proof image becomes its successor of the same id.
+    void proofImagesReplaced() override;
     void replaceReadOnlyParameters(ViewerParametersRef fresh) override;
     std::vector<ShellImageDocumentRef> openDocuments() override { return {}; }
     void toggleFX(const std::string& /*text*/) override {}
@@ -272,6 +274,10 @@ public:
     std::string toolbarObjectBoxes();
     /// Logs the boxes once per change, for tools that press the bar's buttons.
     void logToolbarObjectBoxes();
+    /// What a frame shows: "proof <id>, <n> of <m> images drawn, dialogs:
+    /// <ids of the dialogs it drew, in drawing order, or none>". An image is
+    /// drawn once set up and painted whole.
+    std::string frameContents(const std::vector<std::string>& dialogs);
     void toggleLock();
     void toggleLinkImages();
     void requestRedraw();
@@ -402,6 +408,9 @@ public:
     /// Ends every open text entry of the panels; true when input windows were open.
     bool finishTextEditing();
     void drawLayout() override;
+    /// The frame, then once per change of what it shows, after its swap,
+    /// "viewer frame: " and frameContents, for tools that wait for a frame.
+    void renderFrame() override;
 
     // -- members
     viewerConfig config;
@@ -451,6 +460,8 @@ public:
     bool ticWarning = false;
     bool toolbarBuilt = false;
     std::string loggedToolbarBoxes;
+    /// What the last drawLayout drew, and what was last logged of a swapped frame.
+    std::string drawnFrame, loggedFrame;
     bool barsHidden = false;
     bool restoreViewFlag = false;
     /// The folder the image documents keep their per-image folders in.
