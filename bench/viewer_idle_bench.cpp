@@ -6,7 +6,9 @@
 // whatever there was to do, and with the loops as they are, which sleep until
 // something is there; the goal is under 1 % of one core. Then a pointer moved
 // onto the chart as a user moves it (the X server's own motion events), the
-// time to its frame, both ways, against one display refresh (16.7 ms). The
+// time to its frame against one display refresh (16.7 ms), the loops switched
+// between both ways from one move to the next so that the two meet the same
+// load, and beside it a paint queued for the window, the frame's own time. The
 // demo server is a process of its own, and no browser runs (its processes are
 // not the viewer's).
 // Run on an X display: tests/support/with-own-display.sh build/rel/bench/viewer_idle_bench
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,9 +95,28 @@ struct Figures {
     std::string error;
     double cpuPercent = 0;
     std::uint64_t frames = 0;
-    std::vector<double> moveMs;  ///< pointer move to its frame, each move
-    std::vector<double> paintMs; ///< a paint queued for the window to its frame: the frame's own time
+    /// Pointer move to its frame, and a paint queued for the window to its
+    /// frame (the frame's own time), each time: [0] the loops as they are,
+    /// [1] a pass every 3 ms.
+    std::vector<double> moveMs[2], paintMs[2];
 };
+
+// Read by the pump's wait, which the viewer thread may still be in when a
+// measurement ends: never destroyed.
+std::atomic<bool> theThreeMsLoops{false};
+
+/// The time from `ask` to the window's next frame, in ms; none after 2 s.
+template <class Ask>
+std::optional<double> timeToFrame(platform::WindowHandle window, Ask ask)
+{
+    const std::uint64_t before = platform::glSwapCount(window);
+    const Clock::time_point sent = Clock::now();
+    ask();
+    while (platform::glSwapCount(window) == before && secondsSince(sent) < 2)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (platform::glSwapCount(window) == before) return std::nullopt;
+    return 1000 * secondsSince(sent);
+}
 
 /// The chart opened through the client's own loops, run as `loops` say. Once
 /// it is drawn and its frames have settled, 20 s left alone are measured,
@@ -109,8 +131,13 @@ Figures measureChart(Loops loops)
         figures.error = "the viewer did not start (no display, or no demo server)";
         return figures;
     }
-    if (loops == Loops::everyThreeMs)
-        setViewerPumpSleep([](int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); });
+    theThreeMsLoops = loops == Loops::everyThreeMs;
+    setViewerPumpSleep([](int milliseconds) {
+        if (theThreeMsLoops)
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        else
+            platform::waitForMessages(std::chrono::milliseconds(milliseconds));
+    });
     const platform::WindowHandle window = chart.window;
     std::atomic<bool> ready{false}, gaveUp{false};
 
@@ -141,29 +168,34 @@ Figures measureChart(Loops loops)
         const double elapsed = secondsSince(idle);
         figures.cpuPercent = 100 * (processCpuSeconds() - cpu) / elapsed;
         figures.frames = platform::glSwapCount(window) - swaps;
-        if (Display* peer = XOpenDisplay(nullptr)) {
-                for (int move = 0; move < kMoves; ++move) {
-                    const std::uint64_t before = platform::glSwapCount(window);
-                    const int offset = move % 2 == 0 ? 20 : -20;
-                    const Clock::time_point sent = Clock::now();
-                    XWarpPointer(peer, 0, ::Window(window), 0, 0, 0, 0, chart.patchX + offset, chart.patchY + offset);
-                    XFlush(peer);
-                    while (platform::glSwapCount(window) == before && secondsSince(sent) < 2)
-                        std::this_thread::sleep_for(std::chrono::microseconds(100));
-                    if (platform::glSwapCount(window) != before) figures.moveMs.push_back(1000 * secondsSince(sent));
+        if (loops == Loops::waiting)
+            if (Display* peer = XOpenDisplay(nullptr)) {
+                int warps = 0;
+                for (int move = 0; move < 4 * kMoves; ++move) {
+                    // Each way in turn, settled in it before the move.
+                    const int way = move % 2;
+                    theThreeMsLoops = way == 1;
+                    wakeLoops();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    std::optional<double> ms;
+                    if (move / 2 % 2 == 0) {
+                        const int offset = warps++ % 2 == 0 ? 20 : -20;
+                        ms = timeToFrame(window, [&] {
+                            XWarpPointer(peer, 0, ::Window(window), 0, 0, 0, 0, chart.patchX + offset,
+                                         chart.patchY + offset);
+                            XFlush(peer);
+                        });
+                        if (ms) figures.moveMs[way].push_back(*ms);
+                    } else {
+                        ms = timeToFrame(window, [&] { platform::invalidateWindow(window); });
+                        if (ms) figures.paintMs[way].push_back(*ms);
+                    }
                     // The move's few frames drawn, then the next.
                     std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 }
+                theThreeMsLoops = false;
+                wakeLoops();
                 XCloseDisplay(peer);
-                for (int paint = 0; paint < kMoves; ++paint) {
-                    const std::uint64_t before = platform::glSwapCount(window);
-                    const Clock::time_point sent = Clock::now();
-                    platform::invalidateWindow(window);
-                    while (platform::glSwapCount(window) == before && secondsSince(sent) < 2)
-                        std::this_thread::sleep_for(std::chrono::microseconds(100));
-                    if (platform::glSwapCount(window) != before) figures.paintMs.push_back(1000 * secondsSince(sent));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                }
             }
         figures.ok = true;
         setQuitRequested(true);
@@ -174,6 +206,8 @@ Figures measureChart(Loops loops)
     const auto pass = [&] {
         shell.pump();
         platform::pollTimers();
+        // The loops as they were: the next pass after the 3 ms pause.
+        if (theThreeMsLoops) passAgain();
         if (ready || gaveUp) return;
         if (chart.patchShown() && chart.tilesIn())
             ready = true;
@@ -188,6 +222,7 @@ Figures measureChart(Loops loops)
     setQuitRequested(false);
     measurer.join();
     setViewerPumpSleep({});
+    theThreeMsLoops = false;
     return figures;
 }
 
@@ -220,19 +255,21 @@ void viewerIdle(benchmark::State& state)
         state.counters["bare_3ms_loops_percent"] = bare;
         state.counters["goal_percent"] = kIdleGoalPercent;
         state.counters["frames"] = double(after.frames);
-        state.counters["move_frame_ms"] = median(after.moveMs);
-        state.counters["move_frame_ms_3ms_loops"] = median(before.moveMs);
-        state.counters["paint_frame_ms"] = median(after.paintMs);
+        state.counters["move_frame_ms"] = median(after.moveMs[0]);
+        state.counters["move_frame_ms_3ms_loops"] = median(after.moveMs[1]);
+        state.counters["paint_frame_ms"] = median(after.paintMs[0]);
+        state.counters["paint_frame_ms_3ms_loops"] = median(after.paintMs[1]);
         std::printf("the chart left alone, %.0f s: %.2f %% of a core, %llu frames (goal under %.0f %%); with a pass"
                     " every 3 ms as before %.2f %%, %llu frames (ratio %.3f); two bare 3 ms loops %.2f %%\n",
                     kIdleSeconds, after.cpuPercent, (unsigned long long)after.frames, kIdleGoalPercent,
                     before.cpuPercent, (unsigned long long)before.frames,
                     before.cpuPercent > 0 ? after.cpuPercent / before.cpuPercent : 0.0, bare);
         std::printf("a pointer move to its frame: median %.1f ms, largest %.1f ms of %zu moves (one refresh %.1f ms);"
-                    " with a pass every 3 ms median %.1f ms, largest %.1f ms; a paint queued for the window to its"
-                    " frame (the frame's own time) median %.1f ms, with a pass every 3 ms %.1f ms\n",
-                    median(after.moveMs), largest(after.moveMs), after.moveMs.size(), kRefreshMilliseconds,
-                    median(before.moveMs), largest(before.moveMs), median(after.paintMs), median(before.paintMs));
+                    " with a pass every 3 ms, move for move, median %.1f ms, largest %.1f ms; a paint queued for the"
+                    " window to its frame (the frame's own time) median %.1f ms, with a pass every 3 ms %.1f ms\n",
+                    median(after.moveMs[0]), largest(after.moveMs[0]), after.moveMs[0].size(), kRefreshMilliseconds,
+                    median(after.moveMs[1]), largest(after.moveMs[1]), median(after.paintMs[0]),
+                    median(after.paintMs[1]));
     }
 }
 BENCHMARK(viewerIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

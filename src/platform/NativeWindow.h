@@ -182,8 +182,9 @@ int peekWindowMessage(WindowHandle window, QueuedMessage& taken);
 /// the loops always made, so a view that asks for frame after frame draws at
 /// the rate it did), then until there is something for the thread: a message
 /// queued for a window whose messages it takes, an event on the window
-/// system's connection, its next timer, a quit for its loop, wakeLoops() or
-/// what nextPassBy asked for (foundation/LoopWake.h).
+/// system's connection (when it takes a window's messages), its next timer,
+/// a quit for its loop, wakeLoops() or what nextPassBy asked for
+/// (foundation/LoopWake.h).
 void waitForMessages(std::chrono::milliseconds gap);
 /// Hands a taken message to the window's procedure (the default one
 /// without); 0 without a window.

@@ -1025,17 +1025,24 @@ void waitForMessages(std::chrono::milliseconds gap)
     // where a poll of the connection does not see it: into the windows' queues
     // with it (which wakes their pumps).
     if (display) drainEvents(display);
+    bool pumps = false;
     {
         // Only what the pass pumped counts: a window it no longer pumps, or a
         // thread quit that no pump of this thread will take, must not keep it
         // from sleeping.
         std::lock_guard lock(theMutex);
         const std::thread::id self = std::this_thread::get_id();
-        for (const auto& [handle, state] : theWindows)
-            if (state.pumpedBy == self && state.pumpedInPass == pass && (theThreadQuit || !state.queue.empty()))
-                return;
+        for (const auto& [handle, state] : theWindows) {
+            if (state.pumpedBy != self || state.pumpedInPass != pass) continue;
+            if (theThreadQuit || !state.queue.empty()) return;
+            pumps = true;
+        }
     }
-    const int connection = display ? ConnectionNumber(display) : -1;
+    // The connection's events are for the threads that pump windows: whoever
+    // drains one queues it for its window, which wakes that window's pump. A
+    // thread without windows that woke for each of them would be in its pause
+    // when another thread's event asks it for work (a pointer move's redraw).
+    const int connection = display && pumps ? ConnectionNumber(display) : -1;
     (void)waitForLoopWork(std::span<const int>(&connection, 1), timeUntilNextTimer());
 }
 
