@@ -8,9 +8,11 @@
 // onto the chart as a user moves it (the X server's own motion events), the
 // time to its frame against one display refresh (16.7 ms), the loops switched
 // between both ways from one move to the next so that the two meet the same
-// load, and beside it a paint queued for the window, the frame's own time. The
-// demo server is a process of its own, and no browser runs (its processes are
-// not the viewer's).
+// load, and beside it a paint queued for the window, the frame's own time. Last,
+// beside the idle case, an image whose description the server never sends:
+// it waits with its "Initializing..." overlay, under 5 % of a core. The demo
+// server is a process of its own, and no browser runs (its processes are not
+// the viewer's).
 // Run on an X display: tests/support/with-own-display.sh build/rel/bench/viewer_idle_bench
 
 #include <sys/resource.h>
@@ -43,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kIdleSeconds = 20;
 constexpr double kIdleGoalPercent = 1;
+constexpr double kWaitingGoalPercent = 5;
 constexpr double kRefreshMilliseconds = 1000.0 / 60;
 constexpr int kMoves = 20;
 
@@ -119,13 +122,16 @@ std::optional<double> timeToFrame(platform::WindowHandle window, Ask ask)
 }
 
 /// The chart opened through the client's own loops, run as `loops` say. Once
-/// it is drawn and its frames have settled, 20 s left alone are measured,
-/// then pointer moves. A thread of the benchmark's own keeps the time and
-/// moves the pointer, so the loops do no work of the measurement's.
-Figures measureChart(Loops loops)
+/// it is drawn (or, with the description held back, once the image waits for
+/// it) and its frames have settled, 20 s left alone are measured, then, for a
+/// drawn chart, pointer moves. A thread of the benchmark's own keeps the time
+/// and moves the pointer, so the loops do no work of the measurement's.
+Figures measureChart(Loops loops, bool descriptionHeld)
 {
     Figures figures;
     test::LoopbackShell shell;
+    if (descriptionHeld)
+        shell.holds = [](const std::string& url) { return url.find("/ImageProperties.xml") != std::string::npos; };
     test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, std::string(ORVANE_SAMPLE_PROOF) + "/Profiles/12.icc");
     if (!chart.started()) {
         figures.error = "the viewer did not start (no display, or no demo server)";
@@ -139,6 +145,7 @@ Figures measureChart(Loops loops)
             platform::waitForMessages(std::chrono::milliseconds(milliseconds));
     });
     const platform::WindowHandle window = chart.window;
+    const std::shared_ptr<qvlImg> image = chart.viewer->getSelected();
     std::atomic<bool> ready{false}, gaveUp{false};
 
     std::thread measurer([&] {
@@ -146,7 +153,8 @@ Figures measureChart(Loops loops)
         while (!ready && !gaveUp && secondsSince(begun) < 120) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!ready) {
             gaveUp = true;
-            figures.error = "the chart was not drawn with all its tiles within 120 s";
+            figures.error = descriptionHeld ? "the image did not come to wait for its description within 120 s"
+                                            : "the chart was not drawn with all its tiles within 120 s";
             setQuitRequested(true);
             return;
         }
@@ -168,7 +176,7 @@ Figures measureChart(Loops loops)
         const double elapsed = secondsSince(idle);
         figures.cpuPercent = 100 * (processCpuSeconds() - cpu) / elapsed;
         figures.frames = platform::glSwapCount(window) - swaps;
-        if (loops == Loops::waiting)
+        if (loops == Loops::waiting && !descriptionHeld)
             if (Display* peer = XOpenDisplay(nullptr)) {
                 int warps = 0;
                 for (int move = 0; move < 4 * kMoves; ++move) {
@@ -209,7 +217,7 @@ Figures measureChart(Loops loops)
         // The loops as they were: the next pass after the 3 ms pause.
         if (theThreeMsLoops) passAgain();
         if (ready || gaveUp) return;
-        if (chart.patchShown() && chart.tilesIn())
+        if (descriptionHeld ? image && image->setupState == 6 : chart.patchShown() && chart.tilesIn())
             ready = true;
         else
             nextPassBy(Clock::now() + std::chrono::milliseconds(50));
@@ -242,9 +250,10 @@ void viewerIdle(benchmark::State& state)
 {
     for (auto _ : state) {
         const double bare = bareLoopsPercent(10);
-        const Figures before = measureChart(Loops::everyThreeMs);
-        const Figures after = measureChart(Loops::waiting);
-        for (const Figures* figures : {&before, &after})
+        const Figures before = measureChart(Loops::everyThreeMs, false);
+        const Figures after = measureChart(Loops::waiting, false);
+        const Figures waiting = measureChart(Loops::waiting, true);
+        for (const Figures* figures : {&before, &after, &waiting})
             if (!figures->ok) {
                 state.SkipWithError(figures->error.c_str());
                 return;
@@ -259,6 +268,8 @@ void viewerIdle(benchmark::State& state)
         state.counters["move_frame_ms_3ms_loops"] = median(after.moveMs[1]);
         state.counters["paint_frame_ms"] = median(after.paintMs[0]);
         state.counters["paint_frame_ms_3ms_loops"] = median(after.paintMs[1]);
+        state.counters["waiting_cpu_percent"] = waiting.cpuPercent;
+        state.counters["waiting_frames"] = double(waiting.frames);
         std::printf("the chart left alone, %.0f s: %.2f %% of a core, %llu frames (goal under %.0f %%); with a pass"
                     " every 3 ms as before %.2f %%, %llu frames (ratio %.3f); two bare 3 ms loops %.2f %%\n",
                     kIdleSeconds, after.cpuPercent, (unsigned long long)after.frames, kIdleGoalPercent,
@@ -270,6 +281,10 @@ void viewerIdle(benchmark::State& state)
                     median(after.moveMs[0]), largest(after.moveMs[0]), after.moveMs[0].size(), kRefreshMilliseconds,
                     median(after.moveMs[1]), largest(after.moveMs[1]), median(after.paintMs[0]),
                     median(after.paintMs[1]));
+        std::printf("an image waiting for a description that never comes, %.0f s: %.2f %% of a core, %llu frames"
+                    " (goal under %.0f %%), beside the idle chart's %.2f %% (ratio %.2f)\n",
+                    kIdleSeconds, waiting.cpuPercent, (unsigned long long)waiting.frames, kWaitingGoalPercent,
+                    after.cpuPercent, after.cpuPercent > 0 ? waiting.cpuPercent / after.cpuPercent : 0.0);
     }
 }
 BENCHMARK(viewerIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

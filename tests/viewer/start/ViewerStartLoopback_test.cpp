@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "ChartViewer.h"
+#include "documents/ImagesLayout.h"
 #include "foundation/LoopWake.h"
 #include "foundation/TimerService.h"
 #include "platform/GLContext.h"
@@ -58,11 +59,13 @@ void saveScreenshot(test::ChartViewer& chart, const std::string& name)
 {
     const char* folder = std::getenv("ORVANE_SCREENSHOTS");
     if (!folder) return;
-    const auto all = platform::readPixels(chart.window, 0, 0, chart.width, chart.height);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!platform::windowRect(chart.window, x, y, width, height)) return;
+    const auto all = platform::readPixels(chart.window, 0, 0, width, height);
     std::vector<std::uint8_t> rgb;
     for (const std::uint32_t p : all)
         for (int shift : {16, 8, 0}) rgb.push_back(std::uint8_t(p >> shift));
-    if (!all.empty()) test::writePng(std::string(folder) + "/" + name, chart.width, chart.height, 3, rgb);
+    if (!all.empty()) test::writePng(std::string(folder) + "/" + name, width, height, 3, rgb);
 }
 
 TEST(ViewerStartLoopback, theChartsFlatPatchShowsInTheDisplaysColoursAndAQuitEndsTheThread)
@@ -219,6 +222,39 @@ TEST(ViewerStartLoopback, leftAloneOnceTheChartIsInItDrawsNothingUntilThePointer
     EXPECT_EQ(passes.run(1000, [&] { return swapsSince(afterFrom) > 10; }), 1000);
     EXPECT_EQ(swapsSince(afterFrom), 0u) << "settled again after the move";
     saveScreenshot(chart, "viewer-idle.png");
+}
+
+TEST(ViewerStartLoopback, anImageWaitingOnADescriptionThatDoesNotComeDrawsItsOverlayAtABoundedRate)
+{
+    test::LoopbackShell shell;
+    ASSERT_TRUE(shell.started()) << "the demo server did not start";
+    shell.holds = [](const std::string& url) { return url.find("/ImageProperties.xml") != std::string::npos; };
+    test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
+    ASSERT_TRUE(chart.started()) << "no window: is the test running on a display of its own?";
+    const std::shared_ptr<qvlImg> image = chart.viewer->getSelected();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(turnUntil(chart, [&] { return image->setupState == 6; })) << "state " << image->setupState;
+    const platform::WindowHandle window = chart.window;
+
+    // Ten seconds of the client's passes while the description stays away:
+    // the overlay's frames come a timer's delay apart, not one a pass.
+    SteppedPasses passes(chart);
+    const std::uint64_t from = platform::glSwapCount(window);
+    ASSERT_EQ(passes.run(3334), 3334);
+    const std::uint64_t frames = platform::glSwapCount(window) - from;
+    EXPECT_LE(frames, 10000 / kWaitingFrameDelayMs * 3 / 2) << "frames in ten seconds of waiting";
+    EXPECT_GE(frames, 10000 / kWaitingFrameDelayMs / 2) << "the waiting overlay is still drawn";
+    EXPECT_EQ(image->setupState, 6) << "still waiting for the description";
+    saveScreenshot(chart, "viewer-waiting.png");
+
+    // The description comes: the set-up goes on at once, a step a frame, not
+    // a step a waiting frame (seven steps would take some 470 passes).
+    shell.answerHeld();
+    const int steps = passes.run(3334, [&] { return image->setupState == 14 && !image->channelColors.empty(); });
+    EXPECT_GT(steps, 0);
+    EXPECT_LT(steps, 200) << "passes from the description's arrival to the image set up";
+    std::printf("waiting: %llu frames in ten seconds; set up %d passes after the description came\n",
+                (unsigned long long)frames, steps);
 }
 
 TEST(ViewerStartLoopback, theClientsLoopsSleepWhileTheChartIsLeftAloneAndAPointerMoveWakesThem)
