@@ -11,6 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
+// The fuzzer's own limit: scripts/fuzz runs it with -rss_limit_mb=2048, which
+// also stops it at any one allocation of that size, so under AddressSanitizer
+// a replay fails on an input that made the fuzzer stop there.
+extern "C" __attribute__((used)) const char* __asan_default_options() { return "max_allocation_size_mb=2048"; }
+
 static int replayFile(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);

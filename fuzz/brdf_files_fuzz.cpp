@@ -1,7 +1,8 @@
 // The reflection-map builder's BRDF files: "BRDF_params.txt", Lafortune
-// lobes, a depth file and the McCool maps (first byte chooses). Whatever
-// the bytes, a read fails or gives a finite table, and never reads past
-// what the file holds.
+// lobes, a depth file and the McCool maps (first byte chooses), read and
+// tabulated. Whatever the bytes, a read fails or gives a finite table, and
+// never reads past what the file holds. (brdf_params reads them without the
+// tabulation, many times faster.)
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

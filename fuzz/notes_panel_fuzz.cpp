@@ -1,7 +1,8 @@
 // The notes panel as the proof server's notes fill it: any authors, names,
-// texts and thread shapes are listed; every item's markup parses and shows
-// the note's text as the note holds it; then the notes and note-tool
-// actions run with any names and arguments.
+// texts and thread shapes are listed; every item built shows the note's text
+// as the note holds it; then the notes and note-tool actions run with any
+// names and arguments. (notes_listing checks the listing and the items'
+// markup without building the panel, many times faster.)
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,10 +10,9 @@
 #include <vector>
 
 #include "CloseStderr.h"
+#include "NotesSession.h"
 #include "annotations/ImageAnnotationsLayer.h"
 #include "annotations/notes/Notes.h"
-#include "foundation/Base64.h"
-#include "foundation/XmlDoc.h"
 #include "session/ProofImage.h"
 #include "session/ViewerParameters.h"
 #include "shell/ViewerInstance.h"
@@ -58,19 +58,6 @@ struct World {
     std::shared_ptr<Layout> layout = std::make_shared<Layout>();
 };
 
-/// The input's fields, split at NUL bytes.
-std::vector<std::string> fields(const std::uint8_t* data, std::size_t size)
-{
-    std::vector<std::string> out(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            out.emplace_back();
-        else
-            out.back() += char(data[i]);
-    }
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -83,48 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > 4096) return -1;
     static World* const world = new World;
-    const std::vector<std::string> f = fields(data, size);
+    const std::vector<std::string> f = fuzz::inputParts(data, size);
     const auto at = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
 
     const auto viewer = std::dynamic_pointer_cast<qvlViewer>(viewerServices().makeSharedViewer(world->instance));
     if (!viewer) return 0;
     viewer->setLayoutPort(world->layout);
-    viewer->parameters = std::make_shared<ViewerParameters>();
-    viewer->parameters->username = at(0);
-    viewer->parameters->permissions.CanViewOtherUserNote = !at(1).empty() && at(1)[0] & 1;
-    viewer->parameters->permissions.CanEditOtherUserNote = !at(1).empty() && at(1)[0] & 2;
-    viewer->parameters->serverVersion = at(2);
-    viewer->notesUserFilter = at(3);
-    viewer->noteColor = at(4);
-    auto image = std::make_unique<ProofImage>();
-    image->proofImageID = 102;
-    image->name = at(5);
-    ProofImage* shown = image.get();
-    viewer->parameters->images.push_back(std::move(image));
-    viewer->currentProofImage = shown;
-    // Notes of five fields each: author, first and last name, text, and
-    // whether it answers the note before.
-    int id = 1;
-    for (std::size_t i = 6; i + 4 < f.size() && id < 12; i += 5, ++id) {
-        auto note = std::make_unique<qvlProofNote>();
-        note->NoteID = id;
-        note->ParentNoteID = !f[i + 4].empty() && f[i + 4][0] & 1 ? id - 1 : -1;
-        note->Username = f[i];
-        note->firstName = f[i + 1];
-        note->lastName = f[i + 2];
-        note->setMarkupText(f[i + 3]);
-        (void)shown->addNote(std::move(note));
-    }
+    (void)fuzz::loadNotesSession(*viewer, data, size, 11);
     world->layout->annotations->clearNodes();
     auto notes = std::make_shared<qvlNotes>(viewer->weakViewer());
     viewer->addFeaturePart({notes, notes});
 
-    // Every listed item's markup parses and carries the note's own text.
-    const NotesListing listing = notes->listNotes();
-    for (const std::string& markup : listing.items) {
-        myXmlDoc doc;
-        if (!doc.parse(markup, false) || !doc.document || doc.isRecovered()) __builtin_trap();
-    }
     notes->createNotesPanel();
     if (const auto panel = notes->getNotesPanel())
         for (const auto& item : panel->items()) {

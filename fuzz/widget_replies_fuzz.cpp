@@ -1,7 +1,8 @@
 // The server's replies to the colour-library widgets: libraries, substrates,
 // favourite profiles, preferences, companies and Lab values, Base64 or as
 // they come, through the widgets' readers and list fills. No window system,
-// no GL.
+// no GL. Every widget builds its white-point wheel's picture on each list
+// fill, which makes this slow: library_replies takes the readers alone.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,8 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           "getAsyncCompaniesXmlReturn", "getAsyncColorLABValueReturn"};
     (void)widget->handleAction(actions[(pick >> 1) % 5], {reply});
     (void)widget->handleAction("getAsyncDataReturn", {reply});
-    widget->refreshLists();
-    (void)readLibraryColours(reply);
     widget->close();
     return 0;
 }

@@ -3,4 +3,5 @@ orvane_fuzz(widget_messages SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/widget_messages_
 orvane_fuzz(displays_readers SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/displays_readers_fuzz.cpp LIBS widgets)
 orvane_fuzz(library_names SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/library_names_fuzz.cpp LIBS widgets)
 orvane_fuzz(widget_replies SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/widget_replies_fuzz.cpp LIBS widgets)
+orvane_fuzz(library_replies SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/library_replies_fuzz.cpp LIBS widgets)
 orvane_fuzz(downloaded_profile SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/downloaded_profile_fuzz.cpp LIBS widgets)

@@ -6,15 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "SeedFolder.h"
 #include "spectral/StandardProfile.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <seed folder>\n", argc > 0 ? argv[0] : "seeds");
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
+    const std::filesystem::path folder = orvane::fuzz::seedFolder(argc, argv);
     std::error_code failed;
     std::filesystem::create_directories(folder / "work", failed);
     // What the maker writes on the way stays in the work folder.

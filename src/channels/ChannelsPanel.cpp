@@ -105,6 +105,9 @@ qvlChannelsPanel::~qvlChannelsPanel() { editGroup.reset(); }
 
 void qvlChannelsPanel::clear()
 {
+    // The colour-edit area is a group of the layer of its own: it goes with the panel.
+    if (editGroup)
+        if (const std::shared_ptr<qvlUIObjectsLayer> layer = editGroup->getLayer()) layer->removeGroup(editGroup);
     editGroup.reset();
     qvlPanel::clear();
 }
@@ -289,6 +292,25 @@ void ChannelsPanelFeature::refreshChannelsPanel()
     if (getChannelsPanel()) createChannelsPanel();
 }
 
+void ChannelsPanelFeature::checkRefreshChannelsPanel()
+{
+    const auto v = viewer();
+    const std::shared_ptr<qvlImg> image = v ? v->getSelected() : nullptr;
+    const auto panel = getChannelsPanel();
+    if (!image || !panel) return;
+    const std::vector<std::shared_ptr<qvlChannelItem>> rows = panel->channelItems();
+    if (rows.size() != image->channelNames.size()) {
+        createChannelsPanel();
+        return;
+    }
+    // Rows keep their place, info box and colour-edit area: only a changed swatch is drawn again.
+    for (const auto& row : rows) {
+        const std::array<float, 4> c = channelDisplayColour(row->channelIndex);
+        const std::array<float, 4> shown{c[0], c[1], c[2], 1.0f};
+        if (row->hasColour && row->colour != shown) row->setColor(shown[0], shown[1], shown[2], shown[3]);
+    }
+}
+
 std::array<float, 4> ChannelsPanelFeature::channelDisplayColour(int index)
 {
     const auto v = viewer();
@@ -368,8 +390,11 @@ void ChannelsPanelFeature::showEditColor(int index)
     const auto panel = getChannelsPanel();
     if (!v || !panel) return;
     if (!panel->editGroup) {
+        // The markup reader would take up an area left by an earlier panel.
+        v->removeGroup("colorEditor");
         panel->editGroup = std::dynamic_pointer_cast<qvlEditColorArea>(
             v->createGroupFromMarkup(buildEditColorAreaMarkup(kWidth), true));
+        if (panel->editGroup) panel->editGroup->ownerPanel = panel;
     }
     showEditColorArea(index, true);
 }
@@ -427,6 +452,7 @@ bool ChannelsPanelFeature::channelsPanelActions(const std::string& name, const A
         {"channelInfoFXEditTypeSelected", true}, {"sourceFxCombo.changedTo", true},
         {"saveChannelFXInfo", false},       {"channelInfoFXSelected", true},
         {"cancelChannelInfo", false},       {"fxEditEffectsCombo.changedTo", true},
+        {"checkRefreshChannelsPanel", false},
     };
     const Action* action = nullptr;
     for (const Action& a : kActions)
@@ -438,7 +464,8 @@ bool ChannelsPanelFeature::channelsPanelActions(const std::string& name, const A
     }
     const std::string first = args.empty() ? std::string() : args.front();
     const int index = toInt(first);
-    if (name == "toggleChannelVisibility") toggleChannelVisibility(index);
+    if (name == "checkRefreshChannelsPanel") checkRefreshChannelsPanel();
+    else if (name == "toggleChannelVisibility") toggleChannelVisibility(index);
     else if (name == "toggleChannelFx") toggleChannelFx(index);
     else if (name == "showChannelInfo") {
         if (const auto panel = getChannelsPanel()) {

@@ -10,8 +10,9 @@
 // server through the proof image's fields.
 //
 // Ownership: the viewer's UI layer holds the panel and the edit area; the
-// panel keeps the area; one ChannelsPanelFeature per viewer holds the viewer
-// weakly and locks it for every operation. Threads: the main thread.
+// panel keeps the area and takes it off the layer when it goes itself; one
+// ChannelsPanelFeature per viewer holds the viewer weakly and locks it for
+// every operation. Threads: the main thread.
 
 #include <array>
 #include <memory>
@@ -104,6 +105,9 @@ public:
     void createChannelsPanel();
     /// The panel again when it is open.
     void refreshChannelsPanel();
+    /// After the image's ink colours were read again: an open panel's rows
+    /// take them; a panel of other channels is built again.
+    void checkRefreshChannelsPanel();
 
     void toggleChannelVisibility(int index);
     void toggleChannelFx(int index);

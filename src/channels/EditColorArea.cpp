@@ -85,8 +85,8 @@ std::string buildEditColorAreaMarkup(int width)
     uiGroupParams group;
     group.id = "colorEditor";
     group.type = "editColorArea";
-    group.box.x = "0";
-    group.box.y = "0";
+    assignText(group.box.x, "0");
+    assignText(group.box.y, "0");
     group.box.width = std::to_string(width);
     group.box.height = "390";
     group.box.color = "rgba(10%,10%,10%,100%)";
@@ -100,8 +100,8 @@ std::string buildEditColorAreaMarkup(int width)
     uiColorPickerParams sample;
     sample.id = "sampleColor";
     sample.horizontal = false;
-    sample.x = "2";
-    sample.y = "2";
+    assignText(sample.x, "2");
+    assignText(sample.y, "2");
     sample.width = 50;
     sample.height = 360;
     sample.color = "rgba(20%,20%,20%,80%)";

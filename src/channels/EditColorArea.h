@@ -7,9 +7,9 @@
 // the area opened, SAVE keeps the last pick.
 //
 // Ownership: the viewer's UI layer holds the area (made by makeEditColorArea
-// for the group type "editColorArea"), the channels panel keeps it; the area
-// holds the panel weakly. Threads: the main thread and the drawing thread,
-// as every group.
+// for the group type "editColorArea"), the channels panel keeps it and
+// removes it with itself; the area holds the panel weakly. Threads: the main
+// thread and the drawing thread, as every group.
 
 #include <array>
 #include <memory>

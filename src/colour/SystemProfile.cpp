@@ -102,6 +102,12 @@ DisplayProfileServices systemDisplayServices()
     services.setSystemProfile = [](int number, const std::string& path, bool linear) {
         return SetSystemProfile(number, path.c_str(), linear);
     };
+    services.displayAtRect = [](int top, int left, int bottom, int right) {
+        const DisplayRect wanted{double(top), double(left), double(bottom), double(right)};
+        for (const DisplayInfo& display : getDisplayList().displays())
+            if (display.rect == wanted) return int(display.index);
+        return -1;
+    };
     return services;
 }
 

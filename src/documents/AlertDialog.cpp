@@ -9,6 +9,7 @@
 #include "foundation/XmlDoc.h"
 #include "markup/UIObjectsLayer.h"
 #include "ui/layers/LayerMaster.h"
+#include "ui/objects/UIScale.h"
 #include "ui/widgets/TitleBar.h"
 
 namespace orvane {
@@ -186,9 +187,12 @@ int qvlImagesLayout::buildAlertDialog(const AlertDialogRequest& request)
             });
         }
     }
+    // The view is in window pixels, the dialog's place in markup units,
+    // which the UI scale turns into pixels as they are drawn.
     const qvlRect view = getViewRect();
-    const auto [X, Y] = alertDialogPosition(view.width(), view.height(), request.width, request.height, request.x,
-                                            request.y, showsSeveralDisplays());
+    const double scale = ui::uiScale() > 0 ? double(ui::uiScale()) : 1.0;
+    const auto [X, Y] = alertDialogPosition(view.width() / scale, view.height() / scale, request.width, request.height,
+                                            request.x, request.y, showsSeveralDisplays());
     createGroupFromMarkup(alertDialogGroupDocument(request, X, Y, translateString("CANCEL")));
     setGroupAttribute(request.id, "priority", "10");
     return 0;

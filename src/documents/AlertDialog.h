@@ -34,8 +34,9 @@ struct AlertDialogRequest {
     bool lastLineWraps = false;
 };
 
-/// The dialog's top-left corner in a view of viewW x viewH; a centred
-/// dialog moves a quarter view left when the viewer shows two displays.
+/// The dialog's top-left corner in a view of viewW x viewH (markup units,
+/// as the dialog's size); a centred dialog moves a quarter view left when
+/// the viewer shows two displays.
 std::array<int, 2> alertDialogPosition(double viewW, double viewH, int width, int height, int x, int y,
                                        bool severalDisplays);
 

@@ -1,9 +1,13 @@
 #include "documents/DocumentsStartup.h"
 
 #include <memory>
+#include <string>
 
 #include "documents/DownloadQueue.h"
 #include "documents/FileDownloader.h"
+#include "documents/ImagesLayout.h"
+#include "shell/ViewerInstance.h"
+#include "ui/layers/Factories.h"
 #include "tiles/SubstrateDownloader.h"
 
 namespace orvane {
@@ -21,6 +25,16 @@ void installDocumentsArea()
         downloader->localFolder = folders.localFolder;
         return downloader;
     });
+    // A render's tooltip is drawn by the images layout of its viewer.
+    ToolkitFactories factories = toolkitFactories();
+    factories.dockTooltip = [](const std::shared_ptr<qvlViewerInstance>& instance, int x, int y,
+                               const std::string& text, const std::string& placement) {
+        const auto layout = instance ? std::dynamic_pointer_cast<qvlImagesLayout>(instance->getViewer()) : nullptr;
+        if (!layout) return false;
+        layout->showTooltipText(x, y, text, placement);
+        return true;
+    };
+    setToolkitFactories(std::move(factories));
 }
 
 } // namespace orvane

@@ -102,6 +102,8 @@ public:
     void applyProofImageSettings() { readProofImageProfiles(); }
     /// The first view's display settings back into the document.
     void restoreDisplaySettings() { saveViewValues(); }
+    /// The source profile's inks (CMYK or 5 to 8 colours) at full strength
+    /// on the display, into channelColorsRGB.
     void channelsColorsRGB(const std::string& profilePath, int channelCount);
     /// Each colour is C, M, Y, K in percent; three display values 0..255
     /// per colour go to rgbOut (untouched for 0, 0, 0, 0).
@@ -142,6 +144,9 @@ public:
     bool setupChannels();
     void applyLinkedViewState();
     void refreshChannelColors();
+    /// The swatches of spots, and of channels the source profile has no ink
+    /// for, from the renderer's channel colours.
+    void takeRenderedInkColours();
     void resetProgressObject();
     void releaseProgressObject();
     void updateCPUIndicator();
@@ -285,7 +290,11 @@ public:
     std::vector<std::string> channelNames;
     std::vector<std::string> profileChannelNames;
     std::vector<ChannelColor> channelColors;
+    /// The swatch of each channel's ink as the proof draws it at full strength:
+    /// the first profileInkColours through the source profile, the others
+    /// (and spots) the renderer's own solids, taken with channelColors.
     std::vector<std::map<std::string, std::string>> channelColorsRGB;
+    int profileInkColours = 0;
     std::vector<std::string> simulatedChannelNames;
     /// Not kept in settings or layout files: a reopened proof starts without.
     bool simulateOtherWhitePoint = false;
@@ -314,6 +323,9 @@ public:
     std::shared_ptr<ImageProgressOverlay> imageProgress;
     std::shared_ptr<ImageProgressOverlay> progress;
     std::int32_t setupState = 0;
+    /// The last frame painted the image through its renderer with every tile
+    /// it shows coloured (the drawing thread's).
+    bool drawnWhole = false;
     std::shared_ptr<ImageStatusOverlay> initOverlay;
     /// The overlay's object id in the UI layer, given at the first overlay.
     std::string overlayId;

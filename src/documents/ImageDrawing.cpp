@@ -108,6 +108,7 @@ void qvlImg::setImageRect(double top, double left, double bottom, double right)
 void qvlImg::drawInLayout(int x, int y, bool withColorPatch)
 {
     Guard guard(*this);
+    drawnWhole = false;
     const auto layout = owner.lock();
     const auto master = layerMaster.lock();
     const auto annotations = master ? master->getAnnotationsLayer() : nullptr;
@@ -232,6 +233,8 @@ void qvlImg::drawInLayout(int x, int y, bool withColorPatch)
     // The spot-colour update's progress shows whether or not the tiles' does.
     if (imageProgress && active.image) imageProgress->drawPercent(imageRect);
 
+    const QVLImage* tiled = active.image ? active.image->getImage() : nullptr;
+    drawnWhole = paint && complete && (!active.image || (tiled && tiled->tilesDrawn > 0));
     // Another frame only while it would show more: tiles still being
     // coloured, or files still awaited.
     if (!complete && master) master->setNeedsDisplayLater();
@@ -240,6 +243,7 @@ void qvlImg::drawInLayout(int x, int y, bool withColorPatch)
 void qvlImg::drawInitialising(double top, double left, double bottom, double right)
 {
     Guard guard(*this);
+    drawnWhole = false;
     const qvlRect cell{top, left, bottom, right};
     setGLViewportForRect(*getViewportRect(), cell);
     glDisable(GL_DEPTH_TEST);

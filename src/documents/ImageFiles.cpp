@@ -212,17 +212,28 @@ void qvlImg::channelsColorsRGB(const std::string& profilePath, int channelCount)
     }
     if (chain.build() != 0) return;
     channelColorsRGB.clear();
-    // The transforms of 5- to 8-colour profiles take a byte a channel, so
-    // eight bytes hold any of them; more channels than that have no pixel.
-    for (int i = 0; i < std::min(channelCount, 8); ++i) {
-        std::uint8_t pixel[8] = {};
-        pixel[i] = 255;
+    // One ink at full strength, in the samples the transform reads: 16-bit
+    // words for CMYK, a byte a channel for 5- to 8-colour profiles.
+    const cmsUInt32Number format = profilePixelFormat(cmsGetColorSpace(chain.profiles.front()));
+    const bool words = T_BYTES(format) == 2;
+    const int inks = std::min({channelCount, int(T_CHANNELS(format)), 8});
+    profileInkColours = std::max(inks, 0);
+    for (int i = 0; i < inks; ++i) {
+        std::uint8_t pixel[16] = {};
+        if (words) {
+            const std::uint16_t full = 0xFFFF;
+            std::memcpy(pixel + 2 * i, &full, sizeof full);
+        } else {
+            pixel[i] = 255;
+        }
         chain.apply(pixel, 1);
         std::uint16_t rgb[3];
         std::memcpy(rgb, pixel, sizeof rgb);
         channelColorsRGB.push_back({{"R", channelValueText(rgb[0])}, {"G", channelValueText(rgb[1])},
                                     {"B", channelValueText(rgb[2])}});
     }
+    // The spots keep the solids last read from the renderer until it is read again.
+    takeRenderedInkColours();
 }
 
 void qvlImg::convertColorsCMYK2RGB(const std::vector<std::array<float, 4>>& colours, float* rgbOut)

@@ -170,13 +170,18 @@ void qvlImg::readProfileChannels(const std::string& profilePath)
     Guard guard(*this);
     lcms_direct profile;
     int count = 0;
+    std::uint32_t space = 0;
     if (!profilePath.empty() && profile.open(profilePath.c_str()) && profile.bytes.size() >= 20) {
-        const std::uint32_t space = readBigEndian32(&profile.bytes[16]);
+        space = readBigEndian32(&profile.bytes[16]);
         for (int n = 5; n <= 8; ++n)
             if (space == signatureOf("MCH0") + std::uint32_t(n)) count = n;
     }
     if (count == 0) {
         profileChannelNames.clear();
+        // A CMYK source names no colorants, but its four inks have their colours;
+        // the renderer's give the channels of other sources theirs.
+        if (space == signatureOf("CMYK")) channelsColorsRGB(profilePath, 4);
+        else profileInkColours = 0;
         return;
     }
     std::vector<std::string> names = defaultColorantNames(count);

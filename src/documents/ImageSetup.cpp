@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "documents/InitializingOverlay.h"
+#include "documents/SpotChannels.h"
 
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -523,6 +524,7 @@ void qvlImg::refreshChannelColors()
     // A view that has no colours yet is asked again on the next frame.
     if (colours.empty()) return;
     channelColors = std::move(colours);
+    takeRenderedInkColours();
     const bool rebuildPanel = refreshChannelsPanel;
     channelColorsDirty = false;
     refreshChannelsPanel = false;
@@ -531,6 +533,23 @@ void qvlImg::refreshChannelColors()
         callOutside([layout] { layout->refreshChannelsPanel(); });
     else
         callOutside([layout] { layout->addDelayedAction("checkRefreshChannelsPanel()"); });
+}
+
+void qvlImg::takeRenderedInkColours()
+{
+    Guard guard(*this);
+    // Red, green and blue tiles shown for a CMYK source are no inks of the profile.
+    const bool profileInks = !isRGBChannelSet();
+    if (channelColorsRGB.size() < channelColors.size()) channelColorsRGB.resize(channelColors.size());
+    for (std::size_t i = 0; i < channelColors.size(); ++i) {
+        const bool spot = i < channelNames.size() && isImageSpotChannel(*this, int(i), channelNames[i]);
+        if (profileInks && !spot && int(i) < profileInkColours) continue;
+        const ChannelColor& drawn = channelColors[i];
+        ChannelColor& swatch = channelColorsRGB[i];
+        swatch.clear();
+        for (const char* key : {"R", "G", "B"})
+            if (const auto at = drawn.find(key); at != drawn.end()) swatch[key] = at->second;
+    }
 }
 
 void qvlImg::resetProgressObject()

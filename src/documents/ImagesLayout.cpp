@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "documents/FxEnvironments.h"
 #include "documents/ImageDocument.h"
 #include "documents/LayoutViewDesktop.h"
 #include "documents/ShowModes.h"
@@ -212,6 +213,12 @@ void qvlImagesLayout::setCallbackWithOwner(ClickFunction function, const std::sh
 }
 
 bool qvlImagesLayout::hasLayerMaster() { return bool(layerMaster); }
+
+bool qvlImagesLayout::fxEnvironmentExists(const std::string& name)
+{
+    const ViewerParameters* session = getViewerParameters();
+    return !findFxEnvironmentFolder(session ? session->tempFolder : std::string(), name).empty();
+}
 
 void qvlImagesLayout::setNeedsDisplay()
 {

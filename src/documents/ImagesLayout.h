@@ -199,6 +199,9 @@ public:
     virtual bool imageHighlightSetting() { return false; }
     /// The viewer shows the selected image's 3D (FX) view.
     virtual bool fxViewOn() { return false; }
+    /// A viewing environment of that name is installed under the session's
+    /// server folder or is the user's own (FxEnvironments.h).
+    bool fxEnvironmentExists(const std::string& name);
     /// Drops the viewer's rendered tiles (and the optimised cache) of a proof image.
     virtual void invalidateRenderedTiles(const std::string& /*imageLocation*/) {}
     /// Releases the layout's two progress objects.
@@ -207,6 +210,12 @@ public:
     /// 256 x 256 icon; the second one animates every frame.
     void showProgress(bool second);
     void showDownloadProgress() { showProgress(true); }
+    /// The first progress object as the percentage done of work the layout
+    /// waits on (made when there is none; the second, downloads', stays).
+    /// Viewer thread.
+    void showProgressPercent(int percent);
+    /// Releases the first progress object only.
+    void hideProgressPercent();
     virtual void setShowPanel(int /*panel*/, bool /*show*/) {}
     virtual void setObjectAttribute(const std::string& /*object*/, const std::string& /*attribute*/,
                                     const std::string& /*value*/)
@@ -320,6 +329,8 @@ public:
     /// viewport alone.
     qvlViewportRect ownViewport;
     std::shared_ptr<ImageProgressOverlay> progressA, progressB;
+    /// The number showProgressPercent last gave the first one.
+    int shownPercent = -1;
     std::shared_ptr<qvlLayoutViewDesktop> desktopView;
     myMutex layoutLock;
     std::shared_ptr<qvlLayerMaster> layerMaster;

@@ -305,6 +305,30 @@ void qvlImagesLayout::showProgress(bool second)
     made->setIcon(0, 0, 256, 256);
 }
 
+void qvlImagesLayout::showProgressPercent(int percent)
+{
+    const bool made = !progressA;
+    if (made) {
+        std::shared_ptr<ImageProgressOverlay> object = createProgressObject();
+        if (!object || !object->setIcon(0, 0, 256, 256)) return;
+        progressA = std::move(object);
+    }
+    progressA->setShowPercentSign(true);
+    progressA->setEnabled(true);
+    // A frame for each new number only: the work it counts needs the CPU.
+    if (made || percent != shownPercent) setNeedsDisplay();
+    shownPercent = percent;
+    progressA->setValue(percent);
+}
+
+void qvlImagesLayout::hideProgressPercent()
+{
+    const std::shared_ptr<ImageProgressOverlay> progress = std::move(progressA);
+    progressA.reset();
+    if (progress) progress->release();
+    setNeedsDisplay();
+}
+
 void qvlImagesLayout::hideProgress()
 {
     for (std::shared_ptr<ImageProgressOverlay>* slot : {&progressA, &progressB}) {

@@ -308,14 +308,13 @@ std::string MakeProfileString(profileNameParts parts)
         default: break;
         }
     }
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about literal + std::string at -O2.
-    if (!parts.extraText.empty()) name.append("_").append(parts.extraText);
-    name.append("_L").append(parts.luminance < 1 ? std::string("Max") : std::to_string(parts.luminance));
+    if (!parts.extraText.empty()) name += joinText({"_", parts.extraText});
+    name += joinText({"_L", parts.luminance < 1 ? std::string("Max") : std::to_string(parts.luminance)});
     if (parts.gamma > 0.0f)
-        name.append("_G").append(std::to_string(truncToInt((double(parts.gamma) + 0.001) * 10.0)));
+        name += joinText({"_G", std::to_string(truncToInt((double(parts.gamma) + 0.001) * 10.0))});
     else if (parts.gamma == -2.0f)
-        name.append("_G(sRGB)");
-    if (!parts.absoluteBlackPoint) name.append("_Rel").append(std::to_string(truncToInt(parts.relativeBlackPoint)));
+        name += "_G(sRGB)";
+    if (!parts.absoluteBlackPoint) name += joinText({"_Rel", std::to_string(truncToInt(parts.relativeBlackPoint))});
 
     servicesLog().print("MakeProfileString=%s\n", name.c_str());
     return name;

@@ -23,24 +23,26 @@ std::array<int, 256> makeDecodingTable()
 
 std::string base64Encode(std::string_view bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Written in place, as the decoding is: markup nests encoded pieces, so
+    // appending byte by byte cost every document a share of its time.
+    std::string out((bytes.size() + 2) / 3 * 4, '\0');
+    char* to = out.data();
     std::size_t i = 0;
     const auto at = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
     for (; i + 2 < bytes.size(); i += 3) {
         const unsigned group = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
-        out += kBase64Alphabet[(group >> 18) & 63];
-        out += kBase64Alphabet[(group >> 12) & 63];
-        out += kBase64Alphabet[(group >> 6) & 63];
-        out += kBase64Alphabet[group & 63];
+        *to++ = kBase64Alphabet[(group >> 18) & 63];
+        *to++ = kBase64Alphabet[(group >> 12) & 63];
+        *to++ = kBase64Alphabet[(group >> 6) & 63];
+        *to++ = kBase64Alphabet[group & 63];
     }
     if (i < bytes.size()) {
         const bool two = i + 1 < bytes.size();
         const unsigned group = (at(i) << 16) | (two ? at(i + 1) << 8 : 0u);
-        out += kBase64Alphabet[(group >> 18) & 63];
-        out += kBase64Alphabet[(group >> 12) & 63];
-        out += two ? kBase64Alphabet[(group >> 6) & 63] : '=';
-        out += '=';
+        *to++ = kBase64Alphabet[(group >> 18) & 63];
+        *to++ = kBase64Alphabet[(group >> 12) & 63];
+        *to++ = two ? kBase64Alphabet[(group >> 6) & 63] : '=';
+        *to++ = '=';
     }
     return out;
 }
@@ -53,7 +55,23 @@ std::string base64Decode(std::string_view text)
     char* at = out.data();
     int values[4];
     int count = 0;
-    for (char c : text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        // Four characters of the alphabet where a group starts, as most
+        // are: the group in one step.
+        if (count == 0 && i + 4 <= text.size()) {
+            const int a = table[bytes[i]], b = table[bytes[i + 1]], c = table[bytes[i + 2]], d = table[bytes[i + 3]];
+            if ((a | b | c | d) < 64) {
+                const unsigned group = static_cast<unsigned>(a) << 18 | static_cast<unsigned>(b) << 12 |
+                                       static_cast<unsigned>(c) << 6 | static_cast<unsigned>(d);
+                *at++ = static_cast<char>((group >> 16) & 255);
+                *at++ = static_cast<char>((group >> 8) & 255);
+                *at++ = static_cast<char>(group & 255);
+                i += 4;
+                continue;
+            }
+        }
+        const char c = text[i++];
         const int value = c == '=' ? kPad : table[static_cast<unsigned char>(c)];
         if (value == kSkip) continue;
         values[count++] = value;

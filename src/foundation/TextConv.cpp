@@ -204,6 +204,18 @@ std::string sanitizeName(const std::string& text)
 
 std::string concatString(const std::string& a, const std::string& b) { return a + b; }
 
+void assignText(std::string& text, std::string_view value) { text.assign(value.data(), value.size()); }
+
+std::string joinText(std::initializer_list<std::string_view> parts)
+{
+    std::size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    std::string joined;
+    joined.reserve(size);
+    for (std::string_view part : parts) joined.append(part.data(), part.size());
+    return joined;
+}
+
 bool stringEquals(const std::string& a, const std::string& b) { return a == b; }
 
 std::string currentTimeStamp()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,15 @@ std::string spacesToCarets(const std::string& text);
 std::string sanitizeName(const std::string& text);
 
 std::string concatString(const std::string& a, const std::string& b);
+
+/// GCC 12's optimiser misreads std::string's inlined copy where it sees the
+/// constants on both sides: a literal assigned to a string, or a literal put
+/// before a temporary string, warn falsely (-Wrestrict) at -O3. These two are
+/// compiled out of line, so a caller's constants never reach that copy:
+/// assignText(label.y, "0") in place of label.y = "0", and
+/// joinText({"[", name, "]"}) in place of "[" + name + "]".
+void assignText(std::string& text, std::string_view value);
+std::string joinText(std::initializer_list<std::string_view> parts);
 bool stringEquals(const std::string& a, const std::string& b);
 
 /// Local time now as "YYYY-MM-DD HH:MM:SS".

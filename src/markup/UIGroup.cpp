@@ -434,10 +434,17 @@ void qvlUIGroup::drawChildren(const qvlRect& parent, bool activeOnly)
     }
 }
 
+namespace {
+thread_local std::vector<std::string>* theDrawnDialogs = nullptr;
+} // namespace
+
+void collectDrawnDialogs(std::vector<std::string>* ids) { theDrawnDialogs = ids; }
+
 qvlUIGroupDialog::~qvlUIGroupDialog() { mAttachment.reset(); }
 
 void qvlUIGroupDialog::draw()
 {
+    if (theDrawnDialogs && isVisible() && (getAlpha() > 0 || mRenderChildrenOnly)) theDrawnDialogs->push_back(mId);
     qvlUIGroup::draw();
     afterDraw();
 }

@@ -257,6 +257,10 @@ public:
     std::shared_ptr<void> mAttachment;
 };
 
+/// While set (on the drawing thread, for one frame), every dialog group that
+/// draws itself shown appends its id, in drawing order. Null stops it.
+void collectDrawnDialogs(std::vector<std::string>* ids);
+
 /// The colour text of the theme for an index: 0 to 14 are the theme's, any
 /// other index reads "black".
 std::string getThemeColor(int index);

@@ -4,6 +4,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "foundation/TextConv.h"
 #include "foundation/XmlDoc.h"
 #include "markup/AttributeValues.h"
 #include "markup/MarkupWriter.h"
@@ -72,7 +73,7 @@ std::string uiBuilder::writeHighlightButton(const uiHighlightButtonParams& p)
 
     uiTextFieldParams label;
     label.x = writerInt(p.labelX);
-    label.y = "0";
+    assignText(label.y, "0");
     label.width = writerInt(p.width);
     label.height = "100%";
     label.align = "center";

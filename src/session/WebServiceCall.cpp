@@ -1,5 +1,6 @@
 #include "session/WebServiceCall.h"
 
+#include "foundation/TextConv.h"
 #include "session/SessionState.h"
 
 namespace orvane {
@@ -33,13 +34,7 @@ std::string escapeJavaScriptString(std::string_view text)
 
 std::string quoteJavaScriptString(std::string_view text)
 {
-    // Appended in place: GCC 12 warns falsely (-Wrestrict) on "'" + text + "'".
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '\'';
-    quoted += escapeJavaScriptString(text);
-    quoted += '\'';
-    return quoted;
+    return joinText({"'", escapeJavaScriptString(text), "'"});
 }
 
 std::string redactTickets(const std::string& text)

@@ -12,6 +12,7 @@
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
 #include "foundation/Mutex.h"
+#include "foundation/TextConv.h"
 #include "foundation/TimerService.h"
 #include "platform/NativeWindow.h"
 #include "shell/BrowserApp.h"
@@ -128,11 +129,7 @@ void runMainLoop(const std::function<void()>& workUnit)
 std::string maskedTicket(const std::string& ticket)
 {
     if (ticket.empty()) return "(none)";
-    // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
-    std::string masked = "(";
-    masked += std::to_string(ticket.size());
-    masked += " characters, hidden)";
-    return masked;
+    return joinText({"(", std::to_string(ticket.size()), " characters, hidden)"});
 }
 
 int runClient(int argc, char** argv)

@@ -18,7 +18,10 @@ void applyProofUpdate(ShellViewer& viewer, ViewerParameters& fresh, const Sessio
 {
     ViewerParameters* current = viewer.proofParameters();
     std::vector<int> changed;
-    if (current && session.updateFrom) changed = session.updateFrom(*current, fresh);
+    if (current && session.updateFrom) {
+        changed = session.updateFrom(*current, fresh);
+        viewer.proofImagesReplaced();
+    }
 
     if (!changed.empty()) {
         std::vector<std::string> toggled;

@@ -167,6 +167,10 @@ public:
 
     // -- proof updates
     virtual ViewerParameters* proofParameters() = 0;
+    /// The record's proof images were just replaced by an update's; the old
+    /// ones live until the update ends. Whatever points at one finds its
+    /// successor now.
+    virtual void proofImagesReplaced() {}
     /// Clears and deletes the read-only record (when there is one) and keeps `fresh`.
     virtual void replaceReadOnlyParameters(ViewerParametersRef fresh) = 0;
     virtual std::vector<ShellImageDocumentRef> openDocuments() = 0;

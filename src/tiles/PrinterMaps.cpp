@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "colour/Colorimetry.h"
+#include "colour/LabWords.h"
 #include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
@@ -121,16 +122,6 @@ std::uint16_t getWord(const std::uint8_t* p)
     std::uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
-}
-
-// The engine's 16-bit Lab is the version-2 encoding: L 100 is 0xFF00, a and
-// b 0 are 0x8000, one unit is 256.
-constexpr float kLabL100 = 65280.0f;
-
-std::uint16_t encodeLab16(float v)
-{
-    const float e = v < 0.0f ? 32768.0f - std::fabs(v) * 256.0f : v * 32767.0f / 127.99609375f + 32768.0f;
-    return std::uint16_t(std::clamp(e, 0.0f, 65535.0f));
 }
 
 // The grid values of one axis: advanced in single precision, never past `to`.
@@ -368,10 +359,10 @@ std::unique_ptr<Bitmap> GetDataFromPrinterProfile(const std::string& profilePath
             const float v = values[std::size_t(a)][std::size_t(index[std::size_t(a)])];
             if (layout.lab) {
                 if (a == 0) {
-                    putWord(at, std::uint16_t(int(v * kLabL100 / 100.0f)));
+                    putWord(at, encodeLabL(v, engineLabEncoding()));
                 } else {
                     const float moved = v < 0.0f ? v + 128.0f : v - 128.0f;
-                    putWord(at + 2 * a, encodeLab16(moved));
+                    putWord(at + 2 * a, encodeLabAB(moved, engineLabEncoding()));
                 }
             } else if (layout.eightBit) {
                 at[channel] = std::uint8_t(int(v * 255.0f / 100.0f));
@@ -406,11 +397,10 @@ std::unique_ptr<Bitmap> GetDataFromPrinterProfile(const std::string& profilePath
     map->colorModel = kColorXYZ;
     for (std::int64_t n = 0; n < nodes; ++n) {
         const std::uint8_t* l = output.data() + n * lab.stride;
-        const float labValue[3] = {float(getWord(l)) / kLabL100 * 100.0f,
-                                   float(getWord(l + 2)) / 65535.0f * 255.99609375f - 128.0f,
-                                   float(getWord(l + 4)) / 65535.0f * 255.99609375f - 128.0f};
+        const std::uint16_t words[3] = {getWord(l), getWord(l + 2), getWord(l + 4)};
+        const std::array<float, 3> labValue = decodeLab16(words, engineLabEncoding());
         float xyz[3];
-        Lab2XYZ_D50(labValue, xyz);
+        Lab2XYZ_D50(labValue.data(), xyz);
         std::uint8_t* out = map->pixel(int(n % layout.width), int(n / layout.width));
         for (int k = 0; k < 3; ++k) putWord(out + 2 * k, encodeMapXYZ(xyz[k]));
         putWord(out + 6, 65535);

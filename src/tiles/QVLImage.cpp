@@ -318,6 +318,7 @@ bool QVLImage::draw(int originX, int originY, int scrollX, int scrollY, int view
 
     provider->clearMissingTiles();
     pendingTiles.clear();
+    tilesDrawn = 0;
     const bool renderNow = renderer->compareMode != 0;
     int rowBase = bottom - (relativeToScroll ? sy : 0);
     while (bottom > sy - spanY) {
@@ -329,7 +330,7 @@ bool QVLImage::draw(int originX, int originY, int scrollX, int scrollY, int view
             renderer->tileScreenX = std::floor(float(x - (relativeToScroll ? sx : 0)) * z) + float(std::max(0, originX));
             renderer->tileScreenY = float(std::max(0, originY)) + screenY;
             glEnable(GL_SCISSOR_TEST);
-            if (drawTiles) drawTileByName(name);
+            if (drawTiles && drawTileByName(name)) ++tilesDrawn;
             glDisable(GL_SCISSOR_TEST);
         }
         bottom -= th;

@@ -68,6 +68,7 @@ public:
     // ---- virtual operations, in slot order ----
     virtual bool renderTileByName(const std::string& name);
     virtual void setViewport(int x, int y, int width, int height);
+    /// True when the renderer put the tile on the screen.
     virtual bool drawTileByName(const std::string& name);
     /// Draws the visible tiles; false without a provider or renderer.
     virtual bool draw(int originX, int originY, int scrollX, int scrollY, int viewWidth, int viewHeight, float zoom,
@@ -142,6 +143,8 @@ public:
     /// The tiles the last draw found waiting to be coloured; one the
     /// renderer shows from its input never waits.
     std::vector<std::string> pendingTiles;
+    /// The tiles the last draw put on the screen.
+    std::int32_t tilesDrawn = 0;
     float rotation = 0;
     float scaleX = 1, scaleY = 1;
     float pivotX = 0, pivotY = 0;

@@ -43,8 +43,7 @@ TileRenderer* QVLImage::makeRenderer(std::uint32_t display, bool useGPU)
 
 bool QVLImage::drawTileByName(const std::string& name)
 {
-    if (renderer) renderer->drawTile(name, false, 1000);
-    return true;
+    return renderer && renderer->drawTile(name, false, 1000);
 }
 
 bool QVLImage::loadPaperTile(const std::string& name, const Bitmap& paper)

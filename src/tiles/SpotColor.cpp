@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "colour/Colorimetry.h"
+#include "colour/LabWords.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "foundation/Folders.h"
@@ -102,12 +104,6 @@ void xyzToLinearRGB(const float* m, const float* xyz, float rgb[3])
     rgb[0] = m[0] * v[0] + m[3] * v[1] + m[6] * v[2];
     rgb[1] = m[1] * v[0] + m[4] * v[1] + m[7] * v[2];
     rgb[2] = m[2] * v[0] + m[5] * v[1] + m[8] * v[2];
-}
-
-std::uint16_t encodeLabAB(float v)
-{
-    const float e = v < 0.0f ? 32768.0f - std::fabs(v) * 256.0f : v * 32767.0f / 127.99609375f + 32768.0f;
-    return std::uint16_t(std::clamp(e, 0.0f, 65535.0f));
 }
 
 } // namespace
@@ -436,8 +432,8 @@ bool SpotColor::lookupSpotInLibrary(const SpotLibrary& library, const std::strin
         float xyz[3], lab[3], chroma = 0, hue = 0;
         spectrumToXYZ(&tint, xyz, lab, &light, builtinObservers(), kObserver2Degree);
         ab2ChromaHue(lab[1], lab[2], &chroma, &hue);
-        const std::uint16_t in[4] = {std::uint16_t(std::clamp(lab[0] * 65535.0f / 100.0f, 0.0f, 65535.0f)),
-                                     encodeLabAB(lab[1]), encodeLabAB(lab[2]), 0};
+        const std::array<std::uint16_t, 3> words = encodeLab16(lab, engineLabEncoding());
+        const std::uint16_t in[4] = {words[0], words[1], words[2], 0};
         std::uint16_t out[4] = {0, 0, 0, 0};
         cmApplyLabToDisplay(in, out, 1);
         for (int i = 0; i < 3; ++i) displayColours.push_back(float(out[i]) / 65535.0f);

@@ -1,5 +1,6 @@
 #include "ui/UiStartup.h"
 
+#include "ui/MemoryAlert.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIScale.h"
 #include "ui/widgets/InputField.h"
@@ -11,6 +12,7 @@ void installUiArea()
     ui::installUiScaleHooks();
     installLayerMasterFactory();
     installToolkitServices();
+    installMemoryAlert();
 }
 
 } // namespace orvane

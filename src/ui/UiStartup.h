@@ -3,9 +3,10 @@
 namespace orvane {
 
 /// The toolkit's part of the program's start-up: the shell's UI scale hooks,
-/// the viewer services' layer-master maker and the toolkit services of the
-/// main loop's idle pass. Main thread, before the first viewer; tests that
-/// use these through the shell call it too.
+/// the viewer services' layer-master maker, the toolkit services of the
+/// main loop's idle pass and the out-of-memory box (MemoryAlert.h). Main
+/// thread, before the first viewer; tests that use these through the shell
+/// call it too.
 void installUiArea();
 
 } // namespace orvane

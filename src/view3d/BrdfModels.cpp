@@ -38,12 +38,10 @@ Vec normalised(const Vec& v)
 struct Frame {
     double a, b;
     Vec i, o, n, ip, op;
+    /// cos(b / 2) and sin(b / 2).
+    double halfCos, halfSin;
     /// A vector of the reflection frame in the normal's frame.
-    Vec toNormal(const Vec& v) const
-    {
-        const double c = std::cos(b / 2), s = std::sin(b / 2);
-        return {c * v.x - s * v.z, v.y, s * v.x + c * v.z};
-    }
+    Vec toNormal(const Vec& v) const { return {halfCos * v.x - halfSin * v.z, v.y, halfSin * v.x + halfCos * v.z}; }
 };
 
 /// Fills the grid from value(frame, rgb out) and writes the reference image.
@@ -51,18 +49,31 @@ int tabulate(const std::string& root, const std::string& brdf, const std::functi
 {
     std::vector<double>& table = grid();
     table.assign(3 * kPlane, 0.0);
+    // Each angle's sines and cosines once, not once a sample.
+    struct Angle {
+        double angle, sin, cos, halfSin, halfCos;
+    };
+    std::vector<Angle> as(kN), bs(kN), phis(kN);
+    for (int i = 0; i < kN; ++i) {
+        const double a = kPi * i / kN, phi = 2 * kPi * i / kN;
+        as[std::size_t(i)] = {a, std::sin(a), std::cos(a), 0, 0};
+        bs[std::size_t(i)] = {a, std::sin(a), std::cos(a), std::sin(a / 2), std::cos(a / 2)};
+        phis[std::size_t(i)] = {phi, std::sin(phi), std::cos(phi), 0, 0};
+    }
     for (int ia = 0; ia < kN; ++ia)
         for (int jb = 0; jb < kN; ++jb)
             for (int k = 0; k < kN; ++k) {
+                const Angle &a = as[std::size_t(ia)], &b = bs[std::size_t(jb)], &phi = phis[std::size_t(k)];
                 Frame f{};
-                f.a = kPi * ia / kN;
-                f.b = kPi * jb / kN;
-                const double phi = 2 * kPi * k / kN;
-                f.i = {std::sin(f.a) * std::cos(phi), std::sin(f.a) * std::sin(phi), std::cos(f.a)};
-                f.o = {std::sin(f.b), 0, std::cos(f.b)};
-                f.n = {std::sin(f.b / 2), 0, std::cos(f.b / 2)};
+                f.a = a.angle;
+                f.b = b.angle;
+                f.halfCos = b.halfCos;
+                f.halfSin = b.halfSin;
+                f.i = {a.sin * phi.cos, a.sin * phi.sin, a.cos};
+                f.o = {b.sin, 0, b.cos};
+                f.n = {b.halfSin, 0, b.halfCos};
                 f.ip = f.toNormal(f.i);
-                f.op = {std::sin(f.b / 2), 0, std::cos(f.b / 2)};
+                f.op = {b.halfSin, 0, b.halfCos};
                 double rgb[3] = {0, 0, 0};
                 value(f, rgb);
                 const std::size_t at = std::size_t(k) + kN * (std::size_t(jb) + kN * std::size_t(ia));
@@ -80,9 +91,7 @@ bool underRoot(const std::string& root, std::string_view name, std::string& path
     return true;
 }
 
-struct Lobe {
-    double cxy[3], cz[3], n[3];
-};
+using Lobe = BrdfModel::Lobe;
 
 bool readLobes(const std::string& path, std::vector<Lobe>& lobes)
 {
@@ -141,24 +150,33 @@ double factorial(int n)
     return f;
 }
 
-int curet(const std::string& root, const std::string& brdf, long sample)
+/// The sample's coefficients from "Internal/zercoeffs" (61 samples, every
+/// one of which must read).
+bool readCuret(const std::string& root, long sample, std::vector<double>& zernike)
 {
-    const std::vector<Triple> triples = zernikeTriples(); // 55
-    const std::size_t perSample = 3 * triples.size();
-    if (sample < 1 || sample > 61) return 0;
+    const std::size_t perSample = 3 * zernikeTriples().size(); // 3 x 55
+    if (sample < 1 || sample > 61) return false;
     std::string text;
     if (!detail::readFileText(root + "/Internal/zercoeffs", text, 8 << 20)) {
         std::fprintf(stderr, "Cannot read %s\n", (root + "/Internal/zercoeffs").c_str());
-        return 0;
+        return false;
     }
     std::vector<double> coefficients(61 * perSample, 0.0);
     std::string_view rest = text;
     for (double& v : coefficients)
         if (!detail::scanNumber(rest, v) || !std::isfinite(v)) {
             std::fprintf(stderr, "The Zernike coefficients end early\n");
-            return 0;
+            return false;
         }
-    const double* a = &coefficients[std::size_t(sample - 1) * perSample];
+    const auto first = coefficients.begin() + std::ptrdiff_t(std::size_t(sample - 1) * perSample);
+    zernike.assign(first, first + std::ptrdiff_t(perSample));
+    return true;
+}
+
+int curet(const std::string& root, const std::string& brdf, const std::vector<double>& zernike)
+{
+    const std::vector<Triple> triples = zernikeTriples(); // 55
+    const double* a = zernike.data();
     // R(n, m) at 100 samples of theta over [0, pi/2].
     std::vector<double> radial(21 * 21 * 100, 0.0);
     const auto R = [&](int n, int m, int k) -> double& { return radial[(std::size_t(n) * 21 + std::size_t(m)) * 100 + std::size_t(k)]; };
@@ -234,19 +252,25 @@ std::size_t parabolic(const Vec& u)
     return 3 * (std::size_t(row) * 256 + std::size_t(column));
 }
 
-int mccool(const std::string& root, const std::string& brdf, std::string_view& rest)
+bool readMcCool(const std::string& root, std::string_view& rest, BrdfModel& model)
 {
     const std::string folder(detail::nextWord(rest));
-    if (folder.empty() || folder == "." || folder == ".." || folder.find_first_of("/\\") != std::string::npos) return 0;
+    if (folder.empty() || folder == "." || folder == ".." || folder.find_first_of("/\\") != std::string::npos) return false;
     const std::string base = root + "/brdffiles/mccool/" + folder + "/";
-    std::vector<unsigned char> p, q, h;
-    double scale[3] = {0, 0, 0}, wh = 0;
-    if (!readMap(base + "p.ppm", p) || !readMap(base + "q.ppm", q) || !readMap(base + "h.ppm", h)) {
+    if (!readMap(base + "p.ppm", model.p) || !readMap(base + "q.ppm", model.q) || !readMap(base + "h.ppm", model.h)) {
         std::fprintf(stderr, "Cannot read the McCool maps of %s\n", folder.c_str());
-        return 0;
+        return false;
     }
-    for (double* v : {&scale[0], &scale[1], &scale[2], &wh})
-        if (!detail::scanNumber(rest, *v) || !std::isfinite(*v)) return 0;
+    for (double* v : {&model.scale[0], &model.scale[1], &model.scale[2], &model.weight})
+        if (!detail::scanNumber(rest, *v) || !std::isfinite(*v)) return false;
+    return true;
+}
+
+int mccool(const std::string& root, const std::string& brdf, const BrdfModel& model)
+{
+    const std::vector<unsigned char>&p = model.p, &q = model.q, &h = model.h;
+    const double* scale = model.scale;
+    const double wh = model.weight;
     return tabulate(root, brdf, [&](const Frame& f, double* rgb) {
         if (f.ip.z < 0) return;
         const Vec hp = f.toNormal(normalised({f.i.x + f.o.x, f.i.y + f.o.y, f.i.z + f.o.z}));
@@ -289,24 +313,55 @@ bool writePlainTiff(const Bitmap& bitmap, const std::string& path)
     }
 }
 
-int loadLafortuneFile(const std::string& root, const std::string& brdf, const std::string& path)
+std::optional<BrdfModel> readLafortuneFile(const std::string& path)
 {
-    std::vector<Lobe> lobes;
-    if (!readLobes(path, lobes)) return 0;
-    return tabulateLobes(root, brdf, lobes);
+    BrdfModel model;
+    model.kind = BrdfModel::Kind::Lafortune;
+    if (!readLobes(path, model.lobes)) return std::nullopt;
+    return model;
 }
 
-int selectBrdfModel(const std::string& root, std::string_view params, const std::string& brdf)
+std::optional<BrdfModel> readBrdfModel(const std::string& root, std::string_view params)
 {
     std::string_view rest = params;
     double unused = 0;
-    if (!detail::scanNumber(rest, unused)) return 0;
-    const std::string model(detail::nextWord(rest));
-    if (model.empty()) return 0;
-    double v = 0;
-    if (model == "sigma") {
-        if (!detail::scanNumber(rest, v) || !std::isfinite(v) || v == 0) return 0;
-        const double sigma = v;
+    if (!detail::scanNumber(rest, unused)) return std::nullopt;
+    const std::string name(detail::nextWord(rest));
+    BrdfModel model;
+    if (name == "sigma") {
+        model.kind = BrdfModel::Kind::Sigma;
+        if (!detail::scanNumber(rest, model.value) || !std::isfinite(model.value) || model.value == 0) return std::nullopt;
+        return model;
+    }
+    if (name == "lafortune") {
+        std::string path;
+        if (!underRoot(root, detail::nextWord(rest), path)) return std::nullopt;
+        return readLafortuneFile(path);
+    }
+    if (name == "curet") {
+        model.kind = BrdfModel::Kind::Curet;
+        long sample = 0;
+        if (!detail::scanInt(rest, sample) || !readCuret(root, sample, model.zernike)) return std::nullopt;
+        return model;
+    }
+    if (name == "mccool") {
+        model.kind = BrdfModel::Kind::McCool;
+        if (!readMcCool(root, rest, model)) return std::nullopt;
+        return model;
+    }
+    if (name == "kaykajiya") {
+        model.kind = BrdfModel::Kind::KayKajiya;
+        if (!detail::scanNumber(rest, model.value) || !std::isfinite(model.value)) return std::nullopt;
+        return model;
+    }
+    return std::nullopt;
+}
+
+int tabulateBrdfModel(const std::string& root, const BrdfModel& model, const std::string& brdf)
+{
+    switch (model.kind) {
+    case BrdfModel::Kind::Sigma: {
+        const double sigma = model.value;
         return tabulate(root, brdf, [&](const Frame& f, double* rgb) {
             if (dot(f.n, f.i) < 0) return;
             const Vec h = normalised({f.i.x + f.o.x, f.i.y + f.o.y, f.i.z + f.o.z});
@@ -316,27 +371,35 @@ int selectBrdfModel(const std::string& root, std::string_view params, const std:
             rgb[0] = rgb[1] = rgb[2] = std::exp(-delta * delta / (sigma * sigma)) / (4 * kPi * sigma * sigma);
         });
     }
-    if (model == "lafortune") {
-        std::string path;
-        std::vector<Lobe> lobes;
-        if (!underRoot(root, detail::nextWord(rest), path) || !readLobes(path, lobes)) return 0;
-        return tabulateLobes(root, brdf, lobes);
-    }
-    if (model == "curet") {
-        long sample = 0;
-        if (!detail::scanInt(rest, sample)) return 0;
-        return curet(root, brdf, sample);
-    }
-    if (model == "mccool") return mccool(root, brdf, rest);
-    if (model == "kaykajiya") {
-        if (!detail::scanNumber(rest, v) || !std::isfinite(v)) return 0;
-        const double N = v;
+    case BrdfModel::Kind::Lafortune:
+        return tabulateLobes(root, brdf, model.lobes);
+    case BrdfModel::Kind::Curet:
+        return model.zernike.size() == 3 * zernikeTriples().size() ? curet(root, brdf, model.zernike) : 0;
+    case BrdfModel::Kind::McCool:
+        return model.p.size() == kMapBytes && model.q.size() == kMapBytes && model.h.size() == kMapBytes
+                   ? mccool(root, brdf, model)
+                   : 0;
+    case BrdfModel::Kind::KayKajiya: {
+        const double N = model.value;
         return tabulate(root, brdf, [&](const Frame& f, double* rgb) {
             const double c = std::cos(f.a - f.b);
             if (c >= 0) rgb[0] = rgb[1] = rgb[2] = std::pow(c, N);
         });
     }
+    }
     return 0;
+}
+
+int loadLafortuneFile(const std::string& root, const std::string& brdf, const std::string& path)
+{
+    const std::optional<BrdfModel> model = readLafortuneFile(path);
+    return model ? tabulateBrdfModel(root, *model, brdf) : 0;
+}
+
+int selectBrdfModel(const std::string& root, std::string_view params, const std::string& brdf)
+{
+    const std::optional<BrdfModel> model = readBrdfModel(root, params);
+    return model ? tabulateBrdfModel(root, *model, brdf) : 0;
 }
 
 } // namespace orvane

@@ -23,6 +23,7 @@
 #include "tiles/TileRenderer.h"
 #include "tiles/TileRenderer_GPU.h"
 #include "tiles/TilesCaching.h"
+#include "view3d/LightingBuild.h"
 #include "view3d/OBJModel.h"
 #include "view3d/SHRMManager.h"
 #include "view3d/Shaders.h"
@@ -97,6 +98,9 @@ qvlObjectView::~qvlObjectView()
           static_cast<view3d::Interactor*>(objectInteractor.get()), static_cast<view3d::Interactor*>(decalInteractor.get())})
         view3d::unregisterInteractor(interactor);
     linkedView.reset();
+    // A view gone before its environment's lighting: the build ends first.
+    if (lightingBuild)
+        if (const auto layout = ownerLayout.lock()) layout->hideProgressPercent();
 }
 
 bool qvlObjectView::isChannelVisible(int id) const
@@ -233,7 +237,7 @@ bool qvlObjectView::initializePhase(int phase)
         return true;
     }
     case 1:
-        return environmentName == loadedEnvironment || setEnvironment(environmentName);
+        return environmentName == loadedEnvironment || startEnvironment();
     case 2:
         alongChain([&](qvlObjectView& view) { view.setCurrentBend(requestedBend); });
         (void)createObject(bend);
@@ -282,8 +286,11 @@ bool qvlObjectView::draw(int x, int y)
         drawBackground();
         stepLabelImages();
     }
-    for (int phase = 0; phase < 4; ++phase)
+    for (int phase = 0; phase < 4; ++phase) {
         if (phasePending[std::size_t(phase)]) phasePending[std::size_t(phase)] = !initializePhase(phase);
+        // The object and its material wait for the environment's lighting.
+        if (phase == 1 && lightingBuild) break;
+    }
 
     if (drawLinkedFirst && linkedView) linkedView->draw(x, y);
     if (w > 0 && h > 0) {

@@ -16,13 +16,16 @@
 // choice, bend, navigation, interactors, the setters along the chain).
 //
 // Files: the database under baseFolder + "/FX/Database" (environments,
-// finishes, papers, objects, labels, the programs of "Internal"); the label
+// finishes, papers, objects, labels, the programs of "Internal"), the
+// user's own environments in the product cache (FxEnvironments.h); the label
 // folders "FxLabel" and "FxBack" of the image's cache folder; the
 // temporary folder "fxCache" for the renderer's tables. Outside text (the
 // database's and the label folder's) goes through the bounded readers of
 // view3d/detail/AssetText.h.
 //
 // Threads: the viewer thread, which draws the layout's context; no locks.
+// Only an environment's first lighting build runs on a thread of its own
+// (LightingBuild.h).
 // Every problem is one line of debug output and a false answer; nothing
 // throws.
 
@@ -42,6 +45,7 @@
 namespace orvane {
 
 class Bitmap;
+class LightingBuild;
 class OBJModel;
 class QVLImageProvider;
 class SHRMManagerBase;
@@ -124,6 +128,16 @@ public:
     std::string databasePath(const std::string& part) const;
     /// The reflection-map builder's root: the asset database.
     std::string builderRoot() const;
+    /// The folder that holds the environment (FxEnvironments.h), with its
+    /// final "/"; empty when it is not found.
+    std::string environmentsFolderOf(const std::string& environment) const;
+    /// A builder (makeBuilder's, or a plain one) for the environment's maps.
+    std::unique_ptr<SHRMManagerBase> makeEnvironmentBuilder(const std::string& environment) const;
+    /// Phase 1: the environment named, "Office" when no such environment
+    /// exists any more (a stored name); its missing lighting maps are built
+    /// first off the viewer thread, the layout showing the build's progress.
+    /// False while they are built, and when the environment does not load.
+    bool startEnvironment();
 
     // ---- label folder and channels (ObjectViewLabel.cpp) ----
     bool exportLabelStep();
@@ -247,6 +261,8 @@ public:
     /// The builder the environment's missing maps are rendered with (a
     /// temporary one each time).
     std::function<std::unique_ptr<SHRMManagerBase>()> makeBuilder;
+    /// The build of the environment's lighting maps phase 1 waits on.
+    std::shared_ptr<LightingBuild> lightingBuild;
 
 private:
     /// The steps both passes share: matrices, programs, decal transform.

@@ -3,10 +3,13 @@
 
 #include <GL/glew.h>
 
+#include "documents/FxEnvironments.h"
+#include "documents/ImagesLayout.h"
 #include "foundation/Path.h"
 #include "shell/PageChannel.h"
-#include "shell/StartupExport.h"
 #include "tiles/TIFFInput.h"
+#include "ui/layers/LayerMaster.h"
+#include "view3d/LightingBuild.h"
 #include "view3d/OBJModel.h"
 #include "view3d/ObjectView.h"
 #include "view3d/SHRMManager.h"
@@ -34,32 +37,75 @@ void setAnisotropy(GLenum target, float value)
         glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, value);
 }
 
-std::unique_ptr<SHRMManagerBase> temporaryBuilder(const qvlObjectView& view)
-{
-    std::unique_ptr<SHRMManagerBase> builder = view.makeBuilder ? view.makeBuilder() : std::make_unique<SHRMManagerBase>();
-    builder->setRoot(view.builderRoot());
-    return builder;
-}
-
 } // namespace
 
 std::string qvlObjectView::databasePath(const std::string& part) const { return baseFolder + "/FX/Database/" + part; }
 
 std::string qvlObjectView::builderRoot() const { return baseFolder + "/FX/Database"; }
 
+std::string qvlObjectView::environmentsFolderOf(const std::string& environment) const
+{
+    const std::string folder = findFxEnvironmentFolder(baseFolder, environment);
+    return folder.empty() ? std::string() : folder.substr(0, folder.size() - environment.size());
+}
+
+std::unique_ptr<SHRMManagerBase> qvlObjectView::makeEnvironmentBuilder(const std::string& environment) const
+{
+    std::unique_ptr<SHRMManagerBase> builder = makeBuilder ? makeBuilder() : std::make_unique<SHRMManagerBase>();
+    builder->setRoot(builderRoot());
+    builder->sh.setEnvironmentsFolder(environmentsFolderOf(environment));
+    return builder;
+}
+
+bool qvlObjectView::startEnvironment()
+{
+    const std::shared_ptr<qvlImagesLayout> layout = ownerLayout.lock();
+    bool built = false;
+    if (lightingBuild && lightingBuild->finished()) {
+        debugPrint(stderr, "lighting maps of %s built in %.1f s\n", lightingBuild->environment().c_str(),
+                   lightingBuild->seconds());
+        // A build that could not write its maps is not started again.
+        built = lightingBuild->environment() == environmentName;
+        lightingBuild.reset();
+        if (layout) layout->hideProgressPercent();
+    }
+    if (!lightingBuild && !built) {
+        // A saved view or a note may name an environment removed since.
+        if (layout && environmentName != "None" && !layout->fxEnvironmentExists(environmentName)) {
+            debugPrint(stderr, "No environment %s: Office instead\n", environmentName.c_str());
+            environmentName = "Office";
+            if (environmentName == loadedEnvironment) return true;
+        }
+        const std::string folder = findFxEnvironmentFolder(baseFolder, environmentName);
+        const std::weak_ptr<qvlLayerMaster> master = layout ? layout->getUILayerMaster() : nullptr;
+        if (!folder.empty())
+            lightingBuild = LightingBuild::start(
+                folder, environmentName, [this] { return makeEnvironmentBuilder(environmentName); },
+                [master] {
+                    // As a posted task, which wakes an idle main loop; its
+                    // pass then sends the redraw.
+                    const auto redraw = [master] {
+                        if (const auto m = master.lock()) m->setNeedsDisplay();
+                    };
+                    if (!postToMainThread(redraw)) redraw();
+                });
+        if (lightingBuild) debugPrint(stderr, "building the lighting maps of %s\n", environmentName.c_str());
+    }
+    if (lightingBuild) {
+        if (layout) layout->showProgressPercent(lightingBuild->percent());
+        return false;
+    }
+    return setEnvironment(environmentName);
+}
+
 bool qvlObjectView::setEnvironment(const std::string& environment)
 {
     environmentCubeMap.reset();
     if (environment == "None") return true;
-    std::string folder = databasePath("Environments/" + environment);
-    if (!isPlainName(environment) || !exists(folder)) {
-        std::string cache = getProductCacheFolder();
-        while (!cache.empty() && cache.back() == '/') cache.pop_back();
-        folder = cache + "/FX/Environments/" + environment;
-        if (!isPlainName(environment) || !exists(folder)) {
-            debugPrint(stderr, "No environment folder found for %s\n", environment.c_str());
-            return false;
-        }
+    const std::string folder = findFxEnvironmentFolder(baseFolder, environment);
+    if (folder.empty()) {
+        debugPrint(stderr, "No environment folder found for %s\n", environment.c_str());
+        return false;
     }
     const std::string cross = folder + "/Cross.tiff", panorama = folder + "/Environment.tiff";
     environmentCubeMap = std::make_unique<tex_object_cube_map>();
@@ -78,7 +124,7 @@ bool qvlObjectView::setEnvironment(const std::string& environment)
     const std::string generatedDiffuse = folder + "/DiffuseCrosses.tif";
     if (!GLHelperFuncs::load_cubemap_faces(folder + "/DiffuseCrosses.tiff", 1, -1) &&
         !(exists(generatedDiffuse) && GLHelperFuncs::load_cubemap_faces(generatedDiffuse, 1, -1))) {
-        (void)temporaryBuilder(*this)->buildPhongShrm({1}, environment, 128, generatedDiffuse, false, 1.0f);
+        (void)makeEnvironmentBuilder(environment)->buildPhongShrm({1}, environment, 128, generatedDiffuse, false, 1.0f);
         diffuseEnvMap->bind();
         if (!GLHelperFuncs::load_cubemap_faces(generatedDiffuse, 1, -1))
             debugPrint(stderr, "Cannot open generated DiffuseCrosses.tif\n");
@@ -89,7 +135,7 @@ bool qvlObjectView::setEnvironment(const std::string& environment)
     specularEnvMap->bind();
     const std::string specular = folder + "/Specular.tif";
     if (!GLHelperFuncs::load_texmap(specular, 1, GL_TEXTURE_2D)) {
-        (void)temporaryBuilder(*this)->buildPhongShrm({3000, 1000, 270, 90, 30, 10}, environment, 256, specular, true,
+        (void)makeEnvironmentBuilder(environment)->buildPhongShrm({3000, 1000, 270, 90, 30, 10}, environment, 256, specular, true,
                                                       1.0f);
         specularEnvMap->bind();
         if (!GLHelperFuncs::load_texmap(specular, 1, GL_TEXTURE_2D))
@@ -221,6 +267,7 @@ bool qvlObjectView::loadObjectModel(const std::string& object)
     shrmManager = std::make_unique<SHRMManagerBase>(builderRoot());
     shrmManager->clearMaps();
     shrmManager->m_sEnvironment = loadedEnvironment;
+    shrmManager->sh.setEnvironmentsFolder(environmentsFolderOf(loadedEnvironment));
     if (int(viewHeight) != 0) setLabelAspect(float(int(viewWidth)) / float(int(viewHeight)));
     objectModel = std::move(model);
     int modes = OBJModel::kSmooth;

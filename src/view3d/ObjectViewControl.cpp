@@ -63,6 +63,7 @@ bool qvlObjectView::createObject(float newBend)
     if (!shrmManager) shrmManager = std::make_unique<SHRMManagerBase>(builderRoot());
     shrmManager->clearMaps();
     shrmManager->m_sEnvironment = loadedEnvironment;
+    shrmManager->sh.setEnvironmentsFolder(environmentsFolderOf(loadedEnvironment));
     if (int(viewHeight) != 0) setLabelAspect(float(int(viewWidth)) / float(int(viewHeight)));
     objectModel->clear();
     objectModel->createGrid(30, isBackPart(), objectScale[0], newBend);

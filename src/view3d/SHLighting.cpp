@@ -21,6 +21,12 @@ constexpr int kRotOrder = 20, kRotSamples = 100, kZonalOrder = 100, kZonalSample
 /// No light file, table or header holds more lines than this.
 constexpr int kMostOrder = 9999;
 
+// The rotation tables are kept as their files hold them: band by band, each
+// band's samples in turn, each sample's (2l + 1)^2 values (general, m then
+// m') or l + 1 values (zonal, m >= 0). These are where band l starts.
+std::size_t generalBandStart(int l) { return std::size_t(kRotSamples) * std::size_t(l * (4 * l * l - 1) / 3); }
+std::size_t zonalBandStart(int l) { return std::size_t(kZonalSamples) * std::size_t(l * (l + 1) / 2); }
+
 struct FileCloser {
     void operator()(std::FILE* f) const
     {
@@ -223,11 +229,12 @@ double SHLighting::rotationElement(int l, int m, int mp, double x) const
     const int k = std::clamp(int(std::floor((x + 1e-5) * 100)), 0, 99);
     if (m_bRadial) {
         if (m < 0 || myZonal.empty()) return 0.0;
-        return myZonal[(std::size_t(m) + std::size_t(l) * 101) * 100 + std::size_t(k)];
+        return myZonal[zonalBandStart(l) + std::size_t(k) * std::size_t(l + 1) + std::size_t(m)];
     }
     if (l <= kRotOrder) {
         if (myRotation.empty()) return 0.0;
-        return myRotation[std::size_t(k) + 100 * (std::size_t(20 + mp) + 41 * (std::size_t(20 + m) + 41 * std::size_t(l)))];
+        const std::size_t side = std::size_t(2 * l + 1);
+        return myRotation[generalBandStart(l) + (std::size_t(k) * side + std::size_t(m + l)) * side + std::size_t(mp + l)];
     }
     return realRotationElement(l, m, mp, -kPi * x);
 }
@@ -251,7 +258,9 @@ bool SHLighting::loadRotationMatrices()
 {
     m_nRotOrder = kRotOrder;
     m_nRotSamples = kRotSamples;
-    myRotation.assign(41u * 41u * 21u * 100u, 0.0);
+    // Each table grows as its file is read: a short or broken file costs
+    // only what it holds.
+    myRotation.clear();
     const std::string general = path("Cache/dmat.out");
     File in = openFile(general, "r");
     if (!in) {
@@ -265,12 +274,11 @@ bool SHLighting::loadRotationMatrices()
         for (int k = 0; k < kRotSamples; ++k) {
             int fileL = 0, fileK = 0;
             bool read = std::fscanf(in.get(), "%d %d", &fileL, &fileK) == 2;
-            for (int m = -l; read && m <= l; ++m)
-                for (int mp = -l; read && mp <= l; ++mp) {
-                    double value = 0.0;
-                    read = std::fscanf(in.get(), "%lf ", &value) == 1 && std::isfinite(value);
-                    myRotation[std::size_t(k) + 100 * (std::size_t(20 + mp) + 41 * (std::size_t(20 + m) + 41 * std::size_t(l)))] = value;
-                }
+            for (int n = 0; read && n < (2 * l + 1) * (2 * l + 1); ++n) {
+                double value = 0.0;
+                read = std::fscanf(in.get(), "%lf ", &value) == 1 && std::isfinite(value);
+                myRotation.push_back(value);
+            }
             if (!read) {
                 std::fprintf(stderr, "The rotation table %s ends early\n", general.c_str());
                 myRotation.clear();
@@ -281,7 +289,7 @@ bool SHLighting::loadRotationMatrices()
 
     m_nPhongRotOrder = kZonalOrder;
     m_nPhongRotSamples = kZonalSamples;
-    myZonal.assign(101u * 101u * 100u, 0.0);
+    myZonal.clear();
     const std::string zonal = path("Cache/dphongmat.out");
     in = openFile(zonal, "r");
     bool read = bool(in);
@@ -292,7 +300,7 @@ bool SHLighting::loadRotationMatrices()
             for (int m = 0; read && m <= l; ++m) {
                 double value = 0.0;
                 read = std::fscanf(in.get(), "%lf ", &value) == 1 && std::isfinite(value);
-                myZonal[(std::size_t(m) + std::size_t(l) * 101) * 100 + std::size_t(k)] = value;
+                myZonal.push_back(value);
             }
         }
     if (!read) {
@@ -315,7 +323,7 @@ bool SHLighting::prepareRotationTables(bool loadRotation)
 
 bool SHLighting::loadEnvironment(const std::string& environment)
 {
-    const std::string folder = path("Environments/" + environment);
+    const std::string folder = environmentFolder(environment);
     if (!fileExists(folder)) {
         std::fprintf(stderr, "No environment folder found for %s\n", environment.c_str());
         return false;
@@ -446,7 +454,7 @@ bool SHLighting::computeLightCoefficients(const std::string& environment)
     for (auto& map : myAngular) map.clear();
     m_nLOrderMax = m_nLOrder;
 
-    const std::string folder = path("Environments/" + environment);
+    const std::string folder = environmentFolder(environment);
     if (!fileExists(folder)) makeDirUtf8(folder.c_str());
     if (!fileExists(folder)) return false;
     File out = openFile(folder + "/AngularMap.lsh", "w");
@@ -471,20 +479,28 @@ bool SHLighting::readLightFile(const std::string& lightFilePath)
         return false;
     }
     const int L = order;
-    const std::size_t plane = std::size_t(L + 1) * std::size_t(2 * L + 1);
-    std::vector<double> light(3 * plane, 0.0);
+    // The lines first: the order alone may promise far more than the file
+    // holds, so nothing is laid out for them until they have been read.
+    std::vector<std::array<double, 3>> lines;
     // By position: the l and m of each line are read and not checked.
     for (int l = 0; l <= L; ++l)
         for (int m = -l; m <= l; ++m) {
             int fileL = 0, fileM = 0;
-            double v[3] = {0, 0, 0};
+            std::array<double, 3> v{0, 0, 0};
             if (std::fscanf(in.get(), "%d %d %lf %lf %lf", &fileL, &fileM, &v[0], &v[1], &v[2]) != 5 || !std::isfinite(v[0]) ||
                 !std::isfinite(v[1]) || !std::isfinite(v[2])) {
                 std::fprintf(stderr, "The light file %s ends early\n", lightFilePath.c_str());
                 return false;
             }
-            for (int c = 0; c < 3; ++c) light[std::size_t(c) * plane + std::size_t(l * (2 * L + 1) + L + m)] = v[c];
+            lines.push_back(v);
         }
+    const std::size_t plane = std::size_t(L + 1) * std::size_t(2 * L + 1);
+    std::vector<double> light(3 * plane, 0.0);
+    std::size_t line = 0;
+    for (int l = 0; l <= L; ++l)
+        for (int m = -l; m <= l; ++m, ++line)
+            for (int c = 0; c < 3; ++c)
+                light[std::size_t(c) * plane + std::size_t(l * (2 * L + 1) + L + m)] = lines[line][std::size_t(c)];
     m_nLOrder = m_nLOrderMax = L;
     myLight = std::move(light);
     return true;

@@ -33,6 +33,16 @@ public:
 
     const std::string& root() const { return myRoot; }
     void setRoot(std::string root) { myRoot = std::move(root); }
+    /// The folder that holds the environments, with its final "/"; empty
+    /// (the default) for the root's "Environments/". A user's environment
+    /// lies outside the database.
+    void setEnvironmentsFolder(std::string folder) { myEnvironments = std::move(folder); }
+    const std::string& environmentsFolder() const { return myEnvironments; }
+    /// The folder of environment `name`.
+    std::string environmentFolder(const std::string& name) const
+    {
+        return myEnvironments.empty() ? path("Environments/" + name) : myEnvironments + name;
+    }
 
     // -- tables
     /// Legendre and azimuth tables of order N over n samples; the previous
@@ -61,7 +71,7 @@ public:
     bool prepareRotationTables(bool loadRotation);
 
     // -- light
-    /// Reads "Environments/<name>/Environment.tiff" into three planes.
+    /// Reads the environment folder's "Environment.tiff" into three planes.
     bool loadEnvironment(const std::string& environment);
     /// Projects the environment onto SH up to m_nLOrder and writes its
     /// "AngularMap.lsh".
@@ -96,11 +106,12 @@ private:
     void projectLightChannel(const std::vector<double>& map, double* coefficients) const;
 
     std::string myRoot;
+    std::string myEnvironments;
     std::vector<double> mySinTheta, mySinPhi, myCosPhi;
     std::vector<double> myAzimuth;  ///< (2N+1) pairs a sample
     std::vector<double> myLegendre; ///< (N+1)^2 rows of n samples
-    std::vector<double> myRotation; ///< 41 x 41 x 21 x 100
-    std::vector<double> myZonal;    ///< 101 x 101 x 100
+    std::vector<double> myRotation; ///< bands 0-20 as "Cache/dmat.out" holds them
+    std::vector<double> myZonal;    ///< bands 0-100 as "Cache/dphongmat.out" holds them
     std::vector<double> myLight;    ///< three planes of (L+1)(2L+1)
     std::vector<double> myEnvironment[3];
     std::vector<double> myAngular[3];

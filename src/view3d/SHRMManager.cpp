@@ -1,9 +1,9 @@
 #include "view3d/SHRMManager.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "foundation/Path.h"
 #include "view3d/BrdfModels.h"
@@ -91,7 +91,7 @@ void SHRMManagerBase::reportStep() const
 
 bool SHRMManagerBase::ensureLightFile(const std::string& environment)
 {
-    if (fileAccessUtf8(path("Environments/" + environment + "/AngularMap.lsh").c_str(), 4) == 0) return true;
+    if (fileAccessUtf8((sh.environmentFolder(environment) + "/AngularMap.lsh").c_str(), 4) == 0) return true;
     sh.m_nLOrder = 100;
     sh.m_dExposure = sh.m_dGain = 1.0;
     reportPercentage(0);
@@ -110,10 +110,14 @@ bool SHRMManagerBase::ensureLightFile(const std::string& environment)
 bool SHRMManagerBase::buildSHRM(const std::string& environmentName, const std::string& brdf, const std::string& shrmName,
                                 bool cube)
 {
+    // The BRDF model grid is one table of the process, and an environment's
+    // lighting is built off the viewer thread (LightingBuild.h).
+    static std::mutex builds;
+    std::lock_guard lock(builds);
     sh.m_nMapRows = sh.m_nMapCols = 100;
     reportPercentage(0);
     reportStatus("Building SHRM...");
-    const std::string light = path("Environments/" + environmentName + "/AngularMap.lsh");
+    const std::string light = sh.environmentFolder(environmentName) + "/AngularMap.lsh";
     if (!fileExists(light)) {
         std::fprintf(stderr, "No light files found for %s\n", light.c_str());
         return false;
@@ -394,6 +398,7 @@ bool SHRMManagerBase::buildPhongShrm(const std::vector<int>& exponents, const st
 {
     if (exponents.empty() || faceSize <= 0) return false;
     SHRMManagerBase builder(root());
+    builder.sh.setEnvironmentsFolder(sh.environmentsFolder());
     builder.progress = progress;
     const int count = int(exponents.size());
     Bitmap output(latLong ? 100 : 3 * faceSize * count, latLong ? 100 * count : 4 * faceSize, 4, 8);
@@ -414,7 +419,7 @@ bool SHRMManagerBase::buildPhongShrm(const std::vector<int>& exponents, const st
             }
         }
         double gain = 5.0, gamma = 0.45454543828964233;
-        readTwoNumbers(builder.path("Environments/" + environmentName + "/crossparams.txt"), gain, gamma);
+        readTwoNumbers(builder.sh.environmentFolder(environmentName) + "/crossparams.txt", gain, gamma);
         if (!builder.renderInto(name, output, x, y, latLong, float(gain * intensity), gamma)) {
             std::fprintf(stderr, "The reflection map %s does not load\n", name.c_str());
             return false;
@@ -429,6 +434,7 @@ bool SHRMManagerBase::build1DBrdfShrm(const Bitmap& profile, const std::string& 
 {
     if (faceSize <= 0) return false;
     SHRMManagerBase builder(root());
+    builder.sh.setEnvironmentsFolder(sh.environmentsFolder());
     builder.progress = progress;
     Bitmap output(latLong ? 100 : 3 * faceSize, latLong ? 100 : 4 * faceSize, 4, 8);
     output.colorModel = kColorRGB;
@@ -448,7 +454,7 @@ bool SHRMManagerBase::build1DBrdfShrm(const Bitmap& profile, const std::string& 
         return false;
     }
     double gain = 1.0, unused = 1.0;
-    readTwoNumbers(builder.path("Environments/" + environmentName + "/1D_BRDF_params.txt"), gain, unused);
+    readTwoNumbers(builder.sh.environmentFolder(environmentName) + "/1D_BRDF_params.txt", gain, unused);
     if (!builder.renderInto("tmp", output, 0, 0, latLong, float(gain * intensity), 0.45454543828964233)) {
         std::fprintf(stderr, "The reflection map tmp does not load\n");
         return false;

@@ -7,10 +7,12 @@
 // of normal orientations and writes it as six cube faces or one lat-long
 // reflection-map file under "SHRMs/<name>/".
 //
-// Every path resolves against the builder's root (the asset database);
-// nothing changes the process's folder.
-// Threads: the viewer thread of its object view; the BRDF model grid is one
-// table of the process, so builds never run at once.
+// Every path resolves against the builder's root (the asset database),
+// the environments against their own folder when it is set (a user's lies
+// outside the database); nothing changes the process's folder.
+// Threads: one thread a builder (the viewer thread of its object view, or an
+// environment's lighting build); the BRDF model grid is one table of the
+// process, so buildSHRM runs one build at a time.
 
 #include <functional>
 #include <memory>

@@ -109,6 +109,8 @@ public:
 
     // -- proof updates
     ViewerParameters* proofParameters() override { return parameters.get(); }
+    /// The current proof image becomes its successor of the same id.
+    void proofImagesReplaced() override;
     void replaceReadOnlyParameters(ViewerParametersRef fresh) override;
     std::vector<ShellImageDocumentRef> openDocuments() override { return {}; }
     void toggleFX(const std::string& /*text*/) override {}
@@ -238,6 +240,10 @@ public:
     /// The layout's quick notification beside the pointer, for two seconds.
     void showQuickAlert(const std::string& text, int width);
     void alertImageLocked() { showQuickAlert("Image Locked", 180); }
+    void alertNotCalibrated() { showQuickAlert("Not Calibrated", 180); }
+    /// The FX view refused for the selected image (qvlImg::setFXState).
+    void alertSelectOriginalImage() override { showQuickAlert("Select original image instead of clone", 240); }
+    void alertImageRequiresSpot() override { showQuickAlert("Image requires spot", 180); }
     /// The selected image's channel colour ("R", "G", "B") to its object
     /// view's channel; nothing without an object view or such a channel.
     void applyObjectViewChannelColour(int channel);
@@ -268,6 +274,10 @@ public:
     std::string toolbarObjectBoxes();
     /// Logs the boxes once per change, for tools that press the bar's buttons.
     void logToolbarObjectBoxes();
+    /// What a frame shows: "proof <id>, <n> of <m> images drawn, dialogs:
+    /// <ids of the dialogs it drew, in drawing order, or none>". An image is
+    /// drawn once set up and painted whole.
+    std::string frameContents(const std::vector<std::string>& dialogs);
     void toggleLock();
     void toggleLinkImages();
     void requestRedraw();
@@ -347,6 +357,8 @@ public:
     /// The header lines every side panel starts with; removes the old header group.
     std::string buildPanelHeader(const std::string& headerType, int width, int height, const std::string& titleText,
                                  const std::string& panelName);
+    /// Empties the filter drop-down of a header group built from those lines.
+    void clearFilterDropdown(const std::shared_ptr<qvlUIGroup>& header);
     /// The print-process curve editor is open (its group exists).
     bool isSplineEditorOpen();
 
@@ -396,6 +408,9 @@ public:
     /// Ends every open text entry of the panels; true when input windows were open.
     bool finishTextEditing();
     void drawLayout() override;
+    /// The frame, then once per change of what it shows, after its swap,
+    /// "viewer frame: " and frameContents, for tools that wait for a frame.
+    void renderFrame() override;
 
     // -- members
     viewerConfig config;
@@ -445,6 +460,8 @@ public:
     bool ticWarning = false;
     bool toolbarBuilt = false;
     std::string loggedToolbarBoxes;
+    /// What the last drawLayout drew, and what was last logged of a swapped frame.
+    std::string drawnFrame, loggedFrame;
     bool barsHidden = false;
     bool restoreViewFlag = false;
     /// The folder the image documents keep their per-image folders in.

@@ -43,7 +43,7 @@ constexpr Row kRows[] = {
     {"toggleIgnoreSelfCalibration", false, 0, false, nullptr, "setIgnoreSelfCalibration", nullptr, nullptr},
     {"cancelCalibrate", false, 0, false, nullptr, "removeCalibrateDialog", nullptr, nullptr},
     {"cancelValidate", false, 0, false, nullptr, "hideCalibrateDialog", nullptr, nullptr},
-    {"cancelCalibrateSensor", false, 0, false, nullptr, "removeCalibrateSensorDialog", "refreshDisplayPlacement",
+    {"cancelCalibrateSensor", false, 0, false, nullptr, "cancelCalibrateSensor", "refreshDisplayPlacement",
      nullptr},
     {"cancelCalibrateStatus", false, 0, false, nullptr, "removeCalibrateStatusDialog", "refreshDisplayPlacement",
      nullptr},

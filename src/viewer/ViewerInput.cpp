@@ -2,7 +2,10 @@
 // remembered view, the toolbar's image controls, mouse, keys and the end of
 // open text entries.
 
+#include <algorithm>
+
 #include "documents/ImageDocument.h"
+#include "foundation/Logger.h"
 #include "foundation/TextConv.h"
 #include "markup/UIGroup.h"
 #include "session/ViewerParameters.h"
@@ -25,6 +28,13 @@ void qvlViewer::selectImage(const std::shared_ptr<qvlImg>& image)
     }
     qvlImagesLayout::selectImage(image);
     panels().updateNavigationButtons(-1, -1);
+}
+
+void qvlViewer::proofImagesReplaced()
+{
+    // Read while the old record still lives: a pointer into it would dangle
+    // once the update ends.
+    if (currentProofImage) currentProofImage = findProofImageById(parameters.get(), currentProofImage->proofImageID);
 }
 
 void qvlViewer::selectImage(const ShellImageDocumentRef& document)
@@ -172,11 +182,52 @@ bool qvlViewer::closeTextInput() { return finishTextEditing(); }
 
 void qvlViewer::drawLayout()
 {
+    std::vector<std::string> dialogs;
+    collectDrawnDialogs(&dialogs);
     qvlImagesLayout::drawLayout();
+    collectDrawnDialogs(nullptr);
+    drawnFrame = frameContents(dialogs);
     logToolbarObjectBoxes();
     if (!calibrationLightsDirty) return;
     panels().updateCalibrateButtonLight();
     calibrationLightsDirty = false;
+}
+
+std::string qvlViewer::frameContents(const std::vector<std::string>& dialogs)
+{
+    int images = 0, drawn = 0;
+    for (const std::shared_ptr<qvlImg>& image : imagesSnapshot()) {
+        if (!image || image->filler) continue;
+        ++images;
+        if (image->setupState == 14 && image->drawnWhole) ++drawn;
+    }
+    std::string text("proof ");
+    text += std::to_string(parameters ? parameters->proofID : 0);
+    text += ", ";
+    text += std::to_string(drawn);
+    text += " of ";
+    text += std::to_string(images);
+    text += " images drawn, dialogs:";
+    // A dialog that draws in both of a frame's passes counts once.
+    std::vector<std::string> shown;
+    for (const std::string& id : dialogs)
+        if (std::find(shown.begin(), shown.end(), id) == shown.end()) shown.push_back(id);
+    for (const std::string& id : shown) {
+        text += ' ';
+        text += id;
+    }
+    if (shown.empty()) text += " none";
+    return text;
+}
+
+void qvlViewer::renderFrame()
+{
+    drawnFrame.clear();
+    qvlImagesLayout::renderFrame();
+    if (drawnFrame.empty() || drawnFrame == loggedFrame) return;
+    loggedFrame = drawnFrame;
+    const myLogger log(myLoggerSettings{"viewerFrames", {}, true, {}, 0});
+    log.print("viewer frame: %s\n", drawnFrame.c_str());
 }
 
 } // namespace orvane

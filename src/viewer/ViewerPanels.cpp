@@ -442,6 +442,11 @@ std::string qvlViewer::buildPanelHeader(const std::string& headerType, int width
     return panelHeaderMarkup(in);
 }
 
+void qvlViewer::clearFilterDropdown(const std::shared_ptr<qvlUIGroup>& header)
+{
+    if (const auto list = filterDropdown(header)) list->setText("");
+}
+
 bool qvlViewer::isSplineEditorOpen() { return bool(findUIGroup("splineEditor")); }
 
 // ---- commands -------------------------------------------------------------------

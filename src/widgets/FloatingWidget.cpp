@@ -7,6 +7,7 @@
 #include "foundation/ColourLibraries.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
+#include "foundation/TextConv.h"
 #include "markup/UIGroup.h"
 #include "markup/UIObjectsLayer.h"
 #include "markup/WriterRecords.h"
@@ -59,8 +60,8 @@ uiGroupParams widgetGroup(const std::string& id, const std::string& colour)
     uiGroupParams group;
     group.id = id;
     group.type = "strip";
-    group.box.x = "0";
-    group.box.y = "0";
+    assignText(group.box.x, "0");
+    assignText(group.box.y, "0");
     group.box.width = "100%";
     group.box.height = "100%";
     group.box.color = colour;

@@ -23,6 +23,7 @@
 #include "tiles/SpotColor.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/RadioControl.h"
+#include "ui/objects/UIScale.h"
 #include "ui/text/TextField.h"
 #include "ui/widgets/LayerWidget.h"
 #include "widgets/ListWidgetMarkup.h"
@@ -243,18 +244,32 @@ void qvlUIObjectWhitePointWheel::updateLabels()
                      ")");
 }
 
+double qvlUIObjectWhitePointWheel::layoutScale() const
+{
+    // Laid out in markup units, as the text lines and labels around it are:
+    // the picture at 50, the zoom grid at 632 with its labels to about 820.
+    constexpr double kLayoutWidth = 850, kLayoutHeight = 530;
+    const qvlRect b = const_cast<qvlUIObjectWhitePointWheel*>(this)->getBounds();
+    double s = ui::uiScale();
+    if (b.width() > 0) s = std::min(s, b.width() / kLayoutWidth);
+    if (b.height() > 0) s = std::min(s, b.height() / kLayoutHeight);
+    return s;
+}
+
 qvlRect qvlUIObjectWhitePointWheel::wheelRect() const
 {
+    const double s = layoutScale();
     const qvlRect b = const_cast<qvlUIObjectWhitePointWheel*>(this)->getBounds();
-    const double cy = b.top + (b.bottom - b.top) / 2;
-    return {cy - kSide / 2, b.left + 50, cy + kSide / 2, b.left + 50 + kSide};
+    const double cy = b.top + (b.bottom - b.top) / 2, left = b.left + 50 * s, side = kSide * s;
+    return {cy - side / 2, left, cy + side / 2, left + side};
 }
 
 qvlRect qvlUIObjectWhitePointWheel::zoomRect() const
 {
+    const double s = layoutScale();
     const qvlRect b = const_cast<qvlUIObjectWhitePointWheel*>(this)->getBounds();
-    const double cy = b.top + (b.bottom - b.top) / 2;
-    return {cy - kZoom / 2, b.left + 632, cy + kZoom / 2, b.left + 632 + kZoom};
+    const double cy = b.top + (b.bottom - b.top) / 2, left = b.left + 632 * s, side = kZoom * s;
+    return {cy - side / 2, left, cy + side / 2, left + side};
 }
 
 std::array<float, 3> qvlUIObjectWhitePointWheel::gridCell(int row, int column) const
@@ -369,18 +384,21 @@ void qvlUIObjectWhitePointWheel::draw()
             wheelWidget->draw();
 
             if (selectedX != 0 || selectedY != 0) {
-                const float mx = float(wheel.left) + selectedX, my = float(wheel.top) + selectedY;
+                // The pick is in picture pixels; the picture is drawn at the layout's scale.
+                const float s = float(layoutScale());
+                const float mx = float(wheel.left + double(selectedX) * wheel.width() / kSide);
+                const float my = float(wheel.top + double(selectedY) * wheel.height() / kSide);
                 const uiColor dark{0.1f, 0.1f, 0.1f, 1.0f};
                 const uiColor line = mLineColour;
                 mLineColour = dark;
-                drawSelectionFrame(mx + 1, my, mx + 5, my, 1, dark, dark);
-                drawSelectionFrame(mx - 1, my, mx - 5, my, 1, dark, dark);
-                drawSelectionFrame(mx, my + 1, mx, my + 5, 1, dark, dark);
-                drawSelectionFrame(mx, my - 1, mx, my - 5, 1, dark, dark);
+                drawSelectionFrame(mx + s, my, mx + 5 * s, my, 1, dark, dark);
+                drawSelectionFrame(mx - s, my, mx - 5 * s, my, 1, dark, dark);
+                drawSelectionFrame(mx, my + s, mx, my + 5 * s, 1, dark, dark);
+                drawSelectionFrame(mx, my - s, mx, my - 5 * s, 1, dark, dark);
                 mLineColour = line;
 
-                const int column = gridIndex(double(selectedX) * kSide / wheel.width());
-                const int row = gridIndex(kSide - double(selectedY) * kSide / wheel.height());
+                const int column = gridIndex(double(selectedX));
+                const int row = gridIndex(kSide - double(selectedY));
                 const std::array<float, 3> cell = labGrid[std::size_t(row) * kSide + std::size_t(column)];
                 if (const std::shared_ptr<float> target = labTarget.lock()) std::copy(cell.begin(), cell.end(), target.get());
                 labL = cell[0];
@@ -416,18 +434,21 @@ void qvlUIObjectWhitePointWheel::draw()
                     zoomWidget->draw();
                     const int zl = truncToInt(zoom.left), zt = truncToInt(zoom.top);
                     const int zr = truncToInt(zoom.right), zb = truncToInt(zoom.bottom);
+                    const float s = float(layoutScale());
                     const struct {
                         const char* id;
-                        int x, y;
-                    } places[] = {{"aMinus", zl - 31, zt + 49},
-                                  {"aPlus", zr + 1, zt + 49},
-                                  {"bMinus", zl + 68, zt - 43},
-                                  {"bPlus", zl + 68, zb - 7}};
+                        float x, y;
+                    } places[] = {{"aMinus", float(zl) - 31 * s, float(zt) + 49 * s},
+                                  {"aPlus", float(zr) + 1 * s, float(zt) + 49 * s},
+                                  {"bMinus", float(zl) + 68 * s, float(zt) - 43 * s},
+                                  {"bPlus", float(zl) + 68 * s, float(zb) - 7 * s}};
+                    // A label's place is taken from the wheel's own rectangle.
+                    const qvlRect bounds = getBounds();
                     for (const auto& place : places)
                         if (const auto label = getObjectById(place.id)) {
                             qvlUIGeometry* geometry = label->getGeometry();
-                            geometry->setX(float(place.x), false);
-                            geometry->setY(float(place.y), true);
+                            geometry->setX(place.x - float(bounds.left), false);
+                            geometry->setY(place.y - float(bounds.top), true);
                         }
                 }
             }
@@ -440,8 +461,8 @@ void qvlUIObjectWhitePointWheel::draw()
 
 void qvlUIObjectWhitePointWheel::selectAt(const qvlViewPoint& event)
 {
-    selectedX = float(event.x - drawnWheel.left);
-    selectedY = float(event.y - drawnWheel.top);
+    selectedX = float((event.x - drawnWheel.left) * kSide / drawnWheel.width());
+    selectedY = float((event.y - drawnWheel.top) * kSide / drawnWheel.height());
     setNeedsDisplay(); // the next frame reads the new pick
 }
 

@@ -63,9 +63,13 @@ public:
     /// Where the picked L, a, b go from now on (held weakly).
     void setLabTarget(std::weak_ptr<float> target) { labTarget = std::move(target); }
 
-    /// Wheel picture and zoom grid rectangles for the bounds (view pixels, y down).
+    /// Wheel picture and zoom grid rectangles for the bounds (view pixels, y
+    /// down): their markup-unit layout times layoutScale().
     qvlRect wheelRect() const;
     qvlRect zoomRect() const;
+    /// The UI scale, or less where the wheel's frame is narrower or lower than
+    /// its layout (850 x 530 units): the whole wheel then still shows.
+    double layoutScale() const;
     const Bitmap* wheelImage() const { return wheelBitmap.get(); }
     const Bitmap* zoomImage() const { return zoomBitmap.get(); }
     /// The Lab of grid cell (row, column); row r holds b = (r - 256) * step.
@@ -77,7 +81,7 @@ public:
     float labL = 100, labA = 0, labB = 0;
     int rgbR = 255, rgbG = 255, rgbB = 255;
     float abRange = 2;
-    float selectedX = 0, selectedY = 0; ///< wheel-picture pixels from its top-left; both 0: none
+    float selectedX = 0, selectedY = 0; ///< picture pixels (of 512) from its top-left; both 0: none
     bool dragging = false;
     bool showUI = true;
     int displayIndex = 0;

@@ -7,6 +7,7 @@
 
 #include <libxml/tree.h>
 
+#include "foundation/TextConv.h"
 #include "support/DebugCapture.h"
 
 namespace orvane {
@@ -126,7 +127,7 @@ TEST(AnnotationMarkupWriter, aPenWritesOneLinePerSegmentCutToTwoDecimals)
             std::string values;
             for (const char* name : {"x1", "y1", "x2", "y2"}) {
                 xmlChar* v = xmlGetProp(line, reinterpret_cast<const xmlChar*>(name));
-                values += (values.empty() ? "" : " ") + std::string(reinterpret_cast<const char*>(v));
+                values += joinText({values.empty() ? "" : " ", reinterpret_cast<const char*>(v)});
                 xmlFree(v);
             }
             lines.push_back(values);

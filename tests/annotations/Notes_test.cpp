@@ -26,6 +26,7 @@
 #include "markup/MarkupWriter.h"
 #include "session/ProofImage.h"
 #include "session/SessionServices.h"
+#include "shell/StartupExport.h"
 #include "ui/objects/Buttons.h"
 #include "ui/objects/ScrollBar.h"
 #include "ui/text/TextField.h"
@@ -323,7 +324,7 @@ TEST_F(Notes, theFilterListsThreadsAndOffersTheAuthorsItMet)
     EXPECT_EQ(listing.values, fixed);
 }
 
-TEST_F(Notes, theRefreshBoxFollowsTheServersBuild)
+TEST_F(Notes, theHeaderHasTheRefreshBoxOfTheServersBuildAndNoSignoffFilter)
 {
     struct Case {
         std::string build;
@@ -343,6 +344,13 @@ TEST_F(Notes, theRefreshBoxFollowsTheServersBuild)
         EXPECT_EQ(markup.find(translateString("Upgrade server for this Auto refresh function")) == std::string::npos,
                   c.enabled);
     }
+    // The panel header's drop-down (the thumbnails' sign-off filter) comes with no entries.
+    const auto panel = build();
+    ASSERT_TRUE(panel && panel->header);
+    const auto filter = test::filterDropdownOf(panel->header);
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->mRows.empty());
+    EXPECT_FALSE(filter->getItem(0));
 }
 
 // ---- the list --------------------------------------------------------------------------------
@@ -483,8 +491,8 @@ TEST_F(Notes, anAlertCoversItsBoxAtThePointerForTwoSeconds)
         double right;
     };
     for (const Case& c : {Case{alertImageLocked, "Image Locked", 680}, Case{alertNotCalibrated, "Not Calibrated", 680},
-                          Case{alertSelectOriginalImage, "Select original image instead of clone", 740},
-                          Case{alertImageRequiresSpot, "Image requires spot", 680}}) {
+                          Case{[](qvlViewer& v) { v.alertSelectOriginalImage(); }, "Select original image instead of clone", 740},
+                          Case{[](qvlViewer& v) { v.alertImageRequiresSpot(); }, "Image requires spot", 680}}) {
         alerts.clear();
         c.show(*viewer);
         ASSERT_EQ(alerts.size(), 1u) << c.text;
@@ -645,6 +653,9 @@ TEST_F(Notes, theFxViewFollowsTheNoteAndAMissingEnvironmentFallsBackToOffice)
     std::filesystem::remove_all(server);
     std::filesystem::create_directories(server / "FX/Database/Environments");
     std::ofstream(server / "FX/Database/Environments/Studio") << "x";
+    // One the user imported: the effects panel lists it, the 3D view loads it.
+    const std::filesystem::path imported = std::filesystem::path(getProductCacheFolder()) / "FX/Environments/Imported";
+    std::filesystem::create_directories(imported);
     viewer->parameters->tempFolder = server.string();
     viewer->parameters->permissions.CanUseFx = true;
     auto view = std::make_shared<RecordingObjectView>();
@@ -666,6 +677,7 @@ TEST_F(Notes, theFxViewFollowsTheNoteAndAMissingEnvironmentFallsBackToOffice)
 
     for (const auto& [environment, restored, alerted] :
          std::vector<std::tuple<std::string, std::string, bool>>{{"Studio", "Studio", false},
+                                                                {"Imported", "Imported", false},
                                                                 {"X", "Office", true},
                                                                 {"../Studio", "Office", true}}) {
         SCOPED_TRACE(environment);

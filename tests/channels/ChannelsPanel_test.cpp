@@ -94,6 +94,31 @@ TEST_F(ChannelsPanel, anAdaptedSpotsNameAndColourReachItsRowOpaqueThroughTheView
     viewer->featuresPort->updateChannelNameAndColor(5, "Gone", 1, 1, 1);
 }
 
+TEST_F(ChannelsPanel, theInkColoursReadAfterASetUpReachAnOpenPanelsRows)
+{
+    const std::weak_ptr<qvlChannelsPanel> shown = panel;
+    const auto cyan = row(0);
+    image->channelColorsRGB[0] = {{"R", "0"}, {"G", "0.625"}, {"B", "0.875"}};
+    route("checkRefreshChannelsPanel()");
+    EXPECT_EQ(panel->getChannelItem(0), cyan) << "the rows stay: an open info box or colour area stays with them";
+    EXPECT_EQ(cyan->colour, (std::array<float, 4>{0.0f, 0.625f, 0.875f, 1.0f}));
+    const auto swatch = std::dynamic_pointer_cast<qvlUIRectRender>(cyan->findRenderById("swatch"));
+    ASSERT_TRUE(swatch);
+    EXPECT_FLOAT_EQ(swatch->mColor.green, 0.625f);
+
+    // Another set of channels after the set-up: the panel is built again for it.
+    image->channelNames.pop_back();
+    image->channelColorsRGB.pop_back();
+    route("checkRefreshChannelsPanel()");
+    const auto rebuilt = channels().getChannelsPanel();
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->channelItems().size(), image->channelNames.size());
+    // Without a panel the check builds none.
+    viewer->removeGroup("channels");
+    route("checkRefreshChannelsPanel()");
+    EXPECT_FALSE(channels().getChannelsPanel());
+}
+
 TEST_F(ChannelsPanel, theSpecialChannelIsOneAtATimeAndEnablesTheMetallicControls)
 {
     viewer->fxMode = true;
@@ -365,6 +390,39 @@ TEST_F(ColourEdit, aSpotsPickReachesTheRenderersTrialDefinitionsAProcessChannels
     EXPECT_TRUE(tiled->getRenderer()->spotDefinitionsChanged);
     EXPECT_TRUE(image->spotChannelsPending);
     tiled->provider = kept;
+}
+
+TEST_F(ColourEdit, theAreaGoesWithItsPanelAndOpensWhereTheNewPanelPutsIt)
+{
+    viewer->fxMode = true;
+    viewer->config.panelSelected = "channels";
+    panel = buildChannels();
+    // Each way the panel goes: another tab, and the rebuild after a channel's FX.
+    for (const char* leave : {"togglePanel(infos)", "toggleChannelFx(5)"}) {
+        SCOPED_TRACE(leave);
+        if (!channels().getChannelsPanel()) route("togglePanel(channels)");
+        panel = channels().getChannelsPanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(open(4));
+        ASSERT_EQ(groupsWithId("colorEditor"), 1);
+        const std::weak_ptr<qvlEditColorArea> earlier = panel->editGroup;
+        route(leave);
+        EXPECT_EQ(groupsWithId("colorEditor"), 0) << "no area left on screen without its panel";
+        EXPECT_TRUE(earlier.expired());
+
+        if (!channels().getChannelsPanel()) route("togglePanel(channels)");
+        panel = channels().getChannelsPanel();
+        ASSERT_TRUE(panel);
+        const auto area = open(5);
+        ASSERT_TRUE(area);
+        EXPECT_EQ(groupsWithId("colorEditor"), 1);
+        EXPECT_EQ(area->ownerPanel.lock(), panel);
+        area->arrangeChildren();
+        const qvlRect placed = area->getRect(), column = panel->getRect();
+        EXPECT_EQ(placed.left, column.left) << "in the panel's column, not at the view's left edge";
+        EXPECT_EQ(placed.right, column.right);
+        route("cancelChannelEditColor()");
+    }
 }
 
 TEST_F(ColourEdit, theSliderSetsThePickersLightness)

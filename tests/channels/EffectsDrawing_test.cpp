@@ -1,14 +1,23 @@
-// The effects panel, the channels panel with a channel's FX info box, and the
-// colour-edit area drawn for real on Mesa's software rasteriser and read back.
+// The effects panel, the channels panel with its swatches and a channel's FX
+// info box, and the colour-edit area drawn for real on Mesa's software
+// rasteriser and read back.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <lcms2.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "EffectsFixture.h"
+#include "RenderedProof.h"
+#include "RendererFixtures.h"
+#include "calibration/ui/measure/MeasMarkup.h"
+#include "colour/ProfileManager.h"
+#include "documents/SpotTrial.h"
 #include "ui/lists/ColorPickers.h"
 #include "ui/objects/ScrollBar.h"
 
@@ -16,6 +25,41 @@ namespace orvane {
 namespace {
 
 constexpr int kW = 800, kH = 600;
+
+const std::vector<std::string> kLabel = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Violet"};
+
+std::array<int, 3> bytesOf(const ChannelColor& colour)
+{
+    std::array<int, 3> rgb{};
+    const char* keys[3] = {"R", "G", "B"};
+    for (int c = 0; c < 3; ++c) {
+        const auto at = colour.find(keys[c]);
+        rgb[std::size_t(c)] = at == colour.end() ? -1 : int(std::lround(std::atof(at->second.c_str()) * 255.0));
+    }
+    return rgb;
+}
+
+/// Each process ink alone at 100 %, from the source profile to the display's, by lcms2.
+std::vector<std::array<int, 3>> processInks(const std::string& source, const std::string& display)
+{
+    cmsHPROFILE in = cmsOpenProfileFromFile(source.c_str(), "r");
+    cmsHPROFILE out = cmsOpenProfileFromFile(display.c_str(), "r");
+    std::vector<std::array<int, 3>> inks;
+    if (in && out)
+        if (cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_CMYK_16, out, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0)) {
+            for (int k = 0; k < 4; ++k) {
+                cmsUInt16Number cmyk[4] = {0, 0, 0, 0}, rgb[3];
+                cmyk[k] = 0xFFFF;
+                cmsDoTransform(t, cmyk, rgb, 1);
+                inks.push_back({int(std::lround(rgb[0] / 257.0)), int(std::lround(rgb[1] / 257.0)),
+                                int(std::lround(rgb[2] / 257.0))});
+            }
+            cmsDeleteTransform(t);
+        }
+    if (in) cmsCloseProfile(in);
+    if (out) cmsCloseProfile(out);
+    return inks;
+}
 
 struct EffectsDrawing : testing::Test, test::EffectsFixture {
     EffectsDrawing() : target(kW, kH, {0, 0, 0, 1}) {}
@@ -111,6 +155,73 @@ TEST_F(EffectsDrawing, theChannelRowsShowTheirSwatchesAndTheInfoBoxOpensUnderThe
     EXPECT_TRUE(panel->getObject("channelFxEditBox")->isVisible());
     // The rows below make room for the box.
     EXPECT_GT(panel->getChannelItem(3)->getBounds(true).top, panel->getObject("channelFxInfoLow")->getBounds(true).top);
+}
+
+// Each ink as the proof draws it at full strength: the process inks through
+// the source profile (against lcms2), the spots as the renderer draws their
+// solids; the measurement panel's spot list shows the same colours.
+TEST_F(EffectsDrawing, eachSwatchOfACmykProofWithTwoSpotsShowsItsInkAsTheProofDrawsIt)
+{
+    test::useBuiltResources();
+    const std::string press = std::string(ORVANE_VIEWER_RESOURCES) + "/OVS.icc";
+    const std::string definitions =
+        test::writeSpotDefinitions(test::freshDir("label-spots").string(), {{"Orange", 88, 70, 55}, {"Violet", 88, 30, 8}});
+    test::RenderedProof label(viewer, kLabel, press, false, definitions);
+    ASSERT_TRUE(label.loaded);
+    qvlImg& document = *label.image;
+    // The set-up's steps: the source profile's channels, then the frame's
+    // spot set-up and channel colours.
+    document.readProfileChannels(press);
+    document.setupSpotChannels();
+    document.refreshChannelColors();
+    ASSERT_EQ(document.channelColors.size(), kLabel.size()) << "the renderer's colours were read back";
+    // The spots given the colours of their names, as a colour edit gives them:
+    // the renderer draws the solids of the trial file from then on.
+    ASSERT_TRUE(giveSpotDisplayColor(document, 4, 0.95f, 0.5f, 0.1f));
+    ASSERT_TRUE(giveSpotDisplayColor(document, 5, 0.4f, 0.2f, 0.6f));
+    document.setupSpotChannels();
+    document.refreshChannelColors();
+    ASSERT_FALSE(document.channelColorsDirty);
+
+    viewer->config.panelSelected.clear();
+    route("togglePanel(channels)");
+    const auto panel = channels().getChannelsPanel();
+    ASSERT_TRUE(panel);
+    draw();
+    target.savePng(test::screenshotPath("channels-label-swatches.png"));
+
+    const std::vector<std::array<int, 3>> process =
+        processInks(press, getDisplayProfilePathParts(viewer->getDisplayId()));
+    ASSERT_EQ(process.size(), 4u);
+    const std::vector<measSpotEntry> listed = imageSpotEntries(document);
+    ASSERT_EQ(listed.size(), 2u);
+    for (std::size_t i = 0; i < kLabel.size(); ++i) {
+        const auto row = panel->getChannelItem(int(i));
+        ASSERT_TRUE(row) << kLabel[i];
+        const qvlRect r = row->getBounds(true);
+        const std::array<int, 3> shown = pixel(int(r.left) + 46, int(r.top) + 17);
+        const std::array<int, 3> ink = i < 4 ? process[i] : bytesOf(document.channelColors[i]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(shown[std::size_t(c)], ink[std::size_t(c)], 3)
+                << kLabel[i] << " channel " << c << ": shown " << shown[0] << "," << shown[1] << "," << shown[2]
+                << ", drawn " << ink[0] << "," << ink[1] << "," << ink[2];
+        if (i >= 4) {
+            const measSpotEntry& entry = listed[i - 4];
+            EXPECT_EQ(entry.name, kLabel[i]);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(entry.rgb[std::size_t(c)], float(shown[std::size_t(c)]), 3.0f) << kLabel[i] << " listed";
+        }
+    }
+    // The process inks are what they are: cyan is blue-green, yellow no blue.
+    EXPECT_GT(process[0][2], process[0][0] + 60);
+    EXPECT_GT(process[2][0], process[2][2] + 100);
+
+    // A set-up that starts again reads the source profile before the renderer:
+    // the spots keep their solids meanwhile.
+    document.readProfileChannels(press);
+    ASSERT_EQ(document.channelColorsRGB.size(), kLabel.size());
+    for (std::size_t i = 4; i < kLabel.size(); ++i)
+        EXPECT_EQ(bytesOf(document.channelColorsRGB[i]), bytesOf(document.channelColors[i])) << kLabel[i];
 }
 
 TEST_F(EffectsDrawing, pressesOnTheHeadersTabAndTheRowsButtonsReachTheirActions)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "EffectsFixture.h"
+#include "ViewerObjectSupport.h"
 #include "foundation/Base64.h"
 #include "foundation/Path.h"
 #include "shell/StartupExport.h"
@@ -90,6 +92,62 @@ TEST_F(EffectsPanel, actionsAreTakenByTheirWholeNameAndReachTheObjectView)
     for (const char* name : {"resetFxControl", "resetFxCurve", "fxCurveSlider", "fxSpotOpacitySlider"})
         EXPECT_TRUE(parts.features->fxPanelAction(name, {})) << name;
     EXPECT_EQ(panel->getObjectProperty("fxCurveSlider", "value"), "0.5");
+}
+
+// The toolbar's "FX/3D mode" on an image that the 3D view cannot show: the
+// viewer leaves the FX view at once and says why at the pointer. A spot
+// image that is no clone enters it.
+TEST_F(EffectsPanel, theFxButtonTurnsAwayAnImageWithoutSpotsAndACloneWithTheirAlerts)
+{
+    // The button is there with the 3D view's database.
+    const fs::path session = test::freshDir("fxSession");
+    fs::create_directories(session / "FX" / "Database");
+    viewer->parameters->tempFolder = session.string();
+    viewer->buildToolbar();
+    const auto bar = toolbar();
+    ASSERT_TRUE(bar);
+    bar->arrangeChildren();
+    const auto button = bar->getObject("fxtoggle");
+    ASSERT_TRUE(button);
+    const qvlRect b = button->getBounds(false);
+    const int x = int((b.left + b.right) / 2), y = int((b.top + b.bottom) / 2);
+    const auto press = [&] {
+        (void)master->handleMouseEvent(2, x, y);
+        (void)master->handleMouseEvent(0, x, y);
+        (void)master->handleMouseEvent(1, x, y);
+        for (int pass = 0; pass < 3; ++pass) master->runDelayedActions();
+        for (const std::string& action : std::exchange(posted, {})) route(action);
+    };
+    struct Case {
+        bool spots, clone;
+        const char* alert;
+        double right;
+    };
+    for (const Case& c : {Case{false, false, "Image requires spot", x + 180.0},
+                          Case{true, true, "Select original image instead of clone", x + 240.0},
+                          Case{false, true, "Image requires spot", x + 180.0}, Case{true, false, nullptr, 0}}) {
+        SCOPED_TRACE(std::string(c.spots ? "spots" : "no spots") + (c.clone ? ", clone" : ""));
+        image->hasSpotChannels = c.spots;
+        proof(41).isClone = c.clone;
+        alerts.clear();
+        press();
+        if (!c.alert) {
+            EXPECT_TRUE(viewer->fxMode);
+            EXPECT_TRUE(image->fxOn);
+            EXPECT_TRUE(alerts.empty());
+            EXPECT_EQ(attribute("fxtoggle", "selected"), "true");
+            break;
+        }
+        EXPECT_FALSE(viewer->fxMode) << "back in the plain view";
+        EXPECT_FALSE(image->fxOn);
+        EXPECT_EQ(attribute("fxtoggle", "selected"), "false");
+        EXPECT_EQ(viewer->currentPanelName(), "infos");
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts.front().text, c.alert);
+        EXPECT_EQ(alerts.front().rect.left, x) << "at the pointer";
+        EXPECT_EQ(alerts.front().rect.right, c.right);
+        EXPECT_EQ(alerts.front().rect.top, y - 4);
+    }
 }
 
 TEST_F(EffectsPanel, environmentsComeFromBothRootsTheInstalledOneWinning)
@@ -187,6 +245,10 @@ TEST_F(EffectsPanel, buildingTwiceKeepsOneGroupAndFollowsThePanelsLock)
     const auto row = std::dynamic_pointer_cast<qvlChannelItem>(unlocked->getObject("channelItem4"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->getChildProperty("density", "visible"), "false");
+    // The header's drop-down (the thumbnails' sign-off filter) comes with no entries.
+    const auto filter = test::filterDropdownOf(unlocked->header);
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->mRows.empty());
 }
 
 TEST_F(EffectsPanel, slidersShowTheViewOrTheirRestWithoutOne)

@@ -3,6 +3,8 @@
 // and the editor's buttons post them.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ChannelsFixture.h"
 #include "channels/curves/SplineEditorMarkup.h"
 #include "foundation/Base64.h"
@@ -109,6 +111,55 @@ TEST_F(ProcessActions, aTakenOrBlankNameIsRefused)
     EXPECT_EQ(log.size(), alerts) << "a blank name is refused without a word";
     rename("Process #2");
     EXPECT_FALSE(dialog()->mBoxOpen) << "its own name is no clash";
+}
+
+TEST_F(ProcessActions, aRenameKeepsTheUnsavedCurvesOfEveryChannelUntilSaveOrCancel)
+{
+    const std::string stored = test::curveText({{0, 0}, {50, 40}, {100, 100}});
+    // "All", "C" and "PANTONE 185 C" edited (each applied as it is drawn), "M" on screen.
+    const auto editThenRename = [&](const std::string& name) {
+        route("printProcessesCombo.changedTo(Edit Process...)");
+        ASSERT_TRUE(dialog());
+        for (const char* key : {"All", "C", "PANTONE 185 C", "M"}) {
+            route(std::string("flexoEditorChannelsSelectionChanged(") + key + ")");
+            dialog()->mValues[1] = 10 + float(std::string(key).size());
+            dialog()->applyChanges(false);
+        }
+        route("renameFlexoProcessStart()");
+        rename(name);
+        EXPECT_EQ(proof(31).printProcess.name, name);
+    };
+    const std::map<std::string, std::string> edited = [&] {
+        editThenRename("Label Press");
+        std::map<std::string, std::string> curves;
+        for (const char* key : {"All", "C", "PANTONE 185 C", "M"}) curves[key] = proof(31).printProcess.curves[key];
+        return curves;
+    }();
+    for (const auto& [key, curve] : edited) {
+        EXPECT_NE(curve, stored) << key << " was edited before the rename";
+        EXPECT_NE(curve, "") << key;
+    }
+    EXPECT_EQ(dialog()->mChannelName, "M");
+    EXPECT_FLOAT_EQ(dialog()->mValues[1], 11.0f) << "the curve on screen";
+    ASSERT_TRUE(prefs().findPrintProcess("Label Press"));
+    EXPECT_EQ(prefs().findPrintProcess("Label Press")->curves["All"], stored) << "stored as it was until SAVE";
+    EXPECT_EQ(prefs().findPrintProcess("Label Press")->curves["C"], "");
+
+    // SAVE stores the edits under the new name.
+    route("uploadFlexoProcess2Server()");
+    for (const auto& [key, curve] : edited)
+        EXPECT_EQ(prefs().findPrintProcess("Label Press")->curves[key], curve) << key;
+
+    // CANCEL after a rename goes back to the old name and the stored curves.
+    addStored(test::processOf("Process #9", {{"All", stored}}));
+    route("printProcessesCombo.changedTo(Process #9)");
+    editThenRename("Label Press 2");
+    route("cancelFlexoProcessEdit()");
+    EXPECT_FALSE(dialog());
+    EXPECT_EQ(proof(31).printProcess.name, "Process #9");
+    EXPECT_EQ(proof(31).printProcess.curves["All"], stored);
+    EXPECT_EQ(proof(31).printProcess.curves["C"], "");
+    EXPECT_EQ(prefs().findPrintProcess("Process #9")->curves["All"], stored);
 }
 
 TEST_F(ProcessActions, aDefaultProcessCancelledToReturnsToTheDefault)

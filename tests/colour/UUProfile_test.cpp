@@ -8,9 +8,12 @@
 
 #include "ColourTestUtil.h"
 #include "colour/Lut16.h"
+#include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
+#include "colour/SystemProfile.h"
 #include "colour/UUProfile.h"
 #include "foundation/Folders.h"
+#include "platform/FakeDisplays.h"
 #include "support/TempRoot.h"
 
 namespace orvane {
@@ -263,19 +266,24 @@ TEST(UUProfile, replacedInputCurvesAreIdentitiesThatReachTheTop)
     EXPECT_EQ(lut.inputCurves[3].back(), 65535);
 }
 
+/// Display 1's system profile is a grey one, every other display's an RGB one, both in `dir`.
+void greyProfileOnDisplayOne(DisplayProfileServices& services, const fs::path& dir)
+{
+    EXPECT_TRUE(test::makeRgbProfile(dir / "zero.icc"));
+    EXPECT_TRUE(test::makeGrayProfile(dir / "one.icc"));
+    services.systemProfilePath = [dir](int display, std::string& path) {
+        path = (dir / (display == 1 ? "one.icc" : "zero.icc")).string();
+        return 0;
+    };
+}
+
 TEST(UUProfile, displayProfileUnderARectangle)
 {
-    const fs::path dir = freshDir("rect");
-    ASSERT_TRUE(test::makeRgbProfile(dir / "zero.icc"));
-    ASSERT_TRUE(test::makeGrayProfile(dir / "one.icc"));
     DisplayProfileServices fake;
     fake.displayAtRect = [](int top, int left, int bottom, int right) {
         return top == 0 && left == 1920 && bottom == 1080 && right == 3840 ? 1 : -1;
     };
-    fake.systemProfilePath = [&](int display, std::string& path) {
-        path = (dir / (display == 1 ? "one.icc" : "zero.icc")).string();
-        return 0;
-    };
+    greyProfileOnDisplayOne(fake, freshDir("rect"));
     setDisplayProfileServices(fake);
     UUProfile p;
     const double second[4] = {0, 1920.7, 1080, 3840};
@@ -287,6 +295,28 @@ TEST(UUProfile, displayProfileUnderARectangle)
     ASSERT_EQ(p.findDisplayProfile(nullptr), 0);
     setDisplayProfileServices({});
     EXPECT_EQ(p.findDisplayProfile(nullptr), 1);
+}
+
+TEST(UUProfile, theSystemsServicesFindTheDisplayWhoseRectangleItIs)
+{
+    using platform::FakeDisplayBackend;
+    platform::setDisplayBackend(std::make_shared<FakeDisplayBackend>(std::vector<platform::DisplayHead>{
+        FakeDisplayBackend::head(11, 0, 0, 1920, 1080, true), FakeDisplayBackend::head(12, 1920, 0, 1280, 1024)}));
+    getDisplayList().refresh(true);
+    DisplayProfileServices services = systemDisplayServices();
+    ASSERT_TRUE(services.displayAtRect);
+    EXPECT_EQ(services.displayAtRect(0, 1920, 1024, 3200), 1);
+    EXPECT_EQ(services.displayAtRect(0, 0, 1080, 1920), 0);
+    EXPECT_EQ(services.displayAtRect(0, 1920, 1080, 3200), -1) << "exactly its rectangle";
+    greyProfileOnDisplayOne(services, freshDir("system-rect"));
+    setDisplayProfileServices(services);
+    UUProfile p;
+    const double second[4] = {0, 1920, 1024, 3200};
+    ASSERT_EQ(p.findDisplayProfile(second), 0);
+    EXPECT_EQ(p.colorSpace, sig("GRAY"));
+    setDisplayProfileServices(systemDisplayServices());
+    platform::setDisplayBackend(nullptr);
+    getDisplayList().refresh(true);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "../tiles/gpu/GLTestSupport.h"
@@ -16,6 +17,7 @@
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/layers/Viewport.h"
+#include "ui/objects/UIScale.h"
 #include "ui/text/TextField.h"
 #include "ui/widgets/TitleBar.h"
 
@@ -38,7 +40,7 @@ public:
         return qvlImagesLayout::showAlertDialog(message, title, width, height, x, y, okLabel, okAction);
     }
     std::shared_ptr<qvlLayerMaster> getUILayerMaster() override { return withMaster ? master : nullptr; }
-    qvlRect getViewRect() override { return {0, 0, 900, 1600}; }
+    qvlRect getViewRect() override { return viewRect; }
     bool showsSeveralDisplays() override { return severalDisplays; }
     void createGroupFromMarkup(const std::string& markup) override
     {
@@ -54,6 +56,7 @@ public:
     std::shared_ptr<qvlLayerMaster> master;
     std::vector<std::string> documents;
     std::shared_ptr<qvlUIGroup> built;
+    qvlRect viewRect{0, 0, 900, 1600};
     bool withMaster = true, severalDisplays = false;
 };
 
@@ -209,7 +212,7 @@ protected:
         auto layout = std::make_shared<AlertLayout>();
         layout->master->setResourcesFolder(ORVANE_VIEWER_RESOURCES);
         record = layout->master->getViewportRect();
-        record->windowRect = record->rect = {0, 0, double(h), double(w)};
+        record->windowRect = record->rect = layout->viewRect = {0, 0, double(h), double(w)};
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         layout->master->setFrameGeometry(record->rect, 1, {0, 0}, {0, 0}, identity, 1);
         return layout;
@@ -331,6 +334,71 @@ TEST_F(AlertDrawing, aLongMessageWrapsDownToTheButtonsAndKeepsEveryLine)
         << "two breaks grow it by 40";
 
     saveShot(pixels, kW, kH, "alert-dialog-wrapped.png");
+}
+
+// A centred alert stands at the middle of the window at any UI scale: its
+// place is in markup units, which the scale turns into pixels as its size.
+TEST_F(AlertDrawing, aCentredAlertStandsAtTheWindowsMiddleAtEveryScale)
+{
+    constexpr int kW = 900, kH = 600;
+    struct Scale {
+        bool highDPI;
+        float scale;
+    };
+    // The scale goes back to 1 however the case ends.
+    struct ScaleBack {
+        ~ScaleBack() { ui::setHighDPIMode(false); }
+    } back;
+    for (const Scale c : {Scale{true, 0.72f}, Scale{false, 1.0f}}) {
+        ui::setHighDPIMode(c.highDPI);
+        ASSERT_NEAR(ui::uiScale(), c.scale, 0.001f) << "the test's own screen at 72 dpi";
+        SCOPED_TRACE(c.scale);
+        test::Framebuffer frame(kW, kH);
+        ASSERT_TRUE(frame.complete());
+        auto layout = drawingLayout(kW, kH);
+        layout->showAlertDialogWithActions("centred", "The booth could not be initialized.", "retry()", "?", "Orvane",
+                                           350, 180, -1, -1, "RETRY");
+        ASSERT_NE(layout->built, nullptr);
+        clearFrame();
+        for (const char* id : {"mainBox_centred", "msgBox_centred", "msgLowButton_centred", "msgOKButton_centred"})
+            if (const std::shared_ptr<qvlUIObject> part = layout->built->getObject(id)) part->draw();
+        const std::vector<std::uint16_t> pixels = frame.read();
+        saveShot(pixels, kW, kH, c.highDPI ? "alert-centred-072.png" : "alert-centred-1.png");
+
+        // The box: every pixel that is not the dark blue background.
+        int left = kW, right = -1, top = kH, bottom = -1;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const std::uint16_t* p = &pixels[(std::size_t(kH - 1 - y) * kW + std::size_t(x)) * 4];
+                if (p[0] < 8 && p[1] < 8 && p[2] > 56 && p[2] < 72) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        ASSERT_GE(right, left) << "nothing drawn";
+        // The shadow reaches out on one side: the box's own edges are its
+        // white border.
+        const auto white = [&](int x, int y) {
+            const std::uint16_t* p = &pixels[(std::size_t(kH - 1 - y) * kW + std::size_t(x)) * 4];
+            return p[0] > 240 && p[1] > 240 && p[2] > 240;
+        };
+        int borderLeft = -1, borderRight = -1, borderTop = -1, borderBottom = -1;
+        const int midY = (top + bottom) / 2, midX = (left + right) / 2;
+        for (int x = left; x <= right && borderLeft < 0; ++x)
+            if (white(x, midY)) borderLeft = x;
+        for (int x = right; x >= left && borderRight < 0; --x)
+            if (white(x, midY)) borderRight = x;
+        for (int y = top; y <= bottom && borderTop < 0; ++y)
+            if (white(midX, y)) borderTop = y;
+        for (int y = bottom; y >= top && borderBottom < 0; --y)
+            if (white(midX, y)) borderBottom = y;
+        ASSERT_TRUE(borderLeft >= 0 && borderRight >= 0 && borderTop >= 0 && borderBottom >= 0) << "the white border";
+        EXPECT_NEAR(borderRight - borderLeft + 1, 350 * c.scale, 2) << "the box's width at the scale";
+        EXPECT_NEAR(borderBottom - borderTop + 1, 180 * c.scale, 2);
+        EXPECT_NEAR((borderLeft + borderRight + 1) / 2.0, kW / 2.0, 1.5)
+            << "box " << borderLeft << "-" << borderRight << " in a window " << kW << " wide";
+        EXPECT_NEAR((borderTop + borderBottom + 1) / 2.0, kH / 2.0, 1.5)
+            << "box " << borderTop << "-" << borderBottom << " in a window " << kH << " high";
+    }
 }
 
 } // namespace

@@ -218,6 +218,32 @@ TEST_F(ProgressDrawing, theIconAndTheNumberAreDrawnInTheRectangle)
     EXPECT_FALSE(progress->setIcon(0, 0, 256, 256)) << "released: no master";
 }
 
+// A percentage the layout waits on (an environment's lighting build) in the
+// first object, beside a download's: a frame for each new number only.
+TEST_F(ProgressDrawing, aPercentageTakesTheFirstObjectAndLeavesTheDownloadsOne)
+{
+    const auto layout = std::make_shared<MasterLayout>();
+    layout->showDownloadProgress();
+    const auto download = layout->progressB;
+    ASSERT_TRUE(download);
+    const int before = layout->redraws;
+    for (const int percent : {0, 0, 12, 12, 12, 40}) layout->showProgressPercent(percent);
+    EXPECT_EQ(layout->progressB, download) << "the download's stays";
+    const auto first = std::dynamic_pointer_cast<progressObject>(layout->progressA);
+    ASSERT_TRUE(first && first->progressIcon);
+    EXPECT_EQ(first->value, 40);
+    EXPECT_TRUE(first->showPercentSign);
+    EXPECT_EQ(layout->redraws - before, 3) << "made, 12, 40";
+    layout->hideProgressPercent();
+    EXPECT_FALSE(layout->progressA);
+    EXPECT_FALSE(first->progressIcon) << "released";
+    EXPECT_EQ(layout->progressB, download);
+
+    layout->layerMaster.reset();
+    layout->showProgressPercent(50);
+    EXPECT_FALSE(layout->progressA) << "no master: no progress object";
+}
+
 TEST_F(ProgressDrawing, theLayoutAnimatesItsObjectsEveryTenFramesAndGoesOnCounting)
 {
     const auto layout = std::make_shared<MasterLayout>();

@@ -116,16 +116,20 @@ TEST(UUSound, theHostPlaysASoundRequest)
 
 TEST(UUColorWorld, convertOneEncodesTheColourOfItsSpace)
 {
+    // Lab as the world's transform reads it: lcms2's version-2 words.
     std::uint16_t out[4] = {};
     const std::uint8_t lab[3] = {100, 0, 255};
     encodeWorldColour(fourCharCode("Lab "), lab, out);
-    EXPECT_EQ(out[0], 25700);
+    EXPECT_EQ(out[0], 25600) << "L 100/255 of 100";
     EXPECT_EQ(out[1], 32768);
-    EXPECT_EQ(out[2], 32512);
+    EXPECT_EQ(out[2], 32512) << "byte 255 is -1";
     const std::uint8_t labEnds[3] = {255, 127, 128};
     encodeWorldColour(fourCharCode("Lab "), labEnds, out);
-    EXPECT_EQ(out[0], 65535);
-    EXPECT_EQ(out[1], 65535) << "+127 reaches the top";
+    const cmsCIELab ends{100, 127, -128};
+    cmsUInt16Number v2[3];
+    cmsFloat2LabEncodedV2(v2, &ends);
+    EXPECT_EQ(out[0], v2[0]) << "L 100 is 0xFF00";
+    EXPECT_EQ(out[1], v2[1]);
     EXPECT_EQ(out[2], 0) << "-128 the bottom";
     const std::uint8_t cmyk[4] = {1, 2, 3, 255};
     encodeWorldColour(fourCharCode("CMYK"), cmyk, out);
@@ -203,7 +207,7 @@ TEST(UUIlluminant, theTableOfIlluminants)
     const float white[3] = {X, Y, Z};
     std::uint16_t lab[3] = {};
     illuminant.toLab16(white, nullptr, lab);
-    EXPECT_EQ(lab[0], 65535);
+    EXPECT_EQ(lab[0], 0xFF00) << "L 100 as the engine's transforms read it";
     EXPECT_NEAR(lab[1], 32768, 1);
     const float blueish[3] = {20, 20, 60};
     illuminant.toLab16(blueish, nullptr, lab);
@@ -216,7 +220,7 @@ TEST(UUIlluminant, theTableOfIlluminants)
     illuminant.name(name);
     EXPECT_EQ(name, "");
     illuminant.toLab16(white, nullptr, lab);
-    EXPECT_EQ(lab[0], 32767) << "no illuminant: L 50, a and b 0";
+    EXPECT_EQ(lab[0], 32640) << "no illuminant: L 50, a and b 0";
     EXPECT_EQ(lab[1], 32768);
     EXPECT_EQ(illuminant.select(3, 2), 0);
     EXPECT_EQ(illuminant.current, nullptr) << "no third observer";

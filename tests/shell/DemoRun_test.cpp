@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,8 +14,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,6 +72,62 @@ std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
     return value;
 }
 
+// Whether a shot of the viewer's window shows a centred alert `w` markup
+// units wide (and 220 high) at UI scale `scale`: its white border where the
+// centred box has its sides, along two rows of its message box below the text (40 and
+// 60 units below the middle, above the button strip), the box's dark grey
+// between them.
+bool centredAlertShown(const fs::path& shot, double scale, int w)
+{
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    if (!test::readPngRgb(shot, width, height, rgb)) return false;
+    const auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+    };
+    const auto white = [&](int x, int y) {
+        const std::uint8_t* p = at(x, y);
+        return p[0] > 230 && p[1] > 230 && p[2] > 230;
+    };
+    const auto darkGrey = [&](int x, int y) {
+        const std::uint8_t* p = at(x, y);
+        return p[0] < 100 && std::abs(p[0] - p[1]) < 10 && std::abs(p[1] - p[2]) < 10;
+    };
+    const int left = int(width / 2.0 - w / 2.0 * scale), right = int(width / 2.0 + w / 2.0 * scale) - 1;
+    for (const double below : {40.0, 60.0}) {
+        const int y = int(height / 2.0 + below * scale);
+        bool leftSide = false, rightSide = false;
+        for (int d = -3; d <= 3; ++d) {
+            leftSide = leftSide || white(left + d, y);
+            rightSide = rightSide || white(right + d, y);
+        }
+        int dark = 0, all = 0;
+        for (int x = left + 4; x < right - 4; ++x, ++all) dark += darkGrey(x, y) ? 1 : 0;
+        if (!leftSide || !rightSide || dark < all * 9 / 10) return false;
+    }
+    return true;
+}
+
+// The pixels of a dialog's body grey (an alert's message box and the
+// report dialogs: 20 % to 25 % grey, nearly opaque) in a shot of the
+// viewer's window, left of its side panel (450 units along the right edge)
+// and above its toolbar (48 units): wherever a dialog stands, it shows there.
+int dialogGreyPixels(const fs::path& shot, double scale)
+{
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    if (!test::readPngRgb(shot, width, height, rgb)) return std::numeric_limits<int>::max();
+    int n = 0;
+    for (int y = 0; y < height - int(48 * scale); ++y)
+        for (int x = 0; x < width - int(450 * scale) - 2; ++x) {
+            const std::uint8_t* p = &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            if (p[0] >= 44 && p[0] <= 66 && std::abs(p[0] - p[1]) <= 2 && std::abs(p[1] - p[2]) <= 2) ++n;
+        }
+    return n;
+}
+
 TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
 {
     const fs::path demo = test::freshDir("demo");
@@ -77,7 +136,9 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        if (entry.rfind("ORVANE_DEMO_DIR=", 0) != 0 && entry.rfind("ORVANE_DEMO_XVFB=", 0) != 0)
+        // The whole tour, whatever the caller's demo settings.
+        if (entry.rfind("ORVANE_DEMO_DIR=", 0) != 0 && entry.rfind("ORVANE_DEMO_XVFB=", 0) != 0 &&
+            entry.rfind("ORVANE_DEMO_SHORT=", 0) != 0)
             environment.push_back(entry);
     }
     environment.push_back(marker);
@@ -178,6 +239,12 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     }
     EXPECT_NE(said.find("    Length="), std::string::npos) << said;
     EXPECT_NE(said.find("    Area="), std::string::npos) << said;
+    // FX/3D mode on the chart, which has no spot inks: the viewer's alert.
+    EXPECT_EQ(test::readFile(demo / "fx-alert.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const auto fxAlert = said.find("FX on the chart: the alert \"Image requires spot\" with ");
+    ASSERT_NE(fxAlert, std::string::npos) << said;
+    EXPECT_GE(std::atoi(said.c_str() + fxAlert + std::strlen("FX on the chart: the alert \"Image requires spot\" with ")), 500)
+        << "the alert's cyan box shows";
     // The navigator at 400 %: the green frame over its thumbnail, and a drag
     // of it moves the view (the frame follows what the view then shows).
     EXPECT_EQ(test::readFile(demo / "navigator.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -205,6 +272,8 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_EQ(fxLabel.substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
     EXPECT_EQ(fxTurned.substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
     EXPECT_NE(fxLabel, fxTurned) << "the drag turned the object";
+    // The office's lighting, built at that first start while the progress showed.
+    EXPECT_NE(said.find("FX lighting: lighting maps of Office built in "), std::string::npos) << said;
     // The FX/3D mode's effects side panel, built for the label proof.
     EXPECT_EQ(test::readFile(demo / "fx-panel.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
     EXPECT_NE(said.find("effects panel screenshot: " + (demo / "fx-panel.png").string() + " (effects panel built for "),
@@ -283,6 +352,11 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     // answered, a factor found and stored), then the certification, which
     // wrote its report and showed the report dialog with its verdict.
     if (kTourCorrelation) {
+    // Ahead of it the viewer's own calibration for proofing, to the proof's
+    // D50 white (x 0.3457), which the certification measures against.
+    const std::size_t proofing = said.find("calibration for proofing: completed, white at xy ");
+    ASSERT_NE(proofing, std::string::npos) << said;
+    EXPECT_NEAR(std::atof(said.c_str() + proofing + 49), 0.3457, 0.003) << said.substr(proofing, 80);
     EXPECT_NE(said.find("correlation: the sensor box answered"), std::string::npos) << said;
     EXPECT_NE(said.find("measurement panel: correlation factor "), std::string::npos) << said;
     const std::size_t report = said.find("certification report: ");
@@ -292,9 +366,11 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     const std::size_t mean = reportLine.find(".htm mean ");
     ASSERT_NE(mean, std::string::npos) << reportLine;
     EXPECT_GT(std::atof(reportLine.c_str() + mean + 10), 0.0) << reportLine;
-    // Each patch measured as the proof showed it on the display the tour
-    // calibrated (8.7 here; 44 while the steps ran ahead of the frames).
-    EXPECT_LT(std::atof(reportLine.c_str() + mean + 10), 20.0) << reportLine;
+    // Each patch measured as the proof showed it on the display calibrated
+    // for proofing passes the panel's tolerance of 4 (8.75 on the display
+    // the page calibrated to D65; 44 while the steps ran ahead of the frames).
+    EXPECT_LT(std::atof(reportLine.c_str() + mean + 10), 4.0) << reportLine;
+    EXPECT_NE(said.find("certification verdict shown: Passed (the report: Passed)\n"), std::string::npos) << said;
     const std::string htmlPath = reportLine.substr(22, mean + 4 - 22);
     EXPECT_NE(test::readFile(htmlPath).find("<tbody>"), std::string::npos) << htmlPath;
     const std::size_t factor = said.find("correlation factor stored: ");
@@ -303,14 +379,17 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     std::vector<std::uint8_t> certification;
     ASSERT_TRUE(test::readPngRgb(demo / "certification-report.png", width, height, certification)) << said;
     // The verdict stands right of the window's middle, a little above it,
-    // on the dialog's grey, which hides the proof's red and green there.
-    int verdict = 0;
+    // on the dialog's grey, which hides the proof's red and green there: in
+    // green.
+    int passed = 0, failed = 0;
     for (int y = height * 35 / 100; y < height * 47 / 100; ++y)
         for (int x = width / 2; x < width * 7 / 10; ++x) {
             const std::uint8_t* p = &certification[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
-            if ((p[1] > 100 && p[0] < 80 && p[2] < 80) || (p[0] > 150 && p[1] < 80 && p[2] < 80)) ++verdict;
+            if (p[1] > 100 && p[0] < 80 && p[2] < 80) ++passed;
+            if (p[0] > 150 && p[1] < 80 && p[2] < 80) ++failed;
         }
-    EXPECT_GT(verdict, 10) << "the report's verdict in green or red";
+    EXPECT_GT(passed, 10) << "the report's verdict in green";
+    EXPECT_EQ(failed, 0) << "no red";
     }
     // "Edit Process..." of the information panel docked the curve editor
     // over "Demo Flexo"'s nine "All" points; the 50 % point dragged from 54
@@ -396,6 +475,32 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("white point edit screenshot:"), std::string::npos) << said;
     EXPECT_NE(said.find("(white-point wheel drawn at L "), std::string::npos) << "the wheel showed its white point: " << said;
     EXPECT_NE(said.find("(Demo Press D50 listed)"), std::string::npos) << said;
+    // The papers widget on the site's substrates: the company's Demo Foil
+    // chosen and its icon shown under the list (200 x 200 at 50%-100,
+    // 100%-270 of the 850 x 700 widget), the build's picture of the
+    // photograph on foil where the widget is otherwise one flat grey.
+    EXPECT_NE(said.find("/Substrates/4/Demo_Foil/icon.jpg)"), std::string::npos) << said;
+    std::vector<std::uint8_t> papersShot;
+    ASSERT_TRUE(test::readPngRgb(demo / "papers-widget.png", width, height, papersShot)) << said;
+    {
+        const double k = width / 850.0;
+        double sum = 0, squares = 0;
+        int n = 0;
+        std::vector<bool> levels(256);
+        for (int y = int(height - 250 * k); y < int(height - 90 * k); ++y)
+            for (int x = int(width / 2.0 - 80 * k); x < int(width / 2.0 + 80 * k); ++x) {
+                const std::uint8_t* p = &papersShot[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+                const double grey = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+                sum += grey;
+                squares += grey * grey;
+                levels[std::size_t(grey)] = true;
+                ++n;
+            }
+        ASSERT_GT(n, 0);
+        const double mean = sum / n, spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
+        EXPECT_GT(spread, 12) << "the thumbnail's picture";
+        EXPECT_GT(std::count(levels.begin(), levels.end(), true), 60) << "the thumbnail's picture";
+    }
 
     // Monitor Status's "Configuration" opened the Desktop Configuration
     // dialog; display 0 went unmanaged, APPLY restarted the viewer on it (the
@@ -419,11 +524,30 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(boothLine.find("Selecting JUST LED Lighting viewbooth in Proof"), std::string::npos) << boothLine;
     EXPECT_NE(boothLine.find("Viewbooth pref connection is set to: JUST Normlicht"), std::string::npos) << boothLine;
     EXPECT_NE(boothLine.find("could not be initialized: RETRY offered"), std::string::npos) << boothLine;
-    EXPECT_EQ(test::readFile(demo / "booth-retry.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
-    // A booth plugged in, RETRY: the booth answers and takes its offset.
+    // Its shot is of the frame with the alert over proof 2 drawn, and shows
+    // the alert (350 x 220 units, centred at the viewer's UI scale).
+    double scale = 1;
+    {
+        const std::string debug = test::readFile(demo / "debug-output.log");
+        const std::size_t set = debug.rfind("scale set to ");
+        if (set != std::string::npos) scale = std::atof(debug.c_str() + set + 13);
+    }
+    const std::size_t retryShot = said.find("viewing booth RETRY screenshot: ");
+    ASSERT_NE(retryShot, std::string::npos) << said;
+    const std::string retryLine = said.substr(retryShot, said.find('\n', retryShot) - retryShot);
+    EXPECT_NE(retryLine.find("(viewer frame: proof 2, "), std::string::npos) << retryLine;
+    EXPECT_TRUE(centredAlertShown(demo / "booth-retry.png", scale, 350)) << "the RETRY alert in " << retryLine;
+    // A booth plugged in, RETRY: the booth answers and takes its offset, and
+    // the shot after it is of proof 2 without the alert.
     EXPECT_NE(said.find("viewing booth after RETRY: Viewbooth initialized: environmental offset 0\n"), std::string::npos)
         << said;
+    const std::size_t readyShot = said.find("viewing booth after RETRY screenshot: ");
+    ASSERT_NE(readyShot, std::string::npos) << said;
+    const std::string readyLine = said.substr(readyShot, said.find('\n', readyShot) - readyShot);
+    EXPECT_NE(readyLine.find("(viewer frame: proof 2, "), std::string::npos) << readyLine;
     EXPECT_EQ(test::readFile(demo / "booth-ready.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+    EXPECT_LT(dialogGreyPixels(demo / "booth-ready.png", scale), int(350 * 220 * scale * scale / 10))
+        << "no alert, nor any other dialog, in " << readyLine;
 
     // Spot colour adaptation on proof 2: Orange shown alone with the colour
     // its reference row expects, measured, adapted, stored and sent to the

@@ -236,5 +236,38 @@ TEST_F(ProofServer, importsUploadedColourFilesAndSubstrates)
     EXPECT_EQ(client.Get("/Substrates/4/../icon.jpg")->status, 404);
 }
 
+// The server's own substrates come with the icons the build made from the
+// sample photograph, under each company that lists them: the shared ones
+// under every company, the demo company's own under it (and company 0).
+TEST_F(ProofServer, servesItsOwnSubstratesIconsToTheCompaniesThatListThem)
+{
+    httplib::Client client(myUrl);
+    struct Row {
+        std::string path;
+        int status;
+    } rows[] = {
+        {"/ProofServer/Substrates/0/Gloss_Label/icon.jpg", 200}, {"/ProofServer/Substrates/4/Gloss_Label/icon.jpg", 200},
+        {"/Substrates/4/Kraft_Paper/icon.jpg", 200},             {"/ProofServer/Substrates/9/Clear_Film/icon.jpg", 200},
+        {"/ProofServer/Substrates/4/Demo_Foil/icon.jpg", 200},   {"/ProofServer/Substrates/0/Demo_Foil/icon.jpg", 200},
+        {"/ProofServer/Substrates/9/Demo_Foil/icon.jpg", 404},   {"/ProofServer/Substrates/4/Matte/icon.jpg", 404},
+        {"/ProofServer/Substrates/4/Gloss_Label/other.jpg", 404},
+    };
+    std::vector<std::string> pictures;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const auto answer = client.Get(row.path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.status);
+        if (row.status != 200) continue;
+        EXPECT_EQ(answer->body.substr(0, 3), "\xFF\xD8\xFF");
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "image/jpeg");
+        EXPECT_GT(answer->body.size(), 2000u) << "a picture, not a placeholder";
+        pictures.push_back(answer->body);
+    }
+    ASSERT_EQ(pictures.size(), 6u);
+    EXPECT_EQ(pictures[0], pictures[1]) << "one shared substrate, one picture";
+    for (std::size_t i : {2u, 3u, 4u}) EXPECT_NE(pictures[i], pictures[0]) << "each stock its own";
+}
+
 } // namespace
 } // namespace orvane

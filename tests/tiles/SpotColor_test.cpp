@@ -9,6 +9,7 @@
 
 #include "RendererFixtures.h"
 #include "colour/ProfileManager.h"
+#include "spectral/Spectrum.h"
 #include "spectral/SpotLibrary.h"
 #include "tiles/SharedPools.h"
 
@@ -201,6 +202,44 @@ TEST_F(SpotColorTest, aReleasedShortLivedContextLeavesTheSharedOneWorking)
     spotColorContexts().release(shared);
     EXPECT_EQ(SpotColor::liveContexts(), 0);
     EXPECT_EQ(spotColorContexts().count(0), 0);
+}
+
+TEST_F(SpotColorTest, aLibrarySwatchIsItsLabAsLcmsTwoEncodesItForTheDisplayTransform)
+{
+    // A light grey, a mid orange and a dark violet; the lighter, the more an
+    // L on the 65535 scale would read too light.
+    SpotLibrary library;
+    library.entries.resize(1);
+    std::strcpy(library.entries[0].name, "Tints");
+    for (int t = 0; t < 8; ++t) {
+        SpectrumRecord& s = library.entries[0].tints[t];
+        s.start = 400;
+        s.end = 700;
+        s.interval = 10;
+        for (int k = 0; k < 31; ++k)
+            s.values[k] = t == 0 ? 95 : t < 4 ? (k > 15 ? 90 - 10 * t : 20) : (k < 8 ? 60 - 5 * t : 8);
+    }
+    SpotColor* shared = spotColorContexts().acquire(0, false);
+    ASSERT_NE(shared, nullptr);
+    std::vector<float> shown, chroma;
+    std::string description;
+    ASSERT_TRUE(shared->lookupSpotInLibrary(library, "Tints", 4, shown, chroma, description));
+    ASSERT_EQ(shown.size(), 24u);
+    SpectrumRecord light;
+    copySpectrum(builtinIlluminants()[4], &light);
+    for (int t = 0; t < 8; ++t) {
+        float xyz[3], lab[3];
+        spectrumToXYZ(&library.entries[0].tints[t], xyz, lab, &light, builtinObservers(), kObserver2Degree);
+        const cmsCIELab colour{lab[0], lab[1], lab[2]};
+        cmsUInt16Number words[3];
+        cmsFloat2LabEncodedV2(words, &colour);
+        const std::uint16_t in[4] = {words[0], words[1], words[2], 0};
+        std::uint16_t out[4] = {};
+        ASSERT_EQ(cmApplyLabToDisplay(in, out, 1), 0);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(shown[std::size_t(3 * t + c)], float(out[c]) / 65535.0f) << "tint " << t << " L " << lab[0];
+    }
+    spotColorContexts().release(shared);
 }
 
 } // namespace

@@ -10,10 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "GLTestSupport.h"
+#include "MasterLayout.h"
 #include "RendererFixtures.h"
 #include "documents/ImageDocument.h"
+#include "documents/ProgressObjects.h"
+#include "shell/StartupExport.h"
+#include "ui/layers/Viewport.h"
 #include "support/DebugCapture.h"
 #include "support/PngFile.h"
 #include "support/TempRoot.h"
@@ -150,7 +155,15 @@ protected:
     /// Frames until every phase ran; false when one stays pending.
     static bool settle(qvlObjectView& view, int frames = 4)
     {
-        for (int i = 0; i < frames; ++i) view.draw(0, 0);
+        for (int i = 0; i < frames; ++i) {
+            view.draw(0, 0);
+            // A first start builds the lighting on a thread of its own while
+            // the frames go on (for up to five minutes here).
+            for (int wait = 0; view.lightingBuild && wait < 6000; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                view.draw(0, 0);
+            }
+        }
         for (bool pending : view.phasePending)
             if (pending) return false;
         return true;
@@ -942,6 +955,113 @@ TEST_F(ObjectViewTest, officeLightingIsBuiltAtTheFirstStartLikeTheDirectIntegrat
     EXPECT_EQ(made, 2) << "a second start builds nothing";
 }
 
+
+// The first start of an environment the user imported (a panorama alone in
+// the product cache's folder): its lighting is built beside it on a thread of
+// its own while the frames go on, the layout's first progress object showing
+// how far it is; the object waits, then everything loads.
+TEST_F(ObjectViewTest, anImportedEnvironmentsLightingIsBuiltBesideItWhileTheLayoutShowsTheProgress)
+{
+    const fs::path office = fs::path(base) / "FX/Database/Environments/Office";
+    const fs::path imported = fs::path(getProductCacheFolder()) / "FX/Environments/Imported";
+    fs::remove_all(imported);
+    fs::create_directories(imported);
+    for (const char* file : {"Environment.tiff", "crossparams.txt", "tunefx.txt"}) fs::copy_file(office / file, imported / file);
+    fs::remove_all(fs::path(base) / "FX/Database/SHRMs");
+    writeLabel();
+
+    const auto layout = std::make_shared<test::MasterLayout>();
+    qvlViewportRect* viewport = layout->layerMaster->getViewportRect();
+    viewport->windowRect = viewport->rect = {0, 0, 192, 256};
+    layout->session->tempFolder = base;
+    test::Framebuffer screen(256, 192);
+    auto view = makeView("Imported", 256, 192, std::string());
+    view->setLayerMaster(layout);
+    ASSERT_EQ(view->baseFolder, base) << "the session's folder";
+    int made = 0;
+    view->makeBuilder = [&made] {
+        ++made;
+        return std::make_unique<SHRMManagerBase>();
+    };
+
+    test::DebugCapture capture;
+    view->draw(0, 0);
+    ASSERT_TRUE(view->lightingBuild) << "the first frame starts the build and goes on";
+    EXPECT_EQ(made, 2) << "the diffuse and the specular map";
+    EXPECT_TRUE(view->phasePending[1] && view->phasePending[2] && view->phasePending[3]) << "the object waits";
+    // The overlay pass draws the progress over the frame.
+    const std::vector<std::uint16_t> bare = screen.read();
+    layout->drawOverlays();
+    const std::vector<std::uint16_t> covered = screen.read();
+    int changed = 0;
+    for (std::size_t i = 0; i < bare.size(); i += 4) changed += bare[i] != covered[i] || bare[i + 2] != covered[i + 2];
+    EXPECT_GT(changed, 1000) << "the progress ring and its number";
+    if (const char* folder = std::getenv("ORVANE_VIEW3D_SHOTS")) {
+        std::vector<std::uint8_t> rgb(std::size_t(256 * 192 * 3));
+        for (int y = 0; y < 192; ++y)
+            for (int x = 0; x < 256; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[std::size_t(((191 - y) * 256 + x) * 3 + c)] = std::uint8_t(covered[std::size_t((y * 256 + x) * 4 + c)]);
+        test::writePng(fs::path(folder) / "lighting-progress.png", 256, 192, 3, rgb);
+    }
+    std::vector<int> shown;
+    for (int frame = 0; view->lightingBuild && frame < 6000; ++frame) {
+        const auto progress = std::dynamic_pointer_cast<progressObject>(layout->progressA);
+        ASSERT_TRUE(progress) << "frame " << frame;
+        EXPECT_TRUE(progress->showPercentSign);
+        if (shown.empty() || shown.back() != progress->value) shown.push_back(progress->value);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        view->draw(0, 0);
+    }
+    ASSERT_FALSE(view->lightingBuild) << "built within five minutes";
+    EXPECT_FALSE(layout->progressA) << "the progress goes with the build";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GE(shown.size(), 5u) << "the build's progress, not a still picture";
+    EXPECT_LE(shown.back(), 99);
+    EXPECT_TRUE(capture.has("building the lighting maps of Imported"));
+    EXPECT_TRUE(capture.has("lighting maps of Imported built in "));
+    for (const char* built : {"AngularMap.lsh", "DiffuseCrosses.tif", "Specular.tif"})
+        EXPECT_TRUE(fs::exists(imported / built)) << built << " beside the panorama";
+    EXPECT_FALSE(fs::exists(fs::path(base) / "FX/Database/Environments/Imported")) << "nothing in the database";
+
+    ASSERT_TRUE(settle(*view));
+    EXPECT_EQ(view->loadedEnvironment, "Imported");
+    ASSERT_TRUE(view->diffuseEnvMap && view->specularEnvMap);
+    EXPECT_EQ(view->specularEnvMap->height, 600);
+    view->draw(0, 0);
+    int lit = 0;
+    for (const std::uint16_t value : screen.read()) lit += value > 40;
+    EXPECT_GT(lit, 256 * 192) << "the lit label over the office";
+    EXPECT_EQ(made, 2) << "a second start builds nothing";
+}
+
+// A stored name (a saved view, a note) of an environment removed since:
+// opening the view tests it and starts the office instead.
+TEST_F(ObjectViewTest, aStoredEnvironmentThatIsGoneGivesWayToTheOffice)
+{
+    const std::string session = test::freshDir("object-view-session").string();
+    writeEnvironment(fs::path(session) / "FX/Database/Environments/Office", faceCross(kFaces), faceCross(kDiffuseFaces), "");
+    const auto layout = std::make_shared<test::MasterLayout>();
+    layout->session->tempFolder = session;
+    test::Framebuffer screen(64, 64);
+    auto view = makeView("Gone", 64, 64, std::string());
+    view->setLayerMaster(layout);
+    test::DebugCapture capture;
+    ASSERT_TRUE(view->initializePhase(1));
+    EXPECT_EQ(view->environmentName, "Office");
+    EXPECT_EQ(view->loadedEnvironment, "Office");
+    EXPECT_TRUE(capture.has("No environment Gone: Office instead"));
+    EXPECT_FALSE(capture.has("No environment folder found"));
+    EXPECT_FALSE(view->lightingBuild) << "the office's maps are there";
+
+    // The user's own environment is no stored name gone.
+    const fs::path mine = fs::path(getProductCacheFolder()) / "FX/Environments/Mine";
+    writeEnvironment(mine, faceCross(kFaces), faceCross(kDiffuseFaces), "");
+    view->setEnvironmentName("Mine");
+    ASSERT_TRUE(view->initializePhase(1));
+    EXPECT_EQ(view->loadedEnvironment, "Mine");
+    fs::remove_all(mine);
+}
 
 // The diffuse light of a cube cross (faces as GL selects them, -Z turned in
 // the cross) at a direction, bilinear within the face, in 0..1.

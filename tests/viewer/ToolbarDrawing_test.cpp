@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "ViewerObjectSupport.h"
+#include "documents/DocumentsStartup.h"
+#include "documents/ProgressObjects.h"
+#include "foundation/TimerService.h"
+#include "ui/layers/Factories.h"
 #include "markup/AttributeValues.h"
 #include "ui/objects/ScrollBar.h"
 
@@ -261,4 +266,70 @@ TEST_F(ToolbarDrawing, actionsOnTheMainThreadWhileTheViewerThreadDraws)
     drawer.join();
     EXPECT_GE(frames, 5) << "the drawing thread had no GL context";
     EXPECT_TRUE(toolbar());
+}
+
+TEST_F(ToolbarDrawing, aButtonHeldUnderThePointerShowsItsTooltipThroughTheDocumentsStartUp)
+{
+    // Back as they were however the test ends; the instance and its viewer hold each other.
+    struct Restore {
+        ~Restore()
+        {
+            platform::TimerService::forThisThread().setClock({});
+            setToolkitFactories(factories);
+            instance->releaseViewer();
+        }
+        ToolkitFactories factories;
+        std::shared_ptr<qvlViewerInstance> instance;
+    } restore{toolkitFactories(), instance};
+    installDocumentsArea();
+    // The tooltip is the layout's: the viewer the instance holds.
+    const auto parameters = viewer->parameters;
+    viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
+    ASSERT_TRUE(viewer);
+    viewer->setLayoutPort(layout);
+    viewer->parameters = parameters;
+    viewer->layerMaster = master;
+    viewer->config.toolbarLocked = true;
+    viewer->buildToolbar();
+    // The pictures take their places in the view as the bar draws.
+    (void)frame();
+    const auto fit = toolbar()->getObject("fit");
+    ASSERT_TRUE(fit);
+    const qvlRect box = fit->mGeometry.absoluteRect;
+    const int x = truncToInt((box.left + box.right) / 2), y = truncToInt((box.top + box.bottom) / 2);
+
+    using Clock = platform::TimerService::Clock;
+    // A second ahead: the toolkit's clock reads 0 as "not hovering".
+    const Clock::time_point start = Clock::now() + std::chrono::seconds(1);
+    std::chrono::milliseconds elapsed{0};
+    platform::TimerService::forThisThread().setClock([&] { return start + elapsed; });
+    master->handleMouseEvent(2, x, y);
+    elapsed = std::chrono::milliseconds(200);
+    master->handleMouseEvent(2, x, y);
+    EXPECT_TRUE(viewer->notifications.empty()) << "not before 300 ms";
+    elapsed = std::chrono::milliseconds(400);
+    master->handleMouseEvent(2, x, y);
+    ASSERT_EQ(viewer->notifications.size(), 1u);
+    const auto tip = std::dynamic_pointer_cast<qvlQuickNotification>(viewer->notifications.front());
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->getText(), "Scale To Best Fit");
+
+    // Drawn over the bar, as the layout's frame draws its notifications.
+    target.clear();
+    uiLayer()->draw();
+    tip->draw();
+    const Frame f{width, target.pixels()};
+    target.savePng(test::screenshotPath("viewer-toolbar-tooltip.png"));
+    // Its pale yellow box (at 242 of 255 over the view) above the button.
+    int yellow = 0, yellowBelow = 0;
+    for (int row = 0; row < kH; ++row)
+        for (int column = 0; column < width; ++column) {
+            const bool pale = near(f.at(column, row), {242, 242, 148}, 10);
+            yellow += pale;
+            yellowBelow += pale && row >= y;
+        }
+    EXPECT_GT(yellow, 800);
+    EXPECT_EQ(yellowBelow, 0) << "near the bottom it opens upwards";
+
+    viewer->dismissNotifications();
 }

@@ -22,6 +22,7 @@
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
+#include "ui/lists/ListView.h"
 #include "ui/objects/UIObject.h"
 #include "ui/objects/UIObjectRect.h"
 #include "ui/text/TextField.h"
@@ -190,6 +191,18 @@ public:
 private:
     Log& myLog;
 };
+
+/// The list of a panel header's filter drop-down (its object64 wraps it in a
+/// box of its own); none without one.
+inline std::shared_ptr<qvlUIObjectListView> filterDropdownOf(const std::shared_ptr<qvlUIGroup>& header)
+{
+    const auto object = header ? header->getObject("filterDropdown") : nullptr;
+    if (const auto list = std::dynamic_pointer_cast<qvlUIObjectListView>(object)) return list;
+    if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(object))
+        for (const auto& child : box->mChildObjects)
+            if (const auto list = std::dynamic_pointer_cast<qvlUIObjectListView>(child)) return list;
+    return nullptr;
+}
 
 /// Every right the toolbar and the controls read, granted or refused.
 inline void grantAll(RolePermissions& role, bool granted = true)

@@ -327,6 +327,45 @@ TEST_F(Wiring, theRefreshAnswerRebuildsTheViewerFromTheNewProof)
     EXPECT_TRUE(logged("buildPanel infos")) << "the open panel is rebuilt";
 }
 
+// A proof update (the colour-space reset after a calibration asks for one)
+// replaces the record's proof images: the current one is then the new
+// record's image of its id, not the freed old one.
+TEST_F(Wiring, aProofUpdateLeavesTheCurrentProofImageOnItsSuccessor)
+{
+    setViewerInstanceSource([this] { return ViewerInstanceRef(instance); });
+    addProofImage(6, 100, 100).name = "six.tif";
+    viewer->currentProofImage = &addProofImage(7, 100, 100);
+    viewer->currentProofImage->name = "old.tif";
+    const SessionModelServices saved = sessionModelServices();
+    SessionModelServices session = saved;
+    session.makeViewerParameters = [](const ViewerInstancePtr&) { return std::make_shared<ViewerParameters>(); };
+    session.parseViewerParms = [](ViewerParameters& fresh, const std::string&, const std::string&, const std::string&) {
+        for (const auto& [id, name] : {std::pair{7, "new.tif"}, std::pair{6, "six.tif"}}) {
+            auto image = std::make_unique<ProofImage>();
+            image->proofImageID = id;
+            image->name = name;
+            fresh.images.push_back(std::move(image));
+        }
+        return true;
+    };
+    session.updateFrom = [](ViewerParameters& current, ViewerParameters& fresh) {
+        (void)updateFrom(current, fresh);
+        return std::vector<int>{};
+    };
+    setSessionModelServices(session);
+
+    ASSERT_TRUE(viewer->commandActions("refreshProof", {}));
+    startGetProof("<proof id='1234'/>");
+    const std::vector<std::string> queued = runQueue();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_TRUE(viewer->commandActions(getActionName(queued[1]), splitActionArguments(queued[1])));
+    setSessionModelServices(saved);
+
+    ASSERT_NE(viewer->currentProofImage, nullptr);
+    EXPECT_EQ(viewer->currentProofImage, findProofImageById(viewer->parameters.get(), 7));
+    EXPECT_EQ(viewer->currentProofImage->name, "new.tif");
+}
+
 TEST_F(Wiring, theContextMenuOpensAtThePointerAndFollowsItsToggles)
 {
     viewer->buildImageContextMenu(nullptr, 100, 40);

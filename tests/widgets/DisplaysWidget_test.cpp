@@ -39,10 +39,12 @@
 #include "support/TempRoot.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/objects/Buttons.h"
+#include "ui/objects/UIScale.h"
 #include "ui/text/TextField.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerConfig.h"
 #include "viewer/ViewerStartup.h"
+#include "widgets/WhitePointWheel.h"
 #include "widgets/WhitePointWheel.h"
 #include "widgets/displays/DisplayControls.h"
 #include "widgets/displays/EizoWidget.h"
@@ -386,6 +388,69 @@ TEST_F(DisplaysWidgetTest, theWidgetDrawsItsControls)
     EXPECT_GT(page, 50) << "the button's picture";
 }
 
+// The white-point editor's wheel in the displays widget, whose window is
+// narrower than the wheel's layout: at the demo's UI scale and at 1 the disc,
+// the zoom grid and the a/b labels all lie inside the window.
+TEST_F(DisplaysWidgetTest, theWhitePointWheelFitsTheWidgetsWindowAtEveryScale)
+{
+    struct Restore {
+        ~Restore() { ui::setHighDPIMode(false); }
+    } restore;
+    for (const bool highDpi : {true, false}) {
+        ui::setHighDPIMode(highDpi);
+        SCOPED_TRACE("UI scale " + std::to_string(ui::uiScale()));
+        const auto w = open();
+        ASSERT_TRUE(w);
+        const platform::WindowHandle handle = w->getWindow()->getWindowHandle();
+        ASSERT_TRUE(waitFor([&] { return platform::isWindowShown(handle); }, [&] { mainThreadPass(); }));
+        ASSERT_TRUE(w->handleAction("editWhitePoint", {}));
+        for (int i = 0; i < 3; ++i) mainThreadPass();
+        w->getWindow()->updateGL();
+        const auto wheel = findWhitePointWheel(w->getRootGroup());
+        ASSERT_TRUE(wheel && wheel->isVisible());
+        const int W = int(w->getWindow()->viewWidth), H = int(w->getWindow()->viewHeight);
+        const qvlRect disc = wheel->wheelRect(), zoom = wheel->zoomRect();
+        EXPECT_GE(disc.left, 0);
+        EXPECT_GE(disc.top, 0);
+        EXPECT_LE(disc.bottom, H);
+        EXPECT_LE(zoom.right, W);
+        for (const char* id : {"aMinus", "aPlus", "bMinus", "bPlus"}) {
+            const auto label = wheel->getObjectById(id);
+            ASSERT_TRUE(label) << id;
+            const qvlRect r = label->getGeometry()->absoluteRect;
+            EXPECT_LE(r.right, W) << id;
+            EXPECT_LE(r.bottom, H) << id;
+            // Beside the zoom grid, on its own side of it.
+            const double gap = 50 * ui::uiScale();
+            const bool left = r.right <= zoom.left + 2 && r.right > zoom.left - gap;
+            const bool right = r.left >= zoom.right - 2 && r.left < zoom.right + gap;
+            const bool above = r.bottom <= zoom.top + 2 && r.bottom > zoom.top - gap;
+            const bool below = r.top >= zoom.bottom - 10 && r.top < zoom.bottom + gap;
+            EXPECT_TRUE(left || right || above || below)
+                << id << " at " << r.left << "," << r.top << "," << r.right << "," << r.bottom << " beside the grid "
+                << zoom.left << "," << zoom.top << "," << zoom.right << "," << zoom.bottom;
+        }
+        // What the window shows: the disc's middle and the zoom grid's middle
+        // are drawn, not the widget's grey.
+        const std::vector<std::uint32_t> argb = platform::readPixels(handle, 0, 0, W, H);
+        ASSERT_EQ(argb.size(), std::size_t(W) * std::size_t(H));
+        std::vector<std::uint8_t> rgb;
+        for (const std::uint32_t p : argb) rgb.insert(rgb.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+        const char* folder = std::getenv("ORVANE_TEST_SHOTS");
+        (void)writePng((folder ? fs::path(folder) : fs::path(getTempFolder("shots"))) /
+                           (highDpi ? "displays-wheel-0.72.png" : "displays-wheel-1.png"),
+                       W, H, 3, rgb);
+        const auto grey = [&](double x, double y) {
+            const std::uint32_t p = argb[std::size_t(y) * std::size_t(W) + std::size_t(x)];
+            return std::abs(int(p >> 16 & 255) - 77) <= 2;
+        };
+        EXPECT_FALSE(grey((disc.left + disc.right) / 2, (disc.top + disc.bottom) / 2));
+        EXPECT_FALSE(grey((zoom.left + zoom.right) / 2, (zoom.top + zoom.bottom) / 2));
+        w->close();
+        mainThreadPass();
+    }
+}
+
 class DisplaysWidgetLut : public DisplaysWidgetTest {
 protected:
     void SetUp() override
@@ -712,6 +777,19 @@ TEST_F(DisplaysWidgetValidation, anOtherDisplayIsValidatedWithTheSpyderXAndTheFi
     EXPECT_EQ(std::make_tuple(proof.viewBooth, proof.boothConnection, proof.boothOffset, proof.illuminantCode,
                               proof.useMaxLum, proof.lumValue),
               std::make_tuple(std::string("Booth D65"), std::string("Serial"), 3, 6, false, 120));
+}
+
+TEST_F(DisplaysWidgetValidation, aSecondValidateWhileARunIsUnderWaySetsNothingUp)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->handleAction("changedDisplaySelection", {"Simulated Display 2"});
+    validate(w);
+    const std::vector<std::string> first = calibrator->seen();
+    // Another widget's press, or one while the viewer's own run measures.
+    ASSERT_TRUE(w->handleAction("validate", {}));
+    EXPECT_EQ(calibrator->seen(), first) << "a second run would drive the one calibrator's set-up";
+    finish(w);
 }
 
 TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSensorMeasuresIt)

@@ -1,7 +1,7 @@
 #pragma once
 
 // A colour-library widget on a window with a made-up handle, which keeps the
-// actions it handled and counts its redraws.
+// actions it handled and counts its redraws and list fills.
 
 #include <memory>
 #include <string>
@@ -42,8 +42,14 @@ public:
         ++redraws;
         Widget::invalidateWindow();
     }
+    void populateList() override
+    {
+        ++listFills;
+        Widget::populateList();
+    }
     std::vector<std::string> handled;
     int redraws = 0;
+    int listFills = 0;
 };
 
 } // namespace orvane::test

@@ -2,6 +2,7 @@
 // made-up handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -175,7 +176,7 @@ TEST_F(LibraryWidgetsTest, barButtonsAndTheCompaniesComboByKindBuildAndMode)
     whitePoint->buildUI();
     EXPECT_FALSE(whitePoint->getRootGroup()->getObject("cancelProfilesEdit"));
     EXPECT_TRUE(whitePoint->getRootGroup()->getObject("updateProfileWP"));
-    EXPECT_EQ(whitePoint->callsKept().back(), "showProfileChoice(1)");
+    EXPECT_TRUE(whitePoint->getProfileChoiceMode()) << "it opens on the profiles";
     // The wheel points at the widget's paper Lab; the editors are there, hidden.
     EXPECT_TRUE(findWhitePointWheel(whitePoint->getRootGroup()));
     EXPECT_EQ(wheelLabTarget().get(), whitePoint->getPaperLab().data());
@@ -192,17 +193,58 @@ TEST_F(LibraryWidgetsTest, leavingAnEditStatePutsTheLabBack)
 {
     const auto papers = make<papersListWidget>("papers");
     papers->setPaperLab({93, 1, -4});
+    papers->showProfileChoice(true);
     papers->cancelWhitePointAndBack();
     EXPECT_EQ(papers->getPaperLab(), (std::array<float, 3>{100, 0, 0}));
-    EXPECT_EQ(papers->callsKept().back(), "showProfileChoice(0)");
+    EXPECT_FALSE(papers->getProfileChoiceMode()) << "a papers widget goes back to its libraries";
     const auto colours = make<colorsListWidget>("colors");
     colours->setColorLab({55.5f, -37.25f, -50});
     colours->cancelColor();
     EXPECT_EQ(colours->getColorLab(), (std::array<float, 3>{100, 0, 0}));
     // A library chosen before the combo exists is only remembered.
+    const int fills = colours->listFills;
     colours->selectLibrary("Brand__colorLib");
     EXPECT_EQ(colours->getSelectedLibraryName(), "Brand__colorLib");
-    EXPECT_TRUE(colours->callsKept().empty() || colours->callsKept().back() != "populateList()");
+    EXPECT_EQ(colours->listFills, fills);
+}
+
+// A company's substrates reply fills the list; the libraries combo, which
+// substrates do not use and which holds only "[New Library...]" then, opens
+// no new-library editor nobody asked for.
+TEST_F(LibraryWidgetsTest, aCompanysSubstratesReplyFillsTheListAndOpensNoEditor)
+{
+    const auto papers = make<papersListWidget>("papers");
+    papers->setSubstrateMode(true);
+    papers->setSelectedCompanyId(4);
+    papers->buildUI();
+    const std::string reply = base64Encode("<root><manifest><substrates>"
+                                           "<substrate name=\"Gloss Label\" url=\"Gloss_Label\" shared=\"true\"/>"
+                                           "<substrate name=\"Demo Foil\" url=\"Demo_Foil\" shared=\"false\"/>"
+                                           "</substrates></manifest></root>");
+    ASSERT_TRUE(papers->handleAction("getAsyncDataReturn", {reply}));
+    for (int i = 0; i < 3; ++i) mainThreadPass();
+    ASSERT_EQ(papers->getCompanySubstrates().size(), 1u);
+    const auto list = std::dynamic_pointer_cast<qvlUIObjectListView>(papers->getRootGroup()->getObject("colorLibrariesList"));
+    ASSERT_TRUE(list && list->getSelectedItem());
+    EXPECT_EQ(list->getSelectedItem()->getData(), "Demo_Foil");
+    EXPECT_FALSE(papers->getRootGroup()->getObject("addNewLibrary")->isVisible());
+    EXPECT_EQ(std::count(papers->handled.begin(), papers->handled.end(), "changedLibrarySelection"), 0);
+
+    // Colours: the library the combo's fill chose is the one colours go to,
+    // without an action of its own.
+    setServerBuildCode("7D224");
+    const auto colours = make<colorsListWidget>("colors");
+    colours->setSelectedCompanyId(0);
+    colours->buildUI();
+    colours->refresh(0);
+    ASSERT_TRUE(colours->handleAction(
+        "getAsyncDataReturn",
+        {base64Encode("<root><manifest><spotlibs><spotlib name='Brand__colorLib' data='" +
+                      base64Encode("<list><p n='Orange' c='16744448'/></list>") + "'/></spotlibs></manifest></root>")}));
+    for (int i = 0; i < 3; ++i) mainThreadPass();
+    EXPECT_EQ(colours->getSelectedLibraryName(), "Brand__colorLib");
+    EXPECT_EQ(colours->libraryPathForServer(), "Brand__colorLib");
+    EXPECT_EQ(std::count(colours->handled.begin(), colours->handled.end(), "changedLibrarySelection"), 0);
 }
 
 TEST_F(LibraryWidgetsTest, namesAndLibrariesReachTheServerEscapedAndKeyed)

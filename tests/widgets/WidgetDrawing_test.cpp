@@ -25,7 +25,12 @@
 #include "ui/text/TextField.h"
 #include "widgets/WidgetWindow.h"
 #include "tiles/Bitmap.h"
+#include "tiles/TIFFOutput.h"
+#include "documents/DownloadQueue.h"
+#include "shell/PageChannel.h"
+#include "shell/ViewerExports.h"
 #include "ui/objects/RadioControl.h"
+#include "ui/objects/UIScale.h"
 #include "widgets/WhitePointWheel.h"
 
 using namespace orvane;
@@ -620,4 +625,201 @@ TEST_F(WheelDrawingTest, aShownWheelThatNothingChangesDrawsNoFrameAndAPressDraws
     EXPECT_GE(framesIn(5), 1);
     EXPECT_FLOAT_EQ(papers->getPaperLab()[0], 94.9f);
     EXPECT_EQ(framesIn(5), 0);
+}
+
+// At the demo's UI scale (high-DPI mode on the test's 72 dpi screen: 0.72)
+// and at 1 the wheel is laid out with its window: on every side of the disc
+// the window shows the disc, its dark rim and the area around it, and the
+// four a/b labels are drawn inside the window.
+TEST_F(WheelDrawingTest, theWholeWheelShowsAtTheDemosUiScaleAndAtOne)
+{
+    struct Restore {
+        ~Restore() { ui::setHighDPIMode(false); }
+    } restore;
+    for (const bool highDpi : {true, false}) {
+        ui::setHighDPIMode(highDpi);
+        const float s = ui::uiScale();
+        SCOPED_TRACE("UI scale " + std::to_string(s));
+        ASSERT_NEAR(s, highDpi ? 0.72f : 1.0f, 0.001f);
+        const auto papers = openLibraryWidget("papersOnly");
+        ASSERT_TRUE(papers);
+        const auto wheel = findWhitePointWheel(papers->getRootGroup());
+        ASSERT_TRUE(wheel);
+        wheel->setWhitePoint(true, 100, 0, 0);
+        paintShown(papers);
+        papers->getWindow()->updateGL();
+        const int W = int(papers->getWindow()->viewWidth), H = int(papers->getWindow()->viewHeight);
+        EXPECT_NEAR(W, 850 * s, 2);
+        const auto pixels = windowPixels(papers->getWindow()->getWindowHandle(), W, H,
+                                         highDpi ? "wheel-scale-0.72.png" : "wheel-scale-1.png");
+        ASSERT_EQ(pixels.size(), std::size_t(W) * std::size_t(H));
+        const auto at = [&](double x, double y) {
+            if (x < 0 || y < 0 || x >= W || y >= H) return Rgb{-1, -1, -1};
+            return rgbOf(pixels[std::size_t(y) * std::size_t(W) + std::size_t(x)]);
+        };
+        const auto dark = [](const Rgb& c) { return c.r >= 0 && std::max({c.r, c.g, c.b}) < 90; };
+        const auto light = [](const Rgb& c) { return std::min({c.r, c.g, c.b}) > 200; };
+
+        const qvlRect disc = wheel->wheelRect();
+        const double cx = (disc.left + disc.right) / 2, cy = (disc.top + disc.bottom) / 2;
+        const double radius = disc.width() / 2;
+        EXPECT_NEAR(radius, 256 * s, 1);
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            SCOPED_TRACE("towards " + std::to_string(dx) + "," + std::to_string(dy));
+            const auto along = [&](double r) { return at(cx + dx * r, cy + dy * r); };
+            EXPECT_TRUE(light(along(radius * 0.9))) << "the disc";
+            EXPECT_TRUE(light(along(radius + 8 * s))) << "around the disc";
+            // The rim: a few pixels much darker than the disc and its surround.
+            int rim = 255;
+            for (double r = radius - 8 * s; r <= radius + 2; r += 0.5)
+                if (const Rgb c = along(r); c.r >= 0) rim = std::min(rim, std::max({c.r, c.g, c.b}));
+            EXPECT_LT(rim, 150) << "the disc's rim";
+        }
+        for (const char* id : {"aMinus", "aPlus", "bMinus", "bPlus"}) {
+            SCOPED_TRACE(id);
+            const auto label = wheel->getObjectById(id);
+            ASSERT_TRUE(label);
+            EXPECT_TRUE(label->isVisible());
+            const qvlRect r = label->getGeometry()->absoluteRect;
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, W);
+            EXPECT_LE(r.bottom, H);
+            int ink = 0;
+            for (double y = r.top; y < r.bottom; ++y)
+                for (double x = r.left; x < r.right; ++x) ink += dark(at(x, y));
+            EXPECT_GT(ink, int(20 * s)) << "the label's letters";
+        }
+
+        // A press picks the colour shown under it at this scale too.
+        wheel->setWhitePoint(true, 70, 6, 0);
+        papers->getWindow()->updateGL();
+        const auto master = wheel->getLayerMaster();
+        for (const auto& [fx, fy] : {std::pair{0.6, -0.3}, {-0.5, 0.5}, {0.1, 0.7}}) {
+            const double x = cx + fx * radius, y = cy + fy * radius;
+            const qvlViewPoint press(float(x), float(y), false, false, master);
+            EXPECT_TRUE(wheel->mouseClicked(press, true));
+            wheel->mouseClicked(press, false);
+            papers->getWindow()->updateGL();
+            // Beside the marker's cross, a fraction of a Lab unit away at this range.
+            const Rgb shown =
+                pixelAt(papers, x + 3, y + 3, highDpi ? "wheel-scale-0.72-press.png" : "wheel-scale-1-press.png");
+            EXPECT_LT(deltaE(srgbToLab(shown), papers->getPaperLab()), 1.5f) << fx << "," << fy;
+        }
+        papers->close();
+        mainThreadPass();
+    }
+}
+
+namespace {
+
+// A papers widget in substrate mode with two shared substrates, built when made.
+class ShownSubstratesWidget : public papersListWidget {
+public:
+    explicit ShownSubstratesWidget(std::shared_ptr<qvlViewerInstance> instance)
+        : papersListWidget(std::move(instance))
+    {
+        startAsyncChain = false;
+        selectedCompanyId = 0;
+        substrateMode = true;
+        sharedSubstrates = {{u"Gloss Label", u"Gloss_Label", true}, {u"Kraft Paper", u"Kraft_Paper", true}};
+    }
+};
+
+// A solid picture as the server's icon.jpg would come.
+std::string solidJpeg(const std::string& name, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    Bitmap picture(64, 64, 3, 8);
+    picture.colorModel = kColorRGB;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = picture.pixel(x, y);
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+        }
+    const std::string path = getTempFolder("fixtures") + name;
+    return writeJPEGFile(path, picture, 95, 72.0f) ? path : std::string();
+}
+
+} // namespace
+
+// The papers widget's thumbnail under the substrates: the chosen one's icon,
+// asked of the page and handed back through its download bridge, shows once
+// it is here; another choice hides the old picture until its own arrives;
+// leaving the substrates hides it, and a late icon of a substrate no longer
+// chosen stays hidden.
+TEST_F(WidgetDrawingTest, theChosenSubstratesIconShowsOnceItArrivesAndGoesWithTheChoice)
+{
+    setPageHostURL("http://127.0.0.1:8123/ProofServer");
+    installDownloadQueue();
+    theDownloadQueue().setSuspended(false);
+    theDownloadQueue().clear();
+    std::vector<std::pair<std::string, std::string>> asked;
+    hostCallbacks().downloadRequest = [&](const std::string& id, const std::string& url) { asked.emplace_back(id, url); };
+    struct Restore {
+        ~Restore()
+        {
+            hostCallbacks().downloadRequest = {};
+            theDownloadQueue().clear();
+        }
+    } restore;
+    const std::string red = solidJpeg("gloss.jpg", 200, 40, 30), blue = solidJpeg("kraft.jpg", 30, 60, 210);
+    ASSERT_FALSE(red.empty() || blue.empty());
+
+    std::vector<widgetKindRow> table = {{"papersOnly", "papers", "Papers List", 850, 700,
+                                         [](const std::shared_ptr<qvlViewerInstance>& viewer) -> FloatingWidgetRef {
+                                             return std::make_shared<ShownSubstratesWidget>(viewer);
+                                         }}};
+    const auto papers =
+        std::dynamic_pointer_cast<papersListWidget>(createWidgetFromTable(table, instance, "papersOnly", 430, 360));
+    ASSERT_TRUE(papers && papers->getRootGroup());
+    const auto thumb = papers->getRootGroup()->getObject("substrateThumb");
+    ASSERT_TRUE(thumb);
+    const std::string gloss = "http://127.0.0.1:8123/ProofServer/Substrates/0/Gloss_Label/icon.jpg";
+    const std::string kraft = "http://127.0.0.1:8123/ProofServer/Substrates/0/Kraft_Paper/icon.jpg";
+    // The list's first row is chosen as it fills: its icon is asked for.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, gloss);
+    paintShown(papers);
+
+    const qvlRect box = thumb->getBounds();
+    const auto shownAt = [&](const char* shot) {
+        papers->getWindow()->updateGL();
+        const int W = int(papers->getWindow()->viewWidth), H = int(papers->getWindow()->viewHeight);
+        const auto pixels = windowPixels(papers->getWindow()->getWindowHandle(), W, H, shot);
+        const int x = int((box.left + box.right) / 2), y = int((box.top + box.bottom) / 2);
+        return pixels.size() == std::size_t(W) * std::size_t(H) && x >= 0 && y >= 0 && x < W && y < H
+                   ? rgbOf(pixels[std::size_t(y) * std::size_t(W) + std::size_t(x)])
+                   : Rgb{-1, -1, -1};
+    };
+    const auto near = [](const Rgb& c, int r, int g, int b) {
+        return std::abs(c.r - r) < 16 && std::abs(c.g - g) < 16 && std::abs(c.b - b) < 16;
+    };
+    EXPECT_FALSE(thumb->isVisible()) << "nothing is here yet";
+    EXPECT_FALSE(near(shownAt("substrate-waiting.png"), 200, 40, 30));
+
+    streamAsFile(asked[0].first.c_str(), gloss.c_str(), red.c_str());
+    EXPECT_TRUE(thumb->isVisible());
+    Rgb c = shownAt("substrate-gloss.png");
+    EXPECT_TRUE(near(c, 200, 40, 30)) << c.r << "," << c.g << "," << c.b;
+
+    // Another substrate: the old picture goes at once, its own comes with it.
+    ASSERT_TRUE(papers->handleAction("colorsList.changedTo", {"Kraft_Paper"}));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].second, kraft);
+    EXPECT_FALSE(thumb->isVisible());
+    streamAsFile(asked[1].first.c_str(), kraft.c_str(), blue.c_str());
+    c = shownAt("substrate-kraft.png");
+    EXPECT_TRUE(near(c, 30, 60, 210)) << "read again from the same icon.jpg: " << c.r << "," << c.g << "," << c.b;
+
+    // Gloss again, then white points before its icon comes: the choice went.
+    ASSERT_TRUE(papers->handleAction("colorsList.changedTo", {"Gloss_Label"}));
+    ASSERT_EQ(asked.size(), 3u);
+    ASSERT_TRUE(papers->handleAction("paperOptionChanged", {"White Points"}));
+    EXPECT_FALSE(thumb->isVisible());
+    streamAsFile(asked[2].first.c_str(), gloss.c_str(), red.c_str());
+    EXPECT_FALSE(thumb->isVisible()) << "a late icon";
+    c = shownAt("substrate-white-points.png");
+    EXPECT_FALSE(near(c, 200, 40, 30) || near(c, 30, 60, 210)) << c.r << "," << c.g << "," << c.b;
 }

@@ -1,8 +1,10 @@
 // Makes the demo's certification sets and spot reference table in the
 // viewer's resources folder ("Verification"): CMYK wedges whose Lab is what
-// the demo press profile makes of each patch (lcms2, absolute colorimetric,
-// D50), written by the client's own .CIE writer, and the reference table
-// with the sample proof's Orange and Violet.
+// the demo press profile makes of each patch (lcms2, D50) at the relative
+// colorimetric intent the demo's proofs are shown at (the proof shows the
+// paper as the display's white, not at its absolute L* 95), written by the
+// client's own .CIE writer, and the reference table with the sample proof's
+// Orange and Violet.
 //
 // Usage: orvane-media-sets <press profile> <Verification folder>
 
@@ -63,7 +65,7 @@ int main(int argc, char** argv)
         return 1;
     }
     cmsHTRANSFORM toLab =
-        cmsCreateTransform(press, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+        cmsCreateTransform(press, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
     cmsCloseProfile(press);
     cmsCloseProfile(lab);
     if (!toLab) return 1;

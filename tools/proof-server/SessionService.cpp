@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include "foundation/TextConv.h"
+
 namespace {
 
 using nlohmann::json;
@@ -139,7 +141,7 @@ std::vector<int> companiesOf(const json& profile)
 std::string companiesText(const std::vector<int>& companies)
 {
     std::string out;
-    for (int id : companies) out += (out.empty() ? "" : ",") + std::to_string(id);
+    for (int id : companies) out += orvane::joinText({out.empty() ? "" : ",", std::to_string(id)});
     return out;
 }
 
@@ -272,7 +274,7 @@ std::string readBytes(const std::filesystem::path& file)
 
 class SessionStore {
 public:
-    SessionStore(json sample, const std::filesystem::path& proof) : mySample(std::move(sample))
+    SessionStore(json sample, const std::filesystem::path& proof) : mySample(std::move(sample)), myProof(proof)
     {
         // The profiles the proof carries are what their fingerprints name.
         for (auto& profile : mySample["profiles"]) {
@@ -332,13 +334,24 @@ public:
         return {{"ok", false}, {"error", "unknown call " + name}};
     }
 
-    /// An imported substrate's image, by "<company>/<folder>".
-    bool substrateImage(const std::string& key, std::string& bytes)
+    /// A substrate's image as a company lists it: an imported one's upload,
+    /// else the sample proof's picture of the server's own substrate (a
+    /// shared one under every company).
+    bool substrateImage(int company, const std::string& folder, std::string& bytes)
     {
         std::lock_guard lock(myMutex);
-        const auto found = mySubstrateImages.find(key);
-        if (found == mySubstrateImages.end()) return false;
-        bytes = found->second;
+        const auto found = mySubstrateImages.find(std::to_string(company) + "/" + folder);
+        if (found != mySubstrateImages.end()) {
+            bytes = found->second;
+            return true;
+        }
+        const auto& all = substrates();
+        const bool listed = std::any_of(all.begin(), all.end(),
+                                        [&](const Substrate& s) { return s.folder == folder && listedFor(s, company); });
+        const std::filesystem::path file = myProof / "Substrates" / folder / "icon.jpg";
+        std::error_code missing;
+        if (!listed || !std::filesystem::is_regular_file(file, missing)) return false;
+        bytes = readBytes(file);
         return true;
     }
 
@@ -609,11 +622,14 @@ private:
         return mySubstrates;
     }
 
+    // A company sees the shared substrates and its own; company 0 sees all.
+    static bool listedFor(const Substrate& s, int company) { return s.company == 0 || s.company == company || company == 0; }
+
     std::string substratesXml(int company)
     {
         std::string out;
         for (const Substrate& s : substrates()) {
-            if (s.company != 0 && s.company != company && company != 0) continue;
+            if (!listedFor(s, company)) continue;
             out += "<substrate name=\"" + escapeXml(s.name) + "\" url=\"" + escapeXml(s.folder) + "\" shared=\"" +
                    (s.company == 0 ? "true" : "false") + "\"/>";
         }
@@ -965,6 +981,7 @@ private:
 
     std::mutex myMutex;
     json mySample;
+    std::filesystem::path myProof; // the sample proof: its substrate pictures
     std::string myPrefs;
     int myNextId = 5000;
     int myNextProfile = 700;
@@ -1028,7 +1045,7 @@ bool addSessionRoutes(httplib::Server& server, const std::filesystem::path& web,
     server.Get(R"((?:/ProofServer)?/Substrates/([0-9]+)/([A-Za-z0-9_.\-]+)/icon\.jpg)",
                [store](const httplib::Request& req, httplib::Response& res) {
                    std::string bytes;
-                   if (!store->substrateImage(std::string(req.matches[1]) + "/" + std::string(req.matches[2]), bytes)) {
+                   if (!store->substrateImage(std::atoi(std::string(req.matches[1]).c_str()), req.matches[2], bytes)) {
                        res.status = 404;
                        return;
                    }

@@ -10,6 +10,8 @@
 //                    our spot synthesis makes from the press profile
 //   Profiles/12.icc  the press profile, "Demo Press"
 //   Profiles/11.icc  the second press profile, "SWOP2006_Coated3v2"
+//   Substrates/<folder>/icon.jpg  the server's own substrates' icons, parts
+//                    of the photograph as printed on each stock
 // Each pyramid: ImageProperties.xml, "TIF/L%02d_Q0_Y%05d_X%05d.tif" tiles of
 // 256 pixels (LZW), the profile tile "TIF/L99_Q0_Y00000_X00000.tif" with the
 // ICC profile, and icon.jpg.
@@ -18,6 +20,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +190,54 @@ bool writeIcon(const Bitmap& rgb, const fs::path& file)
     return orvane::writeJPEGFile(file.string(), copy, 90, 72.0f) || fail("cannot write " + file.string());
 }
 
+// The proof server's own substrates (its list names these folders): for
+// each an icon of a part of the photograph as printed on that stock, 200
+// pixels square, in Substrates/<folder>/icon.jpg.
+bool writeSubstrateIcons(const Bitmap& rgb, const fs::path& folder)
+{
+    std::unique_ptr<Bitmap> small;
+    const Bitmap* at = &rgb;
+    while (at->width > 640 && at->height > 480) {
+        small = orvane::halveBitmap(*at);
+        at = small.get();
+    }
+    constexpr int kSide = 200;
+    if (at->width < kSide || at->height < kSide || at->samplesPerPixel != 3) return fail("photograph too small for icons");
+    // The stock's colour multiplies the print; film lets a grey check
+    // through, foil turns it into a grey sheen.
+    enum class Stock { gloss, kraft, film, foil };
+    const struct {
+        const char* folder;
+        Stock stock;
+        double x, y; // where the part starts, in parts of the free width and height
+    } icons[] = {{"Gloss_Label", Stock::gloss, 0.1, 0.2},
+                 {"Kraft_Paper", Stock::kraft, 0.5, 0.5},
+                 {"Clear_Film", Stock::film, 0.9, 0.1},
+                 {"Demo_Foil", Stock::foil, 0.3, 0.8}};
+    for (const auto& icon : icons) {
+        Bitmap out(kSide, kSide, 3, 8);
+        out.colorModel = orvane::kColorRGB;
+        const int x0 = int(icon.x * (at->width - kSide)), y0 = int(icon.y * (at->height - kSide));
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const std::uint8_t* in = at->pixel(x0 + x, y0 + y);
+                std::uint8_t* o = out.pixel(x, y);
+                const double grey = 0.3 * in[0] + 0.59 * in[1] + 0.11 * in[2];
+                for (int c = 0; c < 3; ++c) {
+                    double v = in[c];
+                    if (icon.stock == Stock::kraft) v *= (c == 0 ? 0.80 : c == 1 ? 0.62 : 0.42);
+                    if (icon.stock == Stock::film) v = 0.6 * v + 0.4 * (((x / 20 + y / 20) % 2) ? 200 : 150);
+                    if (icon.stock == Stock::foil) v = 0.5 * grey + 0.5 * (140 + 100.0 * (x + y) / (2 * kSide));
+                    o[c] = std::uint8_t(std::clamp(v, 0.0, 255.0));
+                }
+            }
+        const fs::path file = folder / icon.folder / "icon.jpg";
+        fs::create_directories(file.parent_path());
+        if (!orvane::writeJPEGFile(file.string(), out, 90, 72.0f)) return fail("cannot write " + file.string());
+    }
+    return true;
+}
+
 // The whole profile tile: the pyramid's one-tile level would do; a 16-pixel
 // paper patch is enough to carry the profile and the format.
 bool writeProfileTile(const fs::path& folder, const fs::path& profile)
@@ -329,7 +380,8 @@ int main(int argc, char** argv)
     Pyramid photoPyramid;
     if (!cutPyramid(photo, photoFolder, tileName(0, kTile, kTile), photoPyramid) ||
         !writeDescription(photoFolder, photo->width, photo->height, photoPyramid, "Demo Press", fingerprint) ||
-        !writeProfileTile(photoFolder, press) || !writeIcon(*rgb, photoFolder / "icon.jpg"))
+        !writeProfileTile(photoFolder, press) || !writeIcon(*rgb, photoFolder / "icon.jpg") ||
+        !writeSubstrateIcons(*rgb, work / "Substrates"))
         return 1;
 
     const std::shared_ptr<Bitmap> chart = makeChart();

@@ -6,6 +6,7 @@
 #include "annotations/notes/Notes.h"
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
+#include "foundation/TextConv.h"
 #include "markup/MarkupWriter.h"
 #include "markup/WriterRecords.h"
 #include "markup/AttributeValues.h"
@@ -308,8 +309,8 @@ void qvlNoteItem::createNotesBar(bool noTools)
     uiGroupParams params;
     params.id = "notebar";
     params.type = "notesBar";
-    params.box.x = "0";
-    params.box.y = "0";
+    assignText(params.box.x, "0");
+    assignText(params.box.y, "0");
     params.box.width = "100%";
     params.box.height = "40";
     params.omitStrip = false;

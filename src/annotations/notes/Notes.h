@@ -188,8 +188,6 @@ void resetProvisionalNoteIds();
 /// The short alerts at the pointer, for the notes and the other panels.
 void alertImageLocked(qvlViewer& viewer);
 void alertNotCalibrated(qvlViewer& viewer);
-void alertSelectOriginalImage(qvlViewer& viewer);
-void alertImageRequiresSpot(qvlViewer& viewer);
 
 /// Puts the notes part into every viewer the program makes.
 void installNotesFeature();

@@ -12,7 +12,6 @@
 #include "documents/LayoutOverlays.h"
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
-#include "foundation/Path.h"
 #include "foundation/TextConv.h"
 #include "foundation/Timers.h"
 #include "markup/UIObjectsLayer.h"
@@ -36,8 +35,6 @@ qvlProofNote* noteOf(ProofImage* image, int id)
 {
     return image ? dynamic_cast<qvlProofNote*>(image->findNote(id)) : nullptr;
 }
-
-void showAlert(qvlViewer& viewer, const std::string& text, int width) { viewer.showQuickAlert(text, width); }
 
 /// A note of the session's user on the image, with the next provisional id.
 std::unique_ptr<qvlProofNote> newSessionNote(const qvlViewer& viewer, const ProofImage& image, int parentId)
@@ -64,10 +61,8 @@ struct RefreshTarget {
 int takeProvisionalNoteId() { return theNextNoteId.fetch_sub(1); }
 void resetProvisionalNoteIds() { theNextNoteId = -10000; }
 
-void alertImageLocked(qvlViewer& viewer) { showAlert(viewer, "Image Locked", 180); }
-void alertNotCalibrated(qvlViewer& viewer) { showAlert(viewer, "Not Calibrated", 180); }
-void alertSelectOriginalImage(qvlViewer& viewer) { showAlert(viewer, "Select original image instead of clone", 240); }
-void alertImageRequiresSpot(qvlViewer& viewer) { showAlert(viewer, "Image requires spot", 180); }
+void alertImageLocked(qvlViewer& viewer) { viewer.alertImageLocked(); }
+void alertNotCalibrated(qvlViewer& viewer) { viewer.alertNotCalibrated(); }
 
 // ---- the list's viewer operations -------------------------------------------------------
 
@@ -397,12 +392,7 @@ void qvlNotes::createTestNotes(int count)
 bool qvlNotes::hasFxEnvironment(const std::string& name)
 {
     const std::shared_ptr<qvlViewer> v = viewer();
-    // Another user's note names it: one file name, never a path.
-    if (!v || name.empty() || name == "." || name == ".." || name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
-        return false;
-    const std::string server = v->parameters ? v->parameters->tempFolder : std::string();
-    if (!server.empty() && myPath(server + "/FX/Database/Environments/" + name).exists()) return true;
-    return !v->resourcesFolder.empty() && myPath(v->resourcesFolder + "/FX/Environments/" + name).exists();
+    return v && v->fxEnvironmentExists(name);
 }
 
 bool qvlNotes::isCalibrationSatisfied() const

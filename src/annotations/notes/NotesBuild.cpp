@@ -274,6 +274,8 @@ void qvlNotes::createNotesPanel()
     panel->header = v->createGroupFromMarkup(headerGroup, true);
     if (const auto header = std::dynamic_pointer_cast<qvlNotesHeader>(panel->header)) header->panel = panel;
     if (panel->header) panel->header->mAllowMouseEventsOutsideContainer = true;
+    // The header's drop-down is the thumbnails' sign-off filter: the users' combo filters here.
+    v->clearFilterDropdown(panel->header);
     panel->needsRearrange = true;
     panel->requestLayout();
 

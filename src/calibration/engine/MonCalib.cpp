@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
 #include <functional>
 
 #include "calibration/engine/MeasuringPath.h"
@@ -284,7 +283,6 @@ void MonCalib::fillGreyCurve(const std::function<float(float)>& target)
     // the curve runs straight on, the room a later white step may use.
     float top = 0;
     for (const auto& curve : fMonCurves) top = std::max(top, curve->yHigh);
-    if (std::getenv("NOTOP")) top = 100;
     top = std::clamp(top, 1.0f, 100.0f);
     // The grey balance makes the black end neutral on the channel curves; a
     // grey curve that lifted it to that black too would lift it twice. It
@@ -517,7 +515,10 @@ std::int16_t MonCalib::mSetGray(void* context, const float white[3], int greyInd
                 done = dAB < 0.4f && dL < 0.4f;
             } else {
                 const float B = fRelativeBlack ? blackY : 0.0f;
-                measuredGamma = exponentSearch(5.0f, 5.0f, [&](float e) {
+                // At full level every exponent gives the white: there is no
+                // gamma to measure, and the white step has set its luminance.
+                // Judged by its colour alone, the top point keeps that white.
+                measuredGamma = v >= 1.0f ? targetGamma : exponentSearch(5.0f, 5.0f, [&](float e) {
                     return measured[1] - B >= std::pow(v, e) * (fWhiteXYZ[1] - B);
                 });
                 dG = std::fabs(measuredGamma - targetGamma);
@@ -536,6 +537,16 @@ std::int16_t MonCalib::mSetGray(void* context, const float white[3], int greyInd
                     roundedInt(channels[2]->pointY[k] * 2.55f), dAB, fLightnessMode ? lab[0] : measuredGamma,
                     fLightnessMode ? dL : dG);
 
+        // The best reading keeps the outputs it was measured with, not the
+        // correction made from it, which no reading has seen.
+        if (!done) {
+            const float error =
+                k == 0 ? dAB : (kind == 1 ? (fLightnessMode ? dL : dG) : std::sqrt(fLightnessMode ? dL : dG) + dAB);
+            if (error < bestError) {
+                bestError = error;
+                for (int c = 0; c < 3; ++c) bestOutputs[c] = channels[c]->pointY[k];
+            }
+        }
         if (!done && corrections < limits.maxGreyIterations) {
             ++corrections;
             float factors[3];
@@ -565,12 +576,6 @@ std::int16_t MonCalib::mSetGray(void* context, const float white[3], int greyInd
             if (usable) {
                 scaleLowerCurvePoints(channels, 3, k);
                 if (const std::int16_t code = applyCurvesToMonitor(context, 0); code != 0) return code;
-                const float error =
-                    k == 0 ? dAB : (kind == 1 ? (fLightnessMode ? dL : dG) : std::sqrt(fLightnessMode ? dL : dG) + dAB);
-                if (error < bestError) {
-                    bestError = error;
-                    for (int c = 0; c < 3; ++c) bestOutputs[c] = channels[c]->pointY[k];
-                }
             }
             if (cancelled()) return engineCode::cancelled;
             continue;

@@ -4,6 +4,7 @@
 // display), both into the result record the C API hands to its host.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/engine/PrimariesAdaptation.h"
 #include "colour/Colorimetry.h"
+#include "colour/LabWords.h"
 #include "colour/ProfileManager.h"
 #include "foundation/Folders.h"
 #include "plugins/framework/EngineClock.h"
@@ -40,15 +42,6 @@ std::uint16_t clamp16(double v)
     if (!(v > 0)) return 0;
     if (v >= 65535.0) return 65535;
     return std::uint16_t(v + 0.5);
-}
-
-// The program's 16-bit Lab numbers (v2: L 0xFF00 = 100, a and b + 128 times 256).
-void encodeLabV2(const float lab[3], std::uint16_t out[4])
-{
-    out[0] = clamp16(lab[0] * 652.8);
-    out[1] = clamp16((lab[1] + 128.0) * 256.0);
-    out[2] = clamp16((lab[2] + 128.0) * 256.0);
-    out[3] = 0;
 }
 
 } // namespace
@@ -331,7 +324,10 @@ std::int16_t Display_Calibrator::SetProfile_Evaluate(const char* referencePath, 
             cmApplyDeviceToLab(device.data(), lab.data(), std::uint32_t(rows));
             cmFreeDeviceToLab();
         } else {
-            for (std::int32_t t = 0; t < rows; ++t) encodeLabV2(reference->patches[t].Lab, &lab[std::size_t(t) * 4]);
+            for (std::int32_t t = 0; t < rows; ++t) {
+                const std::array<std::uint16_t, 3> words = encodeLab16(reference->patches[t].Lab, engineLabEncoding());
+                std::copy(words.begin(), words.end(), lab.begin() + std::ptrdiff_t(t) * 4);
+            }
         }
         const std::string displayProfile = getDisplayProfilePath(profileId);
         if (const int code = cmCreateLabToDevice(displayProfile.c_str(), &colourSpace, 0, 3); code != 0) {

@@ -270,11 +270,7 @@ std::string validationResultsText(const validationResultSet& results, const std:
     text += "BLACK_POINT_Z: " + number(double(results.blackPoint[2])) + "\n";
     text += "NUM: " + std::to_string(results.count) + "\n";
     text += kResultsHeading;
-    // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on " " + a new string when optimising.
-    const auto field = [&text](const std::string& value) {
-        text += ' ';
-        text += value;
-    };
+    const auto field = [&text](const std::string& value) { text += joinText({" ", value}); };
     for (std::uint32_t i = 0; i < count; ++i) {
         const qvlResultEntry& e = results.entries[i];
         text += ">";

@@ -347,6 +347,14 @@ void QVLCalibratorPrivate::requestCancel()
     if (hasTask()) cancelMeasurementFromPatch();
 }
 
+void QVLCalibratorPrivate::cancelSetup()
+{
+    requestCancel();
+    if (hasTask()) return;
+    clearSetupStep(false);
+    orvane::measurementStatus().setStatus("cancelled");
+}
+
 bool QVLCalibratorPrivate::displayUsbConnected() { return true; }
 
 void QVLCalibratorPrivate::setPatchReports(const qvlPatchReports& reports)
@@ -554,6 +562,8 @@ std::int16_t QVLCalibratorPrivate::setupCalibration()
     qvlDisplaySession* session = currentDisplaySession();
     if (!session) return 22;
     if (myProcess.kind() != 2) {
+        // Before the plug-in's start and the engine's set-up change it.
+        session->keepVideoTable();
         session->installMonitorCallbacks();
         myLog.print("Transfering Display ID:%d\n", int(session->displayId));
         if (myMonitorCallbacks.init)

@@ -287,6 +287,10 @@ public:
     /// stops at its next step; a run that measures ends at its next patch,
     /// as with the patch's cancel button.
     void requestCancel();
+    /// The host's cancel of its set-up (the sensor prompt's CANCEL): as
+    /// requestCancel, and without a task the next set-up starts again from
+    /// its first step; the status says "cancelled".
+    void cancelSetup();
     /// The destination and validation profiles of the run.
     std::string destinationProfilePath() const { return myDestinationProfilePath; }
     std::string validationProfilePath() const { return myValidationProfilePath; }

@@ -113,6 +113,9 @@ public:
     void refreshSystemProfilePath();
     /// Installs the profile a finished process left for this display.
     bool setSystemProfileAtEnd(const std::string& processName);
+    /// Keeps the display's video table as a run finds it, before the run
+    /// changes it: a calibration that ends without its profile puts it back.
+    void keepVideoTable();
 
     /// Opens the display of that list index: its index, id, rectangle,
     /// density, numbered name and serial. 7005 when there is no such display.
@@ -134,7 +137,8 @@ public:
     // 2 error, 3 cancelled). A calibration builds and installs its profile
     // and writes its history entry, a validation its statistics; 2 when that
     // failed (finishError says why). A calibration that does not end with a
-    // profile gets its system profile's video table back.
+    // profile gets back the video table the run found (else its system
+    // profile's).
     virtual std::int16_t finishCalibration(std::int16_t code);
     virtual std::int16_t finishCalibrationExtended();
     virtual std::int16_t finishValidation(std::int16_t code);
@@ -220,8 +224,9 @@ private:
     /// The record as the 'pQVL' tag of the destination profile, else of the
     /// display's system profile; none when neither opens.
     std::optional<std::int16_t> rewriteCalibrationTag(calibrationRecord& record);
-    /// The system profile's video table back on the display.
-    void restoreSystemVideoTable();
+    /// The video table the run found back on the display; without one, the
+    /// system profile's.
+    void restoreVideoTable();
     /// The host callback of that slot as the hook type its setter was given.
     template <typename Hook> Hook hostHook(int slot) const
     {
@@ -230,6 +235,8 @@ private:
 
     myLogger myLog;
     std::string myHistoryFolder;
+    /// 3 x 256 values, red, green, blue; empty when no run keeps one.
+    std::vector<std::uint16_t> myTableBeforeRun;
 };
 
 } // namespace orvane

@@ -54,8 +54,26 @@ std::string folderOf(const std::string& path)
 
 } // namespace
 
-void qvlDisplaySession::restoreSystemVideoTable()
+void qvlDisplaySession::keepVideoTable()
 {
+    myTableBeforeRun.assign(3 * 256, 0);
+    if (getDisplayGammaRamp(displayId, myTableBeforeRun.data()) != 0) myTableBeforeRun.clear();
+}
+
+void qvlDisplaySession::restoreVideoTable()
+{
+    // The system profile need not hold the table the display had (it may
+    // have none, or its folder may be gone): the kept one is the display's.
+    if (!myTableBeforeRun.empty()) {
+        std::vector<std::uint16_t> bigEndian(myTableBeforeRun.size());
+        auto* bytes = reinterpret_cast<std::uint8_t*>(bigEndian.data());
+        for (std::size_t i = 0; i < myTableBeforeRun.size(); ++i) {
+            bytes[2 * i] = std::uint8_t(myTableBeforeRun[i] >> 8);
+            bytes[2 * i + 1] = std::uint8_t(myTableBeforeRun[i] & 0xFF);
+        }
+        myTableBeforeRun.clear();
+        if (setDisplayGammaRamp(displayId, bigEndian.data()) == 0) return;
+    }
     refreshSystemProfilePath();
     if (!systemProfilePath.empty()) (void)openProfileVcgt(displayIndex, systemProfilePath.c_str());
 }
@@ -89,7 +107,7 @@ std::int16_t qvlDisplaySession::finishCalibration(std::int16_t code)
     if (endedBadly(code)) {
         if (host && host->restoreProfileOnError && host->restoreProfileOnError()) (void)loadCurrentSystemProfile();
         // No half-balanced curves stay in the video table.
-        restoreSystemVideoTable();
+        restoreVideoTable();
         summary += "There was an error, lets finish Calibration now\n";
         return finish(code);
     }
@@ -129,9 +147,11 @@ std::int16_t qvlDisplaySession::finishCalibration(std::int16_t code)
         // Nothing half made is installed or recorded: the display keeps its
         // profile and its table.
         finishError = engine->lastErrorText.empty() ? "The display profile could not be built" : engine->lastErrorText;
-        restoreSystemVideoTable();
+        restoreVideoTable();
         return finish(2);
     }
+    // The new profile's table is the display's from here on.
+    myTableBeforeRun.clear();
     ProfileManager& manager = profileManager();
     if (displayNumber >= 0 && displayNumber < std::int32_t(std::size(manager.displayProfilePaths)))
         manager.displayProfilePaths[displayNumber] = destination;

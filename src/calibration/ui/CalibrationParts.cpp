@@ -10,10 +10,13 @@
 #include "calibration/ui/CalibrationRun.h"
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationUI.h"
+#include "calibration/ui/EngineAlerts.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
 #include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMeasure.h"
 #include "calibration/ui/measure/MeasRuns.h"
+#include "calibration/ui/measure/MeasSeams.h"
+#include "shell/PageChannel.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatureRegistry.h"
@@ -61,6 +64,7 @@ const Operation kOperations[] = {
     {"openCalibrateSensorDialog", [](CalibrationUI& ui, const Args&) { ui.openCalibrateSensorDialog(); }},
     {"removeCalibrateSensorDialog", [](CalibrationUI& ui, const Args&) { ui.removeCalibrateSensorDialog(); }},
     {"sensorCalibratedLabel", [](CalibrationUI& ui, const Args&) { ui.continueCalibration(); }},
+    {"cancelCalibrateSensor", [](CalibrationUI& ui, const Args&) { ui.cancelCalibrateSensor(); }},
     {"showValidationReport",
      [](CalibrationUI& ui, const Args& a) { ui.showValidationReport(!a.empty() && a.front() == "1"); }},
     {"hideValidationReport", [](CalibrationUI& ui, const Args&) { ui.hideValidationReport(); }},
@@ -106,6 +110,11 @@ public:
     {
         const std::shared_ptr<qvlViewer> viewer = myUI->viewer().sharedViewer();
         if (!viewer) return;
+        // The one calibrator takes one run: the next starts once this one ended.
+        if (ovViewerCalibrationThread::anyRunning()) {
+            debugPrint(stderr, "a calibration run is under way: no second one starts\n");
+            return;
+        }
         const auto run = std::make_shared<ovViewerCalibrationThread>(viewer, myUI);
         if (run->setupParameters(validation)) ovViewerCalibrationThread::launch(run);
     }
@@ -180,13 +189,21 @@ void installCalibrationUI()
     installMeasureParts();
     installAdaptParts();
     installRunParts();
+    // A press on the panel of a locked proof answers with the viewer's alert.
+    MeasPanelSeams seams = installedMeasPanelSeams();
+    seams.alertImageLocked = [](qvlViewer& viewer) { viewer.alertImageLocked(); };
+    setMeasPanelSeams(std::move(seams));
+    installEngineAlerts();
     CalibrationUIServices services = calibrationUIServices();
     services.calibrator = makeRunCalibrator();
     setCalibrationUIServices(services);
     // The viewer's managed-display check names displays as the calibrator does.
     CalibratorServices calibrator = calibratorServices();
     calibrator.displays = [] { return uiCalibrator()->displayNames(); };
-    calibrator.reselectSensorPlugin = [] { (void)uiCalibrator()->reselectSensorPlugin(); };
+    // Not under a run that is setting its sensor up.
+    calibrator.reselectSensorPlugin = [] {
+        if (!ovViewerCalibrationThread::anyRunning()) (void)uiCalibrator()->reselectSensorPlugin();
+    };
     setCalibratorServices(std::move(calibrator));
     setManagedDisplayProfiles(std::make_shared<CalibrationDisplayProfiles>());
     // Every new viewer gets the dialogs' parts.

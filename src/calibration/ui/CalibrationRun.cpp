@@ -46,6 +46,9 @@ std::optional<bool> buttonSelected(const std::shared_ptr<qvlUIGroup>& group, con
     return button->isSelected();
 }
 
+// Launched runs and runs under way; one calibrator serves them all.
+std::atomic<int> theRunsUnderWay{0};
+
 } // namespace
 
 std::string reportCommandName(const std::string& name)
@@ -68,9 +71,14 @@ ovViewerCalibrationThread::~ovViewerCalibrationThread() = default;
 void ovViewerCalibrationThread::launch(const std::shared_ptr<ovViewerCalibrationThread>& run)
 {
     if (!run) return;
+    if (!run->myCounted.exchange(true)) ++theRunsUnderWay;
     run->mySelf = run;
-    run->start();
+    if (run->start()) return;
+    run->mySelf.reset();
+    if (run->myCounted.exchange(false)) --theRunsUnderWay;
 }
+
+bool ovViewerCalibrationThread::anyRunning() { return theRunsUnderWay.load() > 0; }
 
 // ---- the status record ------------------------------------------------------------
 
@@ -151,6 +159,14 @@ int ovViewerCalibrationThread::run()
 {
     // The run keeps itself until its last step.
     const std::shared_ptr<ovViewerCalibrationThread> keep = std::move(mySelf);
+    if (!myCounted.exchange(true)) ++theRunsUnderWay;
+    struct Ended {
+        std::atomic<bool>& counted;
+        ~Ended()
+        {
+            if (counted.exchange(false)) --theRunsUnderWay;
+        }
+    } ended{myCounted};
     if (!myViewer) return 0;
     calibratorLog().print("the viewer's %s run starts\n", myValidation ? "validation" : "calibration");
     const ViewerInstancePtr instance = myViewer->getViewerInstance();
@@ -325,14 +341,24 @@ int ovViewerCalibrationThread::onSetupResult()
 int ovViewerCalibrationThread::promptSensorPosition()
 {
     myUI->openCalibrateSensorDialog();
-    if (statusText() == "cancelled") return 2;
+    // A run that ends here leaves no set-up half done for the next run: the
+    // display has not been touched yet.
+    const auto endRun = [this] {
+        uiCalibrator()->cancelSetup();
+        removeCalibrateDialog();
+        return 2;
+    };
     while (statusText() == "position sensor") {
         if (!mayGoOn()) {
             myUI->removeCalibrateSensorDialog();
-            removeCalibrateDialog();
-            return 2;
+            return endRun();
         }
         sleep(50);
+    }
+    // The dialog's CANCEL.
+    if (statusText() == "cancelled") {
+        calibratorLog().print("the sensor prompt was cancelled: the run ends\n");
+        return endRun();
     }
     setStatusText("");
     return 0;

@@ -14,6 +14,7 @@
 // colour space reset is posted. Every wait polls the viewer's abort flag and
 // keepRunning; every exit resumes the viewer's interaction.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ public:
     bool setupParameters(bool validation);
     /// Starts the thread; the run keeps itself until it ends.
     static void launch(const std::shared_ptr<ovViewerCalibrationThread>& run);
+    /// Whether a run was launched or runs and has not ended yet.
+    static bool anyRunning();
 
     /// The whole run (watchCalibrationProcess_threaded).
     int run() override;
@@ -43,7 +46,7 @@ public:
     bool checkDisplayConnection();
     /// 0 set up, 2 stop.
     int onSetupResult();
-    /// 0 go on, 2 cancelled or ended.
+    /// 0 go on, 2 cancelled or ended; a cancel ends the calibrator's set-up too.
     int promptSensorPosition();
     void watchCalibrationProcessHandler();
     /// text = `text`, requested cleared, updated set.
@@ -67,6 +70,8 @@ protected:
 
 private:
     std::shared_ptr<ovViewerCalibrationThread> mySelf;
+    /// Counted among the runs under way (by launch, else by run itself).
+    std::atomic<bool> myCounted{false};
 };
 
 /// The command's profile name: ', " and , (the command syntax has no

@@ -165,6 +165,10 @@ public:
         if (!status) return {-1, -1, {}};
         return {status->isPending() ? 0 : status->isFailed() ? -1 : 1, status->prompt, status->text()};
     }
+    void cancelSetup() override
+    {
+        if (auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator())) c->cancelSetup();
+    }
     std::optional<std::string> measurementError() override
     {
         QVLCalibrator* c = exportsCalibrator();

@@ -92,6 +92,8 @@ public:
     /// One step of the measurement set-up; the task is asked to exit when
     /// the measurement task it makes ends.
     virtual SetupStep setupMeasurementProcess(ovThreadedTask& /*task*/) { return {-1, -1, "no calibrator"}; }
+    /// The run gives its set-up up (the sensor prompt was cancelled).
+    virtual void cancelSetup() {}
     /// The measurement's word ("completed", an error, "cancelled"), none without one.
     virtual std::optional<std::string> measurementError() { return std::nullopt; }
     /// The patch window paints and handles its pending messages, for up to

@@ -87,6 +87,8 @@ public:
     void removeCalibrateSensorDialog();
     /// CONTINUE: the dialog goes and the run's prompt learns the sensor is ready.
     void continueCalibration();
+    /// CANCEL: the dialog goes and the run's prompt ends the run as cancelled.
+    void cancelCalibrateSensor();
 
     // -- the validation report dialog ("showValidationReport")
     void showValidationReport(bool selfCalibrated);

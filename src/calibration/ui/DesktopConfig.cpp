@@ -13,6 +13,7 @@
 #include "foundation/Base64.h"
 #include "foundation/Logger.h"
 #include "foundation/NamedLogger.h"
+#include "foundation/TextConv.h"
 #include "foundation/Timers.h"
 #include "foundation/XmlDoc.h"
 #include "markup/MarkupWriter.h"
@@ -130,7 +131,8 @@ void drawOverlayText(const std::string& text, const std::shared_ptr<qvlUIObject>
     field->mFontSize = 30;
     field->mAlign = "left";
     field->setText(text);
-    field->mGeometry.xExpr = field->mGeometry.yExpr = "0";
+    assignText(field->mGeometry.xExpr, "0");
+    assignText(field->mGeometry.yExpr, "0");
     field->mGeometry.widthExpr = field->mGeometry.heightExpr = "100%";
     field->updateLayout({double(y), double(x), double(y) + 100, double(x) + 1000}, true);
     field->draw();

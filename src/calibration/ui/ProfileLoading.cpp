@@ -108,6 +108,8 @@ void CalibrationUI::loadManagedDisplayProfiles(bool force)
     log.print("done loading profiles\n");
     myViewer.setLoadingProfileButton(false);
     updateCalibrateButtonLight();
+    // The progress shown while the profiles changed (a white-point switch) ends with them.
+    myViewer.hideProgress();
     applyImageFlagsAgain(myViewer);
     myViewer.menuState[1] = false;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

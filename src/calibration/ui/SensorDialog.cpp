@@ -1,5 +1,5 @@
 // The sensor calibration dialog (the group "calibrateSensor"): what to do
-// with the chosen instrument before the run measures, and CONTINUE.
+// with the chosen instrument before the run measures, CONTINUE and CANCEL.
 
 #include "calibration/ui/CalibrationDialogs.h"
 #include "calibration/ui/CalibrationUI.h"
@@ -102,6 +102,13 @@ void CalibrationUI::continueCalibration()
     removeCalibrateSensorDialog();
     myMutexLock hold(myViewer.calibrationRun.lock);
     myViewer.calibrationRun.text = "sensor calibrated";
+}
+
+void CalibrationUI::cancelCalibrateSensor()
+{
+    removeCalibrateSensorDialog();
+    myMutexLock hold(myViewer.calibrationRun.lock);
+    myViewer.calibrationRun.text = "cancelled";
 }
 
 } // namespace orvane

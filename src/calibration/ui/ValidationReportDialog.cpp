@@ -12,6 +12,7 @@
 #include "calibration/ui/DialogFrame.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/NamedLogger.h"
+#include "foundation/TextConv.h"
 #include "session/ViewerParameters.h"
 #include "viewer/Viewer.h"
 
@@ -70,7 +71,7 @@ ValidationFigures validationFiguresOf(float averageDeltaE, std::int32_t luminanc
     f.present = true;
     f.greyText = streamed(cut(averageDeltaE, 1000));
     f.greyPassed = averageDeltaE < 1.0f;
-    f.targetText = "[" + translateString("Target") + "=";
+    f.targetText = joinText({"[", translateString("Target"), "="});
     if (luminance > 0) {
         f.targetText += std::to_string(luminance) + "/" + translateString("Calibrated") + "=" +
                         std::to_string(wholeOf(whiteLuminance * 10) / 10) + "]";

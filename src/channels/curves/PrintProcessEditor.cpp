@@ -291,6 +291,11 @@ void PrintProcessEditor::cancelFlexoProcessEdit()
         fillPrintProcessesCombo();
     } else if (dialog && !dialog->mNameBeforeRename.empty() && dialog->mNameBeforeRename != name) {
         renameProcess(name, dialog->mNameBeforeRename);
+        // The reload leaves the keys the stored process lacks: edits kept by the rename go too.
+        if (const PrintProcess* stored = prefs ? prefs->findPrintProcess(dialog->mNameBeforeRename) : nullptr) {
+            image->printProcess.curves = stored->curves;
+            image->printProcess.opacities = stored->opacities;
+        }
         if (!dialog->mImageUntouched) reapplyPrintProcess(*v);
     } else if (const PrintProcess* stored = prefs ? prefs->findPrintProcess(name) : nullptr) {
         image->printProcess.copyFrom(*stored);
@@ -464,7 +469,12 @@ void PrintProcessEditor::flexoEditorChannelsSelectionChanged(const std::string& 
 // ---------------------------------------------------------------------------
 // Processes
 
-void PrintProcessEditor::setImagePrintProcess(const std::string& requested, bool apply)
+void PrintProcessEditor::setImagePrintProcess(const std::string& name, bool apply)
+{
+    selectImageProcess(name, apply, true);
+}
+
+void PrintProcessEditor::selectImageProcess(const std::string& requested, bool apply, bool reloadCurves)
 {
     const Locked v(viewer());
     if (!v) return;
@@ -478,7 +488,7 @@ void PrintProcessEditor::setImagePrintProcess(const std::string& requested, bool
         isDefault = true;
     }
     image->printProcess.setNameAndFlags(name, isDefault, ServerPrefs::isReservedProcessName(name));
-    reloadProcessCurves(image->printProcess, "*");
+    if (reloadCurves) reloadProcessCurves(image->printProcess, "*");
     image->updatePrintProcesses();
     document->applyProofImageSettings();
     document->restoreDisplaySettings();
@@ -586,13 +596,14 @@ void PrintProcessEditor::renameFlexoProcessDone()
                                     "");
         return;
     }
-    renameProcess(oldName, newName);
+    // The edits of every channel stay; the stored process keeps its curves until SAVE.
+    renameProcess(oldName, newName, true);
     dialog->setTitle(editorTitle(image->printProcess.getDescription(false), dialog->mChannelName));
     dialog->markModified();
     dialog->showRenameBox(false);
 }
 
-void PrintProcessEditor::renameProcess(const std::string& oldName, const std::string& newName)
+void PrintProcessEditor::renameProcess(const std::string& oldName, const std::string& newName, bool keepCurves)
 {
     (void)oldName;
     const Locked v(viewer());
@@ -608,7 +619,7 @@ void PrintProcessEditor::renameProcess(const std::string& oldName, const std::st
     if (ServerPrefs* prefs = v->getServerPrefs())
         if (PrintProcess* stored = prefs->findPrintProcess(process.previousName)) stored->name = newName;
     fillPrintProcessesCombo();
-    setImagePrintProcess(newName, true);
+    selectImageProcess(newName, true, !keepCurves);
 }
 
 void PrintProcessEditor::uploadFlexoProcess2Server()

@@ -85,7 +85,9 @@ public:
     void deleteCurrentFlexoProcess() override;
     void renameFlexoProcessStart() override;
     void renameFlexoProcessDone() override;
-    void renameProcess(const std::string& oldName, const std::string& newName);
+    /// The image's process and its stored entry under the new name; the
+    /// image's copy takes the stored curves again unless `keepCurves`.
+    void renameProcess(const std::string& oldName, const std::string& newName, bool keepCurves = false);
     void uploadFlexoProcess2Server() override;
 
     // -- the value popup
@@ -103,6 +105,7 @@ private:
     std::shared_ptr<qvlInfoPanel> infoPanel() const;
     /// The title "Process: `name`, Channel: `key`".
     static std::string editorTitle(const std::string& process, const std::string& key);
+    void selectImageProcess(const std::string& name, bool apply, bool reloadCurves);
 
     std::weak_ptr<qvlViewer> myViewer;
     std::weak_ptr<InfoPanelFeature> myInfoPanel;

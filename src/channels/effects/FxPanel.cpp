@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "channels/ChannelsPanel.h"
+#include "documents/FxEnvironments.h"
 #include "documents/ImageDocument.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -19,7 +20,6 @@
 #include "session/RolePermissions.h"
 #include "session/ViewerParameters.h"
 #include "shell/PageChannel.h"
-#include "shell/StartupExport.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/objects/RadioControl.h"
@@ -337,6 +337,7 @@ void EffectsPanelFeature::buildFXHeaderMarkup()
     const std::shared_ptr<qvlUIGroup> header = v->createGroupFromMarkup(headerMarkup, true);
     panel->header = header;
     if (const auto fxHeader = std::dynamic_pointer_cast<qvlFXHeader>(header)) fxHeader->panel = panel;
+    v->clearFilterDropdown(header);
 
     applyPanelsLock(*v, *panel, "fx");
 
@@ -387,11 +388,9 @@ void EffectsPanelFeature::listFXEnvironments()
     const auto combo = panel ? std::dynamic_pointer_cast<qvlUIObjectComboBox>(panel->getObject("viewEnvironmentCombo"))
                              : nullptr;
     if (!view || !combo) return;
-    std::string cache = getProductCacheFolder();
-    while (!cache.empty() && cache.back() == '/') cache.pop_back();
-    const std::string user = cache + "/FX/Environments/";
-    (void)createFolder(user);
-    const std::string installed = view->dataFolder().empty() ? std::string() : view->dataFolder() + "/FX/Database/Environments/";
+    const std::string user = userFxEnvironmentsFolder();
+    if (!user.empty()) (void)createFolder(user);
+    const std::string installed = installedFxEnvironmentsFolder(view->dataFolder());
     std::vector<std::string> texts, data;
     for (const FxEnvironment& e : findFxEnvironments(installed, user)) {
         texts.push_back(e.name);

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "colour/LabWords.h"
 #include "colour/ProfileManager.h"
 #include "colour/UUProfile.h"
 #include "foundation/Folders.h"
@@ -148,14 +150,11 @@ int UUColorWorld::transform(std::uint16_t* colours, std::uint32_t count)
 void encodeWorldColour(std::uint32_t space, const std::uint8_t* in, std::uint16_t* out)
 {
     if (space == fourCharCode("Lab ")) {
-        out[0] = std::uint16_t(in[0] * 257);
-        for (int c = 1; c < 3; ++c) {
-            const std::uint8_t v = in[c];
-            // a and b are signed bytes: 128-255 stand for -128 to -1.
-            // 258.007874 is 32767 / 127 to six places: +127 still reaches 65535.
-            out[c] = v >= 128 ? std::uint16_t(256 * v - 32768)
-                              : std::uint16_t(std::min(65535L, std::lround(32768.0 + v * 258.007874)));
-        }
+        // L 0 to 255 for 0 to 100; a and b are signed bytes (128-255 stand
+        // for -128 to -1). The world's transform reads the engine's Lab.
+        const float lab[3] = {float(in[0]) * 100.0f / 255.0f, float(std::int8_t(in[1])), float(std::int8_t(in[2]))};
+        const std::array<std::uint16_t, 3> words = encodeLab16(lab, engineLabEncoding());
+        std::copy(words.begin(), words.end(), out);
         return;
     }
     const int channels = space == fourCharCode("CMYK") ? 4 : space == fourCharCode("GRAY") ? 1 : 3;

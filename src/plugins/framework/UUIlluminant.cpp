@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "colour/Colorimetry.h"
+#include "colour/LabWords.h"
 #include "plugins/framework/UUSound.h"
 
 namespace orvane {
@@ -11,8 +13,6 @@ namespace {
 
 // The ten illuminants of the spectral tables, then an empty entry.
 constexpr std::int32_t kFilledEntries = 10;
-
-std::uint16_t labWord(double value) { return std::uint16_t(std::clamp(value, 0.0, 65535.0)); }
 
 } // namespace
 
@@ -115,11 +115,9 @@ int UUIlluminant::toLab16(const float* xyz, const SpectrumRecord* sample, std::u
     } else if (current && xyz) {
         xyzToLab(xyz, lab);
     }
-    out[0] = labWord(double(lab[0]) * 65535.0 / 100.0);
-    for (int c = 1; c < 3; ++c) {
-        const double v = lab[c];
-        out[c] = labWord(v < 0 ? 32768.0 - std::fabs(v) * 256.0 : 32768.0 + v * 32767.0 / 127.99609375);
-    }
+    // As the engine's transforms, which the colour worlds are, read Lab.
+    const std::array<std::uint16_t, 3> words = encodeLab16(lab, engineLabEncoding());
+    std::copy(words.begin(), words.end(), out);
     return current ? 0 : reportError(kUUERR_nilPtr);
 }
 

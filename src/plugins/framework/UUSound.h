@@ -98,8 +98,8 @@ public:
 };
 
 /// convertOne's encoding of an 8-bit colour of a built world, before the
-/// transform: RGB and grey x 257, CMYK x 257, Lab L x 257 with a and b from
-/// signed bytes.
+/// transform: RGB and grey x 257, CMYK x 257, Lab (L 255 for 100, a and b
+/// signed bytes) in the engine's Lab words (colour/LabWords.h).
 void encodeWorldColour(std::uint32_t space, const std::uint8_t* in, std::uint16_t* out);
 
 /// The illuminants of the spectral tables ("SE", "A", "B", "C", "D50", "D55",
@@ -118,8 +118,8 @@ public:
     virtual int whiteXyY(float* x, float* y, float* Y);
     /// The illuminant's white, Y = 100; computed once per selection.
     virtual int whiteXYZ(float* X, float* Y, float* Z);
-    /// Lab of an XYZ or of a sample spectrum (which wins) in 16-bit words:
-    /// L x 65535 / 100, a and b around 32768.
+    /// Lab of an XYZ or of a sample spectrum (which wins) in 16-bit words,
+    /// as the engine's transforms read them (L 100 = 0xFF00, a and b 0 = 0x8000).
     virtual int toLab16(const float* xyz, const SpectrumRecord* sample, std::uint16_t* out);
     virtual int labToXYZ(const float* lab, float* xyz);
     virtual int xyzToLab(const float* xyz, float* lab);

@@ -220,6 +220,15 @@ void qvlUIImage::loadImage()
         applyStateImages();
 }
 
+void qvlUIImage::setImageFile(const std::string& path)
+{
+    detail::releaseItem(mWidget);
+    mSource = mLastSource = path;
+    mResolvedPath = isFile(path) ? myPath(path).fullPath() : std::string();
+    mRetryPending = false;
+    if (const std::shared_ptr<qvlLayerMaster> master = getLayerMaster()) master->setNeedsDisplay();
+}
+
 void qvlUIImage::requestImage(const std::string& p)
 {
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();

@@ -74,6 +74,10 @@ public:
     const std::shared_ptr<qvlLayerWidget>& widget() const { return mWidget; }
     /// The source text; a new one starts its resolution afresh.
     void setSource(const std::string& source) { mSource = source; }
+    /// Shows the picture of a local file, read again from the file even when
+    /// it is the one shown (a download replaced it); nothing drawn while the
+    /// file is missing.
+    void setImageFile(const std::string& path);
     const std::string& source() const { return mSource; }
     /// Provider requests made for the current source.
     int requestCount() const { return mRequests; }

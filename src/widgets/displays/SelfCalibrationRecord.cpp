@@ -66,7 +66,7 @@ std::string selfCalibrationProfileName(int displayIndex, const std::string& whit
 {
     // The name becomes part of a file name: "/" or ".." must not leave the folder.
     std::string name = sanitizeDisplayName(displayName);
-    if (name.size() >= 3 && !endsInBlankDigit(name)) name += " " + std::to_string(displayIndex + 1);
+    if (name.size() >= 3 && !endsInBlankDigit(name)) name += joinText({" ", std::to_string(displayIndex + 1)});
     profileNameParts parts;
     parts.displayName = name;
     parts.whitePointKind = selfWhite(whitePoint).nameCode;

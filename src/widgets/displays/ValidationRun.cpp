@@ -92,6 +92,11 @@ void eizoWidget::enableValidateButtons(bool enabled)
 
 void eizoWidget::startValidationRun()
 {
+    // The one calibrator takes one run: the next starts once this one ended.
+    if (ovViewerCalibrationThread::anyRunning()) {
+        logger.print("validation: a calibration run is under way\n");
+        return;
+    }
     enableValidateButtons(false);
     const auto widget = std::dynamic_pointer_cast<eizoWidget>(shared_from_this());
     std::shared_ptr<qvlViewer> viewer;

@@ -175,14 +175,16 @@ bool papersListWidget::handleAction(const std::string& name, const std::vector<s
     }
     if (substrateMode && name == "colorsList.changedTo") {
         if (missingActionArguments(arguments)) return false;
-        if (first == "[Choose Substrate...]") {
+        if (first.empty()) {
+            showSubstrateThumb(false); // the rows' separator: no substrate
+        } else if (first == "[Choose Substrate...]") {
+            showSubstrateThumb(false);
             showWindow(false);
             chooseSubstrateFiles(true);
             showWindow(true);
             invalidateWindow();
             uploadNextSubstrateFile();
         } else {
-            showSubstrateThumb(true);
             requestSubstrateIcon(first);
         }
         return true;
@@ -288,7 +290,6 @@ void setShown(const std::shared_ptr<qvlUIGroup>& group, const char* id, bool sho
 
 void colorsListWidget::showAddColorState(bool show)
 {
-    record("showAddColorState", show);
     if (const auto wheel = findWhitePointWheel(rootGroup)) wheel->setWhitePoint(show, colorLab[0], colorLab[1], colorLab[2]);
     setShown(rootGroup, "serverAdminModeToggle", !show);
     showSelectPaperFromProfile(!show);
@@ -306,7 +307,6 @@ void colorsListWidget::showPatchControls(bool show)
 
 void colorsListWidget::showWhitePointEditState(bool show, bool forProfile)
 {
-    record("showWhitePointEditState", show, forProfile);
     if (const auto wheel = findWhitePointWheel(rootGroup)) wheel->setWhitePoint(show, paperLab[0], paperLab[1], paperLab[2]);
     setShown(rootGroup, "serverAdminModeToggle", !show);
     showSelectPaperFromProfile(!show);
@@ -320,7 +320,6 @@ void colorsListWidget::showWhitePointEditState(bool show, bool forProfile)
 
 void colorsListWidget::showProfileChoice(bool show)
 {
-    record("showProfileChoice", show);
     setShown(rootGroup, profilesListId.c_str(), show);
     setShown(rootGroup, "profileSearch", show);
     showSelectPaperFromProfile(!show);
@@ -347,7 +346,8 @@ void colorsListWidget::showProfileChoice(bool show)
 void papersListWidget::paperOptionChanged(const std::string& option)
 {
     substrateMode = option == "Substrates";
-    showSubstrateThumb(substrateMode);
+    // Either way the choice goes: the substrates' list fill chooses anew.
+    showSubstrateThumb(false);
     if (rootGroup) {
         if (const auto combo = rootGroup->getObject(librariesComboId)) combo->setVisible(!substrateMode);
         if (const auto list = rootGroup->getObject(colorsListId)) {

@@ -145,6 +145,33 @@ std::vector<std::pair<std::string, std::uint32_t>> readLibraryColours(const std:
     return colours;
 }
 
+std::vector<std::pair<std::string, std::string>> readSpotLibrariesReply(const std::string& base64Reply)
+{
+    std::vector<std::pair<std::string, std::string>> libraries;
+    const XmlDoc doc = parseReply(base64Decode(base64Reply));
+    const xmlNodePtr spotlibs = manifestPart(doc.get(), "spotlibs");
+    for (xmlNodePtr node = spotlibs ? spotlibs->children : nullptr; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, BAD_CAST "spotlib") != 0) continue;
+        std::string name = readTextAttribute(node, "name", "");
+        if (!name.empty()) libraries.emplace_back(std::move(name), readTextAttribute(node, "data", ""));
+    }
+    return libraries;
+}
+
+std::vector<substrateEntry> readSubstratesReply(const std::string& base64Reply)
+{
+    std::vector<substrateEntry> entries;
+    const XmlDoc doc = parseReply(base64Decode(base64Reply));
+    const xmlNodePtr substrates = manifestPart(doc.get(), "substrates");
+    for (xmlNodePtr node = substrates ? substrates->children : nullptr; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, BAD_CAST "substrate") != 0) continue;
+        const std::string name = readTextAttribute(node, "name", "");
+        if (name.empty()) continue;
+        entries.push_back({toUtf16(name), toUtf16(readTextAttribute(node, "url", "")), readBoolAttribute(node, "shared", true)});
+    }
+    return entries;
+}
+
 std::string colorsListWidget::replyCallback(const char* reply) const
 {
     const char* owner = isWhitePointKind ? "whitePointWidget_" : isPapersKind ? "papersWidget_" : "colorsWidget_";
@@ -191,17 +218,6 @@ void colorsListWidget::requestAsyncData(int kindOfRequest)
     call.execute();
 }
 
-void colorsListWidget::readSpotLibs(xmlNodePtr spotlibs)
-{
-    for (xmlNodePtr node = spotlibs ? spotlibs->children : nullptr; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, BAD_CAST "spotlib") != 0) continue;
-        const std::string name = readTextAttribute(node, "name", "");
-        if (name.empty()) continue;
-        libraryData[name] = readTextAttribute(node, "data", "");
-        (requestingSharedLibraries || selectedCompanyId == 0 ? sharedLibraryNames : companyLibraryNames).push_back(name);
-    }
-}
-
 void colorsListWidget::onProfilesData(const std::string& reply)
 {
     setProfiles(readProfilesReply(reply.size() > kMaxReplyBytes ? std::string() : reply));
@@ -233,9 +249,9 @@ void colorsListWidget::onAsyncData(const std::string& reply)
         onProfilesData(reply);
         return;
     }
-    {
-        const XmlDoc doc = parseReply(base64Decode(reply));
-        readSpotLibs(manifestPart(doc.get(), "spotlibs"));
+    for (auto& [name, data] : readSpotLibrariesReply(reply)) {
+        libraryData[name] = std::move(data);
+        (requestingSharedLibraries || selectedCompanyId == 0 ? sharedLibraryNames : companyLibraryNames).push_back(name);
     }
     afterLibraryReply();
 }
@@ -247,18 +263,9 @@ void papersListWidget::onAsyncData(const std::string& reply)
         colorsListWidget::onAsyncData(reply);
         return;
     }
-    {
-        const XmlDoc doc = parseReply(base64Decode(reply));
-        const xmlNodePtr substrates = manifestPart(doc.get(), "substrates");
-        for (xmlNodePtr node = substrates ? substrates->children : nullptr; node; node = node->next) {
-            if (node->type != XML_ELEMENT_NODE || xmlStrcmp(node->name, BAD_CAST "substrate") != 0) continue;
-            const std::string name = readTextAttribute(node, "name", "");
-            if (name.empty()) continue;
-            substrateEntry entry{toUtf16(name), toUtf16(readTextAttribute(node, "url", "")),
-                                 readBoolAttribute(node, "shared", true)};
-            if (!entry.shared && selectedCompanyId != 0) companySubstrates.push_back(std::move(entry));
-            else sharedSubstrates.push_back(std::move(entry));
-        }
+    for (substrateEntry& entry : readSubstratesReply(reply)) {
+        if (!entry.shared && selectedCompanyId != 0) companySubstrates.push_back(std::move(entry));
+        else sharedSubstrates.push_back(std::move(entry));
     }
     if (requestKind) {
         requestServerPrefs();
@@ -307,7 +314,6 @@ void colorsListWidget::writeRows(qvlUIObjectListView& list, const std::vector<st
 
 void colorsListWidget::populateList()
 {
-    record("populateList");
     if (isWhitePointKind) return;
     const auto list = findList(colorsListId);
     if (!list) return;
@@ -356,7 +362,6 @@ void papersListWidget::populateList()
         colorsListWidget::populateList();
         return;
     }
-    record("populateList");
     const auto list = findList(colorsListId);
     if (!list) return;
     std::vector<std::string> labels, ids, tags;
@@ -374,6 +379,8 @@ void papersListWidget::populateList()
     writeRows(*list, labels, ids, tags);
     if (const auto row = list->getSelectedItem(); row && row->mSelected && !row->getData().empty())
         downloadSubstrateIcon(row->getData());
+    else
+        showSubstrateThumb(false);
 }
 
 void colorsListWidget::fillProfilesList(qvlUIObjectListView& list)

@@ -7,6 +7,7 @@
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Path.h"
+#include "foundation/TextConv.h"
 #include "markup/MarkupWriter.h"
 #include "markup/UIGroup.h"
 #include "session/Uploads.h"
@@ -166,8 +167,8 @@ void colorsListWidget::writeLabOverlay(uiBuilder& builder)
     uiObjectParams o;
     o.type = "rect";
     o.id = "addNewLabColor";
-    o.x = "0";
-    o.y = "0";
+    assignText(o.x, "0");
+    assignText(o.y, "0");
     o.width = "100%";
     o.height = "100%";
     o.color = "rgba(30%,30%,30%,80%)";

@@ -21,6 +21,7 @@
 #include "ui/layers/LayerMaster.h"
 #include "ui/lists/ListView.h"
 #include "ui/objects/UIObjectRect.h"
+#include "ui/renders/UIImage.h"
 #include "ui/text/TextField.h"
 #include "widgets/ListWidgetMarkup.h"
 #include "widgets/libraries/ColorLibraryWidgets.h"
@@ -118,7 +119,27 @@ void colorsListWidget::requestProfileDownload(const std::string& id)
 void colorsListWidget::requestSubstrateIcon(const std::string& folder)
 {
     openLabEditWindow(false);
-    (void)requestDownload("icon", substrateIconUrl(getPageHostURL(), selectedCompanyId, folder), substrateIconPath);
+    const std::string url = substrateIconUrl(getPageHostURL(), selectedCompanyId, folder);
+    // Every icon lands in the same file: another substrate's picture is not
+    // this one's, and this one shows when its own arrives.
+    if (url != chosenIconUrl) showSubstrateThumb(false);
+    chosenIconUrl = url;
+    (void)requestDownload("icon", url, substrateIconPath);
+}
+
+void colorsListWidget::showSubstrateThumb(bool show)
+{
+    if (!show) chosenIconUrl.clear();
+    const auto thumb =
+        rootGroup ? std::dynamic_pointer_cast<qvlUIObjectRect>(rootGroup->getObject("substrateThumb")) : nullptr;
+    if (!thumb) return;
+    if (show && !thumb->mImages.empty()) {
+        thumb->mImages.front()->setImageFile(widgetDownloadPath(chosenIconUrl));
+        logger.print("%s substrate thumbnail: %s\n", widgetGroupId().c_str(), chosenIconUrl.c_str());
+    }
+    if (!show && !thumb->isVisible()) return;
+    thumb->setVisible(show);
+    invalidateWindow();
 }
 
 bool colorsListWidget::downloadListItem(const widgetDownloadItem* item, const std::string& url, const std::string& file)
@@ -139,7 +160,9 @@ bool colorsListWidget::downloadListItem(const widgetDownloadItem* item, const st
         showWhitePointEditState(true, true);
         return true;
     }
-    if (item->kind == "icon" && fileExists(arrived)) showSubstrateThumb(true);
+    // A late icon of a substrate no longer chosen is stored, not shown.
+    if (item->kind == "icon" && fileExists(arrived) && !chosenIconUrl.empty() && url == chosenIconUrl)
+        showSubstrateThumb(true);
     return true;
 }
 

@@ -109,14 +109,6 @@ std::shared_ptr<qvlUIObjectListView> colorsListWidget::findList(const std::strin
     return rootGroup && !id.empty() ? std::dynamic_pointer_cast<qvlUIObjectListView>(rootGroup->getObject(id)) : nullptr;
 }
 
-void colorsListWidget::record(const std::string& name, int a, int b)
-{
-    std::string call = name + "(";
-    if (a != -1) call += std::to_string(a);
-    if (b != -1) call += "," + std::to_string(b);
-    calls.push_back(call + ")");
-}
-
 const std::string& colorsListWidget::widgetGroupId() const
 {
     static const std::string colours = "colorsWidget", papers = "papersWidget", whitePoint = "whitePointWidget";
@@ -253,11 +245,12 @@ void colorsListWidget::buildUI()
     std::string shown;
     for (const std::string& label : labels) shown += (shown.empty() ? "" : ", ") + label;
     logger.print("%s companies combo: %s\n", widgetGroupId().c_str(), shown.c_str());
+    // A new UI has no substrate chosen until its list fill chooses one.
+    showSubstrateThumb(false);
     refreshLists();
     if (isColorsKind) showAddColorState(false);
     showWhitePointEditState(false, false);
     showProfileChoice(false);
-    showSubstrateThumb(false);
     if (selectedCompanyId == 0) readSelectedCompany();
     readSelectedLibrary();
 }
@@ -289,7 +282,15 @@ void colorsListWidget::selectLibrary(const std::string& name)
     ForceNoTextureScope widgetMarkup;
     const auto combo = findCombo(librariesComboId);
     if (!combo) return;
-    combo->selectItemById(name, false);
+    // A name the combo does not hold is not looked for: the list's own rule
+    // would choose its first item and post it, "[New Library...]" too, which
+    // opened the new-library editor. The library the fill chose stands.
+    if (combo->indexOfItem(name) >= 0) {
+        combo->selectItemById(name, false);
+    } else if (const auto item = combo->getSelectedItem();
+               item && item->mSelected && !item->getData().empty() && item->getData() != "[New Library...]") {
+        selectedLibraryName = item->getData();
+    }
     if (rootGroup->getObject(colorsListId)) populateList();
 }
 

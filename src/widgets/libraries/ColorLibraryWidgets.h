@@ -6,10 +6,11 @@
 // profile ("whitePoint"). They hold the server's libraries, write their
 // markup, menus and editor overlays, dispatch their actions, send new
 // libraries and Lab colours to the server and carry colour-file and
-// substrate uploads from one file to the next. The server exchange, the
-// list fills and some state switches are members whose calls are kept
-// until they are built; the base's data request answers at once, so a
-// widget shows its markup as soon as it is made.
+// substrate uploads from one file to the next. A widget asks the server
+// through the page for its data and preferences when it is made, and builds
+// and shows its markup once they are back (each kind's answers come through
+// its own callbacks); later answers refill its lists. The papers widget
+// shows the chosen substrate's icon once its download is here.
 //
 // Threads: the main thread, as every widget. The Lab editor window's FLTK
 // callbacks only queue actions on the widget's master or set
@@ -54,6 +55,11 @@ std::string formatIntForMarkup(int value);
 /// A library's colours (name, 0xRRGGBB) from its Base64 "list" document;
 /// none for anything else.
 std::vector<std::pair<std::string, std::uint32_t>> readLibraryColours(const std::string& base64Data);
+/// The named libraries of a Base64 libraries reply (name and Base64 "list"
+/// document), in order.
+std::vector<std::pair<std::string, std::string>> readSpotLibrariesReply(const std::string& base64Reply);
+/// The named substrates of a Base64 substrates reply, in order.
+std::vector<substrateEntry> readSubstratesReply(const std::string& base64Reply);
 /// A name a profile file may take: no "/", "\\", "..", leading "." or control characters.
 bool isSafeProfileName(const std::string& name);
 /// "<host>/Substrates/<company>/<folder>/icon.jpg", the folder one encoded segment.
@@ -191,7 +197,10 @@ public:
     /// profile update button only for a profile's white point.
     void showWhitePointEditState(bool show, bool forProfile);
     void showProfileChoice(bool show);
-    void showSubstrateThumb(bool show) { record("showSubstrateThumb", show); }
+    /// true: "substrateThumb" shows the chosen substrate's downloaded icon,
+    /// read again from its file; false: hidden, and the choice forgotten, so
+    /// a late icon is not shown.
+    void showSubstrateThumb(bool show);
     /// The removals of the selected colour, library or substrate; nothing
     /// without a selection.
     void removeColorFromLibrary();
@@ -233,8 +242,6 @@ public:
     /// 0), then "[New Library...]" where one may be made.
     void fillLibrariesCombo(qvlUIObjectComboBox& combo);
     void fillProfilesList(qvlUIObjectListView& list);
-    /// The calls kept, "name(arguments)" in order.
-    const std::vector<std::string>& callsKept() const { return calls; }
 
     const std::string& widgetGroupId() const;
     int getSelectedCompanyId() const { return selectedCompanyId; }
@@ -267,7 +274,6 @@ public:
     void refresh(int kind) override;
 
 protected:
-    void record(const std::string& name, int a = -1, int b = -1);
     std::shared_ptr<qvlUIObjectComboBox> findCombo(const std::string& id) const;
     std::shared_ptr<qvlUIObjectListView> findList(const std::string& id) const;
     /// The wheel "WPWheel" pointed at the Lab it edits, written into the markup.
@@ -277,7 +283,6 @@ protected:
     void writeProfileNameEditor(uiBuilder& builder);
     /// "window.<kind>Widget_<reply>(res)": the asking kind's own callback.
     std::string replyCallback(const char* reply) const;
-    void readSpotLibs(struct _xmlNode* spotlibs);
     /// The second pass, the preferences or the fill after a library reply.
     void afterLibraryReply();
     /// Replaces the list's rows and selects the first without posting.
@@ -321,13 +326,13 @@ protected:
     std::string newProfileName;
     std::string sourceProfilePath;
     std::string substrateIconPath;
+    std::string chosenIconUrl; ///< the icon of the substrate chosen, which the thumbnail shows
     std::shared_ptr<LabEditWindow> labEditWindow;
     std::shared_ptr<class DownloadingWidget> downloads;
     bool appendLabToName = true;
     // A measure found no reading yet: the window's next reading posts the
     // measure again, once.
     bool patchReadingAsked = false;
-    std::vector<std::string> calls;
     int refreshCount = 0;
     int lastRefreshKind = -1;
 };

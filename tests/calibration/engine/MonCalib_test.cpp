@@ -342,10 +342,14 @@ TEST(MonCalibGrey, neverConvergingPointKeepsItsBest)
     EXPECT_EQ(g.run(), 0);
     EXPECT_EQ(g.bench.driver.readings, 31);
     EXPECT_EQ(g.bench.monitor.lutCalls, 31) << "30 corrections and the best put back";
-    // The correction made on the best reading is what stays.
+    // What stays is what the best reading was measured with (the outputs in
+    // place from the third correction on), not the correction made from it.
     const MonCalib& e = g.bench.engine;
     ASSERT_GE(g.applied.size(), 4u);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(e.fMonCurves[c]->pointY[g.k], g.applied[3][std::size_t(c)]);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(e.fMonCurves[c]->pointY[g.k], g.applied[2][std::size_t(c)]);
+        EXPECT_NE(e.fMonCurves[c]->pointY[g.k], g.applied[3][std::size_t(c)]);
+    }
 }
 
 TEST(MonCalibGrey, endingOnTheLastReading)
@@ -440,6 +444,43 @@ TEST(MonCalibGrey, gammaModeJudgesTheMeasuredGamma)
     };
     EXPECT_EQ(g.run(), 0);
     EXPECT_EQ(g.bench.driver.readings, 1);
+}
+
+TEST(MonCalibGrey, gammaModesTopPointKeepsTheWhitesLuminance)
+{
+    // At full level every exponent gives the white: the top point is balanced
+    // for its colour and keeps the luminance the white step left, a little
+    // above or below the white it was measured against.
+    struct Case {
+        const char* why;
+        float luminance, da; ///< of the reading, against the white; its a*
+        int readings;
+    };
+    const Case cases[] = {
+        {"neutral, 0.5 % dark", 0.995f, 0, 1},
+        {"neutral, 0.5 % light", 1.005f, 0, 1},
+        {"reddish, 0.3 % dark", 0.997f, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        GreyBench g(12);
+        MonCalib& e = g.bench.engine;
+        ASSERT_EQ(g.level, 100.0f);
+        e.fLightnessMode = false;
+        e.fGamma = 2.2f;
+        int reading = 0;
+        g.bench.source = [&](float xyz[3]) {
+            const float L = 116.0f * std::cbrt(c.luminance * e.fWhiteXYZ[1] / 100.0f) - 16.0f;
+            neutralOf(L, e.fLabWhite, xyz, reading++ == 0 ? c.da : 0.1f);
+        };
+        const float green = e.fMonCurves[1]->pointY[g.k];
+        EXPECT_EQ(g.run(), 0);
+        EXPECT_EQ(g.bench.driver.readings, c.readings);
+        EXPECT_EQ(e.fMonCurves[1]->pointY[g.k], green) << "the luminance's channel is left";
+        if (c.da > 0) {
+            EXPECT_LT(e.fMonCurves[0]->pointY[g.k], 100.0f) << "less red";
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CalibrationUIFixture.h"
@@ -15,6 +16,7 @@
 #include "shell/ViewerAbort.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
+#include "viewer/ActionRouter.h"
 
 namespace orvane {
 namespace {
@@ -215,6 +217,41 @@ TEST_F(CalibrationRun, anAbortEndsTheWaitsWithTheDialogsRemoved)
     calibrator->onPump = [] { stopEverything(); };
     (void)runTo(false);
     EXPECT_FALSE(group("calibrate"));
+}
+
+TEST_F(CalibrationRun, cancelInTheSensorDialogEndsTheRunAndNoSecondRunStartsBeforeThat)
+{
+    calibrator->connection = {"connected"};
+    // A set-up that asks for the sensor: the prompt would wait for ever.
+    calibrator->steps = {Step{0, 0, "put the sensor down"}};
+    calibrator->measurement = {"completed"};
+    const std::thread::id runThread = std::this_thread::get_id();
+    int pumpsAfterCancel = -1;
+    std::size_t settingsWhilePrompting = 0;
+    calibrator->onPump = [&] {
+        if (std::this_thread::get_id() != runThread) return;
+        if (pumpsAfterCancel >= 0) {
+            // The prompt should have ended by now: let the abort end it.
+            if (++pumpsAfterCancel == 100) stopEverything();
+            return;
+        }
+        if (!group("calibrateSensor")) return;
+        // CONTINUE of a calibrate dialog opened again while the prompt waits.
+        viewer->panels().startCalibrationThread(false);
+        settingsWhilePrompting = calibrator->settings.size();
+        viewerActionRouter(viewer, "cancelCalibrateSensor()", 0, 0);
+        pumpsAfterCancel = 0;
+    };
+    const auto run = runTo(false);
+    EXPECT_FALSE(getViewerAbortFlag()) << "the cancel ended the run";
+    EXPECT_LT(pumpsAfterCancel, 100);
+    EXPECT_EQ(settingsWhilePrompting, 1u) << "no second run set the calibrator up";
+    EXPECT_EQ(std::count(calibrator->calls.begin(), calibrator->calls.end(), "setup"), 1) << "nor asked for a step";
+    EXPECT_FALSE(group("calibrateSensor"));
+    EXPECT_FALSE(group("calibrate"));
+    EXPECT_EQ(alertText(), "") << "nothing claims the run completed";
+    EXPECT_FALSE(posted("~stopEverything()~resetColorSpace(0)"));
+    EXPECT_FALSE(toolkitSwitches().textTextureDeferral) << "interaction resumed";
 }
 
 TEST(ReportCommandName, quotesAndCommasBecomeUnderscores)

@@ -17,6 +17,7 @@
 #include "calibration/run/exports/ReportClock.h"
 #include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
+#include "calibration/ui/measure/MeasReport.h"
 #include "calibration/ui/measure/MeasRuns.h"
 #include "RendererFixtures.h"
 #include "colour/Colorimetry.h"
@@ -55,6 +56,7 @@ struct MeasPanelDrawing : OwnDisplayDrawing<MeasPanelFixture> {
     }
     ~MeasPanelDrawing() override { setReportClock(nullptr); }
     void correlateOnAnSRGBDisplay(int turnsPerFrame, bool presented);
+    void certifyOnACalibratedDisplay(const char* name, double x, double y, bool passes);
     /// The viewer's layout drawn with the proof's one cell filling the
     /// frame (the cell's size reaches the view through the image's own
     /// master in the client, the window's size its viewport record).
@@ -73,6 +75,18 @@ bool near(const std::array<int, 3>& c, int r, int g, int b, int tolerance = 6)
 {
     return std::abs(c[0] - r) <= tolerance && std::abs(c[1] - g) <= tolerance && std::abs(c[2] - b) <= tolerance;
 }
+
+/// A simulated i1Display Pro: it reads the simulated display at the colour
+/// the run shows.
+struct SimulatedSensor : SetInstrument {
+    SimInstrument sim{"i1d3", {}};
+    bool measure(float* out, SpectrumRecord*) override
+    {
+        const std::array<double, 3> seen = sim.reading();
+        for (int k = 0; k < 3; ++k) out[k] = float(seen[std::size_t(k)]);
+        return true;
+    }
+};
 
 /// A resources folder of the test's own, with its "Verification" folder and
 /// the profiles the sets are converted with, the viewer's until the test
@@ -391,16 +405,6 @@ void MeasPanelDrawing::correlateOnAnSRGBDisplay(int turnsPerFrame, bool presente
         out[1] = float(seen.Y * 100);
         out[2] = float(seen.Z * 100);
     });
-    struct SimulatedSensor : SetInstrument {
-        SimInstrument sim{"i1d3", {}};
-        bool measure(float* out, SpectrumRecord*) override
-        {
-            const std::array<double, 3> seen = sim.reading();
-            for (int k = 0; k < 3; ++k) out[k] = float(seen[std::size_t(k)]);
-            return true;
-        }
-    };
-
     // An RGB set of 24 in-gamut patches: the proof shows each one's target.
     {
         std::ofstream file(resources / "Verification" / "G.cie");
@@ -598,4 +602,147 @@ TEST_F(MeasPanelDrawing, aSimulatedAdaptationBringsTheRenderedSpotToItsTarget)
                  double(shown.empty() ? -1 : *std::min_element(shown.begin(), shown.end())));
     EXPECT_LE(after, before);
     EXPECT_LT(after, 2.0f) << "the rendered spot within the tolerance of a certification";
+}
+
+// A display calibrated for proofing shows the proof's D50 white: measured
+// against the D50 white, a wedge whose Lab is what the proof shows of each
+// patch certifies there within 2 on average. The same display calibrated
+// to D65 shows every grey bluish against that white (the demo's first
+// calibration: b* about -14 at mid grey, a failed certification).
+void MeasPanelDrawing::certifyOnACalibratedDisplay(const char* name, double x, double y, bool passes)
+{
+    namespace fs = std::filesystem;
+    const OwnResources own("certified-resources");
+    const fs::path& resources = own.root;
+    ASSERT_TRUE(own.profiles.saved);
+
+    // The display as its calibration leaves it: sRGB primaries, the
+    // target white at 100 cd/m2, gamma 2.2, and its profile saying so.
+    // What it emits is its profile's colour taken back from the
+    // profile's D50 to the display's own white.
+    const fs::path profile = resources / (std::string("Calibrated_") + name + ".icc");
+    const cmsCIExyY white{x, y, 1.0};
+    {
+        const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+        cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+        cmsHPROFILE rgb = cmsCreateRGBProfile(&white, &primaries, curves);
+        ASSERT_TRUE(rgb && cmsSaveProfileToFile(rgb, profile.c_str()));
+        cmsCloseProfile(rgb);
+        cmsFreeToneCurve(gamma);
+    }
+    DisplayProfileServices shown = displayProfileServices();
+    shown.systemProfilePath = [profile](int, std::string& path) {
+        path = profile.string();
+        return 0;
+    };
+    setDisplayProfileServices(shown);
+    struct Emitting {
+        Emitting(const fs::path& path, const cmsCIExyY& white)
+        {
+            cmsHPROFILE rgb = cmsOpenProfileFromFile(path.c_str(), "r");
+            cmsHPROFILE xyz = cmsCreateXYZProfile();
+            if (rgb && xyz) toXYZ = cmsCreateTransform(rgb, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+            if (rgb) cmsCloseProfile(rgb);
+            if (xyz) cmsCloseProfile(xyz);
+            cmsxyY2XYZ(&whiteXYZ, &white);
+            setSimulatedDisplayReading([this](int, const float rgb[3], float out[3]) {
+                const double in[3] = {rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0};
+                cmsCIEXYZ pcs{}, seen{};
+                cmsDoTransform(toXYZ, in, &pcs, 1);
+                cmsAdaptToIlluminant(&seen, cmsD50_XYZ(), &whiteXYZ, &pcs);
+                out[0] = float(seen.X * 100);
+                out[1] = float(seen.Y * 100);
+                out[2] = float(seen.Z * 100);
+            });
+        }
+        ~Emitting()
+        {
+            setSimulatedDisplayReading(nullptr);
+            if (toXYZ) cmsDeleteTransform(toXYZ);
+        }
+        Emitting(const Emitting&) = delete;
+        Emitting& operator=(const Emitting&) = delete;
+        cmsHTRANSFORM toXYZ = nullptr;
+        cmsCIEXYZ whiteXYZ{};
+    } display(profile, white);
+    ASSERT_TRUE(display.toXYZ);
+
+    // The proof at the demo proofs' intent (relative colorimetric), the
+    // wedge's Lab what the press profile makes of each patch at it.
+    const std::string press = (resources / "CGATS21_CRPC6.icc").string();
+    RenderedProof proof(viewer, {"Cyan", "Magenta", "Yellow", "Black"}, press, true, {}, 1);
+    ASSERT_TRUE(proof.loaded);
+    const std::vector<std::array<float, 4>> wedge{
+        {0, 0, 0, 0},    {100, 0, 0, 0},  {0, 100, 0, 0},  {0, 0, 100, 0},   {0, 0, 0, 100},   {100, 100, 0, 0},
+        {0, 100, 100, 0}, {100, 0, 100, 0}, {25, 0, 0, 0},  {0, 50, 0, 0},    {0, 0, 75, 0},    {0, 0, 0, 25},
+        {0, 0, 0, 50},   {0, 0, 0, 75},   {25, 19, 19, 0}, {50, 40, 40, 0},  {75, 66, 66, 0},  {50, 40, 40, 30}};
+    const std::size_t midGrey = 15;
+    {
+        cmsHPROFILE cmyk = cmsOpenProfileFromFile(press.c_str(), "r");
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM toLab = cmsCreateTransform(cmyk, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_TRUE(toLab);
+        std::ofstream file(resources / "Verification" / "Wedge.cie");
+        file << "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A "
+                "LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS "
+             << wedge.size() << "\nBEGIN_DATA\n";
+        for (std::size_t i = 0; i < wedge.size(); ++i) {
+            const double ink[4] = {wedge[i][0], wedge[i][1], wedge[i][2], wedge[i][3]};
+            cmsCIELab target{};
+            cmsDoTransform(toLab, ink, &target, 1);
+            file << i + 1 << " " << ink[0] << " " << ink[1] << " " << ink[2] << " " << ink[3] << " " << target.L
+                 << " " << target.a << " " << target.b << "\n";
+        }
+        file << "END_DATA\n";
+        cmsDeleteTransform(toLab);
+        cmsCloseProfile(cmyk);
+        cmsCloseProfile(lab);
+    }
+
+    const auto panelView = certificationPanel();
+    ASSERT_TRUE(panelView);
+    MeasPanelSeams seams = installedMeasPanelSeams();
+    seams.messageBox = [](const std::string&, const std::string&) {};
+    setMeasPanelSeams(seams);
+    theMeasSettings().currentInstrument = std::make_shared<SimulatedSensor>();
+    chooseMediaSet(*panelView, (resources / "Verification" / "Wedge.cie").string());
+    measSession& session = theMeasSession();
+    ASSERT_EQ(session.deviceValues.size(), wedge.size());
+    session.tolerance = 2.0f;
+    // The white at 100 cd/m2: the readings as they come.
+    theMeasSettings().xyzCorrection = {1, 1, 1};
+
+    action("certifyMeasPanel", {"true", "true", "false"});
+    for (int turn = 0; turn < 100; ++turn) {
+        (void)layoutFrame(proof);
+        if (!runQueuedActions()) break;
+    }
+    EXPECT_FALSE(session.running);
+    ASSERT_EQ(session.deltaE.size(), wedge.size());
+    ASSERT_EQ(session.measuredXYZList.size(), wedge.size());
+    std::array<float, 3> grey{};
+    const Triple& seen = session.measuredXYZList[midGrey];
+    XYZValues2Lab_D50(seen[0], seen[1], seen[2], &grey[0], &grey[1], &grey[2]);
+    if (passes) {
+        EXPECT_LT(session.meanDeltaE, 2.0f);
+        EXPECT_TRUE(certificationPassed(session)) << session.meanDeltaE;
+        EXPECT_NEAR(grey[2], 0.0f, 1.5f) << "a neutral grey";
+    } else {
+        EXPECT_GT(session.meanDeltaE, 4.0f);
+        EXPECT_FALSE(certificationPassed(session));
+        EXPECT_LT(grey[2], -8.0f) << "a bluish grey";
+    }
+    while (runQueuedActions()) {
+    }
+}
+
+TEST_F(MeasPanelDrawing, aDisplayCalibratedToTheProofsD50WhiteCertifiesWithinTwoOnAverage)
+{
+    certifyOnACalibratedDisplay("D50", 0.3457, 0.3585, true);
+}
+
+TEST_F(MeasPanelDrawing, theSameDisplayCalibratedToD65FailsWithBluishGreys)
+{
+    certifyOnACalibratedDisplay("D65", 0.3127, 0.3290, false);
 }

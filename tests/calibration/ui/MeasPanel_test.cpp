@@ -3,10 +3,14 @@
 // pointer read-out and the panel's life.
 
 #include "MeasPanelFixture.h"
+#include "calibration/ui/CalibrationParts.h"
+#include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/measure/MeasMarkup.h"
 #include "TestImageView.h"
 #include "documents/ImageDocument.h"
 #include "documents/ImageViews.h"
+#include "documents/ProgressObjects.h"
+#include "viewer/WhitePointSimulation.h"
 #include "support/DebugCapture.h"
 
 using namespace orvane;
@@ -58,6 +62,11 @@ TEST_F(MeasPanelTest, rebuildsLeaveOnePanelAndOneHeaderAndRestoreTheControls)
     EXPECT_EQ(theMeasSession().panelGroup, panel);
     ASSERT_TRUE(panel->getHeader());
     EXPECT_EQ(std::dynamic_pointer_cast<qvlMeasHeader>(panel->getHeader())->panel.lock(), panel);
+    // The header's filter drop-down comes with no entries.
+    const auto filter = test::filterDropdownOf(panel->getHeader());
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->mRows.empty());
+    EXPECT_FALSE(filter->getItem(0));
 
     std::vector<std::string> ids;
     for (const auto& child : panel->children()) ids.push_back(child->mId);
@@ -281,6 +290,36 @@ TEST_F(MeasPanelTest, aPressOnALockedProofImageShowsTheAlert)
     calls.clear();
     (void)panel->mouseLeftButton(true, point);
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MeasPanelTest, theAreasStartUpGivesTheLockedProofsPanelTheViewersAlert)
+{
+    // The panel's own slots as the program installs them, not the recording ones.
+    setMeasPanelSeams({});
+    const CalibrationUIServices keptServices = calibrationUIServices();
+    const CalibratorServices keptCalibrator = calibratorServices();
+    installCalibrationUI();
+    viewer->layerMaster = master;
+    const auto panel = build();
+    ASSERT_TRUE(panel);
+    panel->arrangeChildren();
+    const qvlRect content = panel->getRect();
+    const qvlViewPoint point(float(content.left + 100), float(content.bottom - 10), false, false, master);
+    viewer->currentProofImage->locked = true;
+    viewer->notifications.clear();
+    EXPECT_TRUE(panel->mouseLeftButton(true, point));
+    ASSERT_EQ(viewer->notifications.size(), 1u) << "the press shows the alert";
+    const auto alert = std::dynamic_pointer_cast<qvlQuickNotification>(viewer->notifications.front());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->getText(), "Image Locked");
+    EXPECT_TRUE(panel->mouseLeftButton(false, point)) << "the release is the panel's too";
+    EXPECT_EQ(viewer->notifications.size(), 1u) << "one alert a press";
+    viewer->dismissNotifications();
+
+    setManagedDisplayProfiles(nullptr);
+    setCalibratorServices(keptCalibrator);
+    setCalibrationUIServices(keptServices);
+    clearViewerFeaturesForTest();
 }
 
 TEST_F(MeasPanelTest, thePointerReadOutAsksForTheColourAndFindsTheExpectedLab)

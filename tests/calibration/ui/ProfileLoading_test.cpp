@@ -6,6 +6,7 @@
 
 #include "CalibrationUIFixture.h"
 #include "colour/ProfileManager.h"
+#include "documents/LayoutOverlays.h"
 #include "support/DebugCapture.h"
 #include "support/TempRoot.h"
 #include "viewer/ViewerFeatureRegistry.h"
@@ -117,6 +118,27 @@ TEST_F(ProfileLoading, skippedEntriesAndStoredProfiles)
     ui().loadManagedDisplayProfiles(false);
     EXPECT_EQ(ui().storedSystemProfiles.at(1), "/first/one.icc");
     EXPECT_FALSE(shown("toolbar", "loadingProfileButton"));
+}
+
+TEST_F(ProfileLoading, aFinishedPassTakesTheLayoutsProgressObjectsAway)
+{
+    struct Overlay : ImageProgressOverlay {
+        bool setIcon(double, double, double, double) override { return true; }
+        void setShowDownloadIcon(bool) override {}
+        void setShowPercentSign(bool) override {}
+        void release() override { ++releases; }
+        int releases = 0;
+    };
+    const auto first = std::make_shared<Overlay>(), second = std::make_shared<Overlay>();
+    viewer->progressA = first;
+    viewer->progressB = second;
+    calibrator->entries = {{true, "Left 1", "", 0, "Other"}};
+    ui().loadManagedDisplayProfiles(false);
+    EXPECT_EQ(installs().size(), 1u);
+    EXPECT_FALSE(viewer->progressA);
+    EXPECT_FALSE(viewer->progressB);
+    EXPECT_EQ(first->releases, 1);
+    EXPECT_EQ(second->releases, 1);
 }
 
 TEST_F(ProfileLoading, withoutAManagedDisplayItBailsOutAndHidesTheBusySign)

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "CalibrationUIFixture.h"
+#include "DisplayProfileFile.h"
 #include "OwnDisplayDrawing.h"
 #include "RunBench.h"
 #include "calibration/run/Calibrator.h"
@@ -21,12 +23,16 @@
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/run/exports/ReportExports.h"
 #include "calibration/run/patch/ColorPatchGL.h"
+#include "colour/ProfileManager.h"
+#include "colour/SystemProfile.h"
 #include "devices/sim/DevicesConfig.h"
 #include "devices/vendor/I1d3Library.h"
 #include "foundation/Folders.h"
+#include "platform/Displays.h"
 #include "shell/CalibratorCommands.h"
 #include "shell/Facade.h"
 #include "shell/MainThreadTick.h"
+#include "shell/ViewerAbort.h"
 #include "shell/ViewerExports.h"
 #include "ui/renders/UIImage.h"
 #include "viewer/ActionRouter.h"
@@ -71,6 +77,8 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
         viewer->config.lastSensorPlugin = "i1Display Pro";
         viewer->parameters->permissions.CanConnectViewbooth = false;
         viewer->parameters->requireCalibration = true;
+        // A run before this one ended with the colour space reset, which stops everything.
+        enableEverything();
     }
     ~RunEndToEnd() override
     {
@@ -230,6 +238,55 @@ TEST_F(RunEndToEnd, calibrateFromTheMonitorStatusDialogThroughTheSensorAndPatchC
     const auto light = std::dynamic_pointer_cast<qvlUIObjectRect>(toolbar()->getObject("calibrate"));
     ASSERT_TRUE(light && !light->mImages.empty());
     EXPECT_EQ(fs::path(light->mImages.front()->source()).filename(), "but_calib_green.png");
+}
+
+TEST_F(RunEndToEnd, cancelInTheSensorDialogEndsTheRunAndTheNextRunStartsAfresh)
+{
+    const fs::path panel = test::writeDisplayProfile(test::freshDir("system") / "Panel.icc", std::nullopt);
+    ASSERT_EQ(SetSystemProfile(0, panel.string().c_str(), false), 0);
+    const std::string installed = getDisplayProfilePath(calibrator->currentDisplaySession()->displayId);
+    const auto heads = platform::displayBackend().listHeads();
+    ASSERT_TRUE(heads && !heads->empty());
+    const auto before = platform::displayBackend().getGammaRamp(heads->front().id);
+    ASSERT_TRUE(before);
+    // A plug-in of the list: the dialog keeps it, and CONTINUE, for the next run.
+    viewer->config.lastDisplayPlugin = "Other";
+    viewer->buildToolbar();
+    const auto alerts = [&] {
+        FrameGuard frame(viewer->layout().frameLock());
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("alert ", 0) == 0; });
+    };
+    const auto sensorDialog = [&] {
+        ui().openMonitorStatusDialog();
+        for (int i = 0; i < 4; ++i) turn();
+        EXPECT_TRUE(press("calibrateStatus", "calibrateStatusCalibrateButton"));
+        EXPECT_TRUE(turnUntil([&] { return drawn("calibrate"); }, 30)) << story();
+        for (int i = 0; i < 4; ++i) turn();
+        EXPECT_TRUE(press("calibrate", "calibrateContinueButton1"));
+        return turnUntil([&] { return drawn("calibrateSensor"); }, 120);
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the first run" : "the run after it");
+        ASSERT_TRUE(sensorDialog()) << story();
+        EXPECT_TRUE(toolkitSwitches().textTextureDeferral) << "the viewer is busy with the run";
+        for (int i = 0; i < 4; ++i) turn();
+        ASSERT_TRUE(press("calibrateSensor", "calibrateCancelButton2"));
+        // The run ends: the viewer takes input again, no alert says anything.
+        const bool ended =
+            turnUntil([&] { return !toolkitSwitches().textTextureDeferral && !drawn("calibrateSensor"); }, 30);
+        ASSERT_TRUE(ended) << story();
+        EXPECT_FALSE(drawn("calibrate"));
+        EXPECT_EQ(alerts(), 0) << story();
+        EXPECT_STREQ(getMeasurementStatusText(), "cancelled");
+        EXPECT_FALSE(calibrator->hasTask());
+        EXPECT_EQ(calibrator->setupStep(), 0) << "the next set-up starts from its first step";
+        EXPECT_EQ(getDisplayProfilePath(calibrator->currentDisplaySession()->displayId), installed);
+        const auto after = platform::displayBackend().getGammaRamp(heads->front().id);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->red, before->red);
+        EXPECT_EQ(after->green, before->green);
+        EXPECT_EQ(after->blue, before->blue);
+    }
 }
 
 } // namespace

@@ -114,6 +114,7 @@ void buildMeasPanel(qvlViewer& viewer)
     panel->header = header;
     if (const auto measHeader = std::dynamic_pointer_cast<qvlMeasHeader>(header)) measHeader->panel = panel;
     if (header) header->mAllowMouseEventsOutsideContainer = true;
+    viewer.clearFilterDropdown(header);
     panel->requestLayout();
 
     const bool locked = viewer.config.panelLocked;

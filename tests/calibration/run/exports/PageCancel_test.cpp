@@ -8,39 +8,22 @@
 #include <filesystem>
 
 #include "DisplayProfileFile.h"
+#include "ProcessCalibrator.h"
 #include "RunBench.h"
-#include "calibration/engine/CalibratorApi.h"
-#include "calibration/run/Calibrator.h"
-#include "calibration/run/exports/CalibratorExports.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
-#include "devices/instruments/RunSwitches.h"
-#include "devices/sim/DevicesConfig.h"
-#include "devices/vendor/I1d3Library.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kSetUp = R"({
-  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 } } ],
-  "instruments": { "i1d3": { "backend": "sim" } } })";
-
 class PageCancel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::writeFile(devicesConfigPath(), kSetUp);
-        setI1d3Backend(nullptr);
-        setCalibratorCreator([this](const std::shared_ptr<qvlViewerInstance>&, const std::string&) {
-            auto made = std::make_unique<QVLCalibratorPrivate>(bench.resources.string());
-            calibrator = made.get();
-            return std::unique_ptr<QVLCalibratorEntry>(std::move(made));
-        });
-        ASSERT_TRUE(QVLCreateCalibrator(nullptr, "", ""));
-        setCalibratorCreator({});
-        ASSERT_EQ(exportsCalibrator(), calibrator);
+        calibrator = test::createProcessCalibrator(bench.resources);
+        ASSERT_NE(calibrator, nullptr);
         ASSERT_TRUE(calibrator->setSensorParameters("i1Display Pro", true));
         destination = test::freshDir("profiles") / "Page.icc";
         calibrator->setDestinationProfilePath(destination.string());
@@ -54,12 +37,7 @@ protected:
         ASSERT_TRUE(ramp);
         table = *ramp;
     }
-    void TearDown() override
-    {
-        QVLDestroyCalibrator();
-        setI1d3Backend(nullptr);
-        setCurrentPatchColour(255, 255, 255);
-    }
+    void TearDown() override { test::destroyProcessCalibrator(); }
     bool runEnded()
     {
         return test::waitFor([this] { return calibrator->runFinished() && !calibrator->hasTask(); }, 120);

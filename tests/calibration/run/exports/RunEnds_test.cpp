@@ -1,0 +1,171 @@
+// How a page's calibration run ends when it does not complete: the process's
+// calibrator made by the entry points over this test's own X server (its
+// gamma table and root window), with the simulated panel and i1Display Pro
+// of devices.json and a headless patch that presses continue; set up and
+// followed through the exports as the page calls them. Cancelled from the
+// page or from the patch, or left without a colour folder to write its
+// profile into, the run ends with its word and the display as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DisplayProfileFile.h"
+#include "ProcessCalibrator.h"
+#include "RunBench.h"
+#include "colour/ProfileManager.h"
+#include "colour/SystemProfile.h"
+#include "platform/Displays.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The X server's gamma table of its first head, as the platform layer reads it.
+platform::GammaRamp serverRamp()
+{
+    const auto heads = platform::displayBackend().listHeads();
+    EXPECT_TRUE(heads && !heads->empty());
+    if (!heads || heads->empty()) return {};
+    const auto ramp = platform::displayBackend().getGammaRamp(heads->front().id);
+    EXPECT_TRUE(ramp);
+    return ramp ? *ramp : platform::GammaRamp{};
+}
+
+/// A gamma of 1.3 on every channel: no table a calibration would leave.
+platform::GammaRamp ownRamp()
+{
+    platform::GammaRamp ramp;
+    for (int i = 0; i < 256; ++i) ramp.red.push_back(std::uint16_t(65535.0 * std::pow(i / 255.0, 1.3) + 0.5));
+    ramp.green = ramp.blue = ramp.red;
+    return ramp;
+}
+
+std::set<std::string> filesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class PageRunEnds : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        calibrator = test::createProcessCalibrator(bench.resources);
+        ASSERT_NE(calibrator, nullptr);
+        bench.autoContinue(*calibrator);
+        // The display's profile has no video table; the table on the display
+        // is one of its own.
+        const fs::path panel = test::writeDisplayProfile(test::freshDir("system") / "Panel.icc", std::nullopt);
+        ASSERT_EQ(SetSystemProfile(0, panel.string().c_str(), false), 0);
+        installed = getDisplayProfilePath(calibrator->currentDisplaySession()->displayId);
+        ASSERT_FALSE(installed.empty());
+        const auto heads = platform::displayBackend().listHeads();
+        ASSERT_TRUE(heads && !heads->empty());
+        ASSERT_TRUE(platform::displayBackend().setGammaRamp(heads->front().id, ownRamp()));
+        before = serverRamp();
+        colourFolder = fs::path(colorDirectory()).parent_path();
+        filesBefore = filesIn(colourFolder);
+    }
+    void TearDown() override { test::destroyProcessCalibrator(); }
+    /// The page's calls: the patch, the display and sensor, the process and
+    /// the targets, then the set-up's steps until it answers "success".
+    void startAsThePageDoes()
+    {
+        setSDKColorPatchUIEnabled();
+        setSDKAlertsUIEnabled(false);
+        (void)enableUIOnPatch();
+        ASSERT_TRUE(setCurrentDisplayByIndex(0));
+        ASSERT_TRUE(setDisplayParameters("Generic LCD Monitor", true));
+        ASSERT_TRUE(setSensorParameters("i1Display Pro", true));
+        ASSERT_TRUE(setMeasurementProcessGeneric("calibrate", true));
+        ASSERT_TRUE(setCalibrationParameters("D65", 120, -1, true, 1, true, "", 0));
+        std::string reply;
+        for (int i = 0; i < 8 && reply != "success"; ++i) {
+            const char* step = setupMeasurementProcessEasy();
+            ASSERT_NE(step, nullptr);
+            reply = step;
+            ASSERT_EQ(reply.rfind("error:", 0), std::string::npos) << reply;
+        }
+        ASSERT_EQ(reply, "success");
+    }
+    /// The run's status once it has one; empty when none came in two minutes.
+    std::string statusAtTheEnd()
+    {
+        std::string status;
+        (void)test::waitFor(
+            [&] {
+                status = getMeasurementStatusText();
+                return !status.empty() && calibrator->runFinished() && !calibrator->hasTask();
+            },
+            120);
+        return status;
+    }
+
+    test::RunBench bench{{}};
+    QVLCalibratorPrivate* calibrator = nullptr;
+    std::string installed;
+    platform::GammaRamp before;
+    fs::path colourFolder;
+    std::set<std::string> filesBefore;
+};
+
+TEST_F(PageRunEnds, aRunThatDoesNotCompleteLeavesTheDisplaysProfileAndTableAsTheyWere)
+{
+    const fs::path aside = colourFolder.string() + ".aside";
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        std::function<std::string()> status;
+    };
+    const Case cases[] = {
+        {"the page's cancel", [] { cancelMeasurements(true); }, [] { return std::string("cancelled"); }},
+        {"the patch's CANCEL", [this] { calibrator->cancelMeasurementFromPatch(); },
+         [] { return std::string("cancelled"); }},
+        // Root writes into a read-only folder: a file in the folder's place
+        // stops anyone from writing there.
+        {"no colour folder to write into",
+         [&] {
+             fs::rename(colourFolder, aside);
+             test::writeFile(colourFolder, "no folder");
+         },
+         [this] {
+             return "Unable to write or overwrite the following profile: " + calibrator->destinationProfilePath();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The count of the run before would look like this run's progress.
+        orvane::measurementStatus().setCurrentCount(0);
+        startAsThePageDoes();
+        if (HasFatalFailure()) return;
+        // Into the greys: the run has loaded tables of its own by now.
+        ASSERT_TRUE(test::waitFor([] { return orvane::measurementStatus().currentCount() >= 20; }, 120));
+        EXPECT_NE(serverRamp().red, before.red) << "the run changes the table";
+        c.end();
+        const std::string status = statusAtTheEnd();
+        // Read back at once: nothing else puts the table back later.
+        const platform::GammaRamp after = serverRamp();
+        if (fs::is_regular_file(colourFolder)) {
+            fs::remove(colourFolder);
+            fs::rename(aside, colourFolder);
+        }
+        EXPECT_EQ(status, c.status());
+        EXPECT_TRUE(calibrator->runFinished() && !calibrator->hasTask()) << "the run ended";
+        EXPECT_EQ(after.red, before.red);
+        EXPECT_EQ(after.green, before.green);
+        EXPECT_EQ(after.blue, before.blue);
+        EXPECT_EQ(getDisplayProfilePath(calibrator->currentDisplaySession()->displayId), installed);
+        EXPECT_EQ(filesIn(colourFolder), filesBefore) << "nothing installed";
+    }
+}
+
+} // namespace
+} // namespace orvane
