@@ -20,6 +20,7 @@
 #include "browser/detail/Log.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Base64.h"
+#include "foundation/LoopWake.h"
 #include "browser/detail/Shim.h"
 
 namespace orvane {
@@ -380,6 +381,7 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
                 if (!open) readerEnded = true;
             }
             incomingReady.notify_all();
+            wakeLoops(); // the main loop's next pass takes them
         }
     }
 
@@ -1103,6 +1105,25 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
                 if (page.ready) pollBounds(page);
         }
         if (running()) flush();
+        askForNextPass();
+    }
+
+    // What this pump leaves for a later one without anything arriving: a
+    // write the pipe did not take, held calls, deferred answers, closes to
+    // ask again and the bounds poll, each by its time.
+    void askForNextPass()
+    {
+        if (!running()) return;
+        if (outputStart < output.size()) {
+            passAgain();
+            return;
+        }
+        nextPassBy(nextBoundsPoll);
+        for (const Page& page : pages) {
+            if (!page.held.empty()) nextPassBy(page.held.front().deadline);
+            if (page.closeAttempts > 0 && page.closeAttempts < kCloseAttempts) nextPassBy(page.closeRetry);
+        }
+        for (const auto& entry : deferredReplies) nextPassBy(entry.second);
     }
 
     void stop(std::chrono::milliseconds timeout)
@@ -1334,14 +1355,20 @@ void BrowserHost::doMessageLoopWork()
 void BrowserHost::postTask(std::function<void()> task)
 {
     if (!task) return;
-    std::lock_guard lock(myCore->queueMutex);
-    myCore->tasks.push_back(std::move(task));
+    {
+        std::lock_guard lock(myCore->queueMutex);
+        myCore->tasks.push_back(std::move(task));
+    }
+    wakeLoops();
 }
 
 void BrowserHost::sendProcessMessage(ProcessSide to, ProcessMessage message)
 {
-    std::lock_guard lock(myCore->queueMutex);
-    myCore->messages.emplace_back(to, std::move(message));
+    {
+        std::lock_guard lock(myCore->queueMutex);
+        myCore->messages.emplace_back(to, std::move(message));
+    }
+    wakeLoops();
 }
 
 void BrowserHost::setProcessMessageHandler(ProcessSide side, ProcessMessageHandler handler)

@@ -276,6 +276,8 @@ bool qvlImg::profileDownloaded(std::string url, std::string tempPath, bool store
     sourceProfileMissing = false;
     substrateRestartFlag = true;
     restartRequested = false;
+    // A set-up that waits for the profile takes its next step at once.
+    redrawOwner();
     return ok;
 }
 
@@ -284,13 +286,14 @@ bool qvlImg::fileDownloaded(std::string url, std::string tempPath, std::string l
     Guard guard(*this);
     const bool result = fileDownloader::fileDownloaded(url, tempPath, localPath, store);
     const std::string name = myPath(url).fileName();
-    if (::strcasecmp(name.c_str(), "ImageProperties.xml") == 0) {
+    if (::strcasecmp(name.c_str(), "ImageProperties.xml") == 0)
         imagePropertiesDownloaded(localPath);
-    } else if (::strcasecmp(name.c_str(), "SpotDefinitions.CIE") == 0) {
+    else if (::strcasecmp(name.c_str(), "SpotDefinitions.CIE") == 0)
         spotDefinitionsDownloaded(localPath);
-    } else if (!completePending(url)) {
-        redrawOwner();
-    }
+    else if (completePending(url))
+        return result; // its action asks for the frame
+    // A set-up that waits for the file takes its next step at once.
+    redrawOwner();
     return result;
 }
 

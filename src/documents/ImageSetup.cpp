@@ -72,12 +72,15 @@ bool qvlImg::stepSetup()
     // Ready, but busy until the view has given its channel colours.
     if (setupState == 14) return channelColors.empty() && awaitChannelColours(layout);
     if (setupState == 0) setupState = 1;
+    const int before = setupState;
     if (!setupProviderAndImage(layout)) {
         if (setupState == 15) setupState = 0;
         return true;
     }
     if (setupState != 14) {
-        redrawOwner();
+        // A step that got on has the next one drawn at once; a wait for a
+        // download or the page is the layout's to pace.
+        if (setupState != before) redrawOwner();
         return true;
     }
 

@@ -46,6 +46,12 @@ struct AlertDialogRequest;
 class qvlLayoutViewDesktop;
 class DesktopViewLayout;
 
+/// The one-shot timer of the layout's window that brings the next frame
+/// while images wait on a download or the page: that frame steps their
+/// set-up and draws their "Initializing..." overlay.
+inline constexpr unsigned kWaitingFrameTimer = 0x4F57;
+inline constexpr unsigned kWaitingFrameDelayMs = 200;
+
 class qvlImagesLayout : public qvlImagesLayoutPositions {
 public:
     /// The toolkit's drawing of a view's layer master (renderLayersForView):
@@ -83,10 +89,15 @@ public:
     virtual void setNeedsDisplayLater();
     /// Paints one frame; a request that comes while one is drawn only swaps.
     virtual void renderFrame();
-    /// The progress animation, then isBusy; another frame is asked for while busy.
+    /// The progress animation, then the images' set-up steps; another frame
+    /// is asked for while busy: at once while there is work, after
+    /// kWaitingFrameDelayMs while images only wait on a download or the page.
     virtual bool animateProgress();
     /// Steps every image's set-up once; true while any image or the UI has work.
     virtual bool isBusy();
+    /// What one step of every image's set-up came to.
+    enum class SetupStep { done, waiting, working };
+    SetupStep stepImages();
     virtual bool renderLayers();
     virtual bool finishRender();
     virtual void onIdle() {}

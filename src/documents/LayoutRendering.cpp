@@ -15,6 +15,7 @@
 #include "foundation/TextConv.h"
 #include "markup/MarkupWriter.h"
 #include "markup/UIGroup.h"
+#include "platform/NativeWindow.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/QVLImage.h"
 #include "ui/layers/LayerMaster.h"
@@ -201,26 +202,39 @@ bool qvlImagesLayout::animateProgress()
         }
         if (step != 0) setNeedsDisplay();
     }
-    const bool busy = isBusy();
-    if (busy && layerMaster) {
+    const SetupStep step = stepImages();
+    // A download that does not come must not keep the view drawing: while
+    // images only wait, their next look is a timer's frame away.
+    const bool waitLonger = step == SetupStep::waiting && windowHandle != 0 &&
+                            platform::setWindowTimerOnce(windowHandle, kWaitingFrameTimer, kWaitingFrameDelayMs);
+    if (step != SetupStep::done && !waitLonger && layerMaster) {
         layerMaster->setNeedsDisplay();
         layerMaster->setNeedsDisplayLater();
     }
-    return busy;
+    return step != SetupStep::done;
 }
 
-bool qvlImagesLayout::isBusy()
+bool qvlImagesLayout::isBusy() { return stepImages() != SetupStep::done; }
+
+qvlImagesLayout::SetupStep qvlImagesLayout::stepImages()
 {
-    bool busy = false;
+    bool working = false, waiting = false;
     for (const auto& image : imagesSnapshot()) {
         if (!image || !hasSource(*image)) continue;
-        bool imageBusy = image->stepSetup();
-        if (!imageBusy)
-            if (QVLImage* tiled = tiledImage(*image)) imageBusy = !tiled->pendingTiles.empty();
-        busy = busy || imageBusy;
+        const int before = image->setupState;
+        if (image->stepSetup()) {
+            // A set-up that stays where it was waits on a download or the
+            // page; one still to give its channel colours takes frames.
+            if (image->setupState == before && before != 14)
+                waiting = true;
+            else
+                working = true;
+        } else if (QVLImage* tiled = tiledImage(*image); tiled && !tiled->pendingTiles.empty()) {
+            working = true;
+        }
     }
-    const bool layers = renderLayers();
-    return busy || layers;
+    if (renderLayers()) working = true;
+    return working ? SetupStep::working : waiting ? SetupStep::waiting : SetupStep::done;
 }
 
 bool qvlImagesLayout::renderLayers()

@@ -58,10 +58,15 @@ void qvlUIGroup::clear()
     mMaster.reset();
 }
 
-void qvlUIGroup::releaseDocument() { mDocument.reset(); }
+void qvlUIGroup::releaseDocument()
+{
+    std::lock_guard lock(mAttributesLock);
+    mDocument.reset();
+}
 
 bool qvlUIGroup::loadMarkup(const std::string& text)
 {
+    std::lock_guard lock(mAttributesLock);
     mMarkupText = text;
     releaseDocument();
     auto document = std::make_shared<myXmlDoc>();
@@ -76,6 +81,7 @@ bool qvlUIGroup::loadMarkup(const std::string& text)
 
 void qvlUIGroup::readAttributes()
 {
+    std::lock_guard lock(mAttributesLock);
     if (!mDocument || !mDocument->document || !mAttributesPending) return;
     const qvlRect parent = getViewportRect()->rect;
     forEachChildElement(*mDocument, [&](xmlNodePtr element) {

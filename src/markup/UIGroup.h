@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,9 @@ public:
 
     std::string mMarkupText;
     std::shared_ptr<myXmlDoc> mDocument;
+    // The drawing thread reads pending attributes as it draws; a group's
+    // markup may be loaded on another (a panel built by a deferred action).
+    std::recursive_mutex mAttributesLock;
     qvlUIGeometry mGeometry;
     qvlViewportRect mFallbackViewport;
     qvlRect mSavedRect;

@@ -164,7 +164,8 @@ std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::createGroup(const std::string& ty
     if (!master) return nullptr;
     refreshViewport();
     std::shared_ptr<qvlUIGroup> group = getGroup(id);
-    if (!group) {
+    const bool made = !group;
+    if (made) {
         if (type == "strip") {
             group = std::make_shared<qvlUIGroup>(master);
         } else {
@@ -177,9 +178,12 @@ std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::createGroup(const std::string& ty
         group->mType = type;
         group->mId = id;
         group->setLayer(self());
-        if (addToLayer) mGroups.push_back(group);
     }
     group->loadMarkup(markup);
+    // Only once read: the drawing thread reads a group's pending attributes,
+    // and a half-read one made it release the scroll bar pictures this
+    // thread was still loading.
+    if (made && addToLayer) mGroups.push_back(group);
     return group;
 }
 

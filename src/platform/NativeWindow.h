@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -177,6 +178,14 @@ struct QueuedMessage {
 /// comes as kMessageQuit), 0 when none is pending, -1 when the window is not
 /// there. The caller dispatches it.
 int peekWindowMessage(WindowHandle window, QueuedMessage& taken);
+/// The wait between two passes of a thread's message loop: `gap` (the pause
+/// the loops always made, so a view that asks for frame after frame draws at
+/// the rate it did), then until there is something for the thread: a message
+/// queued for a window whose messages it takes, an event on the window
+/// system's connection (when it takes a window's messages), its next timer,
+/// a quit for its loop, wakeLoops() or what nextPassBy asked for
+/// (foundation/LoopWake.h).
+void waitForMessages(std::chrono::milliseconds gap);
 /// Hands a taken message to the window's procedure (the default one
 /// without); 0 without a window.
 std::intptr_t dispatchWindowMessage(WindowHandle window, const QueuedMessage& message);
@@ -195,6 +204,9 @@ std::intptr_t sendWindowMessage(WindowHandle window, unsigned message, std::uint
 /// A timer of the calling thread that queues kMessageTimer (wParam = id)
 /// for the window every periodMs; the window's pump delivers it.
 bool setWindowTimer(WindowHandle window, unsigned id, unsigned periodMs);
+/// One kMessageTimer (wParam = id) for the window after delayMs, from a timer
+/// of the calling thread; setting it again before then starts the delay anew.
+bool setWindowTimerOnce(WindowHandle window, unsigned id, unsigned delayMs);
 bool killWindowTimer(WindowHandle window, unsigned id);
 
 /// Makes the window the owner of the CLIPBOARD selection with `text`

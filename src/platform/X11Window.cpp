@@ -11,7 +11,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
+#include "foundation/LoopWake.h"
 #include "foundation/TimerService.h"
 #include "platform/ForeignWindows.h"
 #include "platform/GLContext.h"
@@ -57,6 +59,10 @@ struct WindowState {
     bool ownsClipboard = false;
 
     std::deque<Message> queue;
+    // The thread that took its messages, and in which of its passes: that
+    // thread's wait ends at once while some are left.
+    std::thread::id pumpedBy;
+    std::uint64_t pumpedInPass = 0;
 };
 
 // Every window's state and queue; Xlib itself is thread-safe after
@@ -79,6 +85,14 @@ std::intptr_t packPoint(int x, int y)
 // A quit posted from a window procedure belongs to the thread's loop, not
 // to one window (PostQuitMessage): the window may be on its way out.
 thread_local bool theThreadQuit = false;
+// The calling thread's passes, counted by its waits between them.
+thread_local std::uint64_t thePass = 0;
+
+void notePump(WindowState& state)
+{
+    state.pumpedBy = std::this_thread::get_id();
+    state.pumpedInPass = thePass;
+}
 
 constexpr long kIconicState = 3; // ICCCM WM_STATE
 
@@ -105,6 +119,8 @@ void queue(WindowState& state, Message message)
         state.paintQueued = true;
     }
     state.queue.push_back(message);
+    // The window's pump may be another thread's, asleep between its passes.
+    wakeLoops();
 }
 
 // A request for the CLIPBOARD text the window holds: TARGETS, UTF8_STRING
@@ -541,6 +557,8 @@ bool destroyWindow(WindowHandle window)
     XDestroyWindow(display, Window(window));
     if (state->ownsColormap) XFreeColormap(display, state->colormap);
     theWindows.erase(window);
+    // A pump whose window went ends its loop.
+    wakeLoops();
     return trap.sync() == 0;
 }
 
@@ -610,6 +628,12 @@ void postTimerMessage(TimerWindow window, unsigned, TimerId id, std::uint32_t)
     postWindowMessage(WindowHandle(reinterpret_cast<std::uintptr_t>(window)), kMessageTimer, id);
 }
 
+void postTimerMessageOnce(TimerWindow window, unsigned, TimerId id, std::uint32_t)
+{
+    (void)killTimer(window, id);
+    postWindowMessage(WindowHandle(reinterpret_cast<std::uintptr_t>(window)), kMessageTimer, id);
+}
+
 TimerWindow timerKey(WindowHandle window) { return reinterpret_cast<TimerWindow>(std::uintptr_t(window)); }
 
 } // namespace
@@ -639,6 +663,13 @@ bool setWindowTimer(WindowHandle window, unsigned id, unsigned periodMs)
 {
     if (!isWindow(window)) return false;
     setTimer(timerKey(window), id, periodMs, postTimerMessage);
+    return true;
+}
+
+bool setWindowTimerOnce(WindowHandle window, unsigned id, unsigned delayMs)
+{
+    if (!isWindow(window)) return false;
+    setTimer(timerKey(window), id, delayMs, postTimerMessageOnce);
     return true;
 }
 
@@ -946,6 +977,7 @@ int pumpMessages(WindowHandle window, unsigned milliseconds)
         {
             std::lock_guard lock(theMutex);
             WindowState* state = find(window);
+            if (state) notePump(*state);
             if (!state || state->queue.empty()) return 0;
             message = state->queue.front();
             state->queue.pop_front();
@@ -975,12 +1007,43 @@ int peekWindowMessage(WindowHandle window, QueuedMessage& taken)
     std::lock_guard lock(theMutex);
     WindowState* state = find(window);
     if (!state) return -1;
+    notePump(*state);
     if (state->queue.empty()) return 0;
     const Message message = state->queue.front();
     state->queue.pop_front();
     if (message.message == kMessagePaint) state->paintQueued = false;
     taken = {message.message, message.wParam, message.lParam};
     return 1;
+}
+
+void waitForMessages(std::chrono::milliseconds gap)
+{
+    const std::uint64_t pass = thePass++;
+    if (gap.count() > 0) std::this_thread::sleep_for(gap);
+    Display* display = x11Display();
+    // What any thread's call read off the connection waits in Xlib's queue,
+    // where a poll of the connection does not see it: into the windows' queues
+    // with it (which wakes their pumps).
+    if (display) drainEvents(display);
+    bool pumps = false;
+    {
+        // Only what the pass pumped counts: a window it no longer pumps, or a
+        // thread quit that no pump of this thread will take, must not keep it
+        // from sleeping.
+        std::lock_guard lock(theMutex);
+        const std::thread::id self = std::this_thread::get_id();
+        for (const auto& [handle, state] : theWindows) {
+            if (state.pumpedBy != self || state.pumpedInPass != pass) continue;
+            if (theThreadQuit || !state.queue.empty()) return;
+            pumps = true;
+        }
+    }
+    // The connection's events are for the threads that pump windows: whoever
+    // drains one queues it for its window, which wakes that window's pump. A
+    // thread without windows that woke for each of them would be in its pause
+    // when another thread's event asks it for work (a pointer move's redraw).
+    const int connection = display && pumps ? ConnectionNumber(display) : -1;
+    (void)waitForLoopWork(std::span<const int>(&connection, 1), timeUntilNextTimer());
 }
 
 std::intptr_t dispatchWindowMessage(WindowHandle window, const QueuedMessage& message)

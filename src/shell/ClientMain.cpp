@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
 #include "foundation/Logger.h"
+#include "foundation/LoopWake.h"
 #include "foundation/Mutex.h"
 #include "foundation/TextConv.h"
 #include "foundation/TimerService.h"
@@ -37,7 +37,11 @@ std::atomic<MainLoopCallback> theMainLoopCallback{nullptr};
 // Set by SIGTERM and SIGINT: the loop then ends as if the window had closed.
 volatile std::sig_atomic_t theStopSignal = 0;
 
-void onStopSignal(int) { theStopSignal = 1; }
+void onStopSignal(int)
+{
+    theStopSignal = 1;
+    wakeLoops();
+}
 
 std::mutex theCommandLineMutex;
 std::string theFirstCommandLine;
@@ -70,11 +74,18 @@ bool isQuitRequested()
 
 void setQuitRequested(bool value)
 {
-    myMutexLock lock(quitMutex());
-    theQuitFlag = value;
+    {
+        myMutexLock lock(quitMutex());
+        theQuitFlag = value;
+    }
+    if (value) wakeLoops();
 }
 
-void setMainLoopCallback(MainLoopCallback callback) { theMainLoopCallback = callback; }
+void setMainLoopCallback(MainLoopCallback callback)
+{
+    theMainLoopCallback = callback;
+    wakeLoops();
+}
 MainLoopCallback mainLoopCallback() { return theMainLoopCallback.load(); }
 
 std::string firstCommandLine()
@@ -111,7 +122,7 @@ void runMainLoop(const std::function<void()>& workUnit)
         if (isQuitRequested()) break;
         if (MainLoopCallback callback = mainLoopCallback())
             if (callback() != 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        platform::waitForMessages(std::chrono::milliseconds(3));
     }
 }
 

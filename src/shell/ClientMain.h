@@ -25,8 +25,10 @@ void setFirstCommandLine(std::string text);
 /// is neither.
 std::optional<std::string> applicationFolderFromProgramPath(const std::string& programPath);
 
-/// Repeats: one unit of browser work, the quit test, the callback, 3 ms of
-/// sleep; until the quit flag is set or the callback answers non-zero.
+/// Repeats: one unit of browser work, the quit test, the callback, then at
+/// least 3 ms and until something is there for the thread
+/// (platform::waitForMessages); until the quit flag is set or the callback
+/// answers non-zero.
 void runMainLoop(const std::function<void()>& workUnit);
 
 /// Where the end-of-run trace takes the current session's ticket from (the

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/Logger.h"
+#include "foundation/LoopWake.h"
 #include "foundation/Mutex.h"
 #include "foundation/TimerService.h"
 #include "session/WebServiceCall.h"
@@ -71,6 +72,7 @@ void storePendingStart(const std::string& serverUrl, int proofImageID, const std
         r.pendingStart = true;
     }
     setMainLoopCallback(mainThreadCallback);
+    wakeLoops();
 }
 
 void startPendingViewer()
@@ -93,11 +95,14 @@ void startPendingViewer()
 
 void clearPendingStartBlocks()
 {
-    myMutexLock lock(pendingStartLock());
-    PendingViewerStart& r = record();
-    r.disconnectRequested = true;
-    r.disconnectedReady = false;
-    r.destroyRequested = false;
+    {
+        myMutexLock lock(pendingStartLock());
+        PendingViewerStart& r = record();
+        r.disconnectRequested = true;
+        r.disconnectedReady = false;
+        r.destroyRequested = false;
+    }
+    wakeLoops();
 }
 
 void disconnectViewersOnMainThread()
@@ -121,12 +126,14 @@ void disconnectViewersOnMainThread()
             record().disconnectedReady = true;
             record().disconnectRequested = false;
             record().destroyRequested = false;
+            passAgain(); // the teardown's next step is the next pass's
         } else if (flags.disconnectedReady) {
             term.printYellow("disconnectedReady2Destroy\n");
             myMutexLock lock(pendingStartLock());
             record().disconnectedReady = false;
             record().disconnectRequested = false;
             record().destroyRequested = true;
+            passAgain();
         } else if (flags.destroyRequested) {
             term.printYellow("destroyOVViewer!\n");
             std::fprintf(stderr, "OVDestroyViewer_MainThread...\n");

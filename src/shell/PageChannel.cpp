@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/Folders.h"
+#include "foundation/LoopWake.h"
 #include "foundation/Path.h"
 #include "shell/Facade.h"
 #include "shell/ServerAddress.h"
@@ -70,6 +71,7 @@ bool postToMainThread(std::function<void()> task)
     }
     if (!poster) return false;
     poster(std::move(task));
+    wakeLoops();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
+#include "foundation/LoopWake.h"
 #include "session/WebServiceCall.h"
 #include "shell/PageChannel.h"
 
@@ -214,8 +215,12 @@ void qvlViewerInstance::releasePendingGL()
 
 void qvlViewerInstance::setBusy(bool value)
 {
-    myMutexLock lock(myInstanceLock);
-    myBusy = value;
+    {
+        myMutexLock lock(myInstanceLock);
+        myBusy = value;
+    }
+    // The viewer thread's pump ends on it, asleep between its passes maybe.
+    if (value) wakeLoops();
 }
 
 bool qvlViewerInstance::isBusy()

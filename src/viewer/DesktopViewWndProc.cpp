@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "documents/ImagesLayout.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/OSWindow.h"
@@ -276,6 +277,10 @@ std::intptr_t desktopViewWndProc(platform::WindowHandle window, unsigned message
         }
         break;
     case platform::kMessageTimer:
+        if (wParam == kWaitingFrameTimer) {
+            if (layout) layout->requestRedraw();
+            break;
+        }
         debugPrint(stderr, "TIMER called\n");
         break;
     case platform::kMessageMouseMove:

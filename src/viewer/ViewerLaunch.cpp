@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -12,7 +13,6 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
-#include "foundation/ThreadedTask.h"
 #include "platform/NativeWindow.h"
 #include "session/ViewerParameters.h"
 #include "session/ViewerParmsReader.h"
@@ -55,7 +55,7 @@ void pumpSleep(int milliseconds)
     if (sleep)
         sleep(milliseconds);
     else
-        (void)sleepMilliseconds(milliseconds);
+        platform::waitForMessages(std::chrono::milliseconds(milliseconds));
 }
 
 std::shared_ptr<qvlViewerInstance> instanceOf(const ViewerParameters& record)

@@ -48,7 +48,9 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
 /// The viewer thread's body (run by startViewerThread on a detached thread).
 void runViewerThread(const std::shared_ptr<ViewerParameters>& record);
 
-/// How the pump waits between passes (3 ms); tests record it.
+/// How the pump waits between passes: given the 3 ms the loop leaves at
+/// least, it waits on until the window has a message or the thread's next
+/// timer is due (platform::waitForMessages). Tests replace the wait.
 void setViewerPumpSleep(std::function<void(int milliseconds)> sleep);
 
 /// Puts the start and the splash operations into the shell's viewer

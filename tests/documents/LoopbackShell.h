@@ -30,6 +30,9 @@ public:
     test::DemoProofServer server{ORVANE_PROOF_SERVER};
     /// Every URL fetched, in order.
     std::vector<std::string> fetched;
+    /// The requests whose URL this says yes to get no answer until
+    /// answerHeld(): a download that does not come. Set before the fetches.
+    std::function<bool(const std::string& url)> holds;
 
     LoopbackShell()
     {
@@ -46,17 +49,12 @@ public:
         installViewerExports();
         hostCallbacks().downloadRequest = postDownloadRequest;
         setUrlRequester([this](const std::string& url, std::function<void(UrlResource)> done) {
-            httplib::Client client(server.url);
-            const auto answer = client.Get(url.substr(server.url.size()));
-            UrlResource resource;
-            resource.success = bool(answer);
-            resource.netError = answer ? 0 : -102;
-            if (answer) {
-                resource.httpStatus = answer->status;
-                resource.body = answer->body;
+            if (holds && holds(url)) {
+                std::lock_guard lock(myMutex);
+                myHeld.emplace_back(url, std::move(done));
+                return;
             }
-            fetched.push_back(url);
-            done(resource);
+            answer(url, done);
         });
     }
     ~LoopbackShell()
@@ -72,6 +70,17 @@ public:
     LoopbackShell& operator=(const LoopbackShell&) = delete;
 
     bool started() const { return server.url.rfind("http://127.0.0.1:", 0) == 0; }
+
+    /// Answers the held requests, as the main loop's turn would have.
+    void answerHeld()
+    {
+        std::vector<std::pair<std::string, std::function<void(UrlResource)>>> held;
+        {
+            std::lock_guard lock(myMutex);
+            held.swap(myHeld);
+        }
+        for (const auto& [url, done] : held) answer(url, done);
+    }
 
     /// The main loop's turn: every posted task, those they post too.
     void pump()
@@ -89,6 +98,21 @@ public:
     }
 
 private:
+    void answer(const std::string& url, const std::function<void(UrlResource)>& done)
+    {
+        httplib::Client client(server.url);
+        const auto answer = client.Get(url.substr(server.url.size()));
+        UrlResource resource;
+        resource.success = bool(answer);
+        resource.netError = answer ? 0 : -102;
+        if (answer) {
+            resource.httpStatus = answer->status;
+            resource.body = answer->body;
+        }
+        fetched.push_back(url);
+        done(resource);
+    }
+
     class NoWindow : public ShellBrowser {
     public:
         void loadUrl(const std::string&) override {}
@@ -101,6 +125,7 @@ private:
 
     std::mutex myMutex;
     std::deque<std::function<void()>> myTasks;
+    std::vector<std::pair<std::string, std::function<void(UrlResource)>>> myHeld;
 };
 
 } // namespace orvane::test

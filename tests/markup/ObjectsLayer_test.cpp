@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,22 @@ public:
 
 private:
     std::vector<std::string>& myLog;
+};
+
+/// A group that notes, each time its markup is read, whether its layer
+/// already lists it: a listed group is one the drawing thread reads too.
+class WatchingGroup : public qvlUIGroup {
+public:
+    WatchingGroup(const std::shared_ptr<qvlLayerMaster>& m, std::vector<bool>& listed) : qvlUIGroup(m), myListed(listed) {}
+    void readAttributes() override
+    {
+        if (mAttributesPending)
+            if (const std::shared_ptr<qvlUIObjectsLayer> layer = getLayer()) myListed.push_back(bool(layer->getGroup(mId)));
+        qvlUIGroup::readAttributes();
+    }
+
+private:
+    std::vector<bool>& myListed;
 };
 
 struct Layer : testing::Test, test::LayerFixture {
@@ -139,6 +156,30 @@ TEST_F(Layer, aFreeObjectThatTakesAPressKeepsItFromTheGroups)
     EXPECT_EQ(RecordingObject::drawn, (std::vector<std::string>{"a", "b", "c"}));
     layer->mouseButton(true, at(5, 6));
     EXPECT_TRUE(owned->events.empty());
+}
+
+TEST_F(Layer, aNewGroupIsListedOnlyOnceItsMarkupIsRead)
+{
+    // The viewer thread draws the layer and reads a listed group's pending
+    // attributes as it does; a panel built on the main thread was listed
+    // before its own read, so both threads read it at once and the drawing
+    // one released the scroll bar pictures the other was loading.
+    std::vector<bool> listed;
+    layer->registerGroupType("watching", [&listed](const std::shared_ptr<qvlLayerMaster>& m) {
+        return std::make_shared<WatchingGroup>(m, listed);
+    });
+    const std::shared_ptr<qvlUIGroup> group = layer->createGroup("watching", "panel", "<root><HBox/></root>", true);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(listed, std::vector<bool>{false}) << "listed while its markup was read";
+    EXPECT_EQ(layer->getGroup("panel"), group) << "and listed once read";
+
+    // Read again, the group stays where it is, once.
+    EXPECT_EQ(layer->createGroup("watching", "panel", "<root><HBox/></root>", true), group);
+    EXPECT_EQ(listed, (std::vector<bool>{false, true}));
+    EXPECT_EQ(std::count(layer->groups().begin(), layer->groups().end(), group), 1);
+    // Not for the layer: made and read, never listed.
+    EXPECT_TRUE(layer->createGroup("watching", "loose", "<root><HBox/></root>", false));
+    EXPECT_FALSE(layer->getGroup("loose"));
 }
 
 TEST_F(Layer, theSecondDrawingPass)

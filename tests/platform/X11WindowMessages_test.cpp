@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "foundation/LoopWake.h"
 #include "platform/NativeWindow.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -220,4 +225,150 @@ TEST(X11WindowMessages, theCursorPositionIsTheServers)
     ASSERT_TRUE(cursorPosition(x, y));
     EXPECT_EQ(x, 345);
     EXPECT_EQ(y, 123);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A loop as the viewer's pump runs one, on a thread of its own: one message
+/// a pass, then the wait. What it took, when, and how many passes it made.
+class WaitingPump {
+public:
+    explicit WaitingPump(WindowHandle window) : myWindow(window)
+    {
+        setWindowProcedure(window,
+                           [this](WindowHandle w, unsigned message, std::uintptr_t wParam, std::intptr_t) {
+                               // A 't' asks the pump's own thread for a one-shot timer.
+                               if (message == kMessageChar && wParam == 't') setWindowTimerOnce(w, 7, 150);
+                               std::lock_guard lock(myMutex);
+                               myTaken.push_back({message, wParam, Clock::now()});
+                               myChanged.notify_all();
+                               return std::intptr_t(0);
+                           });
+        myThread = std::thread([this] {
+            for (;;) {
+                QueuedMessage message;
+                const int taken = peekWindowMessage(myWindow, message);
+                if (taken < 0 || (taken > 0 && message.message == kMessageQuit)) return;
+                if (taken > 0) dispatchWindowMessage(myWindow, message);
+                waitForMessages(std::chrono::milliseconds(3));
+                ++passes;
+            }
+        });
+    }
+    ~WaitingPump()
+    {
+        postQuitMessage(myWindow);
+        myThread.join();
+        setWindowProcedure(myWindow, nullptr);
+    }
+
+    struct Taken {
+        unsigned message;
+        std::uintptr_t wParam;
+        Clock::time_point at;
+    };
+    /// The first message `message` taken, waiting up to two seconds for it.
+    std::optional<Taken> await(unsigned message)
+    {
+        std::unique_lock lock(myMutex);
+        const auto found = [&] {
+            return std::find_if(myTaken.begin(), myTaken.end(),
+                                [&](const Taken& t) { return t.message == message; });
+        };
+        if (!myChanged.wait_for(lock, std::chrono::seconds(2), [&] { return found() != myTaken.end(); }))
+            return std::nullopt;
+        const Taken taken = *found();
+        myTaken.erase(found());
+        return taken;
+    }
+    std::size_t count(unsigned message)
+    {
+        std::lock_guard lock(myMutex);
+        return std::size_t(std::count_if(myTaken.begin(), myTaken.end(),
+                                         [&](const Taken& t) { return t.message == message; }));
+    }
+
+    std::atomic<int> passes{0};
+
+private:
+    WindowHandle myWindow;
+    std::mutex myMutex;
+    std::condition_variable myChanged;
+    std::vector<Taken> myTaken;
+    std::thread myThread;
+};
+
+double millisecondsSince(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+} // namespace
+
+TEST(X11WindowMessages, aPumpSleepsBetweenItsPassesUntilSomethingIsThereForIt)
+{
+    Log unused;
+    WindowHandle window = recordedWindow(unused);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(showWindow(window, true));
+    pumpMessages(window, 50);
+    {
+        WaitingPump pump(window);
+        // Its first passes take what the window had (its map's paint).
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+        // Left alone it sleeps: the old 3 ms loop made 150 passes in this time.
+        int before = pump.passes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_LE(pump.passes - before, 1) << "passes of an idle pump in 500 ms";
+
+        // A message posted from this thread is taken at once.
+        Clock::time_point sent = Clock::now();
+        ASSERT_TRUE(postWindowMessage(window, kMessageChar, 'p'));
+        auto taken = pump.await(kMessageChar);
+        ASSERT_TRUE(taken);
+        EXPECT_LT(millisecondsSince(sent, taken->at), 100);
+
+        // So is an event another client sends the window (a pointer move).
+        X11Peer peer;
+        ASSERT_NE(peer.display, nullptr);
+        XEvent event{};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.display = peer.display;
+        event.xmotion.window = Window(window);
+        event.xmotion.root = DefaultRootWindow(peer.display);
+        event.xmotion.x = 12;
+        event.xmotion.y = 34;
+        event.xmotion.same_screen = True;
+        sent = Clock::now();
+        XSendEvent(peer.display, Window(window), True, PointerMotionMask, &event);
+        XFlush(peer.display);
+        taken = pump.await(kMessageMouseMove);
+        ASSERT_TRUE(taken) << "the pointer move never reached the pump";
+        EXPECT_LT(millisecondsSince(sent, taken->at), 100);
+
+        // A wake gives one more pass and no message.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        before = pump.passes;
+        orvane::wakeLoops();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_GE(pump.passes - before, 1);
+        EXPECT_LE(pump.passes - before, 2);
+
+        // Its own timer ends its wait when it is due, once.
+        sent = Clock::now();
+        ASSERT_TRUE(postWindowMessage(window, kMessageChar, 't'));
+        taken = pump.await(kMessageTimer);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->wParam, 7u);
+        EXPECT_GE(millisecondsSince(sent, taken->at), 145);
+        EXPECT_LT(millisecondsSince(sent, taken->at), 600);
+        before = pump.passes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(pump.count(kMessageTimer), 0u) << "a one-shot timer fires once";
+        EXPECT_LE(pump.passes - before, 1);
+    }
+    destroyWindow(window);
 }

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "shell/BrowserApp.h"
 #include "shell/ClientMain.h"
+#include "shell/PageChannel.h"
 
 namespace orvane {
 namespace {
@@ -28,6 +37,60 @@ TEST(MainLoop, quitFlagEndsTheLoopBeforeTheCallbackRunsAgain)
     EXPECT_EQ(callbackCalls, 3) << "a non-zero answer ends the loop with the quit flag clear";
     EXPECT_EQ(passes, 3);
     setMainLoopCallback(nullptr);
+}
+
+TEST(MainLoop, sleepsWhileNothingIsThereAndAPostedTaskOrAQuitWakesItAtOnce)
+{
+    using Clock = std::chrono::steady_clock;
+    // The loop on a thread of its own; its work unit runs the posted tasks,
+    // as the browser's pass does.
+    std::mutex mutex;
+    std::condition_variable ran;
+    std::deque<std::function<void()>> tasks;
+    setMainThreadPoster([&](std::function<void()> task) {
+        std::lock_guard lock(mutex);
+        tasks.push_back(std::move(task));
+    });
+    setMainLoopCallback(nullptr);
+    setQuitRequested(false);
+    std::atomic<int> passes{0};
+    std::thread loop([&] {
+        runMainLoop([&] {
+            ++passes;
+            std::unique_lock lock(mutex);
+            while (!tasks.empty()) {
+                const std::function<void()> task = std::move(tasks.front());
+                tasks.pop_front();
+                lock.unlock();
+                task();
+                lock.lock();
+            }
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const int before = passes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(passes - before, 1) << "passes of an idle loop in 500 ms (3 ms apart, it made 150)";
+
+    Clock::time_point posted = Clock::now(), done{};
+    ASSERT_TRUE(postToMainThread([&] {
+        std::lock_guard lock(mutex);
+        done = Clock::now();
+        ran.notify_all();
+    }));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(ran.wait_for(lock, std::chrono::seconds(2), [&] { return done != Clock::time_point{}; }));
+    }
+    EXPECT_LT(done - posted, std::chrono::milliseconds(100)) << "the posted task waited";
+
+    posted = Clock::now();
+    setQuitRequested(true);
+    loop.join();
+    EXPECT_LT(Clock::now() - posted, std::chrono::milliseconds(100)) << "the quit waited";
+    setQuitRequested(false);
+    setMainThreadPoster({});
 }
 
 TEST(ProgramEntry, applicationFolderComesFromTheProgramPath)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "foundation/LoopWake.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerPorts.h"
 #include "ui/detail/GL.h"
@@ -30,7 +31,7 @@ void qvlLayerMaster::addDelayedAction(const std::string& action)
         if (!queued && !action.empty() && mHasActionReceiver)
             mDelayedActions.push_back(action);
     }
-    mNeedsDisplay = true;
+    setNeedsDisplay();
 }
 
 void qvlLayerMaster::clearDelayedActions()
@@ -101,12 +102,26 @@ void qvlLayerMaster::runDelayedActions()
     }
 }
 
+void qvlLayerMaster::setNeedsDisplay()
+{
+    // Only the first request wakes: the pass that takes it takes the others.
+    if (!mNeedsDisplay.exchange(true)) wakeLoops();
+}
+
+void qvlLayerMaster::setNeedsDisplayLater()
+{
+    if (!mNeedsDisplayLater.exchange(true)) wakeLoops();
+}
+
 void qvlLayerMaster::flushDisplayRequest()
 {
     // Taken with exchange, so a request another thread makes meanwhile is
     // kept for the next pass instead of being overwritten.
     if (mNeedsDisplay.exchange(false)) sendRedraw();
-    if (mNeedsDisplayLater.exchange(false)) mNeedsDisplay = true;
+    if (mNeedsDisplayLater.exchange(false)) {
+        mNeedsDisplay = true;
+        passAgain();
+    }
 }
 
 void qvlLayerMaster::sendRedraw()
@@ -196,12 +211,14 @@ void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFuncti
 {
     mAction = {owner, std::move(function)};
     mHasActionReceiver = bool(mAction.function) || bool(mSharedAction.function);
+    wakeLoops(); // actions that waited for a receiver go on the next pass
 }
 
 void qvlLayerMaster::setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
     mSharedAction = {owner, std::move(function)};
     mHasActionReceiver = bool(mAction.function) || bool(mSharedAction.function);
+    wakeLoops();
 }
 
 void qvlLayerMaster::setMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function)

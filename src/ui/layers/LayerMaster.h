@@ -157,8 +157,9 @@ public:
     /// The queued actions, oldest first (tests and diagnostics).
     std::vector<std::string> delayedActions();
 
-    void setNeedsDisplay() { mNeedsDisplay = true; }
-    void setNeedsDisplayLater() { mNeedsDisplayLater = true; }
+    /// Both wake the main loop, whose pass sends the request.
+    void setNeedsDisplay();
+    void setNeedsDisplayLater();
     bool needsDisplay() const { return mNeedsDisplay; }
     void flushDisplayRequest() override;
     void sendRedraw();

@@ -14,6 +14,7 @@
 #include "foundation/Base64.h"
 #include "foundation/Dialogs.h"
 #include "foundation/Logger.h"
+#include "foundation/LoopWake.h"
 #include "foundation/TextConv.h"
 #include "markup/AttributeValues.h"
 #include "platform/ForeignWindows.h"
@@ -339,6 +340,7 @@ void ovInputManager::queueCreation(qvlUIInputField* editor)
     if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) != myRemovalQueue.end()) return;
     if (std::find(myCreationQueue.begin(), myCreationQueue.end(), editor) != myCreationQueue.end()) return;
     myCreationQueue.push_back(editor);
+    wakeLoops();
 }
 
 bool ovInputManager::manageCreations()
@@ -379,6 +381,7 @@ void ovInputManager::queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUI
         if (queued->mTextOwner && queued->mTextOwner == editor->mTextOwner) dropped.swap(editor->mTextOwner);
     }
     myRemovalQueue.push_back(editor);
+    wakeLoops();
 }
 
 ovInputManager::Release ovInputManager::releaseEditorOf(qvlUITextField& field, const qvlUIInputField* only,
@@ -559,7 +562,11 @@ bool ovInputManager::focusField()
         }
     }
     removeFromRunningLoop(true);
-    return manageCreations() || handled;
+    const bool created = manageCreations();
+    // While an editor runs, its requests and FLTK's own events are looked
+    // for on every pass, as they always were: the main loop keeps going.
+    if (theLiveWindows > 0 || runningCount() > 0 || creationCount() > 0 || removalCount() > 0) passAgain();
+    return created || handled;
 }
 
 std::size_t ovInputManager::runningCount() const

@@ -16,9 +16,15 @@
 #include <gtest/gtest.h>
 
 #include "ChartViewer.h"
+#include "documents/ImagesLayout.h"
+#include "foundation/LoopWake.h"
 #include "foundation/TimerService.h"
 #include "platform/GLContext.h"
+#include "shell/ClientMain.h"
 #include "support/PngFile.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace orvane {
 namespace {
@@ -38,15 +44,28 @@ bool turnUntil(test::ChartViewer& chart, Done done)
     return false;
 }
 
+/// The start of the tests of a settled view: the chart drawn with all its tiles.
+::testing::AssertionResult chartDrawn(const test::LoopbackShell& shell, test::ChartViewer& chart)
+{
+    if (!shell.started()) return ::testing::AssertionFailure() << "the demo server did not start";
+    if (!chart.started())
+        return ::testing::AssertionFailure() << "no window: is the test running on a display of its own?";
+    if (!turnUntil(chart, [&] { return chart.patchShown() && chart.tilesIn(); }))
+        return ::testing::AssertionFailure() << "the chart was not drawn with all its tiles";
+    return ::testing::AssertionSuccess();
+}
+
 void saveScreenshot(test::ChartViewer& chart, const std::string& name)
 {
     const char* folder = std::getenv("ORVANE_SCREENSHOTS");
     if (!folder) return;
-    const auto all = platform::readPixels(chart.window, 0, 0, chart.width, chart.height);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!platform::windowRect(chart.window, x, y, width, height)) return;
+    const auto all = platform::readPixels(chart.window, 0, 0, width, height);
     std::vector<std::uint8_t> rgb;
     for (const std::uint32_t p : all)
         for (int shift : {16, 8, 0}) rgb.push_back(std::uint8_t(p >> shift));
-    if (!all.empty()) test::writePng(std::string(folder) + "/" + name, chart.width, chart.height, 3, rgb);
+    if (!all.empty()) test::writePng(std::string(folder) + "/" + name, width, height, 3, rgb);
 }
 
 TEST(ViewerStartLoopback, theChartsFlatPatchShowsInTheDisplaysColoursAndAQuitEndsTheThread)
@@ -167,11 +186,8 @@ private:
 TEST(ViewerStartLoopback, leftAloneOnceTheChartIsInItDrawsNothingUntilThePointerMoves)
 {
     test::LoopbackShell shell;
-    ASSERT_TRUE(shell.started()) << "the demo server did not start";
     test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
-    ASSERT_TRUE(chart.started()) << "no window: is the test running on a display of its own?";
-    ASSERT_TRUE(turnUntil(chart, [&] { return chart.patchShown() && chart.tilesIn(); }))
-        << "the chart was not drawn with all its tiles";
+    ASSERT_TRUE(chartDrawn(shell, chart));
     const platform::WindowHandle window = chart.window;
     const auto swapsSince = [window](std::uint64_t from) { return platform::glSwapCount(window) - from; };
 
@@ -206,6 +222,124 @@ TEST(ViewerStartLoopback, leftAloneOnceTheChartIsInItDrawsNothingUntilThePointer
     EXPECT_EQ(passes.run(1000, [&] { return swapsSince(afterFrom) > 10; }), 1000);
     EXPECT_EQ(swapsSince(afterFrom), 0u) << "settled again after the move";
     saveScreenshot(chart, "viewer-idle.png");
+}
+
+TEST(ViewerStartLoopback, anImageWaitingOnADescriptionThatDoesNotComeDrawsItsOverlayAtABoundedRate)
+{
+    test::LoopbackShell shell;
+    ASSERT_TRUE(shell.started()) << "the demo server did not start";
+    shell.holds = [](const std::string& url) { return url.find("/ImageProperties.xml") != std::string::npos; };
+    test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
+    ASSERT_TRUE(chart.started()) << "no window: is the test running on a display of its own?";
+    const std::shared_ptr<qvlImg> image = chart.viewer->getSelected();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(turnUntil(chart, [&] { return image->setupState == 6; })) << "state " << image->setupState;
+    const platform::WindowHandle window = chart.window;
+
+    // Ten seconds of the client's passes while the description stays away:
+    // the overlay's frames come a timer's delay apart, not one a pass.
+    SteppedPasses passes(chart);
+    const std::uint64_t from = platform::glSwapCount(window);
+    ASSERT_EQ(passes.run(3334), 3334);
+    const std::uint64_t frames = platform::glSwapCount(window) - from;
+    EXPECT_LE(frames, 10000 / kWaitingFrameDelayMs * 3 / 2) << "frames in ten seconds of waiting";
+    EXPECT_GE(frames, 10000 / kWaitingFrameDelayMs / 2) << "the waiting overlay is still drawn";
+    EXPECT_EQ(image->setupState, 6) << "still waiting for the description";
+    saveScreenshot(chart, "viewer-waiting.png");
+
+    // The description comes: the set-up goes on at once, a step a frame, not
+    // a step a waiting frame (seven steps would take some 470 passes).
+    shell.answerHeld();
+    const int steps = passes.run(3334, [&] { return image->setupState == 14 && !image->channelColors.empty(); });
+    EXPECT_GT(steps, 0);
+    EXPECT_LT(steps, 200) << "passes from the description's arrival to the image set up";
+    std::printf("waiting: %llu frames in ten seconds; set up %d passes after the description came\n",
+                (unsigned long long)frames, steps);
+}
+
+TEST(ViewerStartLoopback, theClientsLoopsSleepWhileTheChartIsLeftAloneAndAPointerMoveWakesThem)
+{
+    using Clock = std::chrono::steady_clock;
+    test::LoopbackShell shell;
+    test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
+    ASSERT_TRUE(chartDrawn(shell, chart));
+    const platform::WindowHandle window = chart.window;
+    // The viewer thread's passes, counted in its own wait.
+    std::atomic<int> viewerPasses{0};
+    setViewerPumpSleep([&viewerPasses](int milliseconds) {
+        ++viewerPasses;
+        platform::waitForMessages(std::chrono::milliseconds(milliseconds));
+    });
+    Display* peer = XOpenDisplay(nullptr);
+    ASSERT_NE(peer, nullptr);
+
+    // The client's main loop: a second without frames to settle, two seconds
+    // left alone, then the pointer moves onto the chart as a user moves it.
+    enum class Phase { settling, idle, moved } phase = Phase::settling;
+    Clock::time_point since = Clock::now(), movedAt{};
+    std::uint64_t swaps = platform::glSwapCount(window);
+    int mainPasses = 0, idleMain = -1, idleViewer = -1, idleFrames = -1;
+    double frameAfter = -1;
+    setQuitRequested(false);
+    runMainLoop([&] {
+        chart.mainPass();
+        ++mainPasses;
+        const Clock::time_point now = Clock::now();
+        const std::uint64_t frames = platform::glSwapCount(window);
+        switch (phase) {
+        case Phase::settling:
+            if (frames != swaps) {
+                swaps = frames;
+                since = now;
+            }
+            if (now - since < std::chrono::seconds(1)) {
+                nextPassBy(now + std::chrono::milliseconds(50));
+                break;
+            }
+            phase = Phase::idle;
+            since = now;
+            idleMain = mainPasses;
+            idleViewer = viewerPasses;
+            nextPassBy(now + std::chrono::seconds(2));
+            break;
+        case Phase::idle:
+            if (now - since < std::chrono::seconds(2)) {
+                nextPassBy(since + std::chrono::seconds(2));
+                break;
+            }
+            idleMain = mainPasses - idleMain;
+            idleViewer = viewerPasses - idleViewer;
+            idleFrames = int(frames - swaps);
+            phase = Phase::moved;
+            swaps = frames;
+            movedAt = Clock::now();
+            XWarpPointer(peer, 0, ::Window(window), 0, 0, 0, 0, chart.patchX, chart.patchY);
+            XFlush(peer);
+            nextPassBy(now + std::chrono::milliseconds(5));
+            break;
+        case Phase::moved:
+            if (frames != swaps) {
+                frameAfter = std::chrono::duration<double, std::milli>(now - movedAt).count();
+                setQuitRequested(true);
+            } else if (now - movedAt > std::chrono::seconds(5)) {
+                setQuitRequested(true);
+            }
+            nextPassBy(now + std::chrono::milliseconds(5));
+            break;
+        }
+    });
+    setQuitRequested(false);
+    setViewerPumpSleep({});
+    XCloseDisplay(peer);
+
+    std::printf("left alone 2 s: %d main-loop and %d viewer passes, %d frames; the pointer move's frame after %.1f ms\n",
+                idleMain, idleViewer, idleFrames, frameAfter);
+    EXPECT_EQ(idleFrames, 0) << "frames of the chart left alone";
+    // 3 ms apart, as the loops used to be, each made some 600 passes.
+    EXPECT_LE(idleMain, 6) << "main-loop passes in two idle seconds";
+    EXPECT_LE(idleViewer, 6) << "viewer passes in two idle seconds";
+    EXPECT_GE(frameAfter, 0) << "the pointer move gave no frame";
+    EXPECT_LT(frameAfter, 1000) << "ms from the pointer move to its frame";
 }
 
 } // namespace
