@@ -1,6 +1,7 @@
 #include "colour/ProfileManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -197,7 +198,18 @@ std::string lowerExtension(const std::string& path, std::size_t& dot)
 }
 } // namespace
 
-void setDisplayProfileServices(DisplayProfileServices s) { services() = std::move(s); }
+void setDisplayProfileServices(DisplayProfileServices s)
+{
+    services() = std::move(s);
+    noteDisplayProfilesChanged();
+}
+
+namespace {
+std::atomic<std::uint64_t> theDisplayProfilesGeneration{0};
+} // namespace
+
+std::uint64_t displayProfilesGeneration() { return theDisplayProfilesGeneration.load(); }
+void noteDisplayProfilesChanged() { ++theDisplayProfilesGeneration; }
 const DisplayProfileServices& displayProfileServices() { return services(); }
 
 ProfileManager& profileManager() { return instance(); }

@@ -40,6 +40,14 @@ struct DisplayProfileServices {
 void setDisplayProfileServices(DisplayProfileServices services);
 const DisplayProfileServices& displayProfileServices();
 
+/// Counts the times a display's system profile may have changed (an
+/// installation, new display services, a pass of the managed displays'
+/// profiles). What was built from a display profile looks at the file again
+/// only when the count has moved. Any thread.
+std::uint64_t displayProfilesGeneration();
+/// Called once the new profile is in place.
+void noteDisplayProfilesChanged();
+
 /// The one object through which the program opens, inspects, saves and closes
 /// ICC profiles (lcms2). Handles are lcms2 profile handles; the manager keeps
 /// a record of its own for each (file name, tag table read from the bytes,

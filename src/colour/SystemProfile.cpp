@@ -184,6 +184,11 @@ int lcms_GetSystemProfilePath(int displayNumber, char* buffer)
 
 int SetSystemProfile(int displayNumber, const char* path, bool linear)
 {
+    // Counted once the profile is in place (or the attempt is over): a
+    // reader that looks between the count and the copy would keep the old one.
+    struct NoteAtEnd {
+        ~NoteAtEnd() { noteDisplayProfilesChanged(); }
+    } noteAtEnd;
     const std::string given = path ? path : "";
     log().print("lcms_SetSystemProfile (%s) %s\n", given.c_str(), linear ? "linerar" : "normal");
     if (profileManager().useLocalProfileFolder) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "colour/Colorimetry.h"
@@ -15,7 +16,6 @@
 #include "spectral/Matrix3.h"
 #include "tiles/Bitmap.h"
 #include "tiles/QVLImage.h"
-#include "tiles/SharedPools.h"
 #include "tiles/SpotColor.h"
 #include "tiles/TileRenderer.h"
 
@@ -64,8 +64,12 @@ void qvlColorReadout::prepareColorReadout(std::uint32_t device)
 {
     display = device;
     ProfileManager& pm = profileManager();
+    // The count before the path: a profile installed meanwhile is taken next time.
+    const std::uint64_t generation = displayProfilesGeneration();
     const std::string path = pm.getSystemProfilePath(int(device));
-    if (path == profilePath) return;
+    // A calibration may have written a new profile under the same name.
+    if (path == profilePath && generation == profileGeneration) return;
+    profileGeneration = generation;
     // One open-profile transform for the program: read-outs on displays of
     // other profiles rebuild it in turn.
     freeOpenProfileTransform();
@@ -188,38 +192,43 @@ void xyzToDisplayRGB(const DisplayTransform& transform, const Bitmap& lut, const
 
 namespace {
 
-// Display 0's shared context, held for the program: building one a frame
-// rebuilt the colour engine's display transforms every frame.
-SpotColor* displayZeroContext()
+// Display 0's tables for the read-outs, which run on more than one thread:
+// made once, and when the display's profile has changed made again aside
+// and swapped in, so a caller keeps whole tables for as long as it holds
+// them. They hold no engine transforms: the look-up and the matrix are all
+// the read-outs apply.
+std::shared_ptr<const SpotColor> displayZeroTables()
 {
-    static SpotColor* context = []() -> SpotColor* {
-        try {
-            return spotColorContexts().acquire(0, false);
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-    }();
-    return context;
+    static std::mutex mutex;
+    static std::shared_ptr<SpotColor> tables;
+    const std::lock_guard hold(mutex);
+    if (tables && tables->lutsComputed && !tables->displayProfileChanged()) return tables;
+    auto made = std::make_shared<SpotColor>(SpotColor::TablesOnly{});
+    made->displayIndex = 0;
+    if (made->computeLUTs(nullptr) || !tables) tables = std::move(made);
+    return tables;
 }
 
-// Display 0's look-up and matrix; false without them or with a look-up of
-// fewer than `entries` entries.
-bool displayZeroTransform(const Bitmap*& lut, const DisplayTransform*& transform, int entries)
+// Display 0's look-up and matrix, alive while `holder` is; false without
+// them or with a look-up of fewer than `entries` entries.
+bool displayZeroTransform(std::shared_ptr<const SpotColor>& holder, const Bitmap*& lut,
+                          const DisplayTransform*& transform, int entries)
 {
-    SpotColor* context = displayZeroContext();
-    if (!context) return false;
-    lut = context->getDisplayLUT(nullptr);
-    transform = context->getDisplayTransform(nullptr);
-    return lut && transform && lut->width >= entries;
+    holder = displayZeroTables();
+    if (!holder || !holder->lutsComputed) return false;
+    lut = holder->displayLUT.get();
+    transform = &holder->transform;
+    return lut && lut->width >= entries;
 }
 
 } // namespace
 
 bool computeDisplayColor(float L, float a, float b, float& red, float& green, float& blue)
 {
+    std::shared_ptr<const SpotColor> holder;
     const Bitmap* lut = nullptr;
     const DisplayTransform* t = nullptr;
-    if (!displayZeroTransform(lut, t, 1)) return false;
+    if (!displayZeroTransform(holder, lut, t, 1)) return false;
     const float lab[3] = {L, a, b};
     float xyz[3] = {0, 0, 0};
     Lab2XYZ_D50(lab, xyz);
@@ -233,9 +242,10 @@ bool computeDisplayColor(float L, float a, float b, float& red, float& green, fl
 
 bool displayColorToLab(float red, float green, float blue, std::array<float, 3>& lab)
 {
+    std::shared_ptr<const SpotColor> holder;
     const Bitmap* lut = nullptr;
     const DisplayTransform* t = nullptr;
-    if (!displayZeroTransform(lut, t, 2)) return false;
+    if (!displayZeroTransform(holder, lut, t, 2)) return false;
     // Each channel's look-up rises with its input: the nearest entry gives
     // the linear value back.
     const float wanted[3] = {red, green, blue};

@@ -61,6 +61,8 @@ public:
 
     std::uint32_t display = 0;
     std::string profilePath;
+    /// displayProfilesGeneration when the transform was made for profilePath.
+    std::uint64_t profileGeneration = 0;
     std::vector<std::array<float, 2>> points;
     std::vector<std::array<float, 3>> rgbValues;
     std::vector<std::array<float, 3>> labValues;

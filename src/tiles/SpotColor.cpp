@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "colour/LabWords.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
+#include "foundation/Digest.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "spectral/Matrix3.h"
@@ -161,6 +165,10 @@ float SpotColor::fixedToFloat(std::uint32_t word)
 bool SpotColor::computeLUTs(const char* profilePath)
 {
     if (lutsComputed) return true;
+    // The count before the file: a profile installed meanwhile is seen later.
+    myRequestedPath = profilePath ? profilePath : "";
+    myCheckedGeneration = displayProfilesGeneration();
+    mySourceStamp = sourceStamp();
     if (checkLUTsCurrent(profilePath)) return true;
     lutsLog().print("computing luts FAILED\n");
     const std::string fallback = defaultDisplayProfilePath();
@@ -186,6 +194,62 @@ bool SpotColor::checkLUTsCurrent(const char* profilePath)
     const bool ok = computeLUTsForProfile(profile);
     cmCloseProfile(profile);
     return ok;
+}
+
+// A calibration may write its profile over the same file name: the bytes
+// tell the files apart, the size and time where the digest is not offered.
+std::string SpotColor::sourceStamp() const
+{
+    const std::string path = myRequestedPath.empty() ? getDisplayProfilePath(int(displayIndex)) : myRequestedPath;
+    std::string stamp = path;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return stamp;
+    const auto time = std::filesystem::last_write_time(path, error);
+    stamp += '\n';
+    stamp += std::to_string(size);
+    stamp += '\n';
+    stamp += std::to_string(error ? 0 : std::int64_t(time.time_since_epoch().count()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    stamp += '\n';
+    stamp += md5Hex(bytes);
+    return stamp;
+}
+
+bool SpotColor::displayProfileChanged()
+{
+    // Tables not made yet are made from the profile in place when asked for.
+    if (!lutsComputed) return false;
+    const std::uint64_t now = displayProfilesGeneration();
+    if (now == myCheckedGeneration) return false;
+    myCheckedGeneration = now;
+    return sourceStamp() != mySourceStamp;
+}
+
+bool SpotColor::takeChangedDisplayProfile()
+{
+    if (!displayProfileChanged()) return false;
+    // Made aside: when no tables can be made the old ones stay whole.
+    SpotColor fresh{TablesOnly{}};
+    fresh.displayIndex = displayIndex;
+    const bool made = fresh.computeLUTs(myRequestedPath.empty() ? nullptr : myRequestedPath.c_str());
+    mySourceStamp = fresh.mySourceStamp;
+    if (!made || !fresh.displayLUT) {
+        lutsLog().print("no tables from the changed display profile: the old ones stay\n");
+        return false;
+    }
+    whiteCode = fresh.whiteCode;
+    std::copy(std::begin(fresh.rgbToXYZ), std::end(fresh.rgbToXYZ), rgbToXYZ);
+    transform = fresh.transform;
+    whiteTemperature = fresh.whiteTemperature;
+    // The look-up stays where it is: callers keep its address.
+    if (displayLUT && displayLUT->byteCount == fresh.displayLUT->byteCount)
+        std::memcpy(displayLUT->data, fresh.displayLUT->data, displayLUT->byteCount);
+    else
+        displayLUT = std::move(fresh.displayLUT);
+    ++myTablesVersion;
+    return true;
 }
 
 void SpotColor::readProfileOptions(void* profile, std::int16_t& whiteColTempCode)

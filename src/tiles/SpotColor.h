@@ -42,6 +42,10 @@ class SpotColor {
 public:
     /// Builds the engine's display transforms; throws CannotInitializeCMMException.
     SpotColor();
+    /// Only a profile's tables: the engine's display transforms are neither
+    /// built nor held (the spot-library look-up needs a context that holds them).
+    struct TablesOnly {};
+    explicit SpotColor(TablesOnly) {}
     ~SpotColor();
     SpotColor(const SpotColor&) = delete;
     SpotColor& operator=(const SpotColor&) = delete;
@@ -79,6 +83,18 @@ public:
     /// Contexts alive now (built and not yet released).
     static int liveContexts();
 
+    /// Whether the profile the tables were made from has changed since (its
+    /// file, or the display's system profile path): the file is looked at
+    /// only when displayProfilesGeneration has moved.
+    bool displayProfileChanged();
+    /// At a point the tables' readers leave alone (a frame's start): tables
+    /// made from a changed profile take the old ones' place; true when they
+    /// did. A broken profile gives the default display profile's tables, as
+    /// it does a new context; when even those fail the old ones stay.
+    bool takeChangedDisplayProfile();
+    /// Moves on each time takeChangedDisplayProfile replaces the tables.
+    std::uint64_t tablesVersion() const { return myTablesVersion; }
+
     bool lutsComputed = false;
     std::uint32_t displayIndex = 0;
     std::int32_t whiteCode = 0;
@@ -88,7 +104,15 @@ public:
     float whiteTemperature = 5000.0f;
 
 private:
+    std::string sourceStamp() const;
+
     bool myLive = false;
+    // What the tables were asked for (empty: the display's own profile) and
+    // what that file was then.
+    std::string myRequestedPath;
+    std::string mySourceStamp;
+    std::uint64_t myCheckedGeneration = 0;
+    std::uint64_t myTablesVersion = 0;
 };
 
 } // namespace orvane

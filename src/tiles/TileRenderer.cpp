@@ -162,6 +162,7 @@ bool TileRenderer::setDisplay(std::uint32_t display)
 {
     spotColorContexts().release(spotColor);
     spotColor = initSpotColorContext(display);
+    if (spotColor) displayTablesVersion = spotColor->tablesVersion();
     setChannelMask(0xFFFFFFFFu);
     for (int i = 0; i < 2; ++i) {
         effectColors[i][0] = 1;
@@ -170,6 +171,19 @@ bool TileRenderer::setDisplay(std::uint32_t display)
         effectColors[i][3] = 1;
     }
     return spotColor != nullptr;
+}
+
+bool TileRenderer::followDisplayProfile()
+{
+    if (!spotColor) return false;
+    // Renderers on one display share the context: the first to look makes
+    // the tables again, each one drops its own copies.
+    (void)spotColor->takeChangedDisplayProfile();
+    if (spotColor->tablesVersion() == displayTablesVersion) return false;
+    displayTablesVersion = spotColor->tablesVersion();
+    displayTablesChanged();
+    flushOutputCache();
+    return true;
 }
 
 Bitmap* TileRenderer::getDisplayLUT() { return spotColor ? spotColor->getDisplayLUT(nullptr) : nullptr; }

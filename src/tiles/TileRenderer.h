@@ -100,6 +100,8 @@ public:
     virtual TextureObject* getOutputTexture(const std::string&) { return nullptr; }
     virtual void flushInputCache();
     virtual void flushOutputCache() {}
+    /// The display context's tables were made again: copies of them go too.
+    virtual void displayTablesChanged() {}
     virtual void flushAllCaches();
     virtual void unusedSlot() {}
     virtual bool deleteLRUInputCache();
@@ -135,6 +137,10 @@ public:
 
     // ---- the rest of the interface ----
     SpotColor* initSpotColorContext(std::uint32_t display);
+    /// At a frame's start, on the drawing thread: a display profile
+    /// installed since comes into the display's tables, and tiles coloured
+    /// with the old ones go. True when the tables changed.
+    bool followDisplayProfile();
     void setChannelMask(std::uint32_t mask);
     void setVisibleChannels(const std::vector<int>& channels);
     bool isChannelSelected(int n) const { return n >= 0 && n < 32 && (channelMask >> n & 1u); }
@@ -200,6 +206,8 @@ public:
     std::unique_ptr<SpectralWeightsRecord> spectralConversion;
 
     SpotColor* spotColor = nullptr;
+    /// The tables' version this renderer's own copies (the GPU look-up texture) hold.
+    std::uint64_t displayTablesVersion = 0;
     std::unique_ptr<Bitmap> spotSpectralMap;
     std::unique_ptr<Bitmap> referenceSpotSpectralMap;
     std::uint32_t channelMask = 0xFFFFFFFFu;

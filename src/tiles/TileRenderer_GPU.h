@@ -64,6 +64,7 @@ public:
     virtual std::string getName();
 
     bool setDisplay(std::uint32_t display) override;
+    void displayTablesChanged() override { createRGB2RGBTexture(); }
     void touchInputTile(const std::string& name) override;
     void unbindTextures() override;
     bool isGPUOptionSet() override { return useGLSL; }

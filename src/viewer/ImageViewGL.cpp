@@ -147,6 +147,8 @@ bool QVLImageViewGL::draw(int x, int y)
     TileRenderer* renderer = getRenderer();
     if (!image || !renderer) return true;
     takePendingTransferCurves();
+    // A display profile installed meanwhile (a calibration) colours this frame on.
+    (void)renderer->followDisplayProfile();
     image->viewportWidth = int(viewWidth);
     image->viewportHeight = int(viewHeight);
     clampOrigin();

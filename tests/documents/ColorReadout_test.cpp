@@ -15,12 +15,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 #include "../tiles/RendererFixtures.h"
 #include "../tiles/gpu/GLTestSupport.h"
 #include "../tiles/PyramidFixtures.h"
 #include "DocumentFakes.h"
+#include "support/TempRoot.h"
 #include "TestImageView.h"
+#include "colour/Colorimetry.h"
 #include "colour/ProfileManager.h"
 #include "tiles/SpotColor.h"
 #include "tiles/TileRenderer_CPU.h"
@@ -209,6 +213,67 @@ TEST(DisplayColor, aLabColourUsesTheDisplaysSharedContextFrameAfterFrame)
     ASSERT_TRUE(computeDisplayColor(100, 0, 0, wr, wg, wb));
     EXPECT_GT(wr, r);
     EXPECT_GT(wg, g);
+}
+
+// A display profile installed while the program runs (a calibration) reaches
+// the read-out's colours both ways, and the read-out rebuilds its transform
+// for a new file under the same name.
+TEST(DisplayColor, aDisplayProfileInstalledMeanwhileReachesTheReadOut)
+{
+    ASSERT_FALSE(test::useBuiltResources().empty());
+    const DisplayProfileServices saved = displayProfileServices();
+    auto shown = std::make_shared<std::string>(test::kDebianSRGB);
+    DisplayProfileServices fake = saved;
+    fake.systemProfilePath = [shown](int, std::string& path) {
+        path = *shown;
+        return 0;
+    };
+    setDisplayProfileServices(fake);
+    // What a context made afresh for the profile gives.
+    auto expected = [](const std::string& profile, const float lab[3]) {
+        SpotColor fresh{SpotColor::TablesOnly{}};
+        std::array<float, 3> rgb{-1, -1, -1};
+        const Bitmap* table = fresh.getDisplayLUT(profile.c_str());
+        if (!table) return rgb;
+        float xyz[3];
+        Lab2XYZ_D50(lab, xyz);
+        xyzToDisplayRGB(fresh.transform, *table, xyz, rgb.data());
+        return rgb;
+    };
+    const float lab[3] = {50, 40, -30};
+    float r = -1, g = -1, b = -1;
+    ASSERT_TRUE(computeDisplayColor(lab[0], lab[1], lab[2], r, g, b));
+    EXPECT_EQ((std::array<float, 3>{r, g, b}), expected(test::kDebianSRGB, lab));
+
+    const std::string adobe = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+    *shown = adobe;
+    noteDisplayProfilesChanged();
+    float r2 = -1, g2 = -1, b2 = -1;
+    ASSERT_TRUE(computeDisplayColor(lab[0], lab[1], lab[2], r2, g2, b2));
+    EXPECT_EQ((std::array<float, 3>{r2, g2, b2}), expected(adobe, lab));
+    EXPECT_GT(std::fabs(r2 - r) + std::fabs(g2 - g) + std::fabs(b2 - b), 0.05f);
+    std::array<float, 3> back{};
+    ASSERT_TRUE(displayColorToLab(r2, g2, b2, back));
+    EXPECT_NEAR(back[0], lab[0], 1.0f);
+    EXPECT_NEAR(back[1], lab[1], 1.5f);
+    EXPECT_NEAR(back[2], lab[2], 1.5f);
+
+    // The block read-out: the same name, another file.
+    const std::string same = (test::freshDir("readout-display") / "display.icc").string();
+    std::filesystem::copy_file(test::kDebianSRGB, same);
+    *shown = same;
+    noteDisplayProfilesChanged();
+    qvlColorReadout readout;
+    readout.prepareColorReadout(0);
+    const std::array<float, 3> srgbLab = readout.displayRGBToLab(0, 255, 0);
+    std::filesystem::copy_file(adobe, same, std::filesystem::copy_options::overwrite_existing);
+    noteDisplayProfilesChanged();
+    readout.prepareColorReadout(0);
+    const std::array<float, 3> adobeLab = readout.displayRGBToLab(0, 255, 0);
+    EXPECT_LT(adobeLab[1], srgbLab[1] - 10) << "green " << srgbLab[1] << " then " << adobeLab[1];
+
+    freeOpenProfileTransform();
+    setDisplayProfileServices(saved);
 }
 
 // A renderer that keeps what each patch handed it.

@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "RendererFixtures.h"
 #include "colour/ProfileManager.h"
 #include "spectral/Spectrum.h"
 #include "spectral/SpotLibrary.h"
+#include "support/TempRoot.h"
 #include "tiles/SharedPools.h"
 
 namespace orvane {
@@ -240,6 +243,71 @@ TEST_F(SpotColorTest, aLibrarySwatchIsItsLabAsLcmsTwoEncodesItForTheDisplayTrans
             EXPECT_FLOAT_EQ(shown[std::size_t(3 * t + c)], float(out[c]) / 65535.0f) << "tint " << t << " L " << lab[0];
     }
     spotColorContexts().release(shared);
+}
+
+// A calibration may write its profile under the name the display already
+// uses. The display's shared context takes the new file's tables where the
+// drawing thread takes them (not while a frame reads them), looks at the
+// file only once a change was announced, and takes for a broken file what a
+// context made then would.
+TEST_F(SpotColorTest, aProfileWrittenOverTheDisplaysFileComesInWhereItIsTaken)
+{
+    const std::string before = test::makeRGBProfile("before", Curve::gamma22);
+    const std::string after = test::makeRGBProfile("after", Curve::table256);
+    const std::string installed = (test::freshDir("installed") / "display.icc").string();
+    std::filesystem::copy_file(before, installed);
+    const DisplayProfileServices saved = displayProfileServices();
+    DisplayProfileServices fake = saved;
+    fake.displayIndexFromId = [](int id) { return id; };
+    fake.systemProfilePath = [installed](int, std::string& path) {
+        path = installed;
+        return 0;
+    };
+    setDisplayProfileServices(fake);
+
+    SpotColor* shared = spotColorContexts().acquire(0, false);
+    ASSERT_NE(shared, nullptr);
+    const Bitmap* table = shared->getDisplayLUT(nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(lut(*table, 1024, 0), 47824) << "gamma 2.2";
+    const float white[3] = {96.42f, 100.0f, 82.49f}, grey[3] = {19.28f, 20.0f, 16.5f};
+    float r0, g0, b0;
+    ASSERT_TRUE(shared->mapXYZToDisplay(grey, r0, g0, b0));
+    const std::uint64_t version = shared->tablesVersion();
+    EXPECT_FALSE(shared->takeChangedDisplayProfile()) << "nothing changed";
+
+    std::filesystem::copy_file(after, installed, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(shared->takeChangedDisplayProfile()) << "not announced: the file is not looked at";
+    noteDisplayProfilesChanged();
+    EXPECT_EQ(lut(*shared->getDisplayLUT(nullptr), 1024, 0), 47824) << "read between two takes: the old tables";
+    ASSERT_TRUE(shared->takeChangedDisplayProfile());
+    EXPECT_EQ(shared->tablesVersion(), version + 1);
+    EXPECT_EQ(shared->getDisplayLUT(nullptr), table) << "the look-up keeps its address";
+    // The inverse of gamma 1.8 at the middle.
+    EXPECT_NEAR(lut(*table, 1024, 0), std::pow(1024.0 / 2048, 1 / 1.8) * 65535, 64);
+    float r1, g1, b1;
+    ASSERT_TRUE(shared->mapXYZToDisplay(grey, r1, g1, b1));
+    EXPECT_LT(r1, r0 - 0.03f);
+    ASSERT_TRUE(shared->mapXYZToDisplay(white, r1, g1, b1));
+    EXPECT_NEAR(r1, 1.0f, 0.01f);
+    noteDisplayProfilesChanged();
+    EXPECT_FALSE(shared->takeChangedDisplayProfile()) << "announced, but the same file";
+
+    // A file that gives no tables: the default display profile's, as a
+    // context made now would take.
+    {
+        std::ofstream broken(installed, std::ios::binary | std::ios::trunc);
+        broken << "not a profile";
+    }
+    noteDisplayProfilesChanged();
+    ASSERT_TRUE(shared->takeChangedDisplayProfile());
+    SpotColor now{SpotColor::TablesOnly{}};
+    const Bitmap* fallback = now.getDisplayLUT(nullptr);
+    ASSERT_NE(fallback, nullptr);
+    for (int i = 0; i < 2048; i += 64) EXPECT_EQ(lut(*table, i, 1), lut(*fallback, i, 1)) << i;
+
+    spotColorContexts().release(shared);
+    setDisplayProfileServices(saved);
 }
 
 } // namespace

@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
+#include "documents/ColorReadout.h"
 #include "support/PngFile.h"
 #include "support/TempRoot.h"
 #include "tiles/TileRenderer.h"
@@ -36,6 +38,7 @@ constexpr int kViewWidth = 600, kViewHeight = 200;
 
 const std::string kSourceCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 const std::string kDisplayV2 = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+const std::string kSRGB = "/usr/share/color/icc/colord/sRGB.icc";
 
 // How a table bends the colorimetric Lab: lightness L' = a·L + b, chroma × c.
 struct Bend {
@@ -93,11 +96,12 @@ bool writeIntentsProfile(const std::string& path)
     return ok;
 }
 
-std::array<int, 3> lcms2Colour(const std::string& source, int intent, const test::Cmyk& ink)
+std::array<int, 3> lcms2Colour(const std::string& source, int intent, const test::Cmyk& ink,
+                               const std::string& displayProfile = kDisplayV2)
 {
     std::array<int, 3> rgb = {-1, -1, -1};
     cmsHPROFILE cmyk = cmsOpenProfileFromFile(source.c_str(), "r");
-    cmsHPROFILE display = cmsOpenProfileFromFile(kDisplayV2.c_str(), "r");
+    cmsHPROFILE display = cmsOpenProfileFromFile(displayProfile.c_str(), "r");
     if (cmyk && display) {
         if (cmsHTRANSFORM t = cmsCreateTransform(cmyk, TYPE_CMYK_8, display, TYPE_RGB_8, cmsUInt32Number(intent),
                                                  cmsFLAGS_NOCACHE)) {
@@ -279,6 +283,53 @@ TEST_P(ProofDrawing, eachIntentShowsLcms2sColoursOfItsTable)
         for (int k = 0; k < 3; ++k)
             widest = std::max(widest, std::abs(perceptual[i][std::size_t(k)] - relative[i][std::size_t(k)]));
     EXPECT_GT(widest, 20);
+}
+
+// A calibration writes its profile under the name the display already uses
+// and installs it while the proof is shown: the next frames are coloured
+// through the new profile, and so is the read-out, without a restart.
+TEST_P(ProofDrawing, aProfileInstalledWhileTheProofIsShownColoursTheNextFrames)
+{
+    const std::string calibrated = (folder / "Calibrated Display.icc").string();
+    std::filesystem::copy_file(test::kAdobeRGB, calibrated);
+    ASSERT_EQ(SetSystemProfile(0, calibrated.c_str(), false), 0);
+    const std::string installed = profileManager().getSystemProfilePath(0);
+    ASSERT_TRUE(view->setupWithImageProvider(provider.get(), GetParam()));
+    ASSERT_TRUE(view->setProfileAndSimulationProfile(test::printerProfile(), "", INTENT_RELATIVE_COLORIMETRIC));
+    view->getRenderer()->advanceBitSpice(true);
+    ASSERT_TRUE(view->setZoom(1));
+    const int imageWidth = test::kPatchSize * int(test::kPatches.size());
+    const int left = (kViewWidth - imageWidth) / 2, bottom = (kViewHeight - test::kPatchSize) / 2;
+    auto drawPatches = [&](const std::string& display, const char* what) {
+        std::vector<std::array<int, 3>> shown;
+        EXPECT_TRUE(drawUntilSettled()) << what;
+        for (std::size_t i = 0; i < test::kPatches.size(); ++i) {
+            std::uint8_t rgb[3] = {0, 0, 0};
+            glReadBuffer(GL_BACK);
+            glReadPixels(left + int(i) * test::kPatchSize + test::kPatchSize / 2, bottom + test::kPatchSize / 2, 1,
+                         1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+            shown.push_back({rgb[0], rgb[1], rgb[2]});
+            expectNear(shown.back(),
+                       lcms2Colour(test::printerProfile(), INTENT_RELATIVE_COLORIMETRIC, test::kPatches[i], display),
+                       3, std::string(what) + " patch " + std::to_string(i));
+        }
+        view->releaseCurrent();
+        return shown;
+    };
+    const std::vector<std::array<int, 3>> before = drawPatches(test::kAdobeRGB, "Adobe RGB");
+    std::array<float, 3> readBefore{}, readAfter{};
+    ASSERT_TRUE(computeDisplayColor(60, -50, 40, readBefore[0], readBefore[1], readBefore[2]));
+
+    std::filesystem::copy_file(kSRGB, calibrated, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(SetSystemProfile(0, calibrated.c_str(), false), 0);
+    EXPECT_EQ(profileManager().getSystemProfilePath(0), installed) << "the same file name";
+    const std::vector<std::array<int, 3>> after = drawPatches(kSRGB, "sRGB");
+    int widest = 0;
+    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+        for (std::size_t k = 0; k < 3; ++k) widest = std::max(widest, std::abs(before[i][k] - after[i][k]));
+    EXPECT_GT(widest, 20) << "the two displays show the patches apart";
+    ASSERT_TRUE(computeDisplayColor(60, -50, 40, readAfter[0], readAfter[1], readAfter[2]));
+    EXPECT_GT(std::fabs(readAfter[0] - readBefore[0]) + std::fabs(readAfter[1] - readBefore[1]), 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ProofDrawing, ::testing::Values(true, false),

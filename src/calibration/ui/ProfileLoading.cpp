@@ -106,6 +106,8 @@ void CalibrationUI::loadManagedDisplayProfiles(bool force)
     }
 
     log.print("done loading profiles\n");
+    // The views take the profiles now in place at their next frame.
+    noteDisplayProfilesChanged();
     myViewer.setLoadingProfileButton(false);
     updateCalibrateButtonLight();
     // The progress shown while the profiles changed (a white-point switch) ends with them.

@@ -64,6 +64,7 @@ public:
     bool setSystemProfile(std::size_t position, const std::string& path, bool checkPlugin) override
     {
         calls.push_back("setSystemProfile " + std::to_string(position) + " " + path + (checkPlugin ? " 1" : " 0"));
+        if (installs) installs(position, path);
         return true;
     }
 
@@ -103,6 +104,8 @@ public:
     std::deque<SetupStep> steps;
     /// Runs in every wait of the run.
     std::function<void()> onPump;
+    /// Does what installing a system profile does on the test's displays.
+    std::function<void(std::size_t position, const std::string& path)> installs;
     bool present = true;
     std::vector<std::string> monitorPlugins{"Eizo", "BenQ", "Other"};
     std::vector<std::string> instruments{"i1Display Pro", "SpyderX"};

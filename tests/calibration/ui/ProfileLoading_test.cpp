@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "CalibrationUIFixture.h"
 #include "colour/ProfileManager.h"
+#include "documents/ColorReadout.h"
 #include "documents/LayoutOverlays.h"
 #include "support/DebugCapture.h"
 #include "support/TempRoot.h"
@@ -153,6 +156,32 @@ TEST_F(ProfileLoading, withoutAManagedDisplayItBailsOutAndHidesTheBusySign)
     EXPECT_TRUE(installs().empty());
     EXPECT_TRUE(calibrator->settings.empty());
     EXPECT_FALSE(shown("toolbar", "loadingProfileButton"));
+}
+
+// The pass installs the desired profile while the program runs: display 0's
+// colours come from it afterwards, not from the tables made before.
+TEST_F(ProfileLoading, theProfileAPassInstallsReachesTheDisplaysColours)
+{
+    systemPaths[0] = profileAt((dir / "before.icc").string());
+    calibrator->entries = {{true, "Left 1", "", 0, "Other"}};
+    ui().fillupCalibrationStatus(0);
+    const std::string desired = ui().findCalibrationStatus(0).value().desiredProfilePath;
+    ASSERT_FALSE(desired.empty());
+    std::filesystem::create_directories(std::filesystem::path(desired).parent_path());
+    ASSERT_EQ(createLinearProfile(0.3457, 0.3585, 1.0, "sRGB", 160.0f, 1.0f, 0, desired.c_str(), "", nullptr), 0);
+    calibrator->installs = [this](std::size_t position, const std::string& path) {
+        systemPaths[int(position)] = path;
+    };
+    float r0 = -1, g0 = -1, b0 = -1;
+    ASSERT_TRUE(computeDisplayColor(50, 0, 0, r0, g0, b0));
+    EXPECT_NEAR(r0, std::pow(0.1842f, 1 / 2.2f), 0.02f) << "gamma 2.2";
+
+    ui().loadManagedDisplayProfiles(false);
+    ASSERT_EQ(installs(), std::vector<std::string>{"setSystemProfile 0 " + desired + " 1"});
+    float r1 = -1, g1 = -1, b1 = -1;
+    ASSERT_TRUE(computeDisplayColor(50, 0, 0, r1, g1, b1));
+    EXPECT_NEAR(r1, 0.1842f, 0.02f) << "linear";
+    EXPECT_NEAR(g1, 0.1842f, 0.02f);
 }
 
 TEST_F(ProfileLoading, theViewersCallsTakeTheCalibrationPath)
