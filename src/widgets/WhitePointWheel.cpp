@@ -104,7 +104,10 @@ void qvlUIObjectWhitePointWheel::resetColorContext()
 bool qvlUIObjectWhitePointWheel::labToDisplayRGB(float L, float a, float b, float& red, float& green, float& blue)
 {
     red = green = blue = 0;
+    // A profile installed meanwhile (a calibration) colours the next picture.
+    if (displayProfilesGeneration() != contextGeneration) resetColorContext();
     if (!colorContext && !contextFailed) {
+        contextGeneration = displayProfilesGeneration();
         std::string path = profileManager().getSystemProfilePath(displayIndex);
         if (path.empty()) path = getProgramDataPath("QVL/Profiles/DefaultDisplayProfile.icm", true);
         try {

@@ -14,6 +14,7 @@
 // Threads: the thread that draws its view and delivers its actions.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,7 @@ private:
     std::vector<std::array<float, 3>> labGrid;
     std::shared_ptr<qvlLayerWidget> wheelWidget, zoomWidget;
     std::unique_ptr<SpotColor> colorContext;
+    std::uint64_t contextGeneration = 0; ///< the display profiles' count it was made at
     const DisplayTransform* displayTransform = nullptr;
     const Bitmap* displayLUT = nullptr;
     bool contextFailed = false; ///< logged once until resetColorContext

@@ -530,6 +530,30 @@ TEST_F(WheelDrawingTest, aFrameReportsTheGridCellOfThePickToItsOwnHostOnly)
     EXPECT_FLOAT_EQ(colourWheel->labA, 1.9921875f) << "drawn: the grid cell of its pick";
 }
 
+// A display profile installed while the widget stays open (a calibration)
+// colours the wheel's next picture.
+TEST_F(WheelDrawingTest, aDisplayProfileInstalledMeanwhileColoursTheWheel)
+{
+    const auto papers = openLibraryWidget("papersOnly");
+    ASSERT_TRUE(papers);
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
+    ASSERT_TRUE(wheel);
+    float before[3], after[3];
+    ASSERT_TRUE(wheel->labToDisplayRGB(60, -60, 50, before[0], before[1], before[2]));
+
+    const DisplayProfileServices srgbServices = displayProfileServices();
+    DisplayProfileServices adobe = srgbServices;
+    adobe.systemProfilePath = [](int, std::string& path) {
+        path = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+        return 0;
+    };
+    setDisplayProfileServices(adobe);
+    ASSERT_TRUE(wheel->labToDisplayRGB(60, -60, 50, after[0], after[1], after[2]));
+    setDisplayProfileServices(srgbServices);
+    // A green that sRGB clips lies inside Adobe RGB's gamut: its red rises.
+    EXPECT_GT(after[0] - before[0], 0.1f) << before[0] << " -> " << after[0];
+}
+
 TEST_F(WheelDrawingTest, theDrawnWheelShowsTheColourThatAPressOnItPicks)
 {
     const auto papers = openLibraryWidget("papersOnly");
