@@ -95,44 +95,64 @@ qvlUIObjectWhitePointWheel::~qvlUIObjectWhitePointWheel()
 
 void qvlUIObjectWhitePointWheel::resetColorContext()
 {
+    std::lock_guard hold(contextLock);
     colorContext.reset();
+    retiredContexts.clear();
     displayTransform = nullptr;
     displayLUT = nullptr;
     contextFailed = false;
 }
 
+void qvlUIObjectWhitePointWheel::makeColorContext()
+{
+    std::string path = profileManager().getSystemProfilePath(displayIndex);
+    if (path.empty()) path = getProgramDataPath("QVL/Profiles/DefaultDisplayProfile.icm", true);
+    try {
+        auto context = std::make_unique<SpotColor>();
+        const DisplayTransform* transform = context->getDisplayTransform(path.c_str());
+        const Bitmap* lut = context->getDisplayLUT(path.c_str());
+        if (!transform || !lut || lut->width < 1) {
+            wheelLog().print("no display look-up for display %d (%s): the wheel is black\n", displayIndex,
+                             path.c_str());
+            contextFailed = true;
+            return;
+        }
+        colorContext = std::move(context);
+        displayLUT = lut;
+        displayTransform = transform;
+    } catch (const std::exception& e) {
+        wheelLog().print("no colour context for display %d (%s): the wheel is black\n", displayIndex, e.what());
+        contextFailed = true;
+    }
+}
+
 bool qvlUIObjectWhitePointWheel::labToDisplayRGB(float L, float a, float b, float& red, float& green, float& blue)
 {
     red = green = blue = 0;
-    // A profile installed meanwhile (a calibration) colours the next picture.
-    if (displayProfilesGeneration() != contextGeneration) resetColorContext();
-    if (!colorContext && !contextFailed) {
-        contextGeneration = displayProfilesGeneration();
-        std::string path = profileManager().getSystemProfilePath(displayIndex);
-        if (path.empty()) path = getProgramDataPath("QVL/Profiles/DefaultDisplayProfile.icm", true);
-        try {
-            colorContext = std::make_unique<SpotColor>();
-            displayTransform = colorContext->getDisplayTransform(path.c_str());
-            displayLUT = colorContext->getDisplayLUT(path.c_str());
-        } catch (const std::exception& e) {
-            colorContext.reset();
-            wheelLog().print("no colour context for display %d (%s): the wheel is black\n", displayIndex, e.what());
-            contextFailed = true;
-        }
-        if (colorContext && (!displayTransform || !displayLUT || displayLUT->width < 1)) {
-            wheelLog().print("no display look-up for display %d (%s): the wheel is black\n", displayIndex,
-                             path.c_str());
+    // The picture is built on the main thread and in the draw: the context
+    // is made under the lock, and one a profile change replaced stays alive
+    // until the wheel goes, as the other thread may still read its tables.
+    if (displayProfilesGeneration() != contextGeneration || (!displayTransform && !contextFailed)) {
+        std::lock_guard hold(contextLock);
+        const std::uint64_t now = displayProfilesGeneration();
+        if (now != contextGeneration) {
+            // A profile installed meanwhile (a calibration) colours the next picture.
+            if (colorContext) retiredContexts.push_back(std::move(colorContext));
             displayTransform = nullptr;
             displayLUT = nullptr;
-            contextFailed = true;
+            contextFailed = false;
+            contextGeneration = now;
         }
+        if (!colorContext && !contextFailed) makeColorContext();
     }
-    if (!displayTransform || !displayLUT) return false;
+    const DisplayTransform* transform = displayTransform;
+    const Bitmap* lut = displayLUT;
+    if (!transform || !lut) return false;
     ++conversionCount;
     const float lab[3] = {L, a, b};
     float xyz[3] = {0, 0, 0}, rgb[3];
     Lab2XYZ_D50(lab, xyz);
-    xyzToDisplayRGB(*displayTransform, *displayLUT, xyz, rgb);
+    xyzToDisplayRGB(*transform, *lut, xyz, rgb);
     red = rgb[0];
     green = rgb[1];
     blue = rgb[2];

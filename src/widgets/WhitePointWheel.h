@@ -14,8 +14,10 @@
 // Threads: the thread that draws its view and delivers its actions.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,7 @@ public:
     const Bitmap* zoomImage() const { return zoomBitmap.get(); }
     /// The Lab of grid cell (row, column); row r holds b = (r - 256) * step.
     std::array<float, 3> gridCell(int row, int column) const;
-    bool hasColorContext() const { return bool(colorContext); }
+    bool hasColorContext() const { return displayTransform.load() != nullptr; }
     /// Lab conversions made so far (the ring-only pass makes none).
     long long conversions() const { return conversionCount; }
 
@@ -96,17 +98,21 @@ private:
     std::shared_ptr<Bitmap> wheelBitmap, zoomBitmap;
     std::vector<std::array<float, 3>> labGrid;
     std::shared_ptr<qvlLayerWidget> wheelWidget, zoomWidget;
+    void makeColorContext();
+
+    std::mutex contextLock; ///< making and replacing the context
     std::unique_ptr<SpotColor> colorContext;
-    std::uint64_t contextGeneration = 0; ///< the display profiles' count it was made at
-    const DisplayTransform* displayTransform = nullptr;
-    const Bitmap* displayLUT = nullptr;
-    bool contextFailed = false; ///< logged once until resetColorContext
+    std::vector<std::unique_ptr<SpotColor>> retiredContexts;
+    std::atomic<std::uint64_t> contextGeneration{0}; ///< the display profiles' count it was made at
+    std::atomic<const DisplayTransform*> displayTransform{nullptr};
+    std::atomic<const Bitmap*> displayLUT{nullptr};
+    std::atomic<bool> contextFailed{false}; ///< logged once until resetColorContext
     bool reportPick = false;    ///< the first frame after setWhitePoint logs its pick
     bool drawing = false;       ///< in draw: its rebuilds ask for no further frame
     myMutex zoomLock;
     std::weak_ptr<float> labTarget;
     qvlRect drawnWheel{}, drawnZoom{};
-    long long conversionCount = 0;
+    std::atomic<long long> conversionCount{0};
 };
 
 /// The factory registered for "whitePointWheel": a wheel that takes the
