@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WidgetTestSupport.h"
@@ -552,6 +555,33 @@ TEST_F(WheelDrawingTest, aDisplayProfileInstalledMeanwhileColoursTheWheel)
     setDisplayProfileServices(srgbServices);
     // A green that sRGB clips lies inside Adobe RGB's gamut: its red rises.
     EXPECT_GT(after[0] - before[0], 0.1f) << before[0] << " -> " << after[0];
+}
+
+// The picture is built on the main thread and in the draw: a profile change
+// while both convert leaves each reading live tables.
+TEST_F(WheelDrawingTest, aProfileChangeWhileTwoThreadsConvertLeavesBothReadingLiveTables)
+{
+    const auto papers = openLibraryWidget("papersOnly");
+    ASSERT_TRUE(papers);
+    const auto wheel = findWhitePointWheel(papers->getRootGroup());
+    ASSERT_TRUE(wheel);
+    std::atomic<bool> done{false};
+    std::atomic<int> failed{0};
+    const auto convert = [&] {
+        while (!done) {
+            float r, g, b;
+            if (!wheel->labToDisplayRGB(60, -60, 50, r, g, b) || !(r >= 0 && r <= 1)) ++failed;
+        }
+    };
+    std::thread first(convert), second(convert);
+    for (int i = 0; i < 40; ++i) {
+        noteDisplayProfilesChanged();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(failed.load(), 0);
 }
 
 TEST_F(WheelDrawingTest, theDrawnWheelShowsTheColourThatAPressOnItPicks)
