@@ -718,8 +718,9 @@ int UUFile::chooseProfile(std::uint32_t allowedKinds, std::string& chosen)
     getColorFolder(colourFolder);
     const ProfileChooserDialog& dialog = chooserDialog();
     std::string picked;
-    // A cancelled or missing dialog is a cancellation, not a success.
-    if (!dialog || !dialog("Choose a Profile", colourFolder, "*.icm", picked) || picked.empty())
+    // A cancelled or missing dialog is a cancellation, not a success. The
+    // profiles made here end in ".icc", which ".icm" alone would hide.
+    if (!dialog || !dialog("Choose a Profile", colourFolder, "icm,icc", picked) || picked.empty())
         return kUUERR_userCanceled;
     chosen = picked.substr(0, 259);
     UUProfile profile;

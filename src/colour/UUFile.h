@@ -29,10 +29,11 @@ struct UUFileBuffer {
     char* buffer = nullptr;
 };
 
-/// The open-file dialog the profile chooser shows (title, folder, pattern,
-/// chosen path out); false when cancelled. The UI layer installs it.
-using ProfileChooserDialog =
-    std::function<bool(const std::string& title, const std::string& folder, const std::string& pattern, std::string& chosen)>;
+/// The open-file dialog the profile chooser shows (title, folder, file
+/// endings such as "icm,icc", chosen path out); false when cancelled. The
+/// widgets' start-up installs their file chooser; none answers cancelled.
+using ProfileChooserDialog = std::function<bool(const std::string& title, const std::string& folder,
+                                                const std::string& extensions, std::string& chosen)>;
 void setProfileChooserDialog(ProfileChooserDialog dialog);
 
 /// The platform-independent part of the SDK's file object: one path split

@@ -601,6 +601,8 @@ void qvlViewer::resetDisplayProfileState()
 {
     pendingDisplayProfile.clear();
     pendingDisplayProfileState = -1000;
+    // The booth's last answer was about the proof that closed.
+    viewBoothFlags[0] = false;
 }
 
 // ---- notes ------------------------------------------------------------------

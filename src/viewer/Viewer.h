@@ -248,6 +248,8 @@ public:
     /// view's channel; nothing without an object view or such a channel.
     void applyObjectViewChannelColour(int channel);
     bool hasManagedDisplay();
+    /// No booth model or offset sent and the booth not ready: a new viewer's
+    /// state, and a closed proof's.
     void resetDisplayProfileState();
     /// The booth layer's outcome, handed to the calibration parts.
     void onViewboothSelected(bool ready) override;

@@ -1,5 +1,6 @@
 #include "widgets/WidgetsStartup.h"
 
+#include "colour/UUFile.h"
 #include "foundation/Dialogs.h"
 #include "session/SessionServices.h"
 #include "shell/MainThreadTick.h"
@@ -8,6 +9,7 @@
 #include "widgets/displays/EizoWidget.h"
 #include "widgets/displays/SelfCalibrationRecord.h"
 #include "widgets/profiles/ProfilesInfoPart.h"
+#include "widgets/profiles/ProfilesListWidget.h"
 
 namespace orvane {
 
@@ -30,6 +32,14 @@ void installWidgets()
     // The information panel's source-profile combo uploads through the
     // profiles widget's queue (after the channels area builds the panel).
     registerProfilesInfoPart();
+    // The colour SDK's profile chooser opens the widgets' file dialog.
+    setProfileChooserDialog([](const std::string& title, const std::string& folder,
+                               const std::string& extensions, std::string& chosen) {
+        const std::vector<std::string> paths = chooseFiles(title, extensions, false, folder);
+        if (paths.empty()) return false;
+        chosen = paths.front();
+        return true;
+    });
 }
 
 void uninstallWidgets()
@@ -38,6 +48,7 @@ void uninstallWidgets()
     setMessageBoxHandler({});
     setMainThreadWindowPump({});
     setDisplaySelfCalibrationPorts({});
+    setProfileChooserDialog({});
 }
 
 } // namespace orvane

@@ -193,7 +193,9 @@ TEST_F(ProfilesOnDemoServer, assignRemoveAndUploadChangeTheServersStore)
     const std::filesystem::path copy = tempRoot() / "AdobeRGB1998.icc";
     std::filesystem::copy_file("/usr/share/color/icc/colord/AdobeRGB1998.icc", copy,
                                std::filesystem::copy_options::overwrite_existing);
-    setProfileFileChooser([&](const std::string&, const std::string&, bool) { return std::vector<std::string>{copy}; });
+    setProfileFileChooser([&](const std::string&, const std::string&, bool, const std::string&) {
+        return std::vector<std::string>{copy};
+    });
     widget->changedCompanySelection(7);
     ASSERT_TRUE(widget->handleAction("sourceProfilesList.changedTo", {"[Choose Profile...]"}));
     pump();
@@ -286,7 +288,9 @@ TEST_F(ProfilesOnDemoServer, theInformationPanelsChoiceUploadsAndSelectsTheProfi
     EXPECT_TRUE(viewer->infoHelper);
 
     // Cancelled: nothing is sent, the image keeps its profile.
-    setProfileFileChooser([](const std::string&, const std::string&, bool) { return std::vector<std::string>{}; });
+    setProfileFileChooser([](const std::string&, const std::string&, bool, const std::string&) {
+        return std::vector<std::string>{};
+    });
     const std::size_t before = scripts.size();
     viewerActionRouter(viewer, "sourceProfilesCombo.changedTo([Choose Profile...])", 0, 0);
     mainThreadPass();
@@ -297,7 +301,7 @@ TEST_F(ProfilesOnDemoServer, theInformationPanelsChoiceUploadsAndSelectsTheProfi
     const std::filesystem::path copy = tempRoot() / "AdobeRGB1998.icc";
     std::filesystem::copy_file("/usr/share/color/icc/colord/AdobeRGB1998.icc", copy,
                                std::filesystem::copy_options::overwrite_existing);
-    setProfileFileChooser([&](const std::string&, const std::string&, bool multiple) {
+    setProfileFileChooser([&](const std::string&, const std::string&, bool multiple, const std::string&) {
         EXPECT_FALSE(multiple);
         return std::vector<std::string>{copy};
     });

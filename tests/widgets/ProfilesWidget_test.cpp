@@ -366,12 +366,13 @@ TEST_F(ProfilesWidgetTest, uploadsRunOneAfterTheOtherWithTheirLabels)
 {
     build({profile(3, "Known", {12})}, 12, true);
     const auto files = profileFiles({"f.icc", "g.icc", "h.icc"});
-    setProfileFileChooser([&](const std::string& title, const std::string& extensions, bool multiple) {
-        EXPECT_EQ(title, "Choose Profile");
-        EXPECT_EQ(extensions, "icc");
-        EXPECT_TRUE(multiple);
-        return files;
-    });
+    setProfileFileChooser(
+        [&](const std::string& title, const std::string& extensions, bool multiple, const std::string&) {
+            EXPECT_EQ(title, "Choose Profile");
+            EXPECT_EQ(extensions, "icc");
+            EXPECT_TRUE(multiple);
+            return files;
+        });
     EXPECT_TRUE(widget->handleAction("sourceProfilesList.changedTo", {"[Choose Profile...]"}));
     EXPECT_EQ(widget->getUploadLabel(), "f (1 Of 3)");
     EXPECT_EQ(widget->getUploadQueue().size(), 2u);
@@ -411,7 +412,8 @@ TEST_F(ProfilesWidgetTest, uploadsRunOneAfterTheOtherWithTheirLabels)
 
     // One file: its bare name; a profile already listed is not added nor assigned again.
     const auto single = profileFiles({"known.icc"});
-    setProfileFileChooser([&](const std::string&, const std::string&, bool) { return single; });
+    setProfileFileChooser(
+        [&](const std::string&, const std::string&, bool, const std::string&) { return single; });
     EXPECT_TRUE(widget->handleAction("sourceProfilesList.changedTo", {"[Choose Profile...]"}));
     EXPECT_EQ(widget->getUploadLabel(), "known");
     profileUpload().finish();
@@ -421,7 +423,9 @@ TEST_F(ProfilesWidgetTest, uploadsRunOneAfterTheOtherWithTheirLabels)
     EXPECT_EQ(scripts.with("S_APIAssignProfiles2Company").size(), 1u);
 
     // A cancelled choice: nothing queued, the cancel button off again.
-    setProfileFileChooser([](const std::string&, const std::string&, bool) { return std::vector<std::string>{}; });
+    setProfileFileChooser([](const std::string&, const std::string&, bool, const std::string&) {
+        return std::vector<std::string>{};
+    });
     EXPECT_TRUE(widget->handleAction("sourceProfilesList.changedTo", {"[Choose Profile...]"}));
     EXPECT_FALSE(widget->getRootGroup()->getObject("cancelProfileUpload")->isEnabled());
 }

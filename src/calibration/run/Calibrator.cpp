@@ -95,6 +95,7 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
     myHost.setMonitorCallbacks = [this](const qvlMonitorCallbacks& record) { setMonitorCallbacks(record); };
     myHost.monitorCallbacks = &myMonitorCallbacks;
     myHost.hostCallback = [this](int slot) { return hostCallback(slot); };
+    myHost.installEngineCallback = [this](ovCalibrator& engine) { installEngineCallback(engine); };
     myHost.restoreProfileOnError = [this] { return myRestoreProfileOnError; };
     myHost.setCustomValidationProfileName = [this](const std::string& name) {
         return setCustomValidationProfileName(name);
@@ -325,7 +326,10 @@ std::string QVLCalibratorPrivate::sensorParametersText()
 
 std::int32_t QVLCalibratorPrivate::callExtendedCalibrationCallback(std::int32_t first, std::int32_t second)
 {
-    return myExtendedCalibrationCallback ? myExtendedCalibrationCallback(first, second) : 0;
+    // The plug-in's callback takes its gamma as a float and answers nothing.
+    if (const auto callback = reinterpret_cast<qvlExtendedCalibrationCallback>(hostCallback(110)))
+        callback(first, float(second));
+    return 0;
 }
 
 

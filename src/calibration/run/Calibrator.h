@@ -332,8 +332,12 @@ public:
     std::int32_t patchOption() const { return myPatchOption; }
     std::uint8_t hostOptionByte3() const { return myHostOptionByte3; }
     bool useProfileNameText() const { return myUseProfileNameText; }
-    /// The host callbacks the setters keep, by slot.
+    /// The host callbacks the setters keep, by slot. Slot 110 holds a
+    /// qvlExtendedCalibrationCallback and 113 a TargetGamutHook.
     qvlHostFunction hostCallback(int slot) const;
+    /// Hands the engine's mathematics the engine callback (slot 113) as its
+    /// primaries callback; none clears it. Called as a calibration starts.
+    void installEngineCallback(ovCalibrator& engine);
     void* alertContext() const { return myAlertContext; }
     void* progressContext() const { return myProgressContext; }
 
@@ -453,7 +457,6 @@ private:
     qvlCalibrationParams myCalibrationParams;
     qvlMeasurementProcess myProcess;
     qvlMonitorCallbacks myMonitorCallbacks = presetMonitorCallbacks();
-    qvlExtendedCalibrationCallback myExtendedCalibrationCallback = nullptr;
     bool myNoBackground = false;
     std::atomic<bool> myMaskOver{false};
     bool myBackgroundOption = true;

@@ -1,21 +1,31 @@
 // What the page and the viewer set on the calibrator: targets with their
 // range checks, the display and sensor choice, the process, the options, the
 // host callbacks and the monitor plug-in's callback record.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
+#include <type_traits>
 
 #include "calibration/engine/CalibratorApi.h"
+#include "calibration/engine/DisplayProfileWriter.h"
+#include "calibration/engine/MonCalib.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/CalibratorMessages.h"
+#include "calibration/run/RunEngine.h"
 #include "devices/drivers/DriverSwitches.h"
 #include "devices/instruments/RunSwitches.h"
 #include "plugins/framework/EngineTypes.h"
+#include "plugins/monitors/CalibrationRunState.h"
 #include "ui/text/Fonts.h"
 
 namespace orvane {
 namespace {
+
+// Slot 110 keeps the plug-in's own end-of-calibration hook.
+static_assert(std::is_same_v<qvlExtendedCalibrationCallback, ApplyGammaHook>);
 
 std::string streamText(double value)
 {
@@ -299,6 +309,9 @@ void QVLCalibratorPrivate::setMonitorCallbacks(const qvlMonitorCallbacks& record
     setLegacyDisplayNameCallback(host(r.displayName));
     setCalibrationStartCallback(host(r.init));
     setCalibrationLutCallback(host(r.calibrationCompleted));
+    setExtendedCalibrationCallback(r.applyGamma);
+    // Each calibration's engine gets it as it starts.
+    setEngineCallback(host(r.targetGamut));
     if (r.progressFunctionCell) *r.progressFunctionCell = calibratorProgress;
     if (r.progressContextCell) *r.progressContextCell = this;
     if (r.furtherCell1) *static_cast<std::uintptr_t*>(r.furtherCell1) = reinterpret_cast<std::uintptr_t>(&calibratorAlert);
@@ -398,7 +411,7 @@ void QVLCalibratorPrivate::setCalibrationLutCallback(qvlHostFunction function)
 
 void QVLCalibratorPrivate::setExtendedCalibrationCallback(qvlExtendedCalibrationCallback function)
 {
-    myExtendedCalibrationCallback = function;
+    myHostCallbacks[110] = reinterpret_cast<qvlHostFunction>(function);
 }
 
 void QVLCalibratorPrivate::setEngineCallback(qvlHostFunction function)
@@ -406,6 +419,36 @@ void QVLCalibratorPrivate::setEngineCallback(qvlHostFunction function)
     myHostCallbacks[113] = function;
 }
 
+void QVLCalibratorPrivate::installEngineCallback(ovCalibrator& engine)
+{
+    MonCalib* maths = engine.engine();
+    if (!maths) return;
+    const auto hook = reinterpret_cast<TargetGamutHook>(hostCallback(113));
+    if (!hook) {
+        maths->fPrimariesCallback = nullptr;
+        return;
+    }
+    // The engine asks with a record before it builds the profile, and again
+    // with its writer and no record as the file is written. The hook's first
+    // argument is a target record, which the writer is not, and it has no use
+    // for a call without a gamut: only the first call reaches it.
+    maths->fPrimariesCallback = [hook](displayProfileWriter*, PrimariesRecord* record) {
+        if (!record) return false;
+        qvlGamutRecord gamut;
+        std::copy(std::begin(record->red), std::end(record->red), gamut.red);
+        std::copy(std::begin(record->green), std::end(record->green), gamut.green);
+        std::copy(std::begin(record->blue), std::end(record->blue), gamut.blue);
+        gamut.whiteX = record->whitex;
+        gamut.whiteY = record->whitey;
+        if (!hook(nullptr, &gamut)) return false;
+        std::copy(std::begin(gamut.red), std::end(gamut.red), record->red);
+        std::copy(std::begin(gamut.green), std::end(gamut.green), record->green);
+        std::copy(std::begin(gamut.blue), std::end(gamut.blue), record->blue);
+        record->whitex = gamut.whiteX;
+        record->whitey = gamut.whiteY;
+        return true;
+    };
+}
 
 void QVLCalibratorPrivate::setHostOptionByte1(std::uint8_t value)
 {

@@ -49,7 +49,7 @@ struct qvlSessionHost {
 
     // What the finishers need of the calibrator.
     const qvlMonitorCallbacks* monitorCallbacks = nullptr; ///< the record the plug-in filled
-    /// A host callback by its setter's slot (103 to 109), as it was handed over.
+    /// A host callback by its setter's slot (103 to 110), as it was handed over.
     std::function<qvlHostFunction(int slot)> hostCallback;
     std::function<bool()> restoreProfileOnError;
     std::function<bool(const std::string& name)> setCustomValidationProfileName;

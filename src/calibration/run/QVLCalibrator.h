@@ -32,7 +32,9 @@ struct qvlGamutRow {
 /// A host callback as the page or the host hands it over; each setter's
 /// caller knows its real type.
 using qvlHostFunction = void (*)();
-using qvlExtendedCalibrationCallback = std::int32_t (*)(std::int32_t, std::int32_t);
+/// The monitor plug-in's end of an extended calibration: whether the
+/// primaries were skipped, and the target gamma (0 for the L* response).
+using qvlExtendedCalibrationCallback = void (*)(std::int32_t skipPrimaries, float targetGamma);
 /// What a measurement task's creator hands it for its end.
 using qvlTaskCompletion = void (*)(void* argument);
 

@@ -182,13 +182,13 @@ std::int16_t qvlDisplaySession::finishCalibration(std::int16_t code)
 std::int16_t qvlDisplaySession::finishCalibrationExtended()
 {
     myLog.print("finishCalibrationExtended\n");
-    const qvlMonitorCallbacks* callbacks = host ? host->monitorCallbacks : nullptr;
-    if (!callbacks || !callbacks->applyGamma) return 0;
+    const auto extended = hostHook<ApplyGammaHook>(110);
+    if (!extended) return 0;
     const double setting = host->calibrationParams ? host->calibrationParams->gammaSetting() : 0;
     // 0 asks for the L* tone response, -2 for the sRGB curve.
     const float gamma = setting == 0 ? 0.0f : setting == -2 ? 2.222f : float(setting);
     const bool skipPrimaries = host->process ? host->process->skipPrimaries : true;
-    callbacks->applyGamma(skipPrimaries ? 1 : 0, gamma);
+    extended(skipPrimaries ? 1 : 0, gamma);
     return 0;
 }
 

@@ -38,16 +38,17 @@ void setProfileFileChooser(ProfileFileChooser chooser)
     theChooser = std::move(chooser);
 }
 
-std::vector<std::string> chooseFiles(const std::string& title, const std::string& extensions, bool multiple)
+std::vector<std::string> chooseFiles(const std::string& title, const std::string& extensions, bool multiple,
+                                     const std::string& initialFolder)
 {
     ProfileFileChooser chooser;
     {
         std::lock_guard lock(theChooserMutex);
         chooser = theChooser;
     }
-    if (chooser) return chooser(title, extensions, multiple);
+    if (chooser) return chooser(title, extensions, multiple, initialFolder);
     std::vector<std::string> paths;
-    if (!openFileDialog(nullptr, title, paths, extensions, {}, multiple, false)) paths.clear();
+    if (!openFileDialog(nullptr, title, paths, extensions, initialFolder, multiple, false)) paths.clear();
     return paths;
 }
 

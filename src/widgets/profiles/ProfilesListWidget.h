@@ -28,13 +28,16 @@ namespace orvane {
 
 class qvlUIObjectListView;
 
-/// The open-file dialog the profile uploads ask: title, extensions, several
-/// files allowed; the chosen paths (none when cancelled). Tests replace it.
+/// The open-file dialog the widgets ask: title, extensions ("icc,icm"),
+/// several files allowed, the folder it opens in (empty: the dialog's
+/// choice); the chosen paths (none when cancelled). Tests replace it.
 using ProfileFileChooser =
-    std::function<std::vector<std::string>(const std::string& title, const std::string& extensions, bool multiple)>;
+    std::function<std::vector<std::string>(const std::string& title, const std::string& extensions,
+                                           bool multiple, const std::string& initialFolder)>;
 void setProfileFileChooser(ProfileFileChooser chooser);
 /// The chooser in use: the installed one, else foundation's openFileDialog.
-std::vector<std::string> chooseFiles(const std::string& title, const std::string& extensions, bool multiple);
+std::vector<std::string> chooseFiles(const std::string& title, const std::string& extensions, bool multiple,
+                                     const std::string& initialFolder = {});
 
 /// The fingerprints of the factory default CMYK and RGB profiles.
 inline constexpr const char* kBuiltInCmykFingerprint = ServerPrefs::kDefaultCmykFingerprint;

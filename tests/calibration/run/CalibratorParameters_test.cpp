@@ -261,5 +261,42 @@ TEST_F(CalibratorParameters, theBenQRecordFillsTheProgressCellsAndTheFactor)
     setWhitePointSimulationFactor(0.5f);
 }
 
+// What the record's extended-calibration and engine hooks were handed.
+struct ExtendedCalls {
+    int skipPrimaries = -1;
+    float gamma = -1;
+    int calls = 0;
+};
+ExtendedCalls gExtended;
+
+TEST_F(CalibratorParameters, theRecordsExtendedCalibrationAndEngineCallbacksAreTheCalibrators)
+{
+    qvlMonitorCallbacks record = presetMonitorCallbacks();
+    record.applyGamma = [](int skipPrimaries, float gamma) {
+        ++gExtended.calls;
+        gExtended.skipPrimaries = skipPrimaries;
+        gExtended.gamma = gamma;
+    };
+    record.targetGamut = [](qvlTargetRecord*, qvlGamutRecord*) { return false; };
+    gExtended = {};
+    calibrator->setMonitorCallbacks(record);
+    EXPECT_EQ(reinterpret_cast<void*>(calibrator->hostCallback(110)),
+              reinterpret_cast<void*>(record.applyGamma));
+    EXPECT_EQ(reinterpret_cast<void*>(calibrator->hostCallback(113)),
+              reinterpret_cast<void*>(record.targetGamut));
+    // The alert's slot reaches the plug-in's hook, its gamma as a number.
+    EXPECT_EQ(calibrator->callExtendedCalibrationCallback(1, 2), 0);
+    EXPECT_EQ(gExtended.calls, 1);
+    EXPECT_EQ(gExtended.skipPrimaries, 1);
+    EXPECT_EQ(gExtended.gamma, 2.0f);
+
+    // A plug-in without them takes the previous plug-in's hooks away.
+    calibrator->setMonitorCallbacks(presetMonitorCallbacks());
+    EXPECT_EQ(calibrator->hostCallback(110), nullptr);
+    EXPECT_EQ(calibrator->hostCallback(113), nullptr);
+    EXPECT_EQ(calibrator->callExtendedCalibrationCallback(1, 2), 0);
+    EXPECT_EQ(gExtended.calls, 1);
+}
+
 } // namespace
 } // namespace orvane::test

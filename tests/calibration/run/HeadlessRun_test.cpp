@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <lcms2.h>
 
@@ -24,6 +27,8 @@
 #include "devices/sim/SimInstrument.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "devices/vendor/I1d3Library.h"
+#include "plugins/framework/UUPluginMgr.h"
+#include "plugins/monitors/GenericMonitors.h"
 #include "support/DebugCapture.h"
 
 namespace orvane {
@@ -229,6 +234,110 @@ TEST_F(HeadlessRun, theCalibratedProfileIsTheDisplaysSystemProfileWithItsHistory
         if (file.path().filename().string().rfind("validation", 0) == 0) validation = test::readFile(file.path());
     EXPECT_EQ(fileValue(validation, "NUM"), 16);
     EXPECT_LT(fileValue(validation, "AVG_DE"), 1.0);
+}
+
+// What a monitor plug-in's extended-calibration and engine hooks were given;
+// they run on the task's thread.
+struct PluginHookCalls {
+    std::mutex lock;
+    std::vector<std::string> calls;
+    bool targetGiven = false;
+    qvlGamutRecord gamut;
+    int skipPrimaries = -1;
+    float gamma = -1;
+};
+PluginHookCalls gPluginHooks;
+
+/// The generic LCD plug-in with both hooks in its callback record.
+class HookedMonitor final : public UUPluginMonitor_GenericLCD {
+public:
+    void fillSDKCallbacks(qvlMonitorCallbacks& record) override
+    {
+        record.applyGamma = [](int skipPrimaries, float gamma) {
+            std::lock_guard hold(gPluginHooks.lock);
+            gPluginHooks.calls.push_back("extended calibration");
+            gPluginHooks.skipPrimaries = skipPrimaries;
+            gPluginHooks.gamma = gamma;
+        };
+        // The panel's own primaries stay: the hook answers false.
+        record.targetGamut = [](qvlTargetRecord* target, qvlGamutRecord* gamut) {
+            std::lock_guard hold(gPluginHooks.lock);
+            gPluginHooks.calls.push_back(gamut ? "engine with a gamut" : "engine without a gamut");
+            gPluginHooks.targetGiven = gPluginHooks.targetGiven || target;
+            if (gamut) gPluginHooks.gamut = *gamut;
+            return false;
+        };
+    }
+};
+
+/// Puts a plug-in object in the place of the one a listed bundle made, so
+/// that the calibrator binds it as it binds any listed plug-in; the bundle's
+/// own is back, and bound again, at the end of the scope.
+class StandInMonitor {
+public:
+    StandInMonitor(QVLCalibratorPrivate& calibrator, UUPluginMonitor& standIn) : myCalibrator(calibrator)
+    {
+        myName = calibrator.currentDisplayEntry()->monitorPluginName;
+        // The bound one: an unlisted name binds "Other".
+        const UUPluginMonitor* bound = calibrator.currentDisplaySession()->monitorPlugin;
+        UUPluginMgr* manager = calibrator.monitorManager();
+        for (std::int32_t i = 0; bound && manager && i < manager->count(); ++i)
+            if (UUPlugin_Common* proxy = manager->pluginAt(i);
+                proxy->data && proxy->data->implementationObject == bound)
+                myProxy = proxy;
+        if (!myProxy) return;
+        copyText(standIn.data->name, myProxy->data->name);
+        copyText(standIn.data->uiName, myProxy->data->uiName);
+        myBundled = myProxy->data->implementationObject;
+        myProxy->data->implementationObject = &standIn;
+    }
+    ~StandInMonitor()
+    {
+        if (!myBundled) return;
+        myProxy->data->implementationObject = myBundled;
+        qvlDisplaySession* session = myCalibrator.currentDisplaySession();
+        session->releaseMonitorPlugin();
+        (void)session->switchMonitorPlugin(myName);
+    }
+    StandInMonitor(const StandInMonitor&) = delete;
+    StandInMonitor& operator=(const StandInMonitor&) = delete;
+    bool placed() const { return myBundled != nullptr; }
+
+private:
+    QVLCalibratorPrivate& myCalibrator;
+    std::string myName;
+    UUPlugin_Common* myProxy = nullptr;
+    UUPlugin_Common* myBundled = nullptr;
+};
+
+TEST_F(HeadlessRun, theMonitorRecordsExtendedAndEngineCallbacksAreCalledByTheCalibration)
+{
+    calibrateToD65AtLuminance120(calibrator);
+    {
+        std::lock_guard hold(gPluginHooks.lock);
+        gPluginHooks.calls.clear();
+        gPluginHooks.targetGiven = false;
+    }
+    HookedMonitor hooked;
+    const StandInMonitor standIn(calibrator, hooked);
+    ASSERT_TRUE(standIn.placed());
+    // The run's monitor check binds the listed plug-in anew, and its set-up
+    // takes the plug-in's record.
+    ASSERT_TRUE(calibrator.runProcess());
+    ASSERT_TRUE(runEnded());
+    ASSERT_EQ(measurementStatus().error(), "completed");
+    EXPECT_EQ(calibrator.currentDisplaySession()->monitorPlugin, &hooked);
+
+    std::lock_guard hold(gPluginHooks.lock);
+    // The engine asks as it builds the profile; the extended end follows the
+    // calibration, and the validation after it asks neither.
+    EXPECT_EQ(gPluginHooks.calls, (std::vector<std::string>{"engine with a gamut", "extended calibration"}));
+    EXPECT_FALSE(gPluginHooks.targetGiven) << "the engine's writer is no target record";
+    EXPECT_NEAR(gPluginHooks.gamut.whiteX, 0.3127, 0.001) << "preset to the target white";
+    EXPECT_NEAR(gPluginHooks.gamut.whiteY, 0.3290, 0.001);
+    EXPECT_EQ(gPluginHooks.skipPrimaries, 1) << "no primaries pass";
+    EXPECT_EQ(gPluginHooks.gamma, 0.0f) << "the L* response";
+    EXPECT_TRUE(fs::is_regular_file(calibrator.destinationProfilePath()));
 }
 
 TEST_F(HeadlessRun, aProfileThatCannotBeWrittenLeavesTheDisplaysProfileAndEndsInAnError)

@@ -173,6 +173,23 @@ TEST_F(ViewerBooth, retryAndTheCallbackRunThroughTheViewer)
     EXPECT_EQ(group("viewBoothAlert"), nullptr);
 }
 
+TEST_F(ViewerBooth, closingTheProofForgetsTheBoothsAnswer)
+{
+    ASSERT_TRUE(viewer->commandActions("initializeViewbooth", {}));
+    viewer->onViewboothSelected(true);
+    ASSERT_TRUE(viewer->viewBoothFlags[0]) << "the booth is ready";
+    ASSERT_EQ(viewer->pendingDisplayProfileState, 0) << "the offset went out";
+
+    viewer->closeProof();
+    EXPECT_FALSE(viewer->viewBoothFlags[0]) << "not ready until the booth answers again";
+    EXPECT_TRUE(viewer->pendingDisplayProfile.empty());
+    EXPECT_EQ(viewer->pendingDisplayProfileState, -1000);
+    // The next proof selects its booth and sends its offset again.
+    commands.clear();
+    ASSERT_TRUE(viewer->commandActions("initializeViewbooth", {}));
+    EXPECT_EQ(commands.size(), 4u);
+}
+
 TEST_F(ViewerBooth, aFailureWithNothingPendingShowsTheRetryAlert)
 {
     viewer->parameters->boothConnection = "LacunaSolutions SmartLightningSystem";
