@@ -258,7 +258,8 @@ struct ToolkitServices {
     std::function<void()> toolkitEventsStep;
     /// Closes every native text-input window (a click on a panel does).
     std::function<void()> closeAllInputWindows;
-    /// Takes a closing view's window out of the input toolkit's running loop.
+    /// Destroys the window of the first editor waiting for removal and
+    /// deletes it (a layout that stops drawing calls it).
     std::function<void()> removeFromRunningLoop;
 };
 void setToolkitServices(ToolkitServices services);
