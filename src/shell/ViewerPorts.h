@@ -266,9 +266,8 @@ void setToolkitServices(ToolkitServices services);
 ToolkitServices toolkitServices();
 
 /// Process-wide switches of the toolkit and the tile engine that the viewer
-/// instance moves around blocking work. Their owners install their record;
-/// until then the shell keeps its own. Set on the main thread, read by the
-/// threads that draw, hence atomic.
+/// instance moves around blocking work; the shell keeps the one record. Set
+/// on the main thread, read by the threads that draw, hence atomic.
 struct ToolkitSwitches {
     std::atomic<bool> textTextureDeferral{false};
     std::atomic<bool> layerWidgetDefault{true};
@@ -284,7 +283,6 @@ struct ToolkitSwitches {
     /// Back to the values at start.
     void reset();
 };
-void setToolkitSwitches(ToolkitSwitches* switches);
 ToolkitSwitches& toolkitSwitches();
 
 enum class UploadKind { profile, colourFile, substrateFile };
