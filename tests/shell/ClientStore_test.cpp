@@ -8,6 +8,7 @@
 #include "ShellFakes.h"
 #include "support/FileSizeLimit.h"
 #include "foundation/Logger.h"
+#include "foundation/TextConv.h"
 #include "platform/FakeDisplays.h"
 #include "shell/Bridge.h"
 #include "shell/ClientStore.h"
@@ -160,8 +161,9 @@ TEST_F(ShellTest, aKeyFileLeftShortByACrashIsReplacedAndLoginsSaveAgain)
         SCOPED_TRACE(size);
         std::filesystem::remove(credentialKeyFile());
         putClientFile("credential.key", std::string(size, 'k'));
-        ASSERT_TRUE(saveCredentialForIP("https://h" + std::to_string(size), "u", "pw"));
-        EXPECT_EQ(loadCredentialForIP("h" + std::to_string(size)), "u*pw");
+        const std::string host = joinText({"h", std::to_string(size)});
+        ASSERT_TRUE(saveCredentialForIP(joinText({"https://", host}), "u", "pw"));
+        EXPECT_EQ(loadCredentialForIP(host), "u*pw");
         struct stat info {};
         ASSERT_EQ(::stat(credentialKeyFile().c_str(), &info), 0);
         EXPECT_EQ(info.st_size, 32);
@@ -191,7 +193,7 @@ TEST_F(ShellTest, clientsMakingTheKeyAtOnceAllSealWithTheOneThatStays)
                 ::close(go[1]);
                 char c;
                 (void)::read(go[0], &c, 1); // all start when the pipe closes
-                const std::optional<std::string> sealed = protectSecret("pw" + std::to_string(i));
+                const std::optional<std::string> sealed = protectSecret(joinText({"pw", std::to_string(i)}));
                 const std::string text = sealed ? *sealed : "";
                 const bool sent = ::write(out[1], text.data(), text.size()) == ssize_t(text.size());
                 ::_exit(sealed && sent ? 0 : 1);
@@ -210,7 +212,7 @@ TEST_F(ShellTest, clientsMakingTheKeyAtOnceAllSealWithTheOneThatStays)
             int status = 0;
             ASSERT_EQ(::waitpid(clients[std::size_t(i)].first, &status, 0), clients[std::size_t(i)].first);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "client " << i << " sealed nothing";
-            EXPECT_EQ(unprotectSecret(sealed), "pw" + std::to_string(i)) << "client " << i;
+            EXPECT_EQ(unprotectSecret(sealed), joinText({"pw", std::to_string(i)})) << "client " << i;
         }
     }
 }
