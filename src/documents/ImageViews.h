@@ -254,11 +254,4 @@ struct ImageViewCallbacks {
 void setImageViewCallbacks(ImageViewCallbacks callbacks);
 ImageViewCallbacks imageViewCallbacks();
 
-/// The tile source the set-up gives its views (the pre-rendered tile
-/// cache's downloadTile). Until one is installed the image document asks
-/// for the missing tiles itself, a few at a time.
-void setTileDownloadFunction(TileFetchFunction fetch);
-TileFetchFunction tileDownloadFunction();
-
-
 } // namespace orvane

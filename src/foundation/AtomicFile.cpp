@@ -127,4 +127,27 @@ Result<void> replaceFileAtomically(const std::string& path, std::string_view byt
     return {};
 }
 
+Result<bool> createFileAtomically(const std::string& path, std::string_view bytes, FileAccess access)
+{
+    if (path.empty()) return filesLog().fail(Errc::ioFailed, "no file name to write");
+    const std::string target = fileSystemName(path.c_str());
+    std::string temporary;
+    const int fd = createBeside(target, access == FileAccess::ownerOnly ? 0600 : 0666, temporary);
+    if (fd < 0) return filesLog().fail(Errc::ioFailed, "cannot create a file beside " + path + ": " + errorText(errno));
+
+    int error = 0;
+    if (!writeAll(fd, bytes.data(), bytes.size())) error = errno;
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    bool created = false;
+    if (!error) {
+        if (::link(temporary.c_str(), target.c_str()) == 0) created = true;
+        else if (errno != EEXIST) error = errno;
+    }
+    ::unlink(temporary.c_str());
+    if (error) return filesLog().fail(Errc::ioFailed, "cannot create " + path + ": " + errorText(error));
+    if (created) syncFolder(folderOf(target));
+    return created;
+}
+
 } // namespace orvane

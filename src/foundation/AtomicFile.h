@@ -38,4 +38,25 @@ enum class FileAccess {
 Result<void> replaceFileAtomically(const std::string& path, std::string_view bytes,
                                    FileAccess access = FileAccess::shared);
 
+/// Creates the file at `path` (UTF-8) with `bytes`, whole or not at all,
+/// unless something has that name already: then nothing changes and the
+/// answer is false. For a file that must be made once and never replaced
+/// (a key), where two processes may try at once.
+///
+/// How: the bytes go to a new temporary file in the target's folder, which
+/// is fsynced and then hard-linked to the name; link(2) refuses any existing
+/// name, so of two creators one makes the file and the other answers false,
+/// and a reader that finds the name finds all of the bytes. The temporary
+/// name is removed and the folder fsynced. A crash at any step leaves no file
+/// under the name (at worst a hidden temporary one beside it).
+///
+/// - `access` decides the new file's mode as for replaceFileAtomically.
+/// - A symbolic link under the name, dangling or not, counts as existing.
+/// - The folder must exist, on a file system with hard links.
+///
+/// Failures are logged on the "files" channel and returned (Errc::ioFailed).
+/// Any thread.
+Result<bool> createFileAtomically(const std::string& path, std::string_view bytes,
+                                  FileAccess access = FileAccess::shared);
+
 } // namespace orvane

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Base64.h"
 #include "shell/detail/ShellFolders.h"
 
@@ -28,39 +30,89 @@ using Key = std::array<unsigned char, kKeySize>;
 
 std::mutex theKeyMutex;
 
-bool readKey(const std::string& file, Key& key)
+enum class KeyFile { whole, missing, cutShort, unusable };
+
+KeyFile readKey(const std::string& file, Key& key)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT ? KeyFile::missing : KeyFile::unusable;
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
     // Anyone else able to read it could have copied it: only the owner may.
     if (ok && (info.st_mode & 077) != 0) ok = ::fchmod(fd, 0600) == 0;
-    ok = ok && ::read(fd, key.data(), key.size()) == ssize_t(key.size());
+    ssize_t got = -1;
+    if (ok) {
+        do got = ::read(fd, key.data(), key.size());
+        while (got < 0 && errno == EINTR);
+    }
     ::close(fd);
-    return ok;
+    if (got == ssize_t(key.size())) return KeyFile::whole;
+    // A crash while an earlier client wrote the key in place left it short: it
+    // never held a key, so nothing was sealed with it.
+    return got >= 0 ? KeyFile::cutShort : KeyFile::unusable;
 }
 
-bool makeKey(const std::string& file, Key& key)
+// The key is whole before it has its name, so no reader takes part of one.
+// A missing file is linked into place, which fails when another process made
+// one first: its key is then taken. A short one is renamed over.
+bool makeKey(const std::string& file, Key& key, KeyFile found)
 {
-    if (RAND_bytes(key.data(), int(key.size())) != 1) return false;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, key.data(), key.size()) == ssize_t(key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) ::unlink(file.c_str());
-    return ok;
+    Key fresh{};
+    if (RAND_bytes(fresh.data(), int(fresh.size())) != 1) return false;
+    const std::string_view bytes(reinterpret_cast<const char*>(fresh.data()), fresh.size());
+    bool placed = false;
+    if (found == KeyFile::missing) {
+        const Result<bool> created = createFileAtomically(file, bytes, FileAccess::ownerOnly);
+        placed = created && *created;
+        if (created && !placed) found = readKey(file, key);
+    } else {
+        // readKey left it the owner's alone, and the replacement keeps that mode.
+        placed = bool(replaceFileAtomically(file, bytes, FileAccess::ownerOnly));
+        found = KeyFile::unusable;
+    }
+    if (placed) key = fresh;
+    OPENSSL_cleanse(fresh.data(), fresh.size());
+    return placed || found == KeyFile::whole;
 }
+
+// Held while a key is made, so two processes finding a short key file do not
+// each rename their own over it and seal with a key the other then replaced.
+// Without the lock (a file system that has none) the link still keeps a
+// missing key from being made twice.
+class MakersLock {
+public:
+    explicit MakersLock(const std::string& folder)
+        : myFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (myFd < 0) return;
+        int r = 0;
+        do r = ::flock(myFd, LOCK_EX);
+        while (r != 0 && errno == EINTR);
+    }
+    ~MakersLock()
+    {
+        if (myFd >= 0) ::close(myFd);
+    }
+    MakersLock(const MakersLock&) = delete;
+    MakersLock& operator=(const MakersLock&) = delete;
+
+private:
+    int myFd;
+};
 
 bool userKey(Key& key, bool create)
 {
     std::lock_guard lock(theKeyMutex);
     const std::string file = credentialKeyFile();
-    if (readKey(file, key)) return true;
-    if (!create) return false;
-    if (makeKey(file, key)) return true;
-    // Another process may have made it meanwhile.
-    return readKey(file, key);
+    KeyFile found = readKey(file, key);
+    if (found == KeyFile::whole) return true;
+    if (!create || found == KeyFile::unusable) return false;
+    const MakersLock makers(shellUserKeyFolder().string());
+    // Another process may have made it while we waited.
+    found = readKey(file, key);
+    if (found == KeyFile::whole) return true;
+    if (found == KeyFile::unusable) return false;
+    return makeKey(file, key, found);
 }
 
 struct CipherContext {

@@ -7,7 +7,8 @@
 namespace orvane {
 
 /// Seals a secret with the user's own key (AES-256-GCM; the key lives in a
-/// file only its owner can read, made on first use). The result is marked
+/// file only its owner can read, made on first use, and again when a crash
+/// left it shorter than a key). The result is marked
 /// text that never holds the secret in clear; nullopt when no key is usable.
 std::optional<std::string> protectSecret(std::string_view secret);
 

@@ -8,7 +8,6 @@ namespace orvane {
 namespace {
 
 std::mutex thePortsMutex;
-std::atomic<ToolkitSwitches*> theInstalledSwitches{nullptr};
 std::atomic<ShellDownloadQueue*> theDownloadQueue{nullptr};
 
 template <class T>
@@ -60,13 +59,10 @@ void ToolkitSwitches::reset()
     forceHybridSaved = false;
 }
 
-void setToolkitSwitches(ToolkitSwitches* switches) { theInstalledSwitches = switches; }
-
 ToolkitSwitches& toolkitSwitches()
 {
-    static ToolkitSwitches own;
-    ToolkitSwitches* installed = theInstalledSwitches.load();
-    return installed ? *installed : own;
+    static ToolkitSwitches record;
+    return record;
 }
 
 void setDownloadQueue(ShellDownloadQueue* queue) { theDownloadQueue = queue; }

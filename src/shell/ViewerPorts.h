@@ -258,16 +258,16 @@ struct ToolkitServices {
     std::function<void()> toolkitEventsStep;
     /// Closes every native text-input window (a click on a panel does).
     std::function<void()> closeAllInputWindows;
-    /// Takes a closing view's window out of the input toolkit's running loop.
+    /// Destroys the window of the first editor waiting for removal and
+    /// deletes it (a layout that stops drawing calls it).
     std::function<void()> removeFromRunningLoop;
 };
 void setToolkitServices(ToolkitServices services);
 ToolkitServices toolkitServices();
 
 /// Process-wide switches of the toolkit and the tile engine that the viewer
-/// instance moves around blocking work. Their owners install their record;
-/// until then the shell keeps its own. Set on the main thread, read by the
-/// threads that draw, hence atomic.
+/// instance moves around blocking work; the shell keeps the one record. Set
+/// on the main thread, read by the threads that draw, hence atomic.
 struct ToolkitSwitches {
     std::atomic<bool> textTextureDeferral{false};
     std::atomic<bool> layerWidgetDefault{true};
@@ -283,7 +283,6 @@ struct ToolkitSwitches {
     /// Back to the values at start.
     void reset();
 };
-void setToolkitSwitches(ToolkitSwitches* switches);
 ToolkitSwitches& toolkitSwitches();
 
 enum class UploadKind { profile, colourFile, substrateFile };

@@ -16,6 +16,7 @@
 #include "tiles/TileRenderer.h"
 #include "ui/UiStartup.h"
 #include "ui/layers/LayerMaster.h"
+#include "ui/widgets/InputField.h"
 
 using namespace orvane;
 using orvane::test::FakeDisplays;
@@ -417,4 +418,32 @@ TEST(ImagesLayout, theTeardownInItsOrder)
 
     logLevel = level;
     setToolkitServices({});
+}
+
+// Closing a proof queues the open editors for removal; the layout that stops
+// drawing then takes one out of the running loop through the services the
+// ui area's start-up installs, before any further idle pass.
+TEST(ImagesLayout, aClosingLayoutTakesAnEditorOutOfTheRunningLoop)
+{
+    FakeDisplays displays({{0, 0, 1920, 1080}});
+    auto layout = makeTestLayout();
+    RecordingWindows windows(&layout->calls);
+    installUiArea();
+    layout->createDesktopView(0, false);
+    layout->buildLayoutContainer();
+    ASSERT_TRUE(layout->layerMaster);
+
+    ovInputManager& manager = ovInputManager::instance();
+    manager.queueCreation(new qvlUIInputField(layout->layerMaster, nullptr));
+    ASSERT_TRUE(manager.manageCreations());
+    ASSERT_EQ(manager.runningCount(), 1u);
+    const ToolkitServices toolkit = toolkitServices();
+    ASSERT_TRUE(toolkit.closeAllInputWindows);
+    toolkit.closeAllInputWindows();
+    ASSERT_EQ(manager.removalCount(), 1u);
+
+    layout->disableOverdraw();
+    EXPECT_EQ(manager.removalCount(), 0u);
+    EXPECT_EQ(manager.runningCount(), 0u);
+    EXPECT_FALSE(fltkWindowsOpen());
 }

@@ -175,3 +175,46 @@ TEST(AtomicFile, linksStayLinksAndOtherNodesAreRefused)
     EXPECT_FALSE(replaceFileAtomically("", "x"));
     EXPECT_EQ(hiddenFiles(dir), std::vector<std::string>{});
 }
+
+// A file made once and never replaced: whatever already has the name stays
+// as it is, a full disk leaves no file, and no temporary name is left behind.
+TEST(AtomicFile, creatingAFileLeavesAnyExistingNameAlone)
+{
+    const ScopedUmask mask(022);
+    const fs::path dir = test::freshDir("create");
+    const auto created = createFileAtomically((dir / "key").string(), "secret", FileAccess::ownerOnly);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(*created);
+    EXPECT_EQ(test::readFile(dir / "key"), "secret");
+    EXPECT_EQ(modeOf(dir / "key"), 0600u);
+    const auto shared = createFileAtomically((dir / "shared").string(), "");
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(*shared);
+    EXPECT_EQ(modeOf(dir / "shared"), 0644u);
+
+    test::writeFile(dir / "empty", "");
+    fs::create_symlink("nowhere", dir / "dangling-link");
+    fs::create_directories(dir / "folder");
+    for (const char* name : {"key", "empty", "dangling-link", "folder"}) {
+        SCOPED_TRACE(name);
+        const auto again = createFileAtomically((dir / name).string(), "other");
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(*again);
+    }
+    EXPECT_EQ(test::readFile(dir / "key"), "secret");
+    EXPECT_EQ(fs::file_size(dir / "empty"), 0u);
+    EXPECT_FALSE(fs::exists(dir / "nowhere")) << "the link's target is not made";
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+
+    {
+        test::ScopedFileSizeLimit full(4);
+        const auto cut = createFileAtomically((dir / "big").string(), "more than four bytes");
+        ASSERT_FALSE(cut);
+        EXPECT_EQ(cut.error().code, Errc::ioFailed);
+    }
+    EXPECT_FALSE(fs::exists(dir / "big"));
+    const auto missing = createFileAtomically((dir / "no" / "f").string(), "x");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, Errc::ioFailed);
+    EXPECT_EQ(hiddenFiles(dir), std::vector<std::string>{});
+}

@@ -222,7 +222,7 @@ TEST_F(DisplayObject, refreshRecordFollowsTheTargetFolder)
     EXPECT_EQ(stored.certificationDate, 45200);
 }
 
-TEST_F(DisplayObject, worldsNamesAndTheHistoryHook)
+TEST_F(DisplayObject, worldsNamesAndFiles)
 {
     std::uint16_t colours[4] = {};
     EXPECT_EQ(display.transformColors(colours, 1), kUUERR_invalidColorWorld);
@@ -234,19 +234,6 @@ TEST_F(DisplayObject, worldsNamesAndTheHistoryHook)
     std::string path;
     EXPECT_EQ(display.systemProfileName(path), kUUERR_invalidDisplay);
     EXPECT_EQ(display.openSystemProfile(), nullptr);
-
-    const std::string texts[6] = {"a", "b", "c", "d", "e", "f"};
-    const double numbers[3] = {1, 2, 3};
-    EXPECT_EQ(display.notifyHistoryFile(texts, numbers), 0) << "no calibrator: nothing happens";
-    std::vector<int> seen;
-    setDisplayHistoryNotification([&](int a, int b, const std::string (&t)[6], const double (&n)[3], int c, int d) {
-        seen = {a, b, c, d, int(n[2])};
-        EXPECT_EQ(t[5], "f");
-        return 9;
-    });
-    EXPECT_EQ(display.notifyHistoryFile(texts, numbers), 9);
-    EXPECT_EQ(seen, (std::vector<int>{0, 1, 0, 0, 3}));
-    setDisplayHistoryNotification({});
 
     const fs::path lookup = test::freshDir("lookup");
     test::writeFile(lookup / "a.txt", "x");

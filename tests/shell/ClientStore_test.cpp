@@ -1,4 +1,6 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include "ShellFakes.h"
 #include "support/FileSizeLimit.h"
 #include "foundation/Logger.h"
+#include "foundation/TextConv.h"
 #include "platform/FakeDisplays.h"
 #include "shell/Bridge.h"
 #include "shell/ClientStore.h"
@@ -148,6 +151,70 @@ TEST_F(ShellTest, credentialNamesThatWouldBreakTheListAreRefused)
     // A password with "|" is fine: it is stored sealed.
     EXPECT_TRUE(saveCredentialForIP("https://h", "u", "a|b"));
     EXPECT_EQ(loadCredentialForIP("h"), "u*a|b");
+}
+
+// A crash between making the key file and writing the key left it empty or
+// cut short. It never held a key, so a new one takes its place.
+TEST_F(ShellTest, aKeyFileLeftShortByACrashIsReplacedAndLoginsSaveAgain)
+{
+    for (const std::size_t size : {0, 1, 31}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove(credentialKeyFile());
+        putClientFile("credential.key", std::string(size, 'k'));
+        const std::string host = joinText({"h", std::to_string(size)});
+        ASSERT_TRUE(saveCredentialForIP(joinText({"https://", host}), "u", "pw"));
+        EXPECT_EQ(loadCredentialForIP(host), "u*pw");
+        struct stat info {};
+        ASSERT_EQ(::stat(credentialKeyFile().c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 32);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(loadCredentialForIP("h31"), "u*pw") << "the key stays once whole";
+}
+
+// Clients started at once each make a key when none is whole: all of them
+// must seal with the one that stays, or a saved login never opens again.
+TEST_F(ShellTest, clientsMakingTheKeyAtOnceAllSealWithTheOneThatStays)
+{
+    constexpr int kClients = 6;
+    for (const bool shortFile : {false, true}) {
+        SCOPED_TRACE(shortFile ? "a short key file" : "no key file");
+        std::filesystem::remove(credentialKeyFile());
+        if (shortFile) putClientFile("credential.key", "");
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<std::pair<pid_t, int>> clients;
+        for (int i = 0; i < kClients; ++i) {
+            int out[2];
+            ASSERT_EQ(::pipe(out), 0);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                char c;
+                (void)::read(go[0], &c, 1); // all start when the pipe closes
+                const std::optional<std::string> sealed = protectSecret(joinText({"pw", std::to_string(i)}));
+                const std::string text = sealed ? *sealed : "";
+                const bool sent = ::write(out[1], text.data(), text.size()) == ssize_t(text.size());
+                ::_exit(sealed && sent ? 0 : 1);
+            }
+            ::close(out[1]);
+            clients.emplace_back(pid, out[0]);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (int i = 0; i < kClients; ++i) {
+            std::string sealed;
+            char buffer[256];
+            for (ssize_t got; (got = ::read(clients[std::size_t(i)].second, buffer, sizeof buffer)) > 0;)
+                sealed.append(buffer, std::size_t(got));
+            ::close(clients[std::size_t(i)].second);
+            int status = 0;
+            ASSERT_EQ(::waitpid(clients[std::size_t(i)].first, &status, 0), clients[std::size_t(i)].first);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "client " << i << " sealed nothing";
+            EXPECT_EQ(unprotectSecret(sealed), joinText({"pw", std::to_string(i)})) << "client " << i;
+        }
+    }
 }
 
 TEST(CredentialProtection, sealedTextOpensOnlyUnchanged)

@@ -162,6 +162,38 @@ TEST_F(LibraryEditorsTest, theLabWindowsRulesOnRealInputs)
     EXPECT_EQ(scripts.count(), sent);
 }
 
+// A typed "%", "&" or "~" reaches the server as a blank; every other byte,
+// UTF-8 ones too, as typed.
+TEST_F(LibraryEditorsTest, theLabNameHandedOnHasBlanksForPercentAmpersandAndTilde)
+{
+    const auto colours = make<colorsListWidget>("colors");
+    colours->openLabEditWindow(true);
+    LabEditWindow* lab = colours->getLabEditWindow();
+    ASSERT_TRUE(lab && lab->window());
+    struct Row {
+        const char* typed;
+        const char* handed;
+    } rows[] = {
+        {"50% Grey", "50  Grey"},    {"Black & White", "Black   White"},
+        {"~Cyan~", " Cyan "},        {"%&~", "   "},
+        {"%%20", "  20"},            {"Gr\xc3\xbcn (#1) + ?", "Gr\xc3\xbcn (#1) + ?"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        lab->type('N', row.typed);
+        EXPECT_EQ(lab->nameText(), row.handed) << row.typed;
+    }
+
+    lab->toggleAppend();
+    lab->type('L', "50");
+    lab->type('A', "0");
+    lab->type('B', "0");
+    lab->type('N', "A&B 10%");
+    lab->pressAdd();
+    colours->getLayerMaster()->runDelayedActions();
+    EXPECT_NE(lastScript().find("colorDef:'A B 10 [50,0,0]'"), std::string::npos) << lastScript();
+}
+
 TEST_F(LibraryEditorsTest, papersTitleValuesAndRepeatedOpenings)
 {
     const auto papers = make<papersListWidget>("papers");

@@ -1,13 +1,11 @@
 #include "plugins/framework/UUDisplay.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include "colour/DisplayDevices.h"
@@ -23,20 +21,6 @@
 namespace orvane {
 
 namespace {
-
-std::atomic<bool> theFolderBuildingOff{false};
-
-std::mutex& notificationMutex()
-{
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-
-DisplayHistoryNotification& notification()
-{
-    static auto* hook = new DisplayHistoryNotification;
-    return *hook;
-}
 
 constexpr std::size_t kDataFileLines = 32;
 constexpr std::size_t kDataFileLineLength = 512;
@@ -77,14 +61,6 @@ bool readNumberAfter(const std::string& line, const char* key, double& out)
 }
 
 } // namespace
-
-void setDisplayHistoryNotification(DisplayHistoryNotification hook)
-{
-    std::lock_guard lock(notificationMutex());
-    notification() = std::move(hook);
-}
-
-void setDisplayFolderBuildingOff(bool off) { theFolderBuildingOff = off; }
 
 std::uint32_t displayIdentity(const std::string& deviceId)
 {
@@ -220,7 +196,7 @@ void UUDisplay::setLookupFolder(const char* folder) { lookupFolder = folder ? fo
 
 int UUDisplay::buildFolders()
 {
-    if (theFolderBuildingOff || dataFolder.empty()) return 0;
+    if (dataFolder.empty()) return 0;
     const std::string identityFile = dataFolder + std::to_string(identity) + ".txt";
     std::string text;
     if (detail::readFileBytes(identityFile, text)) {
@@ -439,16 +415,5 @@ std::string UUDisplay::serialText()
 }
 
 void UUDisplay::setSerialOverride(const char* text) { serialOverride = text ? text : ""; }
-
-int UUDisplay::notifyHistoryFile(const std::string (&texts)[6], const double (&numbers)[3])
-{
-    DisplayHistoryNotification hook;
-    {
-        std::lock_guard lock(notificationMutex());
-        hook = notification();
-    }
-    // Without a calibrator the notification does nothing and answers 0.
-    return hook ? hook(0, 1, texts, numbers, 0, 0) : 0;
-}
 
 } // namespace orvane

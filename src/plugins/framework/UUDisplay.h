@@ -4,7 +4,8 @@
 // stable numeric identity, its rectangle and resolution, its serial number,
 // the calibration target chosen for it, the folders and files that keep its
 // calibrations, the summary of its last calibration and its colour worlds.
-// The calibration run's display session derives from it.
+// The calibration run's display session does not derive from it: the session
+// keeps its own record (the engine's qvlDisplay).
 //
 // Files of a display, under the data folder the run sets:
 //   <identity>.txt       two lines ended by "\r": folder name, display name
@@ -16,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,15 +55,6 @@ static_assert(offsetof(UUDisplayRecord, illuminantIndex) == 256 && offsetof(UUDi
 
 /// The process of an "OVD3.txt" file.
 enum class DisplayDataProcess { none = 0, calibrate = 1, profile = 2, certify = 3 };
-
-/// What the calibrator does with a written history file (the calibration
-/// run installs its notification): (0, 1, six texts, three numbers, 0, 0).
-using DisplayHistoryNotification =
-    std::function<int(int, int, const std::string (&texts)[6], const double (&numbers)[3], int, int)>;
-void setDisplayHistoryNotification(DisplayHistoryNotification notification);
-
-/// While set, displays build no folders (the calibrator keeps its own).
-void setDisplayFolderBuildingOff(bool off);
 
 class UUDisplay_Common : public UUBase {
 public:
@@ -122,8 +113,6 @@ public:
     /// The user's serial, else the display's unless it is "00000000", else "Unknown".
     virtual std::string serialText();
     virtual void setSerialOverride(const char* text);
-    /// The history-file hook of the run: its record to the calibrator.
-    virtual int notifyHistoryFile(const std::string (&texts)[6], const double (&numbers)[3]);
 
     static constexpr int kWorlds = 7;
 

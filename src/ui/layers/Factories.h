@@ -1,12 +1,12 @@
 #pragma once
 
-// Where the layer master gets the objects that later parts of the toolkit,
-// the markup reader and the annotations area build: the UI-objects layer,
-// the annotations layer, layer widgets and tooltips, and the images layout's
-// tooltip drawing. Each is a slot those areas fill at start-up; until one
-// does, the master gets a layer that holds nothing, no widget, and the
-// toolkit's own tooltips.
-// Tests install recording ones. Any thread (copied under a lock).
+// Where the layer master gets its UI-objects layer, annotations layer, layer
+// widgets and tooltips, and where a render hands its tooltip for the images
+// layout to draw. An empty slot gives the toolkit's own: the markup's
+// UI-objects layer, a bare annotations layer (it creates nothing), the plain
+// layer widget and tooltip, and no docked tooltip. The start-up fills two:
+// the annotations area its layer, the documents area the docked tooltip.
+// Tests install recording ones in any slot. Any thread (copied under a lock).
 
 #include <functional>
 #include <memory>

@@ -664,6 +664,12 @@ void installToolkitServices()
     services.inputManagerStep = [] { (void)runInputFieldPass(); };
     services.toolkitEventsStep = [] { waitForInputEvents(); };
     services.closeAllInputWindows = [] { ovInputManager::instance().closeAll(); };
+    // A layout that stops drawing takes one editor out itself. Only the
+    // pass's thread deletes editors (it walks them outside the lock); on any
+    // other the next pass removes them all.
+    services.removeFromRunningLoop = [] {
+        if (onInputPassThread()) (void)ovInputManager::instance().removeFromRunningLoop(false);
+    };
     setToolkitServices(std::move(services));
 }
 

@@ -217,7 +217,12 @@ void LabEditWindow::onLabAppendToggled()
         owner->setAppendLabToName(myAppend && myAppend->value() != 0);
 }
 
-std::string LabEditWindow::nameText() const { return valueOf(myName); }
+std::string LabEditWindow::nameText() const
+{
+    std::string name = valueOf(myName);
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '%' || c == '&' || c == '~'; }, ' ');
+    return name;
+}
 std::string LabEditWindow::lText() const { return valueOf(myL); }
 std::string LabEditWindow::aText() const { return valueOf(myA); }
 std::string LabEditWindow::bText() const { return valueOf(myB); }

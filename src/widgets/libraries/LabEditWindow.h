@@ -58,6 +58,7 @@ public:
     void onLabCancel();
     void onLabAppendToggled();
 
+    /// The typed name, each "%", "&" and "~" a blank: as it goes to the server.
     std::string nameText() const;
     std::string lText() const;
     std::string aText() const;
