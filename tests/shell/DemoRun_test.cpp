@@ -128,31 +128,34 @@ int dialogGreyPixels(const fs::path& shot, double scale)
     return n;
 }
 
-TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
+// tools/run-demo on the built tree `build` in `demo`, with the caller's
+// environment but for its demo settings, and `extra` (NAME=value) added; its
+// output in a file beside the folder, read back into `said`. The wait status, none when it did not
+// end within `limit` (it is then ended with its whole group).
+std::optional<int> runDemo(const fs::path& demo, const std::vector<std::string>& extra,
+                           std::chrono::seconds limit, std::string& said, pid_t& pid,
+                           const std::string& build = ORVANE_BUILD_DIR)
 {
-    const fs::path demo = test::freshDir("demo");
-    const std::string marker = "ORVANE_DEMO_DIR=" + demo.string();
-
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        // The whole tour, whatever the caller's demo settings.
         if (entry.rfind("ORVANE_DEMO_DIR=", 0) != 0 && entry.rfind("ORVANE_DEMO_XVFB=", 0) != 0 &&
             entry.rfind("ORVANE_DEMO_SHORT=", 0) != 0)
             environment.push_back(entry);
     }
-    environment.push_back(marker);
+    environment.push_back("ORVANE_DEMO_DIR=" + demo.string());
     environment.push_back("ORVANE_DEMO_XVFB=1");
-    if (!kTourCorrelation) environment.push_back("ORVANE_TOUR_CORRELATION=0");
+    environment.insert(environment.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     std::string script = ORVANE_RUN_DEMO;
-    std::string build = ORVANE_BUILD_DIR;
+    std::string folder = build;
     std::string seconds = "8";
-    char* argv[] = {script.data(), build.data(), seconds.data(), nullptr};
-    const fs::path out = demo / "run-demo.out";
+    char* argv[] = {script.data(), folder.data(), seconds.data(), nullptr};
+    // Beside the folder: the script makes the folder afresh.
+    const fs::path out = demo.string() + ".out";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -162,36 +165,76 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    const auto started = fs::file_time_type::clock::now();
-    pid_t pid = 0;
+    pid = 0;
     const int spawned = posix_spawn(&pid, script.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ASSERT_EQ(spawned, 0);
+    if (spawned != 0) {
+        said = "run-demo did not start";
+        return std::nullopt;
+    }
+    const std::optional<int> status = test::waitForExit(pid, limit, true);
+    said = test::readFile(out);
+    return status;
+}
+
+bool exitedWith(const std::optional<int>& status, int code)
+{
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// The flat patch's line of a demo's output: its place and the colour shown.
+bool flatPatchLine(const std::string& said, int& x, int& y, int rgb[3])
+{
+    const std::size_t at = said.find("flat patch at (");
+    if (at == std::string::npos) return false;
+    return std::sscanf(said.c_str() + at, "flat patch at (%d, %d): shown %d %d %d", &x, &y, &rgb[0], &rgb[1], &rgb[2]) == 5;
+}
+
+TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
+{
+    const fs::path demo = test::freshDir("demo");
+    const std::string marker = "ORVANE_DEMO_DIR=" + demo.string();
+    std::vector<std::string> extra;
+    if (!kTourCorrelation) extra.push_back("ORVANE_TOUR_CORRELATION=0");
 
     // Generous: the sanitizer build and a parallel test run slow chromium's
     // start, the calibration, which the demo gives up to 5 minutes, the
     // 3D view's export, which it gives up to 4, and the measurement panel's
     // correlation and certification, up to 10.
-    const std::optional<int> status = test::waitForExit(pid, 1300s, true);
-    const auto ended = fs::file_time_type::clock::now();
+    const auto started = fs::file_time_type::clock::now();
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, extra, 1300s, said, pid);
     if (status)
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << test::readFile(out);
+        EXPECT_TRUE(exitedWith(status, 0)) << *status << "\n" << said;
     else
-        ADD_FAILURE() << "the demo did not end by itself:\n" << test::readFile(out);
+        ADD_FAILURE() << "the demo did not end by itself:\n" << said;
 
     const fs::path shot = demo / "client-window.png";
     const std::string png = test::readFile(shot);
-    ASSERT_GE(png.size(), 24u) << "no screenshot:\n" << test::readFile(out);
+    ASSERT_GE(png.size(), 24u) << "no screenshot:\n" << said;
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     // The client's window at its first-run size, not the whole screen.
     EXPECT_EQ(bigEndian32(png, 16), 1100u);
     EXPECT_EQ(bigEndian32(png, 20), 750u);
-    EXPECT_NE(test::readFile(out).find("screenshot: " + shot.string()), std::string::npos) << test::readFile(out);
+    EXPECT_NE(said.find("screenshot: " + shot.string()), std::string::npos) << said;
     EXPECT_GE(fs::last_write_time(shot), started) << "this run's screenshot";
-    (void)ended;
+    // The viewer's shot is still the chart as it opened, its flat patch
+    // where the opening found it, after every later step.
+    {
+        int x = 0, y = 0, rgb[3] = {};
+        ASSERT_TRUE(flatPatchLine(said, x, y, rgb)) << said;
+        EXPECT_NE(said.find("(within 3/255)\n"), std::string::npos) << said;
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> opening;
+        ASSERT_TRUE(test::readPngRgb(demo / "viewer-window.png", width, height, opening));
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << x << ", " << y;
+        const std::uint8_t* p = &opening[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{rgb[0], rgb[1], rgb[2]}))
+            << "viewer-window.png at the flat patch";
+    }
     // The tour calibrated the display: the run completed, its profile went in.
-    const std::string said = test::readFile(out);
     EXPECT_NE(said.find("calibration: completed"), std::string::npos) << said;
     EXPECT_NE(said.find("installed display profile: "), std::string::npos) << said;
     EXPECT_NE(said.find("average delta E: 0."), std::string::npos) << said;
@@ -582,6 +625,48 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_TRUE(left.empty()) << "still running: " << left.front();
     if (!left.empty()) ::kill(-pid, SIGKILL);
     for (const std::string& process : left) ::kill(std::stoi(process), SIGKILL);
+
+    // A second run in the same folder starts from what the first started
+    // from: the tour's installed profiles and settings are gone, and the
+    // chart's flat patch shows as lcms2 colours it for the Xvfb's profile.
+    std::string again;
+    const std::optional<int> second = runDemo(demo, {"ORVANE_DEMO_SHORT=1"}, 300s, again, pid);
+    EXPECT_TRUE(exitedWith(second, 0)) << again;
+    EXPECT_NE(again.find("(within 3/255)\n"), std::string::npos) << again;
+    EXPECT_FALSE(fs::exists(demo / "calibration-patch.png")) << "a shot the first run left";
+}
+
+// A check of the demo's own that fails ends the run non-zero, with its line.
+// The build here is the real one but for the colour tool, whose lcms2 answer
+// for the flat patch is one no display shows.
+TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
+{
+    const fs::path real = ORVANE_BUILD_DIR, build = test::freshDir("build");
+    fs::create_directory_symlink(real / "src", build / "src");
+    fs::create_directories(build / "tools" / "demo-colour");
+    for (const fs::directory_entry& entry : fs::directory_iterator(real / "tools"))
+        if (entry.path().filename() != "demo-colour")
+            fs::create_directory_symlink(entry.path(), build / "tools" / entry.path().filename());
+    const fs::path tool = build / "tools" / "demo-colour" / "orvane-demo-colour";
+    test::writeFile(tool, "#!/bin/sh\n[ \"$1\" = expect ] && { echo 1 2 3; exit 0; }\nexec '" +
+                              (real / "tools" / "demo-colour" / "orvane-demo-colour").string() + "' \"$@\"\n");
+    fs::permissions(tool, fs::perms::owner_all);
+
+    const fs::path demo = test::freshDir("demo");
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1"}, 300s, said, pid, build.string());
+    ASSERT_TRUE(status) << said;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    EXPECT_NE(said.find("lcms2 1 2 3 (differs by more than 3/255)\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("run-demo: check failed: flat patch at ("), std::string::npos) << said;
+
+    // A folder of someone else's is not emptied.
+    const fs::path other = test::freshDir("other");
+    test::writeFile(other / "keep.txt", "mine");
+    const std::optional<int> refused = runDemo(other, {"ORVANE_DEMO_SHORT=1"}, 60s, said, pid, build.string());
+    EXPECT_TRUE(refused && WIFEXITED(*refused) && WEXITSTATUS(*refused) != 0) << said;
+    EXPECT_EQ(test::readFile(other / "keep.txt"), "mine");
 }
 
 } // namespace
