@@ -1,7 +1,9 @@
 #include "shell/Dispatcher.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <variant>
 #include <mutex>
 
 #include "foundation/ApplicationServices.h"
@@ -70,6 +72,13 @@ void selectViewBoothModelRow(const ProcessMessage& message)
     }
     prepareViewerInstance(initViewerStaticElements);
     if (facade.selectViewBoothModel(model, message.getBool(1))) writeProgramDataText("ViewBooth.txt", "ok");
+}
+
+// A number of the page: a whole one comes as an int, any other as a double.
+double numberOf(const ProcessMessage& message, std::size_t index)
+{
+    if (index < message.size() && std::holds_alternative<int>(message.args[index])) return message.getInt(index);
+    return message.getDouble(index);
 }
 
 using Row = void (*)(const ShellBrowserRef& browser, const ProcessMessage& message);
@@ -249,8 +258,13 @@ const NamedRow kRows[] = {
     {"calibrator_selectViewBoothModel", [](const ShellBrowserRef&, const ProcessMessage& m) { selectViewBoothModelRow(m); }},
     {"calibrator_turnViewBoothOn", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOn(); }},
     {"calibrator_turnViewBoothOff", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOff(); }},
+    // Luminance (cd/m2) and temperature (K); the end reaches the page later, as a call of its own.
+    {"calibrator_calibrateViewBooth",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         (void)theFacade().calibrateViewBoothToLuminance(numberOf(m, 0), int(std::lround(numberOf(m, 1))));
+     }},
 };
-static_assert(std::size(kRows) == 62);
+static_assert(std::size(kRows) == 63);
 
 } // namespace
 
