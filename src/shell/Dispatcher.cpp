@@ -1,10 +1,11 @@
 #include "shell/Dispatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <variant>
 #include <mutex>
+#include <variant>
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -75,10 +76,12 @@ void selectViewBoothModelRow(const ProcessMessage& message)
 }
 
 // A number of the page: a whole one comes as an int, any other as a double.
+// Kept where a float and an int hold it (NaN stays NaN: the callee refuses it).
 double numberOf(const ProcessMessage& message, std::size_t index)
 {
     if (index < message.size() && std::holds_alternative<int>(message.args[index])) return message.getInt(index);
-    return message.getDouble(index);
+    const double value = message.getDouble(index);
+    return std::isnan(value) ? value : std::clamp(value, -1.0e9, 1.0e9);
 }
 
 using Row = void (*)(const ShellBrowserRef& browser, const ProcessMessage& message);
@@ -261,7 +264,8 @@ const NamedRow kRows[] = {
     // Luminance (cd/m2) and temperature (K); the end reaches the page later, as a call of its own.
     {"calibrator_calibrateViewBooth",
      [](const ShellBrowserRef&, const ProcessMessage& m) {
-         (void)theFacade().calibrateViewBoothToLuminance(numberOf(m, 0), int(std::lround(numberOf(m, 1))));
+         const double kelvin = numberOf(m, 1);
+         (void)theFacade().calibrateViewBoothToLuminance(numberOf(m, 0), std::isnan(kelvin) ? 0 : int(std::lround(kelvin)));
      }},
 };
 static_assert(std::size(kRows) == 63);

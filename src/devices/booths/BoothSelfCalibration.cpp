@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "devices/booths/BoothRun.h"
@@ -114,7 +115,14 @@ Result<void> startBoothSelfCalibration(BoothCalibrationJob job)
     resetLastFailedBoothReading();
     setInstrumentOnBooth(true);
     booth::slsAndDebug("booth self-calibration of %s to %s\n", booth->name().c_str(), targets(job).c_str());
-    r.thread = std::thread(run, std::move(job), booth);
+    try {
+        r.thread = std::thread(run, std::move(job), booth);
+    } catch (const std::system_error& e) {
+        setInstrumentOnBooth(false);
+        std::lock_guard lock(r.state);
+        r.running = false;
+        return kLog.fail(Errc::unsupported, std::string("The booth's calibration could not start: ") + e.what());
+    }
     return {};
 }
 

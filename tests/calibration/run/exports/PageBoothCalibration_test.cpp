@@ -4,8 +4,8 @@
 // measured with the calibrator's chosen instrument (the simulated i1Display
 // Pro) through the engine's measuring path, and the page hears the end as a
 // call of its own. One run at a time, never beside a display run's use of
-// the instrument; a booth that stops answering ends it, and so does the
-// calibrator's going.
+// the instrument; a booth that stops answering ends it, and so do the next
+// booth command and the calibrator's going.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -189,11 +189,18 @@ TEST_F(PageBoothCalibration, aBoothThatStopsAnsweringEndsTheRun)
     EXPECT_FALSE(boothSelfCalibrationRunning());
 }
 
-TEST_F(PageBoothCalibration, theCalibratorsGoingEndsTheRunFirst)
+TEST_F(PageBoothCalibration, anotherBoothCommandAndTheCalibratorsGoingEndTheRunFirst)
 {
     // Each command to the silent booth waits out its answer's deadline: the
-    // run is under way when the calibrator goes.
+    // run is under way when the next booth command comes.
     simulatedSlsBooth().setSilent(true);
+    calibrateFromThePage(200, 5000);
+    ASSERT_TRUE(boothSelfCalibrationRunning());
+    theFacade().turnViewBoothOff();
+    EXPECT_FALSE(boothSelfCalibrationRunning()) << "ended before the booth was switched";
+    EXPECT_EQ(pageHears(5), call(-1, "The booth\\'s calibration was stopped; nothing was stored."));
+
+    // So does the calibrator's going.
     calibrateFromThePage(200, 5000);
     ASSERT_TRUE(boothSelfCalibrationRunning());
     test::destroyProcessCalibrator();
