@@ -1,6 +1,5 @@
 #include "devices/booths/BoothSelfCalibration.h"
 
-#include <cmath>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,8 +18,9 @@ namespace {
 const LogChannel kLog{"devices"};
 
 struct Runner {
-    // Start and stop one at a time; the run's thread never takes it, so a
-    // stop may wait for the run while holding it.
+    // Starts and stops take turns under `control`, which the run's thread
+    // never takes: a stop waits for the run while holding it. `state` guards
+    // the two flags, which the run's thread reads and clears too.
     std::mutex control;
     std::mutex state;
     std::thread thread;

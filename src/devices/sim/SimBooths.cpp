@@ -1,5 +1,7 @@
 #include "devices/sim/SimBooths.h"
 
+#include <optional>
+
 #include "platform/PseudoTerminal.h"
 
 namespace orvane {
