@@ -36,7 +36,7 @@ constexpr BridgeFunction kTable[] = {
     {"calibrator_getSetupMeasurementStatusText", 1}, {"calibrator_setupMeasurementProcessEasy", 1},
     {"calibrator_pauseMeasurements", 1}, {"calibrator_getMeasurementStatusText", 1},
     {"calibrator_reloadDisplayProfile", 1}, {"calibrator_reloadAllDisplayProfiles", 1},
-    {"calibrator_getLoadedProfileStatusText", 1},
+    {"calibrator_getLoadedProfileStatusText", 1}, {"calibrator_calibrateViewBooth", 1},
 
     {"viewer_version", 1}, {"viewer_openProof", 1}, {"viewer_startDesktopViewer", 1},
     {"viewer_displayPluginsFromCalibrator", 1}, {"viewer_sensorPluginsFromCalibrator", 1},
@@ -68,7 +68,7 @@ constexpr BridgeFunction kTable[] = {
     {"webservice_setLoggedInUsername", 1}, {"webservice_setLoggedInUserCompany", 1},
     {"webservice_getServerVersion", 1},
 };
-static_assert(std::size(kTable) == 97);
+static_assert(std::size(kTable) == 98);
 
 constexpr std::string_view kWidgetKinds[] = {"profiles", "colors", "papers", "whitePoint", "displays"};
 

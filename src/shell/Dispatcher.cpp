@@ -1,8 +1,11 @@
 #include "shell/Dispatcher.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <variant>
 
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
@@ -70,6 +73,15 @@ void selectViewBoothModelRow(const ProcessMessage& message)
     }
     prepareViewerInstance(initViewerStaticElements);
     if (facade.selectViewBoothModel(model, message.getBool(1))) writeProgramDataText("ViewBooth.txt", "ok");
+}
+
+// A number of the page: a whole one comes as an int, any other as a double.
+// Kept where a float and an int hold it (NaN stays NaN: the callee refuses it).
+double numberOf(const ProcessMessage& message, std::size_t index)
+{
+    if (index < message.size() && std::holds_alternative<int>(message.args[index])) return message.getInt(index);
+    const double value = message.getDouble(index);
+    return std::isnan(value) ? value : std::clamp(value, -1.0e9, 1.0e9);
 }
 
 using Row = void (*)(const ShellBrowserRef& browser, const ProcessMessage& message);
@@ -249,8 +261,14 @@ const NamedRow kRows[] = {
     {"calibrator_selectViewBoothModel", [](const ShellBrowserRef&, const ProcessMessage& m) { selectViewBoothModelRow(m); }},
     {"calibrator_turnViewBoothOn", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOn(); }},
     {"calibrator_turnViewBoothOff", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOff(); }},
+    // Luminance (cd/m2) and temperature (K); the end reaches the page later, as a call of its own.
+    {"calibrator_calibrateViewBooth",
+     [](const ShellBrowserRef&, const ProcessMessage& m) {
+         const double kelvin = numberOf(m, 1);
+         (void)theFacade().calibrateViewBoothToLuminance(numberOf(m, 0), std::isnan(kelvin) ? 0 : int(std::lround(kelvin)));
+     }},
 };
-static_assert(std::size(kRows) == 62);
+static_assert(std::size(kRows) == 63);
 
 } // namespace
 

@@ -278,6 +278,10 @@ void ovViewer::streamAsFile(const std::string& key, const std::string& url, cons
 void ovViewer::substrateFileChunkUploaded(int chunk) { OV_CALL(substrateFileChunkUploaded, , chunk); }
 void ovViewer::substrateFileUploadCompleted() { OV_CALL(substrateFileUploadCompleted, ); }
 void ovViewer::terminateDesktopViewer() { OV_CALL(terminateDesktopViewer, ); }
+bool ovViewer::calibrateViewBoothToLuminance(double luminance, int kelvin)
+{
+    OV_CALL(calibrateViewBoothToLuminance, false, float(luminance), kelvin);
+}
 void ovViewer::turnViewBoothOff() { OV_CALL(turnViewBoothOff, ); }
 void ovViewer::turnViewBoothOn() { OV_CALL(turnViewBoothOn, ); }
 

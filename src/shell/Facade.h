@@ -19,6 +19,8 @@ public:
     virtual void calculateSignoffCallback(const char* const* list) = 0;
     virtual void calibrationPluginVersionCallback(const char* text) = 0;
     virtual void calibrationProcessStatusCallback() = 0;
+    /// The booth's self-calibration; false when it cannot start.
+    virtual bool calibrateViewBoothToLuminance(float, int) { return false; }
     virtual void cancelMeasurements(bool flag) = 0;
     virtual void colorFileChunkUploaded(int chunk) = 0;
     virtual void colorFileUploadCompleted() = 0;
@@ -130,6 +132,8 @@ public:
     void calculateSignoffCallback(const std::vector<std::string>& list);
     void calibrationPluginVersionCallback(const std::string& text);
     void calibrationProcessStatusCallback(const std::string& text);
+    /// Starts the viewing booth's self-calibration; its end reaches the page later.
+    bool calibrateViewBoothToLuminance(double luminance, int kelvin);
     void cancelMeasurements(bool flag);
     void colorFileChunkUploaded(int chunk);
     void colorFileUploadCompleted();

@@ -79,6 +79,11 @@ public:
     {
         if (NativeExports* c = cal()) c->calibrationProcessStatusCallback();
     }
+    bool calibrateViewBoothToLuminance(float luminance, int kelvin) override
+    {
+        NativeExports* c = cal();
+        return c && c->calibrateViewBoothToLuminance(luminance, kelvin);
+    }
     void cancelMeasurements(bool flag) override
     {
         if (NativeExports* c = cal()) c->cancelMeasurements(flag);

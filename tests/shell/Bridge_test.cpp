@@ -20,10 +20,10 @@ BridgeOutcome run(const std::string& name, std::vector<JsValue> args = {},
     return MyV8Handler().Execute({name, std::move(args)}, browser);
 }
 
-TEST(BridgeTable, hasTheNinetySevenFunctionsAndFourWritable)
+TEST(BridgeTable, hasTheNinetyEightFunctionsAndFourWritable)
 {
     const auto table = bridgeFunctionTable();
-    ASSERT_EQ(table.size(), 97u);
+    ASSERT_EQ(table.size(), 98u);
     std::vector<std::string> writable;
     for (const BridgeFunction& f : table)
         if (f.attribute == 0) writable.push_back(f.name);

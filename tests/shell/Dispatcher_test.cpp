@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ViewerFakes.h"
 #include "foundation/Folders.h"
 #include "shell/Dispatcher.h"
@@ -172,6 +174,36 @@ TEST_F(Dispatch, theBoothModelFileIsWrittenOnlyWhenTheModelIsInPlace)
 
     EXPECT_TRUE(send({"calibrator_setViewBoothEnvironmentalOffset", {637}}));
     EXPECT_EQ(test::readFile(getProgramDataPath("ViewBoothOffset.txt", true)), "637");
+    setCalibratorFamilyExports(nullptr);
+}
+
+// The page's numbers come whole (int) or not (double), or are no numbers at
+// all: the booth's calibration gets each as a float and a whole kelvin, and
+// one too large for them kept within what they hold.
+TEST_F(Dispatch, theBoothCalibrationTakesThePagesNumbersOfEveryKind)
+{
+    test::RecordingExports calibratorFamily;
+    setNativeExports(nullptr);
+    installViewerExports();
+    setCalibratorFamilyExports(&calibratorFamily);
+    const double nan = std::nan("");
+    struct Row { ProcessMessage message; double luminance, kelvin; };
+    const Row rows[] = {
+        {{"calibrator_calibrateViewBooth", {200, 5000}}, 200, 5000},
+        {{"calibrator_calibrateViewBooth", {200.5, 4999.6}}, 200.5, 5000},
+        {{"calibrator_calibrateViewBooth", {nan, nan}}, nan, 0},
+        {{"calibrator_calibrateViewBooth", {1e300, -1e300}}, 1e9, -1e9},
+        {{"calibrator_calibrateViewBooth", {std::string("200"), true}}, 0, 0},
+        {{"calibrator_calibrateViewBooth", {}}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        calibratorFamily.lastNumbers.clear();
+        EXPECT_TRUE(send(row.message));
+        ASSERT_EQ(calibratorFamily.lastNumbers.size(), 2u);
+        if (std::isnan(row.luminance)) EXPECT_TRUE(std::isnan(calibratorFamily.lastNumbers[0]));
+        else EXPECT_FLOAT_EQ(float(calibratorFamily.lastNumbers[0]), float(row.luminance));
+        EXPECT_EQ(calibratorFamily.lastNumbers[1], row.kelvin);
+    }
     setCalibratorFamilyExports(nullptr);
 }
 

@@ -75,6 +75,18 @@ TEST_F(ProofServer, logsEveryReportedBridgeCallOnOneLine)
 // The sample proof the build makes, as the client fetches it: the
 // descriptions, tiles, icons and profiles under the session's server address,
 // and 404 for what the server does not have.
+// The tour's cues, each set by a POST of the demo's runner and read by the page.
+TEST_F(ProofServer, keepsTheToursCuesApart)
+{
+    httplib::Client client(myUrl);
+    for (const char* cue : {"/tour/calibrate", "/tour/calibrate-booth"}) EXPECT_EQ(client.Get(cue)->body, "0") << cue;
+    ASSERT_EQ(client.Post("/tour/calibrate-booth", "", "text/plain")->status, 204);
+    EXPECT_EQ(client.Get("/tour/calibrate-booth")->body, "1");
+    EXPECT_EQ(client.Get("/tour/calibrate")->body, "0") << "the display's cue is its own";
+    ASSERT_EQ(client.Post("/tour/calibrate", "", "text/plain")->status, 204);
+    EXPECT_EQ(client.Get("/tour/calibrate")->body, "1");
+}
+
 TEST_F(ProofServer, servesTheSampleProofUnderTheSessionsServerAddress)
 {
     httplib::Client client(myUrl);

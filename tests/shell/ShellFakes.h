@@ -152,6 +152,12 @@ public:
     void calculateSignoffCallback(const char* const* l) override { note("calculateSignoffCallback"); list(l); }
     void calibrationPluginVersionCallback(const char* t) override { note("calibrationPluginVersionCallback"); lastTexts = {t}; }
     void calibrationProcessStatusCallback() override { note("calibrationProcessStatusCallback"); }
+    bool calibrateViewBoothToLuminance(float luminance, int kelvin) override
+    {
+        note("calibrateViewBoothToLuminance");
+        lastNumbers = {luminance, double(kelvin)};
+        return answer;
+    }
     void cancelMeasurements(bool) override { note("cancelMeasurements"); }
     void colorFileChunkUploaded(int) override { note("colorFileChunkUploaded"); }
     void colorFileUploadCompleted() override { note("colorFileUploadCompleted"); }

@@ -88,6 +88,25 @@ private:
     std::string myText;
 };
 
+// A cue the demo's runner sets (a POST) and the page reads ("1" once set).
+class FlagCue {
+public:
+    void addRoutes(httplib::Server& server, const std::string& path)
+    {
+        server.Post(path, [this](const httplib::Request&, httplib::Response& res) {
+            mySet = true;
+            res.status = 204;
+        });
+        server.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(mySet ? "1" : "0", "text/plain");
+        });
+    }
+
+private:
+    std::atomic<bool> mySet{false};
+};
+
 void usage()
 {
     std::cerr << "usage: orvane-proof-server [--port N] [--log FILE] [--web DIR] [--proof DIR]\n"
@@ -167,17 +186,11 @@ int main(int argc, char** argv)
         res.status = 204;
     });
 
-    // The tour's cue for the page to calibrate the display: set by whoever
-    // runs the demo (a POST), read by the page (a GET, "1" once set).
-    std::atomic<bool> calibrateCue{false};
-    server.Post("/tour/calibrate", [&calibrateCue](const httplib::Request&, httplib::Response& res) {
-        calibrateCue = true;
-        res.status = 204;
-    });
-    server.Get("/tour/calibrate", [&calibrateCue](const httplib::Request&, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(calibrateCue ? "1" : "0", "text/plain");
-    });
+    // The tour's cues for the page to calibrate the display and the viewing
+    // booth: set by whoever runs the demo, read by the page.
+    FlagCue calibrateCue, calibrateBoothCue;
+    calibrateCue.addRoutes(server, "/tour/calibrate");
+    calibrateBoothCue.addRoutes(server, "/tour/calibrate-booth");
 
     // The tour's cues for the page to open a floating widget (its kind) and
     // another proof (its id): the text the runner posts, read by the page

@@ -8,6 +8,7 @@
 
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/DisplayParams.h"
+#include "devices/booths/BoothSelfCalibration.h"
 #include "devices/instruments/SpecialSensors.h"
 #include "foundation/Folders.h"
 #include "foundation/NamedLogger.h"
@@ -127,6 +128,8 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
 
 QVLCalibratorPrivate::~QVLCalibratorPrivate()
 {
+    // A booth calibrating itself measures with this calibrator's instrument.
+    stopBoothSelfCalibration();
     // The check's worker uses the sessions that shutdown deletes. It takes
     // the check lock as it ends, so it is joined outside that lock.
     bool joinable = false;

@@ -9,6 +9,7 @@
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/RunEngine.h"
+#include "devices/booths/BoothSelfCalibration.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/instruments/UUPluginInstrument.h"
@@ -94,6 +95,11 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
         // measure whatever stands in for them.
         if (const std::string problem = devicesSetUpProblem(); !problem.empty()) {
             failSetup(1, problem);
+            return;
+        }
+        // The one instrument is on the booth until the booth's own calibration ends.
+        if (boothSelfCalibrationRunning()) {
+            failSetup(1, translateText("The viewing booth is calibrating itself with the instrument."));
             return;
         }
         qaLog("Monitor Connect\n");

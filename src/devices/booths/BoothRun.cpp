@@ -1,5 +1,6 @@
 #include "devices/booths/BoothRun.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "foundation/Folders.h"
@@ -21,6 +22,30 @@ RunCells& cells()
 {
     static RunCells c;
     return c;
+}
+
+std::atomic<bool> theReadingsCancelled{false};
+std::atomic<std::int16_t> theLastFailedReading{0};
+
+std::int16_t noted(std::int16_t code)
+{
+    if (code != 0) theLastFailedReading = code;
+    return code;
+}
+
+// What the booth measures with: the cancel comes before the start, and a
+// failure is kept for whoever explains the end to the user.
+BoothMeasurement watched(BoothMeasurement measurement)
+{
+    BoothMeasurement out;
+    out.start = [start = std::move(measurement.start)] {
+        if (theReadingsCancelled) return noted(kBoothReadingCancelled);
+        return noted(start());
+    };
+    out.read = [read = std::move(measurement.read)](float xyz[3], SpectrumRecord* record) {
+        return noted(read(xyz, record));
+    };
+    return out;
 }
 
 } // namespace
@@ -78,14 +103,18 @@ BoothMeasurement boothMeasurement()
 {
     RunCells& c = cells();
     std::lock_guard lock(c.mutex);
-    if (c.measurement.start && c.measurement.read) return c.measurement;
-    if (c.engine.start && c.engine.read) return c.engine;
+    if (c.measurement.start && c.measurement.read) return watched(c.measurement);
+    if (c.engine.start && c.engine.read) return watched(c.engine);
     // Nothing to measure with: every start fails as "no instrument" (1).
     BoothMeasurement none;
     none.start = [] { return std::int16_t(1); };
     none.read = [](float*, SpectrumRecord*) { return std::int16_t(1); };
-    return none;
+    return watched(std::move(none));
 }
+
+void setBoothReadingsCancelled(bool cancelled) { theReadingsCancelled = cancelled; }
+std::int16_t lastFailedBoothReading() { return theLastFailedReading; }
+void resetLastFailedBoothReading() { theLastFailedReading = 0; }
 
 void setEngineBoothMeasurement(BoothMeasurement measurement)
 {

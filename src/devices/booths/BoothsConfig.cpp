@@ -1,5 +1,6 @@
 #include "devices/booths/BoothsConfig.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "devices/detail/SetUpJson.h"
@@ -19,6 +20,17 @@ using detail::Json;
 using detail::member;
 using detail::text;
 using Bad = detail::SetUpProblem;
+
+struct FtdiBackendName {
+    const char* name;
+    D2xxBackendKind kind;
+};
+const FtdiBackendName kFtdiBackends[] = {
+    {"libftdi", D2xxBackendKind::libftdi},
+    {"tty", D2xxBackendKind::tty},
+    {"sim", D2xxBackendKind::sim},
+    {"none", D2xxBackendKind::none},
+};
 
 // A path a device is opened by: absolute, one line, no NUL.
 std::string devicePath(const Json& value, const std::string& where)
@@ -75,14 +87,11 @@ Result<BoothsConfig> parseBoothsConfig(std::string_view textIn)
         if (const Json* ftdi = member(*booths, "ftdi", "booths")) {
             if (const Json* b = member(*ftdi, "backend", "booths.ftdi")) {
                 const std::string kind = text(*b, "booths.ftdi.backend");
-                if (kind == "libftdi")
-                    config.ftdi = D2xxBackendKind::libftdi;
-                else if (kind == "tty")
-                    config.ftdi = D2xxBackendKind::tty;
-                else if (kind == "none")
-                    config.ftdi = D2xxBackendKind::none;
-                else
-                    throw Bad{"booths.ftdi.backend is not \"libftdi\", \"tty\" or \"none\""};
+                const auto* named = std::find_if(std::begin(kFtdiBackends), std::end(kFtdiBackends),
+                                                 [&](const FtdiBackendName& n) { return kind == n.name; });
+                if (named == std::end(kFtdiBackends))
+                    throw Bad{"booths.ftdi.backend is not \"libftdi\", \"tty\", \"sim\" or \"none\""};
+                config.ftdi = named->kind;
             }
             if (const Json* devices = member(*ftdi, "devices", "booths.ftdi")) {
                 if (!devices->is_array()) throw Bad{"booths.ftdi.devices is not a list"};

@@ -6,13 +6,15 @@
 //   "booths": {
 //     "serialPorts": [ { "com": 3, "path": "/dev/ttyUSB0", "description": "USB Serial Port" } ],
 //     "systemSerialPorts": true,
-//     "ftdi": { "backend": "libftdi" | "tty" | "none",
+//     "ftdi": { "backend": "libftdi" | "tty" | "sim" | "none",
 //               "devices": [ { "path": "/dev/ttyUSB1", "description": "FT232R USB UART" } ] }
 //   }
 //
 // The listed serial ports come first in the port list, under their COM
 // numbers; the system's USB serial lines follow unless "systemSerialPorts"
-// is false. Without the member: the system's lines and libftdi.
+// is false. "sim" is the SmartLightning System booth simulated in-process
+// (devices/sim/SimSlsBooth.h). Without the member: the system's lines and
+// libftdi.
 
 #include <string>
 #include <string_view>
@@ -29,7 +31,7 @@ struct ConfiguredSerialPort {
     std::string description;
 };
 
-enum class D2xxBackendKind { libftdi, tty, none };
+enum class D2xxBackendKind { libftdi, tty, sim, none };
 
 struct BoothsConfig {
     std::vector<ConfiguredSerialPort> serialPorts;

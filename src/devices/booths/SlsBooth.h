@@ -42,6 +42,7 @@ public:
     std::int16_t runAtFullPower(int seconds) override;
     std::int16_t setCode(std::int16_t) override { return -1; }
     std::int16_t setLightLum(float luminance, bool force) override;
+    bool calibratesItself() const override { return true; }
     std::int16_t calibrateToLuminanceStart(float luminance, int kelvin) override;
     std::int16_t calibrateToLuminanceLoop(float X, float Y, float Z, SpectrumRecord* record, bool* done) override;
     std::int16_t calibrateToLuminance(float luminance, int kelvin) override;

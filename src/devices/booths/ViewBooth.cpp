@@ -5,6 +5,7 @@
 #include <new>
 
 #include "devices/booths/BoothRun.h"
+#include "devices/booths/BoothSelfCalibration.h"
 #include "devices/booths/JustBooths.h"
 #include "devices/booths/SlsBooth.h"
 #include "devices/booths/detail/BoothLog.h"
@@ -241,11 +242,16 @@ void setViewBoothEnvironmentOffset(int offset, bool reload)
     const bool changed = offset != s.environmentOffset;
     s.environmentOffset = offset;
     if (!reload || !s.current) return;
+    stopBoothSelfCalibration();
     s.current->loadLightResponse();
     if (changed && s.current->isConnected()) s.current->reapplyLuminanceForced();
 }
 
-void releaseCurrentViewBooth() { retire(std::move(state().current)); }
+void releaseCurrentViewBooth()
+{
+    stopBoothSelfCalibration();
+    retire(std::move(state().current));
+}
 
 bool createViewBoothForModel(const std::string& modelIn, bool initialize)
 {
@@ -258,6 +264,8 @@ bool createViewBoothForModel(const std::string& modelIn, bool initialize)
 
     BoothState& s = state();
     if (s.current && s.current->name() == model) return true;
+    // The booth about to go may be calibrating itself on a thread of its own.
+    stopBoothSelfCalibration();
 
     for (const BoothModel& entry : kModels) {
         if (model != entry.name) continue;

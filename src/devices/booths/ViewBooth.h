@@ -15,12 +15,14 @@
 // self-calibration adds 99 and -99).
 //
 // Ownership: the factory owns the current booth; a booth it replaces, or
-// one that failed to connect, is disconnected and destroyed. A booth owns
-// its link and closes it when destroyed.
+// one that failed to connect, is disconnected and destroyed, after its
+// self-calibration (BoothSelfCalibration.h) has ended. A booth owns its
+// link and closes it when destroyed.
 //
 // Threads: no lock. The page's exports (main thread) and the calibration
-// run take turns; every lamp change blocks the caller for the model's waits
-// (on the engine's clock).
+// run take turns, and a self-calibration on its own thread ends before
+// either drives the booth again; every lamp change blocks the caller for
+// the model's waits (on the engine's clock).
 
 #include <cstdint>
 #include <memory>
@@ -55,6 +57,7 @@ public:
     virtual std::int16_t setUV(bool) { return 0; }
     virtual std::int16_t selectIlluminant(const std::string&) { return 0; }
     // Only the SLS booth calibrates itself; the others refuse with -1.
+    virtual bool calibratesItself() const { return false; }
     virtual std::int16_t calibrateToLuminanceStart(float luminance, int kelvin);
     virtual std::int16_t calibrateToLuminanceLoop(float X, float Y, float Z, SpectrumRecord* record, bool* done);
     virtual std::int16_t calibrateToLuminance(float luminance, int kelvin);

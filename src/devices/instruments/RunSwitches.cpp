@@ -16,6 +16,7 @@ constexpr std::uint64_t kNoSpot = ~std::uint64_t(0);
 struct Cells {
     std::atomic<std::uint32_t> patch[3] = {kWhite, kWhite, kWhite};
     std::atomic<bool> ledFamily{false};
+    std::atomic<bool> onBooth{false};
     std::atomic<std::uint64_t> spot{kNoSpot};
     std::atomic<std::int32_t> spyderX{2};
     std::atomic<std::int32_t> spyder{7};
@@ -58,6 +59,9 @@ void setSensorSpot(std::optional<std::array<int, 2>> spot)
 
 bool ledFamilySwitch() { return cells().ledFamily; }
 void setLEDFamilySwitch(bool on) { cells().ledFamily = on; }
+
+bool instrumentOnBooth() { return cells().onBooth; }
+void setInstrumentOnBooth(bool on) { cells().onBooth = on; }
 
 void setSpyderDisplayType(std::int32_t type)
 {

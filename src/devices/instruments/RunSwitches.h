@@ -2,8 +2,9 @@
 
 // Process-wide cells the calibration run sets and the instruments read:
 // the colour of the measurement patch on show (simulated instruments and
-// the EIZO sensor read it), the LED-family switch of the i1Display Pro and
-// the display-type indices of the Spyder plug-ins.
+// the EIZO sensor read it), whether the instrument is on the viewing booth
+// instead, the LED-family switch of the i1Display Pro and the display-type
+// indices of the Spyder plug-ins.
 //
 // Threads: the patch window writes the colour on its thread while the
 // calibration thread measures, so the cells are atomic.
@@ -23,6 +24,12 @@ void setCurrentPatchColour(float red, float green, float blue);
 /// the display's centre, where the calibration patch shows.
 std::optional<std::array<int, 2>> sensorSpot();
 void setSensorSpot(std::optional<std::array<int, 2>> spot);
+
+/// Whether the instrument is on the viewing booth, not on the display: set
+/// while the booth calibrates itself. A simulated instrument then reads the
+/// simulated booth's light (devices/sim/SimSlsBooth.h). Off until set.
+bool instrumentOnBooth();
+void setInstrumentOnBooth(bool on);
 
 /// The i1Display Pro plug-in's LED-family switch (off until set); the client
 /// turns it on whenever a viewer starts.

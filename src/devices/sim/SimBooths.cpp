@@ -1,7 +1,6 @@
 #include "devices/sim/SimBooths.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include <optional>
 
 #include "platform/PseudoTerminal.h"
 
@@ -10,18 +9,6 @@ namespace orvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kKeys[7] = {"k1", "k2", "k3", "k4", "k5", "k6", "bri"};
-
-// Each LED channel at full drive and full brightness: chromaticity x, y and
-// luminance in cd/m2. Cold white near 6500 K, warm white near 2700 K.
-struct Led {
-    float x, y, Y;
-};
-constexpr Led kLeds[6] = {
-    {0.3135f, 0.3237f, 300}, {0.4600f, 0.4100f, 250}, {0.3000f, 0.6000f, 60},
-    {0.1500f, 0.0600f, 10},  {0.5500f, 0.4200f, 30},  {0.6400f, 0.3300f, 30},
-};
 
 } // namespace
 
@@ -50,35 +37,15 @@ void SimBoothPeer::run()
         std::string chunk;
         if (!myPty->readSome(chunk, Clock::now() + std::chrono::milliseconds(20))) continue;
         for (char c : chunk) {
-            std::string line;
+            std::optional<std::string> reply;
             {
                 std::lock_guard lock(myMutex);
                 myReceived.push_back(c);
-                myLine.push_back(c);
-                if (c != '\n') continue;
-                line.swap(myLine);
+                if (myKind == Kind::sls) reply = myBooth.receive(c);
             }
-            if (myKind == Kind::sls) onLine(line);
+            if (reply && !reply->empty()) answer(*reply);
         }
     }
-}
-
-void SimBoothPeer::onLine(const std::string& line)
-{
-    if (line == "helo\n") {
-        answer("hello\n");
-        return;
-    }
-    {
-        std::lock_guard lock(myMutex);
-        for (int c = 0; c < 7; ++c) {
-            const std::string key = std::string(kKeys[c]) + ":";
-            if (line.compare(0, key.size(), key) == 0)
-                myChannels[std::size_t(c)] = std::clamp(std::atoi(line.c_str() + key.size()), 0, 255);
-        }
-        if (line.compare(0, 4, "save") == 0) ++mySaves;
-    }
-    answer("ok\n");
 }
 
 void SimBoothPeer::answer(const std::string& text)
@@ -124,27 +91,15 @@ void SimBoothPeer::setAnswers(Answers answers)
 std::array<int, 7> SimBoothPeer::channels() const
 {
     std::lock_guard lock(myMutex);
-    return myChannels;
+    return myBooth.channels();
 }
 
-std::array<float, 3> SimBoothPeer::light() const
-{
-    const std::array<int, 7> k = channels();
-    const float brightness = float(std::max(k[6], 0)) / 255;
-    std::array<float, 3> xyz{0, 0, 0};
-    for (int c = 0; c < 6; ++c) {
-        const float Y = kLeds[c].Y * float(std::max(k[std::size_t(c)], 0)) / 255 * brightness;
-        xyz[0] += Y * kLeds[c].x / kLeds[c].y;
-        xyz[1] += Y;
-        xyz[2] += Y * (1 - kLeds[c].x - kLeds[c].y) / kLeds[c].y;
-    }
-    return xyz;
-}
+std::array<float, 3> SimBoothPeer::light() const { return slsBoothLight(channels()); }
 
 int SimBoothPeer::saves() const
 {
     std::lock_guard lock(myMutex);
-    return mySaves;
+    return myBooth.saves();
 }
 
 } // namespace orvane

@@ -6,9 +6,10 @@
 //
 //   just  records every byte and answers nothing (the JUST booths are
 //         driven open-loop);
-//   sls   answers "helo\n" with "hello\n" and every other line with "ok\n",
-//         takes "k1:".."k6:" and "bri:" values and lights its cabinet from
-//         them (the light a calibrator would measure), counts "save" lines.
+//   sls   plays the SmartLightning System booth of SimSlsBooth.h: answers
+//         "helo\n" with "hello\n" and every other line with "ok\n", lights
+//         its cabinet from the channel values (the light a calibrator would
+//         measure) and counts "save" lines.
 //
 // Switches make an SLS peer misbehave: answers without a line feed, one
 // 300-byte answer line, or silence.
@@ -23,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "devices/sim/SimSlsBooth.h"
 #include "foundation/Result.h"
 
 namespace orvane {
@@ -59,17 +61,14 @@ public:
 private:
     SimBoothPeer(Kind kind, std::unique_ptr<platform::PseudoTerminal> pty);
     void run();
-    void onLine(const std::string& line);
     void answer(const std::string& text);
 
     const Kind myKind;
     std::unique_ptr<platform::PseudoTerminal> myPty;
     mutable std::mutex myMutex;
     std::string myReceived;
-    std::string myLine;
     Answers myAnswers = Answers::normal;
-    std::array<int, 7> myChannels{-1, -1, -1, -1, -1, -1, -1};
-    int mySaves = 0;
+    SlsBoothModel myBooth;
     std::atomic<bool> myStop{false};
     std::thread myThread;
 };

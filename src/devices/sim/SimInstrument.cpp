@@ -6,6 +6,7 @@
 
 #include "colour/DisplayList.h"
 #include "devices/instruments/RunSwitches.h"
+#include "devices/sim/SimSlsBooth.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "platform/NativeWindow.h"
 
@@ -122,6 +123,10 @@ bool SimInstrument::refuses(std::string_view option) const
 
 std::array<double, 3> SimInstrument::reading()
 {
+    if (instrumentOnBooth()) {
+        const std::array<float, 3> light = simulatedSlsBooth().light();
+        return reading([&light](float xyz[3]) { std::copy(light.begin(), light.end(), xyz); });
+    }
     std::array<float, 3> rgb = currentPatchColour();
     bool screen = false;
     {
@@ -145,6 +150,11 @@ std::array<double, 3> SimInstrument::reading()
 
 std::array<double, 3> SimInstrument::reading(int display, const float rgb[3])
 {
+    return reading([display, rgb](float xyz[3]) { readSimulatedDisplay(display, rgb, xyz); });
+}
+
+std::array<double, 3> SimInstrument::reading(const std::function<void(float xyz[3])>& look)
+{
     std::array<double, 3> xyz{};
     bool scripted = false;
     {
@@ -157,7 +167,7 @@ std::array<double, 3> SimInstrument::reading(int display, const float rgb[3])
     }
     if (!scripted) {
         float seen[3];
-        readSimulatedDisplay(display, rgb, seen);
+        look(seen);
         xyz = {seen[0], seen[1], seen[2]};
     }
     if (mySettings.noise > 0) {

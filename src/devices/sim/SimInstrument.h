@@ -4,7 +4,8 @@
 // ambient light, diffuser or dial position, button, scripted results per
 // call, refused options), its log of every call with its arguments, and its
 // readings, which come from a script first and then from the simulated
-// display at the patch colour the run shows.
+// display at the patch colour the run shows (the simulated viewing booth's
+// light while the instrument is on the booth).
 //
 // Threads: the calibration run drives an instrument from one thread; tests
 // read the log from theirs, so the log and the scripts are locked.
@@ -78,7 +79,8 @@ public:
     int count(std::string_view name) const;
 
     /// What it reads now (X, Y, Z in cd/m2): the next scripted reading, else
-    /// the display at the patch colour, with the instrument's noise.
+    /// the display at the patch colour (the simulated booth's light while
+    /// instrumentOnBooth), with the instrument's noise.
     std::array<double, 3> reading();
     /// The same for an RGB (0-255) shown on the simulated display `display`.
     std::array<double, 3> reading(int display, const float rgb[3]);
@@ -89,6 +91,9 @@ public:
     bool refuses(std::string_view option) const;
 
 private:
+    /// The script's next reading, else what `look` sees; the noise on top.
+    std::array<double, 3> reading(const std::function<void(float xyz[3])>& look);
+
     std::string myLibrary;
     SimInstrumentSettings mySettings;
     mutable std::mutex myMutex;

@@ -1,8 +1,11 @@
 #include "calibration/run/exports/BoothExports.h"
 
+#include "calibration/engine/MeasuringPath.h"
+#include "calibration/run/Calibrator.h"
 #include "calibration/run/exports/CalibratorExports.h"
-#include "calibration/run/QVLCalibrator.h"
+#include "devices/booths/BoothSelfCalibration.h"
 #include "devices/booths/ViewBooth.h"
+#include "foundation/TextConv.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
@@ -11,6 +14,30 @@ namespace orvane {
 namespace {
 
 const char* onOff(bool on) { return on ? "On" : "Off"; }
+
+// The booth to drive now. A self-calibration under way ends first: the
+// booth takes one caller at a time, and the newer wish is the user's.
+viewBoothDevice* boothToDrive()
+{
+    stopBoothSelfCalibration();
+    return currentViewBooth();
+}
+
+// The page's answer to a booth calibration: a call of its own function,
+// when it has one. The message is ours or an instrument's, in a quoted text
+// of the script: quotes and backslashes are escaped, line breaks and other
+// control characters become spaces.
+void reportBoothCalibration(const BoothCalibrationEnd& end)
+{
+    debugPrint(stderr, "VIEWBOOTH CALIBRATION:%d %s\n", int(end.code), end.message.c_str());
+    std::string message;
+    for (const char c : end.message) {
+        if (c == '\'' || c == '\\') message += '\\';
+        message += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    }
+    postExecuteJavaScript(joinText({"if (typeof viewBoothCalibrated === 'function') viewBoothCalibrated(",
+                                    std::to_string(end.code), ", '", message, "');"}));
+}
 
 // The level that switching back restores: the booth's target, or `fallback`
 // when it has none (a target of 0 or below).
@@ -41,7 +68,7 @@ bool isSelectedViewboothSameAs(const char* name)
 
 void turnViewBoothOn()
 {
-    viewBoothDevice* booth = currentViewBooth();
+    viewBoothDevice* booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/turnViewBoothOn\n");
         return;
@@ -53,7 +80,7 @@ void turnViewBoothOn()
 
 void turnViewBoothOff()
 {
-    viewBoothDevice* booth = currentViewBooth();
+    viewBoothDevice* booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/turnViewBoothOff\n");
         return;
@@ -66,7 +93,7 @@ void turnViewBoothOff()
 void setViewBoothLuminance(int level)
 {
     if (!exportsCalibrator()) return;
-    viewBoothDevice* booth = currentViewBooth();
+    viewBoothDevice* booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/setViewBoothLuminance\n");
         return;
@@ -79,7 +106,7 @@ void setViewBoothCurrentCode(int code)
 {
     if (!exportsCalibrator()) return;
     debugPrint(stderr, "CURRENT CODE:%d\n", code);
-    viewBoothDevice* booth = currentViewBooth();
+    viewBoothDevice* booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/setViewBoothCurrentCode\n");
         return;
@@ -92,7 +119,7 @@ void setViewBoothEnvironmentalOffset(int offset)
     debugPrint(stderr, "trying setViewBoothEnvironmentalOffset:%d\n", offset);
     debugPrint(stderr, "ENV OFFSET:%d\n", offset);
     setViewBoothEnvironmentOffset(offset, true);
-    viewBoothDevice* booth = currentViewBooth();
+    viewBoothDevice* booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/setViewBoothEnvironmentalOffset\n");
         return;
@@ -102,7 +129,7 @@ void setViewBoothEnvironmentalOffset(int offset)
 
 void selectViewBoothIlluminant(const char* name)
 {
-    viewBoothDevice* booth = currentViewBooth();
+    viewBoothDevice* booth = boothToDrive();
     if (!booth) return;
     const std::string illuminant = exportText(name);
     debugPrint(stderr, "ILLUMINANT:%s\n", illuminant.c_str());
@@ -112,7 +139,7 @@ void selectViewBoothIlluminant(const char* name)
 void selectViewBoothHardcopyMode(bool on)
 {
     debugPrint(stderr, "trying HARDCOPY MODE:%s\n", onOff(on));
-    viewBoothDevice* booth = currentViewBooth();
+    viewBoothDevice* booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/selectViewBoothHardcopyMode\n");
         return;
@@ -127,7 +154,7 @@ void selectViewBoothHardcopyMode(bool on)
 void enableViewBoothUVMode(bool on)
 {
     debugPrint(stderr, "trying UV MODE:%s\n", onOff(on));
-    viewBoothDevice* booth = currentViewBooth();
+    viewBoothDevice* booth = boothToDrive();
     if (!booth) return;
     debugPrint(stderr, "UV MODE:%s\n", onOff(on));
     booth->setUVEnabled(on);
@@ -153,6 +180,41 @@ void viewboothSelectedCallback(bool result)
     const ViewerInstancePtr instance = getCurrentViewerInstance();
     if (!instance) return;
     if (const ShellViewerRef viewer = instance->getViewer()) viewer->onViewboothSelected(result);
+}
+
+bool calibrateViewBoothToLuminance(float luminance, int kelvin)
+{
+    debugPrint(stderr, "CALIBRATE VIEWBOOTH:%5.0f cd/m2, %d K\n", double(luminance), kelvin);
+    const auto refuse = [](std::string why) {
+        reportBoothCalibration({-1, std::move(why)});
+        return false;
+    };
+    auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    if (!calibrator) return refuse("There is no calibrator to measure the booth with.");
+    // The calibrator has one instrument: a display run's set-up or task holds it.
+    if (calibrator->setupStep() != 0 || calibrator->hasTask())
+        return refuse("A display calibration is using the instrument.");
+    const qvlSensorParams* sensor = calibrator->sensorParameters();
+    if (!sensor || sensor->pluginName.empty()) return refuse("No instrument is chosen to measure the booth with.");
+
+    BoothCalibrationJob job;
+    job.luminance = luminance;
+    job.kelvin = kelvin;
+    job.prepare = [calibrator] {
+        // A display run's end leaves the measuring path cancelled.
+        measurementSensor::instance().setCancelled(false);
+        if (!calibrator->connectSensor())
+            return joinText({"The instrument did not connect: ", calibrator->lastErrorText()});
+        // As for the calibrator's single reading: emissive, its dark reading taken where it needs one.
+        (void)calibrator->calibrateSensor(false, false);
+        return std::string();
+    };
+    // The calibrator ends the run before it goes (its destructor), so it outlives the job.
+    job.release = [calibrator] { (void)calibrator->disconnectSensor(false); };
+    job.ended = reportBoothCalibration;
+    if (Result<void> started = startBoothSelfCalibration(std::move(job)); !started)
+        return refuse(started.error().message);
+    return true;
 }
 
 void setViewBoothLED(bool) {}

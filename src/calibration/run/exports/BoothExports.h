@@ -4,7 +4,9 @@
 // viewer (through the command handler) and the program's end choose the
 // booth model and switch its light. Thin and synchronous: each writes a short
 // trace to the debugger output and calls the current booth. They neither read
-// nor write the booth choice files.
+// nor write the booth choice files. The booth's self-calibration is the one
+// that runs on: it starts here and ends on a thread of its own, and any
+// other export that drives the booth ends it first.
 //
 // Threads: the caller's (main thread, or a viewer thread through the command
 // handler). No lock; the booth driver serialises its port.
@@ -43,6 +45,14 @@ ORVANE_EXPORT void enableViewBoothUVMode(bool on);
 ORVANE_EXPORT std::vector<std::string> illuminants();
 /// Hands a booth selection's result to the current viewer.
 ORVANE_EXPORT void viewboothSelectedCallback(bool result);
+/// Starts the current booth's self-calibration to `luminance` (cd/m2) and
+/// `kelvin`, measured with the calibrator's chosen instrument, on a thread
+/// of its own; false when it cannot start (another runs, a display run uses
+/// the instrument, no instrument is chosen, no booth that calibrates
+/// itself, targets out of range). Either way the page hears the end through
+/// its viewBoothCalibrated(code, message): 0 calibrated and stored, -1
+/// failed or refused, -99 out of the booth's reach, 99 too many tries.
+ORVANE_EXPORT bool calibrateViewBoothToLuminance(float luminance, int kelvin);
 /// Exported for hosts; they do nothing.
 ORVANE_EXPORT void setViewBoothLED(bool on);
 ORVANE_EXPORT void setViewboothCalibrationMode(bool on);

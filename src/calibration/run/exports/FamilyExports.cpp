@@ -53,6 +53,10 @@ public:
     const char* setupMeasurementProcessEasy() override { return ::setupMeasurementProcessEasy(); }
 
     // -- the viewing booth (BoothExports)
+    bool calibrateViewBoothToLuminance(float luminance, int kelvin) override
+    {
+        return ::calibrateViewBoothToLuminance(luminance, kelvin);
+    }
     void enableViewBoothUVMode(bool on) override { ::enableViewBoothUVMode(on); }
     bool isSelectedViewboothSameAs(const char* model) override { return ::isSelectedViewboothSameAs(model); }
     void selectViewBoothHardcopyMode(bool on) override { ::selectViewBoothHardcopyMode(on); }

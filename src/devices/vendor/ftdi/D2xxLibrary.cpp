@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "devices/booths/BoothsConfig.h"
+#include "devices/sim/SimSlsBooth.h"
 #include "foundation/Logger.h"
 #include "platform/FtdiUsb.h"
 #include "platform/SerialLink.h"
@@ -27,6 +28,7 @@ struct OpenDevice {
 struct Library {
     std::mutex mutex;
     std::shared_ptr<D2xxBackend> backend;
+    bool installed = false; ///< by setD2xxBackend, not read from the set-up
     std::map<FT_HANDLE, OpenDevice> open;
     FT_HANDLE next = 1;
 };
@@ -42,16 +44,21 @@ std::shared_ptr<D2xxBackend> backendFromSetUp()
     const BoothsConfig config = boothsConfig();
     switch (config.ftdi) {
     case D2xxBackendKind::tty: return makeTtyBackend(config.ftdiDevices);
+    case D2xxBackendKind::sim: return makeSimD2xxBackend();
     case D2xxBackendKind::none: return makeNoD2xxBackend();
     case D2xxBackendKind::libftdi: break;
     }
     return makeLibftdiBackend();
 }
 
-std::shared_ptr<D2xxBackend> currentBackend()
+// The backend of the set-up. A listing reads the set-up again while no
+// device is open, as the serial ports are read at each booth selection: an
+// edited devices.json counts from the next selection on.
+std::shared_ptr<D2xxBackend> currentBackend(bool listing = false)
 {
     Library& l = library();
     std::lock_guard lock(l.mutex);
+    if (listing && !l.installed && l.open.empty()) l.backend.reset();
     if (!l.backend) l.backend = backendFromSetUp();
     return l.backend;
 }
@@ -180,13 +187,14 @@ void setD2xxBackend(std::shared_ptr<D2xxBackend> backend)
 {
     Library& l = library();
     std::lock_guard lock(l.mutex);
+    l.installed = backend != nullptr;
     l.backend = std::move(backend);
 }
 
 FT_STATUS FT_ListDevices(char** buffers, std::uint32_t* count, std::uint32_t flags)
 {
     if (!buffers || !count || flags != (FT_LIST_ALL | FT_OPEN_BY_DESCRIPTION)) return FT_INVALID_PARAMETER;
-    auto list = currentBackend()->listDescriptions();
+    auto list = currentBackend(true)->listDescriptions();
     if (!list) return FT_IO_ERROR;
     *count = std::uint32_t(list->size());
     for (std::size_t i = 0; i < list->size() && i < std::size_t(kFtMaxListed) && buffers[i]; ++i)

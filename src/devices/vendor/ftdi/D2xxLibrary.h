@@ -6,6 +6,8 @@
 //   "libftdi"  FTDI adapters on the USB buses through libftdi1 (the default);
 //   "tty"      the tty paths listed there, each with the description the
 //              listing gives (an adapter bound to ftdi_sio, a pty in tests);
+//   "sim"      one SmartLightning System booth simulated in-process
+//              (devices/sim/SimSlsBooth.h);
 //   "none"     no device.
 // Unlike the maker's library, every read and write has a deadline (2 s
 // each until FT_SetTimeouts changes them): a silent device gives a short
@@ -122,7 +124,8 @@ std::shared_ptr<D2xxBackend> makeLibftdiBackend();
 std::shared_ptr<D2xxBackend> makeTtyBackend(std::vector<D2xxTtyDevice> devices);
 std::shared_ptr<D2xxBackend> makeNoD2xxBackend();
 
-/// Installs the backend (tests); null makes the next call read the set-up again.
+/// Installs the backend (tests); null goes back to the set-up's, which
+/// FT_ListDevices reads again whenever no device is open.
 void setD2xxBackend(std::shared_ptr<D2xxBackend> backend);
 
 } // namespace orvane
