@@ -592,6 +592,13 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_LT(dialogGreyPixels(demo / "booth-ready.png", scale), int(350 * 220 * scale * scale / 10))
         << "no alert, nor any other dialog, in " << readyLine;
 
+    // Last, the page had the SmartLightning System booth calibrate itself,
+    // measured by the simulated instrument on the simulated booth.
+    EXPECT_NE(said.find("viewing booth self-calibration: 0: The booth is calibrated to 200 cd/m2 at 5000 K"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(test::readFile(demo / "booth-calibration.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+
     // Spot colour adaptation on proof 2: Orange shown alone with the colour
     // its reference row expects, measured, adapted, stored and sent to the
     // server's colour library (the colour first, then the library).
