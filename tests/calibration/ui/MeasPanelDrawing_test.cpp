@@ -14,7 +14,10 @@
 #include "MeasPanelFixture.h"
 #include "OwnDisplayDrawing.h"
 #include "RenderedProof.h"
+#include "calibration/engine/DisplayCalibrator.h"
 #include "calibration/run/exports/ReportClock.h"
+#include "calibration/ui/CalibrationParts.h"
+#include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/measure/MeasAdapt.h"
 #include "calibration/ui/measure/MeasMediaSets.h"
 #include "calibration/ui/measure/MeasReport.h"
@@ -28,6 +31,8 @@
 #include "foundation/ApplicationServices.h"
 #include "ui/lists/ColorPickers.h"
 #include "ui/renders/BoxRenders.h"
+#include "viewer/ActionRouter.h"
+#include "viewer/WhitePointSimulation.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -542,6 +547,98 @@ TEST_F(MeasPanelDrawing, aSpotOfTheProofIsShownSolidInItsRunStep)
         << "," << spotColour[2];
     while (runQueuedActions()) {
     }
+}
+
+// What the panel shows on the proof goes when the user leaves the panel: the
+// set's first patch a certification puts back as it ends, and a spot chosen
+// alone with its patch. Left on, the patch covered the proof's cell in every
+// other panel and in the next proof the viewer opened (the demo's wedge
+// starts with paper white: a white view).
+TEST_F(MeasPanelDrawing, thePatchesThePanelLeftOnTheProofGoWhenAnotherPanelOpens)
+{
+    namespace fs = std::filesystem;
+    const OwnResources own("leave-resources");
+    const fs::path& resources = own.root;
+    const std::string spot = "Teal^55^-30^-20";
+    const std::string definitions = writeSpotDefinitions((resources / "proof").string(), {{spot, 88, 30, 20}});
+    RenderedProof proof(viewer, {"Cyan", "Magenta", "Yellow", "Black", spot},
+                        std::string(ORVANE_VIEWER_RESOURCES) + "/OVS.icc", false, definitions);
+    ASSERT_TRUE(proof.loaded);
+    std::ofstream(resources / "Verification" / "P.cie")
+        << "CGATS.17\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
+           "END_DATA_FORMAT\nNUMBER_OF_SETS 1\nBEGIN_DATA\n1 100 0 0 0 55 -37 -50\nEND_DATA\n";
+
+    // The panel's parts as the program's start-up installs them.
+    struct StartedCalibrationUI {
+        StartedCalibrationUI() : services(calibrationUIServices()), calibrator(calibratorServices())
+        {
+            installCalibrationUI();
+        }
+        ~StartedCalibrationUI()
+        {
+            setEngineAlertHook({});
+            setManagedDisplayProfiles(nullptr);
+            setCalibratorServices(calibrator);
+            setCalibrationUIServices(services);
+        }
+        const CalibrationUIServices services;
+        const CalibratorServices calibrator;
+    } started;
+    ASSERT_TRUE(certificationPanel());
+    const auto post = [this](const std::string& action) { viewerActionRouter(viewer, action, 0, 0); };
+    // Left of the report dialog and the panel, inside the grid's lines.
+    const auto proofPart = [this](const std::vector<std::uint8_t>& f) {
+        std::vector<std::array<int, 3>> part;
+        for (int y = 0; y < kH - 1; y += 3)
+            for (int x = 1; x < 200; x += 3) part.push_back(at(f, x, y));
+        return part;
+    };
+    const auto settled = [&] {
+        std::vector<std::array<int, 3>> last = proofPart(layoutFrame(proof));
+        for (int i = 0; i < 8; ++i) {
+            std::vector<std::array<int, 3>> now = proofPart(layoutFrame(proof));
+            if (now == last) break;
+            last = std::move(now);
+        }
+        return last;
+    };
+    // The cell as the proof's view draws it (its renderer colours patches and
+    // read-outs but puts no tile on the screen: the view's white).
+    const std::vector<std::array<int, 3>> wholeProof = settled();
+    proof.image->channelColorsRGB = proof.image->channelColors;
+
+    // The panel open as the user opens it, a certification run to its end.
+    post("togglePanel(meas)");
+    ASSERT_EQ(viewer->config.panelSelected, "meas");
+    ASSERT_TRUE(findMeasPanel(*viewer));
+    chooseMediaSet(*findMeasPanel(*viewer), (resources / "Verification" / "P.cie").string());
+    const measSession& session = theMeasSession();
+    ASSERT_EQ(session.targetLab.size(), 2u) << "the set's patch and the proof's spot";
+    post("certifyMeasPanel(true, true, false)");
+    const std::vector<std::array<int, 3>> firstPatch = settled();
+    ASSERT_NE(firstPatch, wholeProof) << "the run's first step shows the set's first patch";
+    while (runQueuedActions()) (void)layoutFrame(proof);
+    ASSERT_FALSE(session.running);
+    ASSERT_FALSE(session.reportPath.empty()) << "the run ended with its report";
+    EXPECT_EQ(settled(), firstPatch) << "the set's first patch again, while the panel is open";
+    target.savePng(screenshotPath("measurement-run-ended.png"));
+
+    // The information panel's tab: the proof as before the run.
+    post("togglePanel(infos)");
+    ASSERT_EQ(viewer->config.panelSelected, "infos");
+    EXPECT_EQ(settled(), wholeProof) << "the first patch stayed over the proof";
+    EXPECT_FALSE(viewer->colorReadoutSet());
+    target.savePng(screenshotPath("measurement-panel-left.png"));
+
+    // Back in the panel, the spot alone with its patch; then the channels panel.
+    post("togglePanel(meas)");
+    post("measTypeOption(" + translateString("Spots Adjustment") + ")");
+    post("spotColorsCombo.changedTo(" + spot + ")");
+    ASSERT_EQ(theMeasSettings().selectedSpotIndex, 4);
+    EXPECT_NE(settled(), wholeProof) << "the spot's patch";
+    post("togglePanel(channels)");
+    EXPECT_EQ(theMeasSettings().selectedSpotIndex, -1);
+    EXPECT_EQ(settled(), wholeProof) << "the spot's patch stayed over the proof";
 }
 
 TEST_F(MeasPanelDrawing, aSimulatedAdaptationBringsTheRenderedSpotToItsTarget)

@@ -82,10 +82,11 @@ struct MeasPanelFixture : ViewerFixture {
         writeFile(getProgramDataPath("OV/devices.json", true),
                   R"({"instruments": {"DCX": {"backend": "none"}, "DC": {"backend": "none"},
                       "i1d3": {"backend": "none"}, "I1": {"backend": "none"}, "I1PRO3": {"backend": "none"}}})");
-        // The panel finds its viewer through the master's instance.
+        // The panel finds its viewer through the master's instance; the
+        // viewer gets the panel's part as every viewer of the program does.
+        installMeasurementPanel();
         viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
         viewer->setLayoutPort(layout);
-        viewer->addFeaturePart(makeMeasPanelPart(*viewer));
         viewer->parameters = std::make_shared<ViewerParameters>();
         viewer->parameters->proofID = 1234;
         grantAll(viewer->parameters->permissions);
@@ -134,6 +135,7 @@ struct MeasPanelFixture : ViewerFixture {
         setEngineClock(nullptr);
         // The instance and its viewer hold each other.
         instance->releaseViewer();
+        clearViewerFeaturesForTest();
     }
 
     std::shared_ptr<qvlMeasPanel> build()

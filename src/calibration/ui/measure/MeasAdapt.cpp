@@ -131,6 +131,9 @@ void chooseSpot(qvlMeasPanel& panel, const std::string& choice)
 
 void showWholeProof(qvlViewer& viewer)
 {
+    // The patch a run ends on (the set's first) or a chosen spot's would
+    // otherwise cover the proof in every other panel and the next proof.
+    viewer.setColorPatch({-1, -1, -1, -1, -1, -1, -1, ""});
     const std::shared_ptr<qvlImg> image = viewer.getSelected();
     QVLImage* tiled = image ? tiledImage(*image) : nullptr;
     if (!tiled) return;

@@ -33,7 +33,8 @@ bool expectedLabFromName(const std::string& name, LabTriple& lab, std::array<flo
 /// The spot selector's choice: the proof shows that spot channel alone and
 /// its expected Lab becomes the reference ("SHOW PROOF": every channel).
 void chooseSpot(qvlMeasPanel& panel, const std::string& choice);
-/// "SHOW PROOF" without a panel: every channel, no spot chosen.
+/// "SHOW PROOF" without a panel: every channel, no spot chosen, no patch
+/// over the proof. Leaving the panel does this too.
 void showWholeProof(qvlViewer& viewer);
 
 // ---- the search ----
