@@ -11,6 +11,7 @@
 #include "calibration/run/RunEngine.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/RunSwitches.h"
+#include "devices/instruments/SpecialSensors.h"
 #include "devices/instruments/UUPluginInstrument.h"
 #include "devices/sim/DevicesConfig.h"
 #include "foundation/Path.h"
@@ -369,6 +370,8 @@ void QVLCalibratorPrivate::refreshPatch(bool wait)
     // colour is the one just measured.
     const std::array<float, 3> colour = status.hasNextPatch() ? status.nextPatchColor() : status.patchColor();
     setCurrentPatchColour(colour[0], colour[1], colour[2]);
+    // The virtual sensor answers for the colour the run measures next.
+    setVirtualSensorRequest(colour[0], colour[1], colour[2]);
     std::shared_ptr<ovCalibrateThread> task;
     {
         std::lock_guard hold(myTaskLock);
