@@ -1,6 +1,8 @@
 // Setting a measurement process up, starting it, and the calibrator's side
 // of the running task: targets into the engine, the patch, the manual wait.
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "calibration/engine/CalibratorRecords.h"
@@ -8,6 +10,7 @@
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/Calibrator.h"
+#include "calibration/run/ManualEntry.h"
 #include "calibration/run/RunEngine.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/RunSwitches.h"
@@ -393,16 +396,51 @@ int QVLCalibratorPrivate::waitForManualMeasurement()
 {
     if (!currentDisplaySession()) return 0;
     myWaitingForManualReading = true;
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    // The entry window's answers count while this wait lasts: an OK or
+    // CANCEL handled after it must not end the next wait or cancel a later run.
+    struct Answers {
+        std::mutex lock;
+        bool waiting = true;
+    };
+    const auto answers = std::make_shared<Answers>();
+    ManualReadingRequest request;
+    request.progress = orvane::measurementStatus().info();
+    request.colour = currentPatchColour();
+    request.patchRect = myRememberedPosition;
+    request.displayRect = myRememberedClip;
+    request.enter = [answers](float X, float Y, float Z) {
+        std::lock_guard hold(answers->lock);
+        if (answers->waiting) setManualReading(X, Y, Z);
+    };
+    request.cancel = [answers, this] {
+        std::lock_guard hold(answers->lock);
+        if (answers->waiting) cancelMeasurementFromPatch();
+    };
+    const ManualEntry entry = manualEntry();
+    if (entry.open) entry.open(request);
+    int result = 0;
     while (myWaitingForManualReading) {
-        if (myCancelled || measurementSensor::instance().isCancelled()) {
+        // The page's cancel sets myCancelled; the patch's CANCEL asks the task to exit.
+        if (myCancelled || measurementSensor::instance().isCancelled() || (task && task->isExitRequested())) {
             orvane::measurementStatus().setStatus("cancelled");
             myWaitingForManualReading = false;
-            return 3;
+            result = 3;
+            break;
         }
         if (myPatch) myPatch->pump(kManualPoll);
         engineClock().sleepMilliseconds(kManualPoll);
     }
-    return 0;
+    {
+        std::lock_guard hold(answers->lock);
+        answers->waiting = false;
+    }
+    if (entry.close) entry.close();
+    return result;
 }
 
 std::string QVLCalibratorPrivate::measureAmbient()
