@@ -1,5 +1,5 @@
 // The engine's measuring path reads the simulated display through every
-// instrument plug-in the client ships, each on its simulated instrument, as
+// device plug-in the client ships, each on its simulated instrument, as
 // the calibration run would set them up from the program's set-up file.
 #include <gtest/gtest.h>
 
@@ -106,6 +106,8 @@ TEST(MeasuringThroughPlugins, everyShippedInstrumentReadsTheSimulatedWhite)
         UUPlugin_Common* proxy = manager.pluginAt(i);
         auto* plugin = dynamic_cast<UUPluginInstrument*>(proxy->data ? proxy->data->implementationObject : nullptr);
         const std::string name = proxy->data->name;
+        // No device behind them: they read what is typed or recorded (SpecialSensors_test).
+        if (name == "ManualSensor" || name == "VirtualSensor") continue;
         SCOPED_TRACE(name);
         // As the calibration run selects, connects and calibrates a sensor.
         plugin->setAborted(0);

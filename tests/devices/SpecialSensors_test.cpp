@@ -85,20 +85,43 @@ TEST_F(VirtualSensor, coloursMatchWithinTheTolerance)
     EXPECT_EQ(readingOf(sensor, 10, 20, 30), (Reading{0, 0, 0})) << "the walk goes on from the current record";
 }
 
-TEST_F(VirtualSensor, theTableLoadsFromAMeasurementFile)
+TEST_F(VirtualSensor, aRecordedRunReplaysInTheOrderItWasRead)
 {
+    // A run's readings as it took them: white twice while the display
+    // changed under it, black, then white again.
     const fs::path file = test::freshDir("virtual") / "readings.CIE";
     test::writeFile(file, "BEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n"
-                          "BEGIN_DATA\n1 255 255 255 95 100 108\n2 0 0 0 0.2 0.21 0.23\n"
-                          "3 255 255 255 94 99 107\n4 255 255 255 93 98 106\nEND_DATA\n");
+                          "BEGIN_DATA\n1 255 255 255 95 100 108\n2 255 255 255 94 99 107\n"
+                          "3 0 0 0 0.2 0.21 0.23\n4 255 255 255 93 98 106\nEND_DATA\n");
     setVirtualSensorTable({record(1, 1, 1, {1, 1, 1})});
     readingOf(sensor, 1, 1, 1);
     ASSERT_EQ(loadVirtualSensorTable(file.string()), 0);
     EXPECT_EQ(virtualReadingCounter(), -1) << "loading starts the counter again";
-    // White has its first row as default and the two repeats as further readings.
-    EXPECT_EQ(readingOf(sensor, 255, 255, 255), (Reading{94, 99, 107}));
-    EXPECT_EQ(readingOf(sensor, 255, 255, 255), (Reading{93, 98, 106}));
-    EXPECT_EQ(readingOf(sensor, 255, 255, 255), (Reading{95, 100, 108}));
+    const Reading white[] = {{95, 100, 108}, {94, 99, 107}, {93, 98, 106}};
+    const Reading black{0.2f, 0.21f, 0.23f};
+    struct Step {
+        float grey;
+        Reading expected;
+    };
+    const auto replay = [&](std::initializer_list<Step> steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE("reading " + std::to_string(virtualReadingCounter() + 1));
+            EXPECT_EQ(readingOf(sensor, step.grey, step.grey, step.grey), step.expected);
+        }
+    };
+    {
+        SCOPED_TRACE("the recorded run");
+        replay({{255, white[0]}, {255, white[1]}, {0, black}, {255, white[2]}});
+        // Beyond the recording: the last reading of that stretch.
+        replay({{255, white[2]}});
+    }
+    {
+        // A run that reads one more white at first: each colour still answers
+        // with its own readings.
+        SCOPED_TRACE("a run that starts afresh and reads white once more");
+        restartVirtualSensorWalk();
+        replay({{255, white[0]}, {255, white[1]}, {255, white[1]}, {0, black}, {255, white[2]}});
+    }
 
     const fs::path cmyk = test::freshDir("virtual2") / "cmyk.CIE";
     test::writeFile(cmyk, "BEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z\n"

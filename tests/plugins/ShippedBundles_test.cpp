@@ -6,6 +6,7 @@
 
 #include "PluginTestSupport.h"
 #include "devices/instruments/InstrumentPlugins.h"
+#include "devices/instruments/SpecialSensors.h"
 #include "plugins/framework/UUPlugin.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/MonitorPlugins.h"
@@ -58,5 +59,32 @@ TEST(ShippedBundles, everyBundleNamesAPlugInOfItsKind)
                 EXPECT_NE(proxy, nullptr) << "a folder the loader takes";
             }
         }
+    }
+}
+
+TEST(ShippedBundles, theManualAndVirtualSensorsLoadFromBundlesOfTheirOwn)
+{
+    UUPluginMgr manager;
+    manager.setHostCallback(acceptInstrumentPlugin);
+    manager.setAppCode("*CEYD*");
+    ASSERT_EQ(manager.loadInstrumentBundles((fs::path(ORVANE_CLIENT_RESOURCES) / "Instruments").c_str()), 0);
+    const struct {
+        const char* name;
+        const char* listed;
+        bool manual;
+    } sensors[] = {{"ManualSensor", "Manual Sensor", true}, {"VirtualSensor", "Virtual Sensor", false}};
+    for (const auto& sensor : sensors) {
+        SCOPED_TRACE(sensor.name);
+        UUPlugin_Common* proxy = manager.findByUIName(sensor.listed);
+        ASSERT_NE(proxy, nullptr) << "listed under the name the run selects it by";
+        EXPECT_STREQ(proxy->data->name, sensor.name);
+        UUPlugin_Common* implementation = proxy->data->implementationObject;
+        if (sensor.manual) EXPECT_NE(dynamic_cast<UUPluginInstrument_Manual*>(implementation), nullptr);
+        else EXPECT_NE(dynamic_cast<UUPluginInstrument_Virtual*>(implementation), nullptr);
+        // The loader asked for the features: the sensors' own, with no spectrum to fetch.
+        auto* instrument = dynamic_cast<UUPluginInstrument*>(implementation);
+        ASSERT_NE(instrument, nullptr);
+        EXPECT_TRUE(instrument->hasFeature(instrumentFeature::hasApertures));
+        EXPECT_FALSE(instrument->hasFeature(kInstrumentSpectralFeature));
     }
 }

@@ -9,6 +9,7 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/RunEngine.h"
 #include "devices/instruments/RunSwitches.h"
+#include "devices/instruments/SpecialSensors.h"
 #include "foundation/Mutex.h"
 #include "foundation/NamedLogger.h"
 #include "plugins/framework/EngineClock.h"
@@ -375,6 +376,8 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
     qvlMeasurementStatus& status = orvane::measurementStatus();
     myLog.print("we're starting a new measurement process (%s)\n", description.c_str());
     myRunFinished = false;
+    // A recorded run replays from its first reading in every run.
+    restartVirtualSensorWalk();
     myProcess.processKind = kinds.front();
     const auto finishStack = [&] {
         myLog.print("dismiss patch object\n");

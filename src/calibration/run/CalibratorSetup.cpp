@@ -1,6 +1,8 @@
 // Setting a measurement process up, starting it, and the calibrator's side
 // of the running task: targets into the engine, the patch, the manual wait.
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "calibration/engine/CalibratorRecords.h"
@@ -8,10 +10,12 @@
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/CalibrationTask.h"
 #include "calibration/run/Calibrator.h"
+#include "calibration/run/ManualEntry.h"
 #include "calibration/run/RunEngine.h"
 #include "devices/booths/BoothSelfCalibration.h"
 #include "devices/drivers/Instrument.h"
 #include "devices/instruments/RunSwitches.h"
+#include "devices/instruments/SpecialSensors.h"
 #include "devices/instruments/UUPluginInstrument.h"
 #include "devices/sim/DevicesConfig.h"
 #include "foundation/Path.h"
@@ -375,6 +379,8 @@ void QVLCalibratorPrivate::refreshPatch(bool wait)
     // colour is the one just measured.
     const std::array<float, 3> colour = status.hasNextPatch() ? status.nextPatchColor() : status.patchColor();
     setCurrentPatchColour(colour[0], colour[1], colour[2]);
+    // The virtual sensor answers for the colour the run measures next.
+    setVirtualSensorRequest(colour[0], colour[1], colour[2]);
     std::shared_ptr<ovCalibrateThread> task;
     {
         std::lock_guard hold(myTaskLock);
@@ -396,16 +402,51 @@ int QVLCalibratorPrivate::waitForManualMeasurement()
 {
     if (!currentDisplaySession()) return 0;
     myWaitingForManualReading = true;
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    // The entry window's answers count while this wait lasts: an OK or
+    // CANCEL handled after it must not end the next wait or cancel a later run.
+    struct Answers {
+        std::mutex lock;
+        bool waiting = true;
+    };
+    const auto answers = std::make_shared<Answers>();
+    ManualReadingRequest request;
+    request.progress = orvane::measurementStatus().info();
+    request.colour = currentPatchColour();
+    request.patchRect = myRememberedPosition;
+    request.displayRect = myRememberedClip;
+    request.enter = [answers](float X, float Y, float Z) {
+        std::lock_guard hold(answers->lock);
+        if (answers->waiting) setManualReading(X, Y, Z);
+    };
+    request.cancel = [answers, this] {
+        std::lock_guard hold(answers->lock);
+        if (answers->waiting) cancelMeasurementFromPatch();
+    };
+    const ManualEntry entry = manualEntry();
+    if (entry.open) entry.open(request);
+    int result = 0;
     while (myWaitingForManualReading) {
-        if (myCancelled || measurementSensor::instance().isCancelled()) {
+        // The page's cancel sets myCancelled; the patch's CANCEL asks the task to exit.
+        if (myCancelled || measurementSensor::instance().isCancelled() || (task && task->isExitRequested())) {
             orvane::measurementStatus().setStatus("cancelled");
             myWaitingForManualReading = false;
-            return 3;
+            result = 3;
+            break;
         }
         if (myPatch) myPatch->pump(kManualPoll);
         engineClock().sleepMilliseconds(kManualPoll);
     }
-    return 0;
+    {
+        std::lock_guard hold(answers->lock);
+        answers->waiting = false;
+    }
+    if (entry.close) entry.close();
+    return result;
 }
 
 std::string QVLCalibratorPrivate::measureAmbient()

@@ -3,6 +3,7 @@
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/patch/ColorPatchGL.h"
+#include "calibration/run/patch/ManualEntryWindow.h"
 #include "shell/ViewerPorts.h"
 
 namespace orvane {
@@ -23,8 +24,10 @@ void installCalibratorEntryPoints()
         if (auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(currentCalibratorEntry()))
             createWindowTest(*calibrator);
     };
-    // The calibrator's measurement patch is the desktop viewer's GL window.
+    // The calibrator's measurement patch is the desktop viewer's GL window,
+    // and the manual sensor's readings are typed beside it.
     installColorPatchGL();
+    installManualEntryWindow();
     setCalibratorServices(std::move(services));
 }
 

@@ -72,6 +72,9 @@ const InstrumentBundleKind kBundleKinds[] = {
     {"i1Photo", proxyOf<UUPluginInstrument_EyeOne>},
     {"i1Studio", proxyOf<UUPluginInstrument_i1Studio>},
     {"ColorMunki", proxyOf<UUPluginInstrument_i1Studio>},
+    // The two sensors without a device ship as bundles of their own.
+    {"ManualSensor", proxyOf<UUPluginInstrument_Manual>},
+    {"VirtualSensor", proxyOf<UUPluginInstrument_Virtual>},
 };
 
 struct ListedName {

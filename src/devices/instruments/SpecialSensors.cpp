@@ -250,28 +250,38 @@ std::int16_t loadVirtualSensorTable(const std::string& path)
     std::int16_t status = CollectTheData(path, table);
     if (status == 0 && table.colourSpace != kSigRGB) status = cie::wrongColourSpace;
     if (status == 0 && table.measurementSpace == kSigLab) status = table.labToXYZ();
+    // A run reads one patch several times while the display changes under
+    // it (the white and grey loops) and comes back to colours it read
+    // before; the walk only goes forward. So a record is one stretch of a
+    // colour, and its rows are taken by the reading counter in their order.
     std::vector<VirtualSensorRecord> records;
     for (std::int32_t i = 0; status == 0 && i < table.patchCount; ++i) {
         const CIEPatch& row = table.patches[i];
-        auto same = [&](const VirtualSensorRecord& r) {
-            return std::equal(r.rgb, r.rgb + 3, row.device, [](float a, float b) {
-                return std::fabs(double(a) - double(b)) < kVirtualColourTolerance;
-            });
-        };
-        const auto earlier = std::find_if(records.begin(), records.end(), same);
-        if (earlier != records.end()) {
-            earlier->further.push_back({row.XYZ[0], row.XYZ[1], row.XYZ[2]});
-            continue;
+        const std::array<float, 3> reading{row.XYZ[0], row.XYZ[1], row.XYZ[2]};
+        const bool sameStretch = !records.empty() &&
+                                 std::equal(row.device, row.device + 3, records.back().rgb, [](float a, float b) {
+                                     return std::fabs(double(a) - double(b)) < kVirtualColourTolerance;
+                                 });
+        if (!sameStretch) {
+            VirtualSensorRecord record;
+            record.word = row.sampleNumber;
+            std::copy(row.device, row.device + 3, record.rgb);
+            record.firstCounter = i;
+            records.push_back(std::move(record));
         }
-        VirtualSensorRecord record;
-        record.word = row.sampleNumber;
-        std::copy(row.device, row.device + 3, record.rgb);
-        std::copy(row.XYZ, row.XYZ + 3, record.defaultXYZ);
-        records.push_back(std::move(record));
+        records.back().further.push_back(reading);
+        std::copy(reading.begin(), reading.end(), records.back().defaultXYZ);
     }
     if (status != 0) records.clear();
     setVirtualSensorTable(std::move(records));
     return status;
+}
+
+void restartVirtualSensorWalk()
+{
+    std::lock_guard lock(specialState().mutex);
+    specialState().recordIndex = 0;
+    specialState().counter = -1;
 }
 
 void setVirtualSensorRequest(float red, float green, float blue)
@@ -293,7 +303,8 @@ std::array<float, 3> walkVirtualTable(SpecialState& s)
         if (!match) continue;
         s.recordIndex = i;
         ++s.counter;
-        if (s.counter >= 0 && std::size_t(s.counter) < r.further.size()) return r.further[std::size_t(s.counter)];
+        const std::int64_t at = std::int64_t(s.counter) - r.firstCounter;
+        if (at >= 0 && std::uint64_t(at) < r.further.size()) return r.further[std::size_t(at)];
         return {r.defaultXYZ[0], r.defaultXYZ[1], r.defaultXYZ[2]};
     }
     return {0.0f, 0.0f, 0.0f};

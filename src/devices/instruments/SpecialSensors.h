@@ -83,13 +83,16 @@ std::array<float, 3> manualReading();
 // ---- the virtual table ------------------------------------------------------------
 
 /// One recorded patch: its colour (0-255), the reading taken by default and
-/// the further readings, used one per reading of the run while the run's
-/// reading counter is below their number.
+/// the further readings. The run's reading counter picks a further reading:
+/// the counter value `firstCounter` takes the first of them, the next value
+/// the second, and any counter outside them gets the default reading.
 struct VirtualSensorRecord {
     std::int32_t word = 0;
     float rgb[3] = {};
     float defaultXYZ[3] = {};
     std::vector<std::array<float, 3>> further;
+    /// Where a record of a recorded run begins in it (0: the run's first reading).
+    std::int32_t firstCounter = 0;
 };
 
 /// How close a requested colour must be to a record's in each channel.
@@ -98,10 +101,16 @@ inline constexpr float kVirtualColourTolerance = 1e-4f;
 /// Replaces the table; the reading counter starts again at -1 and the walk
 /// at the first record.
 void setVirtualSensorTable(std::vector<VirtualSensorRecord> records);
-/// Loads the table from a .CIE file of RGB and XYZ rows; a row repeating an
-/// earlier RGB adds a further reading to it. 0, or the reader's code (the
-/// table is then empty).
+/// Loads the table from a .CIE file of RGB and XYZ rows: a recorded run's
+/// readings in the order it took them, row n being its reading n (counted
+/// from 0). Each stretch of rows of one colour becomes one record whose
+/// further readings are its rows, from the counter value of its first row;
+/// its last row is its default. 0, or the reader's code (the table is then
+/// empty).
 std::int16_t loadVirtualSensorTable(const std::string& path);
+/// A run starts: the reading counter goes back to -1 and the walk to the
+/// first record, so that the run replays the table from its beginning.
+void restartVirtualSensorWalk();
 /// The colour the run is about to measure (-1, -1, -1 until set).
 void setVirtualSensorRequest(float red, float green, float blue);
 /// The walk from the current record for the requested colour, as the

@@ -14,6 +14,7 @@
 #include "calibration/run/patch/PatchWindow.h"
 #include "platform/NativeWindow.h"
 #include "shell/MainThreadTick.h"
+#include "ui/objects/UIObjectRect.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

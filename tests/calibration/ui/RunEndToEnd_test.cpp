@@ -4,7 +4,9 @@
 // window off the screen); the Monitor Status dialog's CALIBRATE, the
 // calibrate dialog's CONTINUE and the sensor dialog's CONTINUE pressed where
 // the viewer draws them (its view's pointer events); the patch's CONTINUE
-// pressed through XTest while this thread plays the main thread.
+// pressed through XTest while this thread plays the main thread. With the
+// manual sensor picked in the calibrate dialog, each reading is read off the
+// simulated display and typed into the entry window beside the patch.
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "RunBench.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/CalibratorWiring.h"
+#include "calibration/run/RunStartup.h"
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/run/exports/ReportExports.h"
 #include "calibration/run/patch/ColorPatchGL.h"
@@ -38,7 +41,10 @@
 #include "viewer/ActionRouter.h"
 
 // Last: Xlib's macros would break the headers above.
-#include "PatchClicks.h"
+#include "ManualEntryTyping.h"
+
+// fontconfig (under FLTK) keeps its font cache to the end of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace orvane {
 namespace {
@@ -148,6 +154,17 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
         master->handleMouseEvent(1, x, y);
         return true;
     }
+    /// CALIBRATE of the Monitor Status dialog pressed; true once the
+    /// calibrate dialog is drawn.
+    bool openCalibrateDialogFromMonitorStatus()
+    {
+        ui().openMonitorStatusDialog();
+        for (int i = 0; i < 4; ++i) turn();
+        if (!press("calibrateStatus", "calibrateStatusCalibrateButton")) return false;
+        if (!turnUntil([&] { return drawn("calibrate"); }, 30)) return false;
+        for (int i = 0; i < 4; ++i) turn();
+        return true;
+    }
     /// What the run did so far, for a failure's message.
     std::string story()
     {
@@ -183,11 +200,7 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
 TEST_F(RunEndToEnd, calibrateFromTheMonitorStatusDialogThroughTheSensorAndPatchContinues)
 {
     viewer->buildToolbar();
-    ui().openMonitorStatusDialog();
-    for (int i = 0; i < 4; ++i) turn();
-    ASSERT_TRUE(press("calibrateStatus", "calibrateStatusCalibrateButton"));
-    ASSERT_TRUE(turnUntil([&] { return drawn("calibrate"); }, 30)) << story();
-    for (int i = 0; i < 4; ++i) turn();
+    ASSERT_TRUE(openCalibrateDialogFromMonitorStatus()) << story();
     target.savePng(test::screenshotPath("end-to-end-calibrate.png"));
     ASSERT_TRUE(press("calibrate", "calibrateContinueButton1"));
 
@@ -257,11 +270,7 @@ TEST_F(RunEndToEnd, cancelInTheSensorDialogEndsTheRunAndTheNextRunStartsAfresh)
         return std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("alert ", 0) == 0; });
     };
     const auto sensorDialog = [&] {
-        ui().openMonitorStatusDialog();
-        for (int i = 0; i < 4; ++i) turn();
-        EXPECT_TRUE(press("calibrateStatus", "calibrateStatusCalibrateButton"));
-        EXPECT_TRUE(turnUntil([&] { return drawn("calibrate"); }, 30)) << story();
-        for (int i = 0; i < 4; ++i) turn();
+        EXPECT_TRUE(openCalibrateDialogFromMonitorStatus()) << story();
         EXPECT_TRUE(press("calibrate", "calibrateContinueButton1"));
         return turnUntil([&] { return drawn("calibrateSensor"); }, 120);
     };
@@ -287,6 +296,51 @@ TEST_F(RunEndToEnd, cancelInTheSensorDialogEndsTheRunAndTheNextRunStartsAfresh)
         EXPECT_EQ(after->green, before->green);
         EXPECT_EQ(after->blue, before->blue);
     }
+}
+
+TEST_F(RunEndToEnd, theManualSensorPickedInTheCalibrateDialogCalibratesWithTheReadingsTypedBesideThePatch)
+{
+    // The program's start-up puts the entry window beside the patch; it
+    // opens and closes through the main thread's queue.
+    installCalibrationRunArea();
+    test::MainThreadQueue mainThread;
+    viewer->config.lastSensorPlugin = "Manual Sensor";
+    viewer->buildToolbar();
+    ASSERT_TRUE(openCalibrateDialogFromMonitorStatus()) << story();
+    const std::vector<std::string> sensors = rows("calibrate", "sensorPluginsCombo");
+    EXPECT_EQ(std::count(sensors.begin(), sensors.end(), "Manual Sensor"), 1);
+    EXPECT_EQ(std::count(sensors.begin(), sensors.end(), "Virtual Sensor"), 1);
+    {
+        FrameGuard frame(viewer->layout().frameLock());
+        const auto picked = combo("calibrate", "sensorPluginsCombo");
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(picked->getText(false), "Manual Sensor");
+    }
+    ASSERT_TRUE(press("calibrate", "calibrateContinueButton1"));
+
+    // Nothing to calibrate on this sensor: the patch, its CONTINUE, then a
+    // reading typed whenever the run waits for one.
+    test::ManualSensorUser user(*calibrator);
+    const bool ended = turnUntil(
+        [&] {
+            mainThread.run();
+            waitForInputEvents();
+            user.turn();
+            return user.failed || drawn("showValidationReport");
+        },
+        600);
+    ASSERT_TRUE(ended && !user.failed) << story() << "presses: " << user.presses << ", readings: " << user.readings;
+    EXPECT_GE(user.presses, 1);
+    EXPECT_GT(user.readings, 50);
+    EXPECT_STREQ(getMeasurementStatusText(), "completed") << calibrator->lastErrorOrWarning();
+
+    // The display is calibrated with the profile the typed readings made.
+    ui().fillupCalibrationStatus(0);
+    const std::optional<calibrationStatusEntry> entry = ui().findCalibrationStatus(0);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isCalibrated()) << entry->statusText << " " << entry->desiredProfilePath;
+    EXPECT_TRUE(fs::is_regular_file(entry->desiredProfilePath)) << entry->desiredProfilePath;
+    mainThread.run();
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #pragma once
 
 // The process's calibrator as the entry points make it, over a bench's
-// resources, with the simulated devices of a devices.json text; and its end.
+// resources, with the simulated devices of a devices.json text; a run set up
+// as the page sets it up; and its end.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"
@@ -39,6 +42,42 @@ inline QVLCalibratorPrivate* createProcessCalibrator(const std::filesystem::path
     const bool created = QVLCreateCalibrator(nullptr, "", "");
     setCalibratorCreator({});
     return created && exportsCalibrator() == made ? made : nullptr;
+}
+
+/// The page's calls: the patch, the display and that sensor, the process
+/// and the targets, then the set-up's steps until it answers "success".
+inline void setUpAsThePageDoes(const char* sensor, bool validateAfter)
+{
+    setSDKColorPatchUIEnabled();
+    setSDKAlertsUIEnabled(false);
+    (void)enableUIOnPatch();
+    ASSERT_TRUE(setCurrentDisplayByIndex(0));
+    ASSERT_TRUE(setDisplayParameters("Generic LCD Monitor", true));
+    ASSERT_TRUE(setSensorParameters(sensor, true)) << sensor;
+    ASSERT_TRUE(setMeasurementProcessGeneric("calibrate", validateAfter));
+    ASSERT_TRUE(setCalibrationParameters("D65", 120, -1, true, 1, true, "", 0));
+    std::string reply;
+    for (int i = 0; i < 8 && reply != "success"; ++i) {
+        const char* step = setupMeasurementProcessEasy();
+        ASSERT_NE(step, nullptr);
+        reply = step;
+        ASSERT_EQ(reply.rfind("error:", 0), std::string::npos) << reply;
+    }
+    ASSERT_EQ(reply, "success");
+}
+
+/// The run's status once it has one and its task has gone; empty when
+/// none came in two minutes.
+inline std::string statusAtTheEnd(QVLCalibratorPrivate& calibrator)
+{
+    std::string status;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < until) {
+        status = getMeasurementStatusText();
+        if (!status.empty() && calibrator.runFinished() && !calibrator.hasTask()) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {};
 }
 
 inline void destroyProcessCalibrator()

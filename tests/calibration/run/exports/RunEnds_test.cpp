@@ -4,11 +4,15 @@
 // of devices.json and a headless patch that presses continue; set up and
 // followed through the exports as the page calls them. Cancelled from the
 // page or from the patch, or left without a colour folder to write its
-// profile into, the run ends with its word and the display as it was.
+// profile into, the run ends with its word and the display as it was. So
+// does a run with the manual sensor cancelled while it waits for a reading,
+// from its entry window or from the patch: its readings are typed into the
+// entry window through XTest while this thread plays the main thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,9 +21,16 @@
 #include "DisplayProfileFile.h"
 #include "ProcessCalibrator.h"
 #include "RunBench.h"
+#include "calibration/run/ManualEntry.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "platform/Displays.h"
+
+// Last: Xlib's macros would break the headers above.
+#include "ManualEntryTyping.h"
+
+// fontconfig (under FLTK) keeps its font cache to the end of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace orvane {
 namespace {
@@ -74,42 +85,42 @@ protected:
         colourFolder = fs::path(colorDirectory()).parent_path();
         filesBefore = filesIn(colourFolder);
     }
-    void TearDown() override { test::destroyProcessCalibrator(); }
-    /// The page's calls: the patch, the display and sensor, the process and
-    /// the targets, then the set-up's steps until it answers "success".
-    void startAsThePageDoes()
+    void TearDown() override
     {
-        setSDKColorPatchUIEnabled();
-        setSDKAlertsUIEnabled(false);
-        (void)enableUIOnPatch();
-        ASSERT_TRUE(setCurrentDisplayByIndex(0));
-        ASSERT_TRUE(setDisplayParameters("Generic LCD Monitor", true));
-        ASSERT_TRUE(setSensorParameters("i1Display Pro", true));
-        ASSERT_TRUE(setMeasurementProcessGeneric("calibrate", true));
-        ASSERT_TRUE(setCalibrationParameters("D65", 120, -1, true, 1, true, "", 0));
-        std::string reply;
-        for (int i = 0; i < 8 && reply != "success"; ++i) {
-            const char* step = setupMeasurementProcessEasy();
-            ASSERT_NE(step, nullptr);
-            reply = step;
-            ASSERT_EQ(reply.rfind("error:", 0), std::string::npos) << reply;
-        }
-        ASSERT_EQ(reply, "success");
+        setManualEntry({});
+        test::destroyProcessCalibrator();
     }
-    /// The run's status once it has one; empty when none came in two minutes.
-    std::string statusAtTheEnd()
+    /// The main thread's part while the manual sensor measures: each reading
+    /// read off the simulated display and typed into the entry window, until
+    /// `enough` holds and the run waits for the next one. The entry window is
+    /// then on show; false after two minutes.
+    bool typeReadingsUntil(const std::function<bool()>& enough)
     {
-        std::string status;
-        (void)test::waitFor(
-            [&] {
-                status = getMeasurementStatusText();
-                return !status.empty() && calibrator->runFinished() && !calibrator->hasTask();
-            },
-            120);
-        return status;
+        test::ManualSensorUser user(*calibrator);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < until) {
+            mainThread.run();
+            waitForInputEvents();
+            if (ManualEntryWindow* window = user.waitingWindow()) {
+                if (enough()) return true;
+                if (!user.typeReading(*window)) return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    /// CANCEL in the entry window on show, as the user clicks it.
+    void cancelInTheEntryWindow()
+    {
+        ManualEntryWindow* window = shownManualEntryWindow();
+        int x = 0, y = 0;
+        ASSERT_TRUE(window && window->controlCentre('C', x, y));
+        test::clickAt(x, y);
+        EXPECT_TRUE(test::handleToolkitEventsUntil([&] { return window->answered(); }));
     }
 
     test::RunBench bench{{}};
+    test::MainThreadQueue mainThread;
     QVLCalibratorPrivate* calibrator = nullptr;
     std::string installed;
     platform::GammaRamp before;
@@ -120,18 +131,23 @@ protected:
 TEST_F(PageRunEnds, aRunThatDoesNotCompleteLeavesTheDisplaysProfileAndTableAsTheyWere)
 {
     const fs::path aside = colourFolder.string() + ".aside";
+    // The manual sensor's readings are typed into its entry window.
+    installManualEntryWindow();
+    const char* const colorimeter = "i1Display Pro";
+    const char* const manual = "Manual Sensor";
     struct Case {
         const char* name;
+        const char* sensor;
         std::function<void()> end;
         std::function<std::string()> status;
     };
     const Case cases[] = {
-        {"the page's cancel", [] { cancelMeasurements(true); }, [] { return std::string("cancelled"); }},
-        {"the patch's CANCEL", [this] { calibrator->cancelMeasurementFromPatch(); },
+        {"the page's cancel", colorimeter, [] { cancelMeasurements(true); }, [] { return std::string("cancelled"); }},
+        {"the patch's CANCEL", colorimeter, [this] { calibrator->cancelMeasurementFromPatch(); },
          [] { return std::string("cancelled"); }},
         // Root writes into a read-only folder: a file in the folder's place
         // stops anyone from writing there.
-        {"no colour folder to write into",
+        {"no colour folder to write into", colorimeter,
          [&] {
              fs::rename(colourFolder, aside);
              test::writeFile(colourFolder, "no folder");
@@ -139,18 +155,27 @@ TEST_F(PageRunEnds, aRunThatDoesNotCompleteLeavesTheDisplaysProfileAndTableAsThe
          [this] {
              return "Unable to write or overwrite the following profile: " + calibrator->destinationProfilePath();
          }},
+        {"CANCEL in the manual sensor's entry window", manual, [this] { cancelInTheEntryWindow(); },
+         [] { return std::string("cancelled"); }},
+        {"the patch's CANCEL while the manual sensor waits", manual,
+         [this] { calibrator->cancelMeasurementFromPatch(); }, [] { return std::string("cancelled"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The count of the run before would look like this run's progress.
         orvane::measurementStatus().setCurrentCount(0);
-        startAsThePageDoes();
+        test::setUpAsThePageDoes(c.sensor, true);
         if (HasFatalFailure()) return;
         // Into the greys: the run has loaded tables of its own by now.
-        ASSERT_TRUE(test::waitFor([] { return orvane::measurementStatus().currentCount() >= 20; }, 120));
+        const auto intoTheGreys = [] { return orvane::measurementStatus().currentCount() >= 20; };
+        if (c.sensor == manual) ASSERT_TRUE(typeReadingsUntil(intoTheGreys));
+        else ASSERT_TRUE(test::waitFor(intoTheGreys, 120));
         EXPECT_NE(serverRamp().red, before.red) << "the run changes the table";
         c.end();
-        const std::string status = statusAtTheEnd();
+        const std::string status = test::statusAtTheEnd(*calibrator);
+        // The entry window goes once the wait is over.
+        mainThread.run();
+        EXPECT_EQ(shownManualEntryWindow(), nullptr);
         // Read back at once: nothing else puts the table back later.
         const platform::GammaRamp after = serverRamp();
         if (fs::is_regular_file(colourFolder)) {
