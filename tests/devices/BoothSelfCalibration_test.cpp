@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -126,6 +127,27 @@ TEST_F(BoothSelfCalibrationTest, theSimulatedBoothIsSetUpAndTheInstrumentOnItRea
     EXPECT_NEAR(onBooth[2], light[2], 1e-3);
     setInstrumentOnBooth(false);
     setSimulatedDisplayReading({});
+}
+
+// A booth still connected as the process exits is no trouble: its link goes
+// through the FTDI layer and the simulated booth, statics made after the
+// booth's own, as in the program, where the booth is asked for first. In a
+// process of its own, with no fixture's set-up before.
+TEST(BoothAtExit, aBoothStillOpenAsTheProcessExitsEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (currentViewBooth()) std::exit(2);
+            const std::filesystem::path resources = freshDir("exit-resources");
+            setCalibratorResourcesPath(resources.string());
+            writeFile(resources / "Lights" / (std::string(kSls) + ".txt"), "0:0\n10:200\n100:2000\n");
+            writeFile(getProgramDataPath("OV/devices.json", true),
+                      R"({"booths": {"systemSerialPorts": false, "ftdi": {"backend": "sim"}}})");
+            if (!createViewBoothForModel(kSls, true)) std::exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The FTDI backend follows an edited devices.json at the next selection, as

@@ -27,9 +27,12 @@ struct BoothState {
     int environmentOffset = 0;
 };
 
+// Never destroyed: a booth still open as the process exits would close its
+// link through the FTDI layer's and the simulators' statics, which may be
+// gone by then. The program's end releases the booth first.
 BoothState& state()
 {
-    static BoothState s;
+    static BoothState& s = *new BoothState;
     return s;
 }
 

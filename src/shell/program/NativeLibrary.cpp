@@ -9,5 +9,7 @@
 ORVANE_EXPORT int orvaneRunClient(int argc, char** argv)
 {
     orvane::installClientAreas();
-    return orvane::runClient(argc, argv);
+    const int code = orvane::runClient(argc, argv);
+    orvane::releaseClientAreas();
+    return code;
 }

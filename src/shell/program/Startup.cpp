@@ -10,6 +10,7 @@
 #include "calibration/ui/CalibrationParts.h"
 #include "calibration/ui/measure/MeasBuilder.h"
 #include "channels/ChannelsStartup.h"
+#include "devices/booths/ViewBooth.h"
 #include "documents/DocumentsStartup.h"
 #include "ui/UiStartup.h"
 #include "view3d/View3D.h"
@@ -40,5 +41,7 @@ void installClientAreas()
     setDisplaysWidgetPorts(std::move(displays));
     installView3D();
 }
+
+void releaseClientAreas() { releaseCurrentViewBooth(); }
 
 } // namespace orvane

@@ -11,5 +11,8 @@ namespace orvane {
 /// viewer here (registerViewerFeature, viewer/ViewerFeatureRegistry.h), so
 /// the parts' order is this order.
 void installClientAreas();
+/// The program's end, after runClient: the viewing booth is disconnected
+/// while everything its link goes through is still there.
+void releaseClientAreas();
 
 } // namespace orvane
