@@ -375,10 +375,19 @@ TileRenderer* patchRenderer(qvlImagesLayout& layout, int& spp)
 
 void qvlImagesLayout::setColorPatch(const ColorPatch& patch)
 {
-    patchLab = {patch.L, patch.a, patch.b};
-    patchCMYK = {patch.c, patch.m, patch.y, patch.k};
-    patchChannelName = patch.channel;
+    {
+        std::lock_guard lock(patchMutex);
+        patchLab = {patch.L, patch.a, patch.b};
+        patchCMYK = {patch.c, patch.m, patch.y, patch.k};
+        patchChannelName = patch.channel;
+    }
     patchSetCount.fetch_add(1);
+}
+
+std::array<float, 3> qvlImagesLayout::colorPatchLab() const
+{
+    std::lock_guard lock(patchMutex);
+    return patchLab;
 }
 
 void qvlImagesLayout::notePresentedFrame()
@@ -392,31 +401,40 @@ bool qvlImagesLayout::colorPatchPresented() const
     return !presentsFrames.load() || patchPresentedCount.load() == patchSetCount.load();
 }
 
-std::array<float, 3> qvlImagesLayout::makeColorPatch()
+std::array<float, 3> qvlImagesLayout::makeColorPatch(const std::string& channel)
 {
     int spp = 0;
     TileRenderer* r = patchRenderer(*this, spp);
-    return r ? renderInkPatch(*r, spp, patchChannelName) : std::array<float, 3>{0, 0, 0};
+    return r ? renderInkPatch(*r, spp, channel) : std::array<float, 3>{0, 0, 0};
 }
 
-std::array<float, 3> qvlImagesLayout::makePaperColorPatch()
+std::array<float, 3> qvlImagesLayout::makePaperColorPatch(const std::array<float, 4>& cmyk)
 {
     int spp = 0;
     TileRenderer* r = patchRenderer(*this, spp);
-    return r ? renderCMYKPatch(*r, spp, patchCMYK) : std::array<float, 3>{0, 0, 0};
+    return r ? renderCMYKPatch(*r, spp, cmyk) : std::array<float, 3>{0, 0, 0};
 }
 
 void qvlImagesLayout::drawColorPatch()
 {
     // Taken before the colour: a patch set meanwhile is not the one drawn.
     patchDrawnCount.store(patchSetCount.load());
+    std::array<float, 3> lab;
+    std::array<float, 4> cmyk;
+    std::string channel;
+    {
+        std::lock_guard lock(patchMutex);
+        lab = patchLab;
+        cmyk = patchCMYK;
+        channel = patchChannelName;
+    }
     std::array<float, 3> rgb{0, 0, 0};
-    if (!patchChannelName.empty())
-        rgb = makeColorPatch();
-    else if (patchCMYK != std::array<float, 4>{-1, -1, -1, -1})
-        rgb = makePaperColorPatch();
+    if (!channel.empty())
+        rgb = makeColorPatch(channel);
+    else if (cmyk != std::array<float, 4>{-1, -1, -1, -1})
+        rgb = makePaperColorPatch(cmyk);
     else
-        computeDisplayColor(patchLab[0], patchLab[1], patchLab[2], rgb[0], rgb[1], rgb[2]);
+        computeDisplayColor(lab[0], lab[1], lab[2], rgb[0], rgb[1], rgb[2]);
     setCurrentPatchRGB({rgb[0] * 255, rgb[1] * 255, rgb[2] * 255});
     glColor3f(rgb[0], rgb[1], rgb[2]);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

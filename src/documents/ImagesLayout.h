@@ -225,7 +225,9 @@ public:
     virtual void alertImageRequiresSpot() {}
     virtual void alertSelectOriginalImage() {}
     /// The colour read-out is set (any of its three values is not -1). Any lock.
-    virtual bool colorReadoutSet() { return patchLab != std::array<float, 3>{-1, -1, -1}; }
+    virtual bool colorReadoutSet() { return colorPatchLab() != std::array<float, 3>{-1, -1, -1}; }
+    /// The patch's Lab as last set (-1s: none). Any thread.
+    std::array<float, 3> colorPatchLab() const;
     /// Draws the read-out's colour patch over the image being drawn.
     virtual void drawColorPatch(const std::shared_ptr<qvlImg>& /*image*/) { drawColorPatch(); }
 
@@ -263,8 +265,8 @@ public:
     void drawColorPatch();
     /// The display colour (0 to 1) of the patch's ink at 100 % and of its
     /// ink percentages, through the selected image's renderer; black without one.
-    std::array<float, 3> makeColorPatch();
-    std::array<float, 3> makePaperColorPatch();
+    std::array<float, 3> makeColorPatch(const std::string& channel);
+    std::array<float, 3> makePaperColorPatch(const std::array<float, 4>& cmyk);
     /// After a frame reached the screen (renderFrame calls it after the swap):
     /// the patch that frame drew is the one on screen.
     void notePresentedFrame();
@@ -355,6 +357,9 @@ public:
     qvlRect layoutArea;
     /// Each measures the frame just drawn.
     std::array<qvlColorReadout, 3> colorReadouts;
+    /// The patch: set by actions on the main thread, drawn by the frame's
+    /// thread, so read and written under patchMutex only.
+    mutable std::mutex patchMutex;
     std::array<float, 3> patchLab{-1, -1, -1};
     std::array<float, 4> patchCMYK{-1, -1, -1, 1};
     std::string patchChannelName;

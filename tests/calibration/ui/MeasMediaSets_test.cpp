@@ -264,7 +264,7 @@ TEST_F(MeasMediaSets, markingAPatchMovesTheCursorAndShowsItDuringARun)
     session.stopped = false;
     session.step = 2;
     markStripPatch(*panel, 2, false);
-    EXPECT_EQ(viewer->patchLab, (std::array<float, 3>{88, -3, 8}));
+    EXPECT_EQ(viewer->colorPatchLab(), (std::array<float, 3>{88, -3, 8}));
     setStripPatchesDisplayed(*panel, 3, 32);
     EXPECT_EQ(strip()->mSwatches[2]->mOpacity, 255);
     EXPECT_EQ(strip()->mSwatches[4]->mOpacity, 32);

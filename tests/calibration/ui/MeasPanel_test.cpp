@@ -247,9 +247,9 @@ TEST_F(MeasPanelTest, actionsReachTheirOperationsAndOnlyTheReportAnswersTrue)
 
     // The colour patch: three values show it, two or SHOW PROOF clear it.
     EXPECT_FALSE(action("labColorsCombo.changedTo", {"60", "10", "-20"}));
-    EXPECT_EQ(viewer->patchLab, (std::array<float, 3>{60, 10, -20}));
+    EXPECT_EQ(viewer->colorPatchLab(), (std::array<float, 3>{60, 10, -20}));
     EXPECT_FALSE(action("labColorsCombo.changedTo", {"60", "10"}));
-    EXPECT_EQ(viewer->patchLab, (std::array<float, 3>{-1, -1, -1}));
+    EXPECT_EQ(viewer->colorPatchLab(), (std::array<float, 3>{-1, -1, -1}));
 
     // A run's cancel ends it.
     theMeasSession().beginRun(false);

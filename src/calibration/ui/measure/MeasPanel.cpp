@@ -462,7 +462,7 @@ void qvlMeasPanel::onImagePointer(const std::shared_ptr<void>& owner, const std:
         }
         expected = expectedLabOfInkedChannel(channels);
     } else {
-        expected = layout->patchLab;
+        expected = layout->colorPatchLab();
     }
     if (expected) {
         readout.setReference((*expected)[0], (*expected)[1], (*expected)[2], true);
