@@ -1,7 +1,8 @@
 // tools/run-demo under its own Xvfb, on the built client and proof server: it
 // saves a screenshot of the client's window, calibrates its simulated display
 // from the page, writes a note in the notes panel, zooms in and drags the
-// navigator's frame, picks the measurement panel's instrument, and ends by
+// navigator's frame, picks the measurement panel's instrument, runs the
+// manual and virtual sensors from the viewer's calibrate dialog, and ends by
 // itself, leaving nothing running.
 
 #include <cstdio>
@@ -272,6 +273,68 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     }
     EXPECT_NE(said.find("validation: completed"), std::string::npos) << said;
     EXPECT_NE(said.find("validation report: "), std::string::npos) << said;
+
+    // After it, the calibrate dialog's sensor list holds both sensors that
+    // need no device. The manual sensor picked there: its entry window beside
+    // the patch refused a word with its message, took a typed reading, and
+    // its CANCEL cancelled the run with the display's profile and video table
+    // as they were.
+    const std::size_t sensorList = said.find("calibrate dialog sensors: ");
+    ASSERT_NE(sensorList, std::string::npos) << said;
+    const std::string sensors = said.substr(sensorList, said.find('\n', sensorList) - sensorList) + "|";
+    for (const char* sensor : {"|Manual Sensor|", "|Virtual Sensor|"})
+        EXPECT_NE(sensors.find(sensor), std::string::npos) << sensors;
+    for (const char* shot : {"manual-sensor-list.png", "manual-sensor.png", "manual-sensor-next.png", "virtual-sensor.png"}) {
+        EXPECT_EQ(test::readFile(demo / shot).substr(0, 8), "\x89PNG\r\n\x1a\n") << shot;
+        EXPECT_NE(said.find((demo / shot).string()), std::string::npos) << said;
+    }
+    for (const char* line :
+         {"manual sensor: run settings: display driver 'Other', sensor 'Manual Sensor'\n",
+          "manual sensor entry: \"abc\" in X refused, the window kept with its message in red",
+          "manual sensor reading taken: GOT MEASUREMENT: 154.300003 160.000000 132.000000 for color "
+          "255.000000 255.000000 255.000000\n",
+          "manual sensor run after CANCEL in the entry window: cancelled; the display kept: profile "})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    {
+        // The screen as the word was refused: the window's dark ground right
+        // of the 600 x 400 patch at the screen's centre, its message in red.
+        int screenWidth = 0, screenHeight = 0;
+        std::vector<std::uint8_t> screen;
+        ASSERT_TRUE(test::readPngRgb(demo / "manual-sensor.png", screenWidth, screenHeight, screen)) << said;
+        int ground = 0, groundLeftOfPatchEdge = 0, message = 0;
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x) {
+                const std::uint8_t* p = &screen[(std::size_t(y) * std::size_t(screenWidth) + std::size_t(x)) * 3];
+                if (p[0] == 30 && p[1] == 30 && p[2] == 30) ++(x > screenWidth / 2 + 300 ? ground : groundLeftOfPatchEdge);
+                if (x > screenWidth / 2 + 300 && p[0] > 120 && p[0] > 2 * p[1] && p[0] > 2 * p[2]) ++message;
+            }
+        EXPECT_GT(ground, 10000) << "the entry window beside the patch";
+        // The patch's own drawing holds a stray pixel of that grey or so.
+        EXPECT_LT(groundLeftOfPatchEdge, 100) << "nothing of it over the patch";
+        EXPECT_GT(message, 20) << "its message";
+    }
+    // The virtual sensor picked there, with no recording named in
+    // devices.json: the display's white read as 0 0 0 (nothing else was
+    // read), the patch's CANCEL, the display as it was.
+    EXPECT_NE(said.find("virtual sensor: run settings: display driver 'Other', sensor 'Virtual Sensor'\n"),
+              std::string::npos)
+        << said;
+    const std::size_t virtualReadings = said.find("virtual sensor readings, with no recording named in devices.json: ");
+    ASSERT_NE(virtualReadings, std::string::npos) << said;
+    {
+        const std::string line = said.substr(virtualReadings, said.find('\n', virtualReadings) - virtualReadings);
+        int readings = 0;
+        char rest[128] = {};
+        EXPECT_EQ(std::sscanf(line.c_str(), "virtual sensor readings, with no recording named in devices.json: %d x %127[^\n]",
+                              &readings, rest),
+                  2)
+            << line;
+        EXPECT_GE(readings, 2) << line;
+        EXPECT_STREQ(rest, "0.000000 0.000000 0.000000 for color 255.000000 255.000000 255.000000") << line;
+    }
+    EXPECT_NE(said.find("virtual sensor run after the patch's CANCEL: cancelled; the display kept: profile "),
+              std::string::npos)
+        << said;
     // The measure across the flat patch: white lines on the grey, its numbers
     // on the clipboard.
     EXPECT_EQ(test::readFile(demo / "viewer-measure.png").substr(0, 8), "\x89PNG\r\n\x1a\n");

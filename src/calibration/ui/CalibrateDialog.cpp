@@ -79,6 +79,15 @@ void selectListed(qvlUIObjectComboBox& combo, const std::vector<std::string>& na
     if (std::find(names.begin(), names.end(), id) != names.end()) combo.selectItemById(id, false);
 }
 
+// A list's rows in their order for the debug output, "|" between them: the
+// names themselves hold blanks and slashes.
+std::string listedNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : "|") + name;
+    return text;
+}
+
 // The labels box's text field of that id.
 std::shared_ptr<qvlUITextField> labelField(const std::shared_ptr<qvlUIGroup>& group, const std::string& box,
                                            const std::string& id)
@@ -224,6 +233,7 @@ void CalibrationUI::openCalibrateDialog(bool validate)
 
 void CalibrationUI::setDisplayPlugins(const std::vector<std::string>& names)
 {
+    viewerLog().print("calibrate dialog display drivers: %s\n", listedNames(names).c_str());
     if (myViewer.displayPluginNames.empty()) {
         myViewer.displayPluginNames = names;
         selectDisplayPluginForDisplay();
@@ -241,6 +251,7 @@ void CalibrationUI::setDisplayPlugins(const std::vector<std::string>& names)
 
 void CalibrationUI::setSensorPlugins(const std::vector<std::string>& names)
 {
+    viewerLog().print("calibrate dialog sensors: %s\n", listedNames(names).c_str());
     const std::shared_ptr<qvlUIGroup> dialog = group("calibrate");
     if (!dialog) return;
     FrameGuard frame(myViewer.layout().frameLock());

@@ -455,6 +455,8 @@ void CalibrationUI::applyCalibrationSettings()
     s.luminance = s.proof ? float(s.proof->getLuminanceTarget()) : -1.0f;
     s.gamma = gammaForLuminanceTarget(s.luminance);
     if (!validateMode) s.profilePath = myViewer.desiredProfileForDisplay(myViewer.currentDisplayIndex);
+    calibratorLog().print("run settings: display driver '%s', sensor '%s'\n", s.displayPlugin.c_str(),
+                          s.sensorPlugin.c_str());
     uiCalibrator()->applyRunSettings(s);
 }
 

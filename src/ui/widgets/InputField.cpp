@@ -609,6 +609,9 @@ myFl_Window::~myFl_Window()
     delete myWindow;
     myWindow = nullptr;
     --theLiveWindows;
+    // As for an editor's window: the destroy must reach the server now, since
+    // with no window left no later pass flushes FLTK's connection.
+    if (fl_display) XSync(fl_display, False);
 }
 
 void myFl_Window::hide()

@@ -26,6 +26,8 @@
 
 #include "PatchClicks.h"
 
+#include <X11/Xutil.h>
+
 namespace orvane::test {
 
 /// The main thread's queue while it lives: the tasks posted to the main
@@ -119,6 +121,33 @@ inline bool typeReading(ManualEntryWindow& window, const std::array<std::string,
     // no event left for the window.
     return handleToolkitEventsUntil([&] { return window.answered() || window.message() != before; }) ||
            !window.message().empty();
+}
+
+/// The top-level windows of FLTK's class that the X server shows, as a
+/// connection of its own sees them: a window the toolkit deleted but whose
+/// end never reached the server still counts.
+inline int viewableToolkitWindows()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return -1;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    int shown = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            XClassHint hint{};
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+            if (XGetClassHint(display, children[i], &hint)) {
+                if (hint.res_class && std::string(hint.res_class) == "FLTK") ++shown;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return shown;
 }
 
 /// What a reading is typed as: each value in the digits that give it back exactly.

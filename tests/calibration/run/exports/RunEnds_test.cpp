@@ -176,6 +176,7 @@ TEST_F(PageRunEnds, aRunThatDoesNotCompleteLeavesTheDisplaysProfileAndTableAsThe
         // The entry window goes once the wait is over.
         mainThread.run();
         EXPECT_EQ(shownManualEntryWindow(), nullptr);
+        EXPECT_EQ(test::viewableToolkitWindows(), 0) << "the entry window left the screen";
         // Read back at once: nothing else puts the table back later.
         const platform::GammaRamp after = serverRamp();
         if (fs::is_regular_file(colourFolder)) {
