@@ -10,10 +10,12 @@
 // time. Every operation reports through a 16-bit code (see below) and leaves
 // the table consistent.
 
+#include "foundation/Result.h"
 #include "spectral/Spectrum.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace orvane {
@@ -169,5 +171,16 @@ struct CIEData {
 /// The calibrator's reference file: the RGB values, or the XYZ and Lab, of
 /// every patch.
 std::int16_t writeRGBReferenceFile(const CIEData& table, const std::string& path);
+
+/// A reading of a device colour: its RGB (0-255) and the XYZ read.
+struct RGBReading {
+    float rgb[3] = {};
+    float XYZ[3] = {};
+};
+/// The readings as SAMPLE_ID, RGB and XYZ rows in their order, every number
+/// in the shortest form that reads back as the same float: the reader gives
+/// back exactly these values (none: a table of no rows). The file is
+/// replaced whole or not at all; the failure is the replacement's.
+Result<void> writeRGBReadingsFile(std::span<const RGBReading> readings, const std::string& path);
 
 } // namespace orvane

@@ -94,6 +94,15 @@ void appendControl(std::string& out, const CIEPatch& p)
     else out += 'N';
 }
 
+// The shortest text that reads back as the same float ("255", "95.0473"):
+// the reader's double, narrowed, is the value written.
+void appendExact(std::string& out, float value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ec == std::errc() ? std::size_t(result.ptr - buffer) : 0);
+}
+
 // The whole text replaces the file, or the old file stays as it was.
 bool storeText(const std::string& path, const std::string& text) { return bool(replaceFileAtomically(path, text)); }
 
@@ -296,6 +305,22 @@ std::int16_t CIEData::writeSpaceSeparatedFile(const std::string& path, std::uint
     }
     out += "END_DATA\n";
     return storeText(path, out) ? cie::ok : cie::fileError;
+}
+
+Result<void> writeRGBReadingsFile(std::span<const RGBReading> readings, const std::string& path)
+{
+    std::string out = "BEGIN_DATA_FORMAT\nSAMPLE_ID\tRGB_R\tRGB_G\tRGB_B\tXYZ_X\tXYZ_Y\tXYZ_Z\nEND_DATA_FORMAT\n\nBEGIN_DATA\n";
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        appendInt(out, static_cast<long long>(i) + 1);
+        for (const float* values : {readings[i].rgb, readings[i].XYZ})
+            for (int k = 0; k < 3; ++k) {
+                out += '\t';
+                appendExact(out, values[k]);
+            }
+        out += '\n';
+    }
+    out += "END_DATA\n";
+    return replaceFileAtomically(path, out);
 }
 
 } // namespace orvane

@@ -18,7 +18,7 @@ TEST(DevicesConfig, fieldsAndTheirDefaults)
              "settle": {"fraction": 0.05, "seconds": 20}, "tap": "screen"},
             {"tap": "patch"}
         ],
-        "virtualSensor": {"readings": "readings.CIE"}
+        "virtualSensor": {"readings": "readings.CIE", "record": "runs/last.CIE"}
     })",
                                            "/data/OV");
     ASSERT_TRUE(config) << config.error().message;
@@ -41,10 +41,16 @@ TEST(DevicesConfig, fieldsAndTheirDefaults)
     EXPECT_EQ(config->displays[1].display, 0);
     EXPECT_EQ(config->displays[1].gamma, 2.4f);
     EXPECT_EQ(config->virtualSensorReadings, "/data/OV/readings.CIE");
+    EXPECT_EQ(config->virtualSensorRecord, "/data/OV/runs/last.CIE");
 
-    const auto absolute = parseDevicesConfig(R"({"virtualSensor": {"readings": "/x/r.CIE"}})", "/data/OV");
+    const auto absolute =
+        parseDevicesConfig(R"({"virtualSensor": {"readings": "/x/r.CIE", "record": "/y/w.CIE"}})", "/data/OV");
     ASSERT_TRUE(absolute);
     EXPECT_EQ(absolute->virtualSensorReadings, "/x/r.CIE");
+    EXPECT_EQ(absolute->virtualSensorRecord, "/y/w.CIE");
+    const auto none = parseDevicesConfig(R"({"virtualSensor": {}})", "/data/OV");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->virtualSensorReadings.empty() && none->virtualSensorRecord.empty());
 }
 
 TEST(DevicesConfig, badValuesAreNamed)
@@ -66,6 +72,8 @@ TEST(DevicesConfig, badValuesAreNamed)
         {R"({"displays": [{"tap": "window"}]})", "displays[0].tap is neither"},
         {R"({"displays": [{"tap": 1}]})", "displays[0].tap is neither"},
         {R"({"virtualSensor": {"readings": 3}})", "virtualSensor.readings is not a file name"},
+        {R"({"virtualSensor": {"record": ""}})", "virtualSensor.record is not a file name"},
+        {R"({"virtualSensor": {"record": ["a.CIE"]}})", "virtualSensor.record is not a file name"},
         {R"([1, 2])", "expected an object"},
     };
     for (const Row& row : rows) {

@@ -7,6 +7,7 @@
 #include "devices/instruments/InstrumentPlugins.h"
 #include "devices/instruments/SpecialSensors.h"
 #include "devices/sim/DevicesConfig.h"
+#include "spectral/CIEData.h"
 
 using namespace orvane;
 namespace fs = std::filesystem;
@@ -129,6 +130,13 @@ TEST_F(VirtualSensor, aRecordedRunReplaysInTheOrderItWasRead)
     EXPECT_NE(loadVirtualSensorTable(cmyk.string()), 0) << "no RGB rows";
     EXPECT_EQ(readingOf(sensor, 255, 255, 255), (Reading{0, 0, 0})) << "the table is empty then";
     EXPECT_NE(loadVirtualSensorTable((file.string() + ".missing")), 0);
+
+    // The recording of a run that read nothing: no rows, nothing to answer.
+    const fs::path none = test::freshDir("virtual3") / "none.CIE";
+    ASSERT_TRUE(writeRGBReadingsFile({}, none.string()));
+    setVirtualSensorTable({record(255, 255, 255, {1, 1, 1})});
+    EXPECT_EQ(loadVirtualSensorTable(none.string()), 0);
+    EXPECT_EQ(readingOf(sensor, 255, 255, 255), (Reading{0, 0, 0}));
 }
 
 TEST_F(VirtualSensor, theSimulatedSetUpNamesTheRecordedReadings)

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -268,4 +269,43 @@ TEST(CIEWriters, numbersCarryAPointInACommaLocale)
     EXPECT_NE(test::readFile(rgb).find("12.50"), std::string::npos);
     EXPECT_NE(test::readFile(spaces).find("12.5000"), std::string::npos);
     for (const std::string& file : {reference, rgb, spaces}) EXPECT_EQ(test::readFile(file).find(','), std::string::npos) << file;
+}
+
+TEST(CIEWriters, readingsReadBackAsTheSameFloats)
+{
+    // Values a fixed number of decimals would round: a replay of the
+    // readings must give the very numbers the run had.
+    const std::vector<RGBReading> readings = {
+        {{255, 255, 255}, {95.0473f, 100.000008f, 108.8830f}},
+        {{127.5f, 1.0f / 3.0f, 0}, {1e-7f, 0.1f, 16777215.0f}},
+        {{0, 0, 0}, {-0.0021f, 0.25f, 3.4e38f}},
+    };
+    const std::string file = path("readings.CIE");
+    {
+        test::CommaLocale german;
+        ASSERT_TRUE(writeRGBReadingsFile(readings, file));
+    }
+    EXPECT_EQ(test::readFile(file).find(','), std::string::npos);
+    CIEData back;
+    ASSERT_EQ(CollectTheData(file, back), 0);
+    EXPECT_EQ(back.colourSpace, kSigRGB);
+    EXPECT_EQ(back.measurementSpace, kSigXYZ);
+    ASSERT_EQ(back.patchCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.patches[i].sampleNumber, i);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(back.patches[i].device[k], readings[std::size_t(i)].rgb[k]) << k;
+            EXPECT_EQ(back.patches[i].XYZ[k], readings[std::size_t(i)].XYZ[k]) << k;
+        }
+    }
+
+    // No readings yet: a table of no rows, which reads.
+    ASSERT_TRUE(writeRGBReadingsFile({}, file));
+    ASSERT_EQ(CollectTheData(file, back), 0);
+    EXPECT_EQ(back.patchCount, 0);
+
+    // No folder to write into, and a folder in the file's place.
+    EXPECT_FALSE(writeRGBReadingsFile(readings, path("no folder") + "/readings.CIE"));
+    EXPECT_FALSE(writeRGBReadingsFile(readings, test::freshDir("a folder").string()));
 }

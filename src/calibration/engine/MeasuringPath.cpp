@@ -6,7 +6,9 @@
 
 #include "colour/Colorimetry.h"
 #include "devices/drivers/Instrument.h"
+#include "devices/instruments/SpecialSensors.h"
 #include "devices/instruments/UUPluginInstrument.h"
+#include "devices/instruments/VirtualSensorRecording.h"
 #include "plugins/framework/EngineClock.h"
 
 namespace orvane {
@@ -78,6 +80,11 @@ void measurementSensor::setWaitCallback(WaitCallback callback, void* context)
 {
     myWait = callback;
     myWaitContext = context;
+}
+
+bool measurementSensor::replaysReadings() const
+{
+    return !myDriver && dynamic_cast<const UUPluginInstrument_Virtual*>(myPlugin) != nullptr;
 }
 
 bool measurementSensor::offersSpectrum() const
@@ -154,6 +161,8 @@ std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
         if (isCancelled()) return measureCode::cancelled;
         if (code == 0) {
             *measured = true;
+            // As the instrument read it: a replay gets the run's offset again.
+            if (!replaysReadings()) recordInstrumentReading(xyz);
             ++tries;
             break;
         }

@@ -68,6 +68,9 @@ public:
     /// Whether the attached instrument gives spectral readings; ask it while
     /// holding the sensor lock.
     bool offersSpectrum() const;
+    /// Whether the readings come from the virtual sensor's table, not from
+    /// an instrument: such a run is not recorded.
+    bool replaysReadings() const;
 
     void setChromaticityOffset(float dx, float dy);
     /// The patch window's callbacks; it holds the sensor lock (isReady(true))

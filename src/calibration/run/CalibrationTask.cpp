@@ -9,7 +9,7 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/RunEngine.h"
 #include "devices/instruments/RunSwitches.h"
-#include "devices/instruments/SpecialSensors.h"
+#include "devices/instruments/VirtualSensorRecording.h"
 #include "foundation/Mutex.h"
 #include "foundation/NamedLogger.h"
 #include "plugins/framework/EngineClock.h"
@@ -376,8 +376,12 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
     qvlMeasurementStatus& status = orvane::measurementStatus();
     myLog.print("we're starting a new measurement process (%s)\n", description.c_str());
     myRunFinished = false;
-    // A recorded run replays from its first reading in every run.
-    restartVirtualSensorWalk();
+    // A recorded run replays from its first reading in every run, and a run
+    // with an instrument records its readings for the virtual sensor.
+    startVirtualSensorRun(measurementSensor::instance().replaysReadings());
+    struct RunEnd {
+        ~RunEnd() { endVirtualSensorRun(); }
+    } runEnd;
     myProcess.processKind = kinds.front();
     const auto finishStack = [&] {
         myLog.print("dismiss patch object\n");

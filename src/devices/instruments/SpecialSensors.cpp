@@ -248,7 +248,8 @@ std::int16_t loadVirtualSensorTable(const std::string& path)
 {
     CIEData table;
     std::int16_t status = CollectTheData(path, table);
-    if (status == 0 && table.colourSpace != kSigRGB) status = cie::wrongColourSpace;
+    // A recording of a run that read nothing has no rows, so no colour space.
+    if (status == 0 && table.patchCount > 0 && table.colourSpace != kSigRGB) status = cie::wrongColourSpace;
     if (status == 0 && table.measurementSpace == kSigLab) status = table.labToXYZ();
     // A run reads one patch several times while the display changes under
     // it (the white and grey loops) and comes back to colours it read
@@ -288,6 +289,12 @@ void setVirtualSensorRequest(float red, float green, float blue)
 {
     std::lock_guard lock(specialState().mutex);
     specialState().requested = {red, green, blue};
+}
+
+std::array<float, 3> virtualSensorRequest()
+{
+    std::lock_guard lock(specialState().mutex);
+    return specialState().requested;
 }
 
 namespace {

@@ -113,6 +113,7 @@ std::int16_t loadVirtualSensorTable(const std::string& path);
 void restartVirtualSensorWalk();
 /// The colour the run is about to measure (-1, -1, -1 until set).
 void setVirtualSensorRequest(float red, float green, float blue);
+std::array<float, 3> virtualSensorRequest();
 /// The walk from the current record for the requested colour, as the
 /// virtual sensor and the run's own virtual lookup take it: advances the
 /// record index and the reading counter on a match; 0, 0, 0 without one.

@@ -115,13 +115,19 @@ Result<DevicesConfig> parseDevicesConfig(std::string_view text, const std::strin
             for (std::size_t i = 0; i < displays->size(); ++i)
                 config.displays.push_back(readDisplay((*displays)[i], "displays[" + std::to_string(i) + "]"));
         }
-        if (const Json* sensor = member(root, "virtualSensor"))
-            if (const Json* readings = member(*sensor, "readings")) {
-                if (!readings->is_string() || readings->get<std::string>().empty())
-                    throw Bad{"virtualSensor.readings is not a file name"};
-                const std::string name = readings->get<std::string>();
-                config.virtualSensorReadings = name.front() == '/' ? name : joinPath(folder, name);
-            }
+        if (const Json* sensor = member(root, "virtualSensor")) {
+            // Both name a file: an absolute path as it stands, a relative one from the file's folder.
+            const auto fileName = [&](const char* key, std::string& out) {
+                const Json* value = member(*sensor, key);
+                if (!value) return;
+                if (!value->is_string() || value->get<std::string>().empty())
+                    throw Bad{std::string("virtualSensor.") + key + " is not a file name"};
+                const std::string name = value->get<std::string>();
+                out = name.front() == '/' ? name : joinPath(folder, name);
+            };
+            fileName("readings", config.virtualSensorReadings);
+            fileName("record", config.virtualSensorRecord);
+        }
     } catch (const Bad& bad) {
         return kLog.fail(Errc::badData, "devices.json: " + bad.what);
     } catch (const std::exception& e) {

@@ -14,11 +14,11 @@
 //                   "noise": { "sigma": relative, "seed": n },
 //                   "settle": { "fraction": f, "seconds": s, "ratePerSecond": r },
 //                   "tap": "patch" | "screen" } ],
-//   "virtualSensor": { "readings": "file.CIE" }
+//   "virtualSensor": { "readings": "file.CIE", "record": "file.CIE" }
 // }
 //
-// Every field may be left out (the defaults below). A relative readings path
-// is taken from the file's folder.
+// Every field may be left out (the defaults below). A relative readings or
+// record path is taken from the file's folder.
 
 #include <cstdint>
 #include <string>
@@ -55,6 +55,9 @@ struct SimulatedDisplaySettings {
 struct DevicesConfig {
     std::vector<SimulatedDisplaySettings> displays;
     std::string virtualSensorReadings;  ///< full path, empty when none
+    /// Where each run with an instrument records its readings for the
+    /// virtual sensor: full path, empty when none.
+    std::string virtualSensorRecord;
 };
 
 /// Reads a devices.json text; `folder` resolves relative paths. A malformed

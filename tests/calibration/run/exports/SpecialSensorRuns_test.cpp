@@ -1,11 +1,11 @@
 // Page runs with the two sensors that need no device, on this test's own X
 // server: the process's calibrator made by the entry points over the
 // simulated display of devices.json, set up and followed through the exports
-// as the page calls them. A run of the simulated Discus is recorded (each
-// reading with the patch colour it was taken on) and replayed by the
-// virtual sensor; the manual sensor's readings are read off the simulated
-// display, as a user reads an instrument, and typed into its entry window
-// through XTest while this thread plays the main thread.
+// as the page calls them. A run of the simulated Discus records its readings
+// (each with the patch colour it was taken on) where devices.json says, and
+// the virtual sensor replays them; the manual sensor's readings are read off
+// the simulated display, as a user reads an instrument, and typed into its
+// entry window through XTest while this thread plays the main thread.
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
@@ -27,11 +27,14 @@
 #include "calibration/run/RunStartup.h"
 #include "calibration/run/exports/CalibratorExports.h"
 #include "devices/instruments/RunSwitches.h"
+#include "devices/instruments/SpecialSensors.h"
 #include "devices/sim/SimInstrument.h"
 #include "devices/sim/SimulatedDisplay.h"
 #include "devices/vendor/DiscusLibrary.h"
 #include "platform/ForeignWindows.h"
 #include "shell/ViewerInstance.h"
+#include "spectral/CIEFile.h"
+#include "support/DebugCapture.h"
 
 // Last: Xlib's macros would break the headers above.
 #include "ManualEntryTyping.h"
@@ -44,12 +47,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string setUpText(const std::string& readings = {})
+/// The simulated display and Discus, and the members of "virtualSensor" when given.
+std::string setUpText(const std::string& virtualSensor = {})
 {
     return R"({
   "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 } } ],
   "instruments": { "DISCUS": { "backend": "sim" } })" +
-           (readings.empty() ? std::string() : R"(, "virtualSensor": { "readings": ")" + readings + "\" }") + " }";
+           (virtualSensor.empty() ? std::string() : R"(, "virtualSensor": { )" + virtualSensor + " }") + " }";
 }
 
 /// One reading of the simulated display: the patch colour it showed and what was read.
@@ -77,20 +81,6 @@ public:
 private:
     std::mutex myLock;
 };
-
-/// The readings as the virtual sensor's table: one row each, in the run's order.
-void writeReadingsFile(const fs::path& path, const std::vector<Reading>& readings)
-{
-    std::string text = "BEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\nBEGIN_DATA\n";
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        char row[256];
-        const Reading& r = readings[i];
-        std::snprintf(row, sizeof row, "%zu %.9g %.9g %.9g %.9g %.9g %.9g\n", i + 1, double(r.rgb[0]),
-                      double(r.rgb[1]), double(r.rgb[2]), double(r.xyz[0]), double(r.xyz[1]), double(r.xyz[2]));
-        text += row;
-    }
-    test::writeFile(path, text + "END_DATA\n");
-}
 
 /// A display profile's tags that the readings decide.
 struct ProfileTags {
@@ -159,44 +149,115 @@ protected:
     QVLCalibratorPrivate* calibrator = nullptr;
 };
 
-TEST_F(SpecialSensorRuns, theVirtualSensorReplaysARecordedRunIntoItsProfile)
+/// The tags the readings decide, as the recorded run made them.
+void expectTheSameProfile(const std::string& replayedBytes, const std::string& recordedBytes)
 {
+    const ProfileTags recorded = tagsOf(recordedBytes), replayed = tagsOf(replayedBytes);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(replayed.colorants[c].X, recorded.colorants[c].X) << c;
+        EXPECT_EQ(replayed.colorants[c].Y, recorded.colorants[c].Y) << c;
+        EXPECT_EQ(replayed.colorants[c].Z, recorded.colorants[c].Z) << c;
+    }
+    EXPECT_EQ(replayed.luminance.Y, recorded.luminance.Y);
+    ASSERT_FALSE(recorded.vcgt.empty());
+    EXPECT_EQ(replayed.vcgt, recorded.vcgt);
+}
+
+/// The recording devices.json named: each row as the tap saw the instrument read it.
+void expectTheTapsReadings(const fs::path& file, const std::vector<Reading>& readings, std::size_t rows)
+{
+    CIEData table;
+    ASSERT_EQ(CollectTheData(file.string(), table), 0) << file;
+    ASSERT_EQ(std::size_t(table.patchCount), rows);
+    ASSERT_LE(rows, readings.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const CIEPatch& row = table.patches[i];
+        ASSERT_EQ((std::array<float, 3>{row.device[0], row.device[1], row.device[2]}), readings[i].rgb) << "row " << i;
+        ASSERT_EQ((std::array<float, 3>{row.XYZ[0], row.XYZ[1], row.XYZ[2]}), readings[i].xyz) << "row " << i;
+    }
+}
+
+TEST_F(SpecialSensorRuns, aRecordedRunReplaysIntoItsProfileWithoutARestart)
+{
+    const fs::path recorded = fs::path(devicesConfigPath()).parent_path() / "recorded.CIE";
+    test::writeFile(recorded, "an older run's readings");
     std::string recordedProfile;
     tap.recording = true;
-    ASSERT_EQ(headlessRun("Discus", setUpText(), recordedProfile), "completed") << lastErrorOrWarning();
+    ASSERT_EQ(headlessRun("Discus", setUpText(R"("record": "recorded.CIE")"), recordedProfile), "completed")
+        << lastErrorOrWarning();
     tap.recording = false;
     ASSERT_GT(tap.readings.size(), 50u);
     // The run reads one patch again and again while the display changes.
     ASSERT_EQ(tap.readings[0].rgb, tap.readings[1].rgb);
     ASSERT_NE(tap.readings[0].xyz, tap.readings[1].xyz);
+    expectTheTapsReadings(recorded, tap.readings, tap.readings.size());
+    if (HasFatalFailure()) return;
 
-    const fs::path folder = fs::path(devicesConfigPath()).parent_path();
-    writeReadingsFile(folder / "recorded.CIE", tap.readings);
+    // The same calibrator, the recording named as the table; and as the
+    // recording too, which a replay leaves as it is.
+    test::writeFile(devicesConfigPath(), setUpText(R"("readings": "recorded.CIE", "record": "recorded.CIE")"));
+    const std::string recording = test::readFile(recorded);
     const std::size_t readBefore = tap.readings.size();
-    for (int run = 0; run < 2; ++run) {
-        // The second run in the same process replays the table from its start again.
-        SCOPED_TRACE(run == 0 ? "the first replay" : "a second replay");
-        std::string replayedProfile;
-        if (run == 0) {
-            ASSERT_EQ(headlessRun("Virtual Sensor", setUpText("recorded.CIE"), replayedProfile), "completed")
-                << lastErrorOrWarning();
-        } else {
-            test::setUpAsThePageDoes("Virtual Sensor", false);
-            ASSERT_FALSE(HasFatalFailure());
-            EXPECT_EQ(test::statusAtTheEnd(*calibrator), "completed");
-            replayedProfile = test::readFile(calibrator->destinationProfilePath());
-        }
+    for (const char* run : {"a replay in the calibrator that recorded", "a second replay"}) {
+        SCOPED_TRACE(run);
+        test::setUpAsThePageDoes("Virtual Sensor", false);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(test::statusAtTheEnd(*calibrator), "completed") << lastErrorOrWarning();
         EXPECT_EQ(tap.readings.size(), readBefore) << "the virtual sensor reads no display";
-        const ProfileTags recorded = tagsOf(recordedProfile), replayed = tagsOf(replayedProfile);
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(replayed.colorants[c].X, recorded.colorants[c].X) << c;
-            EXPECT_EQ(replayed.colorants[c].Y, recorded.colorants[c].Y) << c;
-            EXPECT_EQ(replayed.colorants[c].Z, recorded.colorants[c].Z) << c;
-        }
-        EXPECT_EQ(replayed.luminance.Y, recorded.luminance.Y);
-        ASSERT_FALSE(recorded.vcgt.empty());
-        EXPECT_EQ(replayed.vcgt, recorded.vcgt);
+        EXPECT_EQ(test::readFile(recorded), recording) << "the virtual sensor's answers are not recorded";
+        expectTheSameProfile(test::readFile(calibrator->destinationProfilePath()), recordedProfile);
     }
+}
+
+TEST_F(SpecialSensorRuns, aRecordingThatCannotBeWrittenLeavesTheRunToItsEnd)
+{
+    const fs::path folder = fs::path(devicesConfigPath()).parent_path();
+    fs::create_directories(folder / "runs.CIE");
+    struct Case {
+        const char* why;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"in a folder that is not there", "no folder/recorded.CIE"},
+        {"a folder of that name", "runs.CIE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::DebugCapture log;
+        std::string profile;
+        EXPECT_EQ(headlessRun("Discus", setUpText(std::string(R"("record": ")") + c.record + "\""), profile),
+                  "completed")
+            << lastErrorOrWarning();
+        EXPECT_FALSE(profile.empty());
+        EXPECT_TRUE(log.has("virtual sensor: this run's readings cannot be recorded in " + (folder / c.record).string() +
+                            " ("))
+            << log.text().substr(0, 2000);
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "runs.CIE"));
+    EXPECT_FALSE(fs::exists(folder / "no folder"));
+
+    // A run cancelled part of the way keeps what it read, and it replays.
+    destroyCalibrator();
+    calibrator = test::createProcessCalibrator(bench.resources, setUpText(R"("record": "cancelled.CIE")"));
+    ASSERT_NE(calibrator, nullptr);
+    bench.autoContinue(*calibrator);
+    tap.recording = true;
+    // The count of the run before would look like this run's progress.
+    orvane::measurementStatus().setCurrentCount(0);
+    test::setUpAsThePageDoes("Discus", false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(test::waitFor([] { return orvane::measurementStatus().currentCount() >= 20; }, 120));
+    cancelMeasurements(true);
+    EXPECT_EQ(test::statusAtTheEnd(*calibrator), "cancelled");
+    tap.recording = false;
+    CIEData table;
+    ASSERT_EQ(CollectTheData((folder / "cancelled.CIE").string(), table), 0);
+    // A reading the cancel cut off reached the tap, not the run.
+    EXPECT_GE(std::size_t(table.patchCount) + 1, tap.readings.size());
+    EXPECT_GE(table.patchCount, 20);
+    expectTheTapsReadings(folder / "cancelled.CIE", tap.readings, std::size_t(table.patchCount));
+    EXPECT_EQ(loadVirtualSensorTable((folder / "cancelled.CIE").string()), 0);
+    setVirtualSensorTable({});
 }
 
 TEST_F(SpecialSensorRuns, readingsTypedBesideThePatchMakeTheSimulatedInstrumentsProfile)
