@@ -709,18 +709,45 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
 // A check of the demo's own that fails ends the run non-zero, with its line.
 // The build here is the real one but for the colour tool, whose lcms2 answer
 // for the flat patch is one no display shows.
-TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
+// A build tree of links to the real one but for `scripts` (a path in the tree
+// and its shell script), each in place of the program there.
+fs::path buildWith(const std::vector<std::pair<fs::path, std::string>>& scripts)
 {
     const fs::path real = ORVANE_BUILD_DIR, build = test::freshDir("build");
-    fs::create_directory_symlink(real / "src", build / "src");
-    fs::create_directories(build / "tools" / "demo-colour");
-    for (const fs::directory_entry& entry : fs::directory_iterator(real / "tools"))
-        if (entry.path().filename() != "demo-colour")
-            fs::create_directory_symlink(entry.path(), build / "tools" / entry.path().filename());
-    const fs::path tool = build / "tools" / "demo-colour" / "orvane-demo-colour";
-    test::writeFile(tool, "#!/bin/sh\n[ \"$1\" = expect ] && { echo 1 2 3; exit 0; }\nexec '" +
-                              (real / "tools" / "demo-colour" / "orvane-demo-colour").string() + "' \"$@\"\n");
-    fs::permissions(tool, fs::perms::owner_all);
+    // Links at every level down to each replaced program; the rest links whole.
+    const auto mirror = [&](const auto& self, const fs::path& relative) -> void {
+        for (const fs::directory_entry& entry : fs::directory_iterator(real / relative)) {
+            const fs::path inside = relative / entry.path().filename();
+            bool onAPath = false, replaced = false;
+            for (const auto& [path, text] : scripts) {
+                replaced = replaced || path == inside;
+                const std::string p = path.string(), i = inside.string() + "/";
+                onAPath = onAPath || p.rfind(i, 0) == 0;
+            }
+            if (replaced) continue;
+            if (onAPath) {
+                fs::create_directory(build / inside);
+                self(self, inside);
+            } else {
+                fs::create_symlink(entry.path(), build / inside);
+            }
+        }
+    };
+    mirror(mirror, {});
+    for (const auto& [path, text] : scripts) {
+        test::writeFile(build / path, "#!/bin/sh\n" + text);
+        fs::permissions(build / path, fs::perms::owner_all);
+    }
+    return build;
+}
+
+TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
+{
+    const fs::path real = ORVANE_BUILD_DIR;
+    const fs::path build = buildWith({{"tools/demo-colour/orvane-demo-colour",
+                                       "[ \"$1\" = expect ] && { echo 1 2 3; exit 0; }\nexec '" +
+                                           (real / "tools" / "demo-colour" / "orvane-demo-colour").string() +
+                                           "' \"$@\"\n"}});
 
     const fs::path demo = test::freshDir("demo");
     std::string said;
@@ -737,6 +764,23 @@ TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
     const std::optional<int> refused = runDemo(other, {"ORVANE_DEMO_SHORT=1"}, 60s, said, pid, build.string());
     EXPECT_TRUE(refused && WIFEXITED(*refused) && WEXITSTATUS(*refused) != 0) << said;
     EXPECT_EQ(test::readFile(other / "keep.txt"), "mine");
+}
+
+// A client that crashes leaves the tour nothing to drive: the run ends at
+// once, non-zero, saying so, instead of driving a window that is gone.
+TEST(DemoChecks, aClientThatCrashesEndsTheTourAtOnce)
+{
+    const fs::path build = buildWith({{"src/shell/orvane-client", "sleep 2\nkill -SEGV $$\n"}});
+    const fs::path demo = test::freshDir("demo");
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, {}, 240s, said, pid, build.string());
+    ASSERT_TRUE(status) << "the tour went on without its client:\n" << said;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    EXPECT_NE(said.find("run-demo: check failed: the client ended on signal 11 before the measure"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("run-demo: check failed: the viewer never showed the chart's flat patch"), std::string::npos)
+        << said;
 }
 
 } // namespace
