@@ -183,7 +183,10 @@ std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::createGroup(const std::string& ty
     // Only once read: the drawing thread reads a group's pending attributes,
     // and a half-read one made it release the scroll bar pictures this
     // thread was still loading.
-    if (made && addToLayer) mGroups.push_back(group);
+    if (made && addToLayer) {
+        const std::lock_guard lock(mListsMutex);
+        mGroups.push_back(group);
+    }
     return group;
 }
 
@@ -200,7 +203,10 @@ std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::addObject(const std::string& typ
     object->mId = id;
     object->setOwner(parent);
     if (addToLayer) {
-        mObjects.push_back(object);
+        {
+            const std::lock_guard lock(mListsMutex);
+            mObjects.push_back(object);
+        }
         if (parent) parent->mAttachedObjects.push_back(object);
     }
     object->loadFromMarkup(markup);
@@ -220,7 +226,10 @@ std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::createObjectFromXml(xmlNodePtr e
     object->mId = readTextAttribute(element, "id", {});
     object->buildChildren(element);
     if (addToLayer) {
-        mObjects.push_back(object);
+        {
+            const std::lock_guard lock(mListsMutex);
+            mObjects.push_back(object);
+        }
         if (parent) parent->mAttachedObjects.push_back(object);
     }
     return object;
@@ -288,6 +297,7 @@ std::vector<std::string> qvlUIObjectsLayer::objectTypeNames() const
 
 std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::getGroup(const std::string& id) const
 {
+    const std::lock_guard lock(mListsMutex);
     for (const std::shared_ptr<qvlUIGroup>& group : mGroups)
         if (group->mId == id) return group;
     return nullptr;
@@ -295,26 +305,39 @@ std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::getGroup(const std::string& id) c
 
 std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::findObject(const std::string& id) const
 {
+    const std::lock_guard lock(mListsMutex);
     for (const std::shared_ptr<qvlUIObject>& object : mObjects)
         if (object->mId == id) return object;
     return nullptr;
 }
 
+// Out of the list first, then let go: the drawing thread no longer draws
+// what is being cleared.
 void qvlUIObjectsLayer::removeGroup(const std::shared_ptr<qvlUIGroup>& group)
 {
-    if (!group || std::find(mGroups.begin(), mGroups.end(), group) == mGroups.end()) return;
+    if (!group) return;
+    {
+        const std::lock_guard lock(mListsMutex);
+        if (!eraseFirst(mGroups, group)) return;
+    }
     group->clear();
-    eraseFirst(mGroups, group);
 }
 
 void qvlUIObjectsLayer::removeObject(const std::shared_ptr<qvlUIObject>& object)
 {
-    if (!object || std::find(mObjects.begin(), mObjects.end(), object) == mObjects.end()) return;
+    if (!object) return;
+    {
+        const std::lock_guard lock(mListsMutex);
+        if (!eraseFirst(mObjects, object)) return;
+    }
     object->release();
-    eraseFirst(mObjects, object);
 }
 
-void qvlUIObjectsLayer::detachObject(const std::shared_ptr<qvlUIObject>& object) { eraseFirst(mObjects, object); }
+void qvlUIObjectsLayer::detachObject(const std::shared_ptr<qvlUIObject>& object)
+{
+    const std::lock_guard lock(mListsMutex);
+    eraseFirst(mObjects, object);
+}
 
 void qvlUIObjectsLayer::removeCurrentGroup()
 {
@@ -326,10 +349,13 @@ void qvlUIObjectsLayer::removeCurrentGroup()
 void qvlUIObjectsLayer::release()
 {
     std::vector<std::shared_ptr<qvlUIObject>> objects;
-    objects.swap(mObjects);
-    for (const std::shared_ptr<qvlUIObject>& object : objects) object->release();
     std::vector<std::shared_ptr<qvlUIGroup>> groups;
-    groups.swap(mGroups);
+    {
+        const std::lock_guard lock(mListsMutex);
+        objects.swap(mObjects);
+        groups.swap(mGroups);
+    }
+    for (const std::shared_ptr<qvlUIObject>& object : objects) object->release();
     for (const std::shared_ptr<qvlUIGroup>& group : groups) group->clear();
     if (mCurrentGroup) mCurrentGroup->clear();
 }
@@ -350,37 +376,46 @@ void qvlUIObjectsLayer::removeNavigation() { removeObject(findObject("navigation
 
 void qvlUIObjectsLayer::updateAll()
 {
-    for (const std::shared_ptr<qvlUIObject>& object : mObjects) object->markDirty();
-    for (const std::shared_ptr<qvlUIGroup>& group : mGroups) group->requestLayout();
+    for (const std::shared_ptr<qvlUIObject>& object : objects()) object->markDirty();
+    for (const std::shared_ptr<qvlUIGroup>& group : groups()) group->requestLayout();
+}
+
+std::vector<std::shared_ptr<qvlUIObject>> qvlUIObjectsLayer::objects() const
+{
+    const std::lock_guard lock(mListsMutex);
+    return mObjects;
+}
+
+std::vector<std::shared_ptr<qvlUIGroup>> qvlUIObjectsLayer::groups() const
+{
+    const std::lock_guard lock(mListsMutex);
+    return mGroups;
 }
 
 // --- drawing and mouse -----------------------------------------------------------------
-// The lists are walked by index, each entry copied: a handler may remove a
-// group or an object, which must not leave a dangling iterator.
+// The drawing thread walks copies of the lists: the main thread adds and
+// removes groups and objects as it runs the viewer's actions, and a handler
+// may remove one, which must not leave a dangling iterator.
 
 void qvlUIObjectsLayer::draw()
 {
     refreshViewport();
-    // Stable by priority; in place and without allocating, as this runs
-    // every frame and the list is nearly always sorted already.
-    for (std::size_t i = 1; i < mGroups.size(); ++i)
-        for (std::size_t j = i; j > 0 && mGroups[j]->mPriority < mGroups[j - 1]->mPriority; --j)
-            std::swap(mGroups[j], mGroups[j - 1]);
-
-    for (std::size_t i = 0; i < mGroups.size(); ++i) {
-        const std::shared_ptr<qvlUIGroup> group = mGroups[i];
-        group->readAttributes();
+    std::vector<std::shared_ptr<qvlUIGroup>> groups;
+    {
+        const std::lock_guard lock(mListsMutex);
+        // Stable by priority; in place, as the list is nearly always sorted already.
+        for (std::size_t i = 1; i < mGroups.size(); ++i)
+            for (std::size_t j = i; j > 0 && mGroups[j]->mPriority < mGroups[j - 1]->mPriority; --j)
+                std::swap(mGroups[j], mGroups[j - 1]);
+        groups = mGroups;
     }
+    for (const std::shared_ptr<qvlUIGroup>& group : groups) group->readAttributes();
     const bool secondPass = isSecondDrawingPass();
-    for (std::size_t i = 0; i < mGroups.size(); ++i) {
-        const std::shared_ptr<qvlUIGroup> group = mGroups[i];
+    for (const std::shared_ptr<qvlUIGroup>& group : groups)
         if (!secondPass || group->drawsInSecondPass()) group->draw();
-    }
     if (secondPass) return;
-    for (std::size_t i = 0; i < mObjects.size(); ++i) {
-        const std::shared_ptr<qvlUIObject> object = mObjects[i];
+    for (const std::shared_ptr<qvlUIObject>& object : objects())
         if (!object->getGroup()) object->draw();
-    }
 }
 
 namespace {
@@ -412,18 +447,18 @@ bool offerPress(const std::vector<std::shared_ptr<qvlUIObject>>& objects,
 
 bool qvlUIObjectsLayer::mouseMoved(const qvlViewPoint& point)
 {
-    for (std::size_t i = mGroups.size(); i-- > 0;) {
-        if (i >= mGroups.size()) continue;
-        const std::shared_ptr<qvlUIGroup> group = mGroups[i];
+    const std::vector<std::shared_ptr<qvlUIGroup>> groupList = groups();
+    for (std::size_t i = groupList.size(); i-- > 0;) {
+        const std::shared_ptr<qvlUIGroup>& group = groupList[i];
         // A group that has just faded in or out waits for the next move.
         if (group->updateFadeVisibility(point)) continue;
         if (group->getAlpha() == 0) continue;
         if (group->mouseMoved(point)) return true;
     }
     bool handled = false;
-    for (std::size_t i = mObjects.size(); i-- > 0;) {
-        if (i >= mObjects.size()) continue;
-        const std::shared_ptr<qvlUIObject> object = mObjects[i];
+    const std::vector<std::shared_ptr<qvlUIObject>> objectList = objects();
+    for (std::size_t i = objectList.size(); i-- > 0;) {
+        const std::shared_ptr<qvlUIObject>& object = objectList[i];
         if (offeredToFreeObject(*object) && object->mouseMoved(point)) handled = true;
     }
     return handled;
@@ -433,7 +468,7 @@ bool qvlUIObjectsLayer::mouseButton(bool pressed, const qvlViewPoint& point)
 {
     if (!getLayerMaster()) return false;
     return offerPress(
-        mObjects, mGroups, [&](qvlUIObject& object) { return object.mouseLeftButton(pressed, point); },
+        objects(), groups(), [&](qvlUIObject& object) { return object.mouseLeftButton(pressed, point); },
         [&](qvlUIGroup& group) { return group.mouseLeftButton(pressed, point); });
 }
 
@@ -441,7 +476,7 @@ bool qvlUIObjectsLayer::rightMouseDown(bool, const qvlViewPoint& point)
 {
     if (!getLayerMaster()) return false;
     return offerPress(
-        mObjects, mGroups, [&](qvlUIObject& object) { return object.mouseRightButton(false, point); },
+        objects(), groups(), [&](qvlUIObject& object) { return object.mouseRightButton(false, point); },
         [&](qvlUIGroup& group) { return group.mouseRightButton(false, point); });
 }
 

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,9 @@ public:
     /// A right press; the groups and objects are handed false as the flag.
     virtual bool rightMouseDown(bool pressed, const qvlViewPoint& point);
 
-    const std::vector<std::shared_ptr<qvlUIObject>>& objects() const { return mObjects; }
-    const std::vector<std::shared_ptr<qvlUIGroup>>& groups() const { return mGroups; }
+    /// Copies: the main thread changes the lists while the drawing thread draws.
+    std::vector<std::shared_ptr<qvlUIObject>> objects() const;
+    std::vector<std::shared_ptr<qvlUIGroup>> groups() const;
     /// The open pop-up menu.
     std::shared_ptr<qvlUIGroup> mCurrentGroup;
 
@@ -124,6 +126,9 @@ private:
     void refreshViewport();
     std::shared_ptr<qvlUIObjectsLayer> self();
 
+    /// Guards the two lists themselves, never held while a group or an
+    /// object is called.
+    mutable std::mutex mListsMutex;
     std::vector<std::shared_ptr<qvlUIObject>> mObjects;
     std::vector<std::shared_ptr<qvlUIGroup>> mGroups;
     std::vector<Kind<ObjectFactory>> mObjectKinds;

@@ -130,9 +130,13 @@ bool qvlUIObjectWhitePointWheel::labToDisplayRGB(float L, float a, float b, floa
 {
     red = green = blue = 0;
     // The picture is built on the main thread and in the draw: the context
-    // is made under the lock, and one a profile change replaced stays alive
-    // until the wheel goes, as the other thread may still read its tables.
-    if (displayProfilesGeneration() != contextGeneration || (!displayTransform && !contextFailed)) {
+    // is made, and its two tables read, under the lock (a profile change
+    // between reading one and the other left the second empty); one a
+    // profile change replaced stays alive until the wheel goes, as the other
+    // thread may still read its tables.
+    const DisplayTransform* transform = nullptr;
+    const Bitmap* lut = nullptr;
+    {
         std::lock_guard hold(contextLock);
         const std::uint64_t now = displayProfilesGeneration();
         if (now != contextGeneration) {
@@ -144,9 +148,9 @@ bool qvlUIObjectWhitePointWheel::labToDisplayRGB(float L, float a, float b, floa
             contextGeneration = now;
         }
         if (!colorContext && !contextFailed) makeColorContext();
+        transform = displayTransform;
+        lut = displayLUT;
     }
-    const DisplayTransform* transform = displayTransform;
-    const Bitmap* lut = displayLUT;
     if (!transform || !lut) return false;
     ++conversionCount;
     const float lab[3] = {L, a, b};

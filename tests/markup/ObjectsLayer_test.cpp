@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -176,7 +178,8 @@ TEST_F(Layer, aNewGroupIsListedOnlyOnceItsMarkupIsRead)
     // Read again, the group stays where it is, once.
     EXPECT_EQ(layer->createGroup("watching", "panel", "<root><HBox/></root>", true), group);
     EXPECT_EQ(listed, (std::vector<bool>{false, true}));
-    EXPECT_EQ(std::count(layer->groups().begin(), layer->groups().end(), group), 1);
+    const std::vector<std::shared_ptr<qvlUIGroup>> groups = layer->groups();
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), group), 1);
     // Not for the layer: made and read, never listed.
     EXPECT_TRUE(layer->createGroup("watching", "loose", "<root><HBox/></root>", false));
     EXPECT_FALSE(layer->getGroup("loose"));
@@ -271,4 +274,42 @@ TEST_F(Layer, masterEventsReachTheLayer)
     EXPECT_TRUE(master->handleMouseEvent(4, 10, 10));
     EXPECT_FALSE(master->handleMouseEvent(0, 900, 10)) << "a press outside the view";
     EXPECT_EQ(log, (std::vector<std::string>{"move g", "press g", "right g"}));
+}
+
+/// A group with nothing of its own to draw or offer.
+class QuietGroup : public qvlUIGroup {
+public:
+    using qvlUIGroup::qvlUIGroup;
+    void draw() override {}
+    void readAttributes() override {}
+    bool mouseMoved(const qvlViewPoint&) override { return false; }
+};
+
+// The main thread adds and removes groups and objects as it runs the viewer's
+// actions while the drawing thread draws and offers the pointer: neither
+// list may be read while it grows or shrinks.
+TEST_F(Layer, groupsComeAndGoWhileTheLayerDraws)
+{
+    layer->registerGroupType("quiet", [](const std::shared_ptr<qvlLayerMaster>& m) {
+        return std::make_shared<QuietGroup>(m);
+    });
+    std::atomic<bool> done = false;
+    std::thread drawing([&] {
+        while (!done) {
+            layer->draw();
+            layer->mouseMoved(qvlViewPoint());
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::shared_ptr<qvlUIGroup>> made;
+        for (const char* id : {"g0", "g1", "g2", "g3", "g4", "g5", "g6", "g7"})
+            made.push_back(layer->createGroup("quiet", id, "<root><HBox/></root>", true));
+        layer->addObject("widget", "tool", "", nullptr, true);
+        for (const std::shared_ptr<qvlUIGroup>& group : made) layer->removeGroup(group);
+        layer->removeObject(layer->findObject("tool"));
+    }
+    done = true;
+    drawing.join();
+    EXPECT_TRUE(layer->groups().empty());
+    EXPECT_TRUE(layer->objects().empty());
 }

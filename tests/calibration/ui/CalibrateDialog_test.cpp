@@ -141,8 +141,8 @@ TEST_F(CalibrateDialog, openingTwiceLeavesOneFactoryPerNameAndOneGroup)
     const auto groups = layer->groupTypeNames();
     EXPECT_NE(std::find(groups.begin(), groups.end(), "calibrate"), groups.end());
     EXPECT_NE(std::find(groups.begin(), groups.end(), "alertDialog"), groups.end());
-    EXPECT_EQ(std::count_if(layer->groups().begin(), layer->groups().end(),
-                            [](const auto& g) { return g->mId == "calibrate"; }),
+    const auto listed = layer->groups();
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const auto& g) { return g->mId == "calibrate"; }),
               1);
     EXPECT_TRUE(std::dynamic_pointer_cast<qvlCalibrateDialog>(group("calibrate")));
     EXPECT_TRUE(group("calibrate")->isVisible());
