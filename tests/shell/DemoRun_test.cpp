@@ -660,7 +660,14 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     EXPECT_NE(said.find("viewing booth self-calibration: 0: The booth is calibrated to 200 cd/m2 at 5000 K"),
               std::string::npos)
         << said;
-    EXPECT_EQ(test::readFile(demo / "booth-calibration.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << said;
+    {
+        // Of the page's window, whatever widget window a step before opened.
+        const std::string boothShot = test::readFile(demo / "booth-calibration.png");
+        ASSERT_GE(boothShot.size(), 24u) << said;
+        EXPECT_EQ(boothShot.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(bigEndian32(boothShot, 16), 1100u);
+        EXPECT_EQ(bigEndian32(boothShot, 20), 750u);
+    }
 
     // Spot colour adaptation on proof 2: Orange shown alone with the colour
     // its reference row expects, measured, adapted, stored and sent to the
