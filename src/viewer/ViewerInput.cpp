@@ -222,9 +222,6 @@ std::string qvlViewer::frameContents(const std::vector<std::string>& dialogs)
 
 void qvlViewer::renderFrame()
 {
-    // The main thread's actions change the panels and groups under the frame
-    // lock: a frame never draws a panel that is being taken down.
-    FrameGuard frame(layout().frameLock());
     drawnFrame.clear();
     qvlImagesLayout::renderFrame();
     if (drawnFrame.empty() || drawnFrame == loggedFrame) return;
