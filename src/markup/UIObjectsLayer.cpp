@@ -102,6 +102,8 @@ qvlUIObjectsLayer::~qvlUIObjectsLayer()
 {
     mObjectKinds.clear();
     mGroupKinds.clear();
+    for (const std::shared_ptr<qvlUIGroup>& group : mRetiredGroups) group->clear();
+    mRetiredGroups.clear();
     for (const std::shared_ptr<qvlUIGroup>& group : mGroups) group->clear();
     mGroups.clear();
     for (const std::shared_ptr<qvlUIObject>& object : mObjects) object->release();
@@ -311,14 +313,19 @@ std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::findObject(const std::string& id
     return nullptr;
 }
 
-// Out of the list first, then let go: the drawing thread no longer draws
-// what is being cleared.
+// Out of the list first, then let go. A group taken out on another thread
+// than the one that draws the layer may still be drawn by the frame under
+// way: the drawing thread clears it as its next draw starts.
 void qvlUIObjectsLayer::removeGroup(const std::shared_ptr<qvlUIGroup>& group)
 {
     if (!group) return;
     {
         const std::lock_guard lock(mListsMutex);
         if (!eraseFirst(mGroups, group)) return;
+        if (mDrawingThread != std::thread::id() && mDrawingThread != std::this_thread::get_id()) {
+            mRetiredGroups.push_back(group);
+            return;
+        }
     }
     group->clear();
 }
@@ -400,15 +407,18 @@ std::vector<std::shared_ptr<qvlUIGroup>> qvlUIObjectsLayer::groups() const
 void qvlUIObjectsLayer::draw()
 {
     refreshViewport();
-    std::vector<std::shared_ptr<qvlUIGroup>> groups;
+    std::vector<std::shared_ptr<qvlUIGroup>> groups, retired;
     {
         const std::lock_guard lock(mListsMutex);
+        mDrawingThread = std::this_thread::get_id();
+        retired.swap(mRetiredGroups);
         // Stable by priority; in place, as the list is nearly always sorted already.
         for (std::size_t i = 1; i < mGroups.size(); ++i)
             for (std::size_t j = i; j > 0 && mGroups[j]->mPriority < mGroups[j - 1]->mPriority; --j)
                 std::swap(mGroups[j], mGroups[j - 1]);
         groups = mGroups;
     }
+    for (const std::shared_ptr<qvlUIGroup>& group : retired) group->clear();
     for (const std::shared_ptr<qvlUIGroup>& group : groups) group->readAttributes();
     const bool secondPass = isSecondDrawingPass();
     for (const std::shared_ptr<qvlUIGroup>& group : groups)

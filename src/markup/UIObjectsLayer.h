@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ private:
     mutable std::mutex mListsMutex;
     std::vector<std::shared_ptr<qvlUIObject>> mObjects;
     std::vector<std::shared_ptr<qvlUIGroup>> mGroups;
+    /// Taken out on another thread while the drawing thread may draw them:
+    /// cleared as its next draw starts.
+    std::vector<std::shared_ptr<qvlUIGroup>> mRetiredGroups;
+    std::thread::id mDrawingThread;
     std::vector<Kind<ObjectFactory>> mObjectKinds;
     std::vector<Kind<GroupFactory>> mGroupKinds;
 };

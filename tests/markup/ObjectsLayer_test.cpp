@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <string>
 #include <vector>
@@ -312,4 +313,52 @@ TEST_F(Layer, groupsComeAndGoWhileTheLayerDraws)
     drawing.join();
     EXPECT_TRUE(layer->groups().empty());
     EXPECT_TRUE(layer->objects().empty());
+}
+
+/// A group that takes its time to draw and notes whether it was cleared
+/// while a draw of it was under way.
+class SlowGroup : public qvlUIGroup {
+public:
+    using qvlUIGroup::qvlUIGroup;
+    void draw() override
+    {
+        drawing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        drawing = false;
+        ++draws;
+    }
+    void readAttributes() override {}
+    void clear() override
+    {
+        clearedMidDraw = clearedMidDraw || drawing;
+        ++clears;
+        qvlUIGroup::clear();
+    }
+    std::atomic<bool> drawing = false, clearedMidDraw = false;
+    std::atomic<int> draws = 0, clears = 0;
+};
+
+// A group the main thread takes out while the drawing thread draws it is
+// cleared by the drawing thread, after that draw, not under it.
+TEST_F(Layer, aGroupTakenOutWhileItIsDrawnIsClearedAfterTheDraw)
+{
+    layer->registerGroupType("slow", [](const std::shared_ptr<qvlLayerMaster>& m) {
+        return std::make_shared<SlowGroup>(m);
+    });
+    const auto slow = std::static_pointer_cast<SlowGroup>(layer->createGroup("slow", "slow", "<root><HBox/></root>", true));
+    ASSERT_TRUE(slow);
+    std::atomic<bool> done = false;
+    std::thread drawing([&] {
+        while (!done) layer->draw();
+    });
+    while (!slow->drawing) std::this_thread::yield();
+    const int drawnBefore = slow->draws;
+    layer->removeGroup(slow);
+    EXPECT_FALSE(layer->getGroup("slow"));
+    while (slow->clears == 0) std::this_thread::yield();
+    done = true;
+    drawing.join();
+    EXPECT_FALSE(slow->clearedMidDraw);
+    EXPECT_EQ(slow->clears, 1);
+    EXPECT_LE(slow->draws, drawnBefore + 1) << "only the draw under way, none after";
 }
