@@ -18,6 +18,14 @@ if(ORVANE_SANITIZE)
     set(ORVANE_SANITIZER_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
 endif()
 
+if(ORVANE_TSAN)
+    if(ORVANE_SANITIZE)
+        message(FATAL_ERROR "ORVANE_TSAN and ORVANE_SANITIZE cannot share a tree: ThreadSanitizer's runtime excludes AddressSanitizer's")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(ORVANE_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "ORVANE_FUZZ needs Clang (libFuzzer)")
@@ -39,8 +47,9 @@ option(ORVANE_SHARED_TESTS "Link test programs against the client's shared libra
 # The code each takes is cut to the functions it reaches (sections the
 # linker drops) and what debug information stays in the program (line
 # tables, addresses, name indexes: 80 MB a calibration dialog test) is
-# compressed, so a plain test tree stays a few gigabytes.
-if(NOT ORVANE_SHARED_TESTS AND NOT ORVANE_FUZZ AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+# compressed, so a plain test tree stays a few gigabytes. ThreadSanitizer's
+# symbolizer reads no split DWARF: its reports would name no file or line.
+if(NOT ORVANE_SHARED_TESTS AND NOT ORVANE_FUZZ AND NOT ORVANE_TSAN AND CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
     add_compile_options(-gsplit-dwarf -ffunction-sections -fdata-sections)
     add_link_options(-Wl,--gc-sections -Wl,--compress-debug-sections=zlib)
 endif()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -116,6 +117,18 @@ bool waitForLoopWork(std::span<const int> readable, std::optional<std::chrono::m
     // stays for the next wait.
     if (waiter.fd >= 0) drain(waiter.fd);
     return ready != 0;
+}
+
+namespace {
+std::atomic<std::thread::id> theMainLoopThread{};
+} // namespace
+
+void markMainLoopThread() { theMainLoopThread.store(std::this_thread::get_id()); }
+
+bool onMainLoopThread()
+{
+    const std::thread::id main = theMainLoopThread.load();
+    return main == std::thread::id() || main == std::this_thread::get_id();
 }
 
 } // namespace orvane

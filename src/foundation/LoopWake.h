@@ -37,4 +37,11 @@ void passAgain();
 /// last two. True when the wait ended before its time.
 bool waitForLoopWork(std::span<const int> readable, std::optional<std::chrono::milliseconds> timeout);
 
+/// The program's main loop runs on the calling thread from now on (its loop
+/// says so once, as it starts).
+void markMainLoopThread();
+/// True on the thread that runs the main loop, and on every thread while no
+/// main loop runs (tests that drive the passes themselves).
+bool onMainLoopThread();
+
 } // namespace orvane

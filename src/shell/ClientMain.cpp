@@ -116,6 +116,7 @@ std::optional<std::string> applicationFolderFromProgramPath(const std::string& p
 
 void runMainLoop(const std::function<void()>& workUnit)
 {
+    markMainLoopThread();
     for (;;) {
         if (workUnit) workUnit();
         if (theStopSignal) setQuitRequested(true);

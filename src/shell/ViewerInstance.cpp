@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "colour/ProfileManager.h"
 #include "foundation/ApplicationServices.h"
@@ -190,10 +191,13 @@ void qvlViewerInstance::addSignoffItem(qvlProofSignoff& /*signoff*/, int /*id*/)
 
 void qvlViewerInstance::setRenderLock(bool on)
 {
-    if (on)
+    if (on) {
         myRenderLock.lock();
-    else
+        myRenderThread.store(std::this_thread::get_id());
+    } else {
+        myRenderThread.store(std::thread::id());
         myRenderLock.unlock();
+    }
 }
 
 void qvlViewerInstance::releaseOnDrawingThread(std::shared_ptr<void> holder)
@@ -232,6 +236,9 @@ bool qvlViewerInstance::isBusy()
 void qvlViewerInstance::waitForRenderIdle()
 {
     setBusy(true);
+    // The viewer thread itself (an action it runs): its loop sees the flag
+    // after this pass; waiting for its own lock would never end.
+    if (myRenderThread.load() == std::this_thread::get_id()) return;
     myRenderLock.lock();
     myRenderLock.unlock();
     setBusy(false);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,8 @@ public:
     void setRenderLock(bool on);
     void setBusy(bool value);
     bool isBusy();
-    /// Makes a running viewer thread leave its loop and waits until it has.
+    /// Makes a running viewer thread leave its loop and waits until it has
+    /// (on the viewer thread itself: only the first).
     void waitForRenderIdle();
     /// Held by the viewer thread while it handles one window message, and by
     /// the main thread while it opens another proof in the running viewer:
@@ -108,6 +111,7 @@ private:
     std::vector<ShellLayerMasterRef> myLayerMasters;
     myMutex myInstanceLock;
     myMutex myRenderLock;
+    std::atomic<std::thread::id> myRenderThread{};
     std::recursive_mutex myDispatchLock;
     std::mutex myPendingGLMutex;
     std::vector<std::shared_ptr<void>> myPendingGL;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/NativeWindow.h"
@@ -46,13 +47,28 @@ using ShellViewRef = std::shared_ptr<ShellView>;
 
 /// A layer master of one view, as the viewer instance keeps it. The fields
 /// belong to the main thread; the action queue has its own lock.
+///
+/// The view's UI belongs to the thread that runs its queue (the UI thread,
+/// see LayerMaster.h): the viewer thread takes the queues of the masters it
+/// draws for as long as its loop runs; until then, and after, the main loop
+/// runs them.
 class ShellLayerMaster {
 public:
     virtual ~ShellLayerMaster() = default;
     /// Queues an action string (under the queue's lock; any thread).
     virtual void addDelayedAction(const std::string& action) = 0;
-    /// Takes the whole queue and runs each action.
+    /// Queues a task for the UI thread, or runs it at once on that thread.
+    /// Any thread.
+    virtual void runOnUIThread(std::function<void()> task) = 0;
+    /// Takes the whole queue and runs its tasks and actions; on a thread
+    /// other than the UI thread it does nothing.
     virtual void runDelayedActions() = 0;
+    /// The thread that last drew the master's layers (none before a frame).
+    virtual std::thread::id drawingThread() const = 0;
+    /// The calling thread becomes the UI thread, resp. gives it back to the
+    /// main loop if it is.
+    virtual void takeUIThread() = 0;
+    virtual void giveUIThreadBack() = 0;
     /// Sends a pending redraw request.
     virtual void flushDisplayRequest() = 0;
     /// Empties the queue.

@@ -154,6 +154,18 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
     pthread_detach(thread);
 }
 
+void runUIThreadPass(qvlViewerInstance& instance)
+{
+    // The masters this thread draws are its own: their actions and tasks run
+    // here, between frames, never beside a frame on another thread.
+    const std::thread::id self = std::this_thread::get_id();
+    for (const ShellLayerMasterRef& master : instance.layerMasters()) {
+        if (master->drawingThread() != self) continue;
+        master->takeUIThread();
+        master->runDelayedActions();
+    }
+}
+
 void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
 {
     const myLogger log = channel("RUNLOOP");
@@ -171,6 +183,10 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
         return;
     }
     instance->setBusy(false);
+    // The layout's master is this thread's before its first frame: an action
+    // the main loop ran beside that frame would change what it draws.
+    if (viewer)
+        if (const ShellLayerMasterRef master = viewer->layoutLayerMaster()) master->takeUIThread();
     log.printYellow("start loop\n");
     for (platform::WindowHandle window; viewer && (window = viewer->desktopWindowHandle()) != 0;) {
         platform::QueuedMessage message;
@@ -182,6 +198,11 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
             (void)platform::dispatchWindowMessage(window, message);
             if (instance->isBusy()) break;
         }
+        {
+            std::lock_guard dispatching(instance->dispatchLock());
+            runUIThreadPass(*instance);
+        }
+        if (instance->isBusy()) break;
         pumpSleep(3);
         if (instance->isBusy()) {
             dbLog("terminating runloop\n");
@@ -189,6 +210,8 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
         }
     }
     dbLog("leaving runloop\n");
+    // The teardown and whatever is still queued run on the main loop now.
+    for (const ShellLayerMasterRef& master : instance->layerMasters()) master->giveUIThreadBack();
     log.printYellow("OUT of loop\n");
     log.printYellow("schedule destroy\n");
     clearPendingStartBlocks();

@@ -47,6 +47,10 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
                        const std::string& versionsXml);
 /// The viewer thread's body (run by startViewerThread on a detached thread).
 void runViewerThread(const std::shared_ptr<ViewerParameters>& record);
+/// One pass of the viewer thread's UI work between its window messages: it
+/// becomes the UI thread of each master of the instance it has drawn and
+/// runs their queued tasks and actions.
+void runUIThreadPass(qvlViewerInstance& instance);
 
 /// How the pump waits between passes: given the 3 ms the loop leaves at
 /// least, it waits on until the window has a message or the thread's next

@@ -36,7 +36,11 @@ public:
     explicit FakeLayerMaster(CallLog& log) : myLog(log) {}
     std::vector<std::string> actions;
     void addDelayedAction(const std::string& action) override { actions.push_back(action); }
+    void runOnUIThread(std::function<void()> task) override { task(); }
     void runDelayedActions() override { myLog.push_back("run:" + name); }
+    std::thread::id drawingThread() const override { return {}; }
+    void takeUIThread() override {}
+    void giveUIThreadBack() override {}
     void flushDisplayRequest() override { myLog.push_back("flush:" + name); }
     void clearDelayedActions() override { actions.clear(); }
     void removeAllLayers() override { myLog.push_back("removeAllLayers:" + name); }

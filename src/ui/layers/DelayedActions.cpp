@@ -34,6 +34,35 @@ void qvlLayerMaster::addDelayedAction(const std::string& action)
     setNeedsDisplay();
 }
 
+void qvlLayerMaster::runOnUIThread(std::function<void()> task)
+{
+    if (!task) return;
+    if (onUIThread()) {
+        task();
+        return;
+    }
+    {
+        myMutexLock lock(mQueueLock);
+        mUITasks.push_back(std::move(task));
+    }
+    wakeLoops();
+}
+
+bool qvlLayerMaster::onUIThread() const
+{
+    const std::thread::id owner = mUIThread.load();
+    return owner == std::thread::id() ? onMainLoopThread() : owner == std::this_thread::get_id();
+}
+
+void qvlLayerMaster::takeUIThread() { mUIThread.store(std::this_thread::get_id()); }
+
+void qvlLayerMaster::giveUIThreadBack()
+{
+    std::thread::id self = std::this_thread::get_id();
+    // What was queued for this thread now waits for the main loop's pass.
+    if (mUIThread.compare_exchange_strong(self, std::thread::id())) wakeLoops();
+}
+
 void qvlLayerMaster::clearDelayedActions()
 {
     myMutexLock lock(mQueueLock);
@@ -79,6 +108,15 @@ void qvlLayerMaster::deliver(std::string& action, const Slot<ActionFunction>& re
 
 void qvlLayerMaster::runDelayedActions()
 {
+    if (!onUIThread()) return;
+    std::vector<std::function<void()>> tasks;
+    {
+        myMutexLock lock(mQueueLock);
+        tasks.swap(mUITasks);
+    }
+    // Tasks a task posts land in the emptied queue: the next pass.
+    for (const std::function<void()>& task : tasks) task();
+
     std::shared_ptr<void> owner;
     const Slot<ActionFunction>* live = liveSlot(mAction, mSharedAction, owner);
     if (!live) return; // nobody to hear them: the actions wait

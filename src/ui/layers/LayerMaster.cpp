@@ -182,6 +182,7 @@ void qvlLayerMaster::renderLayersForView(const std::shared_ptr<ShellView>& view,
 
 void qvlLayerMaster::drawLayers()
 {
+    mDrawingThread.store(std::this_thread::get_id());
     // By index: a layer added while drawing is drawn too.
     for (std::size_t i = 0; i < mLayers.size(); ++i) {
         const std::shared_ptr<qvlLayer> layer = mLayers[i];

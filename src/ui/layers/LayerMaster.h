@@ -13,12 +13,24 @@
 // are referred to weakly in the other direction, so nothing keeps itself
 // alive.
 //
-// Threads: construction, layers, drawing, mouse dispatch and release run on
-// the thread that owns the view's GL context (the viewer thread, or the main
-// thread for widgets). addDelayedAction, clearDelayedActions, the texture
-// requests, setNeedsDisplay and setNeedsDisplayLater may be called from any
-// thread. runDelayedActions, flushDisplayRequest, sendRedraw and the global
-// properties belong to the main thread's idle pass.
+// Threads: one rule for the whole UI toolkit. A view's UI (its layers,
+// groups, objects, text fields and their caches, the images layout's
+// notifications and tile caches) belongs to one thread at a time, the UI
+// thread: the thread that draws the view and delivers its mouse events. The
+// viewer thread takes that role for the masters it draws as its loop starts
+// (takeUIThread) and gives it back as the loop ends; until then, and for the
+// floating widgets' masters, the main loop's thread has it. Everything that
+// changes the UI runs there, between frames: the queued actions and tasks
+// (runDelayedActions), and whatever any other thread hands over with
+// addDelayedAction or runOnUIThread. No lock is held for a frame, and none is
+// needed for the UI's own fields; what another thread must read (a flag, a
+// value) is an atomic or is copied under a short lock of its own, and a
+// header says so beside it.
+//
+// addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
+// setNeedsDisplay, setNeedsDisplayLater, drawingThread and the UI-thread
+// hand-over may be called from any thread; flushDisplayRequest and sendRedraw
+// belong to the main loop's pass; everything else to the UI thread.
 
 #include <array>
 #include <atomic>
@@ -26,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Mutex.h"
@@ -147,10 +160,22 @@ public:
     std::shared_ptr<ShellView> getImageView() const { return mImageView.lock(); }
     void setImageView(const std::shared_ptr<ShellView>& view) { mImageView = view; }
 
-    // -- deferred actions, redraws, texture requests, properties ---------------
+    // -- the UI thread, deferred actions, redraws, texture requests, properties
     void addDelayedAction(const std::string& action) override;
+    /// On the UI thread the task runs at once; from any other thread it is
+    /// queued for the UI thread's next pass (before the queued actions), and
+    /// the loops wake.
+    void runOnUIThread(std::function<void()> task) override;
     void clearDelayedActions() override;
+    /// Runs the queued tasks, then the actions. Does nothing on a thread that
+    /// is not the UI thread: the actions wait for the one that is.
     void runDelayedActions() override;
+    /// Whether the calling thread is the UI thread: the one that took it, or
+    /// while none has, the main loop's.
+    bool onUIThread() const;
+    std::thread::id drawingThread() const override { return mDrawingThread.load(); }
+    void takeUIThread() override;
+    void giveUIThreadBack() override;
     /// "~head~rest": returns the head and leaves the rest in `action`;
     /// anything else returns "" and leaves it.
     static std::string splitInternalAction(std::string& action);
@@ -248,7 +273,10 @@ private:
     qvlViewPoint mLastMousePoint;
 
     std::vector<std::string> mDelayedActions;
+    std::vector<std::function<void()>> mUITasks;
     myMutex mQueueLock;
+    std::atomic<std::thread::id> mUIThread{};
+    std::atomic<std::thread::id> mDrawingThread{};
     // Whether an action callback of either kind is installed: posting
     // threads read it while the main thread installs and clears them.
     std::atomic<bool> mHasActionReceiver{false};
