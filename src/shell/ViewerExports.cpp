@@ -34,10 +34,18 @@ ShellViewerRef currentViewer()
     return instance ? instance->getViewer() : nullptr;
 }
 
-std::shared_ptr<ShellProofImage> currentImage()
+// The page's answers arrive on the main loop; what they change is the
+// viewer's UI, whose thread runs them.
+void onViewer(std::function<void(ShellViewer&)> task)
 {
-    const ShellViewerRef viewer = currentViewer();
-    return viewer ? viewer->currentImage() : nullptr;
+    if (const ViewerInstancePtr instance = getCurrentViewerInstance()) instance->onViewerUIThread(std::move(task));
+}
+
+void onCurrentImage(std::function<void(ShellProofImage&)> task)
+{
+    onViewer([task = std::move(task)](ShellViewer& viewer) {
+        if (const std::shared_ptr<ShellProofImage> image = viewer.currentImage()) task(*image);
+    });
 }
 
 void deliverToWidget(const std::string& action, const std::string& widgetName)
@@ -405,46 +413,44 @@ void urlNotify(const char* key, const char* url)
 
 void download4PrintURLReady(const char* url)
 {
-    if (const ShellViewerRef viewer = currentViewer()) viewer->download4PrintURLReady(owned(url));
+    onViewer([url = owned(url)](ShellViewer& viewer) { viewer.download4PrintURLReady(url); });
 }
 
 void calculateSignoffCallback(const char* const* list)
 {
-    const ShellViewerRef viewer = currentViewer();
-    if (!viewer) return;
     std::vector<std::string> texts;
     for (; list && *list; ++list) texts.emplace_back(*list);
-    viewer->onSignoffCalculated(std::move(texts));
+    onViewer([texts = std::move(texts)](ShellViewer& viewer) { viewer.onSignoffCalculated(texts); });
 }
 
 void loginStatusCallback(const char* status)
 {
-    if (const ShellViewerRef viewer = currentViewer()) viewer->onLoginStatus(owned(status));
+    onViewer([status = owned(status)](ShellViewer& viewer) { viewer.onLoginStatus(status); });
 }
 
 void notifyCloseProof()
 {
-    if (const ShellViewerRef viewer = currentViewer()) viewer->onNotifyCloseProof();
+    onViewer([](ShellViewer& viewer) { viewer.onNotifyCloseProof(); });
 }
 
 void spotsUpdatedCallback()
 {
-    if (const ShellViewerRef viewer = currentViewer()) viewer->onSpotsUpdated();
+    onViewer([](ShellViewer& viewer) { viewer.onSpotsUpdated(); });
 }
 
 void colorLibUpdatedReturn()
 {
-    if (const ShellViewerRef viewer = currentViewer()) viewer->addAdaptedColorToLibrary();
+    onViewer([](ShellViewer& viewer) { viewer.addAdaptedColorToLibrary(); });
 }
 
 void setImageLockedCallback(bool locked)
 {
-    if (const std::shared_ptr<ShellProofImage> image = currentImage()) image->setImageLocked(locked);
+    onCurrentImage([locked](ShellProofImage& image) { image.setImageLocked(locked); });
 }
 
 void newNoteAddedCallback(int noteId)
 {
-    if (const std::shared_ptr<ShellProofImage> image = currentImage()) image->onNewNoteAdded(noteId);
+    onCurrentImage([noteId](ShellProofImage& image) { image.onNewNoteAdded(noteId); });
 }
 
 void profileIDCreated(int profileId)

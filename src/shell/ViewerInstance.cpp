@@ -177,6 +177,20 @@ void qvlViewerInstance::sendToWidget(const std::string& action, const std::strin
     }
 }
 
+void qvlViewerInstance::onViewerUIThread(std::function<void(ShellViewer&)> task)
+{
+    const ShellViewerRef viewer = getViewer();
+    if (!viewer || !task) return;
+    const ShellLayerMasterRef master = viewer->layoutLayerMaster();
+    if (!master) {
+        task(*viewer);
+        return;
+    }
+    master->runOnUIThread([weak = std::weak_ptr<ShellViewer>(viewer), task = std::move(task)] {
+        if (const ShellViewerRef live = weak.lock()) task(*live);
+    });
+}
+
 ViewerParameters* qvlViewerInstance::viewerParameters()
 {
     const ShellViewerRef viewer = getViewer();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -50,6 +51,13 @@ public:
     /// Hands the action to the viewer (empty target, with a layout master) or
     /// to the first master of that name; one receiver at most.
     void sendToWidget(const std::string& action, const std::string& targetName) override;
+
+    /// Runs the task with the viewer on the viewer's UI thread (LayerMaster.h):
+    /// at once when called there, else queued for that thread's next pass,
+    /// which keeps the viewer alive only if something else does. Nothing
+    /// without a viewer. Any thread: the page's answers arrive on the main
+    /// loop while the viewer thread draws.
+    void onViewerUIThread(std::function<void(ShellViewer&)> task);
 
     // SessionViewerInstance: the viewer's parameters; the notes and sign-offs
     // panels that take new items come with the viewer's panels.
