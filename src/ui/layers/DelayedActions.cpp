@@ -117,15 +117,16 @@ void qvlLayerMaster::runDelayedActions()
     // Tasks a task posts land in the emptied queue: the next pass.
     for (const std::function<void()>& task : tasks) task();
 
+    // The owner outlives the lock: its end may queue an action.
     std::shared_ptr<void> owner;
-    const Slot<ActionFunction>* live = liveSlot(mAction, mSharedAction, owner);
-    if (!live) return; // nobody to hear them: the actions wait
-    const Slot<ActionFunction> receiver = *live;
-
+    Slot<ActionFunction> receiver;
     std::vector<std::string> actions;
     {
         myMutexLock lock(mQueueLock);
         if (mDelayedActions.empty()) return;
+        const Slot<ActionFunction>* live = liveSlot(mAction, mSharedAction, owner);
+        if (!live) return; // nobody to hear them: the actions wait
+        receiver = *live;
         actions.swap(mDelayedActions);
     }
     // Actions the callbacks post land in the emptied queue: the next pass.
@@ -245,17 +246,29 @@ void qvlLayerMaster::setGlobalProperty(const std::string& name, const std::strin
 
 // --- callback slots -----------------------------------------------------------
 
+// The receivers are set on whatever thread builds the view (a calibration's
+// patch on its own) while the UI thread reads them: swapped under the
+// queue's lock, and the one replaced let go outside it, since its owner's
+// end may queue an action.
 void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
-    mAction = {owner, std::move(function)};
-    mHasActionReceiver = bool(mAction.function) || bool(mSharedAction.function);
+    Slot<ActionFunction> replaced{std::move(owner), std::move(function)};
+    {
+        myMutexLock lock(mQueueLock);
+        std::swap(mAction, replaced);
+        mHasActionReceiver = bool(mAction.function) || bool(mSharedAction.function);
+    }
     wakeLoops(); // actions that waited for a receiver go on the next pass
 }
 
 void qvlLayerMaster::setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
-    mSharedAction = {owner, std::move(function)};
-    mHasActionReceiver = bool(mAction.function) || bool(mSharedAction.function);
+    Slot<ActionFunction> replaced{std::move(owner), std::move(function)};
+    {
+        myMutexLock lock(mQueueLock);
+        std::swap(mSharedAction, replaced);
+        mHasActionReceiver = bool(mAction.function) || bool(mSharedAction.function);
+    }
     wakeLoops();
 }
 
