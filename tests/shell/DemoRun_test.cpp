@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,7 +157,9 @@ std::optional<int> runDemo(const fs::path& demo, const std::vector<std::string>&
     std::string seconds = "8";
     char* argv[] = {script.data(), folder.data(), seconds.data(), nullptr};
     // Beside the folder: the script makes the folder afresh.
-    const fs::path out = demo.string() + ".out";
+    std::string beside = demo.string();
+    while (beside.size() > 1 && beside.back() == '/') beside.pop_back();
+    const fs::path out = beside + ".out";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -771,6 +774,46 @@ TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
     const std::optional<int> refused = runDemo(other, {"ORVANE_DEMO_SHORT=1"}, 60s, said, pid, build.string());
     EXPECT_TRUE(refused && WIFEXITED(*refused) && WEXITSTATUS(*refused) != 0) << said;
     EXPECT_EQ(test::readFile(other / "keep.txt"), "mine");
+}
+
+// ORVANE_DEMO_DIR names the folder the run makes afresh: anything there that
+// is not a folder of its own is refused before the run starts, and stays.
+TEST(DemoChecks, aDemoFolderThatIsNotAFolderIsRefusedAndKept)
+{
+    const fs::path root = test::freshDir("not-a-folder");
+    // A folder an earlier run made: the run would empty it, but not through a link.
+    const fs::path earlier = root / "earlier";
+    test::writeFile(earlier / ".orvane-demo", "");
+    test::writeFile(earlier / "keep.txt", "an earlier run's");
+    fs::create_directory(root / "empty");
+    test::writeFile(root / "file", "mine");
+    fs::create_symlink(earlier, root / "to-earlier");
+    fs::create_symlink(root / "empty", root / "to-empty");
+    fs::create_symlink(root / "nowhere", root / "dangling");
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    struct Case { const char* why; std::string name; };
+    const Case cases[] = {
+        {"a regular file", (root / "file").string()},
+        {"a link to a demo folder", (root / "to-earlier").string()},
+        {"a link to a demo folder, named with a slash", (root / "to-earlier").string() + "/"},
+        {"a link to an empty folder", (root / "to-empty").string()},
+        {"a link to nothing", (root / "dangling").string()},
+        {"a named pipe", (root / "fifo").string()},
+    };
+    for (const Case& c : cases) {
+        std::string said;
+        pid_t pid = 0;
+        const std::optional<int> status = runDemo(c.name, {"ORVANE_DEMO_SHORT=1"}, 120s, said, pid);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << c.why << ":\n" << said;
+        EXPECT_NE(said.find("is not a folder"), std::string::npos) << c.why << ":\n" << said;
+    }
+    EXPECT_TRUE(fs::is_regular_file(root / "file") && test::readFile(root / "file") == "mine");
+    for (const char* link : {"to-earlier", "to-empty", "dangling"}) EXPECT_TRUE(fs::is_symlink(root / link)) << link;
+    EXPECT_EQ(fs::read_symlink(root / "to-earlier"), earlier);
+    EXPECT_EQ(test::readFile(earlier / "keep.txt"), "an earlier run's");
+    EXPECT_TRUE(fs::is_empty(root / "empty"));
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+    EXPECT_TRUE(fs::is_fifo(root / "fifo"));
 }
 
 // A client that crashes leaves the tour nothing to drive: the run ends at
