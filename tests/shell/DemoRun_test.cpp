@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,60 @@ std::vector<std::string> processesHolding(const std::string& marker)
         found.push_back(name + ": " + command.substr(0, 160));
     }
     return found;
+}
+
+// The test program adopts what a demo run leaves behind: a process the run
+// started that outlives its parent becomes a child of the test's, whether
+// or not it kept the run's environment, process group or session (chromium's
+// zygote keeps no environment; its crash handler has a session of its own).
+void adoptLeftOvers()
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+}
+
+// The test's children that still run, as "pid: command" lines.
+std::vector<std::string> adoptedRunning()
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = test::readFile(entry.path() / "stat");
+        const std::size_t end = stat.rfind(')');
+        char state = 0;
+        int parent = 0;
+        if (end == std::string::npos || std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) != 2) continue;
+        if (parent != ::getpid() || state == 'Z') continue;
+        std::string command = test::readFile(entry.path() / "cmdline");
+        for (char& c : command)
+            if (c == '\0') c = ' ';
+        found.push_back(name + ": " + command.substr(0, 160));
+    }
+    return found;
+}
+
+// What a demo run left running once it has ended (adoptLeftOvers() before
+// it): a line of each one's pid and command line, those holding `marker` in
+// their environment too; nothing when none runs. Each is ended and reaped
+// here, so that no test leaves it behind.
+std::string endLeftOvers(const std::string& marker)
+{
+    std::string list;
+    for (int round = 0; round < 50; ++round) {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
+        std::vector<std::string> left = adoptedRunning();
+        for (const std::string& process : processesHolding(marker))
+            if (std::find(left.begin(), left.end(), process) == left.end()) left.push_back(process);
+        if (left.empty()) break;
+        // Ending a process hands its children to the test: they go in later rounds.
+        for (const std::string& process : left) {
+            if (round == 0) list += "\n    " + process;
+            ::kill(std::stoi(process), SIGKILL);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return list;
 }
 
 std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
@@ -197,6 +252,7 @@ bool flatPatchLine(const std::string& said, int& x, int& y, int rgb[3])
 
 TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
 {
+    adoptLeftOvers();
     const fs::path demo = test::freshDir("demo");
     const std::string marker = "ORVANE_DEMO_DIR=" + demo.string();
     std::vector<std::string> extra;
@@ -696,15 +752,8 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     for (const char* shot : {"adapt-spot.png", "adapt-applied.png"})
         EXPECT_EQ(test::readFile(demo / shot).substr(0, 8), "\x89PNG\r\n\x1a\n") << shot;
 
-    // chromium's helpers may take a moment after the browser process itself.
-    std::vector<std::string> left = processesHolding(marker);
-    for (int i = 0; i < 50 && !left.empty(); ++i) {
-        std::this_thread::sleep_for(100ms);
-        left = processesHolding(marker);
-    }
-    EXPECT_TRUE(left.empty()) << "still running: " << left.front();
-    if (!left.empty()) ::kill(-pid, SIGKILL);
-    for (const std::string& process : left) ::kill(std::stoi(process), SIGKILL);
+    // The demo ended once everything it started had, chromium's helpers too.
+    EXPECT_EQ(endLeftOvers(marker), "") << "still running";
 
     // A second run in the same folder starts from what the first started
     // from: the tour's installed profiles and settings are gone, and the
@@ -814,6 +863,44 @@ TEST(DemoChecks, aDemoFolderThatIsNotAFolderIsRefusedAndKept)
     EXPECT_TRUE(fs::is_empty(root / "empty"));
     EXPECT_FALSE(fs::exists(root / "nowhere"));
     EXPECT_TRUE(fs::is_fifo(root / "fifo"));
+}
+
+// Nothing a run started outlives it: not chromium, which the client closes
+// when it is asked to end, nor what a client too slow to end leaves running
+// when the run ends it by force.
+TEST(DemoChecks, nothingARunStartedOutlivesIt)
+{
+    adoptLeftOvers();
+    const std::string client = (fs::path(ORVANE_BUILD_DIR) / "src" / "shell" / "orvane-client").string();
+    struct Case { const char* why; fs::path build; bool endsTheRest; };
+    const Case cases[] = {
+        {"a client that ends when asked", ORVANE_BUILD_DIR, false},
+        // Asked to end, it takes longer than the run waits for it: once the
+        // run has ended it by force, what it started goes on.
+        {"a client slow to end",
+         buildWith({{"src/shell/orvane-client", "'" + client + "' \"$@\" &\nclient=$!\ntrap 'sleep 60' TERM\nwait $client\n"}}),
+         true},
+        // As on a machine too loaded to give them time: asked to end, the
+        // client and its chromium stand still (stopped) as the run ends, the
+        // X server's end included.
+        {"a client and chromium that get no time to end",
+         buildWith({{"src/shell/orvane-client",
+                     "'" + client + "' \"$@\" &\nclient=$!\n"
+                     "stop() { for child in $(ps -o pid= --ppid \"$1\"); do stop \"$child\"; done; kill -STOP \"$1\"; }\n"
+                     "trap 'stop $client' TERM\nwait $client\n"}}),
+         true},
+    };
+    for (const Case& c : cases) {
+        const fs::path demo = test::freshDir("demo");
+        std::string said;
+        pid_t pid = 0;
+        const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1"}, 300s, said, pid, c.build.string());
+        EXPECT_TRUE(exitedWith(status, 0)) << c.why << ":\n" << said;
+        EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << c.why << ", still running\n" << said;
+        if (c.endsTheRest) {
+            EXPECT_NE(said.find("run-demo: ended what was left running: "), std::string::npos) << c.why << ":\n" << said;
+        }
+    }
 }
 
 // A client that crashes leaves the tour nothing to drive: the run ends at
