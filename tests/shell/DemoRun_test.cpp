@@ -800,6 +800,17 @@ fs::path buildWith(const std::vector<std::pair<fs::path, std::string>>& scripts)
     return build;
 }
 
+// A build tree whose client is the real one under a shell script: `before`
+// runs first, then the real client starts in the background ($client), and
+// `then` runs while it does; the script then waits for it. $demo is the
+// demo folder.
+fs::path buildWithClient(const std::string& before, const std::string& then)
+{
+    const std::string client = (fs::path(ORVANE_BUILD_DIR) / "src" / "shell" / "orvane-client").string();
+    return buildWith({{"src/shell/orvane-client", "demo=$(dirname \"$ORVANE_DATA_ROOT\")\n" + before + "'" + client +
+                                                      "' \"$@\" &\nclient=$!\n" + then + "wait $client\n"}});
+}
+
 TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
 {
     const fs::path real = ORVANE_BUILD_DIR;
@@ -871,23 +882,18 @@ TEST(DemoChecks, aDemoFolderThatIsNotAFolderIsRefusedAndKept)
 TEST(DemoChecks, nothingARunStartedOutlivesIt)
 {
     adoptLeftOvers();
-    const std::string client = (fs::path(ORVANE_BUILD_DIR) / "src" / "shell" / "orvane-client").string();
     struct Case { const char* why; fs::path build; bool endsTheRest; };
     const Case cases[] = {
         {"a client that ends when asked", ORVANE_BUILD_DIR, false},
         // Asked to end, it takes longer than the run waits for it: once the
         // run has ended it by force, what it started goes on.
-        {"a client slow to end",
-         buildWith({{"src/shell/orvane-client", "'" + client + "' \"$@\" &\nclient=$!\ntrap 'sleep 60' TERM\nwait $client\n"}}),
-         true},
+        {"a client slow to end", buildWithClient("", "trap 'sleep 60' TERM\n"), true},
         // As on a machine too loaded to give them time: asked to end, the
         // client and its chromium stand still (stopped) as the run ends, the
         // X server's end included.
         {"a client and chromium that get no time to end",
-         buildWith({{"src/shell/orvane-client",
-                     "'" + client + "' \"$@\" &\nclient=$!\n"
-                     "stop() { for child in $(ps -o pid= --ppid \"$1\"); do stop \"$child\"; done; kill -STOP \"$1\"; }\n"
-                     "trap 'stop $client' TERM\nwait $client\n"}}),
+         buildWithClient("", "stop() { for child in $(ps -o pid= --ppid \"$1\"); do stop \"$child\"; done; kill -STOP \"$1\"; }\n"
+                             "trap 'stop $client' TERM\n"),
          true},
     };
     for (const Case& c : cases) {
@@ -901,6 +907,33 @@ TEST(DemoChecks, nothingARunStartedOutlivesIt)
             EXPECT_NE(said.find("run-demo: ended what was left running: "), std::string::npos) << c.why << ":\n" << said;
         }
     }
+}
+
+// A client that ends during one of the tour's long waits ends the run within
+// seconds, naming the step, not at the wait's end: here while the
+// calibration measures, which the tour waits up to 5 minutes for.
+TEST(DemoChecks, aClientThatEndsDuringALongWaitEndsTheTourWithinSeconds)
+{
+    adoptLeftOvers();
+    // Once the calibration's patch has been shot, the real client is killed
+    // and the one the tour started ends on SIGSEGV, its time noted.
+    const fs::path build = buildWithClient(
+        "", "until [ -e \"$demo/calibration-patch.png\" ]; do sleep 0.2; kill -0 $client || exit 1; done\n"
+            "date +%s >\"$demo/client-ended\"\nkill -KILL $client\nkill -SEGV $$\n");
+    const fs::path demo = test::freshDir("demo");
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, {}, 420s, said, pid, build.string());
+    const long long ended = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    EXPECT_NE(said.find("run-demo: check failed: the client ended on signal 11 during the calibration (its output: "),
+              std::string::npos)
+        << said;
+    const std::string died = test::readFile(demo / "client-ended");
+    ASSERT_FALSE(died.empty()) << "the tour's calibration never measured:\n" << said;
+    EXPECT_LT(ended - std::atoll(died.c_str()), 30) << "seconds from the client's end to the run's\n" << said;
+    EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << "still running";
 }
 
 // A client that crashes leaves the tour nothing to drive: the run ends at
