@@ -909,6 +909,30 @@ TEST(DemoChecks, nothingARunStartedOutlivesIt)
     }
 }
 
+// Each verdict the tour prints is a check of the run: a calibration that
+// fails ends it non-zero with the calibration's line. Here the page's
+// calibration finds no i1Display Pro (the client's wrapper names none in
+// devices.json as it starts); a few seconds after the failure the client
+// ends, which ends the tour there (and the test with it) rather than minutes
+// later, but leaves the failed calibration a failed check.
+TEST(DemoChecks, aFailedCalibrationIsAFailedCheck)
+{
+    adoptLeftOvers();
+    const fs::path build = buildWithClient(
+        "printf '{ \"displays\": [ { \"display\": 0, \"tap\": \"screen\" } ], "
+        "\"instruments\": { \"i1d3\": { \"backend\": \"none\" } } }\\n' >\"$ORVANE_DATA_ROOT/ProgramData/OV/devices.json\"\n",
+        "until grep -q '\"name\":\"calibrator_setupMeasurementProcessEasy\".*\"result\":\"error:' \"$demo/bridge-calls.log\"; do\n"
+        "    sleep 0.2\n    kill -0 $client || exit 1\ndone\nsleep 5\nkill -KILL $client\nkill -SEGV $$\n");
+    const fs::path demo = test::freshDir("demo");
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, {}, 420s, said, pid, build.string());
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    EXPECT_NE(said.find("run-demo: check failed: calibration: error:Sensor connection error."), std::string::npos) << said;
+    EXPECT_NE(said.find("run-demo: check failed: the client ended on signal 11 "), std::string::npos) << said;
+    EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << "still running";
+}
+
 // A client that ends during one of the tour's long waits ends the run within
 // seconds, naming the step, not at the wait's end: here while the
 // calibration measures, which the tour waits up to 5 minutes for.
