@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +66,60 @@ std::vector<std::string> processesHolding(const std::string& marker)
         found.push_back(name + ": " + command.substr(0, 160));
     }
     return found;
+}
+
+// The test program adopts what a demo run leaves behind: a process the run
+// started that outlives its parent becomes a child of the test's, whether
+// or not it kept the run's environment, process group or session (chromium's
+// zygote keeps no environment; its crash handler has a session of its own).
+void adoptLeftOvers()
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+}
+
+// The test's children that still run, as "pid: command" lines.
+std::vector<std::string> adoptedRunning()
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = test::readFile(entry.path() / "stat");
+        const std::size_t end = stat.rfind(')');
+        char state = 0;
+        int parent = 0;
+        if (end == std::string::npos || std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) != 2) continue;
+        if (parent != ::getpid() || state == 'Z') continue;
+        std::string command = test::readFile(entry.path() / "cmdline");
+        for (char& c : command)
+            if (c == '\0') c = ' ';
+        found.push_back(name + ": " + command.substr(0, 160));
+    }
+    return found;
+}
+
+// What a demo run left running once it has ended (adoptLeftOvers() before
+// it): a line of each one's pid and command line, those holding `marker` in
+// their environment too; nothing when none runs. Each is ended and reaped
+// here, so that no test leaves it behind.
+std::string endLeftOvers(const std::string& marker)
+{
+    std::string list;
+    for (int round = 0; round < 50; ++round) {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
+        std::vector<std::string> left = adoptedRunning();
+        for (const std::string& process : processesHolding(marker))
+            if (std::find(left.begin(), left.end(), process) == left.end()) left.push_back(process);
+        if (left.empty()) break;
+        // Ending a process hands its children to the test: they go in later rounds.
+        for (const std::string& process : left) {
+            if (round == 0) list += "\n    " + process;
+            ::kill(std::stoi(process), SIGKILL);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return list;
 }
 
 std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
@@ -156,7 +212,9 @@ std::optional<int> runDemo(const fs::path& demo, const std::vector<std::string>&
     std::string seconds = "8";
     char* argv[] = {script.data(), folder.data(), seconds.data(), nullptr};
     // Beside the folder: the script makes the folder afresh.
-    const fs::path out = demo.string() + ".out";
+    std::string beside = demo.string();
+    while (beside.size() > 1 && beside.back() == '/') beside.pop_back();
+    const fs::path out = beside + ".out";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -194,6 +252,7 @@ bool flatPatchLine(const std::string& said, int& x, int& y, int rgb[3])
 
 TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
 {
+    adoptLeftOvers();
     const fs::path demo = test::freshDir("demo");
     const std::string marker = "ORVANE_DEMO_DIR=" + demo.string();
     std::vector<std::string> extra;
@@ -693,15 +752,8 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
     for (const char* shot : {"adapt-spot.png", "adapt-applied.png"})
         EXPECT_EQ(test::readFile(demo / shot).substr(0, 8), "\x89PNG\r\n\x1a\n") << shot;
 
-    // chromium's helpers may take a moment after the browser process itself.
-    std::vector<std::string> left = processesHolding(marker);
-    for (int i = 0; i < 50 && !left.empty(); ++i) {
-        std::this_thread::sleep_for(100ms);
-        left = processesHolding(marker);
-    }
-    EXPECT_TRUE(left.empty()) << "still running: " << left.front();
-    if (!left.empty()) ::kill(-pid, SIGKILL);
-    for (const std::string& process : left) ::kill(std::stoi(process), SIGKILL);
+    // The demo ended once everything it started had, chromium's helpers too.
+    EXPECT_EQ(endLeftOvers(marker), "") << "still running";
 
     // A second run in the same folder starts from what the first started
     // from: the tour's installed profiles and settings are gone, and the
@@ -748,6 +800,17 @@ fs::path buildWith(const std::vector<std::pair<fs::path, std::string>>& scripts)
     return build;
 }
 
+// A build tree whose client is the real one under a shell script: `before`
+// runs first, then the real client starts in the background ($client), and
+// `then` runs while it does; the script then waits for it. $demo is the
+// demo folder.
+fs::path buildWithClient(const std::string& before, const std::string& then)
+{
+    const std::string client = (fs::path(ORVANE_BUILD_DIR) / "src" / "shell" / "orvane-client").string();
+    return buildWith({{"src/shell/orvane-client", "demo=$(dirname \"$ORVANE_DATA_ROOT\")\n" + before + "'" + client +
+                                                      "' \"$@\" &\nclient=$!\n" + then + "wait $client\n"}});
+}
+
 TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
 {
     const fs::path real = ORVANE_BUILD_DIR;
@@ -771,6 +834,130 @@ TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
     const std::optional<int> refused = runDemo(other, {"ORVANE_DEMO_SHORT=1"}, 60s, said, pid, build.string());
     EXPECT_TRUE(refused && WIFEXITED(*refused) && WEXITSTATUS(*refused) != 0) << said;
     EXPECT_EQ(test::readFile(other / "keep.txt"), "mine");
+}
+
+// ORVANE_DEMO_DIR names the folder the run makes afresh: anything there that
+// is not a folder of its own is refused before the run starts, and stays.
+TEST(DemoChecks, aDemoFolderThatIsNotAFolderIsRefusedAndKept)
+{
+    const fs::path root = test::freshDir("not-a-folder");
+    // A folder an earlier run made: the run would empty it, but not through a link.
+    const fs::path earlier = root / "earlier";
+    test::writeFile(earlier / ".orvane-demo", "");
+    test::writeFile(earlier / "keep.txt", "an earlier run's");
+    fs::create_directory(root / "empty");
+    test::writeFile(root / "file", "mine");
+    fs::create_symlink(earlier, root / "to-earlier");
+    fs::create_symlink(root / "empty", root / "to-empty");
+    fs::create_symlink(root / "nowhere", root / "dangling");
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    struct Case { const char* why; std::string name; };
+    const Case cases[] = {
+        {"a regular file", (root / "file").string()},
+        {"a link to a demo folder", (root / "to-earlier").string()},
+        {"a link to a demo folder, named with a slash", (root / "to-earlier").string() + "/"},
+        {"a link to an empty folder", (root / "to-empty").string()},
+        {"a link to nothing", (root / "dangling").string()},
+        {"a named pipe", (root / "fifo").string()},
+    };
+    for (const Case& c : cases) {
+        std::string said;
+        pid_t pid = 0;
+        const std::optional<int> status = runDemo(c.name, {"ORVANE_DEMO_SHORT=1"}, 120s, said, pid);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << c.why << ":\n" << said;
+        EXPECT_NE(said.find("is not a folder"), std::string::npos) << c.why << ":\n" << said;
+    }
+    EXPECT_TRUE(fs::is_regular_file(root / "file") && test::readFile(root / "file") == "mine");
+    for (const char* link : {"to-earlier", "to-empty", "dangling"}) EXPECT_TRUE(fs::is_symlink(root / link)) << link;
+    EXPECT_EQ(fs::read_symlink(root / "to-earlier"), earlier);
+    EXPECT_EQ(test::readFile(earlier / "keep.txt"), "an earlier run's");
+    EXPECT_TRUE(fs::is_empty(root / "empty"));
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+    EXPECT_TRUE(fs::is_fifo(root / "fifo"));
+}
+
+// Nothing a run started outlives it: not chromium, which the client closes
+// when it is asked to end, nor what a client too slow to end leaves running
+// when the run ends it by force.
+TEST(DemoChecks, nothingARunStartedOutlivesIt)
+{
+    adoptLeftOvers();
+    struct Case { const char* why; fs::path build; bool endsTheRest; };
+    const Case cases[] = {
+        {"a client that ends when asked", ORVANE_BUILD_DIR, false},
+        // Asked to end, it takes longer than the run waits for it: once the
+        // run has ended it by force, what it started goes on.
+        {"a client slow to end", buildWithClient("", "trap 'sleep 60' TERM\n"), true},
+        // As on a machine too loaded to give them time: asked to end, the
+        // client and its chromium stand still (stopped) as the run ends, the
+        // X server's end included.
+        {"a client and chromium that get no time to end",
+         buildWithClient("", "stop() { for child in $(ps -o pid= --ppid \"$1\"); do stop \"$child\"; done; kill -STOP \"$1\"; }\n"
+                             "trap 'stop $client' TERM\n"),
+         true},
+    };
+    for (const Case& c : cases) {
+        const fs::path demo = test::freshDir("demo");
+        std::string said;
+        pid_t pid = 0;
+        const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1"}, 300s, said, pid, c.build.string());
+        EXPECT_TRUE(exitedWith(status, 0)) << c.why << ":\n" << said;
+        EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << c.why << ", still running\n" << said;
+        if (c.endsTheRest) {
+            EXPECT_NE(said.find("run-demo: ended what was left running: "), std::string::npos) << c.why << ":\n" << said;
+        }
+    }
+}
+
+// Each verdict the tour prints is a check of the run: a calibration that
+// fails ends it non-zero with the calibration's line. Here the page's
+// calibration finds no i1Display Pro (the client's wrapper names none in
+// devices.json as it starts); a few seconds after the failure the client
+// ends, which ends the tour there (and the test with it) rather than minutes
+// later, but leaves the failed calibration a failed check.
+TEST(DemoChecks, aFailedCalibrationIsAFailedCheck)
+{
+    adoptLeftOvers();
+    const fs::path build = buildWithClient(
+        "printf '{ \"displays\": [ { \"display\": 0, \"tap\": \"screen\" } ], "
+        "\"instruments\": { \"i1d3\": { \"backend\": \"none\" } } }\\n' >\"$ORVANE_DATA_ROOT/ProgramData/OV/devices.json\"\n",
+        "until grep -q '\"name\":\"calibrator_setupMeasurementProcessEasy\".*\"result\":\"error:' \"$demo/bridge-calls.log\"; do\n"
+        "    sleep 0.2\n    kill -0 $client || exit 1\ndone\nsleep 5\nkill -KILL $client\nkill -SEGV $$\n");
+    const fs::path demo = test::freshDir("demo");
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, {}, 420s, said, pid, build.string());
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    EXPECT_NE(said.find("run-demo: check failed: calibration: error:Sensor connection error."), std::string::npos) << said;
+    EXPECT_NE(said.find("run-demo: check failed: the client ended on signal 11 "), std::string::npos) << said;
+    EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << "still running";
+}
+
+// A client that ends during one of the tour's long waits ends the run within
+// seconds, naming the step, not at the wait's end: here while the
+// calibration measures, which the tour waits up to 5 minutes for.
+TEST(DemoChecks, aClientThatEndsDuringALongWaitEndsTheTourWithinSeconds)
+{
+    adoptLeftOvers();
+    // Once the calibration's patch has been shot, the real client is killed
+    // and the one the tour started ends on SIGSEGV, its time noted.
+    const fs::path build = buildWithClient(
+        "", "until [ -e \"$demo/calibration-patch.png\" ]; do sleep 0.2; kill -0 $client || exit 1; done\n"
+            "date +%s >\"$demo/client-ended\"\nkill -KILL $client\nkill -SEGV $$\n");
+    const fs::path demo = test::freshDir("demo");
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, {}, 420s, said, pid, build.string());
+    const long long ended = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    EXPECT_NE(said.find("run-demo: check failed: the client ended on signal 11 during the calibration (its output: "),
+              std::string::npos)
+        << said;
+    const std::string died = test::readFile(demo / "client-ended");
+    ASSERT_FALSE(died.empty()) << "the tour's calibration never measured:\n" << said;
+    EXPECT_LT(ended - std::atoll(died.c_str()), 30) << "seconds from the client's end to the run's\n" << said;
+    EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << "still running";
 }
 
 // A client that crashes leaves the tour nothing to drive: the run ends at
