@@ -6,8 +6,9 @@
 // page or from the patch, or left without a colour folder to write its
 // profile into, the run ends with its word and the display as it was. So
 // does a run with the manual sensor cancelled while it waits for a reading,
-// from its entry window or from the patch: its readings are typed into the
-// entry window through XTest while this thread plays the main thread.
+// from its entry window (CANCEL or Escape) or from the patch: its readings
+// are typed into the entry window through XTest while this thread plays the
+// main thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,6 +119,26 @@ protected:
         test::clickAt(x, y);
         EXPECT_TRUE(test::handleToolkitEventsUntil([&] { return window->answered(); }));
     }
+    /// Escape in the entry window on show, its X field clicked first as the
+    /// user's keyboard goes there; it must answer as CANCEL does.
+    void escapeInTheEntryWindow()
+    {
+        ManualEntryWindow* window = shownManualEntryWindow();
+        int x = 0, y = 0;
+        ASSERT_TRUE(window && window->controlCentre('X', x, y));
+        test::clickAt(x, y);
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        test::pressKey(display, "Escape");
+        XSync(display, False);
+        XCloseDisplay(display);
+        const auto hidden = [&] { return window->handle() == 0; };
+        EXPECT_TRUE(test::handleToolkitEventsUntil([&] { return window->answered() || hidden(); }));
+        EXPECT_TRUE(window->answered()) << (hidden() ? "hidden unanswered" : "still on show");
+        // Unanswered, the run would wait with nowhere to type: end it so the
+        // remaining checks still run.
+        if (!window->answered()) calibrator->cancelMeasurementFromPatch();
+    }
 
     test::RunBench bench{{}};
     test::MainThreadQueue mainThread;
@@ -156,6 +177,8 @@ TEST_F(PageRunEnds, aRunThatDoesNotCompleteLeavesTheDisplaysProfileAndTableAsThe
              return "Unable to write or overwrite the following profile: " + calibrator->destinationProfilePath();
          }},
         {"CANCEL in the manual sensor's entry window", manual, [this] { cancelInTheEntryWindow(); },
+         [] { return std::string("cancelled"); }},
+        {"Escape in the manual sensor's entry window", manual, [this] { escapeInTheEntryWindow(); },
          [] { return std::string("cancelled"); }},
         {"the patch's CANCEL while the manual sensor waits", manual,
          [this] { calibrator->cancelMeasurementFromPatch(); }, [] { return std::string("cancelled"); }},
