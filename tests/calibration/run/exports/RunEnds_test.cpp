@@ -8,7 +8,8 @@
 // does a run with the manual sensor cancelled while it waits for a reading,
 // from its entry window (CANCEL or Escape) or from the patch: its readings
 // are typed into the entry window through XTest while this thread plays the
-// main thread.
+// main thread. A run whose instrument fails ends with the instrument's own
+// words.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "ProcessCalibrator.h"
 #include "RunBench.h"
 #include "calibration/run/ManualEntry.h"
+#include "calibration/run/RunStartup.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "platform/Displays.h"
@@ -214,6 +217,36 @@ TEST_F(PageRunEnds, aRunThatDoesNotCompleteLeavesTheDisplaysProfileAndTableAsThe
         EXPECT_EQ(getDisplayProfilePath(calibrator->currentDisplaySession()->displayId), installed);
         EXPECT_EQ(filesIn(colourFolder), filesBefore) << "nothing installed";
     }
+}
+
+// The run's error is the measuring path's last error once the program's
+// start-up has installed it as the source: before, the driver's words never
+// reached the page, which showed the failed step's general message.
+TEST(PageRunErrors, anInstrumentsOwnWordsAreTheRunsError)
+{
+    installCalibrationRunArea();
+    // After the start-up: the bench's headless patch replaces the GL window.
+    test::RunBench bench{{}};
+    // The simulated i1Pro fails every trigger with the library's "internal
+    // exception" (1), which the driver reports in the library's words.
+    std::ostringstream failures;
+    for (int i = 0; i < 200; ++i) failures << (i ? ", " : "") << 1;
+    const std::string devices = R"({
+  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 } } ],
+  "instruments": { "I1": { "backend": "sim",
+                           "lastErrorText": "The lamp did not light up: the instrument needs a service",
+                           "results": { "I1_TriggerMeasurement": [ )" + failures.str() + " ] } } } }";
+    QVLCalibratorPrivate* calibrator = test::createProcessCalibrator(bench.resources, devices);
+    ASSERT_NE(calibrator, nullptr);
+    bench.autoContinue(*calibrator);
+    test::setUpAsThePageDoes("i1Pro", false);
+    if (!HasFatalFailure()) {
+        // In lines of 35 characters, a split word hyphenated.
+        EXPECT_EQ(test::statusAtTheEnd(*calibrator), "The lamp did not light up: the inst-\nrument needs a service");
+        EXPECT_EQ(orvane::measurementStatus().statusText(), "error");
+    }
+    setManualEntry({});
+    test::destroyProcessCalibrator();
 }
 
 } // namespace
