@@ -201,13 +201,10 @@ void postThreadQuitMessage();
 std::intptr_t sendWindowMessage(WindowHandle window, unsigned message, std::uintptr_t wParam = 0,
                                 std::intptr_t lParam = 0);
 
-/// A timer of the calling thread that queues kMessageTimer (wParam = id)
-/// for the window every periodMs; the window's pump delivers it.
-bool setWindowTimer(WindowHandle window, unsigned id, unsigned periodMs);
 /// One kMessageTimer (wParam = id) for the window after delayMs, from a timer
-/// of the calling thread; setting it again before then starts the delay anew.
+/// of the calling thread, which the window's pump delivers; setting it again
+/// before then starts the delay anew.
 bool setWindowTimerOnce(WindowHandle window, unsigned id, unsigned delayMs);
-bool killWindowTimer(WindowHandle window, unsigned id);
 
 /// Makes the window the owner of the CLIPBOARD selection with `text`
 /// (UTF-8); requests for UTF8_STRING, STRING and TARGETS are answered while

@@ -623,11 +623,6 @@ void refreshSizeLimits(WindowHandle window)
     XFlush(display);
 }
 
-void postTimerMessage(TimerWindow window, unsigned, TimerId id, std::uint32_t)
-{
-    postWindowMessage(WindowHandle(reinterpret_cast<std::uintptr_t>(window)), kMessageTimer, id);
-}
-
 void postTimerMessageOnce(TimerWindow window, unsigned, TimerId id, std::uint32_t)
 {
     (void)killTimer(window, id);
@@ -659,21 +654,12 @@ std::intptr_t sendWindowMessage(WindowHandle window, unsigned message, std::uint
     return procedure ? procedure(window, message, wParam, lParam) : 0;
 }
 
-bool setWindowTimer(WindowHandle window, unsigned id, unsigned periodMs)
-{
-    if (!isWindow(window)) return false;
-    setTimer(timerKey(window), id, periodMs, postTimerMessage);
-    return true;
-}
-
 bool setWindowTimerOnce(WindowHandle window, unsigned id, unsigned delayMs)
 {
     if (!isWindow(window)) return false;
     setTimer(timerKey(window), id, delayMs, postTimerMessageOnce);
     return true;
 }
-
-bool killWindowTimer(WindowHandle window, unsigned id) { return killTimer(timerKey(window), id); }
 
 bool cursorPosition(int& x, int& y)
 {

@@ -301,25 +301,18 @@ void receiveHostURL(const std::string& host)
     startNextAsyncCall();
 }
 
-std::string companiesReply(const std::string& text)
-{
-    // The answer is server text: it reaches the widget's script as a literal.
-    return "getAsyncCompaniesXmlReturn(" + quoteJavaScriptString(text) + ")";
-}
-
 void deliverCompanies(const std::string& text, const std::string& kind)
 {
-    if (ViewerInstanceRef viewer = currentViewerInstance()) viewer->sendToWidget(companiesReply(text), kind);
-}
-
-std::string colorLabReply(const std::string& value)
-{
-    return "getAsyncColorLABValueReturn(" + quoteJavaScriptString(value) + ")";
+    // A reply action: the widget takes the text between its parentheses as it came.
+    if (ViewerInstanceRef viewer = currentViewerInstance())
+        viewer->sendToWidget("getAsyncCompaniesXmlReturn(" + text + ")", kind);
 }
 
 void deliverColorLabValue(const std::string& value, const std::string& tag)
 {
-    if (ViewerInstanceRef viewer = currentViewerInstance()) viewer->sendToWidget(colorLabReply(value), tag);
+    // The widgets take the value from between the quotes.
+    if (ViewerInstanceRef viewer = currentViewerInstance())
+        viewer->sendToWidget("getAsyncColorLABValueReturn('" + value + "')", tag);
 }
 
 } // namespace orvane

@@ -61,7 +61,8 @@ PendingWidgetRequest getPendingWidgetRequest();
 /// Opens the pending widget and asks for the companies it lists.
 void openPendingWidget();
 
-// What the client does with the answers the page's bridge brings back.
+// What the client does with the answers the page's bridge brings back: the
+// browser side's dispatcher hands each answer here.
 /// The version answer (or "0"); then the next queued call.
 void receiveServerVersion(const std::string& version);
 /// The user name between "<username...>" and the next "<"; nullopt when the
@@ -74,11 +75,9 @@ void receiveServerAdministrator(bool value);
 void receiveCompanyAdministrator(bool value);
 /// The page's protocol and host; then the next queued call.
 void receiveHostURL(const std::string& host);
-/// The text the widget of `kind` receives with the companies answer.
-std::string companiesReply(const std::string& text);
+/// The companies answer, as it came, to the widget of `kind`.
 void deliverCompanies(const std::string& text, const std::string& kind);
-/// The text the widget named by `tag` receives with a Lab value.
-std::string colorLabReply(const std::string& value);
+/// A Lab value to the widget named by `tag` (the viewer's layout when empty).
 void deliverColorLabValue(const std::string& value, const std::string& tag);
 
 } // namespace orvane

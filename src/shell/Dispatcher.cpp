@@ -27,12 +27,6 @@ namespace {
 std::mutex theVersionMutex;
 std::string theClientVersionText;
 
-void startNextAsyncCall()
-{
-    const SessionModelServices session = sessionModelServices();
-    if (session.startNextAsyncCall) session.startNextAsyncCall();
-}
-
 void writeProgramDataText(const char* name, const std::string& text)
 {
     writeTextFile(getProgramDataPath(name, true), text);
@@ -134,11 +128,7 @@ const NamedRow kRows[] = {
          const SessionModelServices session = sessionModelServices();
          if (session.openPendingWidget) session.openPendingWidget();
      }},
-    {"widget_getHostURLReturn",
-     [](const ShellBrowserRef&, const ProcessMessage& m) {
-         setPageHostURL(m.getString(0));
-         startNextAsyncCall();
-     }},
+    {"widget_getHostURLReturn", [](const ShellBrowserRef&, const ProcessMessage& m) { receiveHostURL(m.getString(0)); }},
 
     {"profilesListWidget_getAsyncDataReturn",
      [](const ShellBrowserRef&, const ProcessMessage& m) { profilesListWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
@@ -196,32 +186,16 @@ const NamedRow kRows[] = {
     {"viewer_substrateFileUploadCompleted",
      [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().substrateFileUploadCompleted(); }},
 
+    // The session model's handlers take the web-service answers; each moves its queue on.
     {"webservice_setServerAdministrator",
-     [](const ShellBrowserRef&, const ProcessMessage& m) {
-         setIsServerAdministrator(m.getBool(0));
-         startNextAsyncCall();
-     }},
+     [](const ShellBrowserRef&, const ProcessMessage& m) { receiveServerAdministrator(m.getBool(0)); }},
     {"webservice_setCompanyAdministrator",
-     [](const ShellBrowserRef&, const ProcessMessage& m) {
-         setIsCompanyAdministrator(m.getBool(0));
-         startNextAsyncCall();
-     }},
-    {"webservice_getServerVersion",
-     [](const ShellBrowserRef&, const ProcessMessage& m) {
-         const SessionModelServices session = sessionModelServices();
-         if (session.setServerBuildFromVersion) session.setServerBuildFromVersion(m.getString(0));
-         startNextAsyncCall();
-     }},
+     [](const ShellBrowserRef&, const ProcessMessage& m) { receiveCompanyAdministrator(m.getBool(0)); }},
+    {"webservice_getServerVersion", [](const ShellBrowserRef&, const ProcessMessage& m) { receiveServerVersion(m.getString(0)); }},
     {"webservice_setLoggedInUsername",
-     [](const ShellBrowserRef&, const ProcessMessage& m) {
-         if (const std::optional<std::string> name = userNameFromAnswer(m.getString(0))) setLoggedInUsername(*name);
-         startNextAsyncCall();
-     }},
+     [](const ShellBrowserRef&, const ProcessMessage& m) { receiveLoggedInUsername(m.getString(0)); }},
     {"webservice_setLoggedInUserCompany",
-     [](const ShellBrowserRef&, const ProcessMessage& m) {
-         setLoggedInUserCompany(m.getInt(0));
-         startNextAsyncCall();
-     }},
+     [](const ShellBrowserRef&, const ProcessMessage& m) { receiveLoggedInUserCompany(m.getInt(0)); }},
     {"webservice_serverPrefsReceived",
      [](const ShellBrowserRef&, const ProcessMessage& m) { webservice_serverPrefsReceived(m.getString(0).c_str()); }},
     {"webservice_companyPrintProcessesReceived",
@@ -229,13 +203,9 @@ const NamedRow kRows[] = {
          webservice_companyPrintProcessesReceived(m.getString(0).c_str());
      }},
     {"webservice_getCompaniesCallback",
-     [](const ShellBrowserRef&, const ProcessMessage& m) {
-         webservice_companiesReceived(m.getString(0).c_str(), m.getString(1).c_str());
-     }},
+     [](const ShellBrowserRef&, const ProcessMessage& m) { deliverCompanies(m.getString(0), m.getString(1)); }},
     {"webservice_getColorLABValueCallback",
-     [](const ShellBrowserRef&, const ProcessMessage& m) {
-         webservice_colorLABValueReceived(m.getString(0).c_str(), m.getString(1).c_str());
-     }},
+     [](const ShellBrowserRef&, const ProcessMessage& m) { deliverColorLabValue(m.getString(0), m.getString(1)); }},
 
     {"viewer_calibrationProcessStatusCallback",
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().calibrationProcessStatusCallback(m.getString(0)); }},

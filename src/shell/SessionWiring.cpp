@@ -103,8 +103,6 @@ void installSessionModel()
     };
     services.openPendingWidget = [] { openPendingWidget(); };
     services.requestWSDLLoad = [] { requestWSDLLoad(); };
-    services.startNextAsyncCall = [] { startNextAsyncCall(); };
-    services.setServerBuildFromVersion = [](const std::string& version) { setServerBuildFromVersion(version); };
     services.startGetProof = [](const std::string& answer) { startGetProof(answer); };
     services.loadImageNotes = [](ShellViewer& viewer) { viewer.loadCurrentImageNotes(); };
     services.uploadRecord = [](UploadKind kind) { return uploadRecordOf(kind); };

@@ -506,12 +506,12 @@ void webservice_companyPrintProcessesReceived(const char* text)
 
 void webservice_companiesReceived(const char* data, const char* widgetName)
 {
-    deliverToWidget("getAsyncCompaniesXmlReturn(" + owned(data) + ")", owned(widgetName));
+    deliverCompanies(owned(data), owned(widgetName));
 }
 
 void webservice_colorLABValueReceived(const char* value, const char* widgetName)
 {
-    deliverToWidget("getAsyncColorLABValueReturn('" + owned(value) + "')", owned(widgetName));
+    deliverColorLabValue(owned(value), owned(widgetName));
 }
 
 void getProofFoldersXMLReturn(const char* base64Text)

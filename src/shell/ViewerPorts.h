@@ -335,8 +335,6 @@ struct SessionModelServices {
     std::function<void(const std::string& text)> receiveCompanyPrintProcesses;
     std::function<void()> openPendingWidget;
     std::function<void()> requestWSDLLoad;
-    std::function<void()> startNextAsyncCall;
-    std::function<void(const std::string& version)> setServerBuildFromVersion;
     std::function<void(const std::string& text)> startGetProof;
     /// The record of a kind (none while the session model has none).
     std::function<UploadRecord*(UploadKind kind)> uploadRecord;

@@ -13,7 +13,6 @@
 // nothing is locked (imageLock is there for the image document's use).
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -125,13 +124,6 @@ public:
     static int substrateLevel(int level) { return level > 0 ? level - 1 : 0; }
     /// The pause after every exported tile (tests make it 0).
     static void setFileTilePause(int milliseconds);
-    /// Where missing substrate tiles go: the pre-rendered tile cache's
-    /// downloadTile (downloader, local tile paths, at most so many).
-    /// Until one is installed, the downloader is asked for the first tiles
-    /// itself while fewer than `limit` are under way.
-    using SubstrateTileFetch = std::function<void(const std::shared_ptr<SubstrateDownloader>& downloader,
-                                                  const std::vector<std::string>& tiles, int limit)>;
-    static void setSubstrateTileFetch(SubstrateTileFetch fetch);
 
     // ---- state ----
     QVLImageProvider* provider = nullptr;

@@ -25,12 +25,10 @@ namespace {
 
 std::atomic<int> theFileTilePause{100};
 
-std::mutex theFetchMutex;
-QVLImage::SubstrateTileFetch theFetch;
+std::mutex theMakerMutex;
 SubstrateDownloaderMaker theDownloaderMaker;
 
-// Until the pre-rendered tile cache installs its tile fetching: the first
-// tiles, while fewer than `limit` are under way.
+// Missing substrate tiles: the first ones, while fewer than `limit` are under way.
 void requestSubstrateTiles(const std::shared_ptr<SubstrateDownloader>& downloader, const std::vector<std::string>& tiles,
                            int limit)
 {
@@ -123,7 +121,7 @@ bool QVLImage::setSimulationProfile(const std::string& path, const std::string& 
 
 void setSubstrateDownloaderMaker(SubstrateDownloaderMaker maker)
 {
-    std::lock_guard lock(theFetchMutex);
+    std::lock_guard lock(theMakerMutex);
     theDownloaderMaker = std::move(maker);
 }
 
@@ -131,7 +129,7 @@ std::shared_ptr<SubstrateDownloader> makeSubstrateDownloader(const SubstrateFold
 {
     SubstrateDownloaderMaker maker;
     {
-        std::lock_guard lock(theFetchMutex);
+        std::lock_guard lock(theMakerMutex);
         maker = theDownloaderMaker;
     }
     return maker ? maker(folders) : nullptr;
@@ -148,12 +146,6 @@ void QVLImage::releaseSubstrate()
     if (!substrateProvider) return;
     substrateProvider.reset();
     substrateDownloader.reset();
-}
-
-void QVLImage::setSubstrateTileFetch(SubstrateTileFetch fetch)
-{
-    std::lock_guard lock(theFetchMutex);
-    theFetch = std::move(fetch);
 }
 
 std::string QVLImage::substrateLocalFolder(const std::string& folder)
@@ -210,15 +202,7 @@ Bitmap* QVLImage::loadSubstrateTile(const std::string& tileName, const std::stri
     std::unique_ptr<Bitmap> tile = makeTileBitmap(*substrateProvider);
     if (tile && substrateProvider->readTileAt(x, y, *tile)) return tile.release();
     if (const std::vector<std::string>* missing = substrateProvider->getMissingTiles()) {
-        SubstrateTileFetch fetch;
-        {
-            std::lock_guard lock(theFetchMutex);
-            fetch = theFetch;
-        }
-        if (fetch)
-            fetch(substrateDownloader, *missing, 10);
-        else
-            requestSubstrateTiles(substrateDownloader, *missing, 10);
+        requestSubstrateTiles(substrateDownloader, *missing, 10);
         substrateProvider->clearMissingTiles();
     }
     return nullptr;

@@ -192,16 +192,11 @@ TEST(X11WindowMessages, sizeLimitsOfTheProcedureReachTheWindowManager)
     destroyWindow(window);
 }
 
-TEST(X11WindowMessages, destroyTimerAndThreadQuit)
+TEST(X11WindowMessages, destroyAndThreadQuit)
 {
     Log log;
     WindowHandle window = recordedWindow(log);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(setWindowTimer(window, 42, 10));
-    ASSERT_TRUE(pumpUntil(window, log, kMessageTimer));
-    EXPECT_EQ(log.of(kMessageTimer).front().wParam, 42u);
-    EXPECT_TRUE(killWindowTimer(window, 42));
-
     ASSERT_TRUE(destroyWindow(window));
     ASSERT_EQ(log.of(kMessageDestroy).size(), 1u) << "the procedure hears of the end once";
 

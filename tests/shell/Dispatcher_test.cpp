@@ -4,6 +4,8 @@
 
 #include "ViewerFakes.h"
 #include "foundation/Folders.h"
+#include "session/AsyncCalls.h"
+#include "session/SessionState.h"
 #include "shell/Dispatcher.h"
 #include "shell/ViewerExports.h"
 
@@ -101,12 +103,9 @@ TEST_F(Dispatch, openWidgetTakesTheTicketOnlyWhenGivenAndRemembersTheWidget)
 
 TEST_F(Dispatch, webServiceAnswersSetTheSessionSettingsAndStartTheNextCall)
 {
-    int nextCalls = 0;
-    std::string build;
-    SessionModelServices session;
-    session.startNextAsyncCall = [&nextCalls] { ++nextCalls; };
-    session.setServerBuildFromVersion = [&build](const std::string& v) { build = v; };
-    setSessionModelServices(session);
+    // Calls that send nothing: each answer starts one.
+    constexpr int kQueued = 12;
+    for (int i = 0; i < kQueued; ++i) queueAsyncCall(std::make_unique<asyncCallThread>(nullptr, 99));
 
     struct Row { const char* answer; const char* name; };
     const Row rows[] = {
@@ -129,8 +128,9 @@ TEST_F(Dispatch, webServiceAnswersSetTheSessionSettingsAndStartTheNextCall)
     EXPECT_TRUE(s.isCompanyAdministrator);
     EXPECT_EQ(s.loggedInCompanyId, 17);
     EXPECT_EQ(s.widgetHostURL, "https://host");
-    EXPECT_EQ(build, "1.0 (build 7B123)");
-    EXPECT_EQ(nextCalls, 9);
+    EXPECT_EQ(getServerBuildCode(), "7B123");
+    EXPECT_EQ(asyncCallQueueLength(), std::size_t(kQueued - 9));
+    clearAsyncCallQueue();
 }
 
 TEST_F(Dispatch, widgetReturnsReachTheirWidgetsTwoOfThemBase64Encoded)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ShellFakes.h"
+#include "session/SessionServices.h"
 #include "session/ViewerParameters.h"
 #include "shell/ClientMain.h"
 #include "shell/Dispatcher.h"
@@ -291,10 +292,13 @@ protected:
     {
         ShellTest::SetUp();
         reset();
+        // The session model's answers reach the web-service instance, as the start-up wires them.
+        setViewerInstanceSource([] { return ViewerInstanceRef(getWebServiceViewerInstance()); });
     }
     void TearDown() override { reset(); }
     static void reset()
     {
+        setViewerInstanceSource({});
         resetViewerInstancesForTest();
         resetPendingViewerStartForTest();
         resetSessionSettings();

@@ -189,6 +189,9 @@ protected:
         setViewerResourcesFolder(ORVANE_VIEWER_RESOURCES);
         instance = createViewerInstance("Viewer");
         setCurrentViewerInstance(instance);
+        // The web-service answers reach the widgets through the session model, as the start-up wires it.
+        setWebServiceViewerInstance(instance);
+        setViewerInstanceSource([] { return ViewerInstanceRef(getWebServiceViewerInstance()); });
         getDisplayList().refresh(true);
         clearAsyncCallQueue();
     }
@@ -198,6 +201,7 @@ protected:
         clearAsyncCallQueue();
         setPageScriptRunner({});
         setMessageBoxHandler({});
+        setViewerInstanceSource({});
         platform::releaseGLCurrent();
         instance.reset();
         resetViewerInstancesForTest();

@@ -35,8 +35,23 @@ measurementSensor& measurementSensor::instance()
 }
 
 measurementSensor::measurementSensor()
-    : myLog(myLoggerSettings{"mtMeasure", {}, true, {}, 0}), mySensorLock("sensor"), myTaskStateLock("taskState")
+    : myLog(myLoggerSettings{"mtMeasure", {}, true, {}, 0}), mySensorLock("sensor"), myTaskStateLock("taskState"),
+      myErrorLock("sensorError")
 {
+}
+
+std::string measurementSensor::lastErrorText() const
+{
+    myMutexLock hold(myErrorLock);
+    return myLastErrorText;
+}
+
+void measurementSensor::noteError(bool failed)
+{
+    std::string text;
+    if (failed) text = myDriver ? myDriver->errorText() : myPlugin ? myPlugin->lastErrorText() : std::string();
+    myMutexLock hold(myErrorLock);
+    myLastErrorText = std::move(text);
 }
 
 bool measurementSensor::isCancelled()
@@ -112,14 +127,9 @@ std::int16_t measurementSensor::startMeasurement()
     myStarted = true;
     progress("measuring", 0);
     if (isCancelled()) return measureCode::cancelled;
-    if (myDriver) {
-        if (!myDriver->triggerMeasurement()) {
-            myLastErrorText = myDriver->errorText();
-            return measureCode::noInstrument;
-        }
-        return 0;
-    }
-    return myPlugin->startMeasurement() != 0 ? measureCode::noInstrument : std::int16_t(0);
+    const bool started = myDriver ? myDriver->triggerMeasurement() : myPlugin->startMeasurement() == 0;
+    noteError(!started);
+    return started ? std::int16_t(0) : measureCode::noInstrument;
 }
 
 std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
@@ -160,13 +170,14 @@ std::int16_t measurementSensor::mCheckMeasurement(float xyz[3], bool* measured)
         }
         if (isCancelled()) return measureCode::cancelled;
         if (code == 0) {
+            noteError(false);
             *measured = true;
             // As the instrument read it: a replay gets the run's offset again.
             if (!replaysReadings()) recordInstrumentReading(xyz);
             ++tries;
             break;
         }
-        if (myDriver) myLastErrorText = myDriver->errorText();
+        noteError(true);
         progress("measuring", 3);
         ++tries;
         myLog.print("measuring again after error: %d, retry=%d\n", code, tries);

@@ -78,7 +78,10 @@ public:
     void setProgressCallback(ProgressCallback callback, void* context);
     void setWaitCallback(WaitCallback callback, void* context);
 
-    std::string lastErrorText() const { return myLastErrorText; }
+    /// The attached instrument's own words for its last failed start or
+    /// reading (the driver's error text, or the plug-in's); empty once a start
+    /// or a reading succeeds, since a stale message would mislead. Any thread.
+    std::string lastErrorText() const;
     /// The trace of the last mCheckMeasurement, as written to MEAS_TIME.log.
     std::string lastTrace() const { return myLastTrace; }
 
@@ -90,6 +93,8 @@ private:
     bool attached() const { return myDriver || myPlugin; }
     void pause();
     void progress(const char* text, int code);
+    /// What the attached instrument says of its last failure; empty after a success.
+    void noteError(bool failed);
 
     myLogger myLog;
     myMutex mySensorLock;
@@ -102,6 +107,9 @@ private:
     ProgressCallback myProgress = nullptr;
     WaitCallback myWait = nullptr;
     bool myStarted = false;
+    // The run's status asks for the text from other threads while a reading
+    // holds the sensor lock: the text has a lock of its own.
+    mutable myMutex myErrorLock;
     std::string myLastErrorText;
     std::string myLastTrace;
 };

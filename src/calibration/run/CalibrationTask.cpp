@@ -284,7 +284,6 @@ void QVLCalibratorPrivate::destroyMeasurementTask()
     std::lock_guard hold(myTaskLock);
     myLog.print("destroyMeasurementTask\n");
     if (myTask) {
-        if (myPreDestroy) myPreDestroy();
         if (myMonitorCallbacks.cancel) myMonitorCallbacks.cancel();
         myLog.print("calibrationThread()->exit()\n");
         myTask->exit();

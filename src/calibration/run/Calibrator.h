@@ -271,8 +271,6 @@ public:
     bool runActive() const { return myRunActive; }
     bool runFinished() const { return myRunFinished; }
     std::int32_t setupStep() const { return mySetupStep.load(); }
-    /// Called by the host before a task is torn down.
-    void setPreDestroyCallback(std::function<void()> callback) { myPreDestroy = std::move(callback); }
 
     // Set-up and run control.
     bool startMeasurements(bool processStarted);
@@ -521,7 +519,6 @@ private:
     bool mySensorPlacesPatch = false;
     bool myUseTargetPrimaries = false;
     DisplayRect myRememberedClip, myRememberedPosition;
-    std::function<void()> myPreDestroy;
     std::atomic<std::int32_t> mySetupStep{0};
     std::atomic<bool> myConnectionCheckRunning{false};
     std::atomic<bool> myCancelled{false};

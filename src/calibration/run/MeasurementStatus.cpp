@@ -131,8 +131,10 @@ void qvlMeasurementStatus::setStatus(const std::string& text)
         myMutexLock hold(myLock);
         source = myLastError;
     }
-    // Asked outside our lock: the measuring path has its own.
-    const std::string lastError = source ? source() : std::string();
+    // Asked outside our lock (the measuring path has its own), and only for
+    // the words that use it.
+    const bool wantsLastError = text == "error" || text == "Error";
+    const std::string lastError = wantsLastError && source ? source() : std::string();
     myMutexLock hold(myLock);
     myError = text;
     if (text == "cancelled") {

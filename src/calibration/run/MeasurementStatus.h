@@ -82,7 +82,8 @@ public:
     void logMeasurement(bool ignored) const;
 
     /// Where the progress reports go (the calibrator's two callbacks) and
-    /// where the measuring path's last error comes from.
+    /// where the measuring path's last error comes from (the calibration
+    /// run's start-up installs it; asked from any thread, outside our lock).
     void setProgressTargets(std::vector<qvlProgressTarget> targets);
     void setLastErrorSource(std::function<std::string()> source);
     /// The process kind the calibrator was asked for; 4 counts as calibrating.

@@ -129,6 +129,9 @@ ManualEntryWindow::ManualEntryWindow(ManualReadingRequest request)
     w->position(x, y);
     w->begin();
     w->border(0);
+    // FLTK hands Escape to the window's callback, whose default only hides
+    // the window: the run would go on waiting with nowhere to type.
+    w->callback(cancelCallback, this);
     w->color(fl_rgb_color(30, 30, 30));
     const auto text = [&](int top, int left, int boxWidth, int size, const char* label) {
         auto* box = new Fl_Box(scaled(left), scaled(top), scaled(boxWidth), scaled(20));

@@ -5,8 +5,8 @@
 // colour (as numbers and as a swatch), X, Y and Z fields, a message line,
 // CANCEL and OK. OK (or Enter in a field) with three numbers, none of them
 // negative, ends the run's wait with that reading; anything else keeps the
-// window and the wait and says what is wrong. CANCEL cancels the run as the
-// patch's CANCEL does. The patch itself stays painted: the run pumps it
+// window and the wait and says what is wrong. CANCEL (or Escape) cancels the
+// run as the patch's CANCEL does. The patch itself stays painted: the run pumps it
 // while it waits, and the window keeps off it where the display has room.
 //
 // Ownership: one window at a time, held by the installed entry and deleted

@@ -6,8 +6,10 @@
 // page or from the patch, or left without a colour folder to write its
 // profile into, the run ends with its word and the display as it was. So
 // does a run with the manual sensor cancelled while it waits for a reading,
-// from its entry window or from the patch: its readings are typed into the
-// entry window through XTest while this thread plays the main thread.
+// from its entry window (CANCEL or Escape) or from the patch: its readings
+// are typed into the entry window through XTest while this thread plays the
+// main thread. A run whose instrument fails ends with the instrument's own
+// words.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "ProcessCalibrator.h"
 #include "RunBench.h"
 #include "calibration/run/ManualEntry.h"
+#include "calibration/run/RunStartup.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "platform/Displays.h"
@@ -118,6 +122,26 @@ protected:
         test::clickAt(x, y);
         EXPECT_TRUE(test::handleToolkitEventsUntil([&] { return window->answered(); }));
     }
+    /// Escape in the entry window on show, its X field clicked first as the
+    /// user's keyboard goes there; it must answer as CANCEL does.
+    void escapeInTheEntryWindow()
+    {
+        ManualEntryWindow* window = shownManualEntryWindow();
+        int x = 0, y = 0;
+        ASSERT_TRUE(window && window->controlCentre('X', x, y));
+        test::clickAt(x, y);
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        test::pressKey(display, "Escape");
+        XSync(display, False);
+        XCloseDisplay(display);
+        const auto hidden = [&] { return window->handle() == 0; };
+        EXPECT_TRUE(test::handleToolkitEventsUntil([&] { return window->answered() || hidden(); }));
+        EXPECT_TRUE(window->answered()) << (hidden() ? "hidden unanswered" : "still on show");
+        // Unanswered, the run would wait with nowhere to type: end it so the
+        // remaining checks still run.
+        if (!window->answered()) calibrator->cancelMeasurementFromPatch();
+    }
 
     test::RunBench bench{{}};
     test::MainThreadQueue mainThread;
@@ -157,6 +181,8 @@ TEST_F(PageRunEnds, aRunThatDoesNotCompleteLeavesTheDisplaysProfileAndTableAsThe
          }},
         {"CANCEL in the manual sensor's entry window", manual, [this] { cancelInTheEntryWindow(); },
          [] { return std::string("cancelled"); }},
+        {"Escape in the manual sensor's entry window", manual, [this] { escapeInTheEntryWindow(); },
+         [] { return std::string("cancelled"); }},
         {"the patch's CANCEL while the manual sensor waits", manual,
          [this] { calibrator->cancelMeasurementFromPatch(); }, [] { return std::string("cancelled"); }},
     };
@@ -191,6 +217,36 @@ TEST_F(PageRunEnds, aRunThatDoesNotCompleteLeavesTheDisplaysProfileAndTableAsThe
         EXPECT_EQ(getDisplayProfilePath(calibrator->currentDisplaySession()->displayId), installed);
         EXPECT_EQ(filesIn(colourFolder), filesBefore) << "nothing installed";
     }
+}
+
+// The run's error is the measuring path's last error once the program's
+// start-up has installed it as the source: before, the driver's words never
+// reached the page, which showed the failed step's general message.
+TEST(PageRunErrors, anInstrumentsOwnWordsAreTheRunsError)
+{
+    installCalibrationRunArea();
+    // After the start-up: the bench's headless patch replaces the GL window.
+    test::RunBench bench{{}};
+    // The simulated i1Pro fails every trigger with the library's "internal
+    // exception" (1), which the driver reports in the library's words.
+    std::ostringstream failures;
+    for (int i = 0; i < 200; ++i) failures << (i ? ", " : "") << 1;
+    const std::string devices = R"({
+  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 } } ],
+  "instruments": { "I1": { "backend": "sim",
+                           "lastErrorText": "The lamp did not light up: the instrument needs a service",
+                           "results": { "I1_TriggerMeasurement": [ )" + failures.str() + " ] } } } }";
+    QVLCalibratorPrivate* calibrator = test::createProcessCalibrator(bench.resources, devices);
+    ASSERT_NE(calibrator, nullptr);
+    bench.autoContinue(*calibrator);
+    test::setUpAsThePageDoes("i1Pro", false);
+    if (!HasFatalFailure()) {
+        // In lines of 35 characters, a split word hyphenated.
+        EXPECT_EQ(test::statusAtTheEnd(*calibrator), "The lamp did not light up: the inst-\nrument needs a service");
+        EXPECT_EQ(orvane::measurementStatus().statusText(), "error");
+    }
+    setManualEntry({});
+    test::destroyProcessCalibrator();
 }
 
 } // namespace
