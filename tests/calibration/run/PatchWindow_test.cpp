@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -390,6 +392,38 @@ TEST_F(PatchWindowTest, patchTasksHoldThePatchOnlyWhileTheyRun)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     setDebugOutput(nullptr);
     EXPECT_NE(printed.find("patch is NULL!\n"), std::string::npos);
+}
+
+// LED blinks and progress run on task threads while the run places the
+// patch, places it again (the overlay is built anew) and closes it, round
+// after round. Under a sanitizer this was a race on the overlay's lock (the
+// window's, set and nulled under the blinks) and on its element list; the
+// closed patch had its blinks still sleeping in it.
+TEST_F(PatchWindowTest, tasksBlinkWhileThePatchIsPlacedAndClosedAgainAndAgain)
+{
+    const DisplayRect display = getDisplayRectFromIndexTopDown(0);
+    const DisplayRect where{250, 340, 650, 940};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        patch = qvlColorPatchGL::create(instance, true, 0, nullptr);
+        patch->setColor(255, 0, 0); // a measuring blink, before there is a window
+        ASSERT_TRUE(startPatchTask(8, 2000, 0, {}));
+        ASSERT_TRUE(patch->showPatch(where, display, 0));
+        patch->setVisible(true);
+        for (int again = 0; again < 3; ++again) {
+            ASSERT_TRUE(startPatchTask(9, 2000, 0, {}));
+            ASSERT_TRUE(startPatchTask(10, 2000, 0, {}));
+            ASSERT_TRUE(startPatchTask(12, 0, 0.25f * float(again), {}));
+            ASSERT_TRUE(patch->showPatch(where, display, again % 2));
+        }
+        const auto before = std::chrono::steady_clock::now();
+        patch->close();
+        EXPECT_EQ(patchTasksRunning(), 0) << "its tasks ended before its window went";
+        // The blinks and waits last two seconds each.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000))
+            << "the close cut them short";
+        patch.reset();
+    }
 }
 
 TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)

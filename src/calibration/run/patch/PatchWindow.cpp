@@ -68,7 +68,7 @@ qvlDesktopWindowLite::~qvlDesktopWindowLite()
 bool qvlDesktopWindowLite::drawFrame()
 {
     {
-        myMutexLock painting(paintLock);
+        myMutexLock painting(myOverlayLock ? *myOverlayLock : paintLock);
         const int width = int(viewWidth), height = int(viewHeight);
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
@@ -193,7 +193,7 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
 {
     auto lite = std::make_shared<qvlDesktopWindowLite>(myOwner);
     lite->resourceFolder = viewerResourcesFolder();
-    myOverlay.setPaintLock(&lite->getPaintLock());
+    lite->setOverlayLock(myOverlay.paintLock());
     myFullScreen = fullScreen;
     lite->fullScreen = fullScreen;
     {
@@ -207,7 +207,6 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
         lite->setView(top, left, top + height, left + width, 1);
     }
     if (!lite->getOSWindow()) {
-        myOverlay.setPaintLock(nullptr);
         std::lock_guard hold(myPointersLock);
         myLite.reset();
         return false;
@@ -382,32 +381,33 @@ void qvlOSWindowGL::disableOverdraw()
     const auto view = lite();
     if (!view) return;
     const auto master = layerMaster();
+    // The master holds its event lock while it runs the handler, which
+    // changes the overlay: taken first, as there. A handler closing its own
+    // window already has it.
+    std::optional<myMutexLock> events;
+    if (master && !runningPatchMainThreadAction()) events.emplace(master->eventLock());
     log.print("get a lock on the paintGL operation of the lite window\n");
     {
         // A frame in progress finishes before its callbacks go.
         std::lock_guard frame(view->frameLock());
-        myMutexLock painting(view->getPaintLock());
+        myMutexLock painting(*myOverlay.paintLock());
         view->overlayCallback = nullptr;
         view->setPatchMouseHandler(nullptr);
-        if (master) {
-            // The master holds its event lock while it runs the handler; a
-            // handler closing its own window already has it.
-            std::optional<myMutexLock> events;
-            if (!runningPatchMainThreadAction()) events.emplace(master->eventLock());
-            master->setMainThreadEventCallback(nullptr, nullptr);
-            master->logger().print("clear setMainThreadEventCallback in qvlOSWindowGL::disableOverdraw()\n");
-        }
     }
     log.print("release lock on the paintGL operation of the lite window\n");
+    if (master) {
+        master->setMainThreadEventCallback(nullptr, nullptr);
+        master->logger().print("clear setMainThreadEventCallback in qvlOSWindowGL::disableOverdraw()\n");
+    }
 }
 
 void qvlOSWindowGL::close()
 {
     if (!lite() && !layerMaster()) return;
     myLog.print("term()\n");
+    myOverlay.stopTasks();
     disableOverdraw();
     myOverlay.release();
-    myOverlay.setPaintLock(nullptr);
     myOverlay.setLayerMaster(nullptr);
     std::shared_ptr<qvlDesktopWindowLite> view;
     std::shared_ptr<qvlLayerMaster> master;

@@ -14,10 +14,11 @@
 //
 // Threads: the window is created on the calibrator's set-up thread, its
 // messages are pumped (and its frames painted) by whichever thread pumps the
-// patch, overlay changes come from patch task threads and the calibration
-// thread. Frames and overlay changes meet under the view's paint lock; a
-// frame also holds the view's frame lock, so only one thread has the GL
-// context current at a time, and leaves it current nowhere afterwards.
+// patch, overlay changes come from patch task threads, the calibration
+// thread and the main thread. Frames and overlay changes meet under the
+// overlay's paint lock; a frame also holds the lite's frame lock, so only
+// one thread has the GL context current at a time, and leaves it current
+// nowhere afterwards.
 
 #include <atomic>
 #include <cstdint>
@@ -42,7 +43,8 @@ public:
     /// Deletes the shadow window and drops the layer master, then the view.
     ~qvlDesktopWindowLite() override;
 
-    /// Clears to the grey level and draws the layer master, under the paint lock.
+    /// Clears to the grey level and draws the layer master, under the
+    /// overlay's paint lock (the view's own without one).
     bool drawFrame() override;
     /// Paints a frame while updates are on, then leaves the context current nowhere.
     void updateGL() override;
@@ -54,6 +56,9 @@ public:
     bool createWindow(bool framed, bool opaque, bool topmost, bool show, int alpha, bool appWindow) override;
     /// Changes the lite's grey; the base's setBackgroundGrey ignores it.
     void setBackgroundGrey(float grey) { backgroundGrey = grey; }
+    /// The lock frames take around their drawing: the overlay's, shared
+    /// (set before the window exists).
+    void setOverlayLock(std::shared_ptr<myMutex> lock) { myOverlayLock = std::move(lock); }
 
     /// The patch's mouse handler: (holder, type, x, y, screen x, screen y).
     void setPatchMouseHandler(qvlOSWindowGL* holder);
@@ -67,6 +72,7 @@ public:
 
 private:
     std::mutex myFrameLock;
+    std::shared_ptr<myMutex> myOverlayLock;
 };
 
 /// The procedure of the patch's window: move, paint and mouse messages to
@@ -122,8 +128,9 @@ public:
     /// measuring path's callbacks and the main-thread callback; a frame in
     /// progress finishes first (the paint lock).
     void disableOverdraw();
-    /// Disables overdraw, frees the overlay and releases the lite window and
-    /// the layer master ("term()").
+    /// Stops the overlay's LED waits, disables overdraw, frees the overlay and
+    /// releases the lite window and the layer master ("term()"). The patch
+    /// waits for its tasks to end before it calls this.
     void close();
 
     /// Full-screen mouse handling (drags move the overlay) or window mode's
