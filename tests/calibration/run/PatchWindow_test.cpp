@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -69,6 +70,19 @@ void expectNear(const Rgb& seen, const Rgb& expected, int tolerance, const std::
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(seen[i], expected[i], tolerance)
             << where << ": " << seen[0] << "," << seen[1] << "," << seen[2];
+}
+
+// Whether the screen shows that colour at the point within two seconds.
+bool showsSoon(int x, int y, const Rgb& expected)
+{
+    for (int i = 0; i < 200; ++i) {
+        const Rgb seen = screenPixel(x, y);
+        if (std::abs(seen[0] - expected[0]) <= 1 && std::abs(seen[1] - expected[1]) <= 1 &&
+            std::abs(seen[2] - expected[2]) <= 1)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::intptr_t point(int x, int y) { return std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
@@ -424,6 +438,35 @@ TEST_F(PatchWindowTest, tasksBlinkWhileThePatchIsPlacedAndClosedAgainAndAgain)
             << "the close cut them short";
         patch.reset();
     }
+}
+
+// The run's pump on one thread while another asks for frames and sends
+// mouse moves: one thread at a time handles the window's messages and
+// paints, and what the other asks for is queued for it. Under a sanitizer
+// the procedure and the frame ran on both threads at once.
+TEST_F(PatchWindowTest, oneThreadPaintsWhatAnotherAsksForWhileItPumps)
+{
+    showCentredPatch();
+    const platform::WindowHandle w = handle();
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        while (!stop) patch->processMessages(5);
+    });
+    patch->setColor(0, 200, 100);
+    for (int i = 0; i < 40; ++i) {
+        patch->repaintNow(); // a paint sent now, from this thread
+        platform::sendWindowMessage(w, platform::kMessageMouseMove, 0, point(20 + i, 20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The last request is painted, by whichever thread had the window then.
+    const bool shown = showsSoon(640, 450, {0, 200, 100});
+    stop = true;
+    pump.join();
+    EXPECT_TRUE(shown) << "the colour asked for reached the screen";
+    // A paint sent while nobody pumps is painted on the sending thread.
+    patch->setColor(200, 0, 50);
+    patch->repaintNow();
+    EXPECT_TRUE(showsSoon(640, 450, {200, 0, 50})) << "painted by the sender";
 }
 
 TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)

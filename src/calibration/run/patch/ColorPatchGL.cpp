@@ -362,11 +362,6 @@ bool qvlColorPatchGL::showPatch(const DisplayRect& rect, const DisplayRect& seco
         return false;
     w->attachPatch(*this);
     hookRun();
-    if (const auto lite = w->lite()) {
-        // Moves are reported to nobody: the patch keeps its own position.
-        lite->moveCallback = [](std::intptr_t, int, int) {};
-        lite->moveUserValue = 0;
-    }
     myLog.print("patch setPos left=%f, top=%f\n", rect.left, rect.top);
     w->setPosition(int(rect.left), int(rect.top), true);
     return true;
