@@ -430,7 +430,6 @@ private:
     bool busy() const;
     /// The asynchronous check's body, on its worker.
     void runConnectionCheck();
-    static void* connectionCheckThread(void* calibrator);
     bool isMeasurementModeQuery(bool calibration, bool again);
     /// A text setting of the host; the calibrator has none and answers the default.
     virtual std::string settingText(const std::string& key, const std::string& fallback);
@@ -568,9 +567,11 @@ private:
     // the monitor connection
     std::atomic<bool> myAsyncCheckRequested{false};
     mutable std::mutex myCheckLock; ///< guards the check's worker and its status text
+    // The worker runs detached, so it leaves no thread behind however long
+    // the calibrator lives; it clears this under the lock as its last step,
+    // and the destructor waits for that.
     bool myCheckThreadRunning = false;
-    bool myCheckThreadJoinable = false;
-    pthread_t myCheckThread{};
+    std::condition_variable myCheckEnded;
     std::string myConnectionStatus;
     std::int32_t myAutoDetectDisplay = 0;
     std::int32_t myAutoDetectTries = 0;
