@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
@@ -217,33 +220,85 @@ int ovCalibrateThread::buildProcessStack()
 bool QVLCalibratorPrivate::hasTask()
 {
     std::lock_guard hold(myTaskLock);
-    return myTask != nullptr;
+    // A task being torn down is still there until its teardown ends.
+    return myTask != nullptr || myTaskTeardown != std::thread::id();
 }
+
+namespace {
+
+// The task is taken out under the lock and torn down outside it; this marks
+// the teardown for the other threads, which wait for its end.
+class TaskTeardown {
+public:
+    TaskTeardown(std::mutex& lock, std::thread::id& teardown, std::condition_variable& tornDown)
+        : myLock(lock), myTeardown(teardown), myTornDown(tornDown)
+    {
+    }
+    ~TaskTeardown()
+    {
+        if (!myTask) return;
+        myTask.reset();
+        {
+            std::lock_guard hold(myLock);
+            myTeardown = std::thread::id();
+        }
+        myTornDown.notify_all();
+    }
+    TaskTeardown(const TaskTeardown&) = delete;
+    TaskTeardown& operator=(const TaskTeardown&) = delete;
+
+    /// Waits for a teardown on another thread to end, then takes the task
+    /// when `wanted` says so. Null when there is none to take, and within a
+    /// teardown on this thread (a callback of its own), which goes on.
+    template <class Wanted>
+    std::shared_ptr<ovCalibrateThread> take(std::shared_ptr<ovCalibrateThread>& task, Wanted wanted)
+    {
+        std::unique_lock hold(myLock);
+        const std::thread::id self = std::this_thread::get_id();
+        if (myTeardown == self) return nullptr;
+        myTornDown.wait(hold, [&] { return myTeardown == std::thread::id(); });
+        if (!task || !wanted(*task)) return nullptr;
+        myTask = std::move(task);
+        myTeardown = self;
+        return myTask;
+    }
+
+private:
+    std::mutex& myLock;
+    std::thread::id& myTeardown;
+    std::condition_variable& myTornDown;
+    std::shared_ptr<ovCalibrateThread> myTask;
+};
+
+} // namespace
 
 void QVLCalibratorPrivate::createMeasurementTask(qvlTaskCompletion completion, void* argument)
 {
+    {
+        // A task whose run() has returned is over, even when nobody released it.
+        TaskTeardown teardown(myTaskLock, myTaskTeardown, myTaskTornDown);
+        if (const auto ended = teardown.take(myTask, [](ovCalibrateThread& task) { return task.finished(); }))
+            ended->exitThread();
+    }
     std::shared_ptr<ovCalibrateThread> task;
+    bool made = false;
     {
         std::lock_guard hold(myTaskLock);
-        // A task whose run() has returned is over, even when nobody released it.
-        if (myTask && myTask->finished()) {
-            myTask->exitThread();
-            myTask.reset();
-        }
-        if (myTask && myTask->isStarted()) {
-            myLog.print("Calibration task already running\n");
-            setMeasurementTaskState(false);
-            return;
-        }
         if (!myTask) {
             myTask = std::make_shared<ovCalibrateThread>();
             myTask->calibrator = this;
             myTask->completion = completion;
             myTask->completionArgument = argument;
-            setMeasurementTaskState(false);
+            made = true;
         }
         task = myTask;
     }
+    if (!made && task->isStarted()) {
+        myLog.print("Calibration task already running\n");
+        setMeasurementTaskState(false);
+        return;
+    }
+    if (made) setMeasurementTaskState(false);
     myTaskFailed = false;
     setPatchClosing(false);
     calSDK().print("in createMeasurementTask() function, lets create the patch\n");
@@ -265,14 +320,12 @@ void QVLCalibratorPrivate::destroyMeasurementTask()
     std::shared_ptr<ovCalibrateThread> running;
     {
         std::lock_guard hold(myTaskLock);
-        if (myTask && myTask->isStarted() && !myTask->finished() && !myTask->onOwnThread()) {
-            // The task tears itself down on its own thread once it sees the
-            // request; releasing it from here would pull the patch and the
-            // sensor from under a step in progress.
-            running = myTask;
-            running->exit();
-        }
+        // The task tears itself down on its own thread once it sees the
+        // request; releasing it from here would pull the patch and the
+        // sensor from under a step in progress.
+        if (myTask && myTask->isStarted() && !myTask->finished() && !myTask->onOwnThread()) running = myTask;
     }
+    if (running) running->exit();
     // The task sees the request at its next step and ends as cancelled; only
     // a task stuck in a reading has the reading cancelled under it.
     if (running && !running->waitUntilFinished(2 * kTeardownWait)) {
@@ -281,22 +334,26 @@ void QVLCalibratorPrivate::destroyMeasurementTask()
         if (!running->waitUntilFinished(kFinishWait)) myLog.printRed("the calibration task did not end\n");
     }
 
-    std::lock_guard hold(myTaskLock);
+    // Torn down with no lock held: the hooks, the patch's close and the
+    // measuring path take locks of their own, which a reading holds while it
+    // asks hasTask.
+    TaskTeardown teardown(myTaskLock, myTaskTeardown, myTaskTornDown);
+    const std::shared_ptr<ovCalibrateThread> task =
+        teardown.take(myTask, [](ovCalibrateThread&) { return true; });
     myLog.print("destroyMeasurementTask\n");
-    if (myTask) {
+    if (task) {
         if (myMonitorCallbacks.cancel) myMonitorCallbacks.cancel();
         myLog.print("calibrationThread()->exit()\n");
-        myTask->exit();
-        myTask->sleep(kTeardownWait);
+        task->exit();
+        task->sleep(kTeardownWait);
         myLog.print("waiting for qvlColorPatchGL lock\n");
         setPatchClosing(true);
         setMeasurementTaskState(true);
         engineClock().sleepMilliseconds(kTeardownWait);
-        myTask->sleep(kTeardownWait);
+        task->sleep(kTeardownWait);
         myLog.print("destroy mCalibrationThread\n");
-        myTask->exitThread();
+        task->exitThread();
         myLog.print("delete mCalibrationThread done\n");
-        myTask.reset();
     }
     myLog.print("destroyMeasurementTask done\n");
 }

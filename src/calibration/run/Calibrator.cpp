@@ -130,14 +130,11 @@ QVLCalibratorPrivate::~QVLCalibratorPrivate()
 {
     // A booth calibrating itself measures with this calibrator's instrument.
     stopBoothSelfCalibration();
-    // The check's worker uses the sessions that shutdown deletes. It takes
-    // the check lock as it ends, so it is joined outside that lock.
-    bool joinable = false;
+    // The check's worker uses the sessions that shutdown deletes.
     {
-        std::lock_guard lock(myCheckLock);
-        std::swap(joinable, myCheckThreadJoinable);
+        std::unique_lock lock(myCheckLock);
+        myCheckEnded.wait(lock, [this] { return !myCheckThreadRunning; });
     }
-    if (joinable) pthread_join(myCheckThread, nullptr);
     joinReloadWorkers();
     CalibratorServices services = calibratorServices();
     services.setSwitches = nullptr;

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <pthread.h>
@@ -241,8 +243,15 @@ public:
     const std::string& instrumentFolder() const { return myInstrumentFolder; }
     const std::string& monitorFolder() const { return myMonitorFolder; }
 
-    // The measurement task and its patch.
+    // The measurement task and its patch. The task lock is held only to read
+    // or swap the task and ask it its state (under the task's own lock, which
+    // takes no other): nothing else runs under it, so any lock may be held
+    // while it is taken (a reading holds the measuring path's as it asks
+    // hasTask).
     void createMeasurementTask(qvlTaskCompletion completion, void* argument);
+    /// Asks a running task to end and waits for it, then tears the task down
+    /// with no lock of the calibrator held; a teardown under way on another
+    /// thread is waited for, one on this thread (a callback of its own) is not.
     void destroyMeasurementTask();
     int runMeasurementProcesses(const std::vector<std::int32_t>& kinds, const std::string& description);
     std::int16_t readyPatch(bool first, bool wait);
@@ -419,7 +428,6 @@ private:
     bool busy() const;
     /// The asynchronous check's body, on its worker.
     void runConnectionCheck();
-    static void* connectionCheckThread(void* calibrator);
     bool isMeasurementModeQuery(bool calibration, bool again);
     /// A text setting of the host; the calibrator has none and answers the default.
     virtual std::string settingText(const std::string& key, const std::string& fallback);
@@ -502,9 +510,11 @@ private:
     bool myDisplaysChanging = false;
     bool myShutDown = false;
 
-    // Recursive: a teardown pumps the patch, whose continue asks for the task.
-    std::recursive_mutex myTaskLock;
+    std::mutex myTaskLock;
     std::shared_ptr<ovCalibrateThread> myTask;
+    // The thread tearing a task down, and its end; under the task lock.
+    std::thread::id myTaskTeardown;
+    std::condition_variable myTaskTornDown;
     bool myTaskFailed = false;
     std::shared_ptr<qvlColorPatch> myPatch;
     mutable std::mutex myPatchReportsLock;
@@ -554,9 +564,11 @@ private:
     // the monitor connection
     std::atomic<bool> myAsyncCheckRequested{false};
     mutable std::mutex myCheckLock; ///< guards the check's worker and its status text
+    // The worker runs detached, so it leaves no thread behind however long
+    // the calibrator lives; it clears this under the lock as its last step,
+    // and the destructor waits for that.
     bool myCheckThreadRunning = false;
-    bool myCheckThreadJoinable = false;
-    pthread_t myCheckThread{};
+    std::condition_variable myCheckEnded;
     std::string myConnectionStatus;
     std::int32_t myAutoDetectDisplay = 0;
     std::int32_t myAutoDetectTries = 0;

@@ -4,6 +4,8 @@
 // resets of connections and display tables.
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
@@ -66,22 +68,17 @@ bool QVLCalibratorPrivate::isDisplayConnectionValidAsync(bool start)
     // Tested and set under one lock: two calls at once cannot start two workers.
     std::lock_guard lock(myCheckLock);
     if (myCheckThreadRunning) return false;
-    if (myCheckThreadJoinable) pthread_join(myCheckThread, nullptr);
-    myCheckThreadJoinable = false;
     myConnectionStatus = translateText("connecting");
-    if (pthread_create(&myCheckThread, nullptr, connectionCheckThread, this) != 0) {
+    try {
+        // Set before the worker can take the lock to clear it.
+        myCheckThreadRunning = true;
+        std::thread([this] { runConnectionCheck(); }).detach();
+    } catch (const std::system_error&) {
+        myCheckThreadRunning = false;
         myConnectionStatus = translateText("error");
         return false;
     }
-    myCheckThreadRunning = true;
-    myCheckThreadJoinable = true;
     return true;
-}
-
-void* QVLCalibratorPrivate::connectionCheckThread(void* calibrator)
-{
-    static_cast<QVLCalibratorPrivate*>(calibrator)->runConnectionCheck();
-    return nullptr;
 }
 
 void QVLCalibratorPrivate::runConnectionCheck()
@@ -94,8 +91,11 @@ void QVLCalibratorPrivate::runConnectionCheck()
     }
     if (!connected) clearSetupStep(false);
     myConnectionCheckRunning = false;
+    // The last touch of the calibrator: signalled under the lock, so the
+    // destructor, which waits for it, cannot free the signal first.
     std::lock_guard lock(myCheckLock);
     myCheckThreadRunning = false;
+    myCheckEnded.notify_all();
 }
 
 bool QVLCalibratorPrivate::onCheckCurrentMonitorConnection(bool refresh)

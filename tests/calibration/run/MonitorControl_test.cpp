@@ -1,6 +1,8 @@
 // The monitor side of the calibrator: the connection check (also on its
 // worker), automatic detection, changed display parameters with their
 // profile folder, and the resets.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -111,6 +113,23 @@ TEST_F(MonitorControl, theCalibratorWaitsForItsCheckBeforeItGoes)
     // The worker still uses the session and its plug-in: the destructor waits for it.
     calibrator.reset();
     releaser.join();
+}
+
+// Once its answer is in, the check's worker is gone: a program that ends
+// with its calibrator still there leaves no thread of it behind. Run in a
+// child that ends that way; under ThreadSanitizer the worker used to be a
+// joinable thread nobody joined, and the leak report made the exit status 66.
+TEST_F(MonitorControl, theChecksWorkerLeavesNoThreadBehind)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!calibrator->isDisplayConnectionValidAsync(true)) _exit(2);
+            if (!eventually([&] { return !calibrator->connectionCheckActive(); })) _exit(3);
+            if (calibrator->connectionStatus() != "connected") _exit(4);
+            _exit(0); // the calibrator stays
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MonitorControl, automaticDetectionTriesThePlugInsFromTheLast)

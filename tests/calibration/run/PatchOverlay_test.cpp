@@ -69,11 +69,10 @@ struct Overlay : testing::Test {
     {
         view.master->setResourcesFolder(ORVANE_CLIENT_RESOURCES);
         overlay.setLayerMaster(view.master);
-        overlay.setPaintLock(&paintLock);
         overlay.setRun(run);
         overlay.setRepaint([this] {
             // Repaints come outside the paint lock: a frame may take it.
-            EXPECT_FALSE(paintLock.isHeld());
+            EXPECT_FALSE(overlay.paintLock()->isHeld());
             ++repaints;
         });
         overlay.setSleep([this](int ms) { slept.push_back(ms); });
@@ -120,7 +119,6 @@ struct Overlay : testing::Test {
 
     OneDisplay display;
     test::MasterFixture view{kW, kH};
-    myMutex paintLock{"DesktopView"};
     std::shared_ptr<RecordingRun> run = std::make_shared<RecordingRun>();
     PatchOverlay overlay;
     PatchOverlayParams params;

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "DisplayEngineBench.h"
@@ -159,6 +161,48 @@ TEST_F(PatchRun, cancelPressedOnThePatchEndsTheTask)
     EXPECT_FALSE(calibrator.hasTask());
     EXPECT_EQ(currentColorPatch(), nullptr);
     EXPECT_FALSE(made->hasWindow());
+}
+
+// A reading asks whether there is a task while it holds the measuring
+// path's lock (the patch's LED reports do); a teardown closes the patch, and
+// the close takes that lock to unhook its reports. The teardown held the task
+// lock throughout: ThreadSanitizer reported the two orders as a lock-order
+// inversion, and without it the two threads could wait for each other.
+TEST_F(PatchRun, aReadingAsksForTheTaskWhileAnotherThreadTearsItDown)
+{
+    calibrator.processRecord().processKind = 3; // nothing stacked: the task ends, its patch stays
+    calibrator.createMeasurementTask(nullptr, nullptr);
+    ASSERT_TRUE(calibrator.hasTask());
+    ASSERT_NE(currentColorPatch(), nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked{0};
+    std::thread reading([&] {
+        measurementSensor& path = measurementSensor::instance();
+        while (!stop) {
+            if (path.isReady(false)) {
+                (void)calibrator.hasTask();
+                path.unlock();
+            }
+            ++asked;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(test::waitFor([&] { return asked > 0; }));
+    std::atomic<bool> tornDown{false};
+    std::thread teardown([&] {
+        calibrator.destroyMeasurementTask();
+        tornDown = true;
+    });
+    const bool ended = test::waitFor([&] { return tornDown.load(); }, 60);
+    stop = true;
+    if (!ended) {
+        ADD_FAILURE() << "the teardown and the reading wait for each other";
+        std::_Exit(1); // neither thread can be joined
+    }
+    teardown.join();
+    reading.join();
+    EXPECT_FALSE(calibrator.hasTask());
+    EXPECT_EQ(currentColorPatch(), nullptr) << "the teardown closed the patch";
 }
 
 // A run that has the user place the sensor on a spot of the screen (the

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +70,19 @@ void expectNear(const Rgb& seen, const Rgb& expected, int tolerance, const std::
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(seen[i], expected[i], tolerance)
             << where << ": " << seen[0] << "," << seen[1] << "," << seen[2];
+}
+
+// Whether the screen shows that colour at the point within two seconds.
+bool showsSoon(int x, int y, const Rgb& expected)
+{
+    for (int i = 0; i < 200; ++i) {
+        const Rgb seen = screenPixel(x, y);
+        if (std::abs(seen[0] - expected[0]) <= 1 && std::abs(seen[1] - expected[1]) <= 1 &&
+            std::abs(seen[2] - expected[2]) <= 1)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::intptr_t point(int x, int y) { return std::intptr_t((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
@@ -390,6 +406,67 @@ TEST_F(PatchWindowTest, patchTasksHoldThePatchOnlyWhileTheyRun)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     setDebugOutput(nullptr);
     EXPECT_NE(printed.find("patch is NULL!\n"), std::string::npos);
+}
+
+// LED blinks and progress run on task threads while the run places the
+// patch, places it again (the overlay is built anew) and closes it, round
+// after round. Under a sanitizer this was a race on the overlay's lock (the
+// window's, set and nulled under the blinks) and on its element list; the
+// closed patch had its blinks still sleeping in it.
+TEST_F(PatchWindowTest, tasksBlinkWhileThePatchIsPlacedAndClosedAgainAndAgain)
+{
+    const DisplayRect display = getDisplayRectFromIndexTopDown(0);
+    const DisplayRect where{250, 340, 650, 940};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        patch = qvlColorPatchGL::create(instance, true, 0, nullptr);
+        patch->setColor(255, 0, 0); // a measuring blink, before there is a window
+        ASSERT_TRUE(startPatchTask(8, 2000, 0, {}));
+        ASSERT_TRUE(patch->showPatch(where, display, 0));
+        patch->setVisible(true);
+        for (int again = 0; again < 3; ++again) {
+            ASSERT_TRUE(startPatchTask(9, 2000, 0, {}));
+            ASSERT_TRUE(startPatchTask(10, 2000, 0, {}));
+            ASSERT_TRUE(startPatchTask(12, 0, 0.25f * float(again), {}));
+            ASSERT_TRUE(patch->showPatch(where, display, again % 2));
+        }
+        const auto before = std::chrono::steady_clock::now();
+        patch->close();
+        EXPECT_EQ(patchTasksRunning(), 0) << "its tasks ended before its window went";
+        // The blinks and waits last two seconds each.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000))
+            << "the close cut them short";
+        patch.reset();
+    }
+}
+
+// The run's pump on one thread while another asks for frames and sends
+// mouse moves: one thread at a time handles the window's messages and
+// paints, and what the other asks for is queued for it. Under a sanitizer
+// the procedure and the frame ran on both threads at once.
+TEST_F(PatchWindowTest, oneThreadPaintsWhatAnotherAsksForWhileItPumps)
+{
+    showCentredPatch();
+    const platform::WindowHandle w = handle();
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        while (!stop) patch->processMessages(5);
+    });
+    patch->setColor(0, 200, 100);
+    for (int i = 0; i < 40; ++i) {
+        patch->repaintNow(); // a paint sent now, from this thread
+        platform::sendWindowMessage(w, platform::kMessageMouseMove, 0, point(20 + i, 20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The last request is painted, by whichever thread had the window then.
+    const bool shown = showsSoon(640, 450, {0, 200, 100});
+    stop = true;
+    pump.join();
+    EXPECT_TRUE(shown) << "the colour asked for reached the screen";
+    // A paint sent while nobody pumps is painted on the sending thread.
+    patch->setColor(200, 0, 50);
+    patch->repaintNow();
+    EXPECT_TRUE(showsSoon(640, 450, {200, 0, 50})) << "painted by the sender";
 }
 
 TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)

@@ -1,9 +1,12 @@
 #include "calibration/run/patch/ColorPatchGL.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/CalibrationTask.h"
@@ -62,9 +65,18 @@ struct PatchTask {
     std::string text;
 };
 
-void runPatchTask(const PatchTask& task)
+// A wait of a task on the engine's clock, in steps short enough that a
+// closing patch does not wait for the rest of it.
+void sleepUnlessStopped(const PatchOverlay& overlay, int milliseconds)
 {
-    const std::shared_ptr<qvlColorPatchGL> patch = currentColorPatch();
+    constexpr int kStep = 10;
+    for (int left = milliseconds; left > 0 && !overlay.tasksStopped(); left -= kStep)
+        engineClock().sleepMilliseconds(std::min(left, kStep));
+}
+
+void runPatchTask(const PatchTask& task, const std::weak_ptr<qvlColorPatchGL>& weakPatch)
+{
+    const std::shared_ptr<qvlColorPatchGL> patch = weakPatch.lock();
     if (!patch) {
         namedLog("doAsyncColorPatchTask").print("patch is NULL!\n");
         return;
@@ -77,8 +89,7 @@ void runPatchTask(const PatchTask& task)
     case 9: overlay.blinkMeasuringLED(task.value); break;
     case 8: overlay.setLED(2, task.value); break;
     case 10:
-        if (task.value != 0) engineClock().sleepMilliseconds(task.value);
-        engineClock().sleepMilliseconds(500);
+        sleepUnlessStopped(overlay, task.value + 500);
         overlay.setLED(0, 0);
         break;
     case 11: overlay.setLutProgress(int(task.fraction * 100.0f), 100); break;
@@ -88,13 +99,38 @@ void runPatchTask(const PatchTask& task)
     patch->repaint();
 }
 
-void* patchTaskThread(void* argument)
+// The patch tasks that have not ended, by patch. A task's thread signs
+// off here as its last step; a closing patch waits until each of its tasks
+// has (the join), before its window goes. The threads themselves are
+// detached, so none is left for anybody to join when the program ends with
+// a patch open. Never destroyed: a task may still end while the program exits.
+struct RunningTask {
+    const qvlColorPatchGL* patch = nullptr; ///< identity only: the task holds it weakly
+    std::thread::id thread;
+};
+struct PatchTasks {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::vector<RunningTask> running;
+};
+PatchTasks& thePatchTasks()
 {
-    std::unique_ptr<PatchTask> task(static_cast<PatchTask*>(argument));
-    runPatchTask(*task);
-    task.reset();
-    --theTasksRunning;
-    return nullptr;
+    static auto* tasks = new PatchTasks;
+    return *tasks;
+}
+
+// A task whose patch closes as the task lets go of it is the one closing:
+// it is not waited for, and touches nothing of the patch after.
+void waitForTasksOf(const qvlColorPatchGL* patch)
+{
+    PatchTasks& tasks = thePatchTasks();
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock hold(tasks.lock);
+    tasks.ended.wait(hold, [&] {
+        return std::none_of(tasks.running.begin(), tasks.running.end(), [&](const RunningTask& task) {
+            return task.patch == patch && task.thread != self;
+        });
+    });
 }
 
 // ---- the calibrator's callbacks; context: the calibrator ------------------------
@@ -326,11 +362,6 @@ bool qvlColorPatchGL::showPatch(const DisplayRect& rect, const DisplayRect& seco
         return false;
     w->attachPatch(*this);
     hookRun();
-    if (const auto lite = w->lite()) {
-        // Moves are reported to nobody: the patch keeps its own position.
-        lite->moveCallback = [](std::intptr_t, int, int) {};
-        lite->moveUserValue = 0;
-    }
     myLog.print("patch setPos left=%f, top=%f\n", rect.left, rect.top);
     w->setPosition(int(rect.left), int(rect.top), true);
     return true;
@@ -558,6 +589,10 @@ void qvlColorPatchGL::close()
     }
     myVisible = false;
     if (!w) return;
+    // Its tasks end before the window goes: a LED blink stops waiting, and
+    // none is left inside the overlay or the window.
+    w->overlay().stopTasks();
+    waitForTasksOf(this);
     w->disableOverdraw();
     w->close();
 }
@@ -637,19 +672,34 @@ bool startPatchTask(int code, int value, float fraction, const std::string& text
         namedLog("qvlColorPatchGL").print("bailing out on performAsyncTask...\n");
         return false;
     }
-    auto task = std::make_unique<PatchTask>(PatchTask{code, value, fraction, text});
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread{};
-    ++theTasksRunning;
-    const int started = pthread_create(&thread, &attributes, &patchTaskThread, task.get());
-    pthread_attr_destroy(&attributes);
-    if (started != 0) {
-        --theTasksRunning;
+    const std::shared_ptr<qvlColorPatchGL> patch = currentColorPatch();
+    if (!patch) {
+        namedLog("doAsyncColorPatchTask").print("patch is NULL!\n");
+        return true;
+    }
+    PatchTasks& tasks = thePatchTasks();
+    // Started under the lock: a close of the patch meanwhile waits for it,
+    // and the task cannot sign off before it is listed.
+    std::lock_guard hold(tasks.lock);
+    try {
+        tasks.running.reserve(tasks.running.size() + 1);
+        std::thread thread([task = PatchTask{code, value, fraction, text},
+                            weakPatch = std::weak_ptr(patch)]() mutable {
+            runPatchTask(task, weakPatch);
+            weakPatch.reset();
+            PatchTasks& all = thePatchTasks();
+            std::lock_guard signOff(all.lock);
+            const std::thread::id self = std::this_thread::get_id();
+            std::erase_if(all.running, [&](const RunningTask& running) { return running.thread == self; });
+            --theTasksRunning;
+            all.ended.notify_all();
+        });
+        tasks.running.push_back({patch.get(), thread.get_id()});
+        thread.detach();
+    } catch (const std::exception&) {
         return false;
     }
-    (void)task.release();
+    ++theTasksRunning;
     ++theTasksStarted;
     return true;
 }

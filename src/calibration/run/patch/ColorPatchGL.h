@@ -4,18 +4,20 @@
 // a qvlOSWindowGL window (PatchWindow.h) with the patch colour and the run's
 // overlay, full screen (the default) or floating. One patch is current at a
 // time (currentColorPatch). Work that must not block the calibration thread
-// (LED blinks, progress) runs on short-lived detached patch task threads.
+// (LED blinks, progress) runs on short-lived patch task threads.
 //
 // Ownership: patches are made shared (qvlColorPatchGL::create); the
 // calibrator holds one. The current patch and every task hold it weakly: a
 // task locks it when it starts, so a patch that went meanwhile is simply not
-// there, and one still in use by a task goes when that task ends.
+// there, and one still in use by a task goes when that task ends. A closing
+// patch stops its tasks' waits and waits until each task has ended before
+// its window goes.
 //
 // Threads: the calibration thread creates, shows, colours and pumps the
 // patch; patch tasks change the overlay; the main thread runs the pending
 // action when the layer master delivers its redraw request. The window's
 // pointer is guarded by the patch's own lock; drawing and overlay changes by
-// the window's paint lock.
+// the overlay's paint lock.
 
 #include <array>
 #include <atomic>
@@ -185,8 +187,10 @@ void repaintCurrentPatch();
 /// Whether the patch covers its display (the calibrator's slot 114); true without a calibrator.
 bool usesFullScreenPatch(QVLCalibratorPrivate* calibrator);
 
-/// Runs one patch task (code, integer, float, text) on a new detached
-/// thread; false, starting nothing, while the patch-closing flag is set.
+/// Runs one patch task (code, integer, float, text) for the current patch on
+/// a new thread, which that patch waits for as it closes; false, starting
+/// nothing, while the patch-closing flag is set. Without a current patch
+/// nothing starts ("patch is NULL!").
 ///  1 none; 7 and 9 measuring-LED blink (off on opaque black); 8 white LED;
 ///  10 wait, then the LEDs off; 11 LUT progress; 12 measurement progress.
 bool startPatchTask(int code, int value, float fraction, const std::string& text);

@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
-#include <thread>
 
 #include <libxml/tree.h>
 
@@ -124,25 +123,24 @@ bool readSensorPictureSize(const std::string& path, int& width, int& height)
     return true;
 }
 
-// Holds the window's paint lock, when there is one, for one scope.
+// Holds the overlay's paint lock for one scope.
 class PatchOverlay::PaintLock {
 public:
-    explicit PaintLock(myMutex* lock) : myLock(lock)
+    explicit PaintLock(const std::shared_ptr<myMutex>& lock) : myLock(*lock)
     {
-        if (myLock) myLock->lock(false, "PatchOverlay");
+        myLock.lock(false, "PatchOverlay");
     }
-    ~PaintLock()
-    {
-        if (myLock) myLock->unlock("PatchOverlay");
-    }
+    ~PaintLock() { myLock.unlock("PatchOverlay"); }
     PaintLock(const PaintLock&) = delete;
     PaintLock& operator=(const PaintLock&) = delete;
 
 private:
-    myMutex* myLock;
+    myMutex& myLock;
 };
 
-PatchOverlay::PatchOverlay() : myActionOwner(std::make_shared<PatchOverlay*>(this))
+PatchOverlay::PatchOverlay()
+    : myPaintLock(std::make_shared<myMutex>("PatchOverlay")),
+      myActionOwner(std::make_shared<PatchOverlay*>(this))
 {
     myLog.setName("measureWidget");
 }
@@ -156,18 +154,84 @@ PatchOverlay::~PatchOverlay()
 
 void PatchOverlay::setLayerMaster(const std::shared_ptr<qvlLayerMaster>& master)
 {
+    PaintLock hold(myPaintLock);
     myMaster = master;
     myLayer.reset();
 }
 
-void PatchOverlay::setPaintLock(myMutex* lock) { myPaintLock = lock; }
-void PatchOverlay::setRun(std::shared_ptr<PatchOverlayRun> run) { myRun = std::move(run); }
-void PatchOverlay::setRepaint(RepaintFunction repaint) { myRepaint = std::move(repaint); }
-void PatchOverlay::setSleep(SleepFunction sleep) { mySleep = std::move(sleep); }
+void PatchOverlay::setRun(std::shared_ptr<PatchOverlayRun> run)
+{
+    std::lock_guard hold(myStateLock);
+    myRun = std::move(run);
+}
+
+void PatchOverlay::setRepaint(RepaintFunction repaint)
+{
+    std::lock_guard hold(myStateLock);
+    myRepaint = std::move(repaint);
+}
+
+void PatchOverlay::setSleep(SleepFunction sleep)
+{
+    std::lock_guard hold(myStateLock);
+    mySleep = std::move(sleep);
+}
+
 void PatchOverlay::setParams(const PatchOverlayParams& params)
 {
     PaintLock hold(myPaintLock);
     myParams = params;
+}
+
+PatchOverlayParams PatchOverlay::params() const
+{
+    PaintLock hold(myPaintLock);
+    return myParams;
+}
+
+std::shared_ptr<PatchOverlayRun> PatchOverlay::run() const
+{
+    std::lock_guard hold(myStateLock);
+    return myRun;
+}
+
+void PatchOverlay::repaint() const
+{
+    RepaintFunction repaint;
+    {
+        std::lock_guard hold(myStateLock);
+        repaint = myRepaint;
+    }
+    if (repaint) repaint();
+}
+
+void PatchOverlay::sleep(int milliseconds)
+{
+    std::unique_lock hold(myStateLock);
+    if (mySleep) {
+        const SleepFunction sleep = mySleep;
+        hold.unlock();
+        sleep(milliseconds);
+        return;
+    }
+    // A closing patch must not wait for the rest of a blink.
+    myTasksStoppedSignal.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                                  [this] { return myTasksStopped; });
+}
+
+void PatchOverlay::stopTasks()
+{
+    {
+        std::lock_guard hold(myStateLock);
+        myTasksStopped = true;
+    }
+    myTasksStoppedSignal.notify_all();
+}
+
+bool PatchOverlay::tasksStopped() const
+{
+    std::lock_guard hold(myStateLock);
+    return myTasksStopped;
 }
 
 std::array<float, 4> PatchOverlay::color() const
@@ -215,14 +279,15 @@ void PatchOverlay::release()
 
 bool PatchOverlay::buildOverlay()
 {
-    const std::shared_ptr<qvlUIObjectsLayer> objects = layer();
-    if (!objects) return false;
-
+    std::shared_ptr<qvlUIObjectsLayer> objects;
     PatchOverlayParams p;
     {
+        // A layer made here joins the list the frames walk.
         PaintLock hold(myPaintLock);
+        objects = layer();
         p = myParams;
     }
+    if (!objects) return false;
     const double s = p.uiScale > 0 ? p.uiScale : 1.0;
     // Sizes below are device pixels; the reader scales markup lengths by the toolkit's own factor.
     const double g = ui::uiScale();
@@ -368,19 +433,27 @@ bool PatchOverlay::buildOverlay()
     }
 
     setLED(0, 0);
-    if (myRun && !myRun->displayUsbConnected()) setUSBError(true);
+    const std::shared_ptr<PatchOverlayRun> run = this->run();
+    if (run && !run->displayUsbConnected()) setUSBError(true);
     return true;
 }
 
-std::shared_ptr<qvlUIObjectRect> PatchOverlay::findOverlayElement(const std::string& id) const
+std::shared_ptr<qvlUIObjectRect> PatchOverlay::element(const std::string& id) const
 {
     for (const Element& element : myElements)
         if (element.id == id) return element.object;
     return nullptr;
 }
 
+std::shared_ptr<qvlUIObjectRect> PatchOverlay::findOverlayElement(const std::string& id) const
+{
+    PaintLock hold(myPaintLock);
+    return element(id);
+}
+
 std::vector<std::string> PatchOverlay::elementIds() const
 {
+    PaintLock hold(myPaintLock);
     std::vector<std::string> ids;
     for (const Element& element : myElements) ids.push_back(element.id);
     return ids;
@@ -388,6 +461,7 @@ std::vector<std::string> PatchOverlay::elementIds() const
 
 std::string PatchOverlay::elementMarkup(const std::string& id) const
 {
+    PaintLock hold(myPaintLock);
     for (const Element& element : myElements)
         if (element.id == id) return element.markup;
     return {};
@@ -401,15 +475,15 @@ std::array<float, 4> PatchOverlay::sensorPictureRect() const
 
 void PatchOverlay::setVisible(const std::string& id, bool visible)
 {
-    if (const auto element = findOverlayElement(id)) element->setProperty("visible", visible ? "true" : "false");
+    if (const auto found = element(id)) found->setProperty("visible", visible ? "true" : "false");
 }
 
 void PatchOverlay::setLabel(const std::string& id, const std::string& text)
 {
-    const auto element = findOverlayElement(id);
-    if (!element) return;
-    if (const auto label = element->getObjectById("label")) label->setText(text);
-    element->updateAppearance();
+    const auto found = element(id);
+    if (!found) return;
+    if (const auto label = found->getObjectById("label")) label->setText(text);
+    found->updateAppearance();
 }
 
 void PatchOverlay::setLED(int state, int milliseconds)
@@ -421,12 +495,9 @@ void PatchOverlay::setLED(int state, int milliseconds)
         setVisible("measLEDWhite", state == 2);
         setVisible("measLEDRed", false);
     }
-    if (myRepaint) myRepaint();
+    repaint();
     if (state != 0 && milliseconds != 0) {
-        if (mySleep)
-            mySleep(milliseconds);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        sleep(milliseconds);
         setLED(0, 0);
     }
 }
@@ -444,7 +515,7 @@ void PatchOverlay::setMeasureProgress(int value, int total)
 {
     {
         PaintLock hold(myPaintLock);
-        if (const auto bar = findOverlayElement("borderHighButton"))
+        if (const auto bar = element("borderHighButton"))
             if (const auto progress = std::dynamic_pointer_cast<qvlUIProgressBar>(bar->mBackground)) {
                 progress->mValue = value;
                 progress->mRange = total;
@@ -456,7 +527,7 @@ void PatchOverlay::setMeasureProgress(int value, int total)
 void PatchOverlay::setProgressText(const std::string& text, bool keepClickContinue)
 {
     PaintLock hold(myPaintLock);
-    const auto bar = findOverlayElement("borderHighButton");
+    const auto bar = element("borderHighButton");
     const auto field = bar ? bar->getObjectById("progressText") : nullptr;
     if (!field) return;
     if (keepClickContinue && field->getText() == translateString("Click Continue")) return;
@@ -467,7 +538,7 @@ void PatchOverlay::setProgressText(const std::string& text, bool keepClickContin
 void PatchOverlay::setLutProgress(int value, int total)
 {
     PaintLock hold(myPaintLock);
-    const auto bar = findOverlayElement("lutProgress");
+    const auto bar = element("lutProgress");
     if (!bar) return;
     if (const auto field = bar->getObjectById("lutProgressText")) {
         const uiColor c = parseColor(value + 1 == total ? "dark grey" : "yellow");
@@ -488,7 +559,7 @@ void PatchOverlay::setColor(float red, float green, float blue)
         std::lock_guard state(myStateLock);
         myColor = {red, green, blue, 255};
     }
-    const auto body = findOverlayElement("dialogBody");
+    const auto body = element("dialogBody");
     if (!body) return;
     try {
         const xmlNodePtr box = body->findRootBox();
@@ -537,6 +608,24 @@ void PatchOverlay::endDrag()
     myDragging = false;
 }
 
+bool PatchOverlay::dragging() const
+{
+    std::lock_guard hold(myStateLock);
+    return myDragging;
+}
+
+std::array<float, 2> PatchOverlay::position() const
+{
+    std::lock_guard hold(myStateLock);
+    return {myX, myY};
+}
+
+DisplayRect PatchOverlay::screenRect() const
+{
+    std::lock_guard hold(myStateLock);
+    return myScreenRect;
+}
+
 void PatchOverlay::moveOverlay(float x, float y)
 {
     PaintLock hold(myPaintLock);
@@ -565,7 +654,11 @@ void PatchOverlay::moveOverlay(float x, float y)
 
 void PatchOverlay::installActionCallback()
 {
-    const std::shared_ptr<qvlLayerMaster> master = myMaster.lock();
+    std::shared_ptr<qvlLayerMaster> master;
+    {
+        PaintLock hold(myPaintLock);
+        master = myMaster.lock();
+    }
     if (!master) return;
     master->setActionCallback(myActionOwner, [](const std::shared_ptr<void>& owner, const char* action, int, int) {
         PatchOverlay* overlay = *static_cast<PatchOverlay**>(owner.get());
@@ -578,7 +671,7 @@ void PatchOverlay::onAction(const std::string& action)
     myLogger log;
     log.setName("uiObjectActionCallback4Measure");
     log.print("action:%s\n", action.c_str());
-    const std::shared_ptr<PatchOverlayRun> run = myRun;
+    const std::shared_ptr<PatchOverlayRun> run = this->run();
     if (run && run->busy()) {
         log.print("ignoring action\n");
         return;
@@ -591,14 +684,12 @@ void PatchOverlay::onAction(const std::string& action)
     if (action != "pause" && action != "continue") return;
     {
         PaintLock hold(myPaintLock);
-        if (!findOverlayElement("cancelButton") || !findOverlayElement("continueButton") ||
-            !findOverlayElement("alertMessage"))
-            return;
+        if (!element("cancelButton") || !element("continueButton") || !element("alertMessage")) return;
     }
     setProgressText(action == "pause" ? "Click Continue" : "Measuring...", false);
     const auto setContinueButton = [this](const char* label, const char* onClick) {
         PaintLock hold(myPaintLock);
-        const auto button = findOverlayElement("continueButton");
+        const auto button = element("continueButton");
         if (!button) return;
         setLabel("continueButton", " " + translateString(label));
         if (const xmlNodePtr box = button->findRootBox()) xmlSetProp(box, BAD_CAST "onClick", BAD_CAST onClick);

@@ -10,15 +10,19 @@
 //
 // Ownership: the patch window owns one overlay. The overlay sees the layer
 // master weakly and keeps the elements it created until the next build or
-// release. The paint lock is the window's (its frame drawing takes it too):
-// it must outlive the overlay or be dropped first with setPaintLock(nullptr).
+// release. It owns its paint lock for its whole life; the window's frames
+// share it (paintLock()), so a frame never draws the elements while they
+// change, and a window that outlives the overlay still holds a live lock.
 //
-// Threads: every change of the elements takes the paint lock, so patch task
-// threads, the calibration thread and the window's thread may all call in.
-// Build, release and the wiring setters belong to one thread (the window's
-// owner), as do the reading-back calls.
+// Threads: every method may be called from any thread (patch task threads,
+// the calibration thread, the window's pumping thread, the main thread).
+// Every walk and rebuild of the element list and every change of an element
+// takes the paint lock; the wiring (run, repaint, sleep, position) is copied
+// under a short state lock. Repaints and sleeps run outside both locks. A
+// closing patch calls stopTasks: LED waits end at once and later ones return.
 
 #include <array>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,12 +91,18 @@ public:
     /// The master whose UI-objects layer the elements go on; the cached
     /// layer is dropped and fetched again (created on first use) by the next build.
     void setLayerMaster(const std::shared_ptr<qvlLayerMaster>& master);
-    void setPaintLock(myMutex* lock);
+    /// The lock every change and walk of the elements takes; the window's
+    /// frames take it while they draw the overlay. Never null.
+    const std::shared_ptr<myMutex>& paintLock() const { return myPaintLock; }
     void setRun(std::shared_ptr<PatchOverlayRun> run);
     void setRepaint(RepaintFunction repaint);
     void setSleep(SleepFunction sleep);
     void setParams(const PatchOverlayParams& params);
-    const PatchOverlayParams& params() const { return myParams; }
+    PatchOverlayParams params() const;
+    /// Ends the LED waits in progress and makes later ones return at once: a
+    /// closing patch calls it before it waits for its tasks, the window's close too.
+    void stopTasks();
+    bool tasksStopped() const;
 
     // -- operations -------------------------------------------------------------
     /// Frees the old elements and builds all of them again; false when there
@@ -122,11 +132,11 @@ public:
     /// Full-screen dragging: the press's offset from the overlay position.
     void beginDrag(float x, float y);
     void endDrag();
-    bool dragging() const { return myDragging; }
-    std::array<float, 2> position() const { return {myX, myY}; }
+    bool dragging() const;
+    std::array<float, 2> position() const;
     /// The patch's display (y downwards) as the last build read it:
     /// full-screen moves are relative to its origin.
-    DisplayRect screenRect() const { return myScreenRect; }
+    DisplayRect screenRect() const;
     /// The master's action callback's body: "cancel", "pause", "continue".
     void onAction(const std::string& action);
     /// Makes onAction the master's action callback. Its owner is a token the
@@ -151,19 +161,29 @@ private:
     };
     class PaintLock;
 
+    // The paint lock is held by the caller of these.
     std::shared_ptr<qvlUIObjectsLayer> layer();
     void freeElements();
+    std::shared_ptr<qvlUIObjectRect> element(const std::string& id) const;
     void setVisible(const std::string& id, bool visible);
     void setLabel(const std::string& id, const std::string& text);
 
+    std::shared_ptr<PatchOverlayRun> run() const;
+    void repaint() const;
+    void sleep(int milliseconds);
+
+    const std::shared_ptr<myMutex> myPaintLock;
+    // Under the paint lock.
     PatchOverlayParams myParams;
     std::weak_ptr<qvlLayerMaster> myMaster;
     std::weak_ptr<qvlUIObjectsLayer> myLayer;
-    myMutex* myPaintLock = nullptr;
+    std::vector<Element> myElements;
+    // Under the state lock.
     std::shared_ptr<PatchOverlayRun> myRun;
     RepaintFunction myRepaint;
     SleepFunction mySleep;
-    std::vector<Element> myElements;
+    bool myTasksStopped = false;
+    std::condition_variable myTasksStoppedSignal;
     std::array<float, 4> myColor{255, 255, 255, 255};
     float myX = 0, myY = 0;
     float myDragOffsetX = 0, myDragOffsetY = 0;
@@ -171,6 +191,7 @@ private:
     std::array<float, 4> mySensorRect{0, 0, 0, 0};
     DisplayRect myScreenRect;
     mutable std::mutex myStateLock;
+    // Not locked: set by the constructor and the destructor only.
     std::shared_ptr<PatchOverlay*> myActionOwner;
     myLogger myLog;
 };

@@ -65,10 +65,28 @@ qvlDesktopWindowLite::~qvlDesktopWindowLite()
     layerMaster.reset();
 }
 
+qvlDesktopWindowLite::MessageTurn::MessageTurn(qvlDesktopWindowLite& lite) : myLite(lite)
+{
+    if (myLite.myTurnThread.load() == std::this_thread::get_id()) {
+        myHeld = true; // a message dispatched by this thread's own pump
+        return;
+    }
+    if (!myLite.myTurnLock.try_lock()) return;
+    myLite.myTurnThread = std::this_thread::get_id();
+    myHeld = myTaken = true;
+}
+
+qvlDesktopWindowLite::MessageTurn::~MessageTurn()
+{
+    if (!myTaken) return;
+    myLite.myTurnThread = std::thread::id();
+    myLite.myTurnLock.unlock();
+}
+
 bool qvlDesktopWindowLite::drawFrame()
 {
     {
-        myMutexLock painting(paintLock);
+        myMutexLock painting(myOverlayLock ? *myOverlayLock : paintLock);
         const int width = int(viewWidth), height = int(viewHeight);
         glViewport(0, 0, width, height);
         glDisable(GL_SCISSOR_TEST);
@@ -153,29 +171,42 @@ std::intptr_t patchWindowProcedure(platform::WindowHandle window, unsigned messa
 {
     const std::shared_ptr<qvlDesktopWindowLite> lite = liteOf(window);
     if (!lite) return platform::defaultWindowProcedure(window, message, wParam, lParam);
-    const auto mouse = [&](int type) {
+    // Without the turn another thread pumps the window now: its pump handles
+    // the message, and this thread does not wait for the frame it may paint.
+    const qvlDesktopWindowLite::MessageTurn turn(*lite);
+    const auto mouse = [&](int type, bool atPoint) {
+        if (!turn.held()) {
+            platform::postWindowMessage(window, message, wParam, lParam);
+            return std::intptr_t(0);
+        }
+        if (!atPoint) {
+            lite->handleMouse(type, 0, 0, 0, 0);
+            return std::intptr_t(0);
+        }
         const int x = platform::pointX(lParam), y = platform::pointY(lParam);
         int left = 0, top = 0, width = 0, height = 0;
         platform::windowRect(window, left, top, width, height);
         lite->handleMouse(type, x, y, left + x, top + y);
+        return std::intptr_t(0);
     };
     switch (message) {
-    case platform::kMessageMove:
-        if (lite->moveCallback)
-            lite->moveCallback(lite->moveUserValue, platform::pointX(lParam), platform::pointY(lParam));
-        return 0;
+    case platform::kMessageMove: return 0; // the patch keeps its own position
     case platform::kMessagePaint: {
+        if (!turn.held()) {
+            platform::invalidateWindow(window);
+            return 1;
+        }
         auto paint = platform::beginPaint(window);
         lite->setDC(window);
         lite->updateGL();
         return 1;
     }
     case platform::kMessageEraseBackground: return 1;
-    case platform::kMessageMouseMove: mouse(2); return 0;
-    case platform::kMessageLeftButtonDown: mouse(0); return 0;
-    case platform::kMessageLeftButtonUp: mouse(1); return 0;
+    case platform::kMessageMouseMove: return mouse(2, true);
+    case platform::kMessageLeftButtonDown: return mouse(0, true);
+    case platform::kMessageLeftButtonUp: return mouse(1, true);
     case platform::kMessageRightButtonDown:
-    case platform::kMessageMouseLeave: lite->handleMouse(1, 0, 0, 0, 0); return 0;
+    case platform::kMessageMouseLeave: return mouse(1, false);
     default: return platform::defaultWindowProcedure(window, message, wParam, lParam);
     }
 }
@@ -193,7 +224,7 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
 {
     auto lite = std::make_shared<qvlDesktopWindowLite>(myOwner);
     lite->resourceFolder = viewerResourcesFolder();
-    myOverlay.setPaintLock(&lite->getPaintLock());
+    lite->setOverlayLock(myOverlay.paintLock());
     myFullScreen = fullScreen;
     lite->fullScreen = fullScreen;
     {
@@ -207,7 +238,6 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
         lite->setView(top, left, top + height, left + width, 1);
     }
     if (!lite->getOSWindow()) {
-        myOverlay.setPaintLock(nullptr);
         std::lock_guard hold(myPointersLock);
         myLite.reset();
         return false;
@@ -363,7 +393,10 @@ void qvlOSWindowGL::setSensorPicture(const std::string& path, float offsetX, flo
 void qvlOSWindowGL::pumpMessages(unsigned milliseconds)
 {
     const auto view = lite();
-    if (qvlOSWindow* os = view ? view->getOSWindow() : nullptr) (void)os->pumpMessages(milliseconds);
+    qvlOSWindow* os = view ? view->getOSWindow() : nullptr;
+    if (!os) return;
+    const qvlDesktopWindowLite::MessageTurn turn(*view);
+    if (turn.held()) (void)os->pumpMessages(milliseconds);
 }
 
 void qvlOSWindowGL::disableOverdraw()
@@ -382,32 +415,33 @@ void qvlOSWindowGL::disableOverdraw()
     const auto view = lite();
     if (!view) return;
     const auto master = layerMaster();
+    // The master holds its event lock while it runs the handler, which
+    // changes the overlay: taken first, as there. A handler closing its own
+    // window already has it.
+    std::optional<myMutexLock> events;
+    if (master && !runningPatchMainThreadAction()) events.emplace(master->eventLock());
     log.print("get a lock on the paintGL operation of the lite window\n");
     {
         // A frame in progress finishes before its callbacks go.
         std::lock_guard frame(view->frameLock());
-        myMutexLock painting(view->getPaintLock());
+        myMutexLock painting(*myOverlay.paintLock());
         view->overlayCallback = nullptr;
         view->setPatchMouseHandler(nullptr);
-        if (master) {
-            // The master holds its event lock while it runs the handler; a
-            // handler closing its own window already has it.
-            std::optional<myMutexLock> events;
-            if (!runningPatchMainThreadAction()) events.emplace(master->eventLock());
-            master->setMainThreadEventCallback(nullptr, nullptr);
-            master->logger().print("clear setMainThreadEventCallback in qvlOSWindowGL::disableOverdraw()\n");
-        }
     }
     log.print("release lock on the paintGL operation of the lite window\n");
+    if (master) {
+        master->setMainThreadEventCallback(nullptr, nullptr);
+        master->logger().print("clear setMainThreadEventCallback in qvlOSWindowGL::disableOverdraw()\n");
+    }
 }
 
 void qvlOSWindowGL::close()
 {
     if (!lite() && !layerMaster()) return;
     myLog.print("term()\n");
+    myOverlay.stopTasks();
     disableOverdraw();
     myOverlay.release();
-    myOverlay.setPaintLock(nullptr);
     myOverlay.setLayerMaster(nullptr);
     std::shared_ptr<qvlDesktopWindowLite> view;
     std::shared_ptr<qvlLayerMaster> master;

@@ -12,18 +12,24 @@
 // qvlOSWindowGL owns the lite window, the layer master registered for it and
 // the overlay, and keeps the patch window's position and size.
 //
-// Threads: the window is created on the calibrator's set-up thread, its
-// messages are pumped (and its frames painted) by whichever thread pumps the
-// patch, overlay changes come from patch task threads and the calibration
-// thread. Frames and overlay changes meet under the view's paint lock; a
-// frame also holds the view's frame lock, so only one thread has the GL
-// context current at a time, and leaves it current nowhere afterwards.
+// Threads: the window is created on the calibrator's set-up thread; the
+// set-up thread, the calibration thread and the page all pump it, and
+// overlay changes come from patch task threads, the calibration thread and
+// the main thread. One thread at a time has the window's message turn: the
+// one that pumps it, or one that sends it a message while nobody pumps. The
+// turn's holder handles every message and paints every frame; a message
+// another thread sends meanwhile is queued for it (a paint as an
+// invalidation), so nobody waits for a frame to finish. Frames and overlay
+// changes meet under the overlay's paint lock. A frame also holds the lite's
+// frame lock, which only a closing window waits for; the frame leaves the GL
+// context current nowhere.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "calibration/run/patch/PatchOverlay.h"
 #include "tiles/OSWindow.h"
@@ -42,7 +48,8 @@ public:
     /// Deletes the shadow window and drops the layer master, then the view.
     ~qvlDesktopWindowLite() override;
 
-    /// Clears to the grey level and draws the layer master, under the paint lock.
+    /// Clears to the grey level and draws the layer master, under the
+    /// overlay's paint lock (the view's own without one).
     bool drawFrame() override;
     /// Paints a frame while updates are on, then leaves the context current nowhere.
     void updateGL() override;
@@ -54,6 +61,25 @@ public:
     bool createWindow(bool framed, bool opaque, bool topmost, bool show, int alpha, bool appWindow) override;
     /// Changes the lite's grey; the base's setBackgroundGrey ignores it.
     void setBackgroundGrey(float grey) { backgroundGrey = grey; }
+    /// The lock frames take around their drawing: the overlay's, shared
+    /// (set before the window exists).
+    void setOverlayLock(std::shared_ptr<myMutex> lock) { myOverlayLock = std::move(lock); }
+
+    /// The window's message turn for one scope: held when the calling thread
+    /// had it already or it was free. Nobody waits for it.
+    class MessageTurn {
+    public:
+        explicit MessageTurn(qvlDesktopWindowLite& lite);
+        ~MessageTurn();
+        MessageTurn(const MessageTurn&) = delete;
+        MessageTurn& operator=(const MessageTurn&) = delete;
+        bool held() const { return myHeld; }
+
+    private:
+        qvlDesktopWindowLite& myLite;
+        bool myHeld = false;
+        bool myTaken = false;
+    };
 
     /// The patch's mouse handler: (holder, type, x, y, screen x, screen y).
     void setPatchMouseHandler(qvlOSWindowGL* holder);
@@ -67,10 +93,15 @@ public:
 
 private:
     std::mutex myFrameLock;
+    std::shared_ptr<myMutex> myOverlayLock;
+    std::mutex myTurnLock;
+    std::atomic<std::thread::id> myTurnThread{};
 };
 
-/// The procedure of the patch's window: move, paint and mouse messages to
-/// the lite window found through the window.
+/// The procedure of the patch's window: paint and mouse messages to the lite
+/// window found through the window (moves are reported to nobody: the patch
+/// keeps its own position). On a thread without the message turn they are
+/// queued for the turn's holder.
 std::intptr_t patchWindowProcedure(platform::WindowHandle window, unsigned message, std::uintptr_t wParam,
                                    std::intptr_t lParam);
 
@@ -116,14 +147,16 @@ public:
     /// The body colour and a 300 ms blink of the measuring LED.
     void setColor(float red, float green, float blue);
     void setSensorPicture(const std::string& path, float offsetX, float offsetY, float dpi);
-    /// Pumps the lite window's pending messages.
+    /// Pumps the lite window's pending messages, unless another thread has
+    /// the message turn (it handles them then).
     void pumpMessages(unsigned milliseconds);
     /// Unhooks the overlay drawing, the mouse, the calibrator's and the
     /// measuring path's callbacks and the main-thread callback; a frame in
     /// progress finishes first (the paint lock).
     void disableOverdraw();
-    /// Disables overdraw, frees the overlay and releases the lite window and
-    /// the layer master ("term()").
+    /// Stops the overlay's LED waits, disables overdraw, frees the overlay and
+    /// releases the lite window and the layer master ("term()"). The patch
+    /// waits for its tasks to end before it calls this.
     void close();
 
     /// Full-screen mouse handling (drags move the overlay) or window mode's
