@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,7 +67,9 @@ public:
     bool calibratorOption = false;
     bool setProfileAfterValidation = false;
     bool setProfileAfterPrimaries = true;
-    bool useLocalProfileFolder = false;
+    /// Read by whichever thread draws or measures (the colour folder), set
+    /// by the calibrator's start on the main loop's.
+    std::atomic<bool> useLocalProfileFolder{false};
     bool updateCalibrationTag = true;
     std::string displayProfilePaths[8];
     myMutex lock;

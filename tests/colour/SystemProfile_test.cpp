@@ -2,11 +2,13 @@
 
 #include <lcms2.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "colour/DisplayDevices.h"
@@ -249,6 +251,27 @@ TEST_F(SystemProfileFake, localFolderModeOnlyLoadsTheCurves)
     EXPECT_EQ(fake->getGammaRamp(12)->red, channelOf(0));
     EXPECT_FALSE(fake->getRootProperty("_ICC_PROFILE_1")) << "nothing is installed";
     EXPECT_EQ(colorDirectory(), manager.getProfileFolder(-1) + "/");
+}
+
+// The viewer's drawing thread asks for the colour folder (its read-out's
+// display profile) while a widget on the main loop starts the calibrator,
+// which says whether the folder is the local one: a plain flag there was a
+// data race (ThreadSanitizer's threaded tests show one).
+TEST_F(SystemProfileFake, theColourFolderIsAskedWhileAnotherThreadSwitchesItsMode)
+{
+    ProfileManager& manager = profileManager();
+    const std::string local = manager.getProfileFolder(-1) + "/";
+    const std::string system = getSystemColorDirectory() + (getSystemColorDirectory().ends_with('/') ? "" : "/");
+    std::atomic<bool> done = false;
+    std::thread switching([&] {
+        for (bool on = true; !done; on = !on) manager.useLocalProfileFolder = on;
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const std::string folder = colorDirectory();
+        if (folder != local && folder != system) ADD_FAILURE() << folder;
+    }
+    done = true;
+    switching.join();
 }
 
 TEST(SystemProfileX11, installsOnTheVirtualScreenAndLoadsItsGammaTable)
