@@ -14,8 +14,8 @@
 // delete buttons.
 //
 // Ownership as the toolkit's layer: held by its master, owns its nodes.
-// Threads: pointer events and drawing on the viewer thread, the note
-// operations on the main thread between frames; no lock of its own.
+// Threads: its view's UI thread's (LayerMaster.h): pointer events, drawing
+// and, between frames, the note operations; no lock of its own.
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 // building, the print process's rendering, the docked curve editor).
 //
 // Ownership: the parts hold the viewer weakly; the viewer holds the ports.
-// Threads: the main thread.
+// Threads: the view's UI thread (LayerMaster.h).
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 // Ownership: the viewer's UI layer holds the panel and the edit area; the
 // panel keeps the area and takes it off the layer when it goes itself; one
 // ChannelsPanelFeature per viewer holds the viewer weakly and locks it for
-// every operation. Threads: the main thread.
+// every operation. Threads: its view's UI thread's (LayerMaster.h).
 
 #include <array>
 #include <memory>

@@ -4,8 +4,8 @@
 // spot channels, which curve key each channel follows, and the tone curves
 // handed to the image document's renderer.
 //
-// Threads: the caller's (the main thread's actions, the viewer thread's
-// set-up); the document takes its own lock in each of its calls.
+// Threads: the caller's (the actions on the view's UI thread, the viewer
+// thread's set-up); the document takes its own lock in each of its calls.
 
 #include <memory>
 #include <string>

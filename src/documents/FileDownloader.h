@@ -10,7 +10,7 @@
 // Ownership: always held by a shared pointer; requests hold it weakly.
 //
 // Threads: requests are made on the viewer thread (image set-up, painting)
-// and on the main thread (panel actions); deliveries arrive on the main
+// and on the view's UI thread (panel actions); deliveries arrive on the main
 // thread. requestLock guards the request marks and pendingLock the pending
 // actions; each is held around one insert or erase (or the whole of
 // clearRequested and deleteCacheFolder), never while a request is made or

@@ -13,8 +13,9 @@
 // sees its owner and layer master through weak pointers.
 //
 // Threads: the viewer thread runs the set-up (stepSetup) and the drawing;
-// the main thread runs the panel actions (restartSetup, setProfileURLs,
-// setRenderingIntent, the spot requests) and the download deliveries. One
+// the panel actions (restartSetup, setProfileURLs, setRenderingIntent, the
+// spot requests) run on the view's UI thread, the download deliveries on the
+// main thread. One
 // document lock serialises them: taken for one set-up step, one state
 // operation or one delivery, after the layout's positionsLock where both
 // are held, and never held over a download request, a page call or a call

@@ -14,8 +14,9 @@
 // otherwise.
 //
 // Threads: frames are painted on the viewer thread (window procedure and
-// redraw requests); deferred actions and deliveries change the layout on
-// the main thread. The image list and the selection are guarded by
+// redraw requests), which runs the deferred actions between them as the
+// view's UI thread (LayerMaster.h); deliveries change the layout on the main
+// thread. The image list and the selection are guarded by
 // positionsLock (LayoutPositions.h); layoutLock guards making and releasing
 // the desktop view. The queries the images make while they hold their own
 // lock (marked "any lock") take neither.
@@ -357,8 +358,9 @@ public:
     qvlRect layoutArea;
     /// Each measures the frame just drawn.
     std::array<qvlColorReadout, 3> colorReadouts;
-    /// The patch: set by actions on the main thread, drawn by the frame's
-    /// thread, so read and written under patchMutex only.
+    /// The patch: set by actions on the view's UI thread, drawn by the
+    /// frame's thread, which need not be the same, so read and written under
+    /// patchMutex only.
     mutable std::mutex patchMutex;
     std::array<float, 3> patchLab{-1, -1, -1};
     std::array<float, 4> patchCMYK{-1, -1, -1, 1};

@@ -10,8 +10,9 @@
 // Ownership: the layout owns its images (shared pointers); an image sees its
 // layout weakly. The selection and the further image are weak too.
 //
-// Threads: the viewer thread paints and steps the images, the main thread
-// changes the list (deferred actions, deliveries). Every change of the list,
+// Threads: the viewer thread paints and steps the images; the deferred
+// actions on the view's UI thread and the deliveries on the main thread
+// change the list. Every change of the list,
 // of the grid fields of its images and of the selection is made under
 // positionsLock (PositionsGuard); a frame takes a copy of the list under it
 // (imagesSnapshot) and works on the copies without it. Images are closed and

@@ -5,7 +5,7 @@
 // and the part of a spot channel's name that names the colour.
 //
 // Threads: any; the document overload reads the document's fields without a
-// lock, as its callers on the main thread and the set-up do.
+// lock, as its callers (the view's UI thread's actions, the set-up) do.
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 // the image's own spot definitions ("<name>Ex<.ext>" beside them), and the
 // display colour a user picks for a spot, turned into that solid.
 //
-// Threads: the main thread; the files are the document's.
+// Threads: the view's UI thread (LayerMaster.h); the files are the document's.
 
 #include <array>
 #include <string>

@@ -10,7 +10,7 @@
 // Ownership: the UI-objects layer holds the panel (made by the group factory
 // its builder registered); the panel holds `background` and `header`, and
 // releases both in `clear` and at its end. The header is a top-level group
-// of the same layer as well. The thread that draws the viewer's layout.
+// of the same layer as well. Threads: its view's UI thread's (LayerMaster.h).
 
 #include <memory>
 

@@ -14,8 +14,8 @@
 // whose master or layer has gone does nothing. clear() lets go of everything
 // for good.
 //
-// Threads: the thread that draws the view and delivers its mouse events. No
-// lock is taken; the viewer holds the layout's lock around changes.
+// Threads: its view's UI thread's (LayerMaster.h), which draws it and delivers
+// its mouse events; no lock is held around changes.
 
 #include <functional>
 #include <memory>

@@ -13,9 +13,10 @@
 // and sees the master weakly: once the master has gone every operation does
 // nothing and answers empty.
 //
-// Threads: the thread that draws the view and delivers its input; other
-// threads reach it only through the master's deferred-action queue. No lock
-// is taken.
+// Threads: its view's UI thread's (LayerMaster.h), which draws it and
+// delivers its input; other threads reach it through the master's hand-over.
+// The two lists have a short lock of their own, never held while a group or
+// an object is called.
 
 #include <functional>
 #include <memory>
@@ -110,7 +111,8 @@ public:
     /// A right press; the groups and objects are handed false as the flag.
     virtual bool rightMouseDown(bool pressed, const qvlViewPoint& point);
 
-    /// Copies: the main thread changes the lists while the drawing thread draws.
+    /// Copies, taken under the lists' lock: what a group or an object does
+    /// as the copy is walked (a click that closes its dialog) leaves the walk.
     std::vector<std::shared_ptr<qvlUIObject>> objects() const;
     std::vector<std::shared_ptr<qvlUIGroup>> groups() const;
     /// The open pop-up menu.

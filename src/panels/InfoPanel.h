@@ -8,8 +8,8 @@
 // so the panel never includes it.
 //
 // Ownership: one InfoPanelFeature per viewer, holding the viewer weakly; the
-// group is the viewer's UI layer's. Threads: the main thread (the router's
-// and the panels').
+// group is the viewer's UI layer's. Threads: its view's UI thread's
+// (LayerMaster.h), the router's and the panels'.
 
 #include <memory>
 #include <string>

@@ -151,7 +151,9 @@ public:
 };
 using ShellImageDocumentRef = std::shared_ptr<ShellImageDocument>;
 
-/// The desktop viewer (qvlViewer) as the shell drives it. Main thread.
+/// The desktop viewer (qvlViewer) as the shell drives it, on its view's UI
+/// thread (LayerMaster.h): the page's answers reach it through the
+/// instance's onViewerUIThread.
 class ShellViewer {
 public:
     virtual ~ShellViewer() = default;

@@ -2,7 +2,7 @@
 
 // The viewer's UI action callback: every action string the viewer's UI
 // objects post, and the internal actions other parts queue, reach it on the
-// main thread. The list widgets' actions go first, then fifteen viewer-wide
+// view's UI thread (LayerMaster.h). The list widgets' actions go first, then fifteen viewer-wide
 // actions, then the feature handlers in a fixed order (the first that takes
 // the action ends it), last the panel and thumbnail-filter actions. Anything
 // else is consumed silently.

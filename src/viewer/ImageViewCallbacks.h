@@ -5,8 +5,8 @@
 // image, files of its cache folder, the clipboard), a plain file copy, and
 // the splash picture shown in the display-identification window.
 //
-// Threads: the callbacks run on the caller's thread (the viewer thread for
-// mouse-driven tools, the main thread for deferred actions). The splash is
+// Threads: the callbacks run on the caller's thread, the view's UI thread
+// (LayerMaster.h) for mouse-driven tools and deferred actions. The splash is
 // shown from the main thread and faded and hidden from the splash thread; a
 // new splash must not be shown while the previous one's thread runs.
 

@@ -259,7 +259,7 @@ public:
     /// The tiles the last frame left queued.
     std::vector<std::string> lastPendingTiles;
     /// Transfer tables set while another thread had the context: the next
-    /// frame takes them (the viewer thread draws, the main thread sets).
+    /// frame takes them (set on a thread that does not hold the context).
     std::mutex pendingTransferLock;
     std::unique_ptr<Bitmap> pendingTransfer[2];
 

@@ -8,7 +8,7 @@
 // them, its groups and its images through a SidePanelsHost. The viewer object
 // implements one; tests install a recording one.
 //
-// Threads: the main thread (actions and layout), under the viewer's frame lock.
+// Threads: its view's UI thread's (LayerMaster.h).
 
 #include <array>
 #include <string>

@@ -118,8 +118,6 @@ private:
 
 void qvlViewer::buildToolbar()
 {
-    // The whole rebuild is one change of what the viewer thread draws.
-    FrameGuard frame(layout().frameLock());
     RolePermissions none;
     const RolePermissions* role = getRolePermissions();
     if (!role) role = &none;
@@ -430,7 +428,6 @@ void qvlViewer::requestRedraw() { layout().setNeedsDisplay(); }
 
 void qvlViewer::setToolbarLocked(bool lock)
 {
-    FrameGuard frame(layout().frameLock());
     requestRedraw();
     config.toolbarLocked = lock;
     setObjectAttribute("dockLock", "selected", flag(lock));
@@ -448,7 +445,6 @@ void qvlViewer::toggleLock() { setToolbarLocked(getObjectAttribute("dockLock", "
 
 void qvlViewer::setBarsHidden(bool hidden)
 {
-    FrameGuard frame(layout().frameLock());
     barsHidden = hidden;
     requestRedraw();
     if (!hidden) {

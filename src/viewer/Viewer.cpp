@@ -39,11 +39,6 @@ const char* const kViewerGroups[] = {"imageContextMenu", "floatingBar", "thumbna
                                      "toolbar",          "extrabar",    "topLevel",   "infos",
                                      "channels",         "notes",       "signoffs",   "fx",          "meas"};
 
-// Holds the layout's frame lock unless this thread holds it already: an
-// action that builds the toolbar removes and creates groups, each of which
-// takes the lock on its own when called alone.
-thread_local const myMutex* theHeldFrameLock = nullptr;
-
 // Deletes the record's proof images, profiles and users.
 void clearParameters(ViewerParameters& record)
 {
@@ -105,7 +100,6 @@ class OwnLayout : public ViewerLayoutPort {
 public:
     explicit OwnLayout(qvlViewer& viewer) : myViewer(viewer) {}
     std::shared_ptr<qvlLayerMaster> layerMaster() override { return myViewer.layerMaster; }
-    myMutex& frameLock() override { return myViewer.layoutLock; }
     platform::TimerWindow window() override
     {
         return reinterpret_cast<platform::TimerWindow>(static_cast<std::uintptr_t>(myViewer.windowHandle));
@@ -165,7 +159,7 @@ public:
         myViewer.desktopView.reset();
         myDropped->close(true);
     }
-    // The view itself goes outside the frame lock: its window takes it too.
+    // The view itself goes outside layoutLock: its window takes it too.
     void releaseDroppedView() override { myDropped.reset(); }
     void clearWindowHandle() override { myViewer.setHandle(0); }
     void clearLayoutContainer() override { setMainLayerMaster(nullptr, mainResourcesFolder()); }
@@ -216,20 +210,6 @@ private:
 };
 
 } // namespace
-
-FrameGuard::FrameGuard(myMutex& lock) : myLock(theHeldFrameLock == &lock ? nullptr : &lock)
-{
-    if (!myLock) return;
-    myLock->lock();
-    theHeldFrameLock = myLock;
-}
-
-FrameGuard::~FrameGuard()
-{
-    if (!myLock) return;
-    theHeldFrameLock = nullptr;
-    myLock->unlock();
-}
 
 qvlViewer::qvlViewer(ViewerInstancePtr instance)
     : qvlImagesLayout(std::move(instance)), myLayout(std::make_shared<OwnLayout>(*this)),
@@ -427,10 +407,7 @@ void qvlViewer::releaseUI()
     requestRedraw();
     for (const char* id : kViewerGroups) removeGroup(id);
     myPanels->releasePanels();
-    if (const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer()) {
-        FrameGuard frame(myLayout->frameLock());
-        layer->removeNavigation();
-    }
+    if (const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer()) layer->removeNavigation();
     myLayout->disableOverdraw();
     if (parameters) {
         clearParameters(*parameters);
@@ -442,7 +419,8 @@ void qvlViewer::destroyView()
 {
     std::fprintf(stderr, "locking in qvlViewer::destroyView()\n");
     {
-        FrameGuard frame(myLayout->frameLock());
+        // The viewer thread's loop reads the desktop view under this lock.
+        myMutexLock lock(layoutLock);
         myLayout->dropDesktopView();
     }
     myLayout->releaseDroppedView();
@@ -473,7 +451,6 @@ std::shared_ptr<qvlUIGroup> qvlViewer::createGroupFromMarkup(const std::string& 
     // An unowned viewer (being destroyed) builds nothing.
     const std::shared_ptr<qvlViewer> self = weakViewer().lock();
     if (!layer || !self) return nullptr;
-    FrameGuard frame(myLayout->frameLock());
     return layer->CreateGroup(markup, flag, self, &qvlViewer::uiActionCallback);
 }
 
@@ -487,16 +464,13 @@ void qvlViewer::removeGroup(const std::string& id)
 {
     const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
     if (!layer) return;
-    FrameGuard frame(myLayout->frameLock());
     if (const std::shared_ptr<qvlUIGroup> group = layer->getGroup(id)) layer->removeGroup(group);
 }
 
 void qvlViewer::closeContextMenu()
 {
     const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
-    if (!layer) return;
-    FrameGuard frame(myLayout->frameLock());
-    layer->removeCurrentGroup();
+    if (layer) layer->removeCurrentGroup();
 }
 
 void qvlViewer::setGroupAttribute(const std::string& group, const std::string& name, const std::string& value)
@@ -535,7 +509,6 @@ void qvlViewer::registerActionCallback(ActionCallback callback)
     const std::shared_ptr<qvlViewer> self = weakViewer().lock();
     if (!master || !self) return;
     // The master keeps the owner weakly: its callback keeps no closed viewer alive.
-    FrameGuard frame(myLayout->frameLock());
     master->setActionCallback(std::shared_ptr<void>(self), std::move(callback));
 }
 

@@ -9,9 +9,9 @@
 //
 // Ownership: always in a shared_ptr. Timers and callbacks see it weakly, so a
 // closed viewer is never kept alive by what it started.
-// Threads: actions, page callbacks and the teardown on the main thread; the
-// viewer thread draws under the layout's frame lock, which every operation
-// that builds, removes or lays out groups takes too.
+// Threads: its view's UI thread's (LayerMaster.h): the actions, the page's
+// answers and the teardown. destroyView drops the desktop view under
+// layoutLock (ImagesLayout.h).
 
 #include <array>
 #include <map>
@@ -39,19 +39,6 @@ class qvlUIObjectsLayer;
 class qvlProofNoteBase;
 class ProofImage;
 class ViewerHosts;
-
-/// The images layout's frame lock for one scope, taken once per thread: what
-/// runs inside an action that holds it does not take it again.
-class FrameGuard {
-public:
-    explicit FrameGuard(myMutex& lock);
-    ~FrameGuard();
-    FrameGuard(const FrameGuard&) = delete;
-    FrameGuard& operator=(const FrameGuard&) = delete;
-
-private:
-    myMutex* myLock;
-};
 
 class qvlViewer : public qvlImagesLayout, public ShellViewer {
 public:
@@ -366,7 +353,7 @@ public:
 
     // -- commands (ViewerPanels.cpp)
     /// The viewer's commands (name and argument texts as the router splits
-    /// them), under the frame lock; false for another name.
+    /// them); false for another name.
     bool commandActions(const std::string& name, const std::vector<std::string>& args);
     void refreshProof();
     void refreshImageNotes(int imageId);

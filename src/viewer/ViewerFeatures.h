@@ -10,7 +10,8 @@
 // registry (ViewerFeatureRegistry.h, where a new member gets its
 // forwarding). Tests add recording ones (qvlViewer::addFeaturePart).
 //
-// Threads: the main thread (the router's and the start's).
+// Threads: the view's UI thread (LayerMaster.h), the router's; the start's
+// under the instance's dispatch lock.
 
 #include <memory>
 #include <string>

@@ -73,10 +73,7 @@ void qvlViewer::buildImageContextMenu(const std::shared_ptr<qvlImg>& image, int 
 
     const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
     if (!layer) return;
-    {
-        FrameGuard frame(layout().frameLock());
-        if (!layer->createWidgetGroup(imageContextMenuParams(state))) return;
-    }
+    if (!layer->createWidgetGroup(imageContextMenuParams(state))) return;
     // Fully visible at once, without fading in.
     setGroupAttribute(kMenu, "opacity", "255");
     requestRedraw();

@@ -377,19 +377,16 @@ std::string qvlViewer::currentPanelName() { return config.panelSelected; }
 
 void qvlViewer::togglePanel(const std::string& name, bool force)
 {
-    FrameGuard frame(layout().frameLock());
     mySidePanels->togglePanel(name, force);
 }
 
 void qvlViewer::updateDockedGroups()
 {
-    FrameGuard frame(layout().frameLock());
     mySidePanels->updateDockedGroups();
 }
 
 void qvlViewer::layoutPanels()
 {
-    FrameGuard frame(layout().frameLock());
     mySidePanels->layoutPanels();
 }
 
@@ -398,13 +395,11 @@ void qvlViewer::setPanelsLock() { mySidePanels->setPanelsLock(); }
 
 void qvlViewer::setShowPanel(int fx, bool openPanel)
 {
-    FrameGuard frame(layout().frameLock());
     mySidePanels->setShowPanel(fx != 0, openPanel);
 }
 
 void qvlViewer::removeAllPanels()
 {
-    FrameGuard frame(layout().frameLock());
     mySidePanels->removeAllPanels();
 }
 
@@ -453,7 +448,6 @@ bool qvlViewer::isSplineEditorOpen() { return bool(findUIGroup("splineEditor"));
 
 bool qvlViewer::commandActions(const std::string& name, const std::vector<std::string>& args)
 {
-    FrameGuard frame(layout().frameLock());
     return myCommands->commandActions(name, args);
 }
 

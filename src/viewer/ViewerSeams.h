@@ -7,15 +7,13 @@
 // (the images layout, the panels) install theirs. Tests install recording
 // ones.
 //
-// Threads: as the viewer's own members: the main thread for actions and
-// teardown, the viewer thread for drawing (frameLock guards what both touch).
+// Threads: as the viewer's own members, its view's UI thread's (LayerMaster.h).
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "foundation/Mutex.h"
 #include "foundation/TimerService.h"
 #include "session/ProofImage.h"
 #include "shell/ViewportRect.h"
@@ -73,8 +71,6 @@ public:
 
     /// The layout's layer master (toolbar, panels, dialogs), none without one.
     virtual std::shared_ptr<qvlLayerMaster> layerMaster() { return nullptr; }
-    /// The lock the layout draws under.
-    virtual myMutex& frameLock() { return myFrameLock; }
     /// The layout's window, for the timers the viewer starts on it.
     virtual platform::TimerWindow window() { return nullptr; }
 
@@ -103,10 +99,11 @@ public:
     virtual void setDesktopWindowState(bool /*flag*/) {}
     /// Detaches the layout from its desktop view.
     virtual void detachDesktopView() {}
-    /// With the frame lock held: the layers of the desktop window view's layer
-    /// master are removed and the layout lets the desktop view go.
+    /// With the images layout's layoutLock held: the layers of the desktop
+    /// window view's layer master are removed and the layout lets the
+    /// desktop view go.
     virtual void dropDesktopView() {}
-    /// After the frame lock is released: the dropped view goes.
+    /// After layoutLock is released: the dropped view goes.
     virtual void releaseDroppedView() {}
     virtual void clearWindowHandle() {}
     virtual void clearLayoutContainer() {}
@@ -139,9 +136,6 @@ public:
     virtual bool finishDesktopDrag() { return false; }
     /// The desktop view's window changed: thumbnails and panels rebuilt.
     virtual void desktopWindowChanged() {}
-
-private:
-    myMutex myFrameLock;
 };
 
 /// The panels, dialogs and calibration parts the viewer calls: each feature

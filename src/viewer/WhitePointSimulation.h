@@ -6,8 +6,8 @@
 // green and blue. Beside it the white-point correction of a display's video
 // lookup table.
 //
-// Threads: the main thread (deferred UI actions and the display-profile
-// loading); no lock of its own.
+// Threads: the view's UI thread (LayerMaster.h): deferred actions and the
+// display-profile loading; no lock of its own.
 
 #include <array>
 #include <functional>

@@ -2,11 +2,13 @@
 // starts it (ChartViewer.h), with the GPU and with the CPU renderer: a point
 // of the process's "All" curve dragged down in the docked editor lightens
 // the chart's flat patch (40 % cyan, 30, 30, 10), with auto-apply off only
-// once APPLY is pressed.
+// once APPLY is pressed. The viewer's UI is its viewer thread's: what the
+// test does to the editor, or reads of it, is handed to that thread.
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -71,21 +73,29 @@ TEST_P(ProofCurve, aLowerAllPointLightensTheFlatPatchOnlyAtApplyWithoutAutoApply
     ASSERT_TRUE(turnUntil(chart, [&] { return chart.patchShown() && chart.tilesIn(); })) << "the chart was not drawn";
     const std::array<int, 3> before = chart.shown;
 
+    // On the viewer thread, with the value `read` gives there.
+    auto editor = [&](auto read) {
+        decltype(read()) value{};
+        EXPECT_TRUE(chart.onViewerThread([&] { value = read(); })) << "the viewer thread took no task";
+        return value;
+    };
     // A dot-gain curve of six points: the patch's inks sit on its 30-50 % span.
     qvlViewer& viewer = *chart.viewer;
-    ProofImage* proof = viewer.currentProofImage;
-    ASSERT_TRUE(proof);
     const std::string gain = "10|14|30|38|50|60|70|78|90|94|100|100|";
-    const ChannelsParts parts = makeChannelsParts(chart.viewer);
-    viewer.addFeaturePart({parts.features, parts.panels});
-    {
-        FrameGuard frame(viewer.layout().frameLock());
+    ChannelsParts parts;
+    ProofImage* const proof = editor([&] {
+        ProofImage* current = viewer.currentProofImage;
+        if (!current) return current;
+        parts = makeChannelsParts(chart.viewer);
+        viewer.addFeaturePart({parts.features, parts.panels});
         auto stored = std::make_unique<PrintProcess>();
         stored->name = "Gain";
         stored->curves["All"] = gain;
         viewer.parameters->serverPrefs.printProcesses.append(std::move(stored));
-    }
-    parts.editor->setImagePrintProcess("Gain", true);
+        parts.editor->setImagePrintProcess("Gain", true);
+        return current;
+    });
+    ASSERT_TRUE(proof);
     ASSERT_TRUE(turnUntil(chart, [&] { return brightness(patchNow(chart)) < brightness(before) - 30; }))
         << "the dot gain darkens the patch";
     // Tiles come in one by one, and the docked editor narrows the view: the
@@ -106,13 +116,16 @@ TEST_P(ProofCurve, aLowerAllPointLightensTheFlatPatchOnlyAtApplyWithoutAutoApply
         return held;
     };
 
-    parts.editor->openCurveEditor(false);
-    parts.editor->toggleAutoApplyFlexoCurve();
-    std::shared_ptr<qvlSplineEditorDialog> dialog = parts.editor->getSplineEditorDialog();
-    ASSERT_TRUE(dialog && !dialog->mAutoApply);
+    const std::shared_ptr<qvlSplineEditorDialog> dialog = editor([&] {
+        parts.editor->openCurveEditor(false);
+        parts.editor->toggleAutoApplyFlexoCurve();
+        return parts.editor->getSplineEditorDialog();
+    });
+    ASSERT_TRUE(dialog && !editor([&] { return dialog->mAutoApply; }));
     ASSERT_TRUE(turnUntil(chart, [&] {
-        FrameGuard frame(viewer.layout().frameLock());
-        return dialog->mDocked && dialog->mMarkers.size() == 6 && dialog->mMarkers[2]->isVisible();
+        return editor([&] {
+            return dialog->mDocked && dialog->mMarkers.size() == 6 && dialog->mMarkers[2]->isVisible();
+        });
     })) << "the editor docks and shows the curve's six points";
 
     // The 50 % point dragged from 60 to 30 in the window. Docking lays the
@@ -120,10 +133,12 @@ TEST_P(ProofCurve, aLowerAllPointLightensTheFlatPatchOnlyAtApplyWithoutAutoApply
     // holds for a second.
     qvlRect marker, graph;
     auto place = [&] {
-        FrameGuard frame(viewer.layout().frameLock());
-        const qvlRect m = dialog->mMarkers[2]->getGeometry()->absoluteRect;
-        const qvlRect g = {dialog->mGraphBottom - dialog->mGraphHeight, dialog->mGraphLeft, dialog->mGraphBottom,
-                           dialog->mGraphLeft + dialog->mGraphWidth};
+        const auto [m, g] = editor([&] {
+            return std::pair<qvlRect, qvlRect>{dialog->mMarkers[2]->getGeometry()->absoluteRect,
+                                               {dialog->mGraphBottom - dialog->mGraphHeight,
+                                                dialog->mGraphLeft, dialog->mGraphBottom,
+                                                dialog->mGraphLeft + dialog->mGraphWidth}};
+        });
         const bool same = m == marker && g == graph;
         marker = m;
         graph = g;
@@ -140,29 +155,36 @@ TEST_P(ProofCurve, aLowerAllPointLightensTheFlatPatchOnlyAtApplyWithoutAutoApply
     const double x = (marker.left + marker.right) / 2, y = (marker.top + marker.bottom) / 2;
     const double target = graph.bottom - 0.30 * graph.height();
     // Each step waits for the editor to have taken the one before.
-    auto editor = [&](auto read) {
-        FrameGuard frame(viewer.layout().frameLock());
-        return read();
-    };
     post(chart, platform::kMessageMouseMove, x, y);
     post(chart, platform::kMessageLeftButtonDown, x, y);
-    ASSERT_TRUE(turnUntil(chart, [&] { return editor([&] { return dialog->mGrabbedPoint == 2; }); }, 20))
-        << "the press grabs the 50 % point; grabbed " << dialog->mGrabbedPoint;
+    ASSERT_TRUE(turnUntil(
+        chart, [&] { return editor([&] { return dialog->mGrabbedPoint == 2; }); }, 20))
+        << "the press grabs the 50 % point; grabbed " << editor([&] { return dialog->mGrabbedPoint; });
     for (int step = 1; step <= 5; ++step) post(chart, platform::kMessageMouseMove, x, y + (target - y) * step / 5);
-    ASSERT_TRUE(turnUntil(chart, [&] {
-        return editor([&] { return dialog->mCurveDragged && dialog->mValues[2] <= 31 && dialog->mValues[2] >= 29; });
-    }, 20)) << "the moves drag the point to 30; it is at " << dialog->mValues[2];
+    ASSERT_TRUE(turnUntil(
+        chart,
+        [&] {
+            return editor([&] {
+                return dialog->mCurveDragged && dialog->mValues[2] <= 31 && dialog->mValues[2] >= 29;
+            });
+        },
+        20))
+        << "the moves drag the point to 30; it is at " << editor([&] { return dialog->mValues[2]; });
     post(chart, platform::kMessageLeftButtonUp, x, target);
-    ASSERT_TRUE(turnUntil(chart, [&] {
-        return editor([&] { return proof->printProcess.curves["All"] != gain; });
-    }, 20)) << "the release stores the curve; grabbed " << dialog->mGrabbedPoint;
-    EXPECT_NE(proof->printProcess.curves["All"].find("50|30|"), std::string::npos) << proof->printProcess.curves["All"];
+    ASSERT_TRUE(turnUntil(
+        chart, [&] { return editor([&] { return proof->printProcess.curves["All"] != gain; }); }, 20))
+        << "the release stores the curve; grabbed " << editor([&] { return dialog->mGrabbedPoint; });
+    const std::string stored = editor([&] { return proof->printProcess.curves["All"]; });
+    EXPECT_NE(stored.find("50|30|"), std::string::npos) << stored;
 
     // Stored, not rendered: the patch keeps its colour for a second of frames.
     (void)turnUntil(chart, [] { return false; }, 1);
     EXPECT_NEAR(brightness(patchNow(chart)), brightness(gained), 3);
 
-    parts.editor->applyFlexoCurve(true);
+    (void)editor([&] {
+        parts.editor->applyFlexoCurve(true);
+        return true;
+    });
     EXPECT_TRUE(turnUntil(chart, [&] { return brightness(patchNow(chart)) > brightness(gained) + 30; }, 30))
         << "APPLY renders the lighter patch";
     if (const char* folder = std::getenv("ORVANE_SCREENSHOTS")) {
@@ -173,7 +195,10 @@ TEST_P(ProofCurve, aLowerAllPointLightensTheFlatPatchOnlyAtApplyWithoutAutoApply
         test::writePng(std::string(folder) + (cpu ? "/proof-curve-cpu.png" : "/proof-curve-gpu.png"), chart.width,
                        chart.height, 3, rgb);
     }
-    parts.editor->closeSplineEditor();
+    (void)editor([&] {
+        parts.editor->closeSplineEditor();
+        return true;
+    });
     chart.quit();
     if (cpu) std::remove(getProgramDataPath("CPU.txt", false).c_str());
     readCPUForcingFile();

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -48,44 +47,18 @@ std::string panelDocument(int round)
 struct UIThread : testing::Test, test::LayerFixture {
     UIThread() : test::LayerFixture(kW, kH) {}
 
-    void TearDown() override { stopDrawing(); }
-
-    void startDrawing()
-    {
-        myDrawing = std::thread([this] {
-            test::GLTarget target(kW, kH);
-            glReady = target.ready();
-            master->takeUIThread();
-            while (!myDone) {
-                target.clear();
-                master->drawLayers();
-                layer->mouseMoved(at(40, 40));
-                master->runDelayedActions();
-                ++frames;
-            }
-            master->giveUIThreadBack();
-        });
-        while (frames < 2 && !glDrawFailed()) std::this_thread::yield();
-    }
-    void stopDrawing()
-    {
-        myDone = true;
-        if (myDrawing.joinable()) myDrawing.join();
-    }
-    bool glDrawFailed() const { return frames > 0 && !glReady; }
-
     /// As another thread hands a change over, then the main loop's pass.
     void fromMainLoop(const std::function<void()>& change)
     {
         master->runOnUIThread(change);
         master->runDelayedActions();
     }
-    std::atomic<int> frames = 0;
-    std::atomic<bool> glReady = false;
 
-private:
-    std::thread myDrawing;
-    std::atomic<bool> myDone = false;
+    // As the viewer's: a frame, a pointer move offered, the queued UI work.
+    test::DrawingThread drawing{master, kW, kH, [this] {
+                                    master->drawLayers();
+                                    layer->mouseMoved(at(40, 40));
+                                }};
 };
 
 struct Row {
@@ -164,20 +137,19 @@ const Row kRows[] = {
 
 TEST_F(UIThread, changesHandedOverRunBetweenFramesOnTheDrawingThread)
 {
-    startDrawing();
-    ASSERT_FALSE(glDrawFailed()) << "no GL context: is the test running under xvfb-run?";
+    ASSERT_TRUE(drawing.start()) << "no GL context: is the test running under xvfb-run?";
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.change);
-        const std::thread::id drawing = master->drawingThread();
-        ASSERT_NE(drawing, std::this_thread::get_id());
+        const std::thread::id drawer = master->drawingThread();
+        ASSERT_NE(drawer, std::this_thread::get_id());
         for (int round = 0; round < 60; ++round) {
             // A frame between each change and the next, and one after the last.
-            const int seen = frames;
-            fromMainLoop([this, &row, round, drawing] {
-                EXPECT_EQ(std::this_thread::get_id(), drawing) << "handed over, it runs where the frames are drawn";
+            fromMainLoop([this, &row, round, drawer] {
+                EXPECT_EQ(std::this_thread::get_id(), drawer)
+                    << "handed over, it runs where the frames are drawn";
                 row.run(*this, round);
             });
-            while (frames < seen + 2) std::this_thread::yield();
+            drawing.waitPasses(2);
         }
     }
 }

@@ -2,21 +2,26 @@
 
 // What the toolkit's tests share: a pinned UI scale, a capture of the
 // debugger output, recording stand-ins for the layers, widgets, tooltips and
-// groups other areas build, and an OpenGL context with a framebuffer object
-// whose pixels a test reads back.
+// groups other areas build, an OpenGL context with a framebuffer object
+// whose pixels a test reads back, and a thread that draws a master as the
+// viewer thread does.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "colour/DisplayList.h"
@@ -362,6 +367,86 @@ private:
     GLuint myColour = 0;
     GLuint myDepth = 0;
     bool myReady = false;
+};
+
+/// A thread that does for one master what the viewer thread does for the
+/// masters it draws: it takes the master's UI thread, then draws a frame into
+/// a GL target of its own and runs the master's queued UI work, again and
+/// again, until it stops and gives the UI thread back. While holdPass is set
+/// it only draws. `frame` draws one frame (by default every layer).
+class DrawingThread {
+public:
+    explicit DrawingThread(std::shared_ptr<qvlLayerMaster> master, int width = 800, int height = 600,
+                           std::function<void()> frame = {})
+        : myMaster(std::move(master)), myWidth(width), myHeight(height), myFrame(std::move(frame))
+    {
+    }
+    ~DrawingThread() { stop(); }
+    DrawingThread(const DrawingThread&) = delete;
+    DrawingThread& operator=(const DrawingThread&) = delete;
+
+    /// True once it has drawn and passed twice; false without a GL context.
+    bool start()
+    {
+        myThread = std::thread([this] {
+            GLTarget target(myWidth, myHeight);
+            myReady = target.ready();
+            myMaster->takeUIThread();
+            myId = std::this_thread::get_id();
+            while (!myDone) {
+                if (myReady) {
+                    target.clear();
+                    if (myFrame)
+                        myFrame();
+                    else
+                        myMaster->drawLayers();
+                }
+                if (!holdPass) {
+                    myMaster->runDelayedActions();
+                    ++myPasses;
+                }
+                std::this_thread::yield();
+            }
+            myMaster->giveUIThreadBack();
+        });
+        waitPasses(2);
+        return myReady;
+    }
+    void stop()
+    {
+        myDone = true;
+        if (myThread.joinable()) myThread.join();
+    }
+    /// Returns once `count` more passes have run (none while holdPass is set).
+    void waitPasses(int count = 2) const
+    {
+        const int seen = myPasses;
+        while (myPasses < seen + count && !myDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    /// Hands `task` to the thread and returns once it has run there.
+    void runThere(const std::function<void()>& task)
+    {
+        std::atomic<bool> ran = false;
+        myMaster->runOnUIThread([&] {
+            task();
+            ran = true;
+        });
+        while (!ran && !myDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::thread::id id() const { return myId; }
+
+    std::atomic<bool> holdPass = false;
+
+private:
+    std::shared_ptr<qvlLayerMaster> myMaster;
+    int myWidth, myHeight;
+    std::function<void()> myFrame;
+    std::thread myThread;
+    std::atomic<std::thread::id> myId{};
+    std::atomic<bool> myReady = false, myDone = false;
+    std::atomic<int> myPasses = 0;
 };
 
 /// Where a test's screenshots go: ORVANE_SCREENSHOTS when set, else the

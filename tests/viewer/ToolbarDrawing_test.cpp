@@ -1,12 +1,11 @@
 // The toolbar drawn for real on Mesa's software rasteriser into an 800 x 600
-// RGBA8 framebuffer and read back, and toolbar actions posted on the main
-// thread while another thread draws.
+// RGBA8 framebuffer and read back, and toolbar actions and rebuilds handed
+// to the thread that draws it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -223,7 +222,7 @@ TEST_F(WideToolbar, theBoxesItReportsByIdAreWhereItsObjectsDraw)
     EXPECT_LT(reported["measureButton"].right, reported["boothProof"].left);
 }
 
-TEST_F(ToolbarDrawing, actionsOnTheMainThreadWhileTheViewerThreadDraws)
+TEST_F(ToolbarDrawing, actionsAndRebuildsHandedToTheDrawingThreadRunThereBetweenItsFrames)
 {
     layout->setImages({1, 2});
     viewer->buildToolbar();
@@ -232,40 +231,24 @@ TEST_F(ToolbarDrawing, actionsOnTheMainThreadWhileTheViewerThreadDraws)
     master->setActionCallback(receiver, [this](const std::shared_ptr<void>&, const char* action, int, int) {
         (void)viewer->controlActions(getActionName(action), splitActionArguments(action));
     });
-    std::atomic<bool> done{false};
-    std::atomic<int> frames{0};
-    // The viewer thread draws the layer under the layout's frame lock.
-    std::thread drawer([&] {
-        test::GLTarget own(kW, kH);
-        if (!own.ready()) {
-            frames = -1000;
-            return;
-        }
-        while (!done) {
-            {
-                myMutexLock frame(layout->frameLock());
-                uiLayer()->draw();
-            }
-            ++frames;
-        }
-    });
+    // As the viewer thread: it draws the layer and runs what is handed to it.
+    test::DrawingThread drawing(master, kW, kH, [this] { uiLayer()->draw(); });
+    ASSERT_TRUE(drawing.start()) << "the drawing thread had no GL context";
     const char* const actions[] = {"toggleLock()", "zoomSlider()", "fit()", "lifeSize()", "rotate()",
                                    "boothBright()", "boothDim()", "boothProof()", "toggleUV()", "gamut()",
                                    "goToPage(Mw==)", "toggleLinkImages()", "showMeasureUnits()"};
     for (int i = 0; i < 12; ++i) {
         for (const char* action : actions) master->addDelayedAction(action);
         // A rebuild replaces every object the drawing thread walks.
-        viewer->viewMode = i % 2 ? "compare" : "";
-        master->addDelayedAction("compareFlash()");
-        master->runDelayedActions();
-        viewer->buildToolbar();
-        viewer->setBarsHidden(i % 4 == 0);
+        drawing.runThere([&] {
+            viewer->viewMode = i % 2 ? "compare" : "";
+            master->addDelayedAction("compareFlash()");
+            viewer->buildToolbar();
+            viewer->setBarsHidden(i % 4 == 0);
+        });
     }
-    while (frames >= 0 && frames < 5) std::this_thread::yield();
-    done = true;
-    drawer.join();
-    EXPECT_GE(frames, 5) << "the drawing thread had no GL context";
-    EXPECT_TRUE(toolbar());
+    drawing.waitPasses(5);
+    drawing.runThere([&] { EXPECT_TRUE(toolbar()); });
 }
 
 TEST_F(ToolbarDrawing, aButtonHeldUnderThePointerShowsItsTooltipThroughTheDocumentsStartUp)

@@ -136,7 +136,7 @@ public:
     void detachDesktopView() override { note("detachDesktopView"); }
     void dropDesktopView() override
     {
-        lockHeldWhileDropping = frameLock().isHeld();
+        lockHeldWhileDropping = viewLock && viewLock->isHeld();
         if (desktopView && myMaster) myMaster->removeAllLayers();
         desktopView = false;
         note("dropDesktopView");
@@ -169,6 +169,8 @@ public:
     bool hasImage = false;
     bool ready = false;
     bool desktopView = false;
+    /// The lock dropDesktopView notes as held: the viewer's layoutLock.
+    const myMutex* viewLock = nullptr;
     bool lockHeldWhileDropping = false;
     std::shared_ptr<RecordingAnnotations> annotations;
 
@@ -227,6 +229,7 @@ struct ViewerFixture : MasterFixture {
         hostCallbacks().calibratorCommand = [this](const std::string& command) { commands.push_back(command); };
         viewer = std::dynamic_pointer_cast<qvlViewer>(viewerServices().makeSharedViewer(instance));
         layout = std::make_shared<RecordingLayout>(log, master);
+        layout->viewLock = &viewer->layoutLock;
         panels = std::make_shared<RecordingPanels>(log);
         viewer->setLayoutPort(layout);
         viewer->addFeaturePart({nullptr, panels});

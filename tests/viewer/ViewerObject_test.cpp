@@ -148,12 +148,12 @@ TEST_F(ViewerObject, withoutALayerMasterTheGroupOperationsDoNothing)
     SUCCEED();
 }
 
-TEST_F(ViewerObject, destroyViewDropsTheDesktopViewUnderTheFrameLock)
+TEST_F(ViewerObject, destroyViewDropsTheDesktopViewUnderTheLayoutLock)
 {
     layout->desktopView = true;
     viewer->destroyView();
     EXPECT_TRUE(layout->lockHeldWhileDropping);
-    EXPECT_FALSE(layout->frameLock().isHeld());
+    EXPECT_FALSE(viewer->layoutLock.isHeld());
     EXPECT_EQ(log, (Log{"dropDesktopView", "clearWindowHandle", "releaseOpenGL"}));
     log.clear();
     viewer->destroyView();
@@ -273,7 +273,6 @@ TEST_F(ViewerObject, withoutAPortTheViewerDrivesItsOwnImagesLayout)
     viewer->setLayoutPort(nullptr);
     viewer->layerMaster = master;
     EXPECT_EQ(viewer->getUILayer(), uiLayer());
-    EXPECT_EQ(&viewer->layout().frameLock(), &viewer->layoutLock);
     viewer->buildToolbar();
     EXPECT_TRUE(toolbar());
     EXPECT_EQ(viewer->layout().imageCount(), 0);

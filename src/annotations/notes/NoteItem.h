@@ -10,8 +10,8 @@
 // Ownership: made by the UI-objects layer (kind "noteItem") and held by the
 // notes panel; it holds its tool bar and its extra objects (the buttons),
 // and sees the panel weakly.
-// Threads: the thread that draws the viewer and delivers its input, and the
-// main thread's deferred actions between frames.
+// Threads: its view's UI thread's (LayerMaster.h): drawing, input and,
+// between frames, the deferred actions.
 
 #include <array>
 #include <memory>

@@ -13,8 +13,8 @@
 // sees the viewer and its notes part weakly and keeps the image's id, not
 // the image. The viewer's feature list holds qvlNotes, which sees the
 // viewer weakly.
-// Threads: the main thread (actions, page callbacks) and the viewer thread
-// (drawing, input); the viewer takes the layout's frame lock around both.
+// Threads: its view's UI thread's (LayerMaster.h): actions, the page's
+// answers, drawing and input.
 
 #include <array>
 #include <functional>

@@ -207,7 +207,6 @@ void CalibrationUI::openCalibrateDialog(bool validate)
 
     const std::shared_ptr<qvlUIGroup> dialog = myViewer.createGroupFromMarkup(calibrateDialogDocument(texts), true);
     if (dialog) {
-        FrameGuard frame(myViewer.layout().frameLock());
         dialog->setVisibleFlag(false);
         setObjectsVisible(*dialog, {"showReport", "maskOver", "pluginWarning"}, false);
     }
@@ -217,14 +216,11 @@ void CalibrationUI::openCalibrateDialog(bool validate)
     setDisplayPlugins(names);
     querySensorPlugins();
 
-    if (dialog) {
-        FrameGuard frame(myViewer.layout().frameLock());
-        if (const auto combo = comboOf(dialog, "displayPluginsCombo"); combo && validateMode) combo->setEnabled(false);
-    }
+    if (const auto combo = comboOf(dialog, "displayPluginsCombo"); combo && validateMode)
+        combo->setEnabled(false);
     showDisplayPluginChoice(!validateMode);
     setNativeCalibrationMode(isNativeDisplayPlugin());
     if (dialog) {
-        FrameGuard frame(myViewer.layout().frameLock());
         dialog->setVisibleFlag(true);
         startPulse();
     }
@@ -240,7 +236,6 @@ void CalibrationUI::setDisplayPlugins(const std::vector<std::string>& names)
     }
     const std::shared_ptr<qvlUIGroup> dialog = group("calibrate");
     if (!dialog) return;
-    FrameGuard frame(myViewer.layout().frameLock());
     setObjectsVisible(*dialog, {"pluginWarning"}, names.empty());
     if (const auto combo = comboOf(dialog, "displayPluginsCombo")) {
         combo->setText(pluginListItems(names));
@@ -254,7 +249,6 @@ void CalibrationUI::setSensorPlugins(const std::vector<std::string>& names)
     viewerLog().print("calibrate dialog sensors: %s\n", listedNames(names).c_str());
     const std::shared_ptr<qvlUIGroup> dialog = group("calibrate");
     if (!dialog) return;
-    FrameGuard frame(myViewer.layout().frameLock());
     if (const auto combo = comboOf(dialog, "sensorPluginsCombo")) {
         combo->setText(pluginListItems(names));
         combo->updateList();
@@ -292,7 +286,6 @@ void CalibrationUI::setNativeCalibrationMode(bool native)
     const std::shared_ptr<qvlUIGroup> dialog = group("calibrate");
     if (!dialog) return;
     const bool show = validateMode || !native;
-    FrameGuard frame(myViewer.layout().frameLock());
     setObjectsVisible(*dialog, {"sensorPluginsCombo", "showReport", "maskOver", "calibrateContinueButton1"}, show);
     setObjectsVisible(*dialog, {"closeButton1"}, !show);
     if (const auto label = labelField(dialog, "calibrateLabelsBox", "calibrationSensor")) label->setVisible(show);
@@ -302,7 +295,6 @@ void CalibrationUI::showDisplayPluginChoice(bool visible)
 {
     const std::shared_ptr<qvlUIGroup> dialog = group("calibrate");
     if (!dialog) return;
-    FrameGuard frame(myViewer.layout().frameLock());
     setObjectsVisible(*dialog, {"displayPluginsCombo"}, visible);
     if (const auto label = labelField(dialog, "calibrateLabelsBox", "displayDriver")) label->setVisible(visible);
 }
@@ -311,7 +303,6 @@ void CalibrationUI::setCalibrationSetupText(const std::string& text)
 {
     const std::shared_ptr<qvlUIGroup> dialog = group("calibrate");
     if (!dialog) return;
-    FrameGuard frame(myViewer.layout().frameLock());
     if (const auto field = labelField(dialog, "calibrateLabelsBox", "calibrationSetupText")) {
         field->setText(text);
         field->setTextureDirty(true);
@@ -325,14 +316,11 @@ void CalibrationUI::onDisplayPluginChanged()
     if (!dialog) return;
     std::string text;
     bool selected = false;
-    {
-        FrameGuard frame(myViewer.layout().frameLock());
-        if (const auto combo = comboOf(dialog, "displayPluginsCombo"))
-            if (const auto item = combo->getSelectedItem()) {
-                text = item->getText();
-                selected = true;
-            }
-    }
+    if (const auto combo = comboOf(dialog, "displayPluginsCombo"))
+        if (const auto item = combo->getSelectedItem()) {
+            text = item->getText();
+            selected = true;
+        }
     if (selected) {
         setNativeCalibrationMode(isNativePluginName(text));
         myViewer.config.previousDisplayPlugin = myViewer.config.lastDisplayPlugin;
@@ -344,7 +332,6 @@ void CalibrationUI::onDisplayPluginChanged()
 void CalibrationUI::closeCalibrateDialog()
 {
     if (const std::shared_ptr<qvlUIGroup> dialog = group("calibrate")) {
-        FrameGuard frame(myViewer.layout().frameLock());
         if (const auto combo = comboOf(dialog, "displayPluginsCombo"))
             if (const auto item = combo->getSelectedItem()) myViewer.config.lastDisplayPlugin = item->getText();
     }
@@ -397,6 +384,8 @@ struct PulseTarget {
 void CalibrationUI::startPulse()
 {
     stopPulse();
+    // One another thread started stays with that thread's timers.
+    if (myPulseTimer) (void)myPulseTimer.release();
     auto target = std::make_shared<PulseTarget>(PulseTarget{myViewer.weakViewer()});
     // The dialog flips its text's size when it is drawn; the timer makes
     // sure it is drawn while a set-up text shows.
@@ -411,13 +400,14 @@ void CalibrationUI::startPulse()
         },
         target);
     myPulseTimer->start();
+    myPulseThread = std::this_thread::get_id();
 }
 
 void CalibrationUI::stopPulse()
 {
-    // The timers belong to the main thread; elsewhere the tick stays and
-    // finds no dialog.
-    if (!myPulseTimer || std::this_thread::get_id() != myMainThread) return;
+    // The timers belong to the thread that started them; elsewhere the tick
+    // stays and finds no dialog.
+    if (!myPulseTimer || std::this_thread::get_id() != myPulseThread) return;
     myPulseTimer->stop();
     myPulseTimer.reset();
 }

@@ -5,7 +5,7 @@
 // CalibrationUI. installCalibrationUI puts the process's services in place
 // and registers the parts for every new viewer.
 //
-// Threads: the main thread, as the viewer calls them.
+// Threads: the view's UI thread (LayerMaster.h), as the viewer calls them.
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "calibration/ui/CalibrationRun.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -10,13 +11,14 @@
 #include "foundation/ApplicationServices.h"
 #include "foundation/NamedLogger.h"
 #include "foundation/Path.h"
+#include "markup/UIGroup.h"
 #include "session/ViewerParameters.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerAbort.h"
 #include "shell/ViewerInstance.h"
-#include "ui/objects/Buttons.h"
-#include "markup/UIGroup.h"
+#include "ui/layers/LayerMaster.h"
 #include "ui/lists/ComboBox.h"
+#include "ui/objects/Buttons.h"
 #include "viewer/Viewer.h"
 
 namespace orvane {
@@ -49,6 +51,54 @@ std::optional<bool> buttonSelected(const std::shared_ptr<qvlUIGroup>& group, con
 // Launched runs and runs under way; one calibrator serves them all.
 std::atomic<int> theRunsUnderWay{0};
 
+// The UI thread's steps of the run, on the viewer they are handed.
+
+void showRunAlert(qvlViewer& viewer, const std::string& message, int width, int height,
+                  const std::string& action)
+{
+    viewer.layout().showAlertDialog(message, "Orvane", width, height, -1, -1, translateString("OK"), action);
+}
+
+// The end of a completed run: the alert or the report, the booth, the
+// colour space reset. Its choices follow the viewer's state as it is now.
+void endCompletedRun(qvlViewer& viewer, CalibrationUI& ui, bool validation)
+{
+    const std::int32_t selected = viewer.currentDisplayIndex;
+    const RolePermissions* role = viewer.getRolePermissions();
+    const bool booths = role && role->CanConnectViewbooth;
+    if (viewer.menuState[0]) {
+        calibratorLog().print("createOKAlert=calibration complete\n");
+        viewer.menuState[0] = false;
+        showRunAlert(viewer, "calibration completed.\n Switching back to proof profile.", 280, 130,
+                     "toggleSwitchProofWhitePoint()");
+        return;
+    }
+    const auto exportReport = [&](bool selfCalibrated) {
+        // Without a status entry there is no profile to name.
+        const std::optional<calibrationStatusEntry> entry =
+            ui.findCalibrationStatus(selected < 0 ? 0 : selected);
+        ui.showValidationReport(selfCalibrated && entry && entry->selfCalibrated);
+        if (!entry) return;
+        const std::string name = entry->selfCalibrated && selfCalibrated
+                                     ? translateString("Self Calibrated / Internal Profile")
+                                     : myPath(entry->desiredProfilePath).fileName();
+        sendCalibratorCommand("exportReport(false, true, '" + reportCommandName(name) + "');");
+    };
+    if (validation) {
+        if (viewer.config.showReport) exportReport(true);
+        return;
+    }
+    if (booths) sendCalibratorCommand("turnViewBoothOn()");
+    if (viewer.config.showReport) {
+        exportReport(false);
+    } else {
+        calibratorLog().print("createOKAlert=calibration complete\n");
+        showRunAlert(viewer, "calibration complete", 280, 120, {});
+    }
+    if (const ViewerInstancePtr instance = viewer.getViewerInstance())
+        instance->sendToWidget("~stopEverything()~resetColorSpace(" + std::to_string(selected) + ")", "");
+}
+
 } // namespace
 
 std::string reportCommandName(const std::string& name)
@@ -64,6 +114,12 @@ ovViewerCalibrationThread::ovViewerCalibrationThread(std::shared_ptr<qvlViewer> 
     : myViewer(std::move(viewer)), myUI(std::move(ui))
 {
     setName("ovViewerCalibrationThread");
+    // Made on the viewer's UI thread (or before the viewer has a view).
+    if (const std::shared_ptr<qvlLayerMaster> master =
+            myViewer ? myViewer->layout().layerMaster() : nullptr) {
+        myLayoutMaster = master;
+        myViewless = false;
+    }
 }
 
 ovViewerCalibrationThread::~ovViewerCalibrationThread() = default;
@@ -114,13 +170,60 @@ bool ovViewerCalibrationThread::mayGoOn()
 
 // ---- the UI steps ------------------------------------------------------------------
 
-void ovViewerCalibrationThread::alert(const std::string& message, int width, int height, const std::string& action)
+void ovViewerCalibrationThread::onUIThread(std::function<void(qvlViewer&, CalibrationUI&)> change)
 {
-    FrameGuard frame(myViewer->layout().frameLock());
-    myViewer->layout().showAlertDialog(message, "Orvane", width, height, -1, -1, translateString("OK"), action);
+    // Weakly: a change left for a closed viewer keeps neither it nor its dialogs.
+    std::function<void()> task = [viewer = std::weak_ptr<qvlViewer>(myViewer),
+                                  ui = std::weak_ptr<CalibrationUI>(myUI), change = std::move(change)] {
+        const std::shared_ptr<qvlViewer> v = viewer.lock();
+        const std::shared_ptr<CalibrationUI> u = ui.lock();
+        if (v && u) change(*v, *u);
+    };
+    if (myViewless) {
+        task();
+        return;
+    }
+    if (const std::shared_ptr<qvlLayerMaster> master = myLayoutMaster.lock())
+        master->runOnUIThread(std::move(task));
 }
 
-void ovViewerCalibrationThread::removeCalibrateDialog() { myUI->removeCalibrateDialog(); }
+void ovViewerCalibrationThread::waitForUIThread()
+{
+    // Set as the last hold of the marker goes: once the UI thread ran it,
+    // or once its master let its queue go.
+    class Marker {
+    public:
+        explicit Marker(std::shared_ptr<std::atomic<bool>> taken) : myTaken(std::move(taken)) {}
+        ~Marker() { *myTaken = true; }
+        Marker(const Marker&) = delete;
+        Marker& operator=(const Marker&) = delete;
+
+    private:
+        std::shared_ptr<std::atomic<bool>> myTaken;
+    };
+    const auto taken = std::make_shared<std::atomic<bool>>(false);
+    // Handed after everything else, so it is taken after everything else.
+    onUIThread([marker = std::make_shared<Marker>(taken)](qvlViewer&, CalibrationUI&) {});
+    while (!*taken && keepRunning())
+        ovThreadedTask::sleep(10);
+}
+
+void ovViewerCalibrationThread::setSetupText(const std::string& text)
+{
+    onUIThread([text](qvlViewer&, CalibrationUI& ui) { ui.setCalibrationSetupText(text); });
+}
+
+void ovViewerCalibrationThread::alert(const std::string& message, int width, int height, const std::string& action)
+{
+    onUIThread([message, width, height, action](qvlViewer& viewer, CalibrationUI&) {
+        showRunAlert(viewer, message, width, height, action);
+    });
+}
+
+void ovViewerCalibrationThread::removeCalibrateDialog()
+{
+    onUIThread([](qvlViewer&, CalibrationUI& ui) { ui.removeCalibrateDialog(); });
+}
 
 // ---- set-up on the launching thread --------------------------------------------
 
@@ -131,7 +234,6 @@ bool ovViewerCalibrationThread::setupParameters(bool validation)
     myUI->setCalibrationSetupText(translateString("Setting up Parameters..."));
     viewerConfig& config = myViewer->config;
     if (const std::shared_ptr<qvlUIGroup> dialog = myViewer->findUIGroup("calibrate")) {
-        FrameGuard frame(myViewer->layout().frameLock());
         if (!validation)
             if (const auto text = comboText(dialog, "displayPluginsCombo")) config.lastDisplayPlugin = *text;
         if (const auto text = comboText(dialog, "sensorPluginsCombo")) config.lastSensorPlugin = *text;
@@ -173,10 +275,10 @@ int ovViewerCalibrationThread::run()
     if (instance) instance->suspendViewerInteraction();
     [&] {
         if (!checkDisplayConnection()) return;
-        myUI->setCalibrationSetupText(translateString("Checking Sensor Connection..."));
+        setSetupText(translateString("Checking Sensor Connection..."));
         if (onSetupResult() != 0) return;
         calibratorLog().print("removing dialog...\n");
-        myViewer->removeGroup("calibrate");
+        onUIThread([](qvlViewer& viewer, CalibrationUI&) { viewer.removeGroup("calibrate"); });
         sleep(300);
         calibratorLog().print("removing dialog...after\n");
 
@@ -195,6 +297,7 @@ int ovViewerCalibrationThread::run()
         else if (!failed)
             closeCompletedRun();
     }();
+    waitForUIThread();
     if (instance) instance->resumeViewerInteraction();
     return 0;
 }
@@ -207,7 +310,7 @@ bool ovViewerCalibrationThread::checkDisplayConnection()
         myViewer->calibrationRun.first = myViewer->calibrationRun.second = false;
     }
     if (myValidation) return true;
-    myUI->setCalibrationSetupText(translateString("Checking Display Connection..."));
+    setSetupText(translateString("Checking Display Connection..."));
     const std::shared_ptr<CalibrationCalibrator> calibrator = uiCalibrator();
     calibrator->startDisplayConnectionCheck();
     auto start = std::chrono::steady_clock::now();
@@ -307,7 +410,7 @@ int ovViewerCalibrationThread::onSetupResult()
                 result = step.text;
             else
                 result = "success";
-            myUI->setCalibrationSetupText(result);
+            setSetupText(result);
             setStatus(result);
         }
         sleep(20);
@@ -340,7 +443,7 @@ int ovViewerCalibrationThread::onSetupResult()
 
 int ovViewerCalibrationThread::promptSensorPosition()
 {
-    myUI->openCalibrateSensorDialog();
+    onUIThread([](qvlViewer&, CalibrationUI& ui) { ui.openCalibrateSensorDialog(); });
     // A run that ends here leaves no set-up half done for the next run: the
     // display has not been touched yet.
     const auto endRun = [this] {
@@ -350,7 +453,7 @@ int ovViewerCalibrationThread::promptSensorPosition()
     };
     while (statusText() == "position sensor") {
         if (!mayGoOn()) {
-            myUI->removeCalibrateSensorDialog();
+            onUIThread([](qvlViewer&, CalibrationUI& ui) { ui.removeCalibrateSensorDialog(); });
             return endRun();
         }
         sleep(50);
@@ -380,14 +483,14 @@ void ovViewerCalibrationThread::watchCalibrationProcessHandler()
     if (text.empty()) return;
     watching = false;
     if (text == "completed") {
-        myUI->updateCalibrateButtonLight();
+        onUIThread([](qvlViewer&, CalibrationUI& ui) { ui.updateCalibrateButtonLight(); });
         failed = false;
         return;
     }
-    if (const std::shared_ptr<qvlUIGroup> dialog = myViewer->findUIGroup("calibrate")) {
-        FrameGuard frame(myViewer->layout().frameLock());
-        dialog->mVisibleState = false;
-    }
+    onUIThread([](qvlViewer& viewer, CalibrationUI&) {
+        if (const std::shared_ptr<qvlUIGroup> dialog = viewer.findUIGroup("calibrate"))
+            dialog->mVisibleState = false;
+    });
     removeCalibrateDialog();
     calibratorLog().print("createOKAlert calibrationSync().mProcessStatus from watchCalibrationProcessHandler=%s\n",
                           text.c_str());
@@ -397,51 +500,17 @@ void ovViewerCalibrationThread::watchCalibrationProcessHandler()
 
 void ovViewerCalibrationThread::closeCompletedRun()
 {
-    const std::int32_t selected = myViewer->currentDisplayIndex;
-    const RolePermissions* role = myViewer->getRolePermissions();
-    const bool booths = role && role->CanConnectViewbooth;
-    if (myViewer->menuState[0]) {
-        getLogger().print("createOKAlert=calibration complete\n");
-        myViewer->menuState[0] = false;
-        alert("calibration completed.\n Switching back to proof profile.", 280, 130, "toggleSwitchProofWhitePoint()");
-        return;
-    }
-    const auto exportReport = [&](bool selfCalibrated) {
-        // Without a status entry there is no profile to name.
-        const std::optional<calibrationStatusEntry> entry = myUI->findCalibrationStatus(selected < 0 ? 0 : selected);
-        {
-            FrameGuard frame(myViewer->layout().frameLock());
-            myUI->showValidationReport(selfCalibrated && entry && entry->selfCalibrated);
-        }
-        if (!entry) return;
-        const std::string name = entry->selfCalibrated && selfCalibrated
-                                     ? translateString("Self Calibrated / Internal Profile")
-                                     : myPath(entry->desiredProfilePath).fileName();
-        sendCalibratorCommand("exportReport(false, true, '" + reportCommandName(name) + "');");
-    };
-    if (myValidation) {
-        if (myViewer->config.showReport) exportReport(true);
-        return;
-    }
-    if (booths) sendCalibratorCommand("turnViewBoothOn()");
-    if (myViewer->config.showReport) {
-        exportReport(false);
-    } else {
-        getLogger().print("createOKAlert=calibration complete\n");
-        alert("calibration complete", 280, 120);
-    }
-    if (const ViewerInstancePtr instance = myViewer->getViewerInstance())
-        instance->sendToWidget("~stopEverything()~resetColorSpace(" + std::to_string(selected) + ")", "");
+    onUIThread([validation = myValidation](qvlViewer& viewer, CalibrationUI& ui) {
+        endCompletedRun(viewer, ui, validation);
+    });
 }
 
 void CalibrationUI::applyCalibrationSettings()
 {
     viewerConfig& config = myViewer.config;
     bool recalibrate = false;
-    if (const std::shared_ptr<qvlUIGroup> dialog = group("calibrate")) {
-        FrameGuard frame(myViewer.layout().frameLock());
+    if (const std::shared_ptr<qvlUIGroup> dialog = group("calibrate"))
         recalibrate = buttonSelected(dialog, "reCalibrate").value_or(false);
-    }
     if (config.lastDisplayPlugin.empty()) config.lastDisplayPlugin = "Other";
     CalibrationCalibrator::RunSettings s;
     s.setDisplay = !validateMode;

@@ -9,12 +9,17 @@
 //
 // Ownership: the thread keeps the run, the viewer and the dialogs alive
 // until it ends. Threads: setupParameters on the thread that dispatched the
-// launch; the rest on the run's thread. The status record is read and
-// written under its lock; dialog changes take the layout's frame lock, the
-// colour space reset is posted. Every wait polls the viewer's abort flag and
-// keepRunning; every exit resumes the viewer's interaction.
+// launch, the viewer's UI thread; the rest on the run's thread. The status
+// record is read and written under its lock. What the run changes of the
+// viewer's UI (the dialogs, the alerts, the report, the light) and what it
+// reads of the viewer's state at its end is handed to the viewer's UI
+// thread in the run's order (onUIThread); the run ends once that thread has
+// taken all of it, so the next run starts after this one's end shows. Every
+// wait polls the viewer's abort flag and keepRunning; every exit resumes
+// the viewer's interaction.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +28,7 @@
 namespace orvane {
 
 class CalibrationUI;
+class qvlLayerMaster;
 class qvlViewer;
 
 class ovViewerCalibrationThread : public ovThreadedTask {
@@ -60,6 +66,12 @@ protected:
     bool mayGoOn();
     std::string statusText();
     void setStatusText(const std::string& text);
+    /// Hands a change of the viewer's UI to the viewer's UI thread, after
+    /// the ones handed before (at once on that thread, or for a viewer that
+    /// had no view when the run was made); dropped once the viewer, the
+    /// dialogs or the view have gone.
+    void onUIThread(std::function<void(qvlViewer&, CalibrationUI&)> change);
+    void setSetupText(const std::string& text);
     void alert(const std::string& message, int width, int height, const std::string& action = {});
     void removeCalibrateDialog();
     void closeCompletedRun();
@@ -69,7 +81,15 @@ protected:
     bool myValidation = false;
 
 private:
+    /// Returns once the UI thread has taken every change handed so far (or
+    /// dropped it with the view), or when an exit is asked.
+    void waitForUIThread();
+
     std::shared_ptr<ovViewerCalibrationThread> mySelf;
+    /// The viewer's layout master as the run was made; none: a viewer
+    /// without a view, whose changes are made at once.
+    std::weak_ptr<qvlLayerMaster> myLayoutMaster;
+    bool myViewless = true;
     /// Counted among the runs under way (by launch, else by run itself).
     std::atomic<bool> myCounted{false};
 };

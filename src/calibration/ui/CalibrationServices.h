@@ -5,7 +5,7 @@
 // the displays widget's EIZO self-calibration read-out. The program's start
 // installs the real ones (installCalibrationUI); tests install fakes.
 //
-// Threads: the services are called from the main thread and from the
+// Threads: the services are called from the view's UI thread and from the
 // viewer's calibration run; the record is swapped under a lock and handed
 // out as a shared pointer, so a caller keeps the one it took.
 

@@ -4,9 +4,9 @@
 // at (calibrationStatusEntry), the table that holds them, and the small
 // rules the status, the Monitor Status dialog and the toolbar's light share.
 //
-// Threads: the table is filled from the main thread and from the viewer's
-// calibration run; every read and write takes its one lock and readers get
-// copies, so a refresh on one thread never tears an entry another reads.
+// Threads: the table, any; every read and write takes its one lock and
+// readers get copies, so a refresh on one thread never tears an entry
+// another reads.
 
 #include <cstdint>
 #include <functional>

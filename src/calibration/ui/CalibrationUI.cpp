@@ -57,13 +57,13 @@ void setField(const std::shared_ptr<qvlUITextField>& field, const std::string& t
 
 } // namespace
 
-CalibrationUI::CalibrationUI(qvlViewer& viewer) : myViewer(viewer), myMainThread(std::this_thread::get_id()) {}
+CalibrationUI::CalibrationUI(qvlViewer& viewer) : myViewer(viewer) {}
 
 CalibrationUI::~CalibrationUI()
 {
     // A timer record may only go on the thread whose timers hold it; off it
     // the record is left (its tick sees the viewer weakly and finds nothing).
-    if (myPulseTimer && std::this_thread::get_id() != myMainThread) (void)myPulseTimer.release();
+    if (myPulseTimer && std::this_thread::get_id() != myPulseThread) (void)myPulseTimer.release();
 }
 
 std::string CalibrationUI::centre() const { return dialogCentre(myViewer.config.displays.size()); }
@@ -87,7 +87,6 @@ std::shared_ptr<qvlUIGroup> CalibrationUI::group(const std::string& id) const { 
 void CalibrationUI::hideGroup(const std::string& id)
 {
     if (const std::shared_ptr<qvlUIGroup> found = group(id)) {
-        FrameGuard frame(myViewer.layout().frameLock());
         found->mVisibleState = false;
         found->setVisibleFlag(false);
     }
@@ -97,7 +96,6 @@ void CalibrationUI::registerTypes(const std::vector<std::string>& names)
 {
     const std::shared_ptr<qvlUIObjectsLayer> layer = myViewer.getUILayer();
     if (!layer) return;
-    FrameGuard frame(myViewer.layout().frameLock());
     registerDialogTypes(*layer, names);
 }
 
@@ -274,10 +272,7 @@ void CalibrationUI::removeCalibrateStatusDialog()
     const std::shared_ptr<qvlUIObjectsLayer> layer = myViewer.getUILayer();
     if (!myViewer.layout().layerMaster() || !layer) return;
     if (const std::shared_ptr<qvlUIGroup> status = layer->getGroup("calibrateStatus")) {
-        {
-            FrameGuard frame(myViewer.layout().frameLock());
-            layer->removeGroup(status);
-        }
+        layer->removeGroup(status);
         viewerLog().print("Scheduled REMOVE calibrateStatus\n");
     }
     myViewer.config.save(false, false);
@@ -290,7 +285,6 @@ void CalibrationUI::fillSelfCalibrationLabels()
     const SelfCalibrationState state = calibrationUIServices().selfCalibration->read(index, name);
     const std::shared_ptr<qvlUIGroup> status = group("calibrateStatus");
     if (!status || !status->getObject("CalibratelabelsBox")) return;
-    FrameGuard frame(myViewer.layout().frameLock());
     const std::string colour = state.running ? "orange" : (state.ok || state.timeUnknown) ? "green" : "red";
     setField(fieldOf(status, "CalibratelabelsBox", "selfLastCalibrated"), state.lastCalibration, colour);
     setField(fieldOf(status, "CalibratelabelsBox", "selfNextSchedule"), state.nextSchedule, "light grey");
@@ -303,7 +297,6 @@ void CalibrationUI::fillCalibrateStatusFields(const calibrationStatusEntry& entr
 {
     const std::shared_ptr<qvlUIGroup> status = group("calibrateStatus");
     if (!status) return;
-    FrameGuard frame(myViewer.layout().frameLock());
     const std::string colour = entry.color == "red" ? "rgba(100%,0%,0%,100%)"
                                : entry.color == "green" ? "rgba(0%,100%,0%,100%)"
                                                         : "rgba(100%,100%,100%,100%)";

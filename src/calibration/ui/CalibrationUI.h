@@ -7,9 +7,9 @@
 //
 // Ownership: made for one viewer and kept by the viewer's feature part, so
 // it never outlives the viewer it holds by reference.
-// Threads: the main thread (actions, page callbacks); the calibration run
-// refreshes the status and the light and hides the dialog from its thread,
-// under the layout's frame lock where it touches groups.
+// Threads: its view's UI thread's (LayerMaster.h); the calibration run hands
+// its changes to that thread (CalibrationRun.h). findCalibrationStatus and
+// statusTable any thread (the table has its own lock).
 
 #include <cstdint>
 #include <map>
@@ -159,7 +159,8 @@ private:
     qvlViewer& myViewer;
     CalibrationStatusTable myStatus;
     std::unique_ptr<TimerRecord> myPulseTimer;
-    std::thread::id myMainThread;
+    /// The thread whose timers hold the pulse: the UI thread it started on.
+    std::thread::id myPulseThread;
 };
 
 } // namespace orvane

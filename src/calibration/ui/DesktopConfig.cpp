@@ -366,7 +366,6 @@ void CalibrationUI::openDesktopConfigDialog()
     registerTypes({"desktopConfig"});
     const DesktopConfigDocuments docs = desktopConfigDocuments(centre());
     myViewer.removeDesktopConfigButtons();
-    FrameGuard frame(myViewer.layout().frameLock());
     // Its pieces stand where their own positions put them.
     top->mAlignment = qvlUIGroup::kAlignAbsolute;
     top->mArranged = false;
@@ -395,7 +394,6 @@ void CalibrationUI::desktopConfigDisplayState(std::int32_t n)
     const std::string name = calibratorNameOf(n);
     bool managed = true;
     if (const std::shared_ptr<qvlDesktopConfigDialog> dialog = dialogOf(myViewer)) {
-        FrameGuard frame(myViewer.layout().frameLock());
         for (const std::shared_ptr<qvlDesktopDisplay>& b : dialog->boxes) {
             const std::shared_ptr<qvlUIObjectButton> toggle = buttonOf(b->toggle);
             if (b->displayIndex != n || !toggle) continue;
@@ -439,10 +437,7 @@ void CalibrationUI::applyDesktopConfig()
     configLog().print("desktop configuration applied: %s\n", action.empty() ? "no restart" : action.c_str());
     if (myViewer.parameters) myViewer.config.layoutProofId = myViewer.parameters->proofID;
     myViewer.config.save(false, false);
-    {
-        FrameGuard frame(myViewer.layout().frameLock());
-        myViewer.removeDesktopConfigButtons();
-    }
+    myViewer.removeDesktopConfigButtons();
     updateCalibrateButtonLight();
     if (!action.empty()) myViewer.addLayoutDelayedAction(action);
 }

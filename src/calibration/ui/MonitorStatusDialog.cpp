@@ -193,7 +193,6 @@ void CalibrationUI::openMonitorStatusDialog()
     const std::shared_ptr<qvlUIGroup> status = myViewer.createGroupFromMarkup(monitorStatusDocument(texts), true);
     myViewer.setGroupAttribute("calibrateStatus", "priority", "5");
     if (status) {
-        FrameGuard frame(myViewer.layout().frameLock());
         setObjectsVisible(*status, {"selfCalibrationCheckButton", "ignoreSelfCalibrationToggle"}, false);
         const bool managed = myViewer.hasManagedDisplay();
         if (const auto calibrate = status->getObject("calibrateStatusCalibrateButton")) calibrate->setEnabled(managed);
@@ -236,7 +235,6 @@ void CalibrationUI::updateSelfCalibrationControls()
     const bool native = isNativeDisplayPlugin();
     const bool selfActive = isEizo && selfOn && !standard;
 
-    FrameGuard frame(myViewer.layout().frameLock());
     if (const auto toggle = status->getObject("ignoreSelfCalibrationToggle")) {
         toggle->setVisible(isEizo);
         toggle->setEnabled(selfOn);
@@ -320,8 +318,8 @@ void CalibrationUI::updateCalibrateButtonLight()
     const auto button = toolbar ? std::dynamic_pointer_cast<qvlUIObjectRect>(toolbar->getObject("calibrate")) : nullptr;
     myViewer.calibrationLightsDirty = false;
     if (!button) return;
-    const std::string folder = myViewer.layout().layerMaster() ? myViewer.layout().layerMaster()->resourcesFolder() : std::string();
-    FrameGuard frame(myViewer.layout().frameLock());
+    const std::string folder =
+        myViewer.layout().layerMaster() ? myViewer.layout().layerMaster()->resourcesFolder() : std::string();
     if (!button->mImages.empty() && button->mImages.front()) {
         button->mImages.front()->setSource(folder + "/assets/toolbar/but_calib_" + light.colour + ".png");
         button->mImages.front()->mDownImage = folder + "/assets/toolbar/but_calib_" + light.lit + ".png";

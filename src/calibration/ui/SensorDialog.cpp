@@ -84,10 +84,8 @@ void CalibrationUI::openCalibrateSensorDialog()
         desktopConfigLog().print("---ERROR: unable to locate widget image %s\n", texts.picturePath.c_str());
 
     if (const std::shared_ptr<qvlUIGroup> dialog =
-            myViewer.createGroupFromMarkup(calibrateSensorDocument(texts), true)) {
-        FrameGuard frame(myViewer.layout().frameLock());
+            myViewer.createGroupFromMarkup(calibrateSensorDocument(texts), true))
         dialog->setVisibleFlag(true);
-    }
     myViewer.requestRedraw();
 }
 

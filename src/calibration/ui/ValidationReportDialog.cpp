@@ -159,10 +159,7 @@ void CalibrationUI::showValidationReport(bool selfCalibrated)
 
     if (const std::shared_ptr<qvlUIGroup> dialog =
             myViewer.createGroupFromMarkup(validationReportDocument(texts), true)) {
-        {
-            FrameGuard frame(myViewer.layout().frameLock());
-            dialog->setVisibleFlag(true);
-        }
+        dialog->setVisibleFlag(true);
         myViewer.setGroupAttribute("showValidationReport", "priority", "5");
     }
     myViewer.requestRedraw();

@@ -1,7 +1,6 @@
 #include "channels/curves/PrintProcessEditor.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "channels/PrintProcessRendering.h"
 #include "channels/curves/FlexoValueEditWindow.h"
@@ -31,24 +30,6 @@
 namespace orvane {
 
 namespace {
-
-/// The viewer of one operation, with its frame lock held (the viewer thread
-/// draws the editor under it).
-class Locked {
-public:
-    explicit Locked(std::shared_ptr<qvlViewer> v) : viewer(std::move(v))
-    {
-        if (viewer) myFrame.emplace(viewer->layout().frameLock());
-    }
-    explicit operator bool() const { return bool(viewer); }
-    qvlViewer* operator->() const { return viewer.get(); }
-    qvlViewer& operator*() const { return *viewer; }
-
-    const std::shared_ptr<qvlViewer> viewer;
-
-private:
-    std::optional<FrameGuard> myFrame;
-};
 
 std::vector<float> outputs(const std::vector<CurvePoint>& points)
 {
@@ -193,7 +174,7 @@ bool PrintProcessEditor::isSplineEditorOpen()
 
 void PrintProcessEditor::closeSplineEditor()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v || !v->findUIGroup("splineEditor")) return;
     v->removeGroup("splineEditor");
     if (const auto panel = infoPanel())
@@ -217,7 +198,7 @@ void PrintProcessEditor::buildSplineEditorMarkup(const std::vector<std::string>&
 
 std::shared_ptr<qvlSplineEditorDialog> PrintProcessEditor::openSplineEditorDialog()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v || !v->getUILayer()) return nullptr;
     closeSplineEditor();
     const std::vector<std::string> labels = splineEditorChannelLabels(*v);
@@ -236,12 +217,12 @@ std::shared_ptr<qvlSplineEditorDialog> PrintProcessEditor::openSplineEditorDialo
 
 void PrintProcessEditor::openCurveEditor(bool startRename)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = openSplineEditorDialog();
     if (!dialog) return;
     dialog->mCallback = &applyCurveToImages;
-    dialog->mViewer = v.viewer;
+    dialog->mViewer = v;
     dialog->setAutoApply(true);
     if (ProofImage* image = v->currentProofImage) {
         reloadProcessCurves(image->printProcess, "*");
@@ -268,14 +249,14 @@ void PrintProcessEditor::applyFlexoCurve(bool force)
 {
     const myLogger log(myLoggerSettings{"DEBUG", {}, true, {}, 0});
     log.print("applyFlexoCurve\n");
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     if (const auto dialog = getSplineEditorDialog()) dialog->applyChanges(force);
 }
 
 void PrintProcessEditor::cancelFlexoProcessEdit()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     editFlexoProcessValueCancel();
     ProofImage* image = v->currentProofImage;
@@ -308,7 +289,7 @@ void PrintProcessEditor::cancelFlexoProcessEdit()
 
 void PrintProcessEditor::toggleFlexoCurveLookLinear()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     if (const auto dialog = getSplineEditorDialog()) dialog->mRealCurve = !dialog->mRealCurve;
     v->requestRedraw();
@@ -316,7 +297,7 @@ void PrintProcessEditor::toggleFlexoCurveLookLinear()
 
 void PrintProcessEditor::toggleAutoApplyFlexoCurve()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     if (const auto dialog = getSplineEditorDialog()) dialog->setAutoApply(!dialog->mAutoApply);
 }
@@ -372,7 +353,7 @@ void PrintProcessEditor::resetChannelToParentCurve(const std::string& key)
 
 void PrintProcessEditor::flexoResetChannelPressed(const std::string& key)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog) return;
@@ -382,7 +363,7 @@ void PrintProcessEditor::flexoResetChannelPressed(const std::string& key)
 
 void PrintProcessEditor::splineEditorResetHelper(const std::string& key)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog) return;
@@ -392,7 +373,7 @@ void PrintProcessEditor::splineEditorResetHelper(const std::string& key)
 
 void PrintProcessEditor::linearizeCurrentFlexoCurve()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     const auto list = dialog ? dialog->channelList() : nullptr;
@@ -402,7 +383,7 @@ void PrintProcessEditor::linearizeCurrentFlexoCurve()
 
 void PrintProcessEditor::linearizeFlexoCurve()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     ProofImage* image = v->currentProofImage;
@@ -435,7 +416,7 @@ void PrintProcessEditor::refreshChannelCurveMarks()
 
 void PrintProcessEditor::flexoEditorChannelsSelectionChanged(const std::string& key, bool reload)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     ProofImage* image = v->currentProofImage;
     if (!image) return;
@@ -476,7 +457,7 @@ void PrintProcessEditor::setImagePrintProcess(const std::string& name, bool appl
 
 void PrintProcessEditor::selectImageProcess(const std::string& requested, bool apply, bool reloadCurves)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     ProofImage* image = v->currentProofImage;
     const std::shared_ptr<qvlImg> document = v->getSelected();
@@ -500,7 +481,7 @@ void PrintProcessEditor::selectImageProcess(const std::string& requested, bool a
 
 void PrintProcessEditor::editFlexoProcess(const std::string& name)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     newProcess = false;
     if (const auto panel = infoPanel())
@@ -510,7 +491,7 @@ void PrintProcessEditor::editFlexoProcess(const std::string& name)
 
 void PrintProcessEditor::newFlexoProcess(PrintProcess& base)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     newProcess = true;
     const auto panel = infoPanel();
@@ -539,7 +520,7 @@ void PrintProcessEditor::newFlexoProcessFromCurrent()
 
 void PrintProcessEditor::deleteFlexoProcess(const std::string& name)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     if (ServerPrefs* prefs = v->getServerPrefs()) {
         while (prefs->printProcesses.find(name)) prefs->printProcesses.remove(name);
@@ -552,7 +533,7 @@ void PrintProcessEditor::deleteFlexoProcess(const std::string& name)
 
 void PrintProcessEditor::deleteCurrentFlexoProcess()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v || !v->currentProofImage) return;
     deleteFlexoProcess(v->currentProofImage->printProcess.getDescription(false));
     newProcess = false;
@@ -562,7 +543,7 @@ void PrintProcessEditor::deleteCurrentFlexoProcess()
 
 void PrintProcessEditor::renameFlexoProcessStart()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     ProofImage* image = v->currentProofImage;
@@ -576,7 +557,7 @@ void PrintProcessEditor::renameFlexoProcessStart()
 
 void PrintProcessEditor::renameFlexoProcessDone()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     ProofImage* image = v->currentProofImage;
@@ -606,7 +587,7 @@ void PrintProcessEditor::renameFlexoProcessDone()
 void PrintProcessEditor::renameProcess(const std::string& oldName, const std::string& newName, bool keepCurves)
 {
     (void)oldName;
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     ProofImage* image = v->currentProofImage;
     if (!image) return;
@@ -624,7 +605,7 @@ void PrintProcessEditor::renameProcess(const std::string& oldName, const std::st
 
 void PrintProcessEditor::uploadFlexoProcess2Server()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     ProofImage* image = v->currentProofImage;
     if (!image) return;
@@ -646,7 +627,7 @@ void PrintProcessEditor::uploadFlexoProcess2Server()
 
 void PrintProcessEditor::fillPrintProcessesCombo()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     const auto panel = infoPanel();
     const auto combo = panel ? panel->printProcessesCombo() : nullptr;
     if (!v || !combo || !v->currentProofImage) return;
@@ -680,7 +661,7 @@ void PrintProcessEditor::selectPrintProcessesComboItem(const std::string& name)
 
 void PrintProcessEditor::printProcessesComboChanged(const std::string& value)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const auto panel = infoPanel();
     ProofImage* image = v->currentProofImage;
@@ -738,7 +719,7 @@ void PrintProcessEditor::buildProcessesContextMenu(const std::shared_ptr<qvlUIOb
 
 void PrintProcessEditor::editFlexoProcessPercentageStart(int point)
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog || !v->currentProofImage || !v->getSelected()) return;
@@ -778,7 +759,7 @@ void PrintProcessEditor::editFlexoProcessPercentageStart(int point)
 
 void PrintProcessEditor::editFlexoProcessValueDone()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog) return;
@@ -799,7 +780,7 @@ void PrintProcessEditor::editFlexoProcessValueDone()
 
 void PrintProcessEditor::editFlexoProcessValueCancel()
 {
-    const Locked v(viewer());
+    const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return;
     const std::shared_ptr<qvlSplineEditorDialog> dialog = getSplineEditorDialog();
     if (!dialog) return;

@@ -9,8 +9,7 @@
 // the viewer's groups.
 //
 // Ownership: one per viewer, holding the viewer and its information panel
-// weakly. Threads: the main thread; every entry takes the viewer's frame
-// lock, under which the viewer thread draws the editor.
+// weakly. Threads: its view's UI thread's (LayerMaster.h).
 
 #include <memory>
 #include <string>

@@ -10,8 +10,8 @@
 // Ownership: made by the markup reader through the group factory with the
 // viewer's layer master, owned by the viewer's UI layer until the editor is
 // closed; it sees the viewer weakly. Its value popup is its own.
-// Threads: the thread that draws the view and runs its deferred actions
-// (the viewer's main thread); no lock of its own.
+// Threads: its view's UI thread's (LayerMaster.h), which draws it and runs its
+// deferred actions; no lock of its own.
 
 #include <array>
 #include <cstdint>

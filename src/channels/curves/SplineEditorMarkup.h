@@ -3,7 +3,8 @@
 // The curve editor's group document and the entries of the process choosers.
 // Every text reaches the markup through the writer's escaping.
 //
-// Stateless; the main thread (the writer's id counters are atomics).
+// Stateless; its callers' thread, the view's UI thread (the writer's id
+// counters are atomics).
 
 #include <string>
 #include <vector>

@@ -10,8 +10,8 @@
 // the factories buildFXHeaderMarkup registers); one EffectsPanelFeature per
 // viewer holds the viewer weakly and locks it, then the selected document and
 // its object view, for every operation (none of them: nothing happens).
-// Threads: the main thread (the router's), the panel's mouse handling on the
-// thread that delivers the view's events.
+// Threads: its view's UI thread's (LayerMaster.h): the router's actions and
+// the panel's mouse handling.
 
 #include <memory>
 #include <string>

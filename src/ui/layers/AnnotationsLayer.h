@@ -11,9 +11,9 @@
 //
 // Ownership: the master holds its layer, the layer its nodes, a node its
 // annotations. Back references (node to layer and master, annotation to
-// node) and callback targets are weak. No lock of its own: pointer events
-// and drawing run on the viewer thread, the note operations on the main
-// thread between frames.
+// node) and callback targets are weak. Threads: its view's UI thread's
+// (LayerMaster.h): pointer events, drawing and, between frames, the note
+// operations; no lock of its own.
 
 #include <array>
 #include <functional>

@@ -278,7 +278,8 @@ private:
     std::atomic<std::thread::id> mUIThread{};
     std::atomic<std::thread::id> mDrawingThread{};
     // Whether an action callback of either kind is installed: posting
-    // threads read it while the main thread installs and clears them.
+    // threads read it while the thread that builds the view installs and
+    // clears them.
     std::atomic<bool> mHasActionReceiver{false};
     Slot<ActionFunction> mAction;
     Slot<ActionFunction> mSharedAction;

@@ -16,9 +16,9 @@
 //
 // Ownership: made by make_shared (tag factory "listView") with its master;
 // it owns its rows, the separations it makes and its companions; rows and
-// companions see it weakly. The drawing thread's: mLock is held while rows
-// are rebuilt from markup and while the pointer handlers and the draw walk
-// them.
+// companions see it weakly. Threads: its view's UI thread's (LayerMaster.h);
+// mLock is held while rows are rebuilt from markup and while the pointer
+// handlers and the draw walk them.
 
 #include <functional>
 #include <memory>

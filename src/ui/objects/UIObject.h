@@ -8,7 +8,7 @@
 //
 // Ownership: made by make_shared with its master and owner; the owner, the
 // group and the master are held weakly and locked for every use, attached
-// objects strongly. The drawing thread's.
+// objects strongly. Threads: its view's UI thread's (LayerMaster.h).
 
 #include <memory>
 #include <string>

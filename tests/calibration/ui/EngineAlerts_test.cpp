@@ -1,7 +1,8 @@
 // The engine's alerts as the program's start-up shows them: a display
 // profile that cannot be written, raised by the engine on a calibration
 // thread of the test's, reaches the running viewer's alert, or the page when
-// no viewer runs, once the main thread's queue runs.
+// no viewer runs, once the main thread's queue runs; while another thread
+// draws the viewer, that thread shows it.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,17 @@ struct EngineAlerts : testing::Test, test::MasterFixture {
         calibration.join();
         return code;
     }
+    /// The calibration UI installed and the viewer running on the master;
+    /// false without a viewer.
+    bool startViewer()
+    {
+        installCalibrationUI();
+        const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
+        if (!viewer) return false;
+        viewer->layerMaster = master;
+        setCurrentViewerInstance(instance);
+        return true;
+    }
     std::string text(const std::shared_ptr<qvlUIObject>& object)
     {
         const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(object);
@@ -81,11 +93,7 @@ struct EngineAlerts : testing::Test, test::MasterFixture {
 
 TEST_F(EngineAlerts, anUnwritableProfileIsShownInTheRunningViewer)
 {
-    installCalibrationUI();
-    const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
-    ASSERT_TRUE(viewer);
-    viewer->layerMaster = master;
-    setCurrentViewerInstance(instance);
+    ASSERT_TRUE(startViewer());
     const fs::path folder = test::freshDir("viewer");
 
     EXPECT_NE(buildUnwritableProfile(folder), 0);
@@ -104,6 +112,31 @@ TEST_F(EngineAlerts, anUnwritableProfileIsShownInTheRunningViewer)
               "Unable to write or overwrite the following profile: " + (folder / "Blocked.icc").string());
     EXPECT_FALSE(alert->getObject("msgCancelButton_alertDialogLast")) << "OK only";
     EXPECT_TRUE(page.browser->scripts.empty()) << "not in the page as well";
+}
+
+TEST_F(EngineAlerts, whileAnotherThreadDrawsTheViewerThatThreadShowsTheAlertBetweenItsFrames)
+{
+    ASSERT_TRUE(startViewer());
+    // As the viewer thread; its passes wait until the main loop's has run.
+    test::DrawingThread drawing(master);
+    ASSERT_TRUE(drawing.start()) << "no GL context: is the test running on a display of its own?";
+    drawing.holdPass = true;
+
+    EXPECT_NE(buildUnwritableProfile(test::freshDir("drawn")), 0);
+    mainThread.run();
+    const auto layer = master->getUIObjectsLayer();
+    EXPECT_FALSE(layer->getGroup("alertDialogLast")) << "the main loop leaves the view another thread draws";
+
+    drawing.holdPass = false;
+    drawing.waitPasses(2);
+    drawing.runThere([&] {
+        const auto alert = std::dynamic_pointer_cast<qvlAlertDialog>(layer->getGroup("alertDialogLast"));
+        ASSERT_TRUE(alert) << "the drawing thread's pass shows it";
+        EXPECT_EQ(text(alert->getObject("msgBox_alertDialogLast")).rfind("Unable to write or overwrite", 0),
+                  0u);
+    });
+    drawing.stop();
+    EXPECT_TRUE(page.browser->scripts.empty());
 }
 
 TEST_F(EngineAlerts, withoutAViewerThePageAlertsWithTheTextAsAString)

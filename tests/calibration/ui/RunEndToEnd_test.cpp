@@ -4,7 +4,8 @@
 // window off the screen); the Monitor Status dialog's CALIBRATE, the
 // calibrate dialog's CONTINUE and the sensor dialog's CONTINUE pressed where
 // the viewer draws them (its view's pointer events); the patch's CONTINUE
-// pressed through XTest while this thread plays the main thread. With the
+// pressed through XTest while this thread plays the main thread and the
+// view's UI thread, to which the run hands its changes. With the
 // manual sensor picked in the calibrate dialog, each reading is read off the
 // simulated display and typed into the entry window beside the patch.
 #include <GL/glew.h>
@@ -85,9 +86,11 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
         viewer->parameters->requireCalibration = true;
         // A run before this one ended with the colour space reset, which stops everything.
         enableEverything();
+        master->takeUIThread();
     }
     ~RunEndToEnd() override
     {
+        master->giveUIThreadBack();
         QVLDestroyCalibrator();
         removeViewerInstanceByName("Viewer");
         setCalibratorFamilyExports(nullptr);
@@ -111,11 +114,8 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
     /// actions, the actions they posted routed to the viewer, the ticks.
     void turn()
     {
-        {
-            FrameGuard frame(viewer->layout().frameLock());
-            target.clear();
-            uiLayer()->draw();
-        }
+        target.clear();
+        uiLayer()->draw();
         master->runDelayedActions();
         std::vector<std::string> actions;
         actions.swap(posted);
@@ -141,14 +141,9 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
     /// Presses the dialog's button where it is drawn; false without it.
     bool press(const std::string& groupId, const std::string& id)
     {
-        std::shared_ptr<qvlUIObjectRect> button;
-        qvlRect r;
-        {
-            FrameGuard frame(viewer->layout().frameLock());
-            button = std::dynamic_pointer_cast<qvlUIObjectRect>(object(groupId, id));
-            if (!button || !button->isVisible()) return false;
-            r = button->getBounds();
-        }
+        const auto button = std::dynamic_pointer_cast<qvlUIObjectRect>(object(groupId, id));
+        if (!button || !button->isVisible()) return false;
+        const qvlRect r = button->getBounds();
         const int x = int(r.left + r.width() / 2), y = int(r.top + r.height() / 2);
         master->handleMouseEvent(0, x, y);
         master->handleMouseEvent(1, x, y);
@@ -178,18 +173,13 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
         out += std::string("waiting for continue: ") + (calibrator->waitingForContinue() ? "yes" : "no") +
                ", patch: " + (currentColorPatch() ? "yes" : "no") + ", its CONTINUE: " +
                (button ? std::to_string(x) + "," + std::to_string(y) : std::string("none")) + "\n";
-        FrameGuard frame(viewer->layout().frameLock());
         for (const std::string& line : log)
             if (line.rfind("alert ", 0) == 0) out += line + "\n";
         if (const auto text = field("calibrate", "calibrateLabelsBox", "calibrationSetupText"))
             out += "set-up text: " + text->getText() + "\n";
         return out;
     }
-    bool drawn(const std::string& groupId)
-    {
-        FrameGuard frame(viewer->layout().frameLock());
-        return bool(group(groupId));
-    }
+    bool drawn(const std::string& groupId) { return bool(group(groupId)); }
 
     test::RunBench bench{{}};
     ViewerInstancePtr patchInstance;
@@ -266,7 +256,6 @@ TEST_F(RunEndToEnd, cancelInTheSensorDialogEndsTheRunAndTheNextRunStartsAfresh)
     viewer->config.lastDisplayPlugin = "Other";
     viewer->buildToolbar();
     const auto alerts = [&] {
-        FrameGuard frame(viewer->layout().frameLock());
         return std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("alert ", 0) == 0; });
     };
     const auto sensorDialog = [&] {
@@ -310,12 +299,9 @@ TEST_F(RunEndToEnd, theManualSensorPickedInTheCalibrateDialogCalibratesWithTheRe
     const std::vector<std::string> sensors = rows("calibrate", "sensorPluginsCombo");
     EXPECT_EQ(std::count(sensors.begin(), sensors.end(), "Manual Sensor"), 1);
     EXPECT_EQ(std::count(sensors.begin(), sensors.end(), "Virtual Sensor"), 1);
-    {
-        FrameGuard frame(viewer->layout().frameLock());
-        const auto picked = combo("calibrate", "sensorPluginsCombo");
-        ASSERT_TRUE(picked);
-        EXPECT_EQ(picked->getText(false), "Manual Sensor");
-    }
+    const auto picked = combo("calibrate", "sensorPluginsCombo");
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->getText(false), "Manual Sensor");
     ASSERT_TRUE(press("calibrate", "calibrateContinueButton1"));
 
     // Nothing to calibrate on this sensor: the patch, its CONTINUE, then a

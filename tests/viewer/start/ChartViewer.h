@@ -10,10 +10,14 @@
 #include <lcms2.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <httplib.h>
@@ -126,6 +130,24 @@ public:
     {
         (void)mainThreadCallback();
         myShell.pump();
+    }
+
+    /// Runs `task` on the viewer's UI thread, its own thread, which draws
+    /// it, turning the main loop meanwhile; false when it has not run within
+    /// a minute.
+    bool onViewerThread(const std::function<void()>& task)
+    {
+        const auto ran = std::make_shared<std::atomic<bool>>(false);
+        instance->onViewerUIThread([task, ran](ShellViewer&) {
+            task();
+            *ran = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!*ran && std::chrono::steady_clock::now() < until) {
+            mainPass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return *ran;
     }
 
     /// Reads the patch's centre, the chart's (1024, 1152), where the view

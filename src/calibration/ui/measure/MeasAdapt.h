@@ -7,7 +7,7 @@
 // server and the upload of the adapted colour to the server's colour
 // library (add, create the library, apply to the channel).
 //
-// Threads: the main thread. The search runs as a chain of deferred
+// Threads: the view's UI thread (LayerMaster.h). The search runs as a chain of deferred
 // "updateSpotColor(n)" actions; the upload's later steps come from the
 // page's viewer_colorLibUpdatedReturn.
 

@@ -75,7 +75,6 @@ void releaseMeasPanelSensor(qvlViewer& viewer)
 void buildMeasPanel(qvlViewer& viewer)
 {
     if (!viewer.currentProofImage) return;
-    FrameGuard frame(viewer.layout().frameLock());
     measSession& session = theMeasSession();
     measSettings& settings = theMeasSettings();
     const ProofImage& proof = *viewer.currentProofImage;

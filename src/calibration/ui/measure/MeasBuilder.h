@@ -4,7 +4,8 @@
 // and the viewer's operations on it, and the feature part that puts them
 // into every viewer.
 //
-// Threads: the main thread (the viewer's deferred actions and commands).
+// Threads: the view's UI thread (LayerMaster.h): the viewer's deferred
+// actions and commands.
 
 #include <memory>
 #include <string>

@@ -4,7 +4,8 @@
 // XYZ, Lab and colour difference and, during a run, recorded against the
 // patch being shown; the MEASURE button with its calibration prompt.
 //
-// Threads: the main thread; a reading blocks it until the instrument answers.
+// Threads: the view's UI thread (LayerMaster.h); a reading blocks it, and the
+// view's frames, until the instrument answers.
 
 #include <array>
 #include <string>

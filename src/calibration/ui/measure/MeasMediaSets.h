@@ -5,7 +5,8 @@
 // a set file gives and the strip that shows them; showing a patch on the
 // proof and marking it in the strip.
 //
-// Threads: the main thread (the panel's deferred actions and its builder).
+// Threads: the view's UI thread (LayerMaster.h): the panel's deferred
+// actions and its builder.
 
 #include <array>
 #include <optional>

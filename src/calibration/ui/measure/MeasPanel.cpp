@@ -472,16 +472,8 @@ void qvlMeasPanel::onImagePointer(const std::shared_ptr<void>& owner, const std:
     }
     const std::string line = readout.getListStringLocked(0);
 
-    // The main thread's builders and actions change the panel's fields too.
-    const auto viewer = std::dynamic_pointer_cast<qvlViewer>(layout);
-    if (viewer) {
-        FrameGuard frame(viewer->layout().frameLock());
-        if (!patchShown) panel.showChannelValues(names, values);
-        panel.setLabInfo(line);
-    } else {
-        if (!patchShown) panel.showChannelValues(names, values);
-        panel.setLabInfo(line);
-    }
+    if (!patchShown) panel.showChannelValues(names, values);
+    panel.setLabInfo(line);
 }
 
 // ---- the image's spots ----------------------------------------------------------------

@@ -11,9 +11,8 @@
 // measSession::panelGroup holds the newest panel until the next build or
 // until the viewer lets its UI go. The header is a top-level group of the
 // same layer; the panel holds it, the header holds the panel weakly.
-// Threads: built and changed on the main thread (actions); drawn, given the
-// pointer and asked for the read-out on the thread that draws the view. The
-// read-out writes its fields under the layout's frame lock.
+// Threads: its view's UI thread's (LayerMaster.h): built and changed by
+// actions, drawn, given the pointer and asked for the read-out there.
 
 #include <array>
 #include <memory>

@@ -254,10 +254,7 @@ void showCertificationReport(qvlViewer& viewer)
     registerDialogTypes(*layer, {"titledObject", "validationReport", "alertDialog"});
     if (const std::shared_ptr<qvlUIGroup> dialog = viewer.createGroupFromMarkup(
             certificationReportDocument(theMeasSession(), viewer.config.displays.size()), true)) {
-        {
-            FrameGuard frame(viewer.layout().frameLock());
-            dialog->setVisibleFlag(true);
-        }
+        dialog->setVisibleFlag(true);
         viewer.setGroupAttribute("showValidationReport", "priority", "5");
     }
     viewer.requestRedraw();

@@ -8,7 +8,8 @@
 // (kNotMeasured), so entry i stays patch i; the figures skip the marks, a
 // run with any mark fails, and its swatch shows no label.
 //
-// Threads: the main thread (the finishing step of a certification run).
+// Threads: the view's UI thread (LayerMaster.h), the finishing step of a
+// certification run.
 
 #include <string>
 

@@ -76,7 +76,7 @@ void measureShownPatch(qvlMeasPanel& panel)
     recordExpectedPatch(panel);
 }
 
-// The main loop can run the next step before the frame with the patch the
+// The UI thread can run the next step before the frame with the patch the
 // last one showed was painted (and its read-out made) or reached the screen
 // the sensor reads: the step comes back on a later turn, up to a while, and
 // measures then.

@@ -6,7 +6,8 @@
 // (CANCEL empties the queue). A correlation derives the instrument's
 // correction factor from the first patches and then certifies.
 //
-// Threads: the main thread (deferred actions, one step at a time).
+// Threads: the view's UI thread (LayerMaster.h): deferred actions, one step
+// at a time, between frames.
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,8 @@
 // box and the shell are the program's own) until its owner installs it;
 // tests install recording ones.
 //
-// Threads: the main thread, except alertImageLocked, which the panel's mouse
-// handling calls on the thread that delivers the view's events.
+// Threads: the view's UI thread (LayerMaster.h): the panel's actions, and
+// its mouse handling for alertImageLocked.
 
 #include <functional>
 #include <memory>

@@ -7,9 +7,8 @@
 // panel keeps the set, the tolerance, the patches, the results and the
 // connected instrument.
 //
-// Threads: the main thread (the panel's deferred actions and the page's
-// callbacks). The panel's drawing, mouse handling and pointer read-out on
-// the viewer thread touch none of it.
+// Threads: the view's UI thread (LayerMaster.h): the panel's deferred
+// actions and the page's answers.
 
 #include <array>
 #include <cstdint>
