@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "BoxTestSupport.h"
+#include "EditorKeys.h"
 #include "foundation/XmlDoc.h"
 #include "platform/ForeignWindows.h"
 #include "platform/NativeWindow.h"
@@ -75,13 +76,7 @@ struct InputFields : testing::Test {
     static void key(qvlUIInputField* editor, int keysym, const char* text)
     {
         ASSERT_NE(editor->nativeInput(), nullptr);
-        static std::string typed;
-        typed = text;
-        Fl::e_keysym = keysym;
-        Fl::e_state = 0;
-        Fl::e_text = typed.data();
-        Fl::e_length = int(typed.size());
-        editor->nativeInput()->handle(FL_KEYBOARD);
+        test::pressKey(*editor, keysym, text);
     }
     static void type(qvlUIInputField* editor, const std::string& text)
     {
@@ -344,25 +339,30 @@ TEST_F(InputFields, aPressThatOnlyRemovesTheEditorRacesCloseAll)
 
 TEST_F(InputFields, aFadeOrRestyleFromTheDrawingThreadWhileEditorsComeAndGo)
 {
-    // The drawing thread fades and recolours the field (its editor is told
-    // through flags) while the main thread's passes open and end editors:
-    // no flag is set on an editor already deleted (ASan).
+    // The drawing thread, the field's own, opens and stops the field and
+    // fades and recolours it meanwhile (its editor is told through flags)
+    // while the main thread's passes make and delete the editors: no flag is
+    // set on an editor already deleted (ASan).
     auto f = field("");
     std::atomic<bool> done{false};
     std::thread drawing([&] {
-        for (int i = 0; !done; ++i) {
-            f->setOpacity(i % 2 ? 255 : 0);
-            f->setTextColor(0, 0, float(i % 2), 1);
+        const auto fadeAndRecolour = [&] {
+            for (int i = 0; i < 20; ++i) {
+                f->setOpacity(i % 2 ? 255 : 0);
+                f->setTextColor(0, 0, float(i % 2), 1);
+            }
+        };
+        for (int round = 0; round < 300; ++round) {
+            f->startEditing(0);
+            fadeAndRecolour();
+            f->stopEditing(round % 2 == 0);
+            fadeAndRecolour();
         }
+        done = true;
     });
-    for (int round = 0; round < 300; ++round) {
-        f->startEditing(0);
-        runInputFieldPass();
-        f->stopEditing(round % 2 == 0);
-        runInputFieldPass();
-    }
-    done = true;
+    while (!done) runInputFieldPass();
     drawing.join();
+    for (int pass = 0; pass < 5; ++pass) runInputFieldPass();
     EXPECT_EQ(f->mEditor, nullptr);
     EXPECT_EQ(ovInputManager::instance().runningCount(), 0u);
 }
