@@ -638,16 +638,18 @@ std::list<qvlUIInputField*> ovInputManager::runningEditors() const
 
 // --- value windows ------------------------------------------------------------
 
-myFl_Window::myFl_Window(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_)
+myFl_Window::myFl_Window(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_) {}
+
+Fl_Window* myFl_Window::makeWindow()
 {
-    if (!fltkReady()) return;
+    if (myWindow || !fltkReady()) return myWindow;
     myWindow = new Fl_Window(x, y, std::max(1, width), std::max(1, height), "");
     ++theLiveWindows;
+    return myWindow;
 }
 
 myFl_Window::~myFl_Window()
 {
-    myMutexLock lock(myLock);
     if (!myWindow) return;
     delete myWindow;
     myWindow = nullptr;
@@ -659,13 +661,11 @@ myFl_Window::~myFl_Window()
 
 void myFl_Window::hide()
 {
-    myMutexLock lock(myLock);
     if (myWindow) myWindow->hide();
 }
 
 void myFl_Window::bringToFront()
 {
-    myMutexLock lock(myLock);
     if (!myWindow || !myWindow->visible() || bringToFrontBudget <= 0) return;
     myWindow->show();
     --bringToFrontBudget;

@@ -208,7 +208,9 @@ private:
 };
 
 /// A small FLTK window of another part's value editor, kept in front by the
-/// input manager's pass a few times after it shows.
+/// input manager's pass a few times after it shows. Made with its place and
+/// size on any thread; its FLTK window (makeWindow) and everything after it
+/// belong to FLTK's thread, which also deletes it.
 class myFl_Window {
 public:
     myFl_Window(int x, int y, int width, int height);
@@ -216,6 +218,8 @@ public:
     myFl_Window(const myFl_Window&) = delete;
     myFl_Window& operator=(const myFl_Window&) = delete;
 
+    /// The FLTK window, made on the first call; null without a display.
+    Fl_Window* makeWindow();
     void hide();
     void bringToFront();
     Fl_Window* window() const { return myWindow; }
@@ -225,11 +229,10 @@ public:
 
 private:
     Fl_Window* myWindow = nullptr;
-    myMutex myLock;
 };
 
 /// The curve editor's value window and the colour widgets' Lab entry window
-/// (set and cleared by their owners; main thread).
+/// (set and cleared on FLTK's thread, by their windows' owners there).
 myFl_Window*& curveValueWindow();
 myFl_Window*& labEntryWindow();
 
