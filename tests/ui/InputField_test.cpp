@@ -339,13 +339,16 @@ TEST_F(InputFields, aPressThatOnlyRemovesTheEditorRacesCloseAll)
 
 TEST_F(InputFields, aFadeOrRestyleFromTheDrawingThreadWhileEditorsComeAndGo)
 {
-    // The drawing thread, the field's own, opens and stops the field and
-    // fades and recolours it meanwhile (its editor is told through flags)
-    // while the main thread's passes make and delete the editors: no flag is
-    // set on an editor already deleted (ASan).
+    // The drawing thread, the master's UI thread, opens and stops the field
+    // and fades and recolours it meanwhile (its editor is told through
+    // flags), taking what the edits hand back between rounds, while the main
+    // thread's passes make and delete the editors: no flag is set on an
+    // editor already deleted (ASan), and the field is changed on its own
+    // thread only (TSan).
     auto f = field("");
     std::atomic<bool> done{false};
     std::thread drawing([&] {
+        view.master->takeUIThread();
         const auto fadeAndRecolour = [&] {
             for (int i = 0; i < 20; ++i) {
                 f->setOpacity(i % 2 ? 255 : 0);
@@ -357,12 +360,17 @@ TEST_F(InputFields, aFadeOrRestyleFromTheDrawingThreadWhileEditorsComeAndGo)
             fadeAndRecolour();
             f->stopEditing(round % 2 == 0);
             fadeAndRecolour();
+            view.master->runDelayedActions();
         }
+        view.master->giveUIThreadBack();
         done = true;
     });
     while (!done) runInputFieldPass();
     drawing.join();
-    for (int pass = 0; pass < 5; ++pass) runInputFieldPass();
+    for (int pass = 0; pass < 5; ++pass) {
+        runInputFieldPass();
+        view.master->runDelayedActions();
+    }
     EXPECT_EQ(f->mEditor, nullptr);
     EXPECT_EQ(ovInputManager::instance().runningCount(), 0u);
 }
@@ -500,6 +508,28 @@ TEST_F(InputFields, theManagersQueues)
     EXPECT_FALSE(manager.closeAllIfPending());
     EXPECT_EQ(manager.creationCount(), 0u);
     manager.removeFromRunningLoop(true);
+}
+
+TEST_F(InputFields, aFieldsLinkGoesWithItsEditorWhileAnEarlierOneStillWaitsForRemoval)
+{
+    // The field's first editor waits in the removal queue when its second
+    // one is queued after it: the removal takes both and leaves the field no
+    // link to a deleted editor (which the next press would queue again).
+    ovInputManager& manager = ovInputManager::instance();
+    auto f = field("");
+    f->startEditing(0);
+    ASSERT_TRUE(manager.manageCreations());
+    qvlUIInputField* first = f->mEditor;
+    f->releaseInputField();
+    f->startEditing(0);
+    ASSERT_NE(f->mEditor, nullptr);
+    ASSERT_NE(f->mEditor, first);
+    ASSERT_TRUE(manager.manageCreations());
+    manager.closeAll();
+    EXPECT_EQ(manager.removalCount(), 2u);
+    manager.removeFromRunningLoop(true);
+    EXPECT_EQ(f->mEditor, nullptr);
+    EXPECT_FALSE(fltkWindowsOpen());
 }
 
 // Server text reaches the editor's markup through the field: places and

@@ -410,20 +410,17 @@ bool ovInputManager::manageCreations()
 void ovInputManager::scheduleRemoval(qvlUIInputField* editor)
 {
     if (!editor) return;
-    std::shared_ptr<qvlUITextField> dropped;
     myMutexLock lock(myLock);
-    queueRemoval(editor, dropped);
+    queueRemoval(editor);
 }
 
-void ovInputManager::queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUITextField>& dropped)
+void ovInputManager::queueRemoval(qvlUIInputField* editor)
 {
-    // One still waiting gets no window: it goes straight to removal.
+    // One still waiting gets no window: it goes straight to removal. Each
+    // keeps its owner to the end, also beside an earlier editor of the same
+    // field: the removal clears the field's link through it.
     myCreationQueue.remove(editor);
-    for (qvlUIInputField* queued : myRemovalQueue) {
-        if (queued == editor) return;
-        const std::shared_ptr<qvlUITextField> owner = queued->textOwner();
-        if (owner && owner == editor->textOwner()) dropped = editor->takeOwner();
-    }
+    if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) != myRemovalQueue.end()) return;
     myRemovalQueue.push_back(editor);
     wakeLoops();
 }
@@ -431,7 +428,6 @@ void ovInputManager::queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUI
 ovInputManager::Release ovInputManager::releaseEditorOf(qvlUITextField& field, std::uint64_t only,
                                                         bool keepStopping)
 {
-    std::shared_ptr<qvlUITextField> dropped;
     // Our lock before the field's, as the removal takes them.
     myMutexLock lock(myLock);
     myMutexLock fieldLock(field.mLock);
@@ -440,7 +436,7 @@ ovInputManager::Release ovInputManager::releaseEditorOf(qvlUITextField& field, s
     if (!editor || (only != 0 && editor->mSerial != only)) return Release::none;
     if (keepStopping && editor->mStopRequested != qvlUIInputField::Stop::none) return Release::stopPending;
     field.mEditor = nullptr;
-    queueRemoval(editor, dropped);
+    queueRemoval(editor);
     return Release::queued;
 }
 
@@ -511,17 +507,16 @@ bool ovInputManager::removeFromRunningLoop(bool all)
 
 void ovInputManager::closeAll()
 {
-    std::list<qvlUIInputField*> running;
-    {
-        myMutexLock lock(myLock);
-        // Waiting editors never get a window; the removal deletes them.
-        for (qvlUIInputField* editor : myCreationQueue)
-            if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) == myRemovalQueue.end())
-                myRemovalQueue.push_back(editor);
-        myCreationQueue.clear();
-        running = myRunning;
-    }
-    for (qvlUIInputField* editor : running) scheduleRemoval(editor);
+    // In one hold of the lock: a running editor the pass removes meanwhile
+    // would otherwise be queued again once deleted.
+    myMutexLock lock(myLock);
+    // Waiting editors never get a window; the removal deletes them.
+    for (qvlUIInputField* editor : myCreationQueue)
+        if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) == myRemovalQueue.end())
+            myRemovalQueue.push_back(editor);
+    myCreationQueue.clear();
+    for (qvlUIInputField* editor : myRunning) queueRemoval(editor);
+    wakeLoops();
 }
 
 bool ovInputManager::closeAllIfPending()

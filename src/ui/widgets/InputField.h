@@ -126,7 +126,7 @@ private:
     std::string takeAction(bool& returned);
     // Hides and deletes the window (FLTK's thread); whether there was one.
     bool destroyWindow();
-    // Takes the owner link out (the manager's removal and its queue).
+    // Takes the owner link out (the manager's removal).
     std::shared_ptr<qvlUITextField> takeOwner();
 
     std::shared_ptr<qvlUITextField> mTextOwner;
@@ -197,9 +197,8 @@ private:
     // closed by closeAll (a press anywhere in the view) or removed while its
     // field still edits commits here, before its window goes.
     void commitClosedEditors();
-    // Under myLock; an owner reference dropped here is handed out, to go
-    // after the locks (the field's destructor asks the manager again).
-    void queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUITextField>& dropped);
+    // Under myLock.
+    void queueRemoval(qvlUIInputField* editor);
 
     mutable myMutex myLock;
     std::list<qvlUIInputField*> myCreationQueue;
