@@ -13,6 +13,8 @@
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
+#include "foundation/LoopWake.h"
+#include "foundation/MainThreadCalls.h"
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
 
@@ -54,13 +56,11 @@ void takeClosedBoxOff()
     if (fl_display) XSync(fl_display, False);
 }
 
-} // namespace
-
 // FLTK ends the process when the display does not open; ask it once, with its
 // fatal handler turned into an answer. A server that is busy (starting, or
 // out of client slots under load) may refuse a connection it takes a moment
 // later: a refusal is tried again for a few seconds before it is the answer.
-bool fltkDisplayReady()
+bool openDisplay()
 {
     static int state = 0; // 1 open, -1 failed
     if (state == 0) {
@@ -89,9 +89,9 @@ bool fltkDisplayReady()
     return state > 0;
 }
 
-int messageBox(const std::string& title, const std::string& text, DialogOwner)
+int showMessageBox(const std::string& title, const std::string& text)
 {
-    if (!fltkDisplayReady()) {
+    if (!openDisplay()) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         return 1;
     }
@@ -101,9 +101,9 @@ int messageBox(const std::string& title, const std::string& text, DialogOwner)
     return 1;
 }
 
-bool askYesNo(const std::string& title, const std::string& text, DialogOwner)
+bool showYesNo(const std::string& title, const std::string& text)
 {
-    if (!fltkDisplayReady()) {
+    if (!openDisplay()) {
         std::fprintf(stderr, "%s: %s (answered No: no display)\n", title.c_str(), text.c_str());
         return false;
     }
@@ -113,13 +113,11 @@ bool askYesNo(const std::string& title, const std::string& text, DialogOwner)
     return yes;
 }
 
-bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
-                    const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
-                    bool pickFolder)
+bool showFileChooser(const std::string& title, std::vector<std::string>& results, const std::string& extensions,
+                     const std::string& initialFolder, bool allowMultiple)
 {
-    if (pickFolder) return pickFolderDialog(owner, title, results, initialFolder);
     results.clear();
-    if (!fltkDisplayReady()) return false;
+    if (!openDisplay()) return false;
 
     Fl_Native_File_Chooser chooser(allowMultiple ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE
                                                  : Fl_Native_File_Chooser::BROWSE_FILE);
@@ -134,12 +132,11 @@ bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std
     return !results.empty();
 }
 
-bool pickFolderDialog(DialogOwner, const std::string&, std::vector<std::string>& results,
-                      const std::string& initialFolder)
+bool showFolderChooser(std::vector<std::string>& results, const std::string& initialFolder)
 {
     if (!initialFolder.empty() && ::chdir(fileSystemName(initialFolder.c_str()).c_str()) != 0)
         std::fprintf(stderr, "cannot enter %s\n", initialFolder.c_str());
-    if (!fltkDisplayReady()) return false;
+    if (!openDisplay()) return false;
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
     if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
     if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return false;
@@ -147,13 +144,60 @@ bool pickFolderDialog(DialogOwner, const std::string&, std::vector<std::string>&
     return true;
 }
 
-bool copyTextToClipboard(const std::string& text)
+bool copyToClipboard(const std::string& text)
 {
-    if (!fltkDisplayReady()) return false;
+    if (!openDisplay()) return false;
     Fl::copy(text.c_str(), int(text.size()), 1);
     // The ownership goes out now, not at the loop's next flush.
     Fl::flush();
     return true;
+}
+
+// FLTK is the main loop's thread's: from any other thread the dialog is shown
+// there while the caller waits for its answer. One the main loop does not
+// take up in time answers `cancelled`, and says so on standard error.
+template <class Answer, class Show>
+Answer onMainThread(Show show, Answer cancelled, const std::string& what)
+{
+    Answer answer = cancelled;
+    if (!callOnMainThread([&] { answer = show(); }))
+        std::fprintf(stderr, "%s (not shown: the main loop did not take it up)\n", what.c_str());
+    return answer;
+}
+
+} // namespace
+
+bool fltkDisplayReady() { return onMainThread([] { return openDisplay(); }, false, "FLTK's display"); }
+
+int messageBox(const std::string& title, const std::string& text, DialogOwner)
+{
+    return onMainThread([&] { return showMessageBox(title, text); }, 1, title + ": " + text);
+}
+
+bool askYesNo(const std::string& title, const std::string& text, DialogOwner)
+{
+    return onMainThread([&] { return showYesNo(title, text); }, false, title + ": " + text + " (answered No)");
+}
+
+bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
+                    const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
+                    bool pickFolder)
+{
+    if (pickFolder) return pickFolderDialog(owner, title, results, initialFolder);
+    results.clear();
+    return onMainThread([&] { return showFileChooser(title, results, extensions, initialFolder, allowMultiple); },
+                        false, title);
+}
+
+bool pickFolderDialog(DialogOwner, const std::string& title, std::vector<std::string>& results,
+                      const std::string& initialFolder)
+{
+    return onMainThread([&] { return showFolderChooser(results, initialFolder); }, false, title);
+}
+
+bool copyTextToClipboard(const std::string& text)
+{
+    return onMainThread([&] { return copyToClipboard(text); }, false, "the clipboard");
 }
 
 } // namespace orvane

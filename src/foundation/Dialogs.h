@@ -7,9 +7,15 @@
 
 namespace orvane {
 
-// Modal dialogs on the calling thread. Without a display (no DISPLAY, or one
-// that does not open) nothing is shown: a message goes to standard error and
-// the dialogs answer as if cancelled.
+// Modal dialogs. Without a display (no DISPLAY, or one that does not open)
+// nothing is shown: a message goes to standard error and the dialogs answer
+// as if cancelled.
+//
+// Threads: any. FLTK is the main loop's thread's, so from any other thread
+// the call is shown there (callOnMainThread) while the caller waits for the
+// answer; one the main loop does not take up in time is answered as if
+// cancelled, with a line on standard error. The caller's thread is blocked
+// meanwhile (a drawing thread draws no frame until the box is closed).
 
 /// A message with an OK button; 1 (OK) once it is closed.
 int messageBox(const std::string& title, const std::string& text, DialogOwner owner);
@@ -28,14 +34,13 @@ bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std
 bool pickFolderDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
                       const std::string& initialFolder);
 
-/// Whether FLTK's display is open, opening it on the first call; false
-/// without one (FLTK itself would end the process). Dialogs and the toolkit's
-/// input windows ask before their first FLTK window.
+/// Whether FLTK's display is open, opening it on the first call (on the main
+/// loop's thread); false without one (FLTK itself would end the process).
+/// Dialogs and the toolkit's input windows ask before their first FLTK window.
 bool fltkDisplayReady();
 
 /// Puts plain text on the X CLIPBOARD selection (FLTK answers the requests
-/// of other programs while its events run); false without a display. Main
-/// thread.
+/// of other programs while its events run); false without a display.
 bool copyTextToClipboard(const std::string& text);
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #include "ui/UiStartup.h"
 
+#include "foundation/MainThreadCalls.h"
+#include "shell/PageChannel.h"
 #include "ui/MemoryAlert.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIScale.h"
@@ -13,6 +15,8 @@ void installUiArea()
     installLayerMasterFactory();
     installToolkitServices();
     installMemoryAlert();
+    // FLTK's work, asked for on a drawing thread, goes to the main loop.
+    setMainThreadRunner([](std::function<void()> task) { return postToMainThread(std::move(task)); });
 }
 
 } // namespace orvane

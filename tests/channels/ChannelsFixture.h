@@ -93,6 +93,18 @@ struct ChannelsFixture : ViewerFixture {
         parts.info->createInfoPanel();
         return parts.info->getInfoPanel();
     }
+    /// Image 41, CMYK, of the stored process "Demo", whose "All" curve has
+    /// five points (the middle one 15 -> 30), selected, with the info panel
+    /// built and the curve editor open on it.
+    std::shared_ptr<qvlImg> openFivePointCurveEditor()
+    {
+        addStored(test::processOf("Demo", {{"All", test::curveText({{0, 0}, {10, 10}, {15, 30}, {20, 20}, {100, 100}})}}));
+        const std::shared_ptr<qvlImg> image = addImage(41, {"Cyan", "Magenta", "Yellow", "Black"}, true, "Demo");
+        select(image);
+        buildInfoPanel();
+        editor().openCurveEditor(false);
+        return image;
+    }
     int scriptsHolding(const std::string& text) const
     {
         int n = 0;

@@ -41,12 +41,9 @@ TEST(ValueCheck, typedTextIsCheckedAgainstItsRange)
 struct ValuePopup : testing::Test, test::ChannelsFixture {
     void SetUp() override
     {
-        addStored(test::processOf("Demo", {{"All", test::curveText({{0, 0}, {10, 10}, {15, 30}, {20, 20}, {100, 100}})}}));
-        image = addImage(41, {"Cyan", "Magenta", "Yellow", "Black"}, true, "Demo");
-        select(image);
-        buildInfoPanel();
-        editor().openCurveEditor(false);
+        image = openFivePointCurveEditor();
         ASSERT_TRUE(dialog());
+        runInputFieldPass(); // the main loop's pass: FLTK is its thread's from here
     }
     std::shared_ptr<qvlImg> image;
 };
@@ -122,6 +119,7 @@ TEST_F(ValuePopup, rgbImagesShowAndTakeValuesOfZeroTo255)
     popup->typeValue("256");
     EXPECT_FALSE(popup->okActive());
     popup->typeValue("51");
+    popup->okPressed();
     route("editFlexoProcessValueDone()");
     EXPECT_NEAR(dialog()->mValues[3], 20.0f, 1e-4) << "stored as a percent";
 }

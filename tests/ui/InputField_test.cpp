@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "BoxTestSupport.h"
+#include "EditorKeys.h"
 #include "foundation/XmlDoc.h"
 #include "platform/ForeignWindows.h"
 #include "platform/NativeWindow.h"
@@ -75,13 +76,7 @@ struct InputFields : testing::Test {
     static void key(qvlUIInputField* editor, int keysym, const char* text)
     {
         ASSERT_NE(editor->nativeInput(), nullptr);
-        static std::string typed;
-        typed = text;
-        Fl::e_keysym = keysym;
-        Fl::e_state = 0;
-        Fl::e_text = typed.data();
-        Fl::e_length = int(typed.size());
-        editor->nativeInput()->handle(FL_KEYBOARD);
+        test::pressKey(*editor, keysym, text);
     }
     static void type(qvlUIInputField* editor, const std::string& text)
     {
@@ -344,25 +339,38 @@ TEST_F(InputFields, aPressThatOnlyRemovesTheEditorRacesCloseAll)
 
 TEST_F(InputFields, aFadeOrRestyleFromTheDrawingThreadWhileEditorsComeAndGo)
 {
-    // The drawing thread fades and recolours the field (its editor is told
-    // through flags) while the main thread's passes open and end editors:
-    // no flag is set on an editor already deleted (ASan).
+    // The drawing thread, the master's UI thread, opens and stops the field
+    // and fades and recolours it meanwhile (its editor is told through
+    // flags), taking what the edits hand back between rounds, while the main
+    // thread's passes make and delete the editors: no flag is set on an
+    // editor already deleted (ASan), and the field is changed on its own
+    // thread only (TSan).
     auto f = field("");
     std::atomic<bool> done{false};
     std::thread drawing([&] {
-        for (int i = 0; !done; ++i) {
-            f->setOpacity(i % 2 ? 255 : 0);
-            f->setTextColor(0, 0, float(i % 2), 1);
+        view.master->takeUIThread();
+        const auto fadeAndRecolour = [&] {
+            for (int i = 0; i < 20; ++i) {
+                f->setOpacity(i % 2 ? 255 : 0);
+                f->setTextColor(0, 0, float(i % 2), 1);
+            }
+        };
+        for (int round = 0; round < 300; ++round) {
+            f->startEditing(0);
+            fadeAndRecolour();
+            f->stopEditing(round % 2 == 0);
+            fadeAndRecolour();
+            view.master->runDelayedActions();
         }
+        view.master->giveUIThreadBack();
+        done = true;
     });
-    for (int round = 0; round < 300; ++round) {
-        f->startEditing(0);
-        runInputFieldPass();
-        f->stopEditing(round % 2 == 0);
-        runInputFieldPass();
-    }
-    done = true;
+    while (!done) runInputFieldPass();
     drawing.join();
+    for (int pass = 0; pass < 5; ++pass) {
+        runInputFieldPass();
+        view.master->runDelayedActions();
+    }
     EXPECT_EQ(f->mEditor, nullptr);
     EXPECT_EQ(ovInputManager::instance().runningCount(), 0u);
 }
@@ -500,6 +508,28 @@ TEST_F(InputFields, theManagersQueues)
     EXPECT_FALSE(manager.closeAllIfPending());
     EXPECT_EQ(manager.creationCount(), 0u);
     manager.removeFromRunningLoop(true);
+}
+
+TEST_F(InputFields, aFieldsLinkGoesWithItsEditorWhileAnEarlierOneStillWaitsForRemoval)
+{
+    // The field's first editor waits in the removal queue when its second
+    // one is queued after it: the removal takes both and leaves the field no
+    // link to a deleted editor (which the next press would queue again).
+    ovInputManager& manager = ovInputManager::instance();
+    auto f = field("");
+    f->startEditing(0);
+    ASSERT_TRUE(manager.manageCreations());
+    qvlUIInputField* first = f->mEditor;
+    f->releaseInputField();
+    f->startEditing(0);
+    ASSERT_NE(f->mEditor, nullptr);
+    ASSERT_NE(f->mEditor, first);
+    ASSERT_TRUE(manager.manageCreations());
+    manager.closeAll();
+    EXPECT_EQ(manager.removalCount(), 2u);
+    manager.removeFromRunningLoop(true);
+    EXPECT_EQ(f->mEditor, nullptr);
+    EXPECT_FALSE(fltkWindowsOpen());
 }
 
 // Server text reaches the editor's markup through the field: places and

@@ -9,6 +9,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
+#include "foundation/MainThreadCalls.h"
 #include "foundation/TextConv.h"
 #include "markup/UIGroup.h"
 #include "platform/ForeignWindows.h"
@@ -82,7 +83,24 @@ void FlexoValueEditWindow::open(float value, float percent, float valueMin, floa
     percentMinimum = percentMin;
     percentMaximum = percentMax;
     owner = ownerGroup;
-    Fl_Window* w = window();
+    if (ownerGroup) myMaster = ownerGroup->getLayerMaster();
+    // Deleted by close, whose task comes after this one: `this` outlives it.
+    runOnMainThread([this, value, percent] { build(value, percent); });
+}
+
+void FlexoValueEditWindow::close(std::unique_ptr<FlexoValueEditWindow> popup)
+{
+    if (!popup) return;
+    // The task holds the last reference: the popup ends on FLTK's thread.
+    runOnMainThread([held = std::shared_ptr<FlexoValueEditWindow>(std::move(popup))] {
+        held->hide();
+        if (curveValueWindow() == held.get()) curveValueWindow() = nullptr;
+    });
+}
+
+void FlexoValueEditWindow::build(float value, float percent)
+{
+    Fl_Window* w = makeWindow();
     if (!w) return;
 
     const float s = ui::uiScaleFloat(1.0f);
@@ -132,6 +150,7 @@ void FlexoValueEditWindow::open(float value, float percent, float valueMin, floa
     const auto handle = platform::WindowHandle(fl_xid(w));
     platform::raiseForeignWindow(handle, true);
     platform::focusForeignWindow(handle);
+    curveValueWindow() = this;
 }
 
 std::string FlexoValueEditWindow::valueText() const { return myValue && myValue->value() ? myValue->value() : ""; }
@@ -213,15 +232,19 @@ void FlexoValueEditWindow::percentChanged()
     updateOk();
 }
 
-void FlexoValueEditWindow::post(const std::string& action)
+void FlexoValueEditWindow::post(const std::string& action, bool answered)
 {
     hide();
-    const std::shared_ptr<qvlUIGroup> group = owner.lock();
-    const std::shared_ptr<qvlLayerMaster> master = group ? group->getLayerMaster() : nullptr;
-    if (master) master->addDelayedAction(action);
+    const std::shared_ptr<qvlLayerMaster> master = myMaster.lock();
+    if (!master) return;
+    Answer typed{valueText(), percentText(), answered};
+    master->runOnUIThread([master, action, answer = myAnswer, typed = std::move(typed)] {
+        if (typed.given) *answer = typed;
+        master->addDelayedAction(action);
+    });
 }
 
-void FlexoValueEditWindow::okPressed() { post(doneAction); }
-void FlexoValueEditWindow::cancelPressed() { post(cancelAction); }
+void FlexoValueEditWindow::okPressed() { post(doneAction, true); }
+void FlexoValueEditWindow::cancelPressed() { post(cancelAction, false); }
 
 } // namespace orvane

@@ -4,11 +4,16 @@
 // percent are typed: two fields checked on every keystroke against their
 // ranges, a red message while one is out of range, OK (inactive then) and
 // CANCEL. The buttons hide the window and post the curve editor's actions to
-// its layer master; the editor reads the fields back.
+// its layer master; the editor reads what OK handed over with its action.
 //
-// Ownership: the curve editor's (mValueWindow); the owner is seen weakly.
-// Threads: FLTK's callbacks run on the main thread's input pass; they only
-// post actions and hide the window.
+// Ownership: the curve editor's (mValueWindow) until it closes the popup,
+// which hands it to FLTK's thread to be deleted; the owner is seen weakly.
+// Threads: the curve editor makes, opens and closes the popup on its UI
+// thread (the drawing thread's, for the viewer's view); the window, its
+// widgets and FLTK's callbacks are the main loop's thread's (FLTK's), where
+// open builds them and close takes them down. OK and CANCEL hand what was
+// typed (the answer) and the action back to the UI thread with the master's
+// runOnUIThread, the answer first.
 
 #include <memory>
 #include <string>
@@ -22,6 +27,7 @@ class Fl_Widget;
 
 namespace orvane {
 
+class qvlLayerMaster;
 class qvlUIGroup;
 
 /// One field's check: the text as it stays (a character typed before the
@@ -40,15 +46,31 @@ std::string flexoRangeMessage(float minimum, float maximum);
 
 class FlexoValueEditWindow : public myFl_Window {
 public:
+    /// The place and size only: no FLTK call (any thread).
     FlexoValueEditWindow(int x, int y, int width, int height);
+    /// FLTK's thread (close sends the popup there).
     ~FlexoValueEditWindow() override;
 
-    /// Builds the widgets into the window and shows it in front, the Value
-    /// field with the keyboard focus. Nothing without an FLTK window.
+    /// The UI thread: keeps the ranges, actions and owner, and has FLTK's
+    /// thread build the widgets into the window and show it in front, the
+    /// Value field with the keyboard focus, as the curve value window.
+    /// Nothing shows without an FLTK window.
     void open(float value, float percent, float valueMinimum, float valueMaximum, float percentMinimum,
               float percentMaximum, const std::string& doneAction, const std::string& cancelAction,
               const std::shared_ptr<qvlUIGroup>& owner);
+    /// The UI thread: the popup leaves the curve value window, hides and is
+    /// deleted, on FLTK's thread.
+    static void close(std::unique_ptr<FlexoValueEditWindow> popup);
 
+    /// The fields' texts as OK handed them over (`given` from then on).
+    struct Answer {
+        std::string value, percent;
+        bool given = false;
+    };
+    /// The UI thread's copy: it has the answer before OK's action.
+    const Answer& answer() const { return *myAnswer; }
+
+    // -- FLTK's thread
     std::string valueText() const;
     std::string percentText() const;
     /// Sets a field's text and cursor as typing would, and runs its check.
@@ -70,10 +92,18 @@ public:
     std::weak_ptr<qvlUIGroup> owner;
 
 private:
+    // Builds the widgets and shows the window (FLTK's thread).
+    void build(float value, float percent);
     /// The field's check, its valid flag, then OK's state.
     bool checkFlexoValueRange(Fl_Input* field, float minimum, float maximum);
     void updateOk();
-    void post(const std::string& action);
+    // Hides the window and hands the action (with OK the answer first) to
+    // the UI thread.
+    void post(const std::string& action, bool answered);
+
+    std::weak_ptr<qvlLayerMaster> myMaster;
+    // Written on the UI thread only: OK's hand-over runs there.
+    const std::shared_ptr<Answer> myAnswer = std::make_shared<Answer>();
 
     Fl_Button* myOk = nullptr;
     Fl_Button* myCancel = nullptr;

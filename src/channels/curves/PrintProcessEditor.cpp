@@ -754,7 +754,6 @@ void PrintProcessEditor::editFlexoProcessPercentageStart(int point)
     dialog->mValueWindow = std::make_unique<FlexoValueEditWindow>(x, y, width, height);
     dialog->mValueWindow->open(value, percent, 0, valueMaximum, lower, upper, "editFlexoProcessValueDone()",
                                "editFlexoProcessValueCancel()", dialog);
-    curveValueWindow() = dialog->mValueWindow.get();
 }
 
 void PrintProcessEditor::editFlexoProcessValueDone()
@@ -765,12 +764,14 @@ void PrintProcessEditor::editFlexoProcessValueDone()
     if (!dialog) return;
     dialog->mBoxOpen = false;
     if (!v->currentProofImage || !v->getSelected()) return;
-    if (dialog->mValueWindow) {
+    // What OK handed over with this action: the fields themselves are FLTK's thread's.
+    if (dialog->mValueWindow && dialog->mValueWindow->answer().given) {
+        const FlexoValueEditWindow::Answer& answer = dialog->mValueWindow->answer();
         const std::size_t i = std::size_t(dialog->mEditedPoint);
-        float value = toFloat(dialog->mValueWindow->valueText());
+        float value = toFloat(answer.value);
         if (dialog->mIsRGB) value = float(double(value) / 2.55);
         if (dialog->mEditedPoint >= 0 && i < dialog->mValues.size()) dialog->mValues[i] = value;
-        const float percent = toFloat(dialog->mValueWindow->percentText());
+        const float percent = toFloat(answer.percent);
         if (dialog->mEditedPoint >= 0 && i < dialog->mPercents.size()) dialog->mPercents[i] = percent;
     }
     dialog->dropValueWindow();

@@ -75,13 +75,7 @@ qvlSplineEditorDialog::~qvlSplineEditorDialog()
     if (mMarkerBox) mMarkerBox->release();
 }
 
-void qvlSplineEditorDialog::dropValueWindow()
-{
-    if (!mValueWindow) return;
-    mValueWindow->hide();
-    if (curveValueWindow() == mValueWindow.get()) curveValueWindow() = nullptr;
-    mValueWindow.reset();
-}
+void qvlSplineEditorDialog::dropValueWindow() { FlexoValueEditWindow::close(std::move(mValueWindow)); }
 
 // -- storing and rendering ------------------------------------------------------
 

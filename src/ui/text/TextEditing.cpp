@@ -119,9 +119,14 @@ int qvlUITextField::findCursorPosition(const qvlViewPoint& point)
     uiTextLog().print("Cursor Position in field (pox=%f,posy=%f) (boxx=%f,boxy=%f)\n", double(view.x),
                       double(view.y), r.left, r.top);
     myMutexLock lock(mLock);
-    if (mEditor && mEditor->nativeInput()) {
-        mEditor->mCursorPosition = int(cursorByteOffset(mText, position));
-        mEditor->mCaretRequested = true; // FLTK's input is the idle pass's to move
+    if (mEditor) {
+        // FLTK's input is the idle pass's to move; a window still to come
+        // takes the place as it is made.
+        {
+            myMutexLock windowLock(mEditor->mWindowLock);
+            mEditor->mCursorPosition = int(cursorByteOffset(mText, position));
+        }
+        mEditor->mCaretRequested = true;
     }
     return position;
 }
@@ -143,7 +148,7 @@ void qvlUITextField::startEditing(float shift)
                       box.top + double(shift));
     // A stop waiting for the idle pass ends that editor, text and all; an
     // editor that ended the edit itself is only removed by this press.
-    switch (ovInputManager::instance().releaseEditorOf(*this, nullptr, true)) {
+    switch (ovInputManager::instance().releaseEditorOf(*this, 0, true)) {
     case ovInputManager::Release::stopPending: return;
     case ovInputManager::Release::queued: uiTextLog().print("startEditing, field already created!\n"); return;
     case ovInputManager::Release::none: break;
@@ -213,8 +218,40 @@ void qvlUITextField::endEditor(qvlUIInputField* editor, bool cancel)
         myMutexLock lock(mLock);
         if (!editor || mEditor != editor) return;
     }
+    // The commit hands the text over first; the link goes after it, also
+    // when there was nothing to commit (no window yet).
     if (!cancel) editor->finishEditing(true);
-    releaseInputField(editor);
+    runOnUIThreadOf(getLayerMaster(), [self = weak_from_this(), serial = editor->mSerial] {
+        if (const std::shared_ptr<qvlUIRender> field = self.lock())
+            static_cast<qvlUITextField&>(*field).releaseInputField(serial);
+    });
+}
+
+void qvlUITextField::takeEditorText(std::uint64_t serial, bool ends, const std::string& text)
+{
+    if (ends) {
+        bool newer = false;
+        {
+            myMutexLock lock(mLock);
+            newer = mEditor && mEditor->mSerial != serial;
+        }
+        if (!newer) {
+            setEditing(false);
+            releaseInputField(serial);
+        }
+    }
+    setText(text);
+}
+
+void qvlUITextField::closeEditor(std::uint64_t serial)
+{
+    {
+        myMutexLock lock(mLock);
+        if (mEditor && mEditor->mSerial != serial) return;
+    }
+    releaseInputField(serial);
+    setEditing(false);
+    setTextureDirty(true);
 }
 
 std::string qvlUITextField::typedText()
@@ -230,7 +267,7 @@ std::string qvlUITextField::typedText()
     return getText();
 }
 
-void qvlUITextField::releaseInputField(const qvlUIInputField* only)
+void qvlUITextField::releaseInputField(std::uint64_t only)
 {
     (void)ovInputManager::instance().releaseEditorOf(*this, only);
 }

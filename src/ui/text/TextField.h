@@ -13,8 +13,11 @@
 //
 // Threads: the thread that draws the view. setText only records the text,
 // so any code on that thread may call it between frames; mLock is held
-// during the content pass.
+// during the content pass. What the native editor (FLTK's thread) changes in
+// the field reaches this thread through the master's runOnUIThread
+// (takeEditorText, closeEditor); mEditing and mEditor are guarded by mLock.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,11 +97,19 @@ public:
     /// Off the idle pass's thread the pass ends it (and hands the text over).
     bool stopEditing(bool cancel);
     /// The idle pass's side of a stop: nothing once the field has let this
-    /// editor go.
+    /// editor go. The editor commits (without `cancel`); the field lets it
+    /// go on its UI thread.
     void endEditor(qvlUIInputField* editor, bool cancel);
-    /// Drops the link to the editor (only to `only`, when given) and hands
-    /// it to the input manager.
-    void releaseInputField(const qvlUIInputField* only = nullptr);
+    /// Drops the link to the editor (only to the one of serial `only`, when
+    /// given) and hands it to the input manager.
+    void releaseInputField(std::uint64_t only = 0);
+    /// What an editor hands over from FLTK's thread, on this field's UI
+    /// thread: with `ends` the edit ends (when the field still edits with
+    /// editor `serial`, or with none), then the text is taken.
+    void takeEditorText(std::uint64_t serial, bool ends, const std::string& text);
+    /// A close of editor `serial` from the idle pass, on the UI thread after
+    /// its commit: the edit ends unless a newer editor has it.
+    void closeEditor(std::uint64_t serial);
     /// What was typed so far while an editor runs (as FLTK's callback last
     /// handed it over: the input itself is FLTK's thread's), else getText.
     /// Any thread.

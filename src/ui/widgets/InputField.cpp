@@ -42,8 +42,12 @@ std::atomic<bool> theEventsHandled{false};
 std::atomic<std::thread::id> theFltkThread{};
 std::atomic<std::thread::id> thePassThread{};
 
+// Names editors across threads.
+std::atomic<std::uint64_t> theNextSerial{1};
+
 // FLTK needs its display, and its lock taken once before Fl::awake works;
-// the thread that asks first is FLTK's (the main thread's idle pass).
+// the thread that asks first is FLTK's (the main loop's idle pass). Asked
+// under no lock of ours: FLTK's lock comes before all of them.
 bool fltkReady()
 {
     static const bool ready = [] {
@@ -75,22 +79,48 @@ std::size_t characterStart(const std::string& text, std::size_t end)
 
 // --- the editor ---------------------------------------------------------------
 
+void runOnUIThreadOf(const std::shared_ptr<qvlLayerMaster>& master, std::function<void()> task)
+{
+    if (master)
+        master->runOnUIThread(std::move(task));
+    else if (task)
+        task();
+}
+
 qvlUIInputField::qvlUIInputField(const std::shared_ptr<qvlLayerMaster>& master,
                                  const std::shared_ptr<qvlUITextField>& owner)
-    : qvlUIRender(master, nullptr), mTextOwner(owner)
+    : qvlUIRender(master, nullptr), mSerial(theNextSerial++), mTextOwner(owner)
 {
 }
 
-qvlUIInputField::~qvlUIInputField()
+// FLTK's thread (the manager's removal), which has taken the window down already.
+qvlUIInputField::~qvlUIInputField() { (void)destroyWindow(); }
+
+bool qvlUIInputField::destroyWindow()
+{
+    // First, so that the unfocus the hide reports finds no input to act on;
+    // the input belongs to the window's child list.
+    mInput = nullptr;
+    if (!mWindow) return false;
+    mWindow->hide();
+    delete mWindow;
+    mWindow = nullptr;
+    --theLiveWindows;
+    return true;
+}
+
+std::shared_ptr<qvlUITextField> qvlUIInputField::textOwner() const
 {
     myMutexLock lock(mWindowLock);
-    // The input belongs to the window's child list.
-    mInput = nullptr;
-    if (mWindow) {
-        delete mWindow;
-        mWindow = nullptr;
-        --theLiveWindows;
-    }
+    return mTextOwner;
+}
+
+std::shared_ptr<qvlUITextField> qvlUIInputField::takeOwner()
+{
+    std::shared_ptr<qvlUITextField> owner;
+    myMutexLock lock(mWindowLock);
+    owner.swap(mTextOwner);
+    return owner;
 }
 
 void qvlUIInputField::parseAttributes(xmlNodePtr element)
@@ -139,6 +169,13 @@ bool qvlUIInputField::create()
 {
     uiTextLog().print("qvlUIInputField::create()\n");
     if (!fltkReady()) return false;
+    int cursor = -1;
+    {
+        // The field may move the caret meanwhile; the rest of the set-up
+        // was written before the editor was queued and stays as it is.
+        myMutexLock lock(mWindowLock);
+        cursor = mCursorPosition;
+    }
     Fl::get_system_colors();
     // X refuses windows without an area.
     const int width = std::max(1, mWidth), height = std::max(1, mHeight);
@@ -163,12 +200,15 @@ bool qvlUIInputField::create()
     mInput->maximum_size(mMultiline ? mMaxCharacters * 4 : mMaxCharacters);
     mInput->textsize(mFontSize);
     mInput->value(mInitialText.c_str());
-    mCurrentText = mInput->value() ? mInput->value() : "";
+    {
+        myMutexLock lock(mWindowLock);
+        mCurrentText = mInput->value() ? mInput->value() : "";
+    }
     int when = FL_WHEN_CHANGED | FL_WHEN_NOT_CHANGED | FL_WHEN_RELEASE;
     if (!mMultiline) when |= FL_WHEN_ENTER_KEY;
     mInput->when(Fl_When(when));
-    if (mCursorPosition >= 0) {
-        const int at = std::min(mCursorPosition, mInput->size());
+    if (cursor >= 0) {
+        const int at = std::min(cursor, mInput->size());
         mInput->position(at, at);
     }
     mInput->callback(inputFieldCallback, this);
@@ -198,11 +238,13 @@ void qvlUIInputField::handleInputEvent()
 {
     if (!mActive || !mInput) return;
     const char* value = mInput->value();
-    bool unchanged = mCurrentText == (value ? value : "");
+    std::string typed = value ? value : "";
+    // Written on this thread only: read here without the lock.
+    bool unchanged = mCurrentText == typed;
     // Multi-line editors end through their field or the manager.
     if (mMultiline) {
         myMutexLock lock(mWindowLock);
-        mCurrentText = value ? value : "";
+        mCurrentText = std::move(typed);
         return;
     }
     validateNumber(unchanged);
@@ -222,10 +264,15 @@ void qvlUIInputField::restyle(const uiColor& text)
 void qvlUIInputField::applyColours()
 {
     if (!mInput) return;
-    Fl::set_color(FL_FOREGROUND_COLOR, byteOf(mTextColour.red), byteOf(mTextColour.green), byteOf(mTextColour.blue));
+    uiColor text;
+    {
+        myMutexLock lock(mWindowLock);
+        text = mTextColour;
+    }
+    Fl::set_color(FL_FOREGROUND_COLOR, byteOf(text.red), byteOf(text.green), byteOf(text.blue));
     mInput->color(fltkColour(mBackgroundColour));
-    mInput->textcolor(fltkColour(mTextColour));
-    mInput->selection_color(fltkColour(mTextColour));
+    mInput->textcolor(fltkColour(text));
+    mInput->selection_color(fltkColour(text));
     mInput->redraw();
 }
 
@@ -258,17 +305,16 @@ void qvlUIInputField::validateNumber(bool& unchanged)
 
 void qvlUIInputField::finishEditing(bool commit)
 {
-    if (mCommitting) return;
-    {
+    if (mCommitting || !mInput) return;
+    // The input is read on FLTK's thread only; a pass's thread that is not
+    // FLTK's takes the text as the last event left it.
+    if (onFltkThread()) {
+        const char* value = mInput->value();
+        std::string typed = value ? value : "";
+        const int cursor = mInput->position();
         myMutexLock lock(mWindowLock);
-        if (!mInput) return;
-        // FLTK is the main thread's: a field that ends its edit from another
-        // thread takes the text as the last event left it.
-        if (onFltkThread()) {
-            const char* value = mInput->value();
-            mCurrentText = value ? value : "";
-            mCursorPosition = mInput->position();
-        }
+        mCurrentText = std::move(typed);
+        mCursorPosition = cursor;
     }
     mCommitting = commit;
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
@@ -277,43 +323,41 @@ void qvlUIInputField::finishEditing(bool commit)
         mReturned = true;
     else
         mChanged = true;
-    if (postAction()) mActive = false;
+    bool returned = false;
+    std::string action = takeAction(returned);
+    if (returned) mActive = false;
+    const bool ends = commit || !mActive;
     std::string text = mCurrentText;
-    const std::shared_ptr<qvlUITextField> owner = mTextOwner;
-    if (commit || !mActive) {
-        if (owner) {
-            owner->setEditing(false);
-            owner->releaseInputField(this);
-        }
-        if (text.empty()) text = mEmptyValue;
-    }
-    if (owner) owner->setText(text);
+    if (ends && text.empty()) text = mEmptyValue;
+    // The field is its UI thread's: the action and what it changes in the
+    // field go there together, the action first, as one step after those
+    // of the earlier keys.
+    runOnUIThreadOf(master, [master, owner = textOwner(), serial = mSerial, action = std::move(action), ends,
+                             text = std::move(text)] {
+        if (master && !action.empty()) master->addDelayedAction(action);
+        if (owner) owner->takeEditorText(serial, ends, text);
+    });
     mCommitting = false;
 }
 
-bool qvlUIInputField::postAction()
+std::string qvlUIInputField::takeAction(bool& returned)
 {
-    if (!mReturned && !mChanged) return false;
-    const bool returned = mReturned;
+    returned = mReturned;
+    std::string action;
+    if (!mReturned && !mChanged) return action;
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
-    if (master && master->hasActionReceiver()) {
-        std::string action = returned ? mOnReturn : mOnChanged;
-        if (!action.empty()) {
-            if (const std::size_t at = action.find("?*)"); at != std::string::npos) {
-                const bool alone = action.find("(?*)") != std::string::npos;
-                action.erase(at);
-                if (!alone) action += ",";
-                action += base64Encode(mCurrentText) + ")";
-            }
-            if (master->getViewerInstance()) {
-                mReturned = false;
-                master->addDelayedAction(action);
-            }
+    if (master && master->hasActionReceiver() && master->getViewerInstance()) {
+        action = returned ? mOnReturn : mOnChanged;
+        if (const std::size_t at = action.find("?*)"); at != std::string::npos) {
+            const bool alone = action.find("(?*)") != std::string::npos;
+            action.erase(at);
+            if (!alone) action += ",";
+            action += base64Encode(mCurrentText) + ")";
         }
     }
     mReturned = false;
     mChanged = false;
-    return returned;
+    return action;
 }
 
 // --- the manager --------------------------------------------------------------
@@ -355,10 +399,9 @@ bool ovInputManager::manageCreations()
         if (std::find(myRunning.begin(), myRunning.end(), editor) == myRunning.end()) myRunning.push_back(editor);
     }
     uiTextLog().print("addToRunningLoop\n");
-    {
-        myMutexLock lock(editor->mWindowLock);
-        editor->create();
-    }
+    // Under no lock: FLTK's calls (its lock, the first time) come first.
+    // Only this thread deletes the editor.
+    editor->create();
     editor->mActive = true;
     managerLog().print("manageCreations end\n");
     return true;
@@ -367,35 +410,33 @@ bool ovInputManager::manageCreations()
 void ovInputManager::scheduleRemoval(qvlUIInputField* editor)
 {
     if (!editor) return;
-    std::shared_ptr<qvlUITextField> dropped;
     myMutexLock lock(myLock);
-    queueRemoval(editor, dropped);
+    queueRemoval(editor);
 }
 
-void ovInputManager::queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUITextField>& dropped)
+void ovInputManager::queueRemoval(qvlUIInputField* editor)
 {
-    // One still waiting gets no window: it goes straight to removal.
+    // One still waiting gets no window: it goes straight to removal. Each
+    // keeps its owner to the end, also beside an earlier editor of the same
+    // field: the removal clears the field's link through it.
     myCreationQueue.remove(editor);
-    for (qvlUIInputField* queued : myRemovalQueue) {
-        if (queued == editor) return;
-        if (queued->mTextOwner && queued->mTextOwner == editor->mTextOwner) dropped.swap(editor->mTextOwner);
-    }
+    if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) != myRemovalQueue.end()) return;
     myRemovalQueue.push_back(editor);
     wakeLoops();
 }
 
-ovInputManager::Release ovInputManager::releaseEditorOf(qvlUITextField& field, const qvlUIInputField* only,
+ovInputManager::Release ovInputManager::releaseEditorOf(qvlUITextField& field, std::uint64_t only,
                                                         bool keepStopping)
 {
-    std::shared_ptr<qvlUITextField> dropped;
     // Our lock before the field's, as the removal takes them.
     myMutexLock lock(myLock);
     myMutexLock fieldLock(field.mLock);
+    // A linked editor is live: the removal clears the link before it deletes.
     qvlUIInputField* editor = field.mEditor;
-    if (!editor || (only && editor != only)) return Release::none;
+    if (!editor || (only != 0 && editor->mSerial != only)) return Release::none;
     if (keepStopping && editor->mStopRequested != qvlUIInputField::Stop::none) return Release::stopPending;
     field.mEditor = nullptr;
-    queueRemoval(editor, dropped);
+    queueRemoval(editor);
     return Release::queued;
 }
 
@@ -407,11 +448,11 @@ void ovInputManager::commitClosedEditors()
     {
         myMutexLock lock(myLock);
         for (qvlUIInputField* editor : myRemovalQueue)
-            if (editor->mActive && editor->mMultiline && editor->mTextOwner) closing.push_back(editor);
+            if (editor->mActive && editor->mMultiline && editor->textOwner()) closing.push_back(editor);
     }
     // Deleted by this thread only: the pointers outlive the lock.
     for (qvlUIInputField* editor : closing) {
-        const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner;
+        const std::shared_ptr<qvlUITextField> owner = editor->textOwner();
         if (!owner || owner->liveEditor() != editor) continue;
         const qvlUIInputField::Stop stop = editor->mStopRequested.exchange(qvlUIInputField::Stop::none);
         if (stop == qvlUIInputField::Stop::commit || (stop == qvlUIInputField::Stop::none && owner->isEditing()))
@@ -424,27 +465,15 @@ bool ovInputManager::removeFromRunningLoop(bool all)
     commitClosedEditors();
     std::list<qvlUIInputField*> removed;
     bool one = false;
-    bool destroyed = false;
     {
         myMutexLock lock(myLock);
         while (!myRemovalQueue.empty()) {
             qvlUIInputField* editor = myRemovalQueue.front();
             managerLog().print("removeFromRunningLoop %s\n", editor->mId.c_str());
             uiTextLog().print("removeFromRunningLoop\n");
-            {
-                myMutexLock windowLock(editor->mWindowLock);
-                editor->mInput = nullptr;
-                if (editor->mWindow) {
-                    editor->mWindow->hide();
-                    delete editor->mWindow; // with its input
-                    editor->mWindow = nullptr;
-                    --theLiveWindows;
-                    destroyed = true;
-                }
-            }
             myRunning.remove(editor);
             myCreationQueue.remove(editor);
-            if (const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner) {
+            if (const std::shared_ptr<qvlUITextField> owner = editor->textOwner()) {
                 myMutexLock ownerLock(owner->mLock);
                 if (owner->mEditor == editor) owner->mEditor = nullptr;
             }
@@ -455,16 +484,22 @@ bool ovInputManager::removeFromRunningLoop(bool all)
                 break;
             }
         }
-        // The destroy waits in FLTK's connection until it is flushed; with
-        // no window left no later pass flushes it, and the window would stay
-        // on the screen. A round trip, not a flush: other connections (the
-        // view's, a test's) ask the server next, and may be answered first.
-        if (destroyed && fl_display) XSync(fl_display, False);
     }
-    // Deleted after the lock: the last reference to a field may go with its
-    // editor, and a field being destroyed asks the manager again.
+    // Out of every list and link: the windows go outside the lock.
+    bool destroyed = false;
+    for (qvlUIInputField* editor : removed) destroyed = editor->destroyWindow() || destroyed;
+    // The destroy waits in FLTK's connection until it is flushed; with no
+    // window left no later pass flushes it, and the window would stay on the
+    // screen. A round trip, not a flush: other connections (the view's, a
+    // test's) ask the server next, and may be answered first.
+    if (destroyed && fl_display) XSync(fl_display, False);
+    // Deleted after the lock: a field being destroyed asks the manager again.
+    // Its last reference may go with its editor: on its own thread.
     for (qvlUIInputField* editor : removed) {
+        std::shared_ptr<qvlUITextField> owner = editor->takeOwner();
+        const std::shared_ptr<qvlLayerMaster> master = editor->getLayerMaster();
         delete editor;
+        if (owner && master) master->runOnUIThread([owner = std::move(owner)] {});
         managerLog().print("DONE removeFromRunningLoop\n");
     }
     return one;
@@ -472,17 +507,16 @@ bool ovInputManager::removeFromRunningLoop(bool all)
 
 void ovInputManager::closeAll()
 {
-    std::list<qvlUIInputField*> running;
-    {
-        myMutexLock lock(myLock);
-        // Waiting editors never get a window; the removal deletes them.
-        for (qvlUIInputField* editor : myCreationQueue)
-            if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) == myRemovalQueue.end())
-                myRemovalQueue.push_back(editor);
-        myCreationQueue.clear();
-        running = myRunning;
-    }
-    for (qvlUIInputField* editor : running) scheduleRemoval(editor);
+    // In one hold of the lock: a running editor the pass removes meanwhile
+    // would otherwise be queued again once deleted.
+    myMutexLock lock(myLock);
+    // Waiting editors never get a window; the removal deletes them.
+    for (qvlUIInputField* editor : myCreationQueue)
+        if (std::find(myRemovalQueue.begin(), myRemovalQueue.end(), editor) == myRemovalQueue.end())
+            myRemovalQueue.push_back(editor);
+    myCreationQueue.clear();
+    for (qvlUIInputField* editor : myRunning) queueRemoval(editor);
+    wakeLoops();
 }
 
 bool ovInputManager::closeAllIfPending()
@@ -509,6 +543,9 @@ bool ovInputManager::focusField()
 {
     std::thread::id none{};
     thePassThread.compare_exchange_strong(none, std::this_thread::get_id());
+    // FLTK's lock is taken here, under no lock of ours, before any window
+    // asks for it under one (an action's frame lock, say).
+    (void)fltkReady();
     if (!noFocusWait && theLiveWindows > 0) {
         bool focused = false;
         for (qvlUIInputField* editor : runningEditors())
@@ -523,22 +560,22 @@ bool ovInputManager::focusField()
 
     bool handled = false;
     for (qvlUIInputField* editor : runningEditors()) {
-        if (editor->mRestyleRequested.exchange(false)) {
-            myMutexLock lock(editor->mWindowLock);
-            editor->applyColours();
-        }
+        // The window and input are this thread's; the shared values are
+        // copied under the editor's lock, and FLTK called after it.
+        if (editor->mRestyleRequested.exchange(false)) editor->applyColours();
         const bool show = editor->mShowRequested.exchange(false);
         if (editor->mRedrawRequested.exchange(false) || show) {
-            myMutexLock lock(editor->mWindowLock);
             if (show && editor->mWindow && !editor->mWindow->shown()) editor->mWindow->show();
             if (editor->mInput) editor->mInput->redraw();
         }
-        if (editor->mCaretRequested.exchange(false)) {
-            myMutexLock lock(editor->mWindowLock);
-            if (editor->mInput) {
-                const int at = std::clamp(editor->mCursorPosition, 0, editor->mInput->size());
-                editor->mInput->position(at, at);
+        if (editor->mCaretRequested.exchange(false) && editor->mInput) {
+            int cursor = 0;
+            {
+                myMutexLock lock(editor->mWindowLock);
+                cursor = editor->mCursorPosition;
             }
+            const int at = std::clamp(cursor, 0, editor->mInput->size());
+            editor->mInput->position(at, at);
         }
         if (editor->mFocusRequested.exchange(false)) {
             editor->setFocus();
@@ -546,17 +583,18 @@ bool ovInputManager::focusField()
         }
         if (const auto stop = editor->mStopRequested.exchange(qvlUIInputField::Stop::none);
             stop != qvlUIInputField::Stop::none) {
-            if (const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner)
+            if (const std::shared_ptr<qvlUITextField> owner = editor->textOwner())
                 owner->endEditor(editor, stop == qvlUIInputField::Stop::cancel);
             handled = true;
         }
         if (editor->mCloseRequested.exchange(false)) {
-            const std::shared_ptr<qvlUITextField> owner = editor->mTextOwner;
+            const std::shared_ptr<qvlUITextField> owner = editor->textOwner();
             if (owner && owner->isEditing()) {
-                if (qvlUIInputField* current = owner->liveEditor()) current->finishEditing(true);
-                if (owner->liveEditor()) owner->releaseInputField();
-                owner->setEditing(false);
-                owner->setTextureDirty(true);
+                // Committed here; the field closes the edit on its own thread, after the commit.
+                qvlUIInputField* current = owner->liveEditor();
+                const std::uint64_t closed = current ? current->mSerial : editor->mSerial;
+                if (current) current->finishEditing(true);
+                runOnUIThreadOf(editor->getLayerMaster(), [owner, closed] { owner->closeEditor(closed); });
             }
             handled = true;
         }
@@ -595,16 +633,18 @@ std::list<qvlUIInputField*> ovInputManager::runningEditors() const
 
 // --- value windows ------------------------------------------------------------
 
-myFl_Window::myFl_Window(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_)
+myFl_Window::myFl_Window(int x_, int y_, int width_, int height_) : x(x_), y(y_), width(width_), height(height_) {}
+
+Fl_Window* myFl_Window::makeWindow()
 {
-    if (!fltkReady()) return;
+    if (myWindow || !fltkReady()) return myWindow;
     myWindow = new Fl_Window(x, y, std::max(1, width), std::max(1, height), "");
     ++theLiveWindows;
+    return myWindow;
 }
 
 myFl_Window::~myFl_Window()
 {
-    myMutexLock lock(myLock);
     if (!myWindow) return;
     delete myWindow;
     myWindow = nullptr;
@@ -616,13 +656,11 @@ myFl_Window::~myFl_Window()
 
 void myFl_Window::hide()
 {
-    myMutexLock lock(myLock);
     if (myWindow) myWindow->hide();
 }
 
 void myFl_Window::bringToFront()
 {
-    myMutexLock lock(myLock);
     if (!myWindow || !myWindow->visible() || bringToFrontBudget <= 0) return;
     myWindow->show();
     --bringToFrontBudget;

@@ -10,16 +10,27 @@
 // queued: editors wait in a creation queue, run with a live window, wait in a
 // removal queue, and are deleted by the manager.
 //
-// Threads: FLTK windows exist on the main thread only. Text fields queue
-// editors and set their request flags on the thread that handles the view's
-// mouse; the main thread's idle pass (runInputFieldPass, waitForInputEvents)
-// creates, focuses and removes the windows and lets FLTK handle its events.
-// The manager's lock comes before an editor's window lock and before the
-// owning field's mLock; the field's mLock comes before its editor's window
-// lock (qvlUITextField::typedText). Secret or not, neither the editor nor the manager
-// ever logs a text or an action.
+// Threads: FLTK is the main loop's thread's (it holds FLTK's lock and runs
+// FLTK's events): the editors' windows and inputs (mWindow, mInput), FLTK's
+// callbacks and the manager's idle pass (runInputFieldPass,
+// waitForInputEvents), which creates, focuses and removes the windows, are
+// that thread's alone. The edited field belongs to its view's UI thread (the
+// drawing thread, for the viewer's views): it queues editors, sets their
+// request flags and reads their shared values (under mWindowLock) there,
+// and what an edit changes in the field (its text, its editing flag, its
+// link to the editor) is handed to that thread with its master's
+// runOnUIThread, in the order the editor made the changes. Editors handed
+// over are named by their serial, never by a pointer that may be gone.
+//
+// Locks: the manager's lock comes before a field's mLock, which comes before
+// an editor's mWindowLock; the manager's lock also before mWindowLock. FLTK's
+// lock (held by the main loop's thread from its first pass on) comes before
+// all of these: no FLTK call that takes it is made under a lock of ours. Secret or
+// not, neither the editor nor the manager ever logs a text or an action.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -45,18 +56,17 @@ public:
     /// Reads the editor's markup (one root element); null reads nothing.
     void parseAttributes(xmlNodePtr element) override;
 
-    /// Builds and shows the window and its input (main thread, under the
-    /// window lock); false without a display.
+    /// Builds and shows the window and its input (FLTK's thread); false
+    /// without a display.
     bool create();
     /// Raises the window (into the always-on-top layer when topmost) and
     /// gives it the keyboard focus; nothing without a window.
     void setFocus();
-    /// Takes the typed text (committing or not), posts the action and hands
-    /// the text to the owner; a commit, or an editor that is no longer
-    /// active, also ends the owner's editing.
+    /// Takes the typed text (committing or not) and hands it, with the
+    /// return or change action, to the field's UI thread; a commit, or an
+    /// editor that is no longer active, also ends the field's editing there.
+    /// FLTK's thread.
     void finishEditing(bool commit);
-    /// The return or change action with the text; whether a return was posted.
-    bool postAction();
     /// Number editors: drops a character typed before the cursor that is no
     /// digit, sign or point (clearing `unchanged`), else clamps the value.
     void validateNumber(bool& unchanged);
@@ -64,17 +74,21 @@ public:
     void handleInputEvent();
     /// A new text colour from the field: applied by the next idle pass.
     void restyle(const uiColor& text);
-    /// The colours into FLTK's table and the input (main thread).
+    /// The colours into FLTK's table and the input (FLTK's thread).
     void applyColours();
 
-    /// The window's X id (0 without a window).
+    /// The window's X id (0 without a window). FLTK's thread, as are the two below.
     platform::WindowHandle nativeWindow() const;
     Fl_Input_* nativeInput() const { return mInput; }
     Fl_Window* fltkWindow() const { return mWindow; }
 
-    /// The field being edited; cleared when the editor is detached.
-    std::shared_ptr<qvlUITextField> mTextOwner;
-    myMutex mWindowLock;
+    /// The field being edited (null once the editor is detached). Any thread.
+    std::shared_ptr<qvlUITextField> textOwner() const;
+    /// Names this editor to the other thread: serials are never reused.
+    const std::uint64_t mSerial;
+    /// Guards the values both threads touch: mCurrentText, mCursorPosition,
+    /// mTextColour and the owner link.
+    mutable myMutex mWindowLock;
 
     std::string mInitialText;
     std::string mCurrentText;
@@ -107,12 +121,24 @@ public:
     std::atomic<Stop> mStopRequested{Stop::none};
 
 private:
+    // The action the pending return or change posts ("" for none), and
+    // whether it was a return; clears both.
+    std::string takeAction(bool& returned);
+    // Hides and deletes the window (FLTK's thread); whether there was one.
+    bool destroyWindow();
+    // Takes the owner link out (the manager's removal).
+    std::shared_ptr<qvlUITextField> takeOwner();
+
+    std::shared_ptr<qvlUITextField> mTextOwner;
     Fl_Window* mWindow = nullptr;
     Fl_Input_* mInput = nullptr;
     bool mCommitting = false;
 
     friend class ovInputManager;
 };
+
+/// Runs the task on the master's UI thread (at once without a master).
+void runOnUIThreadOf(const std::shared_ptr<qvlLayerMaster>& master, std::function<void()> task);
 
 class ovInputManager {
 public:
@@ -133,15 +159,17 @@ public:
     /// leaves the creation queue: it never gets one.
     void scheduleRemoval(qvlUIInputField* editor);
     enum class Release { none, queued, stopPending };
-    /// Takes the field's editor (only `only`, when given) from its link and
-    /// queues it for removal in one step under both locks, so that closeAll
-    /// or a removal never sees it half handed over. With `keepStopping` an
-    /// editor whose stop waits for the idle pass stays (stopPending).
-    Release releaseEditorOf(qvlUITextField& field, const qvlUIInputField* only = nullptr, bool keepStopping = false);
+    /// Takes the field's editor (only the one of serial `only`, when given)
+    /// from its link and queues it for removal in one step under both locks,
+    /// so that closeAll or a removal never sees it half handed over. With
+    /// `keepStopping` an editor whose stop waits for the idle pass stays
+    /// (stopPending).
+    Release releaseEditorOf(qvlUITextField& field, std::uint64_t only = 0, bool keepStopping = false);
     /// Destroys the windows of queued editors and deletes them: the first
     /// one (true when there was one) or, with `all`, every one (false).
     /// A multi-line editor closed while its field still edits with it
-    /// commits its text first (FLTK's thread only).
+    /// commits its text first. FLTK's thread; the windows go outside the
+    /// manager's lock, and the fields' last references on their UI threads.
     bool removeFromRunningLoop(bool all);
     /// Waiting editors and running ones go to the removal queue.
     void closeAll();
@@ -169,9 +197,8 @@ private:
     // closed by closeAll (a press anywhere in the view) or removed while its
     // field still edits commits here, before its window goes.
     void commitClosedEditors();
-    // Under myLock; an owner reference dropped here is handed out, to go
-    // after the locks (the field's destructor asks the manager again).
-    void queueRemoval(qvlUIInputField* editor, std::shared_ptr<qvlUITextField>& dropped);
+    // Under myLock.
+    void queueRemoval(qvlUIInputField* editor);
 
     mutable myMutex myLock;
     std::list<qvlUIInputField*> myCreationQueue;
@@ -180,7 +207,9 @@ private:
 };
 
 /// A small FLTK window of another part's value editor, kept in front by the
-/// input manager's pass a few times after it shows.
+/// input manager's pass a few times after it shows. Made with its place and
+/// size on any thread; its FLTK window (makeWindow) and everything after it
+/// belong to FLTK's thread, which also deletes it.
 class myFl_Window {
 public:
     myFl_Window(int x, int y, int width, int height);
@@ -188,6 +217,8 @@ public:
     myFl_Window(const myFl_Window&) = delete;
     myFl_Window& operator=(const myFl_Window&) = delete;
 
+    /// The FLTK window, made on the first call; null without a display.
+    Fl_Window* makeWindow();
     void hide();
     void bringToFront();
     Fl_Window* window() const { return myWindow; }
@@ -197,11 +228,10 @@ public:
 
 private:
     Fl_Window* myWindow = nullptr;
-    myMutex myLock;
 };
 
 /// The curve editor's value window and the colour widgets' Lab entry window
-/// (set and cleared by their owners; main thread).
+/// (set and cleared on FLTK's thread, by their windows' owners there).
 myFl_Window*& curveValueWindow();
 myFl_Window*& labEntryWindow();
 

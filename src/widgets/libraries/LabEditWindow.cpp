@@ -75,7 +75,8 @@ void LabEditWindow::build(const std::shared_ptr<colorsListWidget>& owner, bool c
     myTakenNames = std::move(takenNames);
     myAddAction = std::move(addAction);
     myCancelAction = std::move(cancelAction);
-    Fl_Window* w = window();
+    // The widgets' windows are the main loop's, as FLTK is.
+    Fl_Window* w = makeWindow();
     if (!w) return;
     const float f = scale;
     w->begin();

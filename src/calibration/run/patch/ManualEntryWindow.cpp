@@ -121,7 +121,8 @@ DisplayRect manualEntryPlace(const DisplayRect& patch, const DisplayRect& displa
 ManualEntryWindow::ManualEntryWindow(ManualReadingRequest request)
     : myFl_Window(0, 0, scaled(kWidth), scaled(kHeight)), myRequest(std::move(request))
 {
-    Fl_Window* w = window();
+    // Made in a task posted to the main loop, FLTK's thread.
+    Fl_Window* w = makeWindow();
     if (!w) return;
     const DisplayRect at = manualEntryPlace(myRequest.patchRect, myRequest.displayRect, width, height);
     x = int(at.left);

@@ -1,0 +1,155 @@
+// Work for the main loop's thread asked for on another: handed over and
+// waited for, given up when the main loop does not take it up, never given up
+// while the main loop is inside another such call, and run at once where no
+// runner takes it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/LoopWake.h"
+#include "foundation/MainThreadCalls.h"
+
+using namespace orvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The test's thread is the main loop; it serves what was handed over when asked.
+struct MainLoop {
+    MainLoop()
+    {
+        markMainLoopThread();
+        setMainThreadRunner(
+            [this](std::function<void()> task) {
+                if (declines) return false;
+                std::lock_guard hold(lock);
+                tasks.push_back(std::move(task));
+                return true;
+            },
+            500ms);
+    }
+    ~MainLoop() { setMainThreadRunner({}); }
+    void serve()
+    {
+        std::deque<std::function<void()>> taken;
+        {
+            std::lock_guard hold(lock);
+            taken.swap(tasks);
+        }
+        for (const std::function<void()>& task : taken) task();
+    }
+    std::size_t waiting()
+    {
+        std::lock_guard hold(lock);
+        return tasks.size();
+    }
+    // Serves until `done` is ready.
+    template <class T>
+    T serveUntil(std::future<T>& done)
+    {
+        while (done.wait_for(1ms) != std::future_status::ready) serve();
+        return done.get();
+    }
+    std::mutex lock;
+    std::deque<std::function<void()>> tasks;
+    std::atomic<bool> declines{false};
+};
+
+// Notes the thread it ends on.
+struct Held {
+    explicit Held(std::atomic<std::thread::id>& endedOn) : myEndedOn(endedOn) {}
+    ~Held() { myEndedOn = std::this_thread::get_id(); }
+    std::atomic<std::thread::id>& myEndedOn;
+};
+
+} // namespace
+
+TEST(MainThreadCalls, aCallFromAnotherThreadRunsOnTheMainLoopOrIsGivenUp)
+{
+    MainLoop loop;
+    const std::thread::id main = std::this_thread::get_id();
+    enum class Loop { serves, stuck, declines, busyInAnotherCall };
+    struct Row {
+        Loop loop;
+        bool ran;      // callOnMainThread's answer
+        bool onMain;   // where the task ran, when it ran
+    } rows[] = {
+        {Loop::serves, true, true},
+        {Loop::stuck, false, false},
+        {Loop::declines, true, false},
+        {Loop::busyInAnotherCall, true, true},
+    };
+    for (const Row& row : rows) {
+        const int trace = int(row.loop);
+        loop.declines = row.loop == Loop::declines;
+        std::atomic<bool> ran{false};
+        std::atomic<std::thread::id> ranOn{};
+        const auto ask = [&] {
+            return callOnMainThread([&] {
+                ranOn = std::this_thread::get_id();
+                ran = true;
+            });
+        };
+        bool answer = false;
+        if (row.loop == Loop::busyInAnotherCall) {
+            // A first call (a dialog) keeps the main loop three pick-up times;
+            // the second, waiting behind it, waits for it instead of giving up.
+            std::future<bool> first = std::async(std::launch::async, [] {
+                return callOnMainThread([] { std::this_thread::sleep_for(1500ms); });
+            });
+            while (loop.waiting() < 1) std::this_thread::sleep_for(1ms);
+            std::future<bool> asked = std::async(std::launch::async, ask);
+            while (loop.waiting() < 2) std::this_thread::sleep_for(1ms);
+            loop.serve();
+            EXPECT_TRUE(first.get()) << trace;
+            answer = asked.get();
+        } else {
+            std::future<bool> asked = std::async(std::launch::async, ask);
+            if (row.loop == Loop::stuck) {
+                answer = asked.get(); // nobody serves within the pick-up time
+                loop.serve();        // the main loop comes back: the given-up task does not run
+            } else {
+                answer = loop.serveUntil(asked);
+            }
+        }
+        EXPECT_EQ(answer, row.ran) << trace;
+        EXPECT_EQ(ran.load(), row.ran) << trace;
+        if (row.ran) {
+            EXPECT_EQ(ranOn.load() == main, row.onMain) << trace;
+        }
+    }
+}
+
+TEST(MainThreadCalls, tasksHandedOverRunInOrderAndWhatTheyHoldEndsOnTheMainLoop)
+{
+    MainLoop loop;
+    const std::thread::id main = std::this_thread::get_id();
+    std::vector<int> order;
+    std::atomic<std::thread::id> endedOn{};
+    std::thread other([&] {
+        for (int i = 0; i < 3; ++i) runOnMainThread([&order, i] { order.push_back(i); });
+        runOnMainThread([held = std::make_shared<Held>(endedOn)] {});
+    });
+    other.join();
+    EXPECT_TRUE(order.empty()) << "handed over, not run on the asking thread";
+    loop.serve();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(endedOn.load(), main);
+
+    // On the main loop itself, and where no runner is installed: at once.
+    runOnMainThread([&order] { order.push_back(3); });
+    setMainThreadRunner({});
+    std::atomic<std::thread::id> ranOn{};
+    std::thread([&] { EXPECT_TRUE(callOnMainThread([&] { ranOn = std::this_thread::get_id(); })); }).join();
+    EXPECT_EQ(order.back(), 3);
+    EXPECT_NE(ranOn.load(), main);
+    EXPECT_NE(ranOn.load(), std::thread::id());
+}
