@@ -90,6 +90,10 @@ function(orvane_test name)
     if(NOT T_LABELS)
         set(T_LABELS unit)
     endif()
+    if(name IN_LIST ORVANE_THREADED_TESTS)
+        list(APPEND T_LABELS threads)
+        set_property(GLOBAL APPEND PROPERTY ORVANE_THREADED_TARGETS ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
     # A chromium runs several processes: counting each as two slots keeps a
     # parallel ctest from starting so many at once that page loads time out.

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "documents/ImageDocument.h"
+#include "platform/GLContext.h"
 #include "documents/ImagesLayout.h"
 #include "documents/LayoutViewDesktop.h"
 #include "documents/ProgressObjects.h"
@@ -43,6 +44,7 @@ QVLImage* tiledImage(const qvlImg& image) { return image.imageView ? image.image
 
 void qvlImagesLayout::renderFrame()
 {
+    const platform::GLFrameTurn turn;
     if (skipDrawing) {
         swapBuffersGL();
         skipDrawing = false;
@@ -241,6 +243,7 @@ bool qvlImagesLayout::renderLayers()
 {
     const std::shared_ptr<qvlLayerMaster> master = layerMaster;
     if (!master) return false;
+    const platform::GLFrameTurn turn;
     makeCurrentContextGL();
     bool result = master->processTextureRequests();
     glPushAttrib(GL_ALL_ATTRIB_BITS);

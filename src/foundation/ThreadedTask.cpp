@@ -119,9 +119,10 @@ void ovThreadedTask::setSleepPeriod(int milliseconds)
 
 void ovThreadedTask::exitThread()
 {
-    myStarted = false;
-    myPaused = false;
     myThread = pthread_t{};
+    myPaused = false;
+    // Last: whoever waits for the task's end may delete it once this is seen.
+    myStarted = false;
     throw ThreadExitRequest{};
 }
 

@@ -49,6 +49,20 @@ bool swapGLBuffers(WindowHandle window);
 /// swaps nothing: tests and measurements count its frames here.
 std::uint64_t glSwapCount(WindowHandle window = 0);
 
+/// One thread's frame at a time, for the whole process. Mesa's software
+/// rasteriser reads every context's pending drawing, unlocked, whenever a
+/// thread maps a texture (an upload, glDrawPixels): two windows drawn on two
+/// threads at once (the viewer's, a floating widget's on the main loop, the
+/// measurement patch's) can crash it. Each window's frame holds the turn; a
+/// thread may take it again inside its own frame.
+class GLFrameTurn {
+public:
+    GLFrameTurn();
+    ~GLFrameTurn();
+    GLFrameTurn(const GLFrameTurn&) = delete;
+    GLFrameTurn& operator=(const GLFrameTurn&) = delete;
+};
+
 /// True once GLEW's entry points are loaded (after the first makeGLCurrent).
 bool glewIsReady();
 /// The address of a GL or GLX entry point; null when the library has none.

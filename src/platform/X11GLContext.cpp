@@ -151,6 +151,17 @@ void destroyGLContext(GLContextHandle context)
     glXDestroyContext(display, toContext(context));
 }
 
+namespace {
+std::recursive_mutex& frameTurn()
+{
+    static std::recursive_mutex turn;
+    return turn;
+}
+} // namespace
+
+GLFrameTurn::GLFrameTurn() { frameTurn().lock(); }
+GLFrameTurn::~GLFrameTurn() { frameTurn().unlock(); }
+
 bool makeGLCurrent(WindowHandle window, GLContextHandle context)
 {
     Display* display = x11Display();

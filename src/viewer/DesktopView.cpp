@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include "viewer/DesktopView.h"
+#include "platform/GLContext.h"
 
 #include <cmath>
 #include <limits>
@@ -104,6 +105,7 @@ void QVLImageView_Desktop::updateGL()
         return;
     }
     if (!getGLContext() || !updatesEnabled) return;
+    const platform::GLFrameTurn turn;
     if (!makeCurrentFor("updateGL")) return;
     drawFrame();
     releaseCurrent();

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "viewer/ImageViewGL.h"
+#include "platform/GLContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,6 +255,7 @@ void QVLImageViewGL::drawOutline(int horizontal, int vertical)
 void QVLImageViewGL::updateGL()
 {
     if (!getGLContext() || !updatesEnabled || !getRenderer()) return;
+    const platform::GLFrameTurn turn;
     if (!makeCurrentFor("updateGL")) return;
     drawFrame();
     releaseCurrent();
@@ -518,17 +520,21 @@ void QVLImageViewGL::setMouseCallback(std::shared_ptr<void> mouseOwner, MouseCal
         0, std::move(mouseOwner));
 }
 
+bool QVLImageViewGL::offerMouseToLayers(int type, int x, int y)
+{
+    const std::shared_ptr<qvlViewerObject> self = weak_from_this().lock();
+    if (!self || !owner) return false;
+    auto master = std::dynamic_pointer_cast<qvlLayerMaster>(owner->getLayerMaster(self));
+    return master && master->handleMouseEvent(type, x, y);
+}
+
 bool QVLImageViewGL::handleMouse(int type, int x, int y, int screenX, int screenY)
 {
     // A view no shared pointer holds any more takes no events (its owner is
     // tearing it down).
     const std::shared_ptr<qvlViewerObject> self = weak_from_this().lock();
     if (!self) return false;
-    bool taken = false;
-    if (owner) {
-        auto master = std::dynamic_pointer_cast<qvlLayerMaster>(owner->getLayerMaster(self));
-        if (master) taken = master->handleMouseEvent(type, x, y);
-    }
+    const bool taken = offerMouseToLayers(type, x, y);
     if (taken) {
         requestRedraw();
         const bool passOn = type == 1 || (forwardRightClick && type == 4);

@@ -175,6 +175,8 @@ public:
     /// Types 0 left down, 1 left up or leave, 2 move, 4 right down; true
     /// when the UI layer took it.
     virtual bool handleMouse(int type, int x, int y, int screenX, int screenY);
+    /// handleMouse's offer to the UI layer: true when it took the event.
+    virtual bool offerMouseToLayers(int type, int x, int y);
     virtual void setFlag(bool on) { forwardRightClick = on; }
     virtual bool getFlag() const { return forwardRightClick; }
     /// A typed key; the view itself handles none.

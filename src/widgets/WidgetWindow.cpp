@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include "widgets/WidgetWindow.h"
+#include "platform/GLContext.h"
 
 #include "ui/layers/Clock.h"
 #include "ui/objects/UIScale.h"
@@ -51,6 +52,7 @@ void widgetDesktopWindowLite::show(bool visible)
 void widgetDesktopWindowLite::updateGL()
 {
     if (!getGLContext()) return;
+    const platform::GLFrameTurn turn;
     if (!makeCurrent()) {
         logger.print("*****Cannot Set Current contex: updateGL\n");
         return;

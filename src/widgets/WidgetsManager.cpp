@@ -33,9 +33,14 @@ void widgetsManager::addWidget(const FloatingWidgetRef& widget)
 
 void widgetsManager::removeWidget(const FloatingWidgetRef& widget)
 {
-    myMutexLock lock(listLock);
-    const auto found = std::find(myWidgets.begin(), myWidgets.end(), widget);
-    if (found == myWidgets.end()) return;
+    {
+        myMutexLock lock(listLock);
+        const auto found = std::find(myWidgets.begin(), myWidgets.end(), widget);
+        if (found == myWidgets.end()) return;
+        myWidgets.erase(found);
+    }
+    // Out of the list first and without its lock: the teardown waits for the
+    // widget's frame and its redraw call, which look widgets up in the list.
     if (widget->getLayerMaster()) {
         widget->disableOverdraw();
         widget->releaseUI();
@@ -43,7 +48,6 @@ void widgetsManager::removeWidget(const FloatingWidgetRef& widget)
             if (const auto window = widget->getWindow()) instance->removeImageView(window);
         widget->forgetPaintLock();
     }
-    myWidgets.erase(found);
 }
 
 FloatingWidgetRef widgetsManager::findWidgetByKind(const std::string& kind)

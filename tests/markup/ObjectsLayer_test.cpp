@@ -286,29 +286,39 @@ public:
     bool mouseMoved(const qvlViewPoint&) override { return false; }
 };
 
-// The main thread adds and removes groups and objects as it runs the viewer's
-// actions while the drawing thread draws and offers the pointer: neither
-// list may be read while it grows or shrinks.
-TEST_F(Layer, groupsComeAndGoWhileTheLayerDraws)
+// The main thread hands the drawing thread the viewer's actions, which add
+// and remove groups and objects; the drawing thread runs them between its
+// frames and pointer moves, many rounds over.
+TEST_F(Layer, groupsComeAndGoBetweenTheDrawingThreadsFrames)
 {
     layer->registerGroupType("quiet", [](const std::shared_ptr<qvlLayerMaster>& m) {
         return std::make_shared<QuietGroup>(m);
     });
-    std::atomic<bool> done = false;
+    std::atomic<bool> done = false, taken = false;
     std::thread drawing([&] {
+        master->takeUIThread();
+        taken = true;
         while (!done) {
+            master->runDelayedActions();
             layer->draw();
             layer->mouseMoved(qvlViewPoint());
         }
+        master->runDelayedActions();
+        master->giveUIThreadBack();
     });
-    for (int round = 0; round < 300; ++round) {
-        std::vector<std::shared_ptr<qvlUIGroup>> made;
-        for (const char* id : {"g0", "g1", "g2", "g3", "g4", "g5", "g6", "g7"})
-            made.push_back(layer->createGroup("quiet", id, "<root><HBox/></root>", true));
-        layer->addObject("widget", "tool", "", nullptr, true);
-        for (const std::shared_ptr<qvlUIGroup>& group : made) layer->removeGroup(group);
-        layer->removeObject(layer->findObject("tool"));
-    }
+    while (!taken) std::this_thread::yield();
+    std::atomic<int> rounds = 0;
+    for (int round = 0; round < 300; ++round)
+        master->runOnUIThread([&] {
+            std::vector<std::shared_ptr<qvlUIGroup>> made;
+            for (const char* id : {"g0", "g1", "g2", "g3", "g4", "g5", "g6", "g7"})
+                made.push_back(layer->createGroup("quiet", id, "<root><HBox/></root>", true));
+            layer->addObject("widget", "tool", "", nullptr, true);
+            for (const std::shared_ptr<qvlUIGroup>& group : made) layer->removeGroup(group);
+            layer->removeObject(layer->findObject("tool"));
+            ++rounds;
+        });
+    while (rounds < 300) std::this_thread::yield();
     done = true;
     drawing.join();
     EXPECT_TRUE(layer->groups().empty());

@@ -469,6 +469,29 @@ TEST_F(PatchWindowTest, oneThreadPaintsWhatAnotherAsksForWhileItPumps)
     EXPECT_TRUE(showsSoon(640, 450, {200, 0, 50})) << "painted by the sender";
 }
 
+// The run's pump hands the overlay the pointer (moves, releases) while the
+// measuring task recolours the patch's body: the overlay's elements are
+// hit-tested under the lock the task changes them under.
+TEST_F(PatchWindowTest, theOverlayTakesThePointerWhileTheTaskRecoloursIt)
+{
+    showCentredPatch();
+    const platform::WindowHandle w = handle();
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        for (int i = 0; !stop; ++i) {
+            platform::postWindowMessage(w, platform::kMessageMouseMove, 0, point(20 + i % 200, 20 + i % 100));
+            platform::postWindowMessage(w, platform::kMessageLeftButtonUp, 0, point(20 + i % 200, 20));
+            patch->processMessages(1);
+        }
+    });
+    for (int i = 0; i < 60; ++i) patch->setColor(i, 255 - i, 30);
+    stop = true;
+    pump.join();
+    patch->setColor(0, 90, 180);
+    patch->repaintNow();
+    EXPECT_TRUE(showsSoon(640, 450, {0, 90, 180})) << "the overlay still paints the colour asked for";
+}
+
 TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)
 {
     const std::filesystem::path picture = test::freshDir("sensor") / "sensor.tif";

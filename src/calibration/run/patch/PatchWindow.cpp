@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include "calibration/run/patch/PatchWindow.h"
+#include "platform/GLContext.h"
 
 #include <cmath>
 #include <cstdio>
@@ -106,9 +107,16 @@ bool qvlDesktopWindowLite::drawFrame()
     return true;
 }
 
+bool qvlDesktopWindowLite::offerMouseToLayers(int type, int x, int y)
+{
+    myMutexLock painting(myOverlayLock ? *myOverlayLock : paintLock);
+    return QVLImageView_Desktop::offerMouseToLayers(type, x, y);
+}
+
 void qvlDesktopWindowLite::updateGL()
 {
     if (!getGLContext() || !updatesEnabled) return;
+    const platform::GLFrameTurn turn;
     std::lock_guard frame(myFrameLock);
     if (!makeCurrentFor("updateGL")) return;
     drawFrame();

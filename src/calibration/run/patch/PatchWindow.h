@@ -64,6 +64,9 @@ public:
     /// The lock frames take around their drawing: the overlay's, shared
     /// (set before the window exists).
     void setOverlayLock(std::shared_ptr<myMutex> lock) { myOverlayLock = std::move(lock); }
+    /// The UI layer's part of a mouse event under the lock frames take: the
+    /// overlay's task threads change the elements it hit-tests.
+    bool offerMouseToLayers(int type, int x, int y) override;
 
     /// The window's message turn for one scope: held when the calling thread
     /// had it already or it was free. Nobody waits for it.
