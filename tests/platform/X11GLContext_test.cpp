@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/GLContext.h"
@@ -128,4 +129,65 @@ TEST(X11GLContext, virtualKeyCodes)
                 {XK_Return, 13}, {XK_Tab, 9},     {XK_Escape, 27}, {XK_space, 32},  {XK_Left, 37},
                 {XK_Down, 40},   {XK_F12, 123},   {XK_Delete, 46}, {XK_eacute, 0}};
     for (const Row& row : rows) EXPECT_EQ(virtualKeyFromKeysym(row.keysym), row.code) << row.keysym;
+}
+
+// Two windows drawn on two threads, their frames drawing many textures and
+// uploading pixels: Mesa's software rasteriser reads every context's pending
+// drawing, unlocked, whenever a thread uploads, so the frames take the
+// process's turn. Without it the rasteriser crashed on freed scene memory.
+TEST(X11GLContext, framesOnTwoThreadsTakeTurns)
+{
+    constexpr int kSide = 32, kFrames = 150, kTextures = 96;
+    const auto draw = [](WindowHandle window, GLContextHandle context, unsigned char grey, int& shown) {
+        std::vector<unsigned char> pixels(kSide * kSide * 4, grey);
+        {
+            const GLFrameTurn turn;
+            if (!makeGLCurrent(window, context)) return;
+        }
+        std::vector<GLuint> textures(kTextures);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const GLFrameTurn turn;
+            glViewport(0, 0, kSide, kSide);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glGenTextures(kTextures, textures.data());
+            glEnable(GL_TEXTURE_2D);
+            for (int i = 0; i < kTextures; ++i) {
+                glBindTexture(GL_TEXTURE_2D, textures[std::size_t(i)]);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+                for (int q = 0; q < 8; ++q) {
+                    glBegin(GL_QUADS);
+                    glTexCoord2f(0, 0), glVertex2f(-1, -1);
+                    glTexCoord2f(1, 0), glVertex2f(1, -1);
+                    glTexCoord2f(1, 1), glVertex2f(1, 1);
+                    glTexCoord2f(0, 1), glVertex2f(-1, 1);
+                    glEnd();
+                }
+            }
+            glDisable(GL_TEXTURE_2D);
+            glRasterPos2f(-1, -1);
+            glDrawPixels(kSide / 2, kSide / 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            unsigned char seen[4] = {};
+            glReadPixels(kSide * 3 / 4, kSide * 3 / 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen);
+            shown = seen[0];
+            glDeleteTextures(kTextures, textures.data());
+            swapGLBuffers(window);
+        }
+        const GLFrameTurn turn;
+        releaseGLCurrent();
+    };
+    const WindowHandle first = glWindow(GLFormat::basic), second = glWindow(GLFormat::basic);
+    const GLContextHandle firstContext = createGLContext(first), secondContext = createGLContext(second);
+    ASSERT_TRUE(firstContext && secondContext);
+    int firstShown = -1, secondShown = -1;
+    std::thread other([&] { draw(second, secondContext, 200, secondShown); });
+    draw(first, firstContext, 90, firstShown);
+    other.join();
+    EXPECT_EQ(firstShown, 90);
+    EXPECT_EQ(secondShown, 200);
+    destroyGLContext(firstContext);
+    destroyGLContext(secondContext);
+    destroyWindow(first);
+    destroyWindow(second);
 }
