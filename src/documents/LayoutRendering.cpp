@@ -8,7 +8,6 @@
 #include <atomic>
 
 #include "documents/ImageDocument.h"
-#include "platform/GLContext.h"
 #include "documents/ImagesLayout.h"
 #include "documents/LayoutViewDesktop.h"
 #include "documents/ProgressObjects.h"
@@ -16,6 +15,7 @@
 #include "foundation/TextConv.h"
 #include "markup/MarkupWriter.h"
 #include "markup/UIGroup.h"
+#include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/QVLImage.h"

@@ -1,13 +1,13 @@
 #include <GL/glew.h>
 
 #include "viewer/DesktopView.h"
-#include "platform/GLContext.h"
 
 #include <cmath>
 #include <limits>
 
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
+#include "platform/GLContext.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/QVLImage.h"

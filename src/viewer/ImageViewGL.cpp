@@ -5,13 +5,13 @@
 #include <GL/glew.h>
 
 #include "viewer/ImageViewGL.h"
-#include "platform/GLContext.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "colour/DisplayList.h"
 #include "markup/UIObjectsLayer.h"
+#include "platform/GLContext.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "tiles/QVLImage.h"

@@ -1,8 +1,8 @@
 #include <GL/glew.h>
 
 #include "widgets/WidgetWindow.h"
-#include "platform/GLContext.h"
 
+#include "platform/GLContext.h"
 #include "ui/layers/Clock.h"
 #include "ui/objects/UIScale.h"
 #include "viewer/DesktopViewWndProc.h"

@@ -1,7 +1,6 @@
 #include <GL/glew.h>
 
 #include "calibration/run/patch/PatchWindow.h"
-#include "platform/GLContext.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "markup/UIObjectsLayer.h"
+#include "platform/GLContext.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
