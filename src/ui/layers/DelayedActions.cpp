@@ -48,19 +48,12 @@ void qvlLayerMaster::runOnUIThread(std::function<void()> task)
     wakeLoops();
 }
 
-bool qvlLayerMaster::onUIThread() const
-{
-    const std::thread::id owner = mUIThread.load();
-    return owner == std::thread::id() ? onMainLoopThread() : owner == std::this_thread::get_id();
-}
-
-void qvlLayerMaster::takeUIThread() { mUIThread.store(std::this_thread::get_id()); }
+void qvlLayerMaster::takeUIThread() { mUIOwner->bindToThisThread(); }
 
 void qvlLayerMaster::giveUIThreadBack()
 {
-    std::thread::id self = std::this_thread::get_id();
     // What was queued for this thread now waits for the main loop's pass.
-    if (mUIThread.compare_exchange_strong(self, std::thread::id())) wakeLoops();
+    if (mUIOwner->releaseFromThisThread()) wakeLoops();
 }
 
 void qvlLayerMaster::clearDelayedActions()

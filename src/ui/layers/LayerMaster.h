@@ -27,6 +27,35 @@
 // value) is an atomic or is copied under a short lock of its own, and a
 // header says so beside it.
 //
+// Who owns what, for the whole program; each owner is checked as the code
+// runs (foundation/ThreadOwner.h: a wrong thread aborts every build but
+// Release, which logs it once):
+// - A view's UI: its master's UI thread (uiOwner(), checked by the mutators
+//   of objects, groups, lists, layers and text fields).
+// - The viewer's record (its parameters, server preferences, print processes
+//   and lists, the list actions' current master): the viewer's UI thread, the
+//   viewer thread while its loop runs (qvlViewerInstance::recordOwner()). A
+//   page row, a widget's action or a download that concerns the viewer
+//   reaches it only through onViewerUIThread or onViewer; the dispatcher's
+//   table says for each row which thread runs it.
+// - FLTK (dialogs, native editors, value windows) and the floating widgets'
+//   masters and windows: the main loop (checkOnMainLoop). Another thread asks
+//   it with runOnMainThread or callOnMainThread; a question it cannot show is
+//   "not shown", never an answer.
+// - Services several threads use by design each keep their own short lock:
+//   the profile manager's handles and transform slots, the viewing booth and
+//   its commands, the calibrator's settings, the timer records, the upload and
+//   proof-fetch records, the toolkit's switches and the viewer's pauses.
+// - Timers: a timer fires on the thread that started it, from that thread's
+//   pump; its callback is that thread's work (a viewer timer's runs on the
+//   viewer's UI thread, a widget's on the main loop). Only the record list
+//   they share is locked.
+// - The measurement patch: its window, overlay and frame are the thread's
+//   that pumps it (the run's), under the patch's own paint lock; it keeps its
+//   own viewport and writes nothing of the viewer's.
+// - GL: a context made current outside a window's frame holds the frame turn
+//   (platform::GLFrameTurn) for as long as it stays current.
+//
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
 // setNeedsDisplay, setNeedsDisplayLater, drawingThread and the UI-thread
 // hand-over may be called from any thread; flushDisplayRequest and sendRedraw
@@ -42,6 +71,7 @@
 #include <vector>
 
 #include "foundation/Mutex.h"
+#include "foundation/ThreadOwner.h"
 #include "markup/AttributeValues.h"
 #include "platform/NativeWindow.h"
 #include "shell/ViewerInstance.h"
@@ -172,7 +202,15 @@ public:
     void runDelayedActions() override;
     /// Whether the calling thread is the UI thread: the one that took it, or
     /// while none has, the main loop's.
-    bool onUIThread() const;
+    bool onUIThread() const { return mUIOwner->calledOnOwner(); }
+    /// Reports a call from a thread other than the UI thread (ThreadOwner.h).
+    void checkUIThread(std::source_location where = std::source_location::current()) const
+    {
+        mUIOwner->check(where);
+    }
+    /// The UI thread's owner record: objects of this master keep a copy and
+    /// check it, also once the master has gone.
+    std::shared_ptr<const ThreadOwner> uiOwner() const { return mUIOwner; }
     std::thread::id drawingThread() const override { return mDrawingThread.load(); }
     void takeUIThread() override;
     void giveUIThreadBack() override;
@@ -275,7 +313,8 @@ private:
     std::vector<std::string> mDelayedActions;
     std::vector<std::function<void()>> mUITasks;
     myMutex mQueueLock;
-    std::atomic<std::thread::id> mUIThread{};
+    // Shared with the master's objects, which check it in their mutators.
+    std::shared_ptr<ThreadOwner> mUIOwner = std::make_shared<ThreadOwner>("a view's UI");
     std::atomic<std::thread::id> mDrawingThread{};
     // Whether an action callback of either kind is installed: posting
     // threads read it while the thread that builds the view installs and

@@ -1,0 +1,133 @@
+#include "foundation/ThreadOwner.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "foundation/LoopWake.h"
+
+using namespace orvane;
+
+namespace {
+
+struct Recorder {
+    std::mutex lock;
+    std::vector<WrongThreadReport> reports;
+    ScopedWrongThreadHandler handler{[this](const WrongThreadReport& report) {
+        std::lock_guard hold(lock);
+        reports.push_back(report);
+    }};
+    std::size_t count()
+    {
+        std::lock_guard hold(lock);
+        return reports.size();
+    }
+};
+
+template <class F>
+void onOtherThread(F f)
+{
+    std::thread thread(f);
+    thread.join();
+}
+
+} // namespace
+
+// Before any main loop runs, an unbound owner is every thread's: the tests
+// that drive passes themselves stay quiet. This test comes first in the file.
+TEST(ThreadOwner, anUnboundOwnerIsEveryThreadsWhileNoMainLoopRuns)
+{
+    Recorder recorder;
+    ThreadOwner owner("the record");
+    owner.check();
+    onOtherThread([&] { owner.check(); });
+    EXPECT_EQ(recorder.count(), 0u);
+}
+
+TEST(ThreadOwner, eachOwnershipAcceptsItsOwnThreadAndReportsAnyOtherWithThePlace)
+{
+    markMainLoopThread(); // this thread is the main loop from now on
+    struct Case {
+        const char* name;
+        void (*setUp)(ThreadOwner&, std::thread::id worker);
+        bool mainLoopPasses;
+        bool workerPasses;
+    };
+    const Case cases[] = {
+        {"unbound: the main loop's", [](ThreadOwner&, std::thread::id) {}, true, false},
+        {"bound to the worker", [](ThreadOwner& o, std::thread::id worker) { o.bind(worker); }, false, true},
+        {"bound here", [](ThreadOwner& o, std::thread::id) { o.bindToThisThread(); }, true, false},
+        {"bound to the worker, released",
+         [](ThreadOwner& o, std::thread::id worker) {
+             o.bind(worker);
+             o.release();
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        ThreadOwner owner("the record");
+        // The worker waits for its turn, so its id is bound while it lives.
+        std::mutex gate;
+        std::unique_lock held(gate);
+        std::thread worker([&] {
+            std::lock_guard turn(gate);
+            owner.check();
+        });
+        c.setUp(owner, worker.get_id());
+        owner.check();
+        held.unlock();
+        worker.join();
+        EXPECT_EQ(recorder.count(), std::size_t(!c.mainLoopPasses) + std::size_t(!c.workerPasses));
+    }
+}
+
+TEST(ThreadOwner, aReportNamesTheStateThePlaceAndBothThreads)
+{
+    markMainLoopThread();
+    Recorder recorder;
+    ThreadOwner owner("the viewer's record");
+    std::thread::id callerId;
+    onOtherThread([&] {
+        callerId = std::this_thread::get_id();
+        owner.check();
+    });
+    ASSERT_EQ(recorder.count(), 1u);
+    const WrongThreadReport& report = recorder.reports[0];
+    EXPECT_EQ(report.what, "the viewer's record");
+    EXPECT_NE(report.where.find("ThreadOwner_test.cpp:"), std::string::npos) << report.where;
+    EXPECT_EQ(report.caller, callerId);
+    EXPECT_EQ(report.owner, std::thread::id());
+}
+
+TEST(ThreadOwner, onlyTheOwnerGivesItBackAndTheMainLoopCheckFollowsTheMarkedLoop)
+{
+    markMainLoopThread();
+    Recorder recorder;
+    ThreadOwner owner;
+    owner.bindToThisThread();
+    onOtherThread([&] { EXPECT_FALSE(owner.releaseFromThisThread()); });
+    EXPECT_EQ(owner.thread(), std::this_thread::get_id());
+    EXPECT_TRUE(owner.releaseFromThisThread());
+    EXPECT_EQ(owner.thread(), std::thread::id());
+
+    checkOnMainLoop("FLTK");
+    onOtherThread([] { checkOnMainLoop("FLTK"); });
+    EXPECT_EQ(recorder.count(), 1u);
+}
+
+TEST(ThreadOwnerDeathTest, aWrongThreadEndsATestBuildWithThePlace)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(wrongThreadAborts());
+    EXPECT_DEATH(
+        {
+            markMainLoopThread();
+            ThreadOwner owner("the layout's UI");
+            std::thread([&] { owner.check(); }).join();
+        },
+        "wrong thread: the layout's UI reached at .*ThreadOwner_test.cpp");
+}
