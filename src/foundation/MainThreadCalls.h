@@ -5,8 +5,14 @@
 // thread's alone, since it holds FLTK's lock and runs FLTK's events. This
 // area cannot reach the main loop; the program's start-up installs a runner
 // that hands tasks to it (the shell's postToMainThread). On the main loop's
-// thread, and while no runner takes a task (tests, the start-up, the end), a
-// task runs on the calling thread at once.
+// thread, and while no runner takes a task (tests, the start-up), a task runs
+// on the calling thread at once.
+//
+// A call that waits for its task (a question) waits as long as the main loop
+// lives, however busy it is. It is dropped, never run, only when the main
+// loop is ending what asked (dropMainThreadCalls for the asker its thread
+// works for), when the runner that took it is replaced or removed, or when
+// the main loop has ended (endMainThreadCalls).
 //
 // Threads: everything here may be called from any thread. A task runs with
 // none of the caller's locks that the caller does not hold itself: a task
@@ -21,19 +27,35 @@ namespace orvane {
 /// handed; false when it cannot (nothing runs them yet, or any more).
 using MainThreadRunner = std::function<bool(std::function<void()>)>;
 
-/// Installs the runner (empty: none). `pickUp`: how long callOnMainThread
-/// waits for the main loop to start a task before it gives up.
+/// Installs the runner (empty: none). The calls waiting on the one before
+/// are dropped: it may never run what it took. `pickUp`: how long a call
+/// waits for the main loop to start its task before it says so on standard
+/// error (it goes on waiting).
 void setMainThreadRunner(MainThreadRunner runner, std::chrono::milliseconds pickUp = std::chrono::seconds(10));
+
+/// The main loop has ended: the calls waiting are dropped, and so is every
+/// later callOnMainThread from another thread until a runner is installed
+/// again (runOnMainThread hands its tasks over as before).
+void endMainThreadCalls();
 
 /// At once on the main loop's thread or when no runner takes the task;
 /// otherwise handed over, to run after what was handed over before it.
 void runOnMainThread(std::function<void()> task);
 
 /// As runOnMainThread, and waits until the task has run: true then. False
-/// when the main loop has not started it within the pick-up time (its thread
-/// waits for something the caller holds, say): the task never runs and the
-/// caller answers as if cancelled. While the main loop's thread is inside
-/// another such call (a dialog still open) the wait goes on: that call ends.
+/// when the call was dropped (see above): the task never runs, and the
+/// caller takes it as not asked, never as an answer.
 bool callOnMainThread(const std::function<void()>& task);
+
+/// The calling thread's calls are `asker`'s from now on (a viewer instance
+/// whose loop the thread runs, a run), until it says another; nullptr:
+/// nobody's. Each call of this begins afresh: an asker dropped before is not.
+void setMainThreadAsker(const void* asker);
+
+/// Drops the calls of `asker` waiting for the main loop, and every later one
+/// of the threads that ask for it, until they set their asker again. The
+/// main loop calls it as it ends what asked, before it waits for the threads
+/// that asked (a viewer's teardown).
+void dropMainThreadCalls(const void* asker);
 
 } // namespace orvane

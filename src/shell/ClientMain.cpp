@@ -11,6 +11,7 @@
 
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
+#include "foundation/MainThreadCalls.h"
 #include "foundation/Mutex.h"
 #include "foundation/TextConv.h"
 #include "foundation/TimerService.h"
@@ -125,6 +126,8 @@ void runMainLoop(const std::function<void()>& workUnit)
             if (callback() != 0) break;
         platform::waitForMessages(std::chrono::milliseconds(3));
     }
+    // No question waits for a loop that has ended.
+    endMainThreadCalls();
 }
 
 std::string maskedTicket(const std::string& ticket)

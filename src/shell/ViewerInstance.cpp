@@ -10,6 +10,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
+#include "foundation/MainThreadCalls.h"
 #include "session/WebServiceCall.h"
 #include "shell/PageChannel.h"
 
@@ -205,10 +206,14 @@ void qvlViewerInstance::addSignoffItem(qvlProofSignoff& /*signoff*/, int /*id*/)
 
 void qvlViewerInstance::setRenderLock(bool on)
 {
+    // The viewer thread's questions to the main loop are this viewer's while
+    // it runs the loop: its teardown drops them (waitForRenderIdle).
     if (on) {
         myRenderLock.lock();
         myRenderThread.store(std::this_thread::get_id());
+        setMainThreadAsker(this);
     } else {
+        setMainThreadAsker(nullptr);
         myRenderThread.store(std::thread::id());
         myRenderLock.unlock();
     }
@@ -253,6 +258,8 @@ void qvlViewerInstance::waitForRenderIdle()
     // The viewer thread itself (an action it runs): its loop sees the flag
     // after this pass; waiting for its own lock would never end.
     if (myRenderThread.load() == std::this_thread::get_id()) return;
+    // A question the viewer thread waits on would keep it in its loop.
+    dropMainThreadCalls(this);
     myRenderLock.lock();
     myRenderLock.unlock();
     setBusy(false);

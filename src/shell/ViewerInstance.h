@@ -65,12 +65,14 @@ public:
     void addNoteItem(qvlProofNote& note, int id) override;
     void addSignoffItem(qvlProofSignoff& signoff, int id) override;
 
-    /// The viewer thread holds the render lock for its whole run loop.
+    /// The viewer thread holds the render lock for its whole run loop; its
+    /// questions to the main loop are this instance's meanwhile.
     void setRenderLock(bool on);
     void setBusy(bool value);
     bool isBusy();
     /// Makes a running viewer thread leave its loop and waits until it has
-    /// (on the viewer thread itself: only the first).
+    /// (on the viewer thread itself: only the first); the questions that
+    /// thread waits on, or asks before it leaves, are "not shown".
     void waitForRenderIdle();
     /// Held by the viewer thread while it handles one window message, and by
     /// the main thread while it opens another proof in the running viewer:

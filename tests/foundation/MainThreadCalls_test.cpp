@@ -1,6 +1,6 @@
 // Work for the main loop's thread asked for on another: handed over and
-// waited for, given up when the main loop does not take it up, never given up
-// while the main loop is inside another such call, and run at once where no
+// waited for however long the main loop takes, dropped (never run) only when
+// the main loop ends what asked or ends itself, and run at once where no
 // runner takes it.
 #include <gtest/gtest.h>
 
@@ -70,20 +70,29 @@ struct Held {
     std::atomic<std::thread::id>& myEndedOn;
 };
 
+// Asks on a thread of its own, for `asker`.
+std::future<bool> askFor(const void* asker, std::atomic<bool>& ran)
+{
+    return std::async(std::launch::async, [asker, &ran] {
+        setMainThreadAsker(asker);
+        return callOnMainThread([&ran] { ran = true; });
+    });
+}
+
 } // namespace
 
-TEST(MainThreadCalls, aCallFromAnotherThreadRunsOnTheMainLoopOrIsGivenUp)
+TEST(MainThreadCalls, aCallFromAnotherThreadRunsOnTheMainLoopHoweverBusyItIs)
 {
     MainLoop loop;
     const std::thread::id main = std::this_thread::get_id();
-    enum class Loop { serves, stuck, declines, busyInAnotherCall };
+    enum class Loop { serves, busy, declines, busyInAnotherCall };
     struct Row {
         Loop loop;
         bool ran;      // callOnMainThread's answer
         bool onMain;   // where the task ran, when it ran
     } rows[] = {
         {Loop::serves, true, true},
-        {Loop::stuck, false, false},
+        {Loop::busy, true, true},
         {Loop::declines, true, false},
         {Loop::busyInAnotherCall, true, true},
     };
@@ -113,9 +122,10 @@ TEST(MainThreadCalls, aCallFromAnotherThreadRunsOnTheMainLoopOrIsGivenUp)
             answer = asked.get();
         } else {
             std::future<bool> asked = std::async(std::launch::async, ask);
-            if (row.loop == Loop::stuck) {
-                answer = asked.get(); // nobody serves within the pick-up time
-                loop.serve();        // the main loop comes back: the given-up task does not run
+            if (row.loop == Loop::busy) {
+                // The main loop takes its time, three pick-up times: the question waits.
+                std::this_thread::sleep_for(1500ms);
+                answer = loop.serveUntil(asked);
             } else {
                 answer = loop.serveUntil(asked);
             }
@@ -124,6 +134,71 @@ TEST(MainThreadCalls, aCallFromAnotherThreadRunsOnTheMainLoopOrIsGivenUp)
         EXPECT_EQ(ran.load(), row.ran) << trace;
         if (row.ran) {
             EXPECT_EQ(ranOn.load() == main, row.onMain) << trace;
+        }
+    }
+}
+
+TEST(MainThreadCalls, endingAViewerDropsItsOwnQuestionsOnly)
+{
+    MainLoop loop;
+    const int viewerA = 0, viewerB = 0;
+    std::atomic<bool> ranA{false}, ranB{false};
+    std::future<bool> a = askFor(&viewerA, ranA);
+    std::future<bool> b = askFor(&viewerB, ranB);
+    while (loop.waiting() < 2) std::this_thread::sleep_for(1ms);
+    // The main loop takes viewer A down.
+    dropMainThreadCalls(&viewerA);
+    ASSERT_EQ(a.wait_for(10s), std::future_status::ready) << "dropped at once, not after a wait";
+    EXPECT_FALSE(a.get());
+    EXPECT_EQ(b.wait_for(700ms), std::future_status::timeout) << "the other viewer's question waits on";
+    EXPECT_TRUE(loop.serveUntil(b));
+    EXPECT_FALSE(ranA) << "a dropped question is never shown after";
+    EXPECT_TRUE(ranB);
+
+    // A's thread asks again before its loop ends: dropped at once, not
+    // handed over; a new run of A asks afresh.
+    std::future<bool> again = std::async(std::launch::async, [&] {
+        setMainThreadAsker(&viewerA);
+        dropMainThreadCalls(&viewerA);
+        const bool late = callOnMainThread([&] { ranA = true; });
+        setMainThreadAsker(&viewerA);
+        return !late && callOnMainThread([&] { ranA = true; });
+    });
+    EXPECT_TRUE(loop.serveUntil(again));
+    EXPECT_TRUE(ranA);
+}
+
+TEST(MainThreadCalls, theMainLoopsEndDropsTheQuestionsWaiting)
+{
+    enum class End { runnerRemoved, mainLoopEnded };
+    for (const End end : {End::runnerRemoved, End::mainLoopEnded}) {
+        const int trace = int(end);
+        MainLoop loop;
+        // A pick-up time far beyond the test's: only the end can answer.
+        setMainThreadRunner(
+            [&loop](std::function<void()> task) {
+                std::lock_guard hold(loop.lock);
+                loop.tasks.push_back(std::move(task));
+                return true;
+            },
+            std::chrono::hours(1));
+        std::atomic<bool> ran{false};
+        std::future<bool> asked = askFor(nullptr, ran);
+        while (loop.waiting() < 1) std::this_thread::sleep_for(1ms);
+        if (end == End::runnerRemoved)
+            setMainThreadRunner({});
+        else
+            endMainThreadCalls();
+        const bool ready = asked.wait_for(10s) == std::future_status::ready;
+        EXPECT_TRUE(ready) << trace;
+        if (!ready) loop.serve();
+        EXPECT_FALSE(asked.get()) << trace;
+        loop.serve(); // the task the runner had taken: it does not run
+        EXPECT_FALSE(ran) << trace;
+        if (end == End::mainLoopEnded) {
+            // Later questions are not run on the asking thread either.
+            EXPECT_FALSE(askFor(nullptr, ran).get());
+            EXPECT_FALSE(ran);
         }
     }
 }

@@ -40,8 +40,11 @@
 //   table says for each row which thread runs it.
 // - FLTK (dialogs, native editors, value windows) and the floating widgets'
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
-//   it with runOnMainThread or callOnMainThread; a question it cannot show is
-//   "not shown", never an answer.
+//   it with runOnMainThread or callOnMainThread and waits as long as the main
+//   loop lives; a question it cannot show is "not shown", never an answer.
+//   The viewer thread's questions are its instance's (setRenderLock), and the
+//   instance's teardown on the main loop drops them (waitForRenderIdle)
+//   before it waits for that thread.
 // - Services several threads use by design each keep their own short lock:
 //   the profile manager's handles and transform slots, the viewing booth and
 //   its commands, the calibrator's settings, the timer records, the upload and
