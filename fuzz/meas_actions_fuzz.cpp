@@ -54,7 +54,7 @@ struct Scene : fuzz::MasterScene {
         viewer->parameters->images.push_back(std::move(proof));
         viewer->currentProofImage = viewer->parameters->images.back().get();
         MeasPanelSeams seams;
-        seams.messageBox = [](const std::string&, const std::string&) {};
+        seams.messageBox = [](const std::string&, const std::string&) { return DialogShown::shown; };
         seams.shellCommand = [](const std::string&) { return 0; };
         setMeasPanelSeams(seams);
     }

@@ -89,35 +89,35 @@ bool openDisplay()
     return state > 0;
 }
 
-int showMessageBox(const std::string& title, const std::string& text)
+DialogShown showMessageBox(const std::string& title, const std::string& text)
 {
     if (!openDisplay()) {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-        return 1;
+        std::fprintf(stderr, "%s: %s (not shown: no display)\n", title.c_str(), text.c_str());
+        return DialogShown::notShown;
     }
     fl_message_title(title.c_str());
     fl_message("%s", text.c_str());
     takeClosedBoxOff();
-    return 1;
+    return DialogShown::shown;
 }
 
-bool showYesNo(const std::string& title, const std::string& text)
+YesNoAnswer showYesNo(const std::string& title, const std::string& text)
 {
     if (!openDisplay()) {
-        std::fprintf(stderr, "%s: %s (answered No: no display)\n", title.c_str(), text.c_str());
-        return false;
+        std::fprintf(stderr, "%s: %s (not shown: no display)\n", title.c_str(), text.c_str());
+        return YesNoAnswer::notShown;
     }
     fl_message_title(title.c_str());
     const bool yes = fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1;
     takeClosedBoxOff();
-    return yes;
+    return yes ? YesNoAnswer::yes : YesNoAnswer::no;
 }
 
-bool showFileChooser(const std::string& title, std::vector<std::string>& results, const std::string& extensions,
-                     const std::string& initialFolder, bool allowMultiple)
+FileChoice showFileChooser(const std::string& title, std::vector<std::string>& results, const std::string& extensions,
+                           const std::string& initialFolder, bool allowMultiple)
 {
     results.clear();
-    if (!openDisplay()) return false;
+    if (!openDisplay()) return FileChoice::notShown;
 
     Fl_Native_File_Chooser chooser(allowMultiple ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE
                                                  : Fl_Native_File_Chooser::BROWSE_FILE);
@@ -126,22 +126,22 @@ bool showFileChooser(const std::string& title, std::vector<std::string>& results
     chooser.filter(filter.c_str());
     chooser.filter_value(0);
     if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
-    if (chooser.show() != 0) return false; // 1 cancelled, -1 failed
+    if (chooser.show() != 0) return FileChoice::cancelled; // 1 cancelled, -1 failed
     for (int i = 0; i < chooser.count(); ++i)
         if (const char* name = chooser.filename(i)) results.push_back(chosenPath(name));
-    return !results.empty();
+    return results.empty() ? FileChoice::cancelled : FileChoice::chosen;
 }
 
-bool showFolderChooser(std::vector<std::string>& results, const std::string& initialFolder)
+FileChoice showFolderChooser(std::vector<std::string>& results, const std::string& initialFolder)
 {
     if (!initialFolder.empty() && ::chdir(fileSystemName(initialFolder.c_str()).c_str()) != 0)
         std::fprintf(stderr, "cannot enter %s\n", initialFolder.c_str());
-    if (!openDisplay()) return false;
+    if (!openDisplay()) return FileChoice::notShown;
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
     if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
-    if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return false;
+    if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return FileChoice::cancelled;
     results.push_back(chooser.filename());
-    return true;
+    return FileChoice::chosen;
 }
 
 bool copyToClipboard(const std::string& text)
@@ -154,14 +154,14 @@ bool copyToClipboard(const std::string& text)
 }
 
 // FLTK is the main loop's thread's: from any other thread the dialog is shown
-// there while the caller waits for its answer. One the main loop does not
-// take up in time answers `cancelled`, and says so on standard error.
+// there while the caller waits for its answer. One the main loop drops
+// answers `notShown`, and says so on standard error.
 template <class Answer, class Show>
-Answer onMainThread(Show show, Answer cancelled, const std::string& what)
+Answer onMainThread(Show show, Answer notShown, const std::string& what)
 {
-    Answer answer = cancelled;
+    Answer answer = notShown;
     if (!callOnMainThread([&] { answer = show(); }))
-        std::fprintf(stderr, "%s (not shown: the main loop did not take it up)\n", what.c_str());
+        std::fprintf(stderr, "%s (not shown: the main loop dropped it)\n", what.c_str());
     return answer;
 }
 
@@ -169,30 +169,30 @@ Answer onMainThread(Show show, Answer cancelled, const std::string& what)
 
 bool fltkDisplayReady() { return onMainThread([] { return openDisplay(); }, false, "FLTK's display"); }
 
-int messageBox(const std::string& title, const std::string& text, DialogOwner)
+DialogShown messageBox(const std::string& title, const std::string& text, DialogOwner)
 {
-    return onMainThread([&] { return showMessageBox(title, text); }, 1, title + ": " + text);
+    return onMainThread([&] { return showMessageBox(title, text); }, DialogShown::notShown, title + ": " + text);
 }
 
-bool askYesNo(const std::string& title, const std::string& text, DialogOwner)
+YesNoAnswer askYesNo(const std::string& title, const std::string& text, DialogOwner)
 {
-    return onMainThread([&] { return showYesNo(title, text); }, false, title + ": " + text + " (answered No)");
+    return onMainThread([&] { return showYesNo(title, text); }, YesNoAnswer::notShown, title + ": " + text);
 }
 
-bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
-                    const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
-                    bool pickFolder)
+FileChoice openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
+                          const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
+                          bool pickFolder)
 {
     if (pickFolder) return pickFolderDialog(owner, title, results, initialFolder);
     results.clear();
     return onMainThread([&] { return showFileChooser(title, results, extensions, initialFolder, allowMultiple); },
-                        false, title);
+                        FileChoice::notShown, title);
 }
 
-bool pickFolderDialog(DialogOwner, const std::string& title, std::vector<std::string>& results,
-                      const std::string& initialFolder)
+FileChoice pickFolderDialog(DialogOwner, const std::string& title, std::vector<std::string>& results,
+                            const std::string& initialFolder)
 {
-    return onMainThread([&] { return showFolderChooser(results, initialFolder); }, false, title);
+    return onMainThread([&] { return showFolderChooser(results, initialFolder); }, FileChoice::notShown, title);
 }
 
 bool copyTextToClipboard(const std::string& text)

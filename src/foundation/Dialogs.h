@@ -8,39 +8,52 @@
 namespace orvane {
 
 // Modal dialogs. Without a display (no DISPLAY, or one that does not open)
-// nothing is shown: a message goes to standard error and the dialogs answer
-// as if cancelled.
+// nothing is shown: the text goes to standard error and the dialog answers
+// "not shown".
+//
+// A dialog that is not shown is never an answer: the caller stops the step
+// that asked (it must not go on as if OK, Yes, No or a file were chosen) and
+// tells the user in its own UI where it has one.
 //
 // Threads: any. FLTK is the main loop's thread's, so from any other thread
 // the call is shown there (callOnMainThread) while the caller waits for the
-// answer; one the main loop does not take up in time is answered as if
-// cancelled, with a line on standard error. The caller's thread is blocked
-// meanwhile (a drawing thread draws no frame until the box is closed).
+// answer, as long as the main loop takes; "not shown" when the main loop
+// drops it (it is ending the viewer that asked, or itself), with a line on
+// standard error. The caller's thread is blocked meanwhile (a drawing thread
+// draws no frame until the box is closed).
 
-/// A message with an OK button; 1 (OK) once it is closed.
-int messageBox(const std::string& title, const std::string& text, DialogOwner owner);
-/// A Yes/No question; true for Yes. Closing it answers No.
-bool askYesNo(const std::string& title, const std::string& text, DialogOwner owner);
+/// A message box: shown (and closed by the user), or not.
+enum class DialogShown { shown, notShown };
+/// A Yes/No question's answer; closing it answers No.
+enum class YesNoAnswer { yes, no, notShown };
+/// A file or folder chooser's outcome.
+enum class FileChoice { chosen, cancelled, notShown };
+
+/// A message with an OK button; shown once it is closed.
+DialogShown messageBox(const std::string& title, const std::string& text, DialogOwner owner);
+YesNoAnswer askYesNo(const std::string& title, const std::string& text, DialogOwner owner);
 
 /// Lets the user choose an image file (or several) with the filter of
 /// makeImageFilter, or a folder when pickFolder. `results` is emptied first
 /// and receives the chosen paths, UTF-8, with "/" separators and the letters
-/// as chosen (file names are case-sensitive here); false when cancelled.
-bool openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
-                    const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
-                    bool pickFolder);
+/// as chosen (file names are case-sensitive here); chosen when it has one.
+FileChoice openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
+                          const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
+                          bool pickFolder);
 /// The folder picker: makes initialFolder the working folder, then appends
-/// the chosen folder to `results` (not normalised); false when cancelled.
-bool pickFolderDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
-                      const std::string& initialFolder);
+/// the chosen folder to `results` (not normalised).
+FileChoice pickFolderDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
+                            const std::string& initialFolder);
 
 /// Whether FLTK's display is open, opening it on the first call (on the main
-/// loop's thread); false without one (FLTK itself would end the process).
-/// Dialogs and the toolkit's input windows ask before their first FLTK window.
+/// loop's thread); false without one (FLTK itself would end the process), and
+/// when not shown. Dialogs and the toolkit's input windows ask before their
+/// first FLTK window.
 bool fltkDisplayReady();
 
 /// Puts plain text on the X CLIPBOARD selection (FLTK answers the requests
-/// of other programs while its events run); false without a display.
+/// of other programs while its events run); false when it did not (no
+/// display, or not shown).
 bool copyTextToClipboard(const std::string& text);
 
 } // namespace orvane

@@ -271,7 +271,8 @@ bool checkMemory(const WindowOwner* owner)
         std::free(second);
         return false;
     }
-    messageBox("Out Of Memory", "The application will Quit", owner ? owner->ownerWindow() : nullptr);
+    // Shown or not, the process ends: the log keeps the reason.
+    (void)messageBox("Out Of Memory", "The application will Quit", owner ? owner->ownerWindow() : nullptr);
     memoryLog().print("Not enough memory to allocate %d after %d\n", int(2 * kBlock), first ? 1 : 0);
     // At once: with memory gone, destructors and clean-up could only fail.
     std::_Exit(kOutOfMemoryExitStatus);

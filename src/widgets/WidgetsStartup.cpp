@@ -18,7 +18,8 @@ void installWidgets()
     setWidgetFactory([](const ViewerInstanceRef& viewer, const std::string& kind, int x, int y) -> AsyncWidgetRef {
         return createWidgetOfKind(std::dynamic_pointer_cast<qvlViewerInstance>(viewer), kind, x, y);
     });
-    setMessageBoxHandler([](const std::string& title, const std::string& text) { messageBox(title, text, nullptr); });
+    // A notice: one not shown has said so on standard error already.
+    setMessageBoxHandler([](const std::string& title, const std::string& text) { (void)messageBox(title, text, nullptr); });
     setMainThreadWindowPump([] { widgetsManager::instance().pumpWindows(); });
     // The calibration dialogs read and write a display's self-calibration
     // through a short-lived displays widget.

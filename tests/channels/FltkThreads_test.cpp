@@ -234,10 +234,10 @@ TEST_P(FltkThreads, eachPathMakesItsFltkCallsOnTheMainLoopAndItsUIChangesOnTheDr
         // The measurement panel's "Calibrate Sensor" box, asked by an action.
         theBoxLoopThread = std::thread::id();
         Fl::add_timeout(0.2, closeTheBox);
-        const int answer = onDrawingThread([] {
+        const DialogShown answer = onDrawingThread([] {
             return messageBox("Calibrate Sensor", "Place sensor on Calibration tile", nullptr);
         });
-        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(answer, DialogShown::shown);
         EXPECT_EQ(theBoxLoopThread.load(), mainThread) << "the box's own loop runs on the main loop's thread";
         break;
     }

@@ -147,12 +147,14 @@ TEST(Dialogs, withoutADisplayNothingIsShown)
 {
     test::ScopedEnv noDisplay("DISPLAY", std::nullopt);
     CaptureStderr();
-    EXPECT_EQ(messageBox("Out Of Memory", "The application will Quit", nullptr), 1);
-    EXPECT_FALSE(askYesNo("Delete", "Delete the profile?", nullptr));
-    EXPECT_EQ(GetCapturedStderr(), "Out Of Memory: The application will Quit\n"
-                                   "Delete: Delete the profile? (answered No: no display)\n");
+    // Not shown is no answer: neither OK nor No.
+    EXPECT_EQ(messageBox("Out Of Memory", "The application will Quit", nullptr), DialogShown::notShown);
+    EXPECT_EQ(askYesNo("Delete", "Delete the profile?", nullptr), YesNoAnswer::notShown);
+    EXPECT_EQ(GetCapturedStderr(), "Out Of Memory: The application will Quit (not shown: no display)\n"
+                                   "Delete: Delete the profile? (not shown: no display)\n");
     std::vector<std::string> results{"old"};
-    EXPECT_FALSE(openFileDialog(nullptr, "Choose Substrate", results, "cxf,cie,xml", "", false, false));
+    EXPECT_EQ(openFileDialog(nullptr, "Choose Substrate", results, "cxf,cie,xml", "", false, false),
+              FileChoice::notShown);
     EXPECT_TRUE(results.empty());
 }
 
@@ -163,16 +165,18 @@ TEST(Dialogs, closedDialogsAnswerAsCancelled)
     const std::string folder = test::freshDir("dialogs").string();
 
     closeSoon();
-    EXPECT_EQ(messageBox("Title", "Text", nullptr), 1);
+    EXPECT_EQ(messageBox("Title", "Text", nullptr), DialogShown::shown);
     closeSoon();
-    EXPECT_FALSE(askYesNo("Question", "Really?", nullptr));
+    EXPECT_EQ(askYesNo("Question", "Really?", nullptr), YesNoAnswer::no);
 
     std::vector<std::string> results{"stale"};
     closeSoon();
-    EXPECT_FALSE(openFileDialog(nullptr, "Choose Color Library", results, "png,tif", folder, false, false));
+    EXPECT_EQ(openFileDialog(nullptr, "Choose Color Library", results, "png,tif", folder, false, false),
+              FileChoice::cancelled);
     EXPECT_TRUE(results.empty()) << "emptied even though it held an entry";
     closeSoon();
-    EXPECT_FALSE(openFileDialog(nullptr, "Choose Measurements Folder", results, "", folder, true, true));
+    EXPECT_EQ(openFileDialog(nullptr, "Choose Measurements Folder", results, "", folder, true, true),
+              FileChoice::cancelled);
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(closed, 4) << "each dialog was shown and closed";
 }
@@ -187,13 +191,15 @@ TEST(Dialogs, chosenFileKeepsItsLetters)
     closed = 0;
     Fl::add_timeout(0.2, chooseTyped);
     std::vector<std::string> results{"stale"};
-    ASSERT_TRUE(openFileDialog(nullptr, "Choose Substrate", results, "png,tif,TIF", folder.string(), false, false));
+    ASSERT_EQ(openFileDialog(nullptr, "Choose Substrate", results, "png,tif,TIF", folder.string(), false, false),
+              FileChoice::chosen);
     EXPECT_EQ(closed, 1);
     // Lower-casing the extension would name no file on a case-sensitive system.
     EXPECT_EQ(results, (std::vector<std::string>{typed}));
 
     Fl::add_timeout(0.2, chooseTyped);
-    ASSERT_TRUE(openFileDialog(nullptr, "Choose wedge set", results, "tif", folder.string(), true, false));
+    ASSERT_EQ(openFileDialog(nullptr, "Choose wedge set", results, "tif", folder.string(), true, false),
+              FileChoice::chosen);
     EXPECT_EQ(results, (std::vector<std::string>{typed})) << "one file chosen where several may be";
 }
 
@@ -208,7 +214,7 @@ TEST(Dialogs, closedBoxLeavesTheScreenAtOnce)
         answered = false;
         Fl::add_timeout(0.2, pressReturnOnBox);
         if (boxToAnswer == "Calibrate Sensor")
-            EXPECT_EQ(messageBox(title, "Place sensor on Calibration tile", nullptr), 1);
+            EXPECT_EQ(messageBox(title, "Place sensor on Calibration tile", nullptr), DialogShown::shown);
         else
             askYesNo(title, "Continue?", nullptr);
         EXPECT_TRUE(answered) << title;

@@ -48,7 +48,9 @@ std::vector<std::string> chooseFiles(const std::string& title, const std::string
     }
     if (chooser) return chooser(title, extensions, multiple, initialFolder);
     std::vector<std::string> paths;
-    if (!openFileDialog(nullptr, title, paths, extensions, initialFolder, multiple, false)) paths.clear();
+    // Only files the user chose: a chooser not shown chose nothing.
+    if (openFileDialog(nullptr, title, paths, extensions, initialFolder, multiple, false) != FileChoice::chosen)
+        paths.clear();
     return paths;
 }
 

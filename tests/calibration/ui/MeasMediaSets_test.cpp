@@ -58,7 +58,7 @@ struct MeasMediaSets : testing::Test, MeasPanelFixture {
                                       std::vector<std::string>& chosen) {
             calls.push_back("dialog " + title + "|" + extensions);
             chosen = dialogAnswer;
-            return !chosen.empty();
+            return chosen.empty() ? FileChoice::cancelled : FileChoice::chosen;
         };
         setMeasPanelSeams(seams);
         theMeasSettings().certificationMode = true;

@@ -50,7 +50,7 @@ struct MeasPanelDrawing : OwnDisplayDrawing<MeasPanelFixture> {
         seams.certifyStep = certifyStep;
         seams.markStripPatch = markStripPatch;
         seams.showCurrentPatch = showCurrentPatch;
-        seams.askYesNo = [](const std::string&, const std::string&) { return true; };
+        seams.askYesNo = [](const std::string&, const std::string&) { return YesNoAnswer::yes; };
         setMeasPanelSeams(seams);
         viewer->layerMaster = master;
         setReportClock([] { return std::string("2025-10-07T14:05:09Z"); });
@@ -423,7 +423,7 @@ void MeasPanelDrawing::correlateOnAnSRGBDisplay(int turnsPerFrame, bool presente
     ASSERT_TRUE(panel);
     MeasPanelSeams seams = installedMeasPanelSeams();
     seams.correlateStep = correlateStep;
-    seams.messageBox = [](const std::string&, const std::string&) {};
+    seams.messageBox = [](const std::string&, const std::string&) { return DialogShown::shown; };
     setMeasPanelSeams(seams);
     theMeasSettings().currentInstrument = std::make_shared<SimulatedSensor>();
     viewer->config.lastCorrelationFactor = 0.8f;
@@ -800,7 +800,7 @@ void MeasPanelDrawing::certifyOnACalibratedDisplay(const char* name, double x, d
     const auto panelView = certificationPanel();
     ASSERT_TRUE(panelView);
     MeasPanelSeams seams = installedMeasPanelSeams();
-    seams.messageBox = [](const std::string&, const std::string&) {};
+    seams.messageBox = [](const std::string&, const std::string&) { return DialogShown::shown; };
     setMeasPanelSeams(seams);
     theMeasSettings().currentInstrument = std::make_shared<SimulatedSensor>();
     chooseMediaSet(*panelView, (resources / "Verification" / "Wedge.cie").string());

@@ -121,7 +121,13 @@ struct MeasPanelFixture : ViewerFixture {
             note(std::string("correlateStep ") + (a ? "1" : "0") + (b ? "1" : "0"));
         };
         seams.alertImageLocked = [note](qvlViewer&) { note("alertImageLocked"); };
-        seams.messageBox = [note](const std::string& title, const std::string& text) { note("box " + title + "|" + text); };
+        seams.messageBox = [note](const std::string& title, const std::string& text) {
+            note("box " + title + "|" + text);
+            return DialogShown::shown;
+        };
+        seams.alert = [note](qvlViewer&, const std::string& title, const std::string& text) {
+            note("alert " + title + "|" + text);
+        };
         seams.shellCommand = [note](const std::string& command) {
             note("shell " + command);
             return 0;

@@ -205,7 +205,7 @@ struct MeasRuns : testing::Test, MeasPanelFixture {
         seams.correlateStep = correlateStep;
         seams.askYesNo = [this](const std::string& title, const std::string&) {
             calls.push_back("ask " + title);
-            return answerYes;
+            return answerYes ? YesNoAnswer::yes : YesNoAnswer::no;
         };
         setMeasPanelSeams(seams);
         viewer->layerMaster = master;

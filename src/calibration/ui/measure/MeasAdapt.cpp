@@ -334,7 +334,7 @@ void updateSpotColor(qvlViewer& viewer, int index, std::function<void(float, flo
         LabTriple target{};
         std::array<float, 4> devices{};
         if (!expectedLabFromName(search->spotFileName, target, devices)) {
-            measPanelSeams().messageBox("Invalid Target", "Select a channel that contains the expected LAB values in its name");
+            tellMeasUser(&viewer, "Invalid Target", "Select a channel that contains the expected LAB values in its name");
             restoreControls(viewer);
             return;
         }

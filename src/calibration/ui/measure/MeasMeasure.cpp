@@ -102,8 +102,15 @@ void measureColor(qvlMeasPanel& panel, bool)
         if (!driver->isCalibrating()) {
             const std::string text =
                 translateString(driver->isBuiltInSensor() ? "Click Ok to Continue" : "Place sensor on Calibration tile");
-            measPanelSeams().messageBox(translateString("Calibrate Sensor"), text);
-            if (driver->calibrate()) {
+            const MeasPanelSeams seams = measPanelSeams();
+            if (seams.messageBox(translateString("Calibrate Sensor"), text) == DialogShown::notShown) {
+                // The sensor may not be on its tile: calibrating now would
+                // take whatever it sees for the reference.
+                if (const std::shared_ptr<qvlViewer> viewer = panel.viewer())
+                    seams.alert(*viewer, translateString("Calibrate Sensor"),
+                                translateString("The sensor was not calibrated:\nits prompt could not be shown."));
+                measureLog().print("measurement panel: the calibration prompt was not shown\n");
+            } else if (driver->calibrate()) {
                 theMeasSettings().sensorModeChanged = false;
                 panel.setMeasureControls(true, false);
                 measureLog().print("measurement panel: sensor calibrated\n");

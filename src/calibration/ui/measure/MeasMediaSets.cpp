@@ -187,7 +187,10 @@ void chooseMediaSet(qvlMeasPanel& panel, const std::string& choice)
     if (choice == tr("Add Set...")) {
         selectCurrentSet(panel, true);
         std::vector<std::string> chosen;
-        if (!seams.openFileDialog || !seams.openFileDialog(tr("Choose wedge set"), "cie,CIE,xml,XML", chosen)) return;
+        const FileChoice picked = seams.openFileDialog(tr("Choose wedge set"), "cie,CIE,xml,XML", chosen);
+        if (picked == FileChoice::notShown)
+            seams.alert(*viewer, tr("Choose wedge set"), tr("No set was added:\nthe file chooser could not be shown."));
+        if (picked != FileChoice::chosen) return;
         if (chosen.size() != 1 || !fileExists(chosen[0])) return;
         const std::string folder = userMediaSetsFolder();
         const std::string target = (fs::path(folder) / fs::path(chosen[0]).filename()).string();

@@ -60,9 +60,13 @@ MeasPanelSeams measPanelSeams()
     std::lock_guard lock(theSeamsMutex);
     MeasPanelSeams seams = theSeams;
     if (!seams.messageBox)
-        seams.messageBox = [](const std::string& title, const std::string& text) { (void)messageBox(title, text, nullptr); };
+        seams.messageBox = [](const std::string& title, const std::string& text) { return messageBox(title, text, nullptr); };
     if (!seams.askYesNo)
         seams.askYesNo = [](const std::string& title, const std::string& text) { return askYesNo(title, text, nullptr); };
+    if (!seams.alert)
+        seams.alert = [](qvlViewer& viewer, const std::string& title, const std::string& text) {
+            (void)viewer.layout().showAlertDialog(text, title, 340, 120, -1, -1, tr("OK"), "");
+        };
     if (!seams.shellCommand) seams.shellCommand = [](const std::string& command) { return runShellCommand(command); };
     if (!seams.openFileDialog)
         seams.openFileDialog = [](const std::string& title, const std::string& extensions,
@@ -82,6 +86,12 @@ void setMeasPanelSeams(MeasPanelSeams seams)
 {
     std::lock_guard lock(theSeamsMutex);
     theSeams = std::move(seams);
+}
+
+void tellMeasUser(qvlViewer* viewer, const std::string& title, const std::string& text)
+{
+    const MeasPanelSeams seams = measPanelSeams();
+    if (seams.messageBox(title, text) == DialogShown::notShown && viewer) seams.alert(*viewer, title, text);
 }
 
 bool mediaSetChosen()
@@ -385,7 +395,7 @@ void qvlMeasPanel::chooseSensor(const std::string& chosen, bool keep)
         e = true;
     } else {
         panelLog().print("measurement panel: %s did not connect\n", name.c_str());
-        measPanelSeams().messageBox(tr("Sensor connection error"), tr("Connect the sensor properly\nand select it again."));
+        tellMeasUser(viewer().get(), tr("Sensor connection error"), tr("Connect the sensor properly\nand select it again."));
     }
     setMeasureControls(e, false);
 }

@@ -45,12 +45,29 @@ void showRunButtons(qvlMeasPanel& panel)
     if (const auto certify = panel.findButtonById("certifyButton")) certify->setVisible(false);
 }
 
-void promptForSensor()
+// A prompt of the run's that was not shown (the main loop is ending the
+// viewer, or itself) answers nothing: the run stays at its step, nothing
+// measured or decided, until CANCEL ends it.
+void holdRun(qvlMeasPanel& panel, const std::string& title)
+{
+    runLog().print("measurement panel: the run holds: '%s' was not shown\n", title.c_str());
+    if (const std::shared_ptr<qvlViewer> viewer = panel.viewer())
+        measPanelSeams().alert(*viewer, title,
+                               translateString("The run is held: its prompt could not be shown.\nCANCEL ends the run."));
+}
+
+// False when it was not shown: the run holds.
+bool promptForSensor(qvlMeasPanel& panel)
 {
     const std::shared_ptr<instrument>& driver = theMeasSettings().currentInstrument;
     const bool builtIn = driver && driver->isBuiltInSensor();
-    measPanelSeams().messageBox(translateString(builtIn ? "Preparing Sensor" : "Position Sensor"),
-                                translateString(builtIn ? "Click Ok to Continue" : "Place sensor on the measuring tile"));
+    const std::string title = translateString(builtIn ? "Preparing Sensor" : "Position Sensor");
+    if (measPanelSeams().messageBox(title, translateString(builtIn ? "Click Ok to Continue"
+                                                                   : "Place sensor on the measuring tile")) ==
+        DialogShown::shown)
+        return true;
+    holdRun(panel, title);
+    return false;
 }
 
 // The patch shown by the step before; a failed reading leaves a mark, so
@@ -213,17 +230,23 @@ void certifyStep(qvlMeasPanel& panel, bool, bool restart, bool finish)
         showRunButtons(panel);
     } else {
         if (waitForShownPatch(panel, "certifyMeasPanel(false, false, false)")) return;
-        if (!session.sensorPromptShown && session.step == 1) promptForSensor();
+        if (!session.sensorPromptShown && session.step == 1 && !promptForSensor(panel)) return;
         measureShownPatch(panel);
     }
-    if (session.step == 4 && firstPatchesLookUncalibrated(session.deltaE) &&
-        !measPanelSeams().askYesNo(translateString("Calibration Warning"),
-                                       translateString("It looks like the display might not be properly calibrated or "
-                                                       "the source profile is not a good match for the selected "
-                                                       "set.\nProceed anyway ?"))) {
-        panel.endCertificationRun();
-        session.markEnded();
-        return;
+    if (session.step == 4 && firstPatchesLookUncalibrated(session.deltaE)) {
+        const std::string title = translateString("Calibration Warning");
+        const YesNoAnswer answer = measPanelSeams().askYesNo(
+            title, translateString("It looks like the display might not be properly calibrated or the source profile "
+                                   "is not a good match for the selected set.\nProceed anyway ?"));
+        if (answer == YesNoAnswer::notShown) {
+            holdRun(panel, title);
+            return;
+        }
+        if (answer == YesNoAnswer::no) {
+            panel.endCertificationRun();
+            session.markEnded();
+            return;
+        }
     }
     if (const auto mark = measPanelSeams().markStripPatch) mark(panel, session.step, false);
     session.step += 1;
@@ -276,7 +299,7 @@ void correlateStep(qvlMeasPanel& panel, bool restart, bool finish)
     } else {
         if (waitForShownPatch(panel, "correlateMeasPanel(false, false)")) return;
         if (session.step == 1) {
-            promptForSensor();
+            if (!promptForSensor(panel)) return;
             session.sensorPromptShown = true;
         }
         measureShownPatch(panel);
