@@ -1,9 +1,10 @@
 // The widgets' parts that concern the desktop viewer, with the viewer's
 // layout drawn by a thread of its own, as the viewer thread draws it: the
-// information panel's profile upload, whose answers the page gives on the
-// main loop (the test's thread). What they change of the panel and the
-// viewer's record waits for the drawing thread's next pass; while that
-// thread's passes are held, nothing of it has happened.
+// information panel's profile upload, and the server's preferences that a
+// floating widget and the page receive, whose answers come on the main loop
+// (the test's thread). What they change of the panel and the viewer's record
+// waits for the drawing thread's next pass; while that thread's passes are
+// held, nothing of it has happened.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,14 @@
 #include "../ui/UITestSupport.h"
 #include "InfoPanelViewer.h"
 #include "PageScripts.h"
+#include "ProfilesTestWidget.h"
 #include "WidgetFixture.h"
+#include "foundation/Base64.h"
+#include "session/PrintProcess.h"
+#include "session/ServerPrefs.h"
 #include "session/Uploads.h"
+#include "shell/Dispatcher.h"
+#include "shell/SessionWiring.h"
 #include "support/TempRoot.h"
 #include "widgets/profiles/ProfilesListWidget.h"
 
@@ -79,6 +86,66 @@ TEST_F(ViewerThreads, theInformationPanelsUploadEndsOnTheViewersUIThread)
         EXPECT_EQ(made->combo()->getSelectedItem()->getData(), "77");
         EXPECT_EQ(made->viewer->currentProofImage->srcProfID, 77) << "the new profile is the image's";
     });
+}
+
+// The print processes of the server's answers: the page's own row and a
+// profiles widget's preference answer, both on the main loop, while the
+// viewer's print-process editor works with a process of the record (found
+// by name, as its reload does). The record is rebuilt by the viewer's UI
+// thread, in place: that process stays the same object and takes the
+// server's curves; the widget reads the answer into its own copy at once.
+TEST_F(ViewerThreads, theServersProcessesAndPreferencesReachTheViewersRecordOnItsUIThread)
+{
+    installSessionModel();
+    test::PageScripts scripts; // after the model, which installs the page's runner
+    const auto processes = [](std::vector<std::pair<std::string, std::string>> named) {
+        PrintProcessList list;
+        for (auto& [name, curve] : named) {
+            auto process = std::make_unique<PrintProcess>();
+            process->name = name;
+            process->curves["All"] = curve;
+            list.append(std::move(process));
+        }
+        return writePrintProcessesXml(list);
+    };
+    const std::string first = curvePointsToText({{0, 0}, {50, 40}, {100, 100}});
+    const std::string second = curvePointsToText({{0, 0}, {50, 55}, {100, 100}});
+    const std::string third = curvePointsToText({{0, 0}, {50, 60}, {100, 100}});
+    ServerPrefs& record = made->viewer->parameters->serverPrefs;
+    PrintProcess* held = nullptr;
+    drawing->runThere([&] {
+        record.receiveCompanyPrintProcesses(processes({{"Press A", first}, {"Press B", first}}));
+        held = record.findPrintProcess("Press A");
+    });
+    ASSERT_TRUE(held);
+
+    const auto widget = std::make_shared<test::FakeWindowProfilesWidget>(instance);
+    widgetsManager::instance().addWidget(widget);
+    widget->attach(0x7F0301);
+    const std::string fingerprint(32, 'f');
+    drawing->holdPass = true;
+    EXPECT_TRUE(indirectV8Handler_Execute(
+        nullptr, 0, {"webservice_companyPrintProcessesReceived", {processes({{"Press A", second}, {"Press C", second}})}}));
+    EXPECT_TRUE(widget->handleAction(
+        "getAsyncServerPrefsDataReturn",
+        {"r<xmlPrefs><defaultProfileFingerprint>" + fingerprint + "</defaultProfileFingerprint><defaultProcessesV6>" +
+         processes({{"Press A", third}}) + "</defaultProcessesV6></xmlPrefs>"}));
+    EXPECT_EQ(widget->serverPrefs.defaultProfileFingerprint, fingerprint) << "the widget's own copy, at once";
+    EXPECT_NE(record.defaultProfileFingerprint, fingerprint) << "the main loop wrote the viewer's record";
+    EXPECT_EQ(held->curves["All"], first) << "the main loop rebuilt the list the editor works with";
+
+    drawing->holdPass = false;
+    drawing->waitPasses(3);
+    drawing->runThere([&] {
+        EXPECT_EQ(record.defaultProfileFingerprint, fingerprint);
+        EXPECT_EQ(record.findPrintProcess("Press A"), held) << "the process the editor holds is the same object";
+        EXPECT_EQ(held->curves["All"], third) << "in the answers' order, the widget's last";
+        EXPECT_FALSE(record.findPrintProcess("Press B"));
+        EXPECT_FALSE(record.findPrintProcess("Press C"));
+        EXPECT_TRUE(record.findPrintProcess("Offset/Gravure")) << "the built-in processes stay";
+    });
+    widget->close();
+    uninstallSessionModel();
 }
 
 } // namespace
