@@ -165,11 +165,20 @@ void qvlViewerInstance::createWidgetTextures()
 
 void qvlViewerInstance::sendToWidget(const std::string& action, const std::string& targetName)
 {
-    if (targetName.empty())
-        if (const ShellViewerRef viewer = getViewer(); viewer && viewer->layoutLayerMaster()) {
-            viewer->addLayoutDelayedAction(action);
-            return;
-        }
+    // What goes to the viewer is its UI thread's to look at: the main loop
+    // hands it over and reads nothing of the viewer's layout itself.
+    if (targetName.empty() && getViewer()) {
+        onViewerUIThread([weak = weak_from_this(), action](ShellViewer& viewer) {
+            if (viewer.layoutLayerMaster()) {
+                viewer.addLayoutDelayedAction(action);
+                return;
+            }
+            if (const ViewerInstancePtr self = weak.lock())
+                if (const std::vector<ShellLayerMasterRef> masters = self->layerMasters(); !masters.empty())
+                    masters.front()->addDelayedAction(action);
+        });
+        return;
+    }
     for (const ShellLayerMasterRef& master : layerMasters()) {
         if (targetName.empty() || master->name == targetName) {
             master->addDelayedAction(action);

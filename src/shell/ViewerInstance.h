@@ -48,8 +48,9 @@ public:
     std::vector<ShellLayerMasterRef> layerMasters() const;
     /// Empties every master's action queue.
     void createWidgetTextures();
-    /// Hands the action to the viewer (empty target, with a layout master) or
-    /// to the first master of that name; one receiver at most.
+    /// Hands the action to the viewer (empty target, with a layout master:
+    /// looked at on the viewer's UI thread) or to the first master of that
+    /// name; one receiver at most. Any thread.
     void sendToWidget(const std::string& action, const std::string& targetName) override;
 
     /// Runs the task with the viewer on the viewer's UI thread (LayerMaster.h):

@@ -37,7 +37,13 @@
 //   viewer thread while its loop runs (qvlViewerInstance::recordOwner()). A
 //   page row, a widget's action or a download that concerns the viewer
 //   reaches it only through onViewerUIThread or onViewer; the dispatcher's
-//   table says for each row which thread runs it.
+//   table says for each row which thread runs it (dispatcherRows()), and
+//   runs the viewer's rows there. A floating widget keeps its own copy of
+//   the server's preferences; a change to the viewer's preferences from
+//   another thread goes through changeServerPrefs (ServerPrefs.h), and the
+//   print processes are rebuilt in place, so a PrintProcess* the curve
+//   editor holds stays valid. An upload's callbacks, which the page's
+//   answers run on the main loop, hand their change to the owner's master.
 // - FLTK (dialogs, native editors, value windows) and the floating widgets'
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread and waits as long as the main
