@@ -16,6 +16,7 @@
 // sets the current layer master before each). The file is re-read by every
 // operation and replaced whole, never written in place.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,10 @@ public:
     /// (it is then left as it was).
     bool writeSortedListsFile(const std::string& listName, const std::vector<std::string>& texts,
                               std::vector<std::string> tags);
+    /// Reads the file, lets `change` edit its entries and writes them back,
+    /// as one step: no other update of the file comes between (any thread).
+    /// False when the file could not be written (it is then left as it was).
+    bool updateSortedListsFile(const std::function<void(SortedListsMap&)>& change);
     /// Merges the file's "name:entry" lines into `map` (later lines win);
     /// a missing file changes nothing. True.
     bool readSortedListsFile(const std::string& path, SortedListsMap& map);
