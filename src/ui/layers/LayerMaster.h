@@ -57,9 +57,12 @@
 //   (platform::GLFrameTurn) for as long as it stays current.
 //
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
-// setNeedsDisplay, setNeedsDisplayLater, drawingThread and the UI-thread
-// hand-over may be called from any thread; flushDisplayRequest and sendRedraw
-// belong to the main loop's pass; everything else to the UI thread.
+// setNeedsDisplay, setNeedsDisplayLater, drawingThread, the UI-thread
+// hand-over and the action and event slots' setters may be called from any
+// thread; flushDisplayRequest and sendRedraw belong to the main loop's pass;
+// everything else to the UI thread. The shell's fields (name, option,
+// viewWindow, view) are set before the instance lists the master and only
+// read after.
 
 #include <array>
 #include <atomic>
@@ -241,6 +244,9 @@ public:
     bool hasActionReceiver() const { return mHasActionReceiver; }
     void setActionCallback(std::shared_ptr<void> owner, ActionFunction function);
     void setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function);
+    /// The event slots: any thread, while the main loop's pass sends redraws
+    /// through them. Hold eventLock() around a change that must not overlap
+    /// a call in progress.
     void setMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function);
     void setSharedMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function);
     void setImageFetchProvider(std::shared_ptr<void> owner, ImageFetchFunction function);
@@ -320,6 +326,10 @@ private:
     // threads read it while the thread that builds the view installs and
     // clears them.
     std::atomic<bool> mHasActionReceiver{false};
+    // The slots are set by whichever thread builds or binds the view (the
+    // viewer thread, a calibration run's, the main loop) and read by the UI
+    // thread (actions) and the main loop's pass (events, sendRedraw): swapped
+    // and copied under mQueueLock, and called outside it.
     Slot<ActionFunction> mAction;
     Slot<ActionFunction> mSharedAction;
     Slot<EventFunction> mMainThreadEvent;

@@ -492,6 +492,37 @@ TEST_F(PatchWindowTest, theOverlayTakesThePointerWhileTheTaskRecoloursIt)
     EXPECT_TRUE(showsSoon(640, 450, {0, 90, 180})) << "the overlay still paints the colour asked for";
 }
 
+// The run places the patch again and again on its own thread (each placing
+// hooks the patch's redraw handler into its master) while the main loop's
+// pass sends the instance's masters their redraws through that handler.
+TEST_F(PatchWindowTest, theRunHooksThePatchWhileTheMainLoopSendsItsRedraws)
+{
+    showCentredPatch();
+    const DisplayRect display = getDisplayRectFromIndexTopDown(0);
+    std::atomic<bool> placed{false};
+    std::thread run([&] {
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_TRUE(patch->showPatch(DisplayRect{250, 340, 650, 940}, display, i % 2));
+            patch->processMessages(1);
+        }
+        placed = true;
+    });
+    int passes = 0;
+    while (!placed) {
+        for (const ShellLayerMasterRef& master : instance->layerMasters()) {
+            if (const auto listed = std::dynamic_pointer_cast<qvlLayerMaster>(master)) listed->setNeedsDisplay();
+            master->flushDisplayRequest();
+        }
+        ++passes;
+    }
+    run.join();
+    EXPECT_GT(passes, 0);
+    // Still hooked: a main-loop action posted now runs on the next pass.
+    patch->postMainThreadAction(PatchAction::hide);
+    patch->window()->layerMaster()->flushDisplayRequest();
+    EXPECT_FALSE(patch->isVisible());
+}
+
 TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)
 {
     const std::filesystem::path picture = test::freshDir("sensor") / "sensor.tif";
