@@ -181,9 +181,10 @@ public:
     /// releasing widgets must not delete their names. Any thread.
     bool glContextGone() const { return mGLContextGone; }
     void setGLContextGone(bool gone) { mGLContextGone = gone; }
-    /// The master of a floating widget's own window: it keeps its own
-    /// viewport record, since the instance's belongs to the viewer's view,
-    /// which another thread draws. Main thread.
+    /// The master of a window of its own (a floating widget's, the
+    /// measurement patch's): it keeps its own viewport record, since the
+    /// instance's belongs to the viewer's view, which another thread draws.
+    /// Set by the thread that makes the window, before its first frame.
     bool isWidgetWindow() const { return mWidgetWindow; }
     void setWidgetWindow(bool on) { mWidgetWindow = on; }
 
