@@ -560,6 +560,26 @@ TEST_F(PatchWindowTest, theRunHooksThePatchWhileTheMainLoopSendsItsRedraws)
     EXPECT_FALSE(patch->isVisible());
 }
 
+// The run makes and closes its patch window while the main loop sends a
+// widget's actions by name over the instance's masters.
+TEST_F(PatchWindowTest, theRunMakesItsPatchWhileTheMainLoopSendsWidgetsTheirActions)
+{
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        const DisplayRect display = getDisplayRectFromIndexTopDown(0);
+        for (int round = 0; round < 6; ++round) {
+            const auto made = qvlColorPatchGL::create(instance, true, 0, nullptr);
+            EXPECT_TRUE(made->showPatch(DisplayRect{250, 340, 650, 940}, display, 0));
+            EXPECT_EQ(made->window()->layerMaster()->name, "measurementWidget");
+            made->close();
+        }
+        done = true;
+    });
+    while (!done) instance->sendToWidget("refresh()", "measurementWidget");
+    run.join();
+    EXPECT_TRUE(instance->layerMasters().empty()) << "each closed patch's master left the instance";
+}
+
 TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)
 {
     const std::filesystem::path picture = test::freshDir("sensor") / "sensor.tif";

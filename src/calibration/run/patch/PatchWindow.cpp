@@ -269,7 +269,6 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
             master->setLayerRect({0, 0, lite->viewHeight, lite->viewWidth});
             master->createUIObjectsLayer(int(lite->getWindowHandle()));
             master->setResourcesFolder(viewerResourcesFolder());
-            master->name = "measurementWidget";
             char dpi[32];
             std::snprintf(dpi, sizeof dpi, "%f", 72.0);
             master->setGlobalProperty("imageDPI", dpi);
