@@ -12,9 +12,12 @@
 // only ever holds the lists saved here, so later changes on the server show
 // through for every other list.
 //
-// Threads: the thread that delivers the view's queued actions (the router
-// sets the current layer master before each). The file is re-read by every
-// operation and replaced whole, never written in place.
+// Threads: the thread that delivers the view's queued actions. The actions
+// act on the lists of the calling thread's current layer master
+// (ui/layers/CurrentMaster.h): the viewer's router makes the viewer's
+// current for its dispatch, a widget its own. The file is re-read by every
+// operation and replaced whole, never written in place; each update of it
+// is one read-modify-write under its own lock.
 
 #include <functional>
 #include <map>
@@ -29,8 +32,9 @@ class qvlUIObjectListView;
 
 using SortedListsMap = std::map<std::string, std::string>;
 
-/// True while a viewer is active: the current layer master exists and its
-/// viewer instance is alive. Only then is the server's map consulted.
+/// True while a viewer is active: the calling thread's current layer master
+/// exists and its viewer instance is alive. Only then is the server's map
+/// consulted.
 bool isViewerActive();
 
 class uiActions {

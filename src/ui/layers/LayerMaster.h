@@ -33,11 +33,11 @@
 // - A view's UI: its master's UI thread (uiOwner(), checked by the mutators
 //   of objects, groups, lists, layers and text fields).
 // - The viewer's record (its parameters, server preferences, print processes
-//   and lists, the list actions' current master): the viewer's UI thread, the
-//   viewer thread while its loop runs (qvlViewerInstance::recordOwner()). A
-//   page row, a widget's action or a download that concerns the viewer
-//   reaches it only through onViewerUIThread or onViewer; the dispatcher's
-//   table says for each row which thread runs it.
+//   and lists): the viewer's UI thread, the viewer thread while its loop runs
+//   (qvlViewerInstance::recordOwner()). A page row, a widget's action or a
+//   download that concerns the viewer reaches it only through
+//   onViewerUIThread or onViewer; the dispatcher's table says for each row
+//   which thread runs it.
 // - FLTK (dialogs, native editors, value windows) and the floating widgets'
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread; a question it cannot show is
@@ -50,6 +50,10 @@
 //   pump; its callback is that thread's work (a viewer timer's runs on the
 //   viewer's UI thread, a widget's on the main loop). Only the record list
 //   they share is locked.
+// - The list actions' current master: each thread's own (CurrentMaster.h),
+//   the viewer's router's for its dispatch, a widget's on the main loop; a
+//   list action acts on the master whose list it is, never on another
+//   thread's.
 // - The measurement patch: its window, overlay and frame are the thread's
 //   that pumps it (the run's), under the patch's own paint lock; it keeps its
 //   own viewport and writes nothing of the viewer's.
