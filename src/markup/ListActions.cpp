@@ -137,11 +137,7 @@ void uiActions::clearLocalSortedList(const std::string& group, const std::string
 {
     // Only the file's line goes: the server's entry, when there is one, then
     // shows through when the marks are read again.
-    const std::string path = sortedListsFilePath();
-    SortedListsMap map;
-    readSortedListsFile(path, map);
-    map.erase(canonicalListName(list));
-    writeSortedListsMap(path, map);
+    updateSortedListsFile([&](SortedListsMap& map) { map.erase(canonicalListName(list)); });
 
     const auto view = findList(group, list);
     if (!view) return;

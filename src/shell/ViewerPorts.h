@@ -78,6 +78,8 @@ public:
     /// Releases the tooltip item the master holds.
     virtual void dropTooltip() = 0;
 
+    // Written before the viewer instance lists the master (addImageView, the
+    // master's constructor) and never after: any thread reads them.
     std::string name;
     int option = 0;
     bool closed = false;
