@@ -150,6 +150,15 @@ TagEntry* findEntry(ProfileRecord& record, std::uint32_t signature)
     return nullptr;
 }
 
+namespace {
+thread_local bool tSavingTags = false;
+} // namespace
+
+bool forcingLutReload(const ProfileManager& pm) { return tSavingTags || pm.forceLutReload.load(); }
+bool keepingRawLutTags(const ProfileManager& pm) { return !tSavingTags && pm.rawLutTags.load(); }
+SavingTagsScope::SavingTagsScope() : myOuter(tSavingTags) { tSavingTags = true; }
+SavingTagsScope::~SavingTagsScope() { tSavingTags = myOuter; }
+
 bool isLutSignature(std::uint32_t s)
 {
     switch (s) {
@@ -390,12 +399,11 @@ bool ProfileManager::loadAllTags(cmsHPROFILE profile)
 int ProfileManager::saveProfile(cmsHPROFILE profile, const char* path)
 {
     if (!profile || !path) return 1;
-    const bool oldForce = forceLutReload, oldRaw = rawLutTags;
-    forceLutReload = true;
-    rawLutTags = false;
-    const bool loaded = loadAllTags(profile);
-    forceLutReload = oldForce;
-    rawLutTags = oldRaw;
+    bool loaded = false;
+    {
+        const SavingTagsScope saving;
+        loaded = loadAllTags(profile);
+    }
     if (!loaded) return 1;
     auto bytes = serializeProfile(profile);
     if (!bytes) return 1;
@@ -448,9 +456,17 @@ void ProfileManager::freeLut(Lut16* lut) { delete lut; }
 void ProfileManager::setProfileFolder(const char* path)
 {
     if (!path) return;
-    profileFolder = path;
+    std::string folder = path;
     // An empty text stays empty: the generic profiles then land in the working folder.
-    if (!profileFolder.empty() && profileFolder.back() != '/' && profileFolder.back() != '\\') profileFolder += '/';
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    const std::lock_guard hold(myFolderLock);
+    myProfileFolder = std::move(folder);
+}
+
+std::string ProfileManager::profileFolder() const
+{
+    const std::lock_guard hold(myFolderLock);
+    return myProfileFolder;
 }
 
 std::string ProfileManager::getProfileFolder(int displayNumber)
@@ -468,7 +484,7 @@ std::string ProfileManager::getProfileFolder(int displayNumber)
 int ProfileManager::getGenericLabProfilePath(char* buffer)
 {
     if (!buffer) return 0;
-    const std::string path = profileFolder + "Generic Lab Profile.icc";
+    const std::string path = profileFolder() + "Generic Lab Profile.icc";
     std::snprintf(buffer, 260, "%s", path.c_str());
     return 0;
 }
@@ -478,6 +494,21 @@ std::string ProfileManager::getSystemProfilePath(int displayNumber)
     std::string path;
     if (!services().systemProfilePath || services().systemProfilePath(displayNumber, path) != 0) return {};
     return path;
+}
+
+std::string DisplayProfilePaths::get(std::size_t display) const
+{
+    if (display >= kDisplays) return {};
+    const std::lock_guard hold(myLock);
+    return myPaths[display];
+}
+
+bool DisplayProfilePaths::set(std::size_t display, std::string path)
+{
+    if (display >= kDisplays) return false;
+    const std::lock_guard hold(myLock);
+    myPaths[display] = std::move(path);
+    return true;
 }
 
 std::string getDisplayProfilePath(int displayId)
