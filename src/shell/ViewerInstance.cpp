@@ -405,7 +405,11 @@ void enableEverything()
     const std::lock_guard hold(pausesLock());
     setEverythingLocked(false);
 }
-
+void enableEverythingForNewWidget()
+{
+    const std::lock_guard hold(pausesLock());
+    if (!theAbortFlag) setEverythingLocked(false);
+}
 bool isRenderToTextureEnabled() { return toolkitSwitches().renderToTexture; }
 void setSpecialRenderFlags4Termination() { dbLog("setSpecialRenderFlags4Termination\n"); }
 

@@ -187,6 +187,11 @@ void enableMeasuring();
 void stopEverything();
 /// Every pause lifted and the abort flag cleared.
 void enableEverything();
+/// What a floating widget's opening does: enableEverything, unless a stop is
+/// in force (the abort flag is raised). Such a stop belongs to the page and
+/// to the calibration run waiting on it, and only they or a rebuilt proof
+/// lift it; a widget opened meanwhile leaves it alone.
+void enableEverythingForNewWidget();
 bool isRenderToTextureEnabled();
 void setSpecialRenderFlags4Termination();
 
