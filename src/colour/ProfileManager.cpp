@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <unordered_map>
 
 #include "colour/Lut16.h"
@@ -496,19 +497,21 @@ std::string ProfileManager::getSystemProfilePath(int displayNumber)
     return path;
 }
 
-std::string DisplayProfilePaths::get(std::size_t display) const
+std::string SharedPath::get() const
 {
-    if (display >= kDisplays) return {};
     const std::lock_guard hold(myLock);
-    return myPaths[display];
+    return myPath;
 }
 
-bool DisplayProfilePaths::set(std::size_t display, std::string path)
+void SharedPath::set(std::string path)
 {
-    if (display >= kDisplays) return false;
     const std::lock_guard hold(myLock);
-    myPaths[display] = std::move(path);
-    return true;
+    myPath = std::move(path);
+}
+
+std::ostream& operator<<(std::ostream& out, const SharedPath& shared)
+{
+    return out << shared.get();
 }
 
 std::string getDisplayProfilePath(int displayId)

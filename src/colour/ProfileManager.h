@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,43 +53,29 @@ std::uint64_t displayProfilesGeneration();
 /// Called once the new profile is in place.
 void noteDisplayProfilesChanged();
 
-/// The profile each display's last calibration run finished with, by display
-/// number: written by the run's finish (a run thread), read by the read-outs
-/// and the drawing (the viewer thread, the main loop). Every access copies a
-/// whole path under the table's own lock; any thread.
-class DisplayProfilePaths {
+/// A path that several threads read and write whole, under its own lock:
+/// each display's entry of ProfileManager::displayProfilePaths. Any thread.
+class SharedPath {
 public:
-    static constexpr std::size_t kDisplays = 8;
+    SharedPath() = default;
+    SharedPath(const SharedPath&) = delete;
+    SharedPath& operator=(const SharedPath&) = delete;
 
-    /// One display's path, read or written whole under the lock.
-    class Entry {
-    public:
-        operator std::string() const { return myTable.get(myDisplay); }
-        Entry& operator=(std::string path)
-        {
-            myTable.set(myDisplay, std::move(path));
-            return *this;
-        }
-        void clear() { myTable.set(myDisplay, {}); }
-
-    private:
-        friend class DisplayProfilePaths;
-        Entry(DisplayProfilePaths& table, std::size_t display) : myTable(table), myDisplay(display) {}
-        DisplayProfilePaths& myTable;
-        std::size_t myDisplay;
-    };
-
-    std::size_t size() const { return kDisplays; }
-    /// Empty for a display number out of range.
-    std::string get(std::size_t display) const;
-    /// False, and nothing kept, for a display number out of range.
-    bool set(std::size_t display, std::string path);
-    /// Out of range reads give "" and writes are dropped.
-    Entry operator[](std::size_t display) { return Entry(*this, display); }
+    std::string get() const;
+    void set(std::string path);
+    operator std::string() const { return get(); }
+    SharedPath& operator=(std::string path)
+    {
+        set(std::move(path));
+        return *this;
+    }
+    void clear() { set({}); }
+    friend bool operator==(const SharedPath& shared, const std::string& path) { return shared.get() == path; }
+    friend std::ostream& operator<<(std::ostream& out, const SharedPath& shared);
 
 private:
     mutable std::mutex myLock;
-    std::string myPaths[kDisplays];
+    std::string myPath;
 };
 
 /// The one object through which the program opens, inspects, saves and closes
@@ -100,8 +87,8 @@ private:
 /// loop (the white-point wheel, the colours widget, the displays widget) and
 /// a calibration run's threads use it at once. Any thread may call any member;
 /// a caller keeps each profile handle it opened, and each transform it built,
-/// on one thread at a time. The record table, the profile folder and the
-/// display profile paths have their own locks. The generic Lab and XYZ
+/// on one thread at a time. The record table, the profile folder and each
+/// display profile path have their own locks. The generic Lab and XYZ
 /// profiles are opened once and shared read-only: a handle is closed only when
 /// its last user lets go. The transform slots of the device, profile-to-
 /// profile, proofing and open-profile kinds are per thread (a thread creates,
@@ -125,7 +112,10 @@ public:
     /// by the calibrator's start on the main loop's.
     std::atomic<bool> useLocalProfileFolder{false};
     bool updateCalibrationTag = true;
-    DisplayProfilePaths displayProfilePaths;
+    /// The profile each display's last calibration run finished with, by
+    /// display number: written by the run's finish (a run thread), read by
+    /// the read-outs and the drawing (the viewer thread, the main loop).
+    SharedPath displayProfilePaths[8];
     myMutex lock;
 
     // Opening and closing.

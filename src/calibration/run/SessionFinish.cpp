@@ -153,7 +153,8 @@ std::int16_t qvlDisplaySession::finishCalibration(std::int16_t code)
     // The new profile's table is the display's from here on.
     myTableBeforeRun.clear();
     ProfileManager& manager = profileManager();
-    if (displayNumber >= 0) manager.displayProfilePaths.set(std::size_t(displayNumber), destination);
+    if (displayNumber >= 0 && displayNumber < std::int32_t(std::size(manager.displayProfilePaths)))
+        manager.displayProfilePaths[displayNumber].set(destination);
     (void)setSystemProfileAtEnd("Calibration");
     (void)engine->GetCurveEndpoints(&engine->curveEndPoints[0], &engine->curveEndPoints[1], &engine->curveEndPoints[2]);
 
