@@ -410,6 +410,7 @@ void enableEverythingForNewWidget()
     const std::lock_guard hold(pausesLock());
     if (!theAbortFlag) setEverythingLocked(false);
 }
+
 bool isRenderToTextureEnabled() { return toolkitSwitches().renderToTexture; }
 void setSpecialRenderFlags4Termination() { dbLog("setSpecialRenderFlags4Termination\n"); }
 
