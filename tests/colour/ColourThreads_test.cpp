@@ -202,5 +202,41 @@ TEST_F(ColourThreads, viewerAndWidgetsShareTheEngineWhileARunFinishes)
     EXPECT_EQ(saveFailed.load(), 0);
 }
 
+// A save reads every LUT parsed; it did so by switching the manager's own
+// settings, so a LUT another thread read meanwhile came out parsed, which a
+// raw read refuses.
+TEST_F(ColourThreads, aSaveLeavesTheLutSettingsOfOtherThreadsAlone)
+{
+    ProfileManager& pm = profileManager();
+    auto rawLut = [&] {
+        cmsHPROFILE profile = pm.openProfileFile(path("cmyk.icc").c_str());
+        std::vector<std::uint8_t> bytes(1 << 20);
+        std::uint32_t size = std::uint32_t(bytes.size());
+        const bool read = profile && pm.readTag(profile, sig("A2B0"), bytes.data(), &size, false);
+        pm.closeProfile(profile);
+        bytes.resize(read ? size : 0);
+        return bytes;
+    };
+    const std::vector<std::uint8_t> expected = rawLut();
+    ASSERT_FALSE(expected.empty());
+    std::atomic<bool> stop{false};
+    std::atomic<int> saveFailed{0};
+    std::thread run([&] {
+        cmsHPROFILE made = pm.openProfileFile(path("cmyk.icc").c_str());
+        while (!stop)
+            if (pm.saveProfile(made, path("saved.icc").c_str()) != 0) ++saveFailed;
+        pm.closeProfile(made);
+    });
+    int wrong = 0;
+    for (int i = 0; i < 300; ++i)
+        if (rawLut() != expected) ++wrong;
+    stop = true;
+    run.join();
+    EXPECT_EQ(wrong, 0) << "reads that saw the save's settings";
+    EXPECT_EQ(saveFailed.load(), 0);
+    EXPECT_TRUE(pm.rawLutTags);
+    EXPECT_FALSE(pm.forceLutReload);
+}
+
 } // namespace
 } // namespace orvane
