@@ -51,9 +51,13 @@
 //   instance's teardown on the main loop drops them (waitForRenderIdle)
 //   before it waits for that thread.
 // - Services several threads use by design each keep their own short lock:
-//   the profile manager's handles and transform slots, the viewing booth and
-//   its commands, the calibrator's settings, the timer records, the upload and
-//   proof-fetch records, the toolkit's switches and the viewer's pauses.
+//   the profile manager's generic profiles, display transform slots, profile
+//   folder and display profile paths, the viewing booth and its commands, the
+//   calibrator's settings, the timer records, the upload and proof-fetch
+//   records, the toolkit's switches and the viewer's pauses (with the abort
+//   flag). Others are per thread: the profile manager's device, profile-to-
+//   profile, proofing and open-profile transform slots (a thread builds,
+//   applies and frees its own) and the markup writer's no-texture flag.
 // - Timers: a timer fires on the thread that started it, from that thread's
 //   pump; its callback is that thread's work (a viewer timer's runs on the
 //   viewer's UI thread, a widget's on the main loop). Only the record list
