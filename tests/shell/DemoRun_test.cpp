@@ -909,6 +909,46 @@ TEST(DemoChecks, nothingARunStartedOutlivesIt)
     }
 }
 
+// The opening judges the chart's flat patch only once the viewer has drawn
+// the chart: before, its window shows its own greys and a progress line,
+// which are no patch however long they stay. Here the client stands still
+// (stopped) from its first frame of the proof, with none of its images
+// drawn: for a while, after which the chart is drawn and its patch judged;
+// or for good, which ends the wait at its time-out with the reason.
+TEST(DemoChecks, theFlatPatchIsJudgedOnceTheChartIsDrawn)
+{
+    adoptLeftOvers();
+    const std::string untilUndrawn =
+        "until grep -a -q 'viewer frame: proof [0-9]*, 0 of' \"$demo/debug-output.log\" 2>/dev/null; do\n"
+        "    sleep 0.1\n    kill -0 $client || exit 1\ndone\nkill -STOP $client\n";
+    struct Case { const char* why; std::string then; std::string wait; bool drawn; };
+    const Case cases[] = {
+        {"a chart drawn 15 s after its first frame", untilUndrawn + "sleep 15\nkill -CONT $client\n",
+         "ORVANE_DEMO_CHART_SECONDS=180", true},
+        {"a chart never drawn", untilUndrawn, "ORVANE_DEMO_CHART_SECONDS=30", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path build = buildWithClient("", c.then);
+        const fs::path demo = test::freshDir("demo");
+        std::string said;
+        pid_t pid = 0;
+        const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1", c.wait}, 300s, said, pid, build.string());
+        if (c.drawn) {
+            EXPECT_TRUE(exitedWith(status, 0)) << c.why << ":\n" << said;
+            EXPECT_NE(said.find("(within 3/255)\n"), std::string::npos) << c.why << ":\n" << said;
+        } else {
+            ASSERT_TRUE(status) << c.why << ":\n" << said;
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << c.why << ":\n" << said;
+            EXPECT_NE(said.find("run-demo: check failed: the viewer never showed the chart's flat patch (no frame of "
+                                "the chart drawn within 30 s"),
+                      std::string::npos)
+                << c.why << ":\n" << said;
+            EXPECT_EQ(said.find("flat patch at ("), std::string::npos) << c.why << ":\n" << said;
+        }
+        EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << c.why << ", still running";
+    }
+}
+
 // Each verdict the tour prints is a check of the run: a calibration that
 // fails ends it non-zero with the calibration's line. Here the page's
 // calibration finds no i1Display Pro (the client's wrapper names none in
