@@ -895,6 +895,11 @@ TEST(DemoChecks, nothingARunStartedOutlivesIt)
          buildWithClient("", "stop() { for child in $(ps -o pid= --ppid \"$1\"); do stop \"$child\"; done; kill -STOP \"$1\"; }\n"
                              "trap 'stop $client' TERM\n"),
          true},
+        // A helper that leaves the client's session and group and the run's
+        // environment, and whose parent ends at once (as chromium's do):
+        // neither its group nor its environment leads to it.
+        {"a helper that leaves the client's group and the run's environment",
+         buildWithClient("(/usr/bin/env -i /usr/bin/setsid /bin/sleep 300 &)\n", ""), true},
     };
     for (const Case& c : cases) {
         const fs::path demo = test::freshDir("demo");
