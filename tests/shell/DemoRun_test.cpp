@@ -800,15 +800,33 @@ fs::path buildWith(const std::vector<std::pair<fs::path, std::string>>& scripts)
     return build;
 }
 
-// A build tree whose client is the real one under a shell script: `before`
-// runs first, then the real client starts in the background ($client), and
-// `then` runs while it does; the script then waits for it. $demo is the
-// demo folder.
-fs::path buildWithClient(const std::string& before, const std::string& then)
+// The client as a shell script around the real one: `before` runs first,
+// then the real client starts in the background ($client), and `then` runs
+// while it does; the script then waits for it. $demo is the demo folder.
+std::pair<fs::path, std::string> clientWrapper(const std::string& before, const std::string& then)
 {
     const std::string client = (fs::path(ORVANE_BUILD_DIR) / "src" / "shell" / "orvane-client").string();
-    return buildWith({{"src/shell/orvane-client", "demo=$(dirname \"$ORVANE_DATA_ROOT\")\n" + before + "'" + client +
-                                                      "' \"$@\" &\nclient=$!\n" + then + "wait $client\n"}});
+    return {"src/shell/orvane-client", "demo=$(dirname \"$ORVANE_DATA_ROOT\")\n" + before + "'" + client +
+                                           "' \"$@\" &\nclient=$!\n" + then + "wait $client\n"};
+}
+
+// A build tree whose client is the real one under clientWrapper's script.
+fs::path buildWithClient(const std::string& before, const std::string& then)
+{
+    return buildWith({clientWrapper(before, then)});
+}
+
+// The demo's opening on `build` in a folder of its own, which ends non-zero
+// with nothing left running: what it said.
+std::string failedOpening(const fs::path& build)
+{
+    const fs::path demo = test::freshDir("demo");
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1"}, 300s, said, pid, build.string());
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << "still running";
+    return said;
 }
 
 TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
@@ -819,14 +837,10 @@ TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
                                            (real / "tools" / "demo-colour" / "orvane-demo-colour").string() +
                                            "' \"$@\"\n"}});
 
-    const fs::path demo = test::freshDir("demo");
-    std::string said;
-    pid_t pid = 0;
-    const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1"}, 300s, said, pid, build.string());
-    ASSERT_TRUE(status) << said;
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    std::string said = failedOpening(build);
     EXPECT_NE(said.find("lcms2 1 2 3 (differs by more than 3/255)\n"), std::string::npos) << said;
     EXPECT_NE(said.find("run-demo: check failed: flat patch at ("), std::string::npos) << said;
+    pid_t pid = 0;
 
     // A folder of someone else's is not emptied.
     const fs::path other = test::freshDir("other");
@@ -952,6 +966,29 @@ TEST(DemoChecks, theFlatPatchIsJudgedOnceTheChartIsDrawn)
         }
         EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << c.why << ", still running";
     }
+}
+
+// An owner check that failed is a failed check of the run: the client's
+// "wrong thread:" line, or one in the standard error of any other program
+// whose output the run keeps (here the colour tool's), each named. The rest
+// of the run stands: the flat patch is judged as ever.
+TEST(DemoChecks, aWrongThreadLineIsAFailedCheck)
+{
+    adoptLeftOvers();
+    const std::string clientLine =
+        "wrong thread: the image list reached at src/viewer/Viewer.cpp:10 (f) on thread 7; its owner is the main loop";
+    const std::string toolLine = "wrong thread: the booth reached at src/devices/Booth.cpp:20 (g) on thread 8; its owner "
+                                 "is thread 9";
+    const fs::path colourTool = fs::path(ORVANE_BUILD_DIR) / "tools" / "demo-colour" / "orvane-demo-colour";
+    const fs::path build = buildWith({
+        clientWrapper("echo '" + clientLine + "' >&2\n", ""),
+        {"tools/demo-colour/orvane-demo-colour",
+         "[ \"$1\" = install ] && echo '" + toolLine + "' >&2\nexec '" + colourTool.string() + "' \"$@\"\n"},
+    });
+    const std::string said = failedOpening(build);
+    EXPECT_NE(said.find("run-demo: check failed: client.err: " + clientLine + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("run-demo: check failed: colour-tool.err: " + toolLine + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("(within 3/255)\n"), std::string::npos) << said;
 }
 
 // Each verdict the tour prints is a check of the run: a calibration that
