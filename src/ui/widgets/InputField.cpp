@@ -543,8 +543,8 @@ bool ovInputManager::focusField()
 {
     std::thread::id none{};
     thePassThread.compare_exchange_strong(none, std::this_thread::get_id());
-    // FLTK's lock is taken here, under no lock of ours, before any window
-    // asks for it under one (an action's frame lock, say).
+    // FLTK's lock is taken here first, under no lock of ours, so that no
+    // window asks for it for the first time while holding one of ours.
     (void)fltkReady();
     if (!noFocusWait && theLiveWindows > 0) {
         bool focused = false;

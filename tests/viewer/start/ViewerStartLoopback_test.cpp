@@ -233,7 +233,11 @@ TEST(ViewerStartLoopback, anImageWaitingOnADescriptionThatDoesNotComeDrawsItsOve
     ASSERT_TRUE(chart.started()) << "no window: is the test running on a display of its own?";
     const std::shared_ptr<qvlImg> image = chart.viewer->getSelected();
     ASSERT_TRUE(image);
-    ASSERT_TRUE(turnUntil(chart, [&] { return image->setupState == 6; })) << "state " << image->setupState;
+    // The image's state is the viewer's UI thread's: read there until the
+    // stepping below parks that thread between passes.
+    int state = -1;
+    ASSERT_TRUE(turnUntil(chart, [&] { return chart.onViewerThread([&] { state = image->setupState; }) && state == 6; }))
+        << "state " << state;
     const platform::WindowHandle window = chart.window;
 
     // Ten seconds of the client's passes while the description stays away:
