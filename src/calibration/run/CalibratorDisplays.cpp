@@ -142,7 +142,7 @@ void QVLCalibratorPrivate::shutdown()
     if (myMonitorCallbacks.progressContextCell) *myMonitorCallbacks.progressContextCell = nullptr;
     myMonitorCallbacks.progressFunctionCell = nullptr;
     myMonitorCallbacks.progressContextCell = nullptr;
-    if (viewBoothDevice* booth = currentViewBooth()) booth->setLightLum(0, true);
+    if (const ViewBoothHold booth = holdViewBooth()) booth->setLightLum(0, true);
     myPlugin = nullptr;
     measurementSensor::instance().setSensor(nullptr);
     measurementSensor::instance().setDriver(nullptr);
