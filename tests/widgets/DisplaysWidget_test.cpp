@@ -451,17 +451,16 @@ TEST_F(DisplaysWidgetTest, theWhitePointWheelFitsTheWidgetsWindowAtEveryScale)
     }
 }
 
-class DisplaysWidgetLut : public DisplaysWidgetTest {
-protected:
-    void SetUp() override
+/// Display 0 on a fake backend (head 21), its profile's video table i x 257
+/// on every channel.
+struct FakeLutDisplay {
+    void setUp()
     {
-        DisplaysWidgetTest::SetUp();
         fake = std::make_shared<FakeDisplayBackend>(std::vector<platform::DisplayHead>{
             FakeDisplayBackend::head(21, 0, 0, 1920, 1080, true, "DP-1")});
         platform::setDisplayBackend(fake);
         getDisplayList().refresh(true);
         profileManager().useLocalProfileFolder = true;
-        // A profile whose video table is i x 257 on every channel.
         const fs::path path = freshDir("displays-lut") / "display.icc";
         std::vector<std::uint8_t> vcgt(18 + 3 * 512, 0);
         std::memcpy(vcgt.data(), "vcgt", 4);
@@ -480,15 +479,32 @@ protected:
         cmsCloseProfile(profile);
         profileManager().displayProfilePaths[0] = path.string();
     }
-    void TearDown() override
+    void tearDown()
     {
-        DisplaysWidgetTest::TearDown();
         profileManager().useLocalProfileFolder = false;
         profileManager().displayProfilePaths[0].clear();
         platform::setDisplayBackend(nullptr);
         getDisplayList().refresh(true);
     }
     platform::GammaRamp ramp() { return fake->getGammaRamp(21).value(); }
+    std::shared_ptr<FakeDisplayBackend> fake;
+};
+
+class DisplaysWidgetLut : public DisplaysWidgetTest {
+protected:
+    void SetUp() override
+    {
+        DisplaysWidgetTest::SetUp();
+        display.setUp();
+        fake = display.fake;
+    }
+    void TearDown() override
+    {
+        DisplaysWidgetTest::TearDown();
+        display.tearDown();
+    }
+    platform::GammaRamp ramp() { return display.ramp(); }
+    FakeLutDisplay display;
     std::shared_ptr<FakeDisplayBackend> fake;
 };
 
@@ -811,6 +827,108 @@ TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSen
     EXPECT_EQ(calls[7], "setCalibrationParameters white 6, -1 cd/m2, gamma 2.2") << "the display's maximum";
     EXPECT_EQ(viewer->parameters->viewBooth, "Other Booth");
     EXPECT_EQ(firstField(w->getRootGroup(), "lumAverageResult")->getText(), "0% Y") << "a maximum target passes";
+}
+
+} // namespace
+
+namespace {
+
+// ---- the video table during a run ----------------------------------------------------
+
+/// A run under way on display 0's fake video table.
+class DisplaysWidgetDuringARun : public DisplaysWidgetValidation {
+protected:
+    void SetUp() override
+    {
+        DisplaysWidgetValidation::SetUp();
+        display.setUp();
+        setMessageBoxHandler([this](const std::string& title, const std::string& text) {
+            shown.push_back(title + ": " + text);
+        });
+    }
+    void TearDown() override
+    {
+        setMessageBoxHandler({});
+        DisplaysWidgetValidation::TearDown();
+        display.tearDown();
+    }
+    FakeLutDisplay display;
+    std::vector<std::string> shown;
+};
+
+// RESET OMI, OMI, APPLY and VALIDATE DISPLAY wait for a run's end, the
+// widget's own validation or the page's calibration, with a message box that
+// says so; choosing the display again during the run leaves the table too.
+TEST_F(DisplaysWidgetDuringARun, theVideoTableIsTheRunsUntilItEnds)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    const auto wheel = findWhitePointWheel(w->getRootGroup());
+    ASSERT_TRUE(wheel);
+    struct Press {
+        const char* caption;
+        std::function<void()> press;
+    };
+    const Press presses[] = {
+        {"RESET OMI", [&] { w->handleAction("reloadCurrentProfile", {}); }},
+        {"Observer Metamerism Intent",
+         [&] {
+             press(w, "OMIToggle", true);
+             w->handleAction("toggleOMI", {});
+         }},
+        {"APPLY",
+         [&] {
+             wheel->rgbR = 255;
+             wheel->rgbG = 100;
+             wheel->rgbB = 50;
+             w->handleAction("applyWP", {});
+         }},
+        {"VALIDATE DISPLAY", [&] { w->handleAction("validate", {}); }},
+    };
+    struct Run {
+        const char* name;
+        std::function<void()> begin, end;
+    };
+    const Run runs[] = {
+        {"the widget's validation", [&] { validate(w); }, [&] { finish(w); }},
+        // The calibrator the validation made, in a set-up the page started.
+        {"the page's set-up", [&] { calibrator->setSetupStep(3); }, [&] { calibrator->setSetupStep(0); }},
+    };
+    for (const Run& run : runs) {
+        run.begin();
+        ASSERT_TRUE(eizoWidget::displayRunUnderWay()) << run.name;
+        for (const Press& p : presses) {
+            const int writes = display.fake->gammaWrites();
+            const std::vector<std::uint16_t> red = display.ramp().red;
+            const std::vector<std::string> calls = calibrator->seen();
+            shown.clear();
+            p.press();
+            EXPECT_EQ(display.fake->gammaWrites(), writes) << run.name << ", " << p.caption;
+            EXPECT_EQ(display.ramp().red, red) << run.name << ", " << p.caption;
+            EXPECT_EQ(calibrator->seen(), calls) << run.name << ", " << p.caption;
+            ASSERT_EQ(shown.size(), 1u) << run.name << ", " << p.caption;
+            EXPECT_EQ(shown[0].rfind(std::string("Displays Calibration: ") + p.caption + ": ", 0), 0u) << shown[0];
+            EXPECT_NE(shown[0].find("under way"), std::string::npos) << shown[0];
+        }
+        EXPECT_FALSE(object<qvlUIObjectButton>(w, "OMIToggle")->isSelected()) << "the refused toggle went back";
+        EXPECT_EQ(w->getConfig().findDisplay("demo", "CG2730"), nullptr) << "nothing kept for the display";
+        const int writes = display.fake->gammaWrites();
+        shown.clear();
+        w->reselectDisplay();
+        EXPECT_EQ(display.fake->gammaWrites(), writes) << run.name << ": the display chosen again";
+        EXPECT_TRUE(shown.empty()) << "a choice of display asks nothing to wait";
+        run.end();
+    }
+
+    // Once no run is under way the buttons change the table again.
+    ASSERT_FALSE(eizoWidget::displayRunUnderWay());
+    shown.clear();
+    const int writes = display.fake->gammaWrites();
+    w->handleAction("reloadCurrentProfile", {});
+    EXPECT_GT(display.fake->gammaWrites(), writes);
+    w->handleAction("applyWP", {});
+    EXPECT_NE(w->getConfig().findDisplay("demo", "CG2730"), nullptr);
+    EXPECT_TRUE(shown.empty());
 }
 
 } // namespace

@@ -15,7 +15,8 @@
 // Threads: the main thread, except runSelfCalibration on the close path,
 // which runs on a worker while the main thread waits; the two share only the
 // finished flag and the message the worker leaves for the main thread, both
-// under callMutex.
+// under callMutex. While a calibration or validation runs
+// (displayRunUnderWay) the widget leaves the display's video table alone.
 
 #include <array>
 #include <cstdint>
@@ -144,6 +145,8 @@ public:
     bool applyWhitePointToVideoLut(float red, float green, float blue, bool apply);
     /// 768 values in host order (red, green, blue), each swapped first when asked.
     void writeGammaRamp(const std::uint16_t* values, bool swapBytes);
+    /// The toggle, then the display's table (profile, then the kept white
+    /// when on); while a run is under way only the toggle.
     void setOMIToggle(bool on);
     void toggleOMI();
     void showWhitePointEditor(bool show);
@@ -154,6 +157,13 @@ public:
     /// VALIDATE DISPLAY: sets up the calibrator and the viewer's proof for a
     /// validation of the display and starts the run on a thread of its own.
     void startValidationRun();
+    /// Whether a display calibration or validation is under way (the
+    /// viewer's, a displays widget's or the page's): it owns the video
+    /// table until it ends. Any thread.
+    static bool displayRunUnderWay();
+    /// True, with a message box that says why, when a run is under way:
+    /// `what` (the button's caption) then does nothing.
+    bool refusedDuringRun(const std::string& what);
     /// "validate" and "doneConfiguration" (missing ones skipped).
     void enableValidateButtons(bool enabled);
     /// The run's end, posted by its thread: the buttons, the figures and the

@@ -6,12 +6,15 @@
 #include <string>
 #include <utility>
 
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/run/exports/ReportPage.h"
 #include "calibration/ui/CalibrationParts.h"
 #include "calibration/ui/CalibrationRun.h"
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationStatus.h"
 #include "calibration/ui/CalibrationUI.h"
+#include "session/SessionServices.h"
 #include "session/ViewerParameters.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
@@ -83,6 +86,25 @@ private:
 
 } // namespace
 
+bool eizoWidget::displayRunUnderWay()
+{
+    if (ovViewerCalibrationThread::anyRunning()) return true;
+    // The page's run: the calibrator's set-up or its measuring task.
+    auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    return calibrator && (calibrator->setupStep() != 0 || calibrator->hasTask());
+}
+
+bool eizoWidget::refusedDuringRun(const std::string& what)
+{
+    if (!displayRunUnderWay()) return false;
+    logger.print("%s refused: a calibration run is under way\n", what.c_str());
+    showMessageBox(translateString("Displays Calibration"),
+                   translateString(what) + ": " +
+                       translateString("a display calibration or validation is under way. Try again once it has "
+                                       "ended."));
+    return true;
+}
+
 void eizoWidget::enableValidateButtons(bool enabled)
 {
     validationRunning = !enabled;
@@ -93,10 +115,7 @@ void eizoWidget::enableValidateButtons(bool enabled)
 void eizoWidget::startValidationRun()
 {
     // The one calibrator takes one run: the next starts once this one ended.
-    if (ovViewerCalibrationThread::anyRunning()) {
-        logger.print("validation: a calibration run is under way\n");
-        return;
-    }
+    if (refusedDuringRun("VALIDATE DISPLAY")) return;
     enableValidateButtons(false);
     const auto widget = std::dynamic_pointer_cast<eizoWidget>(shared_from_this());
     std::shared_ptr<qvlViewer> viewer;
