@@ -16,6 +16,11 @@
 #include <fstream>
 #include <thread>
 
+// The toolkit's test support has a widget of the same name as the widgets'.
+#define RecordingWidget LayerRecordingWidget
+#include "UITestSupport.h"
+#include "ViewerObjectSupport.h"
+#undef RecordingWidget
 #include "WidgetTestSupport.h"
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"
@@ -666,6 +671,7 @@ public:
     bool exists() override { return real->exists(); }
     void applyRunSettings(const RunSettings& s) override
     {
+        settingsThread = std::this_thread::get_id();
         proofBooth = s.proof ? s.proof->viewBooth : "(no proof)";
         real->applyRunSettings(s);
     }
@@ -679,6 +685,7 @@ public:
     std::shared_ptr<CalibrationCalibrator> real = makeRunCalibrator();
     std::atomic<bool> complete{false};
     std::string proofBooth;
+    std::atomic<std::thread::id> settingsThread{};
 };
 
 class DisplaysWidgetValidation : public DisplaysWidgetTest {
@@ -929,6 +936,77 @@ TEST_F(DisplaysWidgetDuringARun, theVideoTableIsTheRunsUntilItEnds)
     w->handleAction("applyWP", {});
     EXPECT_NE(w->getConfig().findDisplay("demo", "CG2730"), nullptr);
     EXPECT_TRUE(shown.empty());
+}
+
+} // namespace
+
+namespace {
+
+// ---- VALIDATE DISPLAY while the viewer thread has the viewer's UI -----------------
+
+/// The viewer's UI on a thread of the test's that draws its view and runs
+/// the master's queued work, as the viewer thread does; each frame reads the
+/// proof and the config, as the viewer's frames do.
+class DisplaysWidgetValidationBesideTheViewerThread : public DisplaysWidgetValidation {
+protected:
+    void SetUp() override
+    {
+        DisplaysWidgetValidation::SetUp();
+        view = std::make_shared<ShellView>();
+        view->instance = instance;
+        viewMaster = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "viewer", 0));
+        ASSERT_TRUE(viewMaster);
+        viewMaster->createUIObjectsLayer(0);
+        layout = std::make_shared<test::RecordingLayout>(layoutLog, viewMaster);
+        viewer->setLayoutPort(layout);
+        drawing = std::make_unique<test::DrawingThread>(viewMaster, 64, 64, [this] {
+            if (viewer->parameters) framesSawBooth = !viewer->parameters->viewBooth.empty();
+            framesSawReport = viewer->config.showReport;
+        });
+        ASSERT_TRUE(drawing->start()) << "no GL context: is the test running on a display of its own?";
+    }
+    void TearDown() override
+    {
+        drawing->stop();
+        instance->removeImageView(view);
+        DisplaysWidgetValidation::TearDown();
+    }
+    /// The proof's fields and the report switch, read on the viewer's UI thread.
+    auto recordThere()
+    {
+        std::tuple<std::string, std::string, int, int, bool, int, bool> seen;
+        drawing->runThere([&] {
+            const ViewerParameters& proof = *viewer->parameters;
+            seen = {proof.viewBooth,  proof.boothConnection, proof.boothOffset, proof.illuminantCode,
+                    proof.useMaxLum,  proof.lumValue,        viewer->config.showReport};
+        });
+        return seen;
+    }
+
+    std::shared_ptr<ShellView> view;
+    std::shared_ptr<qvlLayerMaster> viewMaster;
+    test::Log layoutLog;
+    std::shared_ptr<test::RecordingLayout> layout;
+    std::unique_ptr<test::DrawingThread> drawing;
+    std::atomic<bool> framesSawBooth{false}, framesSawReport{false};
+};
+
+// The press comes on the main loop; the proof, the config and the
+// calibrator's settings are changed on the viewer's UI thread, before the
+// run starts from there, and put back there at the run's end.
+TEST_F(DisplaysWidgetValidationBesideTheViewerThread, theRecordChangesOnTheViewersUIThread)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->handleAction("changedDisplaySelection", {"Simulated Display 2"});
+    validate(w);
+    EXPECT_EQ(run->settingsThread.load(), drawing->id()) << "the run was set up on the viewer's UI thread";
+    EXPECT_EQ(run->proofBooth, "") << "with the proof's booth already taken off";
+    EXPECT_EQ(recordThere(), std::make_tuple(std::string(), std::string(), 0, 4, false, 160, true));
+
+    finish(w);
+    EXPECT_EQ(recordThere(), std::make_tuple(std::string("Booth D65"), std::string("Serial"), 3, 6, false, 120, true))
+        << "the proof's own fields back, the report still asked for";
 }
 
 } // namespace

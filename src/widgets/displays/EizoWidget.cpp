@@ -433,6 +433,8 @@ bool eizoWidget::handleAction(const std::string& name, const std::vector<std::st
         startValidationRun();
     } else if (name == "validationRunEnded") {
         finishValidationRun();
+    } else if (name == "validationRunNotStarted") {
+        validationRunNotStarted();
     } else if (name == "editWhitePoint") {
         showWhitePointEditor(true);
     } else if (name == "showValidationDetails") {
