@@ -140,11 +140,13 @@ TEST(CalibrationSetUp, thePatchsDisplayBecomesCurrentAndTheInitHookHearsTheTarge
 
     gInit = {};
     calibrator.processRecord().processKind = 2;
+    calibrator.takeRunSettings(); // as the task starts
     EXPECT_EQ(calibrator.setupCalibration(), 0);
     EXPECT_EQ(calibrator.currentDisplayIndex(), 1) << "the patch's display";
     EXPECT_EQ(gInit.calls, 0) << "a validation calls no hook";
 
     calibrator.processRecord().processKind = 1;
+    calibrator.takeRunSettings();
     EXPECT_EQ(calibrator.setupCalibration(), 0);
     EXPECT_EQ(gInit.calls, 1);
     EXPECT_EQ(gInit.displayId, calibrator.currentDisplaySession()->displayId);

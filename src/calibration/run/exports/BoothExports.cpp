@@ -195,8 +195,12 @@ bool calibrateViewBoothToLuminance(float luminance, int kelvin)
     // The calibrator has one instrument: a display run's set-up or task holds it.
     if (calibrator->setupStep() != 0 || calibrator->hasTask())
         return refuse("A display calibration is using the instrument.");
-    const qvlSensorParams* sensor = calibrator->sensorParameters();
-    if (!sensor || sensor->pluginName.empty()) return refuse("No instrument is chosen to measure the booth with.");
+    std::string sensor;
+    {
+        const auto reading = calibrator->readingSettings();
+        if (const qvlSensorParams* chosen = calibrator->sensorParameters()) sensor = chosen->pluginName;
+    }
+    if (sensor.empty()) return refuse("No instrument is chosen to measure the booth with.");
 
     BoothCalibrationJob job;
     job.luminance = luminance;
