@@ -340,7 +340,15 @@ void endViewBoothLoan()
 
 int environmentOffset() { return theEnvironmentOffset.load(); }
 
-void setViewBoothEnvironmentOffset(int offset, bool reload) { holdViewBooth().setEnvironmentOffset(offset, reload); }
+void setViewBoothEnvironmentOffset(int offset, bool reload)
+{
+    // Only stored: the booth is not driven, and a self-calibration goes on.
+    if (!reload) {
+        theEnvironmentOffset = offset;
+        return;
+    }
+    holdViewBooth().setEnvironmentOffset(offset, true);
+}
 
 void releaseCurrentViewBooth()
 {

@@ -186,7 +186,7 @@ void releaseCurrentViewBooth();
 /// Lamp codes added to every luminance-to-code lookup (the SLS booth adds
 /// it to every luminance instead). 0 at start. Any thread.
 int environmentOffset();
-/// holdViewBooth().setEnvironmentOffset(offset, reload).
+/// Stores the offset; with `reload`, as holdViewBooth().setEnvironmentOffset.
 void setViewBoothEnvironmentOffset(int offset, bool reload);
 
 namespace detail {
