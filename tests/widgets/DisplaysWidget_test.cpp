@@ -863,9 +863,10 @@ protected:
     std::vector<std::string> shown;
 };
 
-// RESET OMI, OMI, APPLY and VALIDATE DISPLAY wait for a run's end, the
-// widget's own validation or the page's calibration, with a message box that
-// says so; choosing the display again during the run leaves the table too.
+// RESET OMI, OMI, APPLY and VALIDATE DISPLAY wait for the end of a run (the
+// widget's own validation here; the calibrate dialog's counts alike, and the
+// page's while its task runs), with a message box that says so; choosing the
+// display again during the run leaves the table too.
 TEST_F(DisplaysWidgetDuringARun, theVideoTableIsTheRunsUntilItEnds)
 {
     const auto w = open();
@@ -898,8 +899,6 @@ TEST_F(DisplaysWidgetDuringARun, theVideoTableIsTheRunsUntilItEnds)
     };
     const Run runs[] = {
         {"the widget's validation", [&] { validate(w); }, [&] { finish(w); }},
-        // The calibrator the validation made, in a set-up the page started.
-        {"the page's set-up", [&] { calibrator->setSetupStep(3); }, [&] { calibrator->setSetupStep(0); }},
     };
     for (const Run& run : runs) {
         run.begin();
@@ -927,7 +926,9 @@ TEST_F(DisplaysWidgetDuringARun, theVideoTableIsTheRunsUntilItEnds)
         run.end();
     }
 
-    // Once no run is under way the buttons change the table again.
+    // Once no run is under way the buttons change the table again, also
+    // with a set-up the page left at a step: no task measures.
+    calibrator->setSetupStep(4);
     ASSERT_FALSE(eizoWidget::displayRunUnderWay());
     shown.clear();
     const int writes = display.fake->gammaWrites();
@@ -936,6 +937,7 @@ TEST_F(DisplaysWidgetDuringARun, theVideoTableIsTheRunsUntilItEnds)
     w->handleAction("applyWP", {});
     EXPECT_NE(w->getConfig().findDisplay("demo", "CG2730"), nullptr);
     EXPECT_TRUE(shown.empty());
+    calibrator->setSetupStep(0);
 }
 
 } // namespace

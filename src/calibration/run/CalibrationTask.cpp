@@ -224,6 +224,16 @@ bool QVLCalibratorPrivate::hasTask()
     return myTask != nullptr || myTaskTeardown != std::thread::id();
 }
 
+bool QVLCalibratorPrivate::taskRunning()
+{
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    return task && !task->finished();
+}
+
 namespace {
 
 // The task is taken out under the lock and torn down outside it; this marks

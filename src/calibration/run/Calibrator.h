@@ -310,6 +310,9 @@ public:
     void setPatchReports(const qvlPatchReports& reports);
     qvlPatchReports patchReports() const;
     bool hasTask();
+    /// Whether a measuring task is under way: made, and its run() has not
+    /// returned (a finished task not yet released does not count). Any thread.
+    bool taskRunning();
     bool runActive() const { return myRunActive; }
     bool runFinished() const { return myRunFinished; }
     std::int32_t setupStep() const { return mySetupStep.load(); }

@@ -89,9 +89,10 @@ private:
 bool eizoWidget::displayRunUnderWay()
 {
     if (ovViewerCalibrationThread::anyRunning()) return true;
-    // The page's run: the calibrator's set-up or its measuring task.
+    // The page's run: the calibrator's measuring task. A set-up left at a
+    // step, or a task that has ended, leaves the table alone.
     auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
-    return calibrator && (calibrator->setupStep() != 0 || calibrator->hasTask());
+    return calibrator && calibrator->taskRunning();
 }
 
 bool eizoWidget::refusedDuringRun(const std::string& what)

@@ -72,6 +72,27 @@ TEST_F(CalibrationTaskTest, aSecondTaskRequestOnlyLogs)
     EXPECT_EQ(log.count("destroy mCalibrationThread\n"), 1) << "a second teardown finds no task";
 }
 
+// A task counts as under way from its making until its run() returns, not
+// while it waits, finished, to be released.
+TEST_F(CalibrationTaskTest, aTaskIsUnderWayUntilItsRunReturns)
+{
+    EXPECT_FALSE(calibrator.taskRunning());
+    DebugCapture log;
+    calibrator.processRecord().processKind = 1;
+    calibrator.createMeasurementTask(nullptr, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return log.has("wait until we are told to continue"); }));
+    EXPECT_TRUE(calibrator.taskRunning());
+    calibrator.destroyMeasurementTask();
+    EXPECT_FALSE(calibrator.taskRunning());
+
+    calibrator.processRecord().processKind = 3; // nothing stacked: the task ends at once
+    calibrator.createMeasurementTask(nullptr, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return log.has("MAIN Calibration task...leaving"); }));
+    ASSERT_TRUE(test::waitFor([&] { return !calibrator.taskRunning(); }));
+    EXPECT_TRUE(calibrator.hasTask()) << "not yet released";
+    calibrator.destroyMeasurementTask();
+}
+
 TEST_F(CalibrationTaskTest, aPatchThatCannotBeMadeFailsTheSetUp)
 {
     bench.patches->makeNone = true;
