@@ -58,6 +58,11 @@
 //   flag). Others are per thread: the profile manager's device, profile-to-
 //   profile, proofing and open-profile transform slots (a thread builds,
 //   applies and frees its own) and the markup writer's no-texture flag.
+//   The booth's lock is held for a whole lamp change (holdViewBooth); the
+//   viewer's booth commands run on the booth's own thread (BoothWork.h), so
+//   its serial waits never hold a frame. The calibrator's settings serialise
+//   their writers (the page, the viewer's UI thread) and a run reads the copy
+//   it took as it started (QVLCalibratorPrivate::takeRunSettings).
 // - Timers: a timer fires on the thread that started it, from that thread's
 //   pump; its callback is that thread's work (a viewer timer's runs on the
 //   viewer's UI thread, a widget's on the main loop). Only the record list
