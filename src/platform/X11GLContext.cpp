@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -91,11 +92,20 @@ GLXContext theShareRoot = nullptr;
 // context another holds; WGL and the GLX specification refuse it, and the
 // views rely on the refusal.
 std::map<GLContextHandle, std::thread::id> theHolders;
+// The contexts not yet destroyed: a scope puts back only one of them.
+std::set<GLContextHandle> theLiveContexts;
 thread_local GLContextHandle theThreadsContext = 0;
 bool theGlewTried = false;
 bool theGlewReady = false;
 std::map<WindowHandle, std::uint64_t> theSwaps;
 std::uint64_t theAllSwaps = 0;
+
+// Never destroyed: a detached thread may still draw while the program ends.
+std::recursive_mutex& frameTurn()
+{
+    static auto* turn = new std::recursive_mutex;
+    return *turn;
+}
 
 GLXContext toContext(GLContextHandle handle) { return reinterpret_cast<GLXContext>(handle); }
 GLContextHandle toHandle(GLXContext context) { return reinterpret_cast<GLContextHandle>(context); }
@@ -121,6 +131,9 @@ int glFormatId(GLFormat format)
 
 GLContextHandle createGLContext(WindowHandle window)
 {
+    // Making, destroying, switching and presenting contexts flush their
+    // drawing: each takes the frame turn, as a frame does.
+    const GLFrameTurn turn;
     Display* display = x11Display();
     if (!display) return 0;
     GLXFBConfig config = detail::glxConfigById(display, windowGLFormatId(window));
@@ -135,35 +148,50 @@ GLContextHandle createGLContext(WindowHandle window)
         glXDestroyContext(display, context);
         return 0;
     }
+    if (context) theLiveContexts.insert(toHandle(context));
     return toHandle(context);
 }
 
 void destroyGLContext(GLContextHandle context)
 {
+    const GLFrameTurn turn;
     Display* display = x11Display();
     if (!display || !context) return;
     if (glXGetCurrentContext() == toContext(context)) releaseGLCurrent();
     {
         std::lock_guard lock(theGlMutex);
         theHolders.erase(context);
+        theLiveContexts.erase(context);
     }
     detail::X11ErrorTrap trap(display);
     glXDestroyContext(display, toContext(context));
 }
 
-namespace {
-std::recursive_mutex& frameTurn()
-{
-    static std::recursive_mutex turn;
-    return turn;
-}
-} // namespace
-
 GLFrameTurn::GLFrameTurn() { frameTurn().lock(); }
 GLFrameTurn::~GLFrameTurn() { frameTurn().unlock(); }
 
+GLCurrentScope::GLCurrentScope()
+    : myWindow(WindowHandle(glXGetCurrentDrawable())), myContext(toHandle(glXGetCurrentContext()))
+{
+}
+
+GLCurrentScope::~GLCurrentScope()
+{
+    const GLContextHandle now = toHandle(glXGetCurrentContext());
+    if (now == myContext && (now == 0 || WindowHandle(glXGetCurrentDrawable()) == myWindow)) return;
+    bool live = false;
+    if (myContext) {
+        std::lock_guard lock(theGlMutex);
+        live = theLiveContexts.count(myContext) != 0;
+    }
+    // The earlier context may have gone meanwhile (its view let go): then
+    // nothing stays current.
+    if (!live || !makeGLCurrent(myWindow, myContext)) releaseGLCurrent();
+}
+
 bool makeGLCurrent(WindowHandle window, GLContextHandle context)
 {
+    const GLFrameTurn turn;
     Display* display = x11Display();
     if (!display || !context || !window) return false;
     std::lock_guard lock(theGlMutex);
@@ -192,6 +220,7 @@ bool makeGLCurrent(WindowHandle window, GLContextHandle context)
 
 void releaseGLCurrent()
 {
+    const GLFrameTurn turn;
     Display* display = x11Display();
     if (display && glXGetCurrentContext()) glXMakeCurrent(display, None, nullptr);
     std::lock_guard lock(theGlMutex);
@@ -203,6 +232,7 @@ GLContextHandle currentGLContext() { return toHandle(glXGetCurrentContext()); }
 
 bool swapGLBuffers(WindowHandle window)
 {
+    const GLFrameTurn turn;
     Display* display = x11Display();
     if (!display || !window || !isWindow(window)) return false;
     glXSwapBuffers(display, GLXDrawable(window));
