@@ -157,11 +157,6 @@ ShellLayerMasterRef qvlViewerInstance::getLayerMaster(const ShellViewRef& view) 
     return nullptr;
 }
 
-void qvlViewerInstance::createWidgetTextures()
-{
-    for (const ShellLayerMasterRef& master : layerMasters()) master->clearDelayedActions();
-}
-
 void qvlViewerInstance::sendToWidget(const std::string& action, const std::string& targetName)
 {
     if (targetName.empty())

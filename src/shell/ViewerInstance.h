@@ -49,8 +49,6 @@ public:
     /// A copy: the main thread walks it while the viewer's, a widget's or a
     /// calibration's thread adds and removes views.
     std::vector<ShellLayerMasterRef> layerMasters() const;
-    /// Empties every master's action queue.
-    void createWidgetTextures();
     /// Hands the action to the viewer (empty target, with a layout master) or
     /// to the first master of that name; one receiver at most.
     void sendToWidget(const std::string& action, const std::string& targetName) override;

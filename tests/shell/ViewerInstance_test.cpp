@@ -117,10 +117,6 @@ TEST_F(Instances, sendToWidgetHasOneReceiver)
     instance->sendToWidget("v()", "");
     EXPECT_EQ(first->actions, (std::vector<std::string>{"x()", "w()"}));
     EXPECT_EQ(viewer->layoutActions, (std::vector<std::string>{"v()"}));
-
-    instance->createWidgetTextures();
-    EXPECT_TRUE(first->actions.empty());
-    EXPECT_TRUE(second->actions.empty());
 }
 
 TEST_F(Instances, theFirstPreparationResetsTheLogsAndCreatesTheCalibrator)

@@ -28,6 +28,7 @@
 #include "shell/ViewerInstance.h"
 #include "support/DebugCapture.h"
 #include "ui/UiStartup.h"
+#include "ui/layers/LayerMaster.h"
 #include "viewer/ActionRouter.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatures.h"
@@ -628,6 +629,26 @@ TEST_F(ViewerStartTest, viewerWideActionsWithAndWithoutParenthesesAndTheirMissin
     viewerActionRouter(viewer, "togglePanel", 0, 0);
     EXPECT_EQ(debug.count("missing arguments"), 2);
     viewer->setLayoutPort(nullptr); // the own layout lets the desktop view go
+}
+
+TEST_F(ViewerStartTest, theDisplaysNewColoursDropTheViewersQueuedActionsAndKeepTheFloatingWidgets)
+{
+    const auto viewer = start("http://srv/ProofServer", 101);
+    ASSERT_TRUE(viewer && viewer->layerMaster);
+    const auto widgetView = std::make_shared<ShellView>();
+    const auto widget = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(widgetView, "colors", 0));
+    ASSERT_TRUE(widget);
+    widget->setWidgetWindow(true);
+    const auto receiver = std::make_shared<int>(0);
+    widget->setActionCallback(receiver, [](const std::shared_ptr<void>&, const char*, int, int) {});
+    widget->addDelayedAction("colorLibraryReply(1)");
+    viewer->layerMaster->addDelayedAction("staleAction()");
+
+    viewerActionRouter(viewer, "resetColorSpace(0)", 0, 0);
+    EXPECT_EQ(widget->delayedActions(), std::vector<std::string>{"colorLibraryReply(1)"})
+        << "a floating widget's queued reply was dropped";
+    EXPECT_EQ(viewer->layerMaster->delayedActions(), std::vector<std::string>{"afterResetColorSpace()"});
+    instance->removeImageView(widgetView);
 }
 
 TEST_F(ViewerStartTest, theThumbnailFiltersWithoutArgumentShowAll)
