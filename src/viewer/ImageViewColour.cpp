@@ -265,6 +265,7 @@ void QVLImageViewGL::setSimulationGains(float red, float green, float blue)
     renderer->whitePointScale[2] = blue;
     renderer->whitePointScale[3] = 1;
     // Tiles coloured with the old gains must not be shown again.
+    const CurrentContext current = currentContextFor("setSimulationGains");
     renderer->flushOutputCache();
     requestRedraw();
 }

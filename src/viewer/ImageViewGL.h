@@ -96,6 +96,24 @@ public:
     virtual bool makeCurrent();
     /// Swaps the buffers of the paint drawable and leaves no context current.
     virtual void releaseCurrent();
+    /// The view's context current for GL work outside a frame: it holds the
+    /// frame turn from before the context is made current until it goes,
+    /// and then puts back what was current before (platform::GLCurrentScope).
+    /// False, with makeCurrentFor's line, when the context does not come.
+    class CurrentContext {
+    public:
+        CurrentContext(QVLImageViewGL& view, const char* operation) : myMade(view.makeCurrentFor(operation)) {}
+        CurrentContext(const CurrentContext&) = delete;
+        CurrentContext& operator=(const CurrentContext&) = delete;
+        explicit operator bool() const& { return myMade; }
+        // A temporary would give the turn back before the GL work it was for.
+        explicit operator bool() const&& = delete;
+
+    private:
+        platform::GLCurrentScope myScope;
+        bool myMade;
+    };
+    CurrentContext currentContextFor(const char* operation) { return CurrentContext(*this, operation); }
     /// The own context: made on the context window (created with
     /// GLFormat::basic), cleared to white, with the 2-D projection.
     virtual bool createContext();
@@ -298,24 +316,6 @@ protected:
     /// Inside a frame, which holds the frame turn itself.
     bool makeCurrentFor(const char* operation);
 
-    /// The view's context current for GL work outside a frame: it holds the
-    /// frame turn from before the context is made current until it goes,
-    /// and then puts back what was current before (platform::GLCurrentScope).
-    /// False, with makeCurrentFor's line, when the context does not come.
-    class CurrentContext {
-    public:
-        CurrentContext(QVLImageViewGL& view, const char* operation) : myMade(view.makeCurrentFor(operation)) {}
-        CurrentContext(const CurrentContext&) = delete;
-        CurrentContext& operator=(const CurrentContext&) = delete;
-        explicit operator bool() const& { return myMade; }
-        // A temporary would give the turn back before the GL work it was for.
-        explicit operator bool() const&& = delete;
-
-    private:
-        platform::GLCurrentScope myScope;
-        bool myMade;
-    };
-    CurrentContext currentContextFor(const char* operation) { return CurrentContext(*this, operation); }
 
     EventCallback eventCallback;
     void* eventContext = nullptr;

@@ -413,11 +413,12 @@ TEST_F(OwnContextView, theColourAndOutputActionsGLWorkTakesTheFrameTurn)
     const std::string file = ::testing::TempDir() + "turn.tif";
     for (int round = 0; round < 8; ++round) {
         view->setViewChannels({0, 1});
+        view->setSimulationGains(1, 0.9f, 0.8f);
         EXPECT_TRUE(view->setProfileAndSimulationProfile("display.icc", "", 1));
         view->renderIntoFile(file, 128, 128, nullptr, false);
         EXPECT_EQ(platform::currentGLContext(), 0u) << "the action lets its context go with the turn";
     }
-    EXPECT_GE(renderer.calls["flushOutputCache"], 8);
+    EXPECT_GE(renderer.calls["flushOutputCache"], 16);
     EXPECT_GE(renderer.calls["loadProfileMaps"], 8);
     EXPECT_GE(renderer.calls["renderTile"], 8);
     std::string beside;
