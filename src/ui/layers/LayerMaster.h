@@ -37,7 +37,10 @@
 //   viewer thread while its loop runs (qvlViewerInstance::recordOwner()). A
 //   page row, a widget's action or a download that concerns the viewer
 //   reaches it only through onViewerUIThread or onViewer; the dispatcher's
-//   table says for each row which thread runs it.
+//   table says for each row which thread runs it. An instance has one viewer
+//   thread: a proof the page opens while it runs is handed to it
+//   (qvlViewerInstance::claimOrHandStart) and set up in its pass; the main
+//   loop waits for none of it.
 // - FLTK (dialogs, native editors, value windows) and the floating widgets'
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread; a question it cannot show is
@@ -45,7 +48,8 @@
 // - Services several threads use by design each keep their own short lock:
 //   the profile manager's handles and transform slots, the viewing booth and
 //   its commands, the calibrator's settings, the timer records, the upload and
-//   proof-fetch records, the toolkit's switches and the viewer's pauses.
+//   proof-fetch records, the toolkit's switches, the viewer's pauses and the
+//   instance's viewer-thread record (its busy flag, the start handed over).
 // - Timers: a timer fires on the thread that started it, from that thread's
 //   pump; its callback is that thread's work (a viewer timer's runs on the
 //   viewer's UI thread, a widget's on the main loop). Only the record list
@@ -54,7 +58,9 @@
 //   that pumps it (the run's), under the patch's own paint lock; it keeps its
 //   own viewport and writes nothing of the viewer's.
 // - GL: a context made current outside a window's frame holds the frame turn
-//   (platform::GLFrameTurn) for as long as it stays current.
+//   (platform::GLFrameTurn) for as long as it stays current: a
+//   platform::GLCurrentScope (a view's currentContextFor) takes the turn and
+//   puts back what was current before.
 //
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
 // setNeedsDisplay, setNeedsDisplayLater, drawingThread and the UI-thread
