@@ -15,6 +15,7 @@
 #include "foundation/Logger.h"
 #include "foundation/MainThreadCalls.h"
 #include "foundation/Path.h"
+#include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "session/ViewerParameters.h"
 #include "session/ViewerParmsReader.h"
@@ -76,6 +77,10 @@ using ViewerStart = qvlViewerInstance::ViewerStart;
 
 void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& record)
 {
+    // The proof's views make their contexts and let the last proof's images
+    // go, whose frames take the documents' locks inside the frame turn: the
+    // turn comes first here too.
+    const platform::GLCurrentScope gl;
     viewer.initFromParams(record);
     dbLog("done initFromParams\n");
     viewer.deleteSomeCachedFilesAtStartup();
