@@ -54,9 +54,9 @@ std::uint64_t glSwapCount(WindowHandle window = 0);
 /// thread maps a texture (an upload, glDrawPixels): two windows drawn on two
 /// threads at once (the viewer's, a floating widget's on the main loop, the
 /// measurement patch's) can crash it. Each window's frame holds the turn, and
-/// so does all GL work outside frames (GLCurrentScope); the calls here that
-/// make, switch, present or destroy a context take it for themselves. A
-/// thread may take it again inside its own turn.
+/// so does all GL work outside frames (GLCurrentScope). A thread may take it
+/// again inside its own turn. A lock a frame takes inside the turn is never
+/// held while the turn is asked for.
 class GLFrameTurn {
 public:
     GLFrameTurn();

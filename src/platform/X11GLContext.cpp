@@ -131,9 +131,6 @@ int glFormatId(GLFormat format)
 
 GLContextHandle createGLContext(WindowHandle window)
 {
-    // Making, destroying, switching and presenting contexts flush their
-    // drawing: each takes the frame turn, as a frame does.
-    const GLFrameTurn turn;
     Display* display = x11Display();
     if (!display) return 0;
     GLXFBConfig config = detail::glxConfigById(display, windowGLFormatId(window));
@@ -154,7 +151,6 @@ GLContextHandle createGLContext(WindowHandle window)
 
 void destroyGLContext(GLContextHandle context)
 {
-    const GLFrameTurn turn;
     Display* display = x11Display();
     if (!display || !context) return;
     if (glXGetCurrentContext() == toContext(context)) releaseGLCurrent();
@@ -191,7 +187,6 @@ GLCurrentScope::~GLCurrentScope()
 
 bool makeGLCurrent(WindowHandle window, GLContextHandle context)
 {
-    const GLFrameTurn turn;
     Display* display = x11Display();
     if (!display || !context || !window) return false;
     std::lock_guard lock(theGlMutex);
@@ -220,7 +215,6 @@ bool makeGLCurrent(WindowHandle window, GLContextHandle context)
 
 void releaseGLCurrent()
 {
-    const GLFrameTurn turn;
     Display* display = x11Display();
     if (display && glXGetCurrentContext()) glXMakeCurrent(display, None, nullptr);
     std::lock_guard lock(theGlMutex);
@@ -232,7 +226,6 @@ GLContextHandle currentGLContext() { return toHandle(glXGetCurrentContext()); }
 
 bool swapGLBuffers(WindowHandle window)
 {
-    const GLFrameTurn turn;
     Display* display = x11Display();
     if (!display || !window || !isWindow(window)) return false;
     glXSwapBuffers(display, GLXDrawable(window));
