@@ -33,11 +33,14 @@
 // - A view's UI: its master's UI thread (uiOwner(), checked by the mutators
 //   of objects, groups, lists, layers and text fields).
 // - The viewer's record (its parameters, server preferences, print processes
-//   and lists): the viewer's UI thread, the viewer thread while its loop runs
-//   (qvlViewerInstance::recordOwner()). A page row, a widget's action or a
-//   download that concerns the viewer reaches it only through
-//   onViewerUIThread or onViewer; the dispatcher's table says for each row
-//   which thread runs it (dispatcherRows()), and runs the viewer's rows there. A floating widget keeps its own copy of
+//   and lists): the viewer's UI thread, the viewer thread while its loop runs (qvlViewerInstance::recordOwner()). A
+//   page row, a widget's action or a download that concerns the viewer
+//   reaches it only through onViewerUIThread or onViewer; the dispatcher's
+//   table says for each row which thread runs it (dispatcherRows()), and runs
+//   the viewer's rows there. An instance has one viewer thread: a proof the
+//   page opens while it runs is handed to it
+//   (qvlViewerInstance::claimOrHandStart) and set up in its pass; the main
+//   loop waits for none of it. A floating widget keeps its own copy of
 //   the server's preferences; a change to the viewer's preferences from
 //   another thread goes through changeServerPrefs (ServerPrefs.h), and the
 //   print processes are rebuilt in place, so a PrintProcess* the curve
@@ -47,7 +50,7 @@
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread and waits as long as the main
 //   loop lives; a question it cannot show is "not shown", never an answer.
-//   The viewer thread's questions are its instance's (setRenderLock), and the
+//   The viewer thread's questions are its instance's (enterViewerThread), and the
 //   instance's teardown on the main loop drops them (waitForRenderIdle)
 //   before it waits for that thread.
 // - Services several threads use by design each keep their own short lock:
@@ -55,8 +58,9 @@
 //   folder and display profile paths, the viewing booth and its commands, the
 //   calibrator's settings, the timer records, the upload and proof-fetch
 //   records, the toolkit's switches and the viewer's pauses (with the abort
-//   flag). Others are per thread: the profile manager's device, profile-to-
-//   profile, proofing and open-profile transform slots (a thread builds,
+//   flag) and the instance's viewer-thread record (its busy flag, the start
+//   handed over). Others are per thread: the profile manager's device,
+//   profile-to-profile, proofing and open-profile transform slots (a thread builds,
 //   applies and frees its own) and the markup writer's no-texture flag.
 //   The booth's lock is held for a whole lamp change (holdViewBooth); the
 //   viewer's booth commands run on the booth's own thread (BoothWork.h), so
@@ -75,7 +79,9 @@
 //   that pumps it (the run's), under the patch's own paint lock; it keeps its
 //   own viewport and writes nothing of the viewer's.
 // - GL: a context made current outside a window's frame holds the frame turn
-//   (platform::GLFrameTurn) for as long as it stays current.
+//   (platform::GLFrameTurn) for as long as it stays current: a
+//   platform::GLCurrentScope (a view's currentContextFor) takes the turn and
+//   puts back what was current before.
 //
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
 // setNeedsDisplay, setNeedsDisplayLater, drawingThread, the UI-thread
