@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,9 @@ public:
 bool parseServerPrefs(ServerPrefs& prefs, const std::string& text);
 
 /// The current viewer's preferences, else a process-wide default record.
-ServerPrefs& getServerPrefs();
+/// The viewer's are its UI thread's: a call from another thread is reported
+/// at `where` (the viewer instance checks it).
+ServerPrefs& getServerPrefs(std::source_location where = std::source_location::current());
 /// Puts the process-wide default record back to the defaults, so that a new
 /// viewer does not inherit what an earlier one received. The record itself
 /// stays: callers may still hold it.

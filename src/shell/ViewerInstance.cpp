@@ -191,8 +191,9 @@ void qvlViewerInstance::onViewerUIThread(std::function<void(ShellViewer&)> task)
     });
 }
 
-ViewerParameters* qvlViewerInstance::viewerParameters()
+ViewerParameters* qvlViewerInstance::viewerParameters(std::source_location where)
 {
+    myRecordOwner.check(where);
     const ShellViewerRef viewer = getViewer();
     return viewer ? viewer->proofParameters() : nullptr;
 }
@@ -258,8 +259,9 @@ void qvlViewerInstance::waitForRenderIdle()
     setBusy(false);
 }
 
-ServerPrefs* qvlViewerInstance::getServerPrefs()
+ServerPrefs* qvlViewerInstance::getServerPrefs(std::source_location where)
 {
+    myRecordOwner.check(where);
     const ShellViewerRef viewer = getViewer();
     return viewer ? viewer->getServerPrefs() : nullptr;
 }

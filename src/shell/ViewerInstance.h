@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Mutex.h"
+#include "foundation/ThreadOwner.h"
 #include "session/SessionServices.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
@@ -18,7 +19,8 @@ namespace orvane {
 /// One desktop viewer and the layer masters of its views. Made only through
 /// makeSharedViewerInstance. The list, the masters and the viewer slot belong
 /// to the main thread; the viewer thread uses getViewer, setRenderLock,
-/// setBusy and isBusy.
+/// setBusy and isBusy. The viewer's record (viewerParameters,
+/// getServerPrefs) is the viewer's UI thread's: recordOwner says which.
 class qvlViewerInstance : public std::enable_shared_from_this<qvlViewerInstance>, public SessionViewerInstance {
 public:
     explicit qvlViewerInstance(std::string name);
@@ -61,7 +63,8 @@ public:
 
     // SessionViewerInstance: the viewer's parameters; the notes and sign-offs
     // panels that take new items come with the viewer's panels.
-    ViewerParameters* viewerParameters() override;
+    /// Checks the caller against recordOwner.
+    ViewerParameters* viewerParameters(std::source_location where = std::source_location::current()) override;
     void addNoteItem(qvlProofNote& note, int id) override;
     void addSignoffItem(qvlProofSignoff& signoff, int id) override;
 
@@ -84,7 +87,13 @@ public:
     /// The drawing thread, with the viewer's context current.
     void releasePendingGL();
 
-    ServerPrefs* getServerPrefs();
+    /// Checks the caller against recordOwner.
+    ServerPrefs* getServerPrefs(std::source_location where = std::source_location::current());
+    /// Who owns the viewer's record (its parameters, server preferences and
+    /// lists): the viewer thread while its loop runs (the thread that takes
+    /// the images layout's master binds it, and releases it as it gives the
+    /// master back), else the main loop. Any thread.
+    ThreadOwner& recordOwner() { return myRecordOwner; }
     bool makeViewerContextCurrent();
     bool closePendingTextInput();
     /// Any thread (the calibration thread calls it).
@@ -125,6 +134,7 @@ private:
     std::vector<std::shared_ptr<void>> myPendingGL;
     bool myBusy = false;
     int myInstanceNumber = 0;
+    ThreadOwner myRecordOwner{"the viewer's record"};
 };
 
 /// make_shared of an instance with its name.

@@ -60,6 +60,7 @@ std::shared_ptr<qvlLayerMaster> makeSharedLayerMaster(const std::shared_ptr<qvlV
 
 std::shared_ptr<qvlAnnotationsLayer> qvlLayerMaster::createAnnotationsLayer(int useViewRect)
 {
+    checkUIThread();
     std::shared_ptr<qvlAnnotationsLayer> layer = makeSharedAnnotationsLayer(shared_from_this());
     mAnnotationsLayer = layer;
     addLayer(layer);
@@ -69,6 +70,7 @@ std::shared_ptr<qvlAnnotationsLayer> qvlLayerMaster::createAnnotationsLayer(int 
 
 std::shared_ptr<qvlUIObjectsLayer> qvlLayerMaster::createUIObjectsLayer(int useViewRect)
 {
+    checkUIThread();
     std::shared_ptr<qvlUIObjectsLayer> layer = makeSharedUIObjectsLayer(shared_from_this());
     mUIObjectsLayer = layer;
     addLayer(layer);
@@ -78,12 +80,14 @@ std::shared_ptr<qvlUIObjectsLayer> qvlLayerMaster::createUIObjectsLayer(int useV
 
 void qvlLayerMaster::addLayer(const std::shared_ptr<qvlLayer>& layer)
 {
+    checkUIThread();
     if (!layer || std::find(mLayers.begin(), mLayers.end(), layer) != mLayers.end()) return;
     mLayers.push_back(layer);
 }
 
 void qvlLayerMaster::removeAllLayers()
 {
+    checkUIThread();
     // A layer's release may reach back into the master: work on the list it
     // had, emptied first.
     std::vector<std::shared_ptr<qvlLayer>> layers;
@@ -94,6 +98,7 @@ void qvlLayerMaster::removeAllLayers()
 
 void qvlLayerMaster::release()
 {
+    checkUIThread();
     mImageFetch = {};
     setActionCallback(nullptr, nullptr);
     mRedrawLock.lock(false, {});
@@ -108,10 +113,15 @@ void qvlLayerMaster::release()
     removeAllLayers();
 }
 
-void qvlLayerMaster::deleteOwnedObjects() { mOwnedObjects.clear(); }
+void qvlLayerMaster::deleteOwnedObjects()
+{
+    checkUIThread();
+    mOwnedObjects.clear();
+}
 
 void qvlLayerMaster::dropTooltip()
 {
+    checkUIThread();
     std::shared_ptr<qvlLayerItem> tooltip;
     tooltip.swap(mTooltip);
     if (tooltip) tooltip->release();
@@ -196,6 +206,7 @@ void qvlLayerMaster::drawLayers()
 
 void qvlLayerMaster::drawIdImage(int displayIndex, bool show)
 {
+    checkUIThread();
     for (const std::unique_ptr<qvlDisplayID>& owned : mOwnedObjects) {
         if (owned->displayNumber != displayIndex) continue;
         if (show) {
@@ -224,6 +235,7 @@ void qvlLayerMaster::drawIdImage(int displayIndex, bool show)
 
 bool qvlLayerMaster::createWatermarkWidget()
 {
+    checkUIThread();
     if (mWatermark) return true;
     std::shared_ptr<qvlLayerWidget> widget = makeLayerWidget(weak_from_this().lock());
     // Kept only once loaded: a picture that fails is tried again next frame.
@@ -257,6 +269,10 @@ void qvlLayerMaster::drawWatermark()
         }
 }
 
-void qvlLayerMaster::resetWatermark() { mWatermark.reset(); }
+void qvlLayerMaster::resetWatermark()
+{
+    checkUIThread();
+    mWatermark.reset();
+}
 
 } // namespace orvane

@@ -31,10 +31,17 @@
 // runs (foundation/ThreadOwner.h: a wrong thread aborts every build but
 // Release, which logs it once):
 // - A view's UI: its master's UI thread (uiOwner(), checked by the mutators
-//   of objects, groups, lists, layers and text fields).
+//   of objects, groups, lists, layers and text fields, and by the master's
+//   own UI-thread members; each object keeps a copy of the record from when
+//   it was made, ui/layers/UIThreadCheck.h). Drawing and mouse delivery are
+//   the drawing thread's and not checked: a view's first frame may come
+//   before its thread takes it.
 // - The viewer's record (its parameters, server preferences, print processes
 //   and lists, the list actions' current master): the viewer's UI thread, the
-//   viewer thread while its loop runs (qvlViewerInstance::recordOwner()). A
+//   viewer thread while its loop runs (qvlViewerInstance::recordOwner(): the
+//   thread that takes the images layout's master takes the record with it,
+//   and gives it back with its masters; viewerParameters and getServerPrefs
+//   check it). A
 //   page row, a widget's action or a download that concerns the viewer
 //   reaches it only through onViewerUIThread or onViewer; the dispatcher's
 //   table says for each row which thread runs it.
@@ -158,7 +165,11 @@ public:
     // -- geometry of the last frame (view points, items and layers read it) --
     const qvlRect& viewRect() const { return mViewRect; }
     const qvlRect& layerRect() const { return mLayerRect; }
-    void setLayerRect(const qvlRect& rect) { mLayerRect = rect; }
+    void setLayerRect(const qvlRect& rect)
+    {
+        checkUIThread();
+        mLayerRect = rect;
+    }
     bool flipped() const { return mFlipped; }
     float displayScale() const { return mDisplayScale; }
     float zoom() const { return mZoom; }
@@ -182,13 +193,25 @@ public:
     /// viewport record, since the instance's belongs to the viewer's view,
     /// which another thread draws. Main thread.
     bool isWidgetWindow() const { return mWidgetWindow; }
-    void setWidgetWindow(bool on) { mWidgetWindow = on; }
+    void setWidgetWindow(bool on)
+    {
+        checkUIThread();
+        mWidgetWindow = on;
+    }
 
     const std::string& resourcesFolder() const { return mResourcesFolder; }
-    void setResourcesFolder(const std::string& folder) { mResourcesFolder = folder; }
+    void setResourcesFolder(const std::string& folder)
+    {
+        checkUIThread();
+        mResourcesFolder = folder;
+    }
     platform::WindowHandle viewWindowHandle() const { return viewWindow; }
     std::shared_ptr<ShellView> getImageView() const { return mImageView.lock(); }
-    void setImageView(const std::shared_ptr<ShellView>& view) { mImageView = view; }
+    void setImageView(const std::shared_ptr<ShellView>& view)
+    {
+        checkUIThread();
+        mImageView = view;
+    }
 
     // -- the UI thread, deferred actions, redraws, texture requests, properties
     void addDelayedAction(const std::string& action) override;
@@ -272,7 +295,11 @@ public:
     void resetWatermark();
     /// The tooltip item the view shows now (a list's, a text's); dropTooltip
     /// releases and forgets it.
-    void setTooltipItem(std::shared_ptr<qvlLayerItem> tooltip) { mTooltip = std::move(tooltip); }
+    void setTooltipItem(std::shared_ptr<qvlLayerItem> tooltip)
+    {
+        checkUIThread();
+        mTooltip = std::move(tooltip);
+    }
     const std::shared_ptr<qvlLayerItem>& tooltipItem() const { return mTooltip; }
     void dropTooltip() override;
 
