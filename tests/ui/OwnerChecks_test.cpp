@@ -264,3 +264,44 @@ TEST_F(OwnerChecks, aMasterOtherThanTheLayoutsLeavesTheRecordAlone)
     EXPECT_EQ(seen[0].what, "a view's UI");
 }
 
+// The viewer thread makes its images' masters in a frame and builds their
+// layers there, before any pass of its loop could take them. Until a thread
+// takes it, such a master is its builder's as well as the main loop's, whose
+// passes still run its actions; once taken, it is the taker's alone.
+TEST_F(OwnerChecks, aMasterNoThreadHasTakenIsItsBuildersToo)
+{
+    Reports reports;
+    std::shared_ptr<qvlLayerMaster> made;
+    std::shared_ptr<qvlUIObjectsLayer> itsLayer;
+    std::atomic<int> step = 0;
+    const auto waitFor = [&step](int wanted) {
+        while (step != wanted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::thread builder([&] {
+        made = std::make_shared<qvlLayerMaster>(instance, view);
+        itsLayer = made->createUIObjectsLayer(0);
+        itsLayer->addObject("rect", "built", "<root><HBox width='10' height='10'/></root>", nullptr, true);
+        step = 1;
+        waitFor(2);
+        itsLayer->findObject("built")->setVisible(false); // after another thread took the master
+        step = 3;
+    });
+    waitFor(1);
+    EXPECT_TRUE(reports.take().empty()) << "built on the thread that made it";
+    itsLayer->findObject("built")->setVisible(true);
+    EXPECT_TRUE(reports.take().empty()) << "the main loop's while no thread has taken it";
+    EXPECT_TRUE(made->onUIThread()) << "its actions still run on the main loop's pass";
+
+    std::thread taker([&] { made->takeUIThread(); });
+    taker.join();
+    step = 2;
+    waitFor(3);
+    builder.join();
+    const std::vector<WrongThreadReport> seen = reports.take();
+    ASSERT_EQ(seen.size(), 1u) << "the builder, once another thread has taken the master";
+    EXPECT_NE(seen.front().where.find("setVisible"), std::string::npos) << seen.front().where;
+
+    made->release();
+    EXPECT_FALSE(reports.take().empty()) << "the main loop, once another thread has taken the master";
+}

@@ -4,6 +4,7 @@
 
 #include "colour/DisplayList.h"
 #include "foundation/Folders.h"
+#include "foundation/LoopWake.h"
 #include "foundation/Path.h"
 #include "markup/UIObjectsLayer.h"
 #include "shell/PageChannel.h"
@@ -45,6 +46,7 @@ void installLayerMasterFactory()
 qvlLayerMaster::qvlLayerMaster(const std::shared_ptr<qvlViewerInstance>& instance,
                                const std::shared_ptr<ShellView>& imageView)
     : mViewerInstance(instance), mImageView(imageView), mResourcesFolder(viewerResourcesFolder()),
+      mUICheck(mUIOwner, onMainLoopThread() ? std::thread::id() : std::this_thread::get_id()),
       mLog(masterLogSettings())
 {
     view = imageView;

@@ -19,7 +19,9 @@
 // thread: the thread that draws the view and delivers its mouse events. The
 // viewer thread takes that role for the masters it draws as its loop starts
 // (takeUIThread) and gives it back as the loop ends; until then, and for the
-// floating widgets' masters, the main loop's thread has it. Everything that
+// floating widgets' masters, the main loop's thread has it (and, for the
+// checks only, the thread that built a master off the main loop: the viewer
+// thread makes its images' masters in a frame). Everything that
 // changes the UI runs there, between frames: the queued actions and tasks
 // (runDelayedActions), and whatever any other thread hands over with
 // addDelayedAction or runOnUIThread. No lock is held for a frame, and none is
@@ -84,6 +86,7 @@
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
+#include "ui/layers/UIThreadCheck.h"
 #include "ui/layers/ViewPoint.h"
 
 namespace orvane {
@@ -226,14 +229,18 @@ public:
     /// Whether the calling thread is the UI thread: the one that took it, or
     /// while none has, the main loop's.
     bool onUIThread() const { return mUIOwner->calledOnOwner(); }
-    /// Reports a call from a thread other than the UI thread (ThreadOwner.h).
+    /// Reports a call from a thread other than the UI thread (ThreadOwner.h);
+    /// while no thread has taken it, the thread that built the master passes
+    /// too (UIThreadCheck.h).
     void checkUIThread(std::source_location where = std::source_location::current()) const
     {
-        mUIOwner->check(where);
+        mUICheck(where);
     }
     /// The UI thread's owner record: objects of this master keep a copy and
     /// check it, also once the master has gone.
     std::shared_ptr<const ThreadOwner> uiOwner() const { return mUIOwner; }
+    /// What the master's objects check: uiOwner and the master's builder.
+    const qvlUIThreadCheck& uiThreadCheck() const { return mUICheck; }
     std::thread::id drawingThread() const override { return mDrawingThread.load(); }
     void takeUIThread() override;
     void giveUIThreadBack() override;
@@ -342,6 +349,7 @@ private:
     myMutex mQueueLock;
     // Shared with the master's objects, which check it in their mutators.
     std::shared_ptr<ThreadOwner> mUIOwner = std::make_shared<ThreadOwner>("a view's UI");
+    qvlUIThreadCheck mUICheck;
     std::atomic<std::thread::id> mDrawingThread{};
     // Whether an action callback of either kind is installed: posting
     // threads read it while the thread that builds the view installs and

@@ -6,7 +6,7 @@ namespace orvane {
 
 void qvlUIThreadCheck::follow(const std::shared_ptr<qvlLayerMaster>& master)
 {
-    if (master) myOwner = master->uiOwner();
+    if (master) *this = master->uiThreadCheck();
 }
 
 } // namespace orvane
