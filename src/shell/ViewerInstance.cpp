@@ -196,8 +196,9 @@ void qvlViewerInstance::onViewerUIThread(std::function<void(ShellViewer&)> task)
     });
 }
 
-ViewerParameters* qvlViewerInstance::viewerParameters()
+ViewerParameters* qvlViewerInstance::viewerParameters(std::source_location where)
 {
+    myRecordOwner.check(where);
     const ShellViewerRef viewer = getViewer();
     return viewer ? viewer->proofParameters() : nullptr;
 }
@@ -321,8 +322,9 @@ bool qvlViewerInstance::viewerThreadRunning() const
     return myThreadState != ViewerThreadState::none;
 }
 
-ServerPrefs* qvlViewerInstance::getServerPrefs()
+ServerPrefs* qvlViewerInstance::getServerPrefs(std::source_location where)
 {
+    myRecordOwner.check(where);
     const ShellViewerRef viewer = getViewer();
     return viewer ? viewer->getServerPrefs() : nullptr;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/Mutex.h"
+#include "foundation/ThreadOwner.h"
 #include "session/SessionServices.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
@@ -21,7 +22,9 @@ namespace orvane {
 /// makeSharedViewerInstance. The list, the masters and the viewer slot belong
 /// to the main thread; the viewer thread uses getViewer, setBusy, isBusy and
 /// the viewer thread's record (one viewer thread per instance), whose
-/// methods may be called at once from any threads.
+/// methods may be called at once from any threads. The viewer's record
+/// (viewerParameters, getServerPrefs) is the viewer's UI thread's:
+/// recordOwner says which.
 class qvlViewerInstance : public std::enable_shared_from_this<qvlViewerInstance>, public SessionViewerInstance {
 public:
     explicit qvlViewerInstance(std::string name);
@@ -63,7 +66,8 @@ public:
 
     // SessionViewerInstance: the viewer's parameters; the notes and sign-offs
     // panels that take new items come with the viewer's panels.
-    ViewerParameters* viewerParameters() override;
+    /// Checks the caller against recordOwner.
+    ViewerParameters* viewerParameters(std::source_location where = std::source_location::current()) override;
     void addNoteItem(qvlProofNote& note, int id) override;
     void addSignoffItem(qvlProofSignoff& signoff, int id) override;
 
@@ -108,7 +112,13 @@ public:
     /// The drawing thread, with the viewer's context current.
     void releasePendingGL();
 
-    ServerPrefs* getServerPrefs();
+    /// Checks the caller against recordOwner.
+    ServerPrefs* getServerPrefs(std::source_location where = std::source_location::current());
+    /// Who owns the viewer's record (its parameters, server preferences and
+    /// lists): the viewer thread while its loop runs (the thread that takes
+    /// the images layout's master binds it, and releases it as it gives the
+    /// master back), else the main loop. Any thread.
+    ThreadOwner& recordOwner() { return myRecordOwner; }
     bool makeViewerContextCurrent();
     bool closePendingTextInput();
     /// Any thread (the calibration thread calls it).
@@ -156,6 +166,7 @@ private:
     std::mutex myPendingGLMutex;
     std::vector<std::shared_ptr<void>> myPendingGL;
     int myInstanceNumber = 0;
+    ThreadOwner myRecordOwner{"the viewer's record"};
 };
 
 /// make_shared of an instance with its name.

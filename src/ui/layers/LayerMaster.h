@@ -19,7 +19,9 @@
 // thread: the thread that draws the view and delivers its mouse events. The
 // viewer thread takes that role for the masters it draws as its loop starts
 // (takeUIThread) and gives it back as the loop ends; until then, and for the
-// floating widgets' masters, the main loop's thread has it. Everything that
+// floating widgets' masters, the main loop's thread has it (and, for the
+// checks only, the thread that built a master off the main loop: the viewer
+// thread makes its images' masters in a frame). Everything that
 // changes the UI runs there, between frames: the queued actions and tasks
 // (runDelayedActions), and whatever any other thread hands over with
 // addDelayedAction or runOnUIThread. No lock is held for a frame, and none is
@@ -31,9 +33,16 @@
 // runs (foundation/ThreadOwner.h: a wrong thread aborts every build but
 // Release, which logs it once):
 // - A view's UI: its master's UI thread (uiOwner(), checked by the mutators
-//   of objects, groups, lists, layers and text fields).
+//   of objects, groups, lists, layers and text fields, and by the master's
+//   own UI-thread members; each object keeps a copy of the record from when
+//   it was made, ui/layers/UIThreadCheck.h). Drawing and mouse delivery are
+//   the drawing thread's and not checked: a view's first frame may come
+//   before its thread takes it.
 // - The viewer's record (its parameters, server preferences, print processes
-//   and lists): the viewer's UI thread, the viewer thread while its loop runs (qvlViewerInstance::recordOwner()). A
+//   and lists): the viewer's UI thread, the viewer thread while its loop runs
+//   (qvlViewerInstance::recordOwner(): the thread that takes the images
+//   layout's master takes the record with it, and gives it back with its
+//   masters; viewerParameters and getServerPrefs check it). A
 //   page row, a widget's action or a download that concerns the viewer
 //   reaches it only through onViewerUIThread or onViewer; the dispatcher's
 //   table says for each row which thread runs it (dispatcherRows()), and runs
@@ -107,6 +116,7 @@
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
+#include "ui/layers/UIThreadCheck.h"
 #include "ui/layers/ViewPoint.h"
 
 namespace orvane {
@@ -188,7 +198,11 @@ public:
     // -- geometry of the last frame (view points, items and layers read it) --
     const qvlRect& viewRect() const { return mViewRect; }
     const qvlRect& layerRect() const { return mLayerRect; }
-    void setLayerRect(const qvlRect& rect) { mLayerRect = rect; }
+    void setLayerRect(const qvlRect& rect)
+    {
+        checkUIThread();
+        mLayerRect = rect;
+    }
     bool flipped() const { return mFlipped; }
     float displayScale() const { return mDisplayScale; }
     float zoom() const { return mZoom; }
@@ -213,13 +227,25 @@ public:
     /// instance's belongs to the viewer's view, which another thread draws.
     /// Set by the thread that makes the window, before its first frame.
     bool isWidgetWindow() const { return mWidgetWindow; }
-    void setWidgetWindow(bool on) { mWidgetWindow = on; }
+    void setWidgetWindow(bool on)
+    {
+        checkUIThread();
+        mWidgetWindow = on;
+    }
 
     const std::string& resourcesFolder() const { return mResourcesFolder; }
-    void setResourcesFolder(const std::string& folder) { mResourcesFolder = folder; }
+    void setResourcesFolder(const std::string& folder)
+    {
+        checkUIThread();
+        mResourcesFolder = folder;
+    }
     platform::WindowHandle viewWindowHandle() const { return viewWindow; }
     std::shared_ptr<ShellView> getImageView() const { return mImageView.lock(); }
-    void setImageView(const std::shared_ptr<ShellView>& view) { mImageView = view; }
+    void setImageView(const std::shared_ptr<ShellView>& view)
+    {
+        checkUIThread();
+        mImageView = view;
+    }
 
     // -- the UI thread, deferred actions, redraws, texture requests, properties
     void addDelayedAction(const std::string& action) override;
@@ -234,14 +260,18 @@ public:
     /// Whether the calling thread is the UI thread: the one that took it, or
     /// while none has, the main loop's.
     bool onUIThread() const { return mUIOwner->calledOnOwner(); }
-    /// Reports a call from a thread other than the UI thread (ThreadOwner.h).
+    /// Reports a call from a thread other than the UI thread (ThreadOwner.h);
+    /// while no thread has taken it, the thread that built the master passes
+    /// too (UIThreadCheck.h).
     void checkUIThread(std::source_location where = std::source_location::current()) const
     {
-        mUIOwner->check(where);
+        mUICheck(where);
     }
     /// The UI thread's owner record: objects of this master keep a copy and
     /// check it, also once the master has gone.
     std::shared_ptr<const ThreadOwner> uiOwner() const { return mUIOwner; }
+    /// What the master's objects check: uiOwner and the master's builder.
+    const qvlUIThreadCheck& uiThreadCheck() const { return mUICheck; }
     std::thread::id drawingThread() const override { return mDrawingThread.load(); }
     void takeUIThread() override;
     void giveUIThreadBack() override;
@@ -306,7 +336,11 @@ public:
     void resetWatermark();
     /// The tooltip item the view shows now (a list's, a text's); dropTooltip
     /// releases and forgets it.
-    void setTooltipItem(std::shared_ptr<qvlLayerItem> tooltip) { mTooltip = std::move(tooltip); }
+    void setTooltipItem(std::shared_ptr<qvlLayerItem> tooltip)
+    {
+        checkUIThread();
+        mTooltip = std::move(tooltip);
+    }
     const std::shared_ptr<qvlLayerItem>& tooltipItem() const { return mTooltip; }
     void dropTooltip() override;
 
@@ -349,6 +383,7 @@ private:
     myMutex mQueueLock;
     // Shared with the master's objects, which check it in their mutators.
     std::shared_ptr<ThreadOwner> mUIOwner = std::make_shared<ThreadOwner>("a view's UI");
+    qvlUIThreadCheck mUICheck;
     std::atomic<std::thread::id> mDrawingThread{};
     // Whether an action callback of either kind is installed: posting
     // threads read it while the thread that builds the view installs and
