@@ -188,9 +188,14 @@ public:
     void freeLabToDisplay();
     void freeXYZToDisplay();
     void freeOpenProfileTransform();
-    /// The calling thread's open-profile slot, for the colour read-outs;
-    /// valid until this thread rebuilds or frees it.
+    /// The calling thread's open-profile slot; valid until this thread
+    /// rebuilds or frees it.
     cmsHTRANSFORM openProfileTransform() const;
+    /// A transform of the caller's own, built as the open-profile slot's
+    /// (the profile to the generic Lab): no slot or thread is involved, and
+    /// it is freed with its last copy. Null when it cannot be built. One
+    /// thread at a time applies it.
+    std::shared_ptr<void> makeOpenProfileTransform(cmsHPROFILE profile);
     int createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent);
     int applyTransform(const void* in, void* out, std::uint32_t count, cmsHTRANSFORM transform);
     void deleteTransform(cmsHTRANSFORM transform);

@@ -251,16 +251,35 @@ int ProfileManager::makeGenericXYZProfile()
     return buildToDisplay(*this, true, &DisplaySlots::xyzToDisplay);
 }
 
+namespace {
+
+// `status` is the generic profile's when that is what failed, else 0.
+cmsHTRANSFORM buildOpenProfile(ProfileManager& pm, cmsHPROFILE profile, int& status)
+{
+    status = 1;
+    if (!profile) return nullptr;
+    const std::shared_ptr<void> lab = genericProfile(pm, false, false, status);
+    if (status != 0) return nullptr;
+    return buildPair(profile, lab.get(), int(cmsGetHeaderRenderingIntent(profile)));
+}
+
+} // namespace
+
 int ProfileManager::createOpenProfileTransform(cmsHPROFILE profile)
 {
-    if (!profile) return 1;
     int made = 0;
-    const std::shared_ptr<void> lab = genericProfile(*this, false, false, made);
+    cmsHTRANSFORM built = buildOpenProfile(*this, profile, made);
     if (made != 0) return made;
     // The old transform would otherwise be lost with nobody to free it.
     LcmsTransform& slot = threadSlots().openProfile;
-    slot.reset(buildPair(profile, lab.get(), int(cmsGetHeaderRenderingIntent(profile))));
+    slot.reset(built);
     return slot ? 0 : 1;
+}
+
+std::shared_ptr<void> ProfileManager::makeOpenProfileTransform(cmsHPROFILE profile)
+{
+    int made = 0;
+    return shareTransform(buildOpenProfile(*this, profile, made));
 }
 
 int ProfileManager::applyDeviceToLab(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().deviceToLab.get(), in, out, n); }
