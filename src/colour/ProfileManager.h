@@ -196,6 +196,10 @@ public:
     /// it is freed with its last copy. Null when it cannot be built. One
     /// thread at a time applies it.
     std::shared_ptr<void> makeOpenProfileTransform(cmsHPROFILE profile);
+    /// The Lab-to-display slot's transform, held: it stays valid while the
+    /// caller keeps it, whatever another thread frees or rebuilds meanwhile.
+    /// Null when the slot is empty. Any number of threads apply it at once.
+    std::shared_ptr<void> sharedLabToDisplay() const;
     int createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent);
     int applyTransform(const void* in, void* out, std::uint32_t count, cmsHTRANSFORM transform);
     void deleteTransform(cmsHTRANSFORM transform);

@@ -282,6 +282,8 @@ std::shared_ptr<void> ProfileManager::makeOpenProfileTransform(cmsHPROFILE profi
     return shareTransform(buildOpenProfile(*this, profile, made));
 }
 
+std::shared_ptr<void> ProfileManager::sharedLabToDisplay() const { return displaySlot(&DisplaySlots::labToDisplay); }
+
 int ProfileManager::applyDeviceToLab(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().deviceToLab.get(), in, out, n); }
 int ProfileManager::applyLabToDevice(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().labToDevice.get(), in, out, n); }
 int ProfileManager::applyProfileToProfile(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().profileToProfile.get(), in, out, n); }
