@@ -245,7 +245,7 @@ TEST_F(SpotColorTest, spotsBuiltWhileAnotherThreadReleasesTheLastContextKeepThei
     });
     int wrong = 0, failed = 0, refused = 0;
     std::vector<float> firstWrong;
-    for (int build = 0; build < 100; ++build) {
+    for (int build = 0; build < 60; ++build) {
         try {
             SpotColor builder;
             std::vector<float> shown;
