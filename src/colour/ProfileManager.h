@@ -221,10 +221,15 @@ public:
     cmsHPROFILE genericXYZProfile() const;
     /// The same, shared: the handle stays open while the caller holds it.
     std::shared_ptr<void> sharedGenericProfile(bool xyz) const;
+    /// Makes or opens the generic profile as makeGenericLabProfile and
+    /// ensureGenericXYZProfile do, and hands it out held in the same step, so
+    /// another thread's closeGenericProfiles cannot come in between. Null, with
+    /// `status` not 0, when it cannot be made.
+    std::shared_ptr<void> holdGenericProfile(bool xyz, int& status);
     void getNativeGamut(const char* name, float red[3], float green[3], float blue[3]);
 
 private:
-    int makeGenericProfile(bool xyz);
+    int makeGenericProfile(bool xyz, std::shared_ptr<void>* holder = nullptr);
 
     mutable std::mutex myFolderLock;
     std::string myProfileFolder;

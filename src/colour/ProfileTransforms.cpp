@@ -108,16 +108,14 @@ cmsHTRANSFORM buildPair(cmsHPROFILE first, cmsHPROFILE second, int intent, cmsUI
 }
 
 // The held generic profile, made first when `make` says so or none is held.
+// Made and taken in one step: another thread letting go of the generic
+// profiles in between would leave this build without one.
 std::shared_ptr<void> genericProfile(ProfileManager& pm, bool xyz, bool make, int& status)
 {
     status = 0;
-    if (make || !pm.sharedGenericProfile(xyz))
-        status = xyz ? pm.ensureGenericXYZProfile() : pm.makeGenericLabProfile();
-    if (status != 0) return {};
-    std::shared_ptr<void> held = pm.sharedGenericProfile(xyz);
-    // Another thread let go of the profiles in between.
-    if (!held) status = 1;
-    return held;
+    if (!make)
+        if (std::shared_ptr<void> held = pm.sharedGenericProfile(xyz)) return held;
+    return pm.holdGenericProfile(xyz, status);
 }
 
 // [generic connection-space profile, system profile of display 0] into `slot`.
