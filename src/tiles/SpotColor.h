@@ -4,8 +4,8 @@
 // display's device RGB through the display profile's inverse colorant matrix
 // and 2048-step inverse tone tables, with the display's white, black and
 // luminance. Renderers bound to one display share one context
-// (spotColorContexts); read-outs make short-lived ones. The renderers'
-// thread only.
+// (spotColorContexts); read-outs make short-lived ones. A context, and
+// spotColorContexts, is one thread's (the renderers' for the shared ones).
 //
 // The colour engine's Lab- and XYZ-to-display transforms are process-wide:
 // the first live context builds them, the last one to be released frees
