@@ -10,6 +10,7 @@
 #include "documents/ImageDocument.h"
 #include "foundation/Logger.h"
 #include "markup/UIObjectsLayer.h"
+#include "platform/GLContext.h"
 #include "session/ProofImage.h"
 #include "session/ViewerParameters.h"
 #include "shell/PageChannel.h"
@@ -321,6 +322,9 @@ void qvlImg::onPrintProcessChanged(const std::string& name)
 
 void qvlImg::setTransferCurves(const std::vector<TransferCurve>& entries)
 {
+    // The view loads the curves in its context, which takes the frame turn:
+    // taken first, as frames take it before the image's lock.
+    const platform::GLFrameTurn turn;
     Guard guard(*this);
     QVLImage* image = imageView ? imageView->getImage() : nullptr;
     TileRenderer* renderer = image ? image->getRenderer() : nullptr;

@@ -63,12 +63,19 @@ protected:
         fs::remove_all(image->cacheFolder);
         image->setProfileURLs(shell.server.url + "/ProofServer/Profiles/12.icc", nullptr, true);
     }
+    /// One set-up step as the layout's frame runs it: inside the frame turn,
+    /// which the view's own frames take before the image's lock.
+    bool stepInFrame()
+    {
+        const platform::GLFrameTurn turn;
+        return image->stepSetup();
+    }
     /// The chart set up frame by frame into its desktop view.
     DesktopDocumentView* setUpChart()
     {
         bool busy = true;
         for (int frame = 0; frame < 200 && busy; ++frame) {
-            busy = image->stepSetup();
+            busy = stepInFrame();
             shell.pump();
         }
         EXPECT_FALSE(busy) << "state " << image->setupState << ", " << image->lastStatus();
@@ -76,7 +83,11 @@ protected:
     }
     void TearDown() override
     {
-        image->detach();
+        {
+            // As the viewer's teardown lets images go: the turn before the image's lock.
+            const platform::GLFrameTurn turn;
+            image->detach();
+        }
         setImageViewFactory({});
         made.clear();
         platform::releaseGLCurrent();
@@ -93,7 +104,7 @@ TEST_F(DesktopDocumentViewTest, theChartSetsUpInADesktopViewAndDrawsInItsWindow)
 {
     bool busy = true;
     for (int frame = 0; frame < 200 && busy; ++frame) {
-        busy = image->stepSetup();
+        busy = stepInFrame();
         shell.pump();
     }
     ASSERT_FALSE(busy) << "state " << image->setupState << ", " << image->lastStatus();

@@ -218,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Callers, MeasQuestions,
                                          Caller::invalidTargetNotice),
                          [](const testing::TestParamInfo<Caller>& info) { return nameOf(info.param); });
 
-// The real dialog, asked on the viewer's thread (here the test's, which holds
-// the render lock as the viewer thread does), while the main loop (another
+// The real dialog, asked on the viewer's thread (here the test's, which enters
+// the instance's viewer thread as the viewer thread does), while the main loop (another
 // thread) is busy; the main loop then takes the viewer down.
 TEST_F(MeasQuestions, theCalibrationPromptDroppedByTheViewersTeardownCalibratesNothing)
 {
@@ -244,7 +244,7 @@ TEST_F(MeasQuestions, theCalibrationPromptDroppedByTheViewersTeardownCalibratesN
         std::lock_guard hold(lock);
         return handed.size();
     };
-    ASSERT_TRUE(instance->enterViewerThread()); // the test thread is the viewer thread
+    ASSERT_TRUE(instance->enterViewerThread());
     std::promise<void> marked;
     std::thread mainLoop([&] {
         markMainLoopThread();
@@ -262,7 +262,7 @@ TEST_F(MeasQuestions, theCalibrationPromptDroppedByTheViewersTeardownCalibratesN
     });
     marked.get_future().wait();
     measureColor(*panel, false);
-    (void)instance->endViewerThread();
+    instance->endViewerThread();
     mainLoop.join();
     setMainThreadRunner({});
     markMainLoopThread();
