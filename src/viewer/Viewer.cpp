@@ -309,7 +309,7 @@ std::shared_ptr<ShellProofImage> qvlViewer::currentImage()
 
 ServerPrefs* qvlViewer::getServerPrefs() { return parameters ? &parameters->serverPrefs : nullptr; }
 
-ShellLayerMasterRef qvlViewer::layoutLayerMaster() { return myLayout->layerMaster(); }
+ShellLayerMasterRef qvlViewer::layoutLayerMaster() { return sharedLayerMaster(); }
 
 void qvlViewer::addLayoutDelayedAction(const std::string& action)
 {

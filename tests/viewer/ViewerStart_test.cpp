@@ -572,6 +572,27 @@ TEST_F(ViewerThreadTest, aTerminateWithAStartHandedOverTakesTheViewerDownFirstAn
 
 // ---- the action router -------------------------------------------------------------
 
+// A page row or a widget's action looks the viewer's UI thread up from its
+// own thread while the main loop starts the viewer, which gives the layout
+// its master.
+TEST_F(ViewerStartTest, theViewersUIThreadIsLookedUpFromAnyThreadWhileTheStartMakesTheLayoutsMaster)
+{
+    ASSERT_TRUE(instance->createViewer());
+    std::atomic<bool> started{false};
+    std::atomic<int> asked{0};
+    std::thread page([&] {
+        for (; !started || asked < 2; ++asked) instance->onViewerUIThread([](ShellViewer&) {});
+    });
+    while (asked == 0) std::this_thread::yield();
+    const auto viewer = start("http://srv/ProofServer", 101);
+    started = true;
+    page.join();
+    ASSERT_TRUE(viewer);
+    const ShellLayerMasterRef master = viewer->layoutLayerMaster();
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->name, "viewerLayoutContainer");
+}
+
 /// The layout side of the started viewer, counting redraw requests.
 class CountingLayout : public ViewerLayoutPort {
 public:
