@@ -28,6 +28,7 @@
 #include "shell/ViewerInstance.h"
 #include "support/DebugCapture.h"
 #include "ui/UiStartup.h"
+#include "ui/layers/CurrentMaster.h"
 #include "ui/layers/LayerMaster.h"
 #include "viewer/ActionRouter.h"
 #include "viewer/Viewer.h"
@@ -391,6 +392,38 @@ TEST_F(PumpTest, aViewerThreadWhoseViewerHasGoneAsksForNoTeardown)
     setViewerServices(saved);
     setCurrentViewerInstance(nullptr);
     EXPECT_TRUE(started) << "the next start was held back";
+}
+
+// A message the loop dispatches and the loop's own pass build lists (a
+// set-up step, a panel's refresh) outside the router's dispatch: they act on
+// the thread's current master, which is the layout's for the whole loop.
+TEST_F(PumpTest, theLoopsMessagesAndPassesActOnTheLayoutsMasterAndLeaveNoneBehind)
+{
+    const qvlLayerMaster* master = viewer->layerMaster.get();
+    ASSERT_TRUE(master);
+    std::vector<const qvlLayerMaster*> current;
+    const qvlLayerMaster* left = master;
+    platform::setWindowProcedure(window, [&](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) {
+        current.push_back(currentLayerMaster().get());
+        return std::intptr_t(0);
+    });
+    setViewerPumpSleep([&](int) {
+        current.push_back(currentLayerMaster().get());
+        instance->setBusy(true);
+    });
+    ASSERT_TRUE(platform::postWindowMessage(window, platform::kMessageTimer));
+    std::thread thread([&] {
+        runViewerThread(record);
+        left = currentLayerMaster().get();
+    });
+    thread.join();
+    instance->setBusy(false);
+    platform::setWindowProcedure(window, [](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) {
+        return std::intptr_t(0);
+    });
+    setViewerPumpSleep({});
+    EXPECT_EQ(current, (std::vector<const qvlLayerMaster*>{master, master})) << "the message, the pass";
+    EXPECT_EQ(left, nullptr) << "the thread keeps no master once its loop has ended";
 }
 
 TEST_F(PumpTest, waitingForRenderIdleReturnsOnlyOnceTheLoopHasLeft)
