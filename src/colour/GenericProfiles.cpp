@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "colour/ProfileManager.h"
@@ -26,9 +28,35 @@ namespace {
 constexpr const char* kGenericCopyright = "Copyright (c) Orvane. Generic connection-space profile.";
 constexpr const char* kLinearCopyright = "Copyright (c) Orvane. Linear display profile.";
 
+// The file a held handle was opened from, as it was then: a file replaced
+// since is opened again.
+struct FileStamp {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path)
+{
+    std::error_code error;
+    FileStamp stamp{path, std::filesystem::file_size(path, error), {}};
+    if (error) return {path, 0, {}};
+    stamp.written = std::filesystem::last_write_time(path, error);
+    return stamp;
+}
+
+struct GenericHandle {
+    std::shared_ptr<void> profile;
+    FileStamp stamp;
+};
+
+// Every thread builds its transforms from the same two handles. They are
+// opened once, never changed after (lcms2 locks a profile's own tag reads),
+// and closed when the manager and every builder holding one have let go.
 struct Generic {
-    cmsHPROFILE lab = nullptr;
-    cmsHPROFILE xyz = nullptr;
+    std::mutex lock;
+    GenericHandle lab, xyz;
 };
 Generic& generic()
 {
@@ -100,7 +128,7 @@ bool halvingXyzProfile(const std::string& path)
 int ProfileManager::makeGenericProfile(bool xyz)
 {
     const char* name = xyz ? "Generic XYZ Profile.icc" : "Generic Lab Profile.icc";
-    const std::string path = profileFolder + name;
+    const std::string path = profileFolder() + name;
     if (!fileExists(path) || (xyz && halvingXyzProfile(path))) {
         if (!xyz) lcmsLog().print("Making Null Profile:%s\n", path.c_str());
         // Made in memory and replaced whole, so a failed write never leaves a
@@ -117,15 +145,33 @@ int ProfileManager::makeGenericProfile(bool xyz)
             if (replaceFileAtomically(path, bytes) && !xyz) lcmsLog().print("Made Null Profile:%s\n", path.c_str());
         }
     }
-    cmsHPROFILE& handle = xyz ? generic().xyz : generic().lab;
-    closeProfile(handle);
-    handle = openProfileFile(path.c_str());
-    if (!handle) return 1;
-    ProfileHeader header;
-    getProfileHeader(handle, &header);
-    header.flags = (header.flags | 0x20000) & ~0x10000u;
-    setProfileHeader(handle, &header);
-    return 0;
+    const FileStamp stamp = stampOf(path);
+    Generic& g = generic();
+    {
+        const std::lock_guard hold(g.lock);
+        const GenericHandle& held = xyz ? g.xyz : g.lab;
+        if (held.profile && held.stamp == stamp) return 0;
+    }
+    cmsHPROFILE opened = openProfileFile(path.c_str());
+    std::shared_ptr<void> made;
+    if (opened) {
+        // The flags are set before any other thread can see the handle.
+        ProfileHeader header;
+        getProfileHeader(opened, &header);
+        header.flags = (header.flags | 0x20000) & ~0x10000u;
+        setProfileHeader(opened, &header);
+        made = std::shared_ptr<void>(opened, [](void* p) { profileManager().closeProfile(p); });
+    }
+    // The replaced handle closes with its last user.
+    std::shared_ptr<void> replaced;
+    {
+        const std::lock_guard hold(g.lock);
+        GenericHandle& held = xyz ? g.xyz : g.lab;
+        replaced = std::move(held.profile);
+        held.profile = made;
+        held.stamp = made ? stamp : FileStamp{};
+    }
+    return made ? 0 : 1;
 }
 
 int ProfileManager::makeGenericLabProfile() { return makeGenericProfile(false); }
@@ -133,13 +179,24 @@ int ProfileManager::ensureGenericXYZProfile() { return makeGenericProfile(true);
 
 void ProfileManager::closeGenericProfiles()
 {
-    closeProfile(generic().lab);
-    closeProfile(generic().xyz);
-    generic().lab = generic().xyz = nullptr;
+    std::shared_ptr<void> lab, xyz;
+    Generic& g = generic();
+    const std::lock_guard hold(g.lock);
+    lab = std::move(g.lab.profile);
+    xyz = std::move(g.xyz.profile);
+    g.lab = {};
+    g.xyz = {};
 }
 
-cmsHPROFILE ProfileManager::genericLabProfile() const { return generic().lab; }
-cmsHPROFILE ProfileManager::genericXYZProfile() const { return generic().xyz; }
+std::shared_ptr<void> ProfileManager::sharedGenericProfile(bool xyz) const
+{
+    Generic& g = generic();
+    const std::lock_guard hold(g.lock);
+    return xyz ? g.xyz.profile : g.lab.profile;
+}
+
+cmsHPROFILE ProfileManager::genericLabProfile() const { return sharedGenericProfile(false).get(); }
+cmsHPROFILE ProfileManager::genericXYZProfile() const { return sharedGenericProfile(true).get(); }
 
 void ProfileManager::getNativeGamut(const char*, float red[3], float green[3], float blue[3])
 {

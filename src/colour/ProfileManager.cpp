@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <unordered_map>
 
 #include "colour/Lut16.h"
@@ -149,6 +150,15 @@ TagEntry* findEntry(ProfileRecord& record, std::uint32_t signature)
         if (e.signature == signature) return &e;
     return nullptr;
 }
+
+namespace {
+thread_local bool tSavingTags = false;
+} // namespace
+
+bool forcingLutReload(const ProfileManager& pm) { return tSavingTags || pm.forceLutReload.load(); }
+bool keepingRawLutTags(const ProfileManager& pm) { return !tSavingTags && pm.rawLutTags.load(); }
+SavingTagsScope::SavingTagsScope() : myOuter(tSavingTags) { tSavingTags = true; }
+SavingTagsScope::~SavingTagsScope() { tSavingTags = myOuter; }
 
 bool isLutSignature(std::uint32_t s)
 {
@@ -390,12 +400,11 @@ bool ProfileManager::loadAllTags(cmsHPROFILE profile)
 int ProfileManager::saveProfile(cmsHPROFILE profile, const char* path)
 {
     if (!profile || !path) return 1;
-    const bool oldForce = forceLutReload, oldRaw = rawLutTags;
-    forceLutReload = true;
-    rawLutTags = false;
-    const bool loaded = loadAllTags(profile);
-    forceLutReload = oldForce;
-    rawLutTags = oldRaw;
+    bool loaded = false;
+    {
+        const SavingTagsScope saving;
+        loaded = loadAllTags(profile);
+    }
     if (!loaded) return 1;
     auto bytes = serializeProfile(profile);
     if (!bytes) return 1;
@@ -448,9 +457,17 @@ void ProfileManager::freeLut(Lut16* lut) { delete lut; }
 void ProfileManager::setProfileFolder(const char* path)
 {
     if (!path) return;
-    profileFolder = path;
+    std::string folder = path;
     // An empty text stays empty: the generic profiles then land in the working folder.
-    if (!profileFolder.empty() && profileFolder.back() != '/' && profileFolder.back() != '\\') profileFolder += '/';
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    const std::lock_guard hold(myFolderLock);
+    myProfileFolder = std::move(folder);
+}
+
+std::string ProfileManager::profileFolder() const
+{
+    const std::lock_guard hold(myFolderLock);
+    return myProfileFolder;
 }
 
 std::string ProfileManager::getProfileFolder(int displayNumber)
@@ -468,7 +485,7 @@ std::string ProfileManager::getProfileFolder(int displayNumber)
 int ProfileManager::getGenericLabProfilePath(char* buffer)
 {
     if (!buffer) return 0;
-    const std::string path = profileFolder + "Generic Lab Profile.icc";
+    const std::string path = profileFolder() + "Generic Lab Profile.icc";
     std::snprintf(buffer, 260, "%s", path.c_str());
     return 0;
 }
@@ -478,6 +495,23 @@ std::string ProfileManager::getSystemProfilePath(int displayNumber)
     std::string path;
     if (!services().systemProfilePath || services().systemProfilePath(displayNumber, path) != 0) return {};
     return path;
+}
+
+std::string SharedPath::get() const
+{
+    const std::lock_guard hold(myLock);
+    return myPath;
+}
+
+void SharedPath::set(std::string path)
+{
+    const std::lock_guard hold(myLock);
+    myPath = std::move(path);
+}
+
+std::ostream& operator<<(std::ostream& out, const SharedPath& shared)
+{
+    return out << shared.get();
 }
 
 std::string getDisplayProfilePath(int displayId)

@@ -3,8 +3,12 @@
 #include <lcms2.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,21 +53,58 @@ std::uint64_t displayProfilesGeneration();
 /// Called once the new profile is in place.
 void noteDisplayProfilesChanged();
 
+/// A path that several threads read and write whole, under its own lock:
+/// each display's entry of ProfileManager::displayProfilePaths. Any thread.
+class SharedPath {
+public:
+    SharedPath() = default;
+    SharedPath(const SharedPath&) = delete;
+    SharedPath& operator=(const SharedPath&) = delete;
+
+    std::string get() const;
+    void set(std::string path);
+    operator std::string() const { return get(); }
+    SharedPath& operator=(std::string path)
+    {
+        set(std::move(path));
+        return *this;
+    }
+    void clear() { set({}); }
+    friend bool operator==(const SharedPath& shared, const std::string& path) { return shared.get() == path; }
+    friend std::ostream& operator<<(std::ostream& out, const SharedPath& shared);
+
+private:
+    mutable std::mutex myLock;
+    std::string myPath;
+};
+
 /// The one object through which the program opens, inspects, saves and closes
 /// ICC profiles (lcms2). Handles are lcms2 profile handles; the manager keeps
 /// a record of its own for each (file name, tag table read from the bytes,
-/// tag cache). No operation takes `lock`: callers keep one profile, and one
-/// transform slot, on one thread at a time. The record table itself is
-/// guarded inside, so different threads may open and close profiles at once.
+/// tag cache). No operation takes `lock`.
+///
+/// Threads: the viewer thread (renderers, image set-up, read-outs), the main
+/// loop (the white-point wheel, the colours widget, the displays widget) and
+/// a calibration run's threads use it at once. Any thread may call any member;
+/// a caller keeps each profile handle it opened, and each transform it built,
+/// on one thread at a time. The record table, the profile folder and each
+/// display profile path have their own locks. The generic Lab and XYZ
+/// profiles are opened once and shared read-only: a handle is closed only when
+/// its last user lets go. The transform slots of the device, profile-to-
+/// profile, proofing and open-profile kinds are per thread (a thread creates,
+/// applies and frees its own); the Lab- and XYZ-to-display slots are one for
+/// the program under a lock, built without lcms2's pixel cache, and an apply
+/// holds the transform it started with while another thread rebuilds the slot.
 class ProfileManager {
 public:
     ProfileManager();
     ProfileManager(const ProfileManager&) = delete;
     ProfileManager& operator=(const ProfileManager&) = delete;
 
-    bool forceLutReload = false;
-    bool rawLutTags = true;
-    std::string profileFolder;
+    /// Settings read by every thread's tag reads; a save overrides both for
+    /// its own thread only.
+    std::atomic<bool> forceLutReload{false};
+    std::atomic<bool> rawLutTags{true};
     bool calibratorOption = false;
     bool setProfileAfterValidation = false;
     bool setProfileAfterPrimaries = true;
@@ -71,7 +112,10 @@ public:
     /// by the calibrator's start on the main loop's.
     std::atomic<bool> useLocalProfileFolder{false};
     bool updateCalibrationTag = true;
-    std::string displayProfilePaths[8];
+    /// The profile each display's last calibration run finished with, by
+    /// display number: written by the run's finish (a run thread), read by
+    /// the read-outs and the drawing (the viewer thread, the main loop).
+    SharedPath displayProfilePaths[8];
     myMutex lock;
 
     // Opening and closing.
@@ -117,7 +161,10 @@ public:
     void freeLut(Lut16* lut);
 
     // Folders.
+    /// Where the generic profiles are written, ending in a separator (or
+    /// empty: the working folder). Any thread.
     void setProfileFolder(const char* path);
+    std::string profileFolder() const;
     std::string getProfileFolder(int displayNumber);
     int getGenericLabProfilePath(char* buffer);
     std::string getSystemProfilePath(int displayNumber);
@@ -141,23 +188,37 @@ public:
     void freeLabToDisplay();
     void freeXYZToDisplay();
     void freeOpenProfileTransform();
-    /// The open-profile slot, for the viewer's colour read-out.
+    /// The calling thread's open-profile slot, for the colour read-outs;
+    /// valid until this thread rebuilds or frees it.
     cmsHTRANSFORM openProfileTransform() const;
     int createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent);
     int applyTransform(const void* in, void* out, std::uint32_t count, cmsHTRANSFORM transform);
     void deleteTransform(cmsHTRANSFORM transform);
 
     // Generic and linear profiles.
+    /// Writes the generic profile into the profile folder when it is missing,
+    /// and opens it when no handle of that file is held (or the file changed
+    /// since). 0 on success.
     int makeGenericLabProfile();
     int ensureGenericXYZProfile();
+    /// Builds the XYZ-to-display slot (and the generic XYZ profile).
     int makeGenericXYZProfile();
+    /// Lets go of the manager's generic handles; a transform being built from
+    /// one keeps it open until it is done.
     void closeGenericProfiles();
+    /// The held generic profiles, null when none is held. Read-only; valid
+    /// until closeGenericProfiles or a remade profile, on any thread.
     cmsHPROFILE genericLabProfile() const;
     cmsHPROFILE genericXYZProfile() const;
+    /// The same, shared: the handle stays open while the caller holds it.
+    std::shared_ptr<void> sharedGenericProfile(bool xyz) const;
     void getNativeGamut(const char* name, float red[3], float green[3], float blue[3]);
 
 private:
     int makeGenericProfile(bool xyz);
+
+    mutable std::mutex myFolderLock;
+    std::string myProfileFolder;
 };
 
 /// The process-wide manager, built before main.

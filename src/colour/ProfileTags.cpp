@@ -186,7 +186,7 @@ bool loadTag(ProfileManager& pm, cmsHPROFILE profile, ProfileRecord& record, Tag
         std::vector<std::uint8_t> raw = readRawTag(profile, s);
         if (raw.empty()) return false;
         std::optional<Lut16> lut;
-        if (!pm.rawLutTags) lut = parseLut(raw.data(), raw.size());
+        if (!keepingRawLutTags(pm)) lut = parseLut(raw.data(), raw.size());
         if (lut) {
             c.form = CachedTag::Form::lut;
             c.lut = std::move(lut);
@@ -436,7 +436,7 @@ bool ProfileManager::readTag(cmsHPROFILE profile, std::uint32_t s, void* buffer,
         return entry && entry->size == 0 && isText(s);
     }
     auto it = record->cache.find(s);
-    const bool reload = it == record->cache.end() || (forceLutReload && isLutSignature(s));
+    const bool reload = it == record->cache.end() || (forcingLutReload(*this) && isLutSignature(s));
     if (reload) {
         bool dropped = false;
         if (!loadTag(*this, profile, *record, *entry, dropped)) return false;

@@ -7,6 +7,9 @@
 //   anything else                  its channel count (at least 3) + 1 extra, 16 bits, no space type
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "colour/ProfileManager.h"
 #include "colour/detail/Lcms.h"
@@ -18,26 +21,56 @@ using namespace detail;
 
 namespace {
 
-struct Slots {
-    cmsHTRANSFORM deviceToLab = nullptr;
-    cmsHTRANSFORM labToDevice = nullptr;
-    cmsHTRANSFORM profileToProfile = nullptr;
-    cmsHTRANSFORM proofing = nullptr;
-    cmsHTRANSFORM labToDisplay = nullptr;
-    cmsHTRANSFORM openProfile = nullptr;
-    cmsHTRANSFORM xyzToDisplay = nullptr;
+// A thread's own slots: each caller creates, applies and frees its slot on one
+// thread, so a read-out on the main loop never applies the viewer's profile.
+struct ThreadSlots {
+    LcmsTransform deviceToLab;
+    LcmsTransform labToDevice;
+    LcmsTransform profileToProfile;
+    LcmsTransform proofing;
+    LcmsTransform openProfile;
 };
 
-Slots& slots()
+ThreadSlots& threadSlots()
 {
-    static auto* s = new Slots;  // like the other manager state, alive until the process ends
+    thread_local ThreadSlots slots;
+    return slots;
+}
+
+using SharedTransform = std::shared_ptr<void>;
+
+// The display slots are one for the program: every colour context builds them
+// from display 0's profile, and the last one released frees them. A rebuild
+// swaps the transform under the lock; an apply keeps the one it took.
+struct DisplaySlots {
+    std::mutex lock;
+    SharedTransform labToDisplay;
+    SharedTransform xyzToDisplay;
+};
+
+DisplaySlots& displaySlots()
+{
+    static auto* s = new DisplaySlots;  // like the other manager state, alive until the process ends
     return *s;
 }
 
-void freeSlot(cmsHTRANSFORM& slot)
+SharedTransform shareTransform(cmsHTRANSFORM transform)
 {
-    if (slot) cmsDeleteTransform(slot);
-    slot = nullptr;
+    if (!transform) return {};
+    return SharedTransform(transform, cmsDeleteTransform);
+}
+
+void storeDisplaySlot(SharedTransform DisplaySlots::*slot, SharedTransform transform)
+{
+    SharedTransform replaced;  // deleted after the lock, and after its last apply
+    const std::lock_guard hold(displaySlots().lock);
+    replaced = std::exchange(displaySlots().*slot, std::move(transform));
+}
+
+SharedTransform displaySlot(SharedTransform DisplaySlots::*slot)
+{
+    const std::lock_guard hold(displaySlots().lock);
+    return displaySlots().*slot;
 }
 
 int applySlot(cmsHTRANSFORM slot, const void* in, void* out, std::uint32_t count)
@@ -59,17 +92,36 @@ int prepare(cmsHPROFILE profile, int intent)
     return used;
 }
 
-cmsHTRANSFORM buildPair(cmsHPROFILE first, cmsHPROFILE second, int intent)
+// The generic profiles are shared by every thread and never written after
+// they are opened (their flags are set then): the intent is only worked out.
+int genericIntent(cmsHPROFILE generic, int intent)
+{
+    return intent == -1 ? int(cmsGetHeaderRenderingIntent(generic)) : intent;
+}
+
+cmsHTRANSFORM buildPair(cmsHPROFILE first, cmsHPROFILE second, int intent, cmsUInt32Number flags = 0)
 {
     cmsHPROFILE list[2] = {first, second};
     return cmsCreateMultiprofileTransformTHR(threadContext(), list, 2, profilePixelFormat(cmsGetColorSpace(first)),
                                              profilePixelFormat(cmsGetColorSpace(second)),
-                                             cmsUInt32Number(intent), 0);
+                                             cmsUInt32Number(intent), flags);
+}
+
+// The held generic profile, made first when `make` says so or none is held.
+std::shared_ptr<void> genericProfile(ProfileManager& pm, bool xyz, bool make, int& status)
+{
+    status = 0;
+    if (make || !pm.sharedGenericProfile(xyz))
+        status = xyz ? pm.ensureGenericXYZProfile() : pm.makeGenericLabProfile();
+    if (status != 0) return {};
+    std::shared_ptr<void> held = pm.sharedGenericProfile(xyz);
+    // Another thread let go of the profiles in between.
+    if (!held) status = 1;
+    return held;
 }
 
 // [generic connection-space profile, system profile of display 0] into `slot`.
-int buildToDisplay(ProfileManager& pm, int (ProfileManager::*makeGeneric)(),
-                   cmsHPROFILE (ProfileManager::*generic)() const, cmsHTRANSFORM& slot)
+int buildToDisplay(ProfileManager& pm, bool xyz, SharedTransform DisplaySlots::*slot)
 {
     std::string path;
     if (!displayProfileServices().systemProfilePath) return 1;
@@ -77,15 +129,21 @@ int buildToDisplay(ProfileManager& pm, int (ProfileManager::*makeGeneric)(),
     cmsHPROFILE display = pm.openProfileFile(path.c_str());
     // An unreadable display profile is a failure, not an empty success.
     if (!display) return 1;
-    if (const int made = (pm.*makeGeneric)(); made != 0) {
+    int made = 0;
+    const std::shared_ptr<void> generic = genericProfile(pm, xyz, true, made);
+    if (made != 0) {
         pm.closeProfile(display);
         return made;
     }
-    freeSlot(slot);
-    const int used = prepare((pm.*generic)(), -1);
-    slot = buildPair((pm.*generic)(), display, used);
+    // Several threads apply these at once: lcms2's one-pixel cache is per transform.
+    SharedTransform built = shareTransform(
+        buildPair(generic.get(), display, genericIntent(generic.get(), -1), cmsFLAGS_NOCACHE));
     pm.closeProfile(display);
-    return slot ? 0 : 1;
+    const bool ok = built != nullptr;
+    // The old transform serves until the new one takes its place; a failed
+    // build leaves the slot empty.
+    storeDisplaySlot(slot, std::move(built));
+    return ok ? 0 : 1;
 }
 
 } // namespace
@@ -112,104 +170,115 @@ cmsUInt32Number profilePixelFormat(std::uint32_t space)
 
 int ProfileManager::createDeviceToLab(const char* path, std::uint32_t* colorSpace, std::uint32_t, int intent)
 {
-    freeSlot(slots().deviceToLab);
-    if (makeGenericLabProfile() != 0) return 1;
+    LcmsTransform& slot = threadSlots().deviceToLab;
+    slot.reset();
+    int made = 0;
+    const std::shared_ptr<void> lab = genericProfile(*this, false, true, made);
+    if (made != 0) return 1;
     cmsHPROFILE device = openProfileFile(path);
     if (!device) return 1;
     if (colorSpace) *colorSpace = cmsGetColorSpace(device);
     const int used = prepare(device, intent);
-    slots().deviceToLab = buildPair(device, genericLabProfile(), used);
+    slot.reset(buildPair(device, lab.get(), used));
     closeProfile(device);
-    return slots().deviceToLab ? 0 : 1;
+    return slot ? 0 : 1;
 }
 
 int ProfileManager::createLabToDevice(const char* path, std::uint32_t* colorSpace, std::uint32_t, int intent)
 {
-    freeSlot(slots().labToDevice);
-    if (makeGenericLabProfile() != 0) return 1;
+    LcmsTransform& slot = threadSlots().labToDevice;
+    slot.reset();
+    int made = 0;
+    const std::shared_ptr<void> lab = genericProfile(*this, false, true, made);
+    if (made != 0) return 1;
     cmsHPROFILE device = openProfileFile(path);
     if (!device) return 1;
     if (colorSpace) *colorSpace = cmsGetColorSpace(device);
-    const int used = prepare(genericLabProfile(), intent);
-    slots().labToDevice = buildPair(genericLabProfile(), device, used);
+    slot.reset(buildPair(lab.get(), device, genericIntent(lab.get(), intent)));
     closeProfile(device);
-    return slots().labToDevice ? 0 : 1;
+    return slot ? 0 : 1;
 }
 
 int ProfileManager::createProfileToProfile(const char* first, const char* second, std::uint32_t* colorSpace,
                                            int intent)
 {
-    freeSlot(slots().profileToProfile);
+    LcmsTransform& slot = threadSlots().profileToProfile;
+    slot.reset();
     cmsHPROFILE a = openProfileFile(first);
     cmsHPROFILE b = openProfileFile(second);
     if (a && b) {
         if (colorSpace) *colorSpace = cmsGetColorSpace(a);
         const int used = prepare(a, intent);
-        slots().profileToProfile = buildPair(a, b, used);
+        slot.reset(buildPair(a, b, used));
     }
     closeProfile(a);
     closeProfile(b);
-    return slots().profileToProfile ? 0 : 1;
+    return slot ? 0 : 1;
 }
 
 int ProfileManager::createProfileToProfile2(const char* first, const char* second, std::uint32_t* colorSpace,
                                             std::uint32_t, int firstIntent, int secondIntent)
 {
-    freeSlot(slots().proofing);
-    if (const int made = makeGenericLabProfile(); made != 0) return made;
+    LcmsTransform& slot = threadSlots().proofing;
+    slot.reset();
+    int made = 0;
+    const std::shared_ptr<void> generic = genericProfile(*this, false, true, made);
+    if (made != 0) return made;
     cmsHPROFILE a = openProfileFile(first);
     cmsHPROFILE b = openProfileFile(second);
     if (a && b) {
         const int intentA = prepare(a, firstIntent);
         const int intentB = prepare(b, secondIntent);
         if (colorSpace) *colorSpace = cmsGetColorSpace(b);
-        cmsHPROFILE lab = genericLabProfile();
-        slots().proofing = cmsCreateProofingTransformTHR(
-            threadContext(), a, profilePixelFormat(cmsGetColorSpace(a)), lab,
-            profilePixelFormat(cmsGetColorSpace(lab)), b, cmsUInt32Number(intentA), cmsUInt32Number(intentB),
-            cmsFLAGS_SOFTPROOFING);
+        cmsHPROFILE lab = generic.get();
+        slot.reset(cmsCreateProofingTransformTHR(threadContext(), a, profilePixelFormat(cmsGetColorSpace(a)), lab,
+                                                 profilePixelFormat(cmsGetColorSpace(lab)), b,
+                                                 cmsUInt32Number(intentA), cmsUInt32Number(intentB),
+                                                 cmsFLAGS_SOFTPROOFING));
     }
     closeProfile(a);
     closeProfile(b);
-    return slots().proofing ? 0 : 1;
+    return slot ? 0 : 1;
 }
 
 int ProfileManager::createLabToDisplay()
 {
-    return buildToDisplay(*this, &ProfileManager::makeGenericLabProfile, &ProfileManager::genericLabProfile,
-                          slots().labToDisplay);
+    return buildToDisplay(*this, false, &DisplaySlots::labToDisplay);
 }
 
 int ProfileManager::makeGenericXYZProfile()
 {
-    return buildToDisplay(*this, &ProfileManager::ensureGenericXYZProfile, &ProfileManager::genericXYZProfile,
-                          slots().xyzToDisplay);
+    return buildToDisplay(*this, true, &DisplaySlots::xyzToDisplay);
 }
 
 int ProfileManager::createOpenProfileTransform(cmsHPROFILE profile)
 {
     if (!profile) return 1;
-    if (!genericLabProfile())
-        if (const int made = makeGenericLabProfile(); made != 0) return made;
+    int made = 0;
+    const std::shared_ptr<void> lab = genericProfile(*this, false, false, made);
+    if (made != 0) return made;
     // The old transform would otherwise be lost with nobody to free it.
-    freeSlot(slots().openProfile);
-    prepare(genericLabProfile(), -1);
-    slots().openProfile = buildPair(profile, genericLabProfile(), int(cmsGetHeaderRenderingIntent(profile)));
-    return slots().openProfile ? 0 : 1;
+    LcmsTransform& slot = threadSlots().openProfile;
+    slot.reset(buildPair(profile, lab.get(), int(cmsGetHeaderRenderingIntent(profile))));
+    return slot ? 0 : 1;
 }
 
-int ProfileManager::applyDeviceToLab(const void* in, void* out, std::uint32_t n) { return applySlot(slots().deviceToLab, in, out, n); }
-int ProfileManager::applyLabToDevice(const void* in, void* out, std::uint32_t n) { return applySlot(slots().labToDevice, in, out, n); }
-int ProfileManager::applyProfileToProfile(const void* in, void* out, std::uint32_t n) { return applySlot(slots().profileToProfile, in, out, n); }
-int ProfileManager::applyProfileToProfile2(const void* in, void* out, std::uint32_t n) { return applySlot(slots().proofing, in, out, n); }
-int ProfileManager::applyLabToDisplay(const void* in, void* out, std::uint32_t n) { return applySlot(slots().labToDisplay, in, out, n); }
-int ProfileManager::applyOpenProfileTransform(const void* in, void* out, std::uint32_t n) { return applySlot(slots().openProfile, in, out, n); }
-void ProfileManager::freeDeviceToLab() { freeSlot(slots().deviceToLab); }
-void ProfileManager::freeProfileToProfile() { freeSlot(slots().profileToProfile); }
-void ProfileManager::freeLabToDisplay() { freeSlot(slots().labToDisplay); }
-void ProfileManager::freeXYZToDisplay() { freeSlot(slots().xyzToDisplay); }
-void ProfileManager::freeOpenProfileTransform() { freeSlot(slots().openProfile); }
-cmsHTRANSFORM ProfileManager::openProfileTransform() const { return slots().openProfile; }
+int ProfileManager::applyDeviceToLab(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().deviceToLab.get(), in, out, n); }
+int ProfileManager::applyLabToDevice(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().labToDevice.get(), in, out, n); }
+int ProfileManager::applyProfileToProfile(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().profileToProfile.get(), in, out, n); }
+int ProfileManager::applyProfileToProfile2(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().proofing.get(), in, out, n); }
+int ProfileManager::applyLabToDisplay(const void* in, void* out, std::uint32_t n)
+{
+    const SharedTransform held = displaySlot(&DisplaySlots::labToDisplay);
+    return applySlot(held.get(), in, out, n);
+}
+int ProfileManager::applyOpenProfileTransform(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().openProfile.get(), in, out, n); }
+void ProfileManager::freeDeviceToLab() { threadSlots().deviceToLab.reset(); }
+void ProfileManager::freeProfileToProfile() { threadSlots().profileToProfile.reset(); }
+void ProfileManager::freeLabToDisplay() { storeDisplaySlot(&DisplaySlots::labToDisplay, {}); }
+void ProfileManager::freeXYZToDisplay() { storeDisplaySlot(&DisplaySlots::xyzToDisplay, {}); }
+void ProfileManager::freeOpenProfileTransform() { threadSlots().openProfile.reset(); }
+cmsHTRANSFORM ProfileManager::openProfileTransform() const { return threadSlots().openProfile.get(); }
 
 int ProfileManager::createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent)
 {

@@ -162,7 +162,7 @@ int lcms_GetSystemProfilePath(int displayNumber, char* buffer)
     ProfileManager& manager = profileManager();
     if (manager.useLocalProfileFolder) {
         int slot = displayNumber >= 0 && displayNumber <= 7 ? displayNumber : 0;
-        std::string path = manager.displayProfilePaths[slot];
+        std::string path = manager.displayProfilePaths[slot].get();
         logToFile("viewer.log", "lcms_GetSystemProfilePath while ignoring system profile=%s\n", path.c_str());
         copyPath(buffer, fileExists(path) ? path : defaultDisplayProfilePath());
         return 0;

@@ -176,6 +176,16 @@ int qvlImagesLayout::showAlertDialogWithActions(const std::string& id, const std
 int qvlImagesLayout::buildAlertDialog(const AlertDialogRequest& request)
 {
     if (const std::shared_ptr<qvlLayerMaster> master = getUILayerMaster()) {
+        // The dialog is the view's UI. A caller on another thread (a
+        // download's end on the main loop while the viewer thread draws)
+        // hands it to the view's UI thread, which builds it between frames.
+        if (!master->onUIThread()) {
+            master->runOnUIThread([weak = LayoutDownloads::weak_from_this(), request] {
+                if (const std::shared_ptr<LayoutDownloads> self = weak.lock())
+                    (void)std::static_pointer_cast<qvlImagesLayout>(self)->buildAlertDialog(request);
+            });
+            return 0;
+        }
         if (const auto layer = master->getUIObjectsLayer()) {
             // The open dialog stays: a second request of its id changes nothing.
             if (layer->getGroup(request.id)) return 0;

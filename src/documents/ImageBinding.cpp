@@ -77,8 +77,11 @@ void qvlImg::enableOverdraw()
     if (!imageView) return;
     std::shared_ptr<qvlLayerMaster> master = layerMaster.lock();
     const auto image = self();
+    // A master's view is set before the instance lists it and never again:
+    // other threads read it while they look their own view's master up. One
+    // made for an earlier view of this image is not taken over.
+    if (master && master->view.lock() != imageView->shellView()) master.reset();
     if (master) {
-        master->view = imageView->shellView();
         master->logger().print("in Img enableOverdraw\n");
     } else {
         const ViewerInstancePtr instance = layout ? layout->getViewerInstance() : nullptr;

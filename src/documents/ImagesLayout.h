@@ -137,7 +137,9 @@ public:
     /// The cells again within the layout (an image's paper changed).
     virtual void computeCellRects(const ColorValue& paper);
     /// The alert dialog with one button, its height grown by 20 a line
-    /// break and 20 more; answers 0. A second one while it is open changes nothing.
+    /// break and 20 more; answers 0. A second one while it is open changes
+    /// nothing. Any thread: the dialog is built on the view's UI thread, at
+    /// once when called there.
     virtual int showAlertDialog(const std::string& message, const std::string& title, int width, int height, int x,
                                 int y, const std::string& okLabel, const std::string& okAction);
     /// The same with the message as its one line, wrapping down to the

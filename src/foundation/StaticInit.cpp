@@ -31,23 +31,16 @@ std::vector<std::string>& disabledLogFiles()
     return immortal<std::vector<std::string>>();
 }
 
-std::vector<TimerRecord*>& timerRecordList()
+TimerRegistry& timerRegistry()
 {
-    return immortal<std::vector<TimerRecord*>>();
-}
-
-unsigned& timerIdCounter()
-{
-    static unsigned counter = 0;
-    return counter;
+    return immortal<TimerRegistry>();
 }
 
 void initialise()
 {
     logFileMutex();
     disabledLogFiles();
-    timerRecordList();
-    timerIdCounter();
+    timerRegistry();
 }
 
 } // namespace orvane::statics

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,17 @@ myMutex& logFileMutex();
 /// Log file names disabled for this run; read and changed under logFileMutex.
 std::vector<std::string>& disabledLogFiles();
 
-/// Every live TimerRecord, in order of construction (owning thread only).
-std::vector<TimerRecord*>& timerRecordList();
-/// The last timer id handed out; the first start gets 1.
-unsigned& timerIdCounter();
+/// The timer records of every thread. The viewer thread and the main loop
+/// make, fire and pause records at once, so the list and the id counter are
+/// read and changed only under `lock`, which is held for no callback.
+struct TimerRegistry {
+    std::mutex lock;
+    /// Every live TimerRecord, in order of construction.
+    std::vector<TimerRecord*> records;
+    /// The last timer id handed out; the first start gets 1.
+    unsigned lastId = 0;
+};
+TimerRegistry& timerRegistry();
 
 /// Builds all of the above now, before a second thread exists.
 void initialise();

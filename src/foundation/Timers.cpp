@@ -20,15 +20,19 @@ void recordTimerProc(TimerWindow window, unsigned message, platform::TimerId id,
 
 } // namespace
 
-std::vector<TimerRecord*>& timerRecords()
+std::vector<TimerRecord*> timerRecords()
 {
-    return statics::timerRecordList();
+    statics::TimerRegistry& registry = statics::timerRegistry();
+    const std::lock_guard lock(registry.lock);
+    return registry.records;
 }
 
 TimerRecord::TimerRecord(TimerWindow window, int period, std::function<void()> call)
     : myWindow(window), myPeriod(period), myCall(std::move(call))
 {
-    timerRecords().push_back(this);
+    statics::TimerRegistry& registry = statics::timerRegistry();
+    const std::lock_guard lock(registry.lock);
+    registry.records.push_back(this);
 }
 
 TimerRecord::TimerRecord(TimerWindow window, int period, TriggerCallback callback, std::shared_ptr<void> argument,
@@ -44,15 +48,23 @@ TimerRecord::TimerRecord(TimerWindow window, int period, TriggerCallback callbac
 TimerRecord::~TimerRecord()
 {
     stop();
-    auto& records = timerRecords();
+    statics::TimerRegistry& registry = statics::timerRegistry();
+    const std::lock_guard lock(registry.lock);
+    auto& records = registry.records;
     const auto it = std::find(records.begin(), records.end(), this);
     if (it != records.end()) records.erase(it);
 }
 
 void TimerRecord::start()
 {
-    myId = ++statics::timerIdCounter();
-    platform::setTimer(myWindow, myId, static_cast<unsigned>(std::max(myPeriod, 0)), recordTimerProc);
+    unsigned id = 0;
+    {
+        statics::TimerRegistry& registry = statics::timerRegistry();
+        const std::lock_guard lock(registry.lock);
+        id = ++registry.lastId;
+    }
+    myId = id;
+    platform::setTimer(myWindow, id, static_cast<unsigned>(std::max(myPeriod, 0)), recordTimerProc);
     myStartTime = nowSeconds();
 }
 
@@ -74,22 +86,41 @@ void TimerRecord::call() const
 
 void timerProc(TimerWindow, unsigned, unsigned timerId, std::uint32_t)
 {
-    for (const TimerRecord* record : timerRecords()) {
-        if (!record->isDisabled() && record->id() == timerId) {
-            record->call();
-            return;
+    // The call is copied under the lock and run after it: a callback makes and
+    // destroys records, and the copy keeps what it acts on alive meanwhile.
+    std::function<void()> call;
+    {
+        statics::TimerRegistry& registry = statics::timerRegistry();
+        const std::lock_guard lock(registry.lock);
+        for (const TimerRecord* record : registry.records) {
+            if (!record->isDisabled() && record->id() == timerId) {
+                call = record->myCall;
+                break;
+            }
         }
     }
+    if (call) call();
 }
+
+namespace {
+
+void setAllDisabled(bool disabled)
+{
+    statics::TimerRegistry& registry = statics::timerRegistry();
+    const std::lock_guard lock(registry.lock);
+    for (TimerRecord* record : registry.records) record->setDisabled(disabled);
+}
+
+} // namespace
 
 void pauseAllTimers()
 {
-    for (TimerRecord* record : timerRecords()) record->setDisabled(true);
+    setAllDisabled(true);
 }
 
 void resumeAllTimers()
 {
-    for (TimerRecord* record : timerRecords()) record->setDisabled(false);
+    setAllDisabled(false);
 }
 
 qvlTimerTrigger::~qvlTimerTrigger()

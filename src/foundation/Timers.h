@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +16,14 @@ class qvlTimerTrigger;
 /// Binds one window timer to a callback and to shared references to what the
 /// callback acts on; the references live as long as the record. Records add
 /// themselves to timerRecords() on construction and leave it on destruction.
-/// Everything here runs on the thread whose message pump polls the timers.
+///
+/// Threads: a record belongs to the thread that makes it; its timer is set on
+/// that thread's service, so it fires there, and start(), stop(), call() and
+/// destruction come from that thread. The list of all records and the id
+/// counter are shared by every thread under a short lock, so records may be
+/// made and destroyed on several threads at once; id() and isDisabled() may be
+/// read, and setDisabled() called, from any thread. No callback runs under
+/// that lock.
 class TimerRecord {
 public:
     /// The owner form, used by the delayed trigger.
@@ -38,33 +46,40 @@ public:
     /// Kills the timer once; a stopped record is not started again.
     void stop();
 
-    unsigned id() const { return myId; }
+    unsigned id() const { return myId.load(); }
     TimerWindow window() const { return myWindow; }
     int period() const { return myPeriod; }
     float startTime() const { return myStartTime; }
-    bool isDisabled() const { return myDisabled; }
-    void setDisabled(bool disabled) { myDisabled = disabled; }
+    bool isDisabled() const { return myDisabled.load(); }
+    void setDisabled(bool disabled) { myDisabled.store(disabled); }
 
     /// Calls the callback with copies of the held references, so they outlive
     /// a callback that destroys this record.
     void call() const;
 
 private:
+    friend void timerProc(TimerWindow, unsigned, unsigned, std::uint32_t);
     TimerRecord(TimerWindow window, int period, std::function<void()> call);
 
-    unsigned myId = 0;
+    // Other threads read the id and flag while they walk the list.
+    std::atomic<unsigned> myId{0};
     TimerWindow myWindow = nullptr;
     int myPeriod = 0;
     float myStartTime = 0.0f;
-    bool myDisabled = false;
-    std::function<void()> myCall;
+    std::atomic<bool> myDisabled{false};
+    const std::function<void()> myCall;
 };
 
-/// Every live record, in order of construction.
-std::vector<TimerRecord*>& timerRecords();
+/// A copy of the list of live records, of every thread, in order of
+/// construction. Another thread's records may be gone by the time it returns:
+/// only the calling thread's own may be used through it. Any thread.
+std::vector<TimerRecord*> timerRecords();
 /// The one procedure of every record's timer: finds the first enabled record
-/// with that id (the window is not compared) and calls it.
+/// with that id (the window is not compared) and calls it, outside the lock,
+/// with copies of the references it holds. Any thread; ids are unique over
+/// all threads.
 void timerProc(TimerWindow window, unsigned message, unsigned timerId, std::uint32_t time);
+/// Disable and enable every record of every thread. Any thread.
 void pauseAllTimers();
 void resumeAllTimers();
 

@@ -137,11 +137,7 @@ void uiActions::clearLocalSortedList(const std::string& group, const std::string
 {
     // Only the file's line goes: the server's entry, when there is one, then
     // shows through when the marks are read again.
-    const std::string path = sortedListsFilePath();
-    SortedListsMap map;
-    readSortedListsFile(path, map);
-    map.erase(canonicalListName(list));
-    writeSortedListsMap(path, map);
+    updateSortedListsFile([&](SortedListsMap& map) { map.erase(canonicalListName(list)); });
 
     const auto view = findList(group, list);
     if (!view) return;
@@ -169,13 +165,13 @@ void uiActions::uploadSortedList(const std::string& /*group*/, const std::string
 {
     const std::string name = canonicalListName(list);
     if (!isViewerActive()) return;
-    const SortedListsMap& server = getColorSortMap();
+    // The saved order goes to the server when the record lacks it; the
+    // record is compared on its own thread (a widget's list runs here on the
+    // main loop, the viewer's record is the viewer's UI thread's).
     SortedListsMap map;
-    if (const auto it = server.find(name); it != server.end()) map[name] = it->second;
     readSortedListsFile(sortedListsFilePath(), map);
     const auto local = map.find(name);
     if (local == map.end()) return;
-    if (const auto it = server.find(name); it != server.end() && it->second == local->second) return;
     setColorSortMapPref(name, local->second);
 }
 

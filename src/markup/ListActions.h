@@ -12,10 +12,14 @@
 // only ever holds the lists saved here, so later changes on the server show
 // through for every other list.
 //
-// Threads: the thread that delivers the view's queued actions (the router
-// sets the current layer master before each). The file is re-read by every
-// operation and replaced whole, never written in place.
+// Threads: the thread that delivers the view's queued actions. The actions
+// act on the lists of the calling thread's current layer master
+// (ui/layers/CurrentMaster.h): the viewer's router makes the viewer's
+// current for its dispatch, a widget its own. The file is re-read by every
+// operation and replaced whole, never written in place; each update of it
+// is one read-modify-write under its own lock.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,8 +32,9 @@ class qvlUIObjectListView;
 
 using SortedListsMap = std::map<std::string, std::string>;
 
-/// True while a viewer is active: the current layer master exists and its
-/// viewer instance is alive. Only then is the server's map consulted.
+/// True while a viewer is active: the calling thread's current layer master
+/// exists and its viewer instance is alive. Only then is the server's map
+/// consulted.
 bool isViewerActive();
 
 class uiActions {
@@ -54,6 +59,10 @@ public:
     /// (it is then left as it was).
     bool writeSortedListsFile(const std::string& listName, const std::vector<std::string>& texts,
                               std::vector<std::string> tags);
+    /// Reads the file, lets `change` edit its entries and writes them back,
+    /// as one step: no other update of the file comes between (any thread).
+    /// False when the file could not be written (it is then left as it was).
+    bool updateSortedListsFile(const std::function<void(SortedListsMap&)>& change);
     /// Merges the file's "name:entry" lines into `map` (later lines win);
     /// a missing file changes nothing. True.
     bool readSortedListsFile(const std::string& path, SortedListsMap& map);

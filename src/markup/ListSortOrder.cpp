@@ -1,6 +1,8 @@
 // Saved colour tags of lists: the entry format, colorSortedLists.txt and the
 // merge with the server's colour sort map.
 
+#include <mutex>
+
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
 #include "foundation/Folders.h"
@@ -15,6 +17,10 @@ namespace orvane {
 namespace {
 
 using Texts = std::vector<std::string>;
+
+// Held for each read-modify-write of the file: the viewer's lists are saved
+// on the viewer's thread, the widgets' on the main loop.
+std::mutex theFileUpdateLock;
 
 std::string joinLines(const Texts& texts, std::size_t count)
 {
@@ -133,10 +139,17 @@ bool uiActions::writeSortedListsFile(const std::string& listName, const Texts& t
     }
     // Only this client's lists go to the file: a copy of a server entry
     // would shadow every later change made on the server.
+    const std::string entry = encodeListEntry(keptTexts, keptTags);
+    return updateSortedListsFile([&](SortedListsMap& map) { map[canonicalListName(listName)] = entry; });
+}
+
+bool uiActions::updateSortedListsFile(const std::function<void(SortedListsMap&)>& change)
+{
     const std::string path = sortedListsFilePath();
+    std::lock_guard lock(theFileUpdateLock);
     SortedListsMap map;
     readSortedListsFile(path, map);
-    map[canonicalListName(listName)] = encodeListEntry(keptTexts, keptTags);
+    change(map);
     return writeSortedListsMap(path, map);
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <utility>
 
 #include "foundation/Base64.h"
 #include "foundation/XmlDoc.h"
@@ -13,7 +14,10 @@ namespace {
 std::atomic<int> gObjectIds{0};
 std::atomic<int> gGroupIds{0};
 std::atomic<int> gStripIds{0};
-std::atomic<bool> gForceNoTexture{false};
+// Per thread: a widget's markup on the main loop and the overlay's on the
+// viewer thread are written at once, and each scope is only its own
+// thread's writing (scopes on one thread nest, so each puts back its own).
+thread_local bool tForceNoTexture = false;
 
 const char* flag(bool value)
 {
@@ -37,16 +41,16 @@ void appendQuoted(std::string& out, std::string_view name, std::string_view valu
 
 bool forceNoTexture()
 {
-    return gForceNoTexture.load();
+    return tForceNoTexture;
 }
 void setForceNoTexture(bool on)
 {
-    gForceNoTexture.store(on);
+    tForceNoTexture = on;
 }
-ForceNoTextureScope::ForceNoTextureScope() : myEarlier(gForceNoTexture.exchange(true)) {}
+ForceNoTextureScope::ForceNoTextureScope() : myEarlier(std::exchange(tForceNoTexture, true)) {}
 ForceNoTextureScope::~ForceNoTextureScope()
 {
-    gForceNoTexture.store(myEarlier);
+    tForceNoTexture = myEarlier;
 }
 
 std::string makeObjectId()

@@ -21,9 +21,8 @@
 // "C" locale.
 //
 // Threads: a builder belongs to the thread that made it. The three id
-// counters are process-wide atomics; forceNoTexture is one process-wide
-// atomic flag, but a builder that raises it and writers that read it must
-// still not run on two threads at once.
+// counters are process-wide atomics; forceNoTexture is the calling thread's
+// own, so builders on several threads may raise and read it at once.
 
 #include <functional>
 #include <string>
@@ -38,10 +37,12 @@ namespace orvane {
 
 /// Raised by the builders of the floating widgets and of the image's
 /// "Initializing..." overlay while they write: title bars and text fields
-/// then write notexture 'true'. False at start.
+/// then write notexture 'true'. The calling thread's flag: a scope raised on
+/// one thread never reaches markup written on another. False at start.
 bool forceNoTexture();
 void setForceNoTexture(bool on);
-/// Raises the flag for one scope and puts the earlier value back.
+/// Raises the calling thread's flag for one scope and puts its earlier value
+/// back; leave it on the thread that entered it.
 class ForceNoTextureScope {
 public:
     ForceNoTextureScope();

@@ -109,24 +109,43 @@ getProof& proofFetch()
     return record;
 }
 
-void getProof::deliver(ViewerInstanceRef viewer)
+int getProof::beginAttempt(const Request& request)
 {
-    if (viewer) viewer->sendToWidget(buildReply(), "");
+    std::lock_guard lock(myLock);
+    myRequest = request;
+    return myAttempts++;
 }
 
-std::string getProof::buildReply()
+getProof::Request getProof::request() const
 {
-    return replyPrefix + "(" + base64Encode(proofText) + ")";
+    std::lock_guard lock(myLock);
+    return myRequest;
+}
+
+std::string getProof::answered(const std::string& proofText)
+{
+    std::lock_guard lock(myLock);
+    myAttempts = 0;
+    return myRequest.replyPrefix + "(" + base64Encode(proofText) + ")";
+}
+
+int getProof::attempts() const
+{
+    std::lock_guard lock(myLock);
+    return myAttempts;
+}
+
+void getProof::resetAttempts()
+{
+    std::lock_guard lock(myLock);
+    myAttempts = 0;
 }
 
 void callS_APIGetCompleteProofXMLString(int proofID, const std::string& replyPrefix)
 {
-    getProof& fetch = proofFetch();
-    fetch.proofID = proofID;
-    fetch.replyPrefix = replyPrefix;
+    const int before = proofFetch().beginAttempt({proofID, replyPrefix});
     const std::string failure =
-        fetch.attemptCounter <= 3 ? "window.viewer_getProofDataReturned(0)" : "alert('get proof data failed')";
-    ++fetch.attemptCounter;
+        before <= 3 ? "window.viewer_getProofDataReturned(0)" : "alert('get proof data failed')";
     webServiceCall call(currentViewerInstance(), "S_APIGetCompleteProofXMLString",
                         "window.viewer_getProofDataReturned(res)", failure, true);
     call.addIntParam("inProofID", proofID, true);
@@ -138,12 +157,13 @@ void startGetProof(const std::string& answer)
 {
     getProof& fetch = proofFetch();
     if (answer == "0") {
-        callS_APIGetCompleteProofXMLString(fetch.proofID, fetch.replyPrefix);
+        const getProof::Request again = fetch.request();
+        callS_APIGetCompleteProofXMLString(again.proofID, again.replyPrefix);
         return;
     }
-    fetch.attemptCounter = 0;
-    fetch.proofText = answer;
-    fetch.deliver(currentViewerInstance());
+    // Built with the prefix of the request it answers, under the same lock.
+    const std::string reply = fetch.answered(answer);
+    if (const ViewerInstanceRef viewer = currentViewerInstance()) viewer->sendToWidget(reply, "");
 }
 
 } // namespace orvane

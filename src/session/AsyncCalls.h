@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "foundation/ThreadedTask.h"
@@ -44,19 +45,34 @@ std::size_t asyncCallQueueLength();
 void queueWidgetStartCalls(const AsyncWidgetRef& widget);
 
 /// The proof-data fetch: one process-wide record, one fetch at a time,
-/// started by the viewer and continued by the page's answers.
+/// started by the viewer (its refresh, on the viewer's thread) and continued
+/// by the page's answers (on the main loop). Its fields are kept under its
+/// own short lock, never held while a script is sent or a reply delivered:
+/// every member may be called from any thread, also at once.
 class getProof {
 public:
-    virtual ~getProof() = default;
-    /// Hands the reply to the viewer instance's page.
-    virtual void deliver(ViewerInstanceRef viewer);
-    /// Reply prefix, "(", the Base64 of the proof text, ")".
-    virtual std::string buildReply();
+    /// What a query asks for and where its reply goes.
+    struct Request {
+        int proofID = 0;
+        std::string replyPrefix;
+    };
 
-    int proofID = 0;
-    std::string proofText;
-    std::string replyPrefix;
-    int attemptCounter = 0;
+    /// A query for the proof is sent: the record asks for it, and the
+    /// attempt counts. Returns how many attempts came before this one.
+    int beginAttempt(const Request& request);
+    /// What the last query asked for: a retry asks for it again.
+    Request request() const;
+    /// The page's answer: the attempts count from none again. Returns the
+    /// reply for the viewer's page: the reply prefix, "(", the Base64 of the
+    /// proof text, ")".
+    std::string answered(const std::string& proofText);
+    int attempts() const;
+    void resetAttempts();
+
+private:
+    mutable std::mutex myLock;
+    Request myRequest;
+    int myAttempts = 0;
 };
 getProof& proofFetch();
 

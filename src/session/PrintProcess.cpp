@@ -1,5 +1,6 @@
 #include "session/PrintProcess.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/Base64.h"
@@ -156,6 +157,25 @@ bool isReservedProcessName(const std::string& name)
 void PrintProcessList::append(std::unique_ptr<PrintProcess> process)
 {
     if (process) myEntries.push_back(std::move(process));
+}
+
+void PrintProcessList::replaceKeepingEntries(PrintProcessList&& fresh)
+{
+    std::vector<std::unique_ptr<PrintProcess>> kept;
+    kept.reserve(fresh.myEntries.size());
+    for (std::unique_ptr<PrintProcess>& entry : fresh.myEntries) {
+        const auto same = std::find_if(myEntries.begin(), myEntries.end(), [&](const std::unique_ptr<PrintProcess>& old) {
+            return old && old->name == entry->name;
+        });
+        if (same == myEntries.end()) {
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        (*same)->copyFrom(*entry);
+        kept.push_back(std::move(*same));
+    }
+    fresh.myEntries.clear();
+    myEntries.swap(kept);
 }
 
 PrintProcess& PrintProcessList::addCopy(const PrintProcess& process, const std::string& newName)

@@ -63,6 +63,11 @@ public:
     void append(std::unique_ptr<PrintProcess> process);
     void clear() { myEntries.clear(); }
     void swap(PrintProcessList& other) noexcept { myEntries.swap(other.myEntries); }
+    /// Becomes `fresh`'s list, in its order, keeping the object of every
+    /// name both hold: the first entry of that name takes the fresh values
+    /// in place, so a PrintProcess* held into the list (the curve editor's)
+    /// stays valid and sees them. Entries of names `fresh` lacks go.
+    void replaceKeepingEntries(PrintProcessList&& fresh);
 
     /// Appends a copy of `process` named `newName` (no previous name).
     PrintProcess& addCopy(const PrintProcess& process, const std::string& newName);

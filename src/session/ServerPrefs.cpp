@@ -1,5 +1,6 @@
 #include "session/ServerPrefs.h"
 
+#include <mutex>
 #include <optional>
 
 #include "session/SessionServices.h"
@@ -54,10 +55,13 @@ std::string dumpElement(const XmlDocHandle& doc, xmlNode* node)
 
 void ServerPrefs::receiveCompanyPrintProcesses(const std::string& base64Xml)
 {
-    clearPrintProcesses();
-    if (!base64Xml.empty()) printProcesses = parsePrintProcesses(base64Xml, defaultPrintProcess);
-    ensureBuiltIn(printProcesses, "Offset/Gravure", defaultCurvePoints());
-    ensureBuiltIn(printProcesses, "Flexo/InkJet", flexoCurvePoints());
+    // Rebuilt in place by name: a process the curve editor holds keeps its
+    // object and takes the server's values.
+    PrintProcessList fresh;
+    if (!base64Xml.empty()) fresh = parsePrintProcesses(base64Xml, defaultPrintProcess);
+    ensureBuiltIn(fresh, "Offset/Gravure", defaultCurvePoints());
+    ensureBuiltIn(fresh, "Flexo/InkJet", flexoCurvePoints());
+    printProcesses.replaceKeepingEntries(std::move(fresh));
 }
 
 std::vector<CurvePoint> ServerPrefs::getProcessCurves(const std::string& processName, const std::string& channel)
@@ -159,6 +163,9 @@ ServerPrefs& defaultServerPrefs()
     return *fallback;
 }
 
+std::mutex theOwnerMutex;
+std::function<void(std::function<void()>)> theOwner;
+
 } // namespace
 
 ServerPrefs& getServerPrefs()
@@ -166,6 +173,29 @@ ServerPrefs& getServerPrefs()
     if (ViewerInstanceRef viewer = currentViewerInstance())
         if (ViewerParameters* params = viewer->viewerParameters()) return params->serverPrefs;
     return defaultServerPrefs();
+}
+
+void setServerPrefsOwner(std::function<void(std::function<void()>)> handOver)
+{
+    std::lock_guard lock(theOwnerMutex);
+    theOwner = std::move(handOver);
+}
+
+void changeServerPrefs(std::function<void(ServerPrefs&)> change)
+{
+    if (!change) return;
+    std::function<void(std::function<void()>)> owner;
+    {
+        std::lock_guard lock(theOwnerMutex);
+        owner = theOwner;
+    }
+    // The record is looked up where it is changed: the viewer may have gone
+    // (or come) by the time its thread runs the task.
+    std::function<void()> task = [change = std::move(change)] { change(getServerPrefs()); };
+    if (owner)
+        owner(std::move(task));
+    else
+        task();
 }
 
 void forgetDefaultServerPrefs()
@@ -181,14 +211,19 @@ std::map<std::string, std::string>& getColorSortMap()
 
 void setColorSortMapPref(const std::string& listName, const std::string& order)
 {
-    ServerPrefs& prefs = getServerPrefs();
-    prefs.colorSortMap[listName] = order;
-    callS_getServerPrefs({"colorSortMap"}, {prefs.colorSortMapText()});
+    changeServerPrefs([listName, order](ServerPrefs& prefs) {
+        const auto held = prefs.colorSortMap.find(listName);
+        if (held != prefs.colorSortMap.end() && held->second == order) return;
+        prefs.colorSortMap[listName] = order;
+        callS_getServerPrefs({"colorSortMap"}, {prefs.colorSortMapText()});
+    });
 }
 
 void setDefaultProcessesPref()
 {
-    callS_getServerPrefs({"defaultProcessesV6"}, {writePrintProcessesXml(getServerPrefs().printProcesses)});
+    changeServerPrefs([](ServerPrefs& prefs) {
+        callS_getServerPrefs({"defaultProcessesV6"}, {writePrintProcessesXml(prefs.printProcesses)});
+    });
 }
 
 std::string sendServerPrefsUpdate(const std::string& xml)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,7 +10,8 @@
 namespace orvane {
 
 /// The proof server's company-wide preferences. Owned by a session record
-/// (or the process-wide default); read and written by one thread at a time.
+/// (or the process-wide default), a plain value of the thread that owns
+/// that record (see getServerPrefs).
 class ServerPrefs {
 public:
     ServerPrefs() = default;
@@ -58,16 +60,33 @@ public:
 bool parseServerPrefs(ServerPrefs& prefs, const std::string& text);
 
 /// The current viewer's preferences, else a process-wide default record.
+///
+/// Threads: the viewer's record (its preferences, print processes and colour
+/// sort map) belongs to the viewer's UI thread (LayerMaster.h), the default
+/// record, which stands in while no viewer has one, to the main loop; only
+/// the owner calls getServerPrefs and getColorSortMap, and a PrintProcess*
+/// into the list is the owner's too. A floating widget on the main loop
+/// keeps its own copy of what the server answered it; what any other thread
+/// changes in the record goes through changeServerPrefs.
 ServerPrefs& getServerPrefs();
+/// Runs `change` on the current record on the thread that owns it: handed
+/// over by the installed owner (at once when called there), at once without
+/// one. Any thread.
+void changeServerPrefs(std::function<void(ServerPrefs&)> change);
+/// What hands a task to the current record's owner: the start-up installs
+/// the viewer's UI thread (shell's runOnViewerUIThread); empty: run at once.
+void setServerPrefsOwner(std::function<void(std::function<void()>)> handOver);
 /// Puts the process-wide default record back to the defaults, so that a new
 /// viewer does not inherit what an earlier one received. The record itself
 /// stays: callers may still hold it.
 void forgetDefaultServerPrefs();
 std::map<std::string, std::string>& getColorSortMap();
 
-/// Stores a list's order and sends the whole map to the server.
+/// Stores a list's order and sends the whole map to the server, unless the
+/// record holds that order already. On the record's owner thread. Any thread.
 void setColorSortMapPref(const std::string& listName, const std::string& order);
-/// Sends the current preferences' print processes to the server.
+/// Sends the current preferences' print processes to the server, read on
+/// the record's owner thread. Any thread.
 void setDefaultProcessesPref();
 /// Patches the pending changes into the server's document and sends the
 /// result when it changed; returns the document as patched.

@@ -130,21 +130,37 @@ std::string uploadFile::readChunk()
 
 bool uploadFile::isRunning() const
 {
-    return running.load() && std::chrono::steady_clock::now() - lastRequest < kStalledAfter;
+    std::lock_guard lock(myLock);
+    return running.load() && std::chrono::steady_clock::now() - myLastRequest < kStalledAfter;
 }
 
 bool uploadFile::claim()
 {
-    if (isRunning()) return false;
+    std::lock_guard lock(myLock);
+    const auto now = std::chrono::steady_clock::now();
+    if (running.load() && now - myLastRequest < kStalledAfter) return false;
     running = true;
-    lastRequest = std::chrono::steady_clock::now();
+    myLastRequest = now;
     return true;
 }
 
-void uploadFile::finish()
+UploadOwner uploadFile::finish()
 {
+    std::lock_guard lock(myLock);
     running = false;
-    owner.reset();
+    return std::move(owner);
+}
+
+void uploadFile::requestSent()
+{
+    std::lock_guard lock(myLock);
+    myLastRequest = std::chrono::steady_clock::now();
+}
+
+void uploadFile::backdateLastRequest(std::chrono::steady_clock::duration age)
+{
+    std::lock_guard lock(myLock);
+    myLastRequest -= age;
 }
 
 void uploadFile::reportProgress()
@@ -154,12 +170,19 @@ void uploadFile::reportProgress()
 
 void uploadProfile::notifyFinished()
 {
-    if (finishedCallback) finishedCallback(owner, filePath, profileID, fingerprint);
+    const ProfileUploadedFn done = finishedCallback;
+    const std::string path = filePath, print = fingerprint;
+    const std::int32_t id = profileID;
+    const UploadOwner who = finish();
+    if (done) done(who, path, id, print);
 }
 
 void uploadColorFile::notifyFinished()
 {
-    if (finishedCallback) finishedCallback(owner, filePath);
+    const FileUploadedFn done = finishedCallback;
+    const std::string path = filePath;
+    const UploadOwner who = finish();
+    if (done) done(who, path);
 }
 
 uploadProfile& profileUpload()
@@ -228,7 +251,6 @@ void callS_APIAddProfileRecordV6(int profileID)
     upload.profileID = profileID;
     if (profileID > 0) {
         upload.notifyFinished();
-        upload.finish();
         return;
     }
     webServiceCall call(currentViewerInstance(), "S_APIAddProfileRecordV6", "window.viewer_profileIDCreated(res)",
@@ -289,7 +311,6 @@ void continueProfileUpload()
     }
     upload.active = false;
     upload.notifyFinished();
-    upload.finish();
 }
 
 void callS_APIUploadColorFileChunk()
@@ -318,7 +339,6 @@ void colorFileUploadCompleted()
     uploadColorFile& upload = colorFileUpload();
     if (!upload.expectsAnswer()) return;
     upload.notifyFinished();
-    upload.finish();
 }
 
 void callS_APIUploadSubstrateFileChunk()
@@ -348,7 +368,6 @@ void substrateFileUploadCompleted()
     uploadSubstrateFile& upload = substrateFileUpload();
     if (!upload.expectsAnswer()) return;
     upload.notifyFinished();
-    upload.finish();
 }
 
 } // namespace orvane

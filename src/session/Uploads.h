@@ -4,12 +4,23 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // Uploads of profiles, colour libraries and substrate files to the proof
 // server through the page, in Base64 chunks, one request in flight at a
-// time; the page's answers drive each step. The starts run on a widget's
-// thread, the answer handlers on the browser's main thread.
+// time; the page's answers drive each step. The starts run on the thread of
+// the UI that asks (a floating widget's: the main loop; the viewer's
+// information panel: the viewer's UI thread), the answer handlers on the
+// main loop, and so do the owner's callbacks: an owner hands what they
+// change of its UI to its own UI thread.
+//
+// Threads: the record of a kind is shared by its starts and the answers.
+// claim, isRunning, requestSent and finish take its short lock (running and
+// the time of the last request); claim is one step under it, so of two
+// starts at once only one takes the record. The other fields are the
+// claimer's from its claim until the end, which the answers see after the
+// request the claimer sent.
 
 namespace orvane {
 
@@ -29,6 +40,8 @@ public:
     /// Opens and measures the file and takes its MD5 fingerprint; true when
     /// the upload is ready (active set).
     virtual bool run(const std::string& filePath);
+    /// Ends the upload (finish), then tells its owner with what the record
+    /// held: the record is free for the next start before the owner hears.
     virtual void notifyFinished() = 0;
 
     /// Base64 of the current chunk; empty (and active cleared) when the file
@@ -49,23 +62,29 @@ public:
     std::int32_t chunkSize = kUploadChunkSize;
     std::int32_t fileLength = 0;
     std::string fingerprint;
-    bool active = false;
+    /// Read by the answers while a start may set it.
+    std::atomic<bool> active{false};
     UploadProgressFn progressCallback = nullptr;
 
     std::atomic<bool> running{false};
-    std::chrono::steady_clock::time_point lastRequest{};
 
     // Steps shared by the three kinds.
     /// Claims the object for a new upload; false while another one runs.
     bool claim();
-    /// Ends the upload: not running, owner released.
-    void finish();
+    /// Ends the upload: not running, owner released; returns the owner,
+    /// which goes when the caller lets it go (outside the lock).
+    UploadOwner finish();
     /// Marks a request as sent now.
-    void requestSent() { lastRequest = std::chrono::steady_clock::now(); }
+    void requestSent();
     /// Whether a page answer belongs to the upload under way.
     bool expectsAnswer() const { return active && running.load(); }
     void reportProgress();
+    /// Moves the time of the last request back by `age` (tests of a stalled upload).
+    void backdateLastRequest(std::chrono::steady_clock::duration age);
 
+private:
+    mutable std::mutex myLock;
+    std::chrono::steady_clock::time_point myLastRequest{};
 };
 
 class uploadProfile : public uploadFile {

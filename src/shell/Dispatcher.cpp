@@ -82,157 +82,167 @@ using Row = void (*)(const ShellBrowserRef& browser, const ProcessMessage& messa
 
 struct NamedRow {
     const char* name;
+    // mainLoop: the body runs as the message arrives; it starts something of
+    // the main loop's (a script, a widget, an upload's next chunk, a session
+    // value, a calibrator or booth command) or hands what it changes over
+    // itself. viewerUI: the body changes the viewer's UI or record, so the
+    // whole body runs on the viewer's UI thread.
+    RowThread thread;
     Row run;
 };
 
-// Every name the browser side takes, compared whole and case-sensitively.
+constexpr RowThread mainLoop = RowThread::mainLoop;
+constexpr RowThread viewerUI = RowThread::viewerUI;
+
+// Every name the browser side takes, compared whole and case-sensitively,
+// and the thread its body runs on.
 const NamedRow kRows[] = {
-    {"viewer_openProof",
+    {"viewer_openProof", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          postExecuteJavaScript(
              directWithTicketScript(readNumericArgument(m, 0), readNumericArgument(m, 1), m.getString(2)));
      }},
-    {"viewer_startDesktopViewer", [](const ShellBrowserRef&, const ProcessMessage& m) { startDesktopViewerRow(m); }},
-    {"viewer_terminateDesktopViewer", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().terminateDesktopViewer(); }},
-    {"viewer_notifyCloseProof", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().notifyCloseProof(); }},
-    {"viewer_loginStatusCallback",
+    {"viewer_startDesktopViewer", mainLoop, [](const ShellBrowserRef&, const ProcessMessage& m) { startDesktopViewerRow(m); }},
+    {"viewer_terminateDesktopViewer", mainLoop, [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().terminateDesktopViewer(); }},
+    {"viewer_notifyCloseProof", mainLoop, [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().notifyCloseProof(); }},
+    {"viewer_loginStatusCallback", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().loginStatusCallback(m.getString(0)); }},
-    {"viewer_setImageLockedCallback",
+    {"viewer_setImageLockedCallback", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().setImageLockedCallback(m.getBool(0)); }},
-    {"viewer_calculateSignoffCallback",
+    {"viewer_calculateSignoffCallback", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          std::vector<std::string> list;
          for (std::size_t i = 0; i < m.size(); ++i) list.push_back(m.getString(i));
          theFacade().calculateSignoffCallback(list);
      }},
-    {"viewer_spotsUpdatedCallback", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().spotsUpdatedCallback(); }},
-    {"viewer_colorLibUpdatedReturn", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().colorLibUpdatedReturn(); }},
-    {"viewer_download4PrintURLReady",
+    {"viewer_spotsUpdatedCallback", viewerUI, [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().spotsUpdatedCallback(); }},
+    {"viewer_colorLibUpdatedReturn", viewerUI, [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().colorLibUpdatedReturn(); }},
+    {"viewer_download4PrintURLReady", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().download4PrintURLReady(m.getString(0)); }},
-    {"viewer_updateProofCallback",
+    {"viewer_updateProofCallback", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { updateProofCallback(m.getString(0).c_str()); }},
-    {"viewer_updateNotesCallback",
+    {"viewer_updateNotesCallback", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { updateNotesCallback(m.getString(0).c_str()); }},
-    {"viewer_newNoteAddedCallback",
+    {"viewer_newNoteAddedCallback", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage& m) { newNoteAddedCallback(m.getInt(0)); }},
-    {"viewer_getProofDataReturned",
+    {"viewer_getProofDataReturned", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          const SessionModelServices session = sessionModelServices();
          if (session.startGetProof) session.startGetProof(m.getString(0));
      }},
 
-    {"viewer_openWidget", [](const ShellBrowserRef& b, const ProcessMessage& m) { openWidgetRow(b, m, false); }},
-    {"viewer_openWidgetWithTicket", [](const ShellBrowserRef& b, const ProcessMessage& m) { openWidgetRow(b, m, true); }},
-    {"webservice_loadWSDLReturned",
+    {"viewer_openWidget", mainLoop, [](const ShellBrowserRef& b, const ProcessMessage& m) { openWidgetRow(b, m, false); }},
+    {"viewer_openWidgetWithTicket", mainLoop, [](const ShellBrowserRef& b, const ProcessMessage& m) { openWidgetRow(b, m, true); }},
+    {"webservice_loadWSDLReturned", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) {
          const SessionModelServices session = sessionModelServices();
          if (session.openPendingWidget) session.openPendingWidget();
      }},
-    {"widget_getHostURLReturn", [](const ShellBrowserRef&, const ProcessMessage& m) { receiveHostURL(m.getString(0)); }},
+    {"widget_getHostURLReturn", mainLoop, [](const ShellBrowserRef&, const ProcessMessage& m) { receiveHostURL(m.getString(0)); }},
 
-    {"profilesListWidget_getAsyncDataReturn",
+    {"profilesListWidget_getAsyncDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { profilesListWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
-    {"profilesListWidget_getAsyncServerPrefsDataReturn",
+    {"profilesListWidget_getAsyncServerPrefsDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          profilesListWidget_getAsyncServerPrefsDataReturn(m.getString(0).c_str());
      }},
-    {"profilesListWidget_assignSelectedProfilesToCompanyReturn",
+    {"profilesListWidget_assignSelectedProfilesToCompanyReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) { profilesListWidget_assignSelectedProfilesToCompanyReturn(); }},
-    {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn",
+    {"profilesListWidget_unAssignSelectedProfilesFromCompanyReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) { profilesListWidget_unAssignSelectedProfilesFromCompanyReturn(); }},
-    {"profilesListWidget_removeSelectedProfilesFromServerReturn",
+    {"profilesListWidget_removeSelectedProfilesFromServerReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) { profilesListWidget_removeSelectedProfilesFromServerReturn(); }},
-    {"colorsWidget_getAsyncDataReturn",
+    {"colorsWidget_getAsyncDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { colorsWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
-    {"papersWidget_getAsyncDataReturn",
+    {"papersWidget_getAsyncDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { papersWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
-    {"whitePointWidget_getAsyncDataReturn",
+    {"whitePointWidget_getAsyncDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { whitePointWidget_getAsyncDataReturn(m.getString(0).c_str()); }},
-    {"colorsWidget_getAsyncServerPrefsDataReturn",
+    {"colorsWidget_getAsyncServerPrefsDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          colorsWidget_getAsyncServerPrefsDataReturn(base64Encode(m.getString(0)).c_str());
      }},
-    {"papersWidget_getAsyncServerPrefsDataReturn",
+    {"papersWidget_getAsyncServerPrefsDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          papersWidget_getAsyncServerPrefsDataReturn(base64Encode(m.getString(0)).c_str());
      }},
-    {"displaysWidget_getAsyncServerPrefsDataReturn",
+    {"displaysWidget_getAsyncServerPrefsDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          displaysWidget_getAsyncServerPrefsDataReturn(m.getString(0).c_str());
      }},
-    {"colorsWidget_colorLibUpdatedReturn",
+    {"colorsWidget_colorLibUpdatedReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) { colorsWidget_colorLibUpdatedReturn(); }},
-    {"colorsWidget_getProofFoldersXMLReturn",
+    {"colorsWidget_getProofFoldersXMLReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { getProofFoldersXMLReturn(m.getString(0).c_str()); }},
-    {"colorsWidget_paperLibUpdatedReturn",
+    {"colorsWidget_paperLibUpdatedReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) { colorsWidget_paperLibUpdatedReturn(); }},
-    {"whitePointWidget_paperLibUpdatedReturn",
+    {"whitePointWidget_paperLibUpdatedReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) { whitePointWidget_paperLibUpdatedReturn(); }},
-    {"whitePointWidget_getAsyncServerPrefsDataReturn",
+    {"whitePointWidget_getAsyncServerPrefsDataReturn", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          whitePointWidget_getAsyncServerPrefsDataReturn(base64Encode(m.getString(0)).c_str());
      }},
 
-    {"viewer_profileIDCreated", [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileIDCreated(m.getInt(0)); }},
-    {"viewer_profileIDReturned", [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileIDReturned(m.getInt(0)); }},
-    {"viewer_profileChunkUploaded",
+    {"viewer_profileIDCreated", mainLoop, [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileIDCreated(m.getInt(0)); }},
+    {"viewer_profileIDReturned", mainLoop, [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileIDReturned(m.getInt(0)); }},
+    {"viewer_profileChunkUploaded", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().profileChunkUploaded(m.getInt(0)); }},
-    {"viewer_colorFileChunkUploaded",
+    {"viewer_colorFileChunkUploaded", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().colorFileChunkUploaded(m.getInt(0)); }},
-    {"viewer_colorFileUploadCompleted",
+    {"viewer_colorFileUploadCompleted", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().colorFileUploadCompleted(); }},
-    {"viewer_substrateFileChunkUploaded",
+    {"viewer_substrateFileChunkUploaded", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().substrateFileChunkUploaded(m.getInt(0)); }},
-    {"viewer_substrateFileUploadCompleted",
+    {"viewer_substrateFileUploadCompleted", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().substrateFileUploadCompleted(); }},
 
     // The session model's handlers take the web-service answers; each moves its queue on.
-    {"webservice_setServerAdministrator",
+    {"webservice_setServerAdministrator", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { receiveServerAdministrator(m.getBool(0)); }},
-    {"webservice_setCompanyAdministrator",
+    {"webservice_setCompanyAdministrator", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { receiveCompanyAdministrator(m.getBool(0)); }},
-    {"webservice_getServerVersion", [](const ShellBrowserRef&, const ProcessMessage& m) { receiveServerVersion(m.getString(0)); }},
-    {"webservice_setLoggedInUsername",
+    {"webservice_getServerVersion", mainLoop, [](const ShellBrowserRef&, const ProcessMessage& m) { receiveServerVersion(m.getString(0)); }},
+    {"webservice_setLoggedInUsername", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { receiveLoggedInUsername(m.getString(0)); }},
-    {"webservice_setLoggedInUserCompany",
+    {"webservice_setLoggedInUserCompany", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { receiveLoggedInUserCompany(m.getInt(0)); }},
-    {"webservice_serverPrefsReceived",
+    {"webservice_serverPrefsReceived", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { webservice_serverPrefsReceived(m.getString(0).c_str()); }},
-    {"webservice_companyPrintProcessesReceived",
+    {"webservice_companyPrintProcessesReceived", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          webservice_companyPrintProcessesReceived(m.getString(0).c_str());
      }},
-    {"webservice_getCompaniesCallback",
+    {"webservice_getCompaniesCallback", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { deliverCompanies(m.getString(0), m.getString(1)); }},
-    {"webservice_getColorLABValueCallback",
+    {"webservice_getColorLABValueCallback", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { deliverColorLabValue(m.getString(0), m.getString(1)); }},
 
-    {"viewer_calibrationProcessStatusCallback",
+    {"viewer_calibrationProcessStatusCallback", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().calibrationProcessStatusCallback(m.getString(0)); }},
-    {"viewer_calibrationPluginVersionCallback",
+    {"viewer_calibrationPluginVersionCallback", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().calibrationPluginVersionCallback(m.getString(0)); }},
-    {"viewer_viewboothSelectedCallback",
+    {"viewer_viewboothSelectedCallback", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().viewboothSelectedCallback(m.getBool(0)); }},
-    {"viewer_sensorPluginsFromCalibrator",
+    {"viewer_sensorPluginsFromCalibrator", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().setSensorPlugins(theFacade().sensorPlugins()); }},
-    {"viewer_displayPluginsFromCalibrator",
+    {"viewer_displayPluginsFromCalibrator", viewerUI,
      [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().setDisplayPlugins(theFacade().displayPlugins()); }},
-    {"calibrator_selectViewBoothHardcopyMode",
+    {"calibrator_selectViewBoothHardcopyMode", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().selectViewBoothHardcopyMode(m.getBool(0)); }},
-    {"calibrator_selectViewBoothIlluminant",
+    {"calibrator_selectViewBoothIlluminant", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().selectViewBoothIlluminant(m.getString(0)); }},
-    {"calibrator_setViewBoothEnvironmentalOffset",
+    {"calibrator_setViewBoothEnvironmentalOffset", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          writeProgramDataText("ViewBoothOffset.txt", std::to_string(m.getInt(0)));
          theFacade().setViewBoothEnvironmentalOffset(m.getInt(0));
      }},
-    {"calibrator_setViewBoothCurrentCode",
+    {"calibrator_setViewBoothCurrentCode", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) { theFacade().setViewBoothCurrentCode(m.getInt(0)); }},
-    {"calibrator_selectViewBoothModel", [](const ShellBrowserRef&, const ProcessMessage& m) { selectViewBoothModelRow(m); }},
-    {"calibrator_turnViewBoothOn", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOn(); }},
-    {"calibrator_turnViewBoothOff", [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOff(); }},
+    {"calibrator_selectViewBoothModel", mainLoop, [](const ShellBrowserRef&, const ProcessMessage& m) { selectViewBoothModelRow(m); }},
+    {"calibrator_turnViewBoothOn", mainLoop, [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOn(); }},
+    {"calibrator_turnViewBoothOff", mainLoop, [](const ShellBrowserRef&, const ProcessMessage&) { theFacade().turnViewBoothOff(); }},
     // Luminance (cd/m2) and temperature (K); the end reaches the page later, as a call of its own.
-    {"calibrator_calibrateViewBooth",
+    {"calibrator_calibrateViewBooth", mainLoop,
      [](const ShellBrowserRef&, const ProcessMessage& m) {
          const double kelvin = numberOf(m, 1);
          (void)theFacade().calibrateViewBoothToLuminance(numberOf(m, 0), std::isnan(kelvin) ? 0 : int(std::lround(kelvin)));
@@ -280,11 +290,28 @@ std::string directWithTicketScript(int proof, int image, const std::string& tick
            escapeJavaScriptString(ticket) + "');";
 }
 
+const char* rowThreadName(RowThread thread)
+{
+    return thread == RowThread::viewerUI ? "viewer's UI thread" : "main loop";
+}
+
+std::vector<DispatcherRow> dispatcherRows()
+{
+    std::vector<DispatcherRow> rows;
+    for (const NamedRow& row : kRows) rows.push_back({row.name, row.thread});
+    return rows;
+}
+
 bool indirectV8Handler_Execute(const ShellBrowserRef& browser, int, const ProcessMessage& message)
 {
     for (const NamedRow& row : kRows)
         if (message.name == row.name) {
-            row.run(browser, message);
+            if (row.thread == RowThread::mainLoop) {
+                row.run(browser, message);
+            } else {
+                const Row run = row.run;
+                runOnViewerUIThread([browser, message, run] { run(browser, message); });
+            }
             return true;
         }
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "browser/Browser.h"
 #include "shell/ClientHandler.h"
@@ -33,8 +34,23 @@ int readNumericArgument(const ProcessMessage& message, std::size_t index);
 /// "startDesktopViewerDirectWithTicket(A,B,'T');"
 std::string directWithTicketScript(int proof, int image, const std::string& ticket);
 
-/// The browser side of the bridge: one row per known message name.
-/// True when the name was one of them. Main thread.
+/// Which thread runs a row's body. The messages arrive on the main loop; a
+/// row that changes the viewer's UI or record (LayerMaster.h: its UI
+/// thread's) is handed to that thread whole, through runOnViewerUIThread
+/// (ViewerExports.h), so its body cannot reach the viewer from the main loop.
+enum class RowThread { mainLoop, viewerUI };
+const char* rowThreadName(RowThread thread);
+
+struct DispatcherRow {
+    std::string name;
+    RowThread thread;
+};
+/// Every row of the table in its order, with the thread that runs its body.
+std::vector<DispatcherRow> dispatcherRows();
+
+/// The browser side of the bridge: one row per known message name, run on
+/// the row's thread (at once on the main loop, or handed to the viewer's UI
+/// thread). True when the name was one of them. Main thread.
 bool indirectV8Handler_Execute(const ShellBrowserRef& browser, int sourceProcess, const ProcessMessage& message);
 
 /// The dispatcher as the client handler calls it.

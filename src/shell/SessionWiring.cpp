@@ -10,6 +10,7 @@
 #include "session/Uploads.h"
 #include "session/ViewerParameters.h"
 #include "session/ViewerParmsReader.h"
+#include "shell/ViewerExports.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
 
@@ -99,7 +100,7 @@ void installSessionModel()
         if (send) (void)sendServerPrefsUpdate(text);
     };
     services.receiveCompanyPrintProcesses = [](const std::string& text) {
-        getServerPrefs().receiveCompanyPrintProcesses(text);
+        changeServerPrefs([text](ServerPrefs& prefs) { prefs.receiveCompanyPrintProcesses(text); });
     };
     services.openPendingWidget = [] { openPendingWidget(); };
     services.requestWSDLLoad = [] { requestWSDLLoad(); };
@@ -112,12 +113,15 @@ void installSessionModel()
     services.callS_APIImportColorLibrary = [] { callS_APIImportColorLibrary(); };
     services.callS_APIImportSubstrate = [] { callS_APIImportSubstrate(); };
     setSessionModelServices(std::move(services));
+    // The viewer's record is its UI thread's: a change from elsewhere goes there.
+    setServerPrefsOwner([](std::function<void()> task) { runOnViewerUIThread(std::move(task)); });
     // The proof-server calls reach the page through the web-service instance.
     setViewerInstanceSource([] { return ViewerInstanceRef(getWebServiceViewerInstance()); });
 }
 
 void uninstallSessionModel()
 {
+    setServerPrefsOwner({});
     setSessionModelServices({});
     setViewerInstanceSource({});
     setPageScriptRunner({});

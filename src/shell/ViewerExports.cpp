@@ -34,13 +34,6 @@ ShellViewerRef currentViewer()
     return instance ? instance->getViewer() : nullptr;
 }
 
-// The page's answers arrive on the main loop; what they change is the
-// viewer's UI, whose thread runs them.
-void onViewer(std::function<void(ShellViewer&)> task)
-{
-    if (const ViewerInstancePtr instance = getCurrentViewerInstance()) instance->onViewerUIThread(std::move(task));
-}
-
 void onCurrentImage(std::function<void(ShellProofImage&)> task)
 {
     onViewer([task = std::move(task)](ShellViewer& viewer) {
@@ -48,6 +41,7 @@ void onCurrentImage(std::function<void(ShellProofImage&)> task)
     });
 }
 
+// The instance hands an action for the viewer to the viewer's UI thread.
 void deliverToWidget(const std::string& action, const std::string& widgetName)
 {
     if (const ViewerInstancePtr instance = getCurrentViewerInstance()) instance->sendToWidget(action, widgetName);
@@ -278,6 +272,24 @@ public:
 };
 
 } // namespace
+
+// The page's answers arrive on the main loop; what they change is the
+// viewer's UI, whose thread runs them.
+void onViewer(std::function<void(ShellViewer&)> task)
+{
+    if (const ViewerInstancePtr instance = getCurrentViewerInstance()) instance->onViewerUIThread(std::move(task));
+}
+
+void runOnViewerUIThread(std::function<void()> task)
+{
+    if (!task) return;
+    const ViewerInstancePtr instance = getCurrentViewerInstance();
+    if (!instance || !instance->getViewer()) {
+        task();
+        return;
+    }
+    instance->onViewerUIThread([task = std::move(task)](ShellViewer&) { task(); });
+}
 
 void installViewerExports()
 {

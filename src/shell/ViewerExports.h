@@ -4,9 +4,12 @@
 // native library. Texts are zero-terminated UTF-8, copied on entry; a null
 // text reads as "". Each export first checks that what it needs exists (a
 // current viewer instance, a viewer, an open proof, an active upload) and
-// otherwise returns at once. Main thread, except viewVersion (any thread).
+// otherwise returns at once. Main thread, except viewVersion (any thread):
+// what an export changes of the viewer's UI or record it hands to the
+// viewer's UI thread (onViewer), which owns them (LayerMaster.h).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/Export.h"
@@ -14,6 +17,17 @@
 namespace orvane {
 
 class NativeExports;
+class ShellViewer;
+
+/// Runs the task with the current viewer on the viewer's UI thread: at once
+/// when called there, else queued for its next pass (the instance's
+/// onViewerUIThread). Nothing without a current viewer. Any thread.
+void onViewer(std::function<void(ShellViewer&)> task);
+/// Runs the task where the viewer's UI and record belong: handed to the
+/// current viewer's UI thread as onViewer does; without a viewer at once on
+/// the calling thread, since the main loop then owns what the task reaches
+/// (the default records, the widgets). Any thread.
+void runOnViewerUIThread(std::function<void()> task);
 
 /// The facade's exports in this process: the viewer family goes to the
 /// functions below, the calibrator, booth and report family to the exports

@@ -165,11 +165,20 @@ void qvlViewerInstance::createWidgetTextures()
 
 void qvlViewerInstance::sendToWidget(const std::string& action, const std::string& targetName)
 {
-    if (targetName.empty())
-        if (const ShellViewerRef viewer = getViewer(); viewer && viewer->layoutLayerMaster()) {
-            viewer->addLayoutDelayedAction(action);
-            return;
-        }
+    // What goes to the viewer is its UI thread's to look at: the main loop
+    // hands it over and reads nothing of the viewer's layout itself.
+    if (targetName.empty() && getViewer()) {
+        onViewerUIThread([weak = weak_from_this(), action](ShellViewer& viewer) {
+            if (viewer.layoutLayerMaster()) {
+                viewer.addLayoutDelayedAction(action);
+                return;
+            }
+            if (const ViewerInstancePtr self = weak.lock())
+                if (const std::vector<ShellLayerMasterRef> masters = self->layerMasters(); !masters.empty())
+                    masters.front()->addDelayedAction(action);
+        });
+        return;
+    }
     for (const ShellLayerMasterRef& master : layerMasters()) {
         if (targetName.empty() || master->name == targetName) {
             master->addDelayedAction(action);
@@ -289,26 +298,9 @@ void qvlViewerInstance::setViewerCalibrationOption(bool value)
     if (const ShellViewerRef viewer = getViewer()) viewer->setCalibrationOption(value);
 }
 
-void qvlViewerInstance::suspendViewerInteraction()
-{
-    ToolkitSwitches& s = toolkitSwitches();
-    s.textTextureDeferral = true;
-    s.layerWidgetDefault = true;
-    s.annotationDraw = false;
-    s.renderDraw = false;
-    s.renderToTexture = false;
-    s.widgetTextureDraw = true;
-    s.forceHybrid = s.forceHybridSaved.load();
-}
+void qvlViewerInstance::suspendViewerInteraction() { toolkitSwitches().suspendInteraction(); }
 
-void qvlViewerInstance::resumeViewerInteraction()
-{
-    ToolkitSwitches& s = toolkitSwitches();
-    s.textTextureDeferral = false;
-    s.layerWidgetDefault = false;
-    s.forceHybridSaved = s.forceHybrid.load();
-    s.forceHybrid = true;
-}
+void qvlViewerInstance::resumeViewerInteraction() { toolkitSwitches().resumeInteraction(); }
 
 ViewerInstancePtr makeSharedViewerInstance(const std::string& name)
 {
@@ -371,28 +363,70 @@ ViewerPauses& viewerPauses()
     return pauses;
 }
 
-void pauseRendering() { viewerPauses().renderingPaused = true; }
-void resumeRendering() { viewerPauses().renderingPaused = false; }
-void pauseDownloading() { viewerPauses().downloadingPaused = true; }
-void resumeDownloading() { viewerPauses().downloadingPaused = false; }
-void cancelEditing() { viewerPauses().editingCancelled = true; }
-void enableEditing() { viewerPauses().editingCancelled = false; }
-void enableMeasuring() { viewerPauses().measuringCancelled = false; }
 namespace {
+
 std::atomic<bool> theAbortFlag{false};
+
+// Whoever changes the pauses or the abort flag takes it, so a stop, an enable
+// and a widget's look at the abort flag each happen whole.
+std::mutex& pausesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+void setPause(std::atomic<bool> ViewerPauses::*pause, bool on)
+{
+    const std::lock_guard hold(pausesLock());
+    (viewerPauses().*pause) = on;
+}
+
+// The callers hold pausesLock.
+void setPausesLocked(bool stopped)
+{
+    ViewerPauses& p = viewerPauses();
+    p.renderingPaused = stopped;
+    p.downloadingPaused = stopped;
+    p.measuringCancelled = stopped;
+    p.editingCancelled = stopped;
+}
+void setEverythingLocked(bool stopped)
+{
+    setPausesLocked(stopped);
+    theAbortFlag = stopped;
+}
+
 } // namespace
+
+void pauseRendering() { setPause(&ViewerPauses::renderingPaused, true); }
+void resumeRendering() { setPause(&ViewerPauses::renderingPaused, false); }
+void pauseDownloading() { setPause(&ViewerPauses::downloadingPaused, true); }
+void resumeDownloading() { setPause(&ViewerPauses::downloadingPaused, false); }
+void cancelEditing() { setPause(&ViewerPauses::editingCancelled, true); }
+void enableEditing() { setPause(&ViewerPauses::editingCancelled, false); }
+void enableMeasuring() { setPause(&ViewerPauses::measuringCancelled, false); }
 bool getViewerAbortFlag() { return theAbortFlag.load(); }
-void setViewerAbortFlag(bool on) { theAbortFlag = on; }
+void setViewerAbortFlag(bool on)
+{
+    const std::lock_guard hold(pausesLock());
+    theAbortFlag = on;
+}
 void stopEverything()
 {
-    viewerPauses() = {true, true, true, true};
-    setViewerAbortFlag(true);
+    const std::lock_guard hold(pausesLock());
+    setEverythingLocked(true);
 }
 void enableEverything()
 {
-    viewerPauses() = {};
-    setViewerAbortFlag(false);
+    const std::lock_guard hold(pausesLock());
+    setEverythingLocked(false);
 }
+void enableEverythingForNewWidget()
+{
+    const std::lock_guard hold(pausesLock());
+    if (!theAbortFlag) setEverythingLocked(false);
+}
+
 bool isRenderToTextureEnabled() { return toolkitSwitches().renderToTexture; }
 void setSpecialRenderFlags4Termination() { dbLog("setSpecialRenderFlags4Termination\n"); }
 
@@ -464,7 +498,10 @@ void resetViewerInstancesForTest()
     old.clear();
     theInstanceCounter = 1;
     viewerModeSwitches() = {};
-    viewerPauses() = {};
+    {
+        const std::lock_guard hold(pausesLock());
+        setPausesLocked(false);
+    }
     toolkitSwitches().reset();
 }
 

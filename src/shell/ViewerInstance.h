@@ -48,8 +48,9 @@ public:
     std::vector<ShellLayerMasterRef> layerMasters() const;
     /// Empties every master's action queue.
     void createWidgetTextures();
-    /// Hands the action to the viewer (empty target, with a layout master) or
-    /// to the first master of that name; one receiver at most.
+    /// Hands the action to the viewer (empty target, with a layout master:
+    /// looked at on the viewer's UI thread) or to the first master of that
+    /// name; one receiver at most. Any thread.
     void sendToWidget(const std::string& action, const std::string& targetName) override;
 
     /// Runs the task with the viewer on the viewer's UI thread (LayerMaster.h):
@@ -104,7 +105,10 @@ public:
         int left = 0, top = 0, right = 0, bottom = 0;
     } frameInsets;
 
-    /// Bracket blocking work that texture work of the UI must not disturb.
+    /// Bracket blocking work that texture work of the UI must not disturb:
+    /// a calibration run calls them from its own thread, the viewer's start
+    /// and a busy view's probe from the viewer thread or the main loop. Any
+    /// thread; each moves the toolkit switches in one step under their lock.
     void suspendViewerInteraction();
     void resumeViewerInteraction();
 
@@ -161,12 +165,17 @@ struct ViewerModeSwitches {
 };
 ViewerModeSwitches& viewerModeSwitches();
 
-/// The four viewer-wide pauses.
+/// The four viewer-wide pauses. The page's actions set them on the viewer
+/// thread, a floating widget's opening on the main loop, a proof update
+/// wherever it arrives; the drawing reads them. Read them here on any thread;
+/// change them only through the calls below (any thread), which change them,
+/// and with stopEverything and enableEverything the abort flag
+/// (ViewerAbort.h), in one step under the pauses' own lock.
 struct ViewerPauses {
-    bool renderingPaused = false;
-    bool downloadingPaused = false;
-    bool measuringCancelled = false;
-    bool editingCancelled = false;
+    std::atomic<bool> renderingPaused{false};
+    std::atomic<bool> downloadingPaused{false};
+    std::atomic<bool> measuringCancelled{false};
+    std::atomic<bool> editingCancelled{false};
 };
 ViewerPauses& viewerPauses();
 void pauseRendering();
@@ -176,8 +185,16 @@ void resumeDownloading();
 void cancelEditing();
 void enableEditing();
 void enableMeasuring();
+/// Every pause set and the abort flag raised: a calibration run under way
+/// ends at its next wait.
 void stopEverything();
+/// Every pause lifted and the abort flag cleared.
 void enableEverything();
+/// What a floating widget's opening does: enableEverything, unless a stop is
+/// in force (the abort flag is raised). Such a stop belongs to the page and
+/// to the calibration run waiting on it, and only they or a rebuilt proof
+/// lift it; a widget opened meanwhile leaves it alone.
+void enableEverythingForNewWidget();
 bool isRenderToTextureEnabled();
 void setSpecialRenderFlags4Termination();
 

@@ -47,8 +47,30 @@ void setSessionModelServices(SessionModelServices services)
 }
 SessionModelServices sessionModelServices() { return load(slot<SessionModelServices>()); }
 
+void ToolkitSwitches::suspendInteraction()
+{
+    const std::lock_guard hold(myChangeLock);
+    textTextureDeferral = true;
+    layerWidgetDefault = true;
+    annotationDraw = false;
+    renderDraw = false;
+    renderToTexture = false;
+    widgetTextureDraw = true;
+    forceHybrid = forceHybridSaved.load();
+}
+
+void ToolkitSwitches::resumeInteraction()
+{
+    const std::lock_guard hold(myChangeLock);
+    textTextureDeferral = false;
+    layerWidgetDefault = false;
+    forceHybridSaved = forceHybrid.load();
+    forceHybrid = true;
+}
+
 void ToolkitSwitches::reset()
 {
+    const std::lock_guard hold(myChangeLock);
     textTextureDeferral = false;
     layerWidgetDefault = true;
     annotationDraw = false;

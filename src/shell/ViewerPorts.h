@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -78,6 +79,8 @@ public:
     /// Releases the tooltip item the master holds.
     virtual void dropTooltip() = 0;
 
+    // Written before the viewer instance lists the master (addImageView, the
+    // master's constructor) and never after: any thread reads them.
     std::string name;
     int option = 0;
     bool closed = false;
@@ -284,8 +287,12 @@ void setToolkitServices(ToolkitServices services);
 ToolkitServices toolkitServices();
 
 /// Process-wide switches of the toolkit and the tile engine that the viewer
-/// instance moves around blocking work; the shell keeps the one record. Set
-/// on the main thread, read by the threads that draw, hence atomic.
+/// instance moves around blocking work; the shell keeps the one record. Read
+/// by the threads that draw, hence atomic. The changes of several switches
+/// (suspendInteraction, resumeInteraction, reset) come from several threads
+/// (a calibration run's thread, the viewer thread, the main loop) and each is
+/// one step under the record's own lock; a single switch may be set without
+/// it. Any thread.
 struct ToolkitSwitches {
     std::atomic<bool> textTextureDeferral{false};
     std::atomic<bool> layerWidgetDefault{true};
@@ -298,8 +305,16 @@ struct ToolkitSwitches {
     std::atomic<bool> forceHybrid{false};
     std::atomic<bool> forceHybridSaved{false};
 
+    /// Around blocking work: texture work deferred, widgets drawn by
+    /// texture, the saved hybrid choice back in force.
+    void suspendInteraction();
+    /// After it: the deferral lifted, the hybrid choice saved and forced on.
+    void resumeInteraction();
     /// Back to the values at start.
     void reset();
+
+private:
+    std::mutex myChangeLock;
 };
 ToolkitSwitches& toolkitSwitches();
 

@@ -9,6 +9,7 @@
 #include "session/ViewerParameters.h"
 #include "shell/MainThreadTick.h"
 #include "shell/ViewerInstance.h"
+#include "ui/layers/CurrentMaster.h"
 #include "ui/layers/LayerMaster.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatures.h"
@@ -132,8 +133,11 @@ void viewerActionRouter(const std::shared_ptr<qvlViewer>& viewer, const std::str
 {
     if (!viewer) return;
     const RoutedAction routed(action);
-    // The list actions read the last routed viewer's master and resources.
+    // The viewer's handlers read the last routed viewer's master and
+    // resources; the list actions this thread's current master, the
+    // viewer's for this dispatch (a widget's lists are the widget's).
     setMainLayerMaster(viewer->layerMaster, viewer->resourcesFolder);
+    const CurrentLayerMasterScope current(viewer->layerMaster);
     const std::string name = getActionName(action);
     const Args args = splitActionArguments(action);
     uiActions lists;

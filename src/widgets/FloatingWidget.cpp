@@ -275,6 +275,12 @@ bool floatingWidget::rightMouseDown(int button, int x, int y)
 bool floatingWidget::mouseUp(int x, int y) { return offerToLayer(viewerInstance, window, MouseKind::release, 0, x, y); }
 bool floatingWidget::mouseMoved(int x, int y) { return offerToLayer(viewerInstance, window, MouseKind::move, 0, x, y); }
 
+void floatingWidget::takeServerPrefs(const std::string& prefsXml)
+{
+    (void)parseServerPrefs(serverPrefs, prefsXml);
+    changeServerPrefs([prefsXml](ServerPrefs& record) { (void)parseServerPrefs(record, prefsXml); });
+}
+
 bool floatingWidget::downloadListItem(const widgetDownloadItem* item, const std::string& url, const std::string& file)
 {
     if (!item) return false;

@@ -27,6 +27,7 @@
 
 #include "foundation/Logger.h"
 #include "foundation/Mutex.h"
+#include "session/ServerPrefs.h"
 #include "session/SessionServices.h"
 
 namespace orvane {
@@ -110,6 +111,10 @@ public:
     /// Stores a downloaded profile or list icon in the temporary folder of
     /// the url's host.
     virtual bool downloadListItem(const widgetDownloadItem* item, const std::string& url, const std::string& file);
+    /// The server's preference document as this widget's answer brought it:
+    /// read into the widget's own copy (serverPrefs) at once, and into the
+    /// current record on the record's owner thread (changeServerPrefs).
+    void takeServerPrefs(const std::string& prefsXml);
 
     // -- the framework's operations --------------------------------------------
     /// Centres a window of the record's size in the centring rectangle.
@@ -144,6 +149,9 @@ public:
     int getDisplayIndex() const { return displayIndex; }
     int getRequestKind() const { return requestKind; }
     bool getMaximized() const { return maximized; }
+    /// The widget's own copy of the server's preferences (defaults until its
+    /// first answer): the viewer's record is the viewer's UI thread's.
+    ServerPrefs serverPrefs;
     bool startsAsyncChain() const { return startAsyncChain; }
     float getLastPointerX() const { return lastPointerX; }
     float getLastPointerY() const { return lastPointerY; }

@@ -130,7 +130,8 @@ FloatingWidgetRef createWidgetFromTable(const std::vector<widgetKindRow>& table,
         widget->create(std::move(record));
         break;
     }
-    enableEverything();
+    // A stop in force is the page's and a calibration run's: not this widget's to lift.
+    enableEverythingForNewWidget();
     return widget;
 }
 

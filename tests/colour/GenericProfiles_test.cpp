@@ -25,7 +25,7 @@ TEST(GenericProfiles, madeOnceThenOnlyReopened)
 {
     const fs::path dir = freshDir("generic");
     ProfileManager& pm = profileManager();
-    const std::string saved = pm.profileFolder;
+    const std::string saved = pm.profileFolder();
     pm.setProfileFolder(dir.c_str());
     ASSERT_EQ(cmMakeGenericLabProfile(0), 0);
     const fs::path lab = dir / "Generic Lab Profile.icc";
@@ -52,7 +52,7 @@ TEST(GenericProfiles, madeOnceThenOnlyReopened)
     pm.setProfileFolder((dir / "missing").c_str());
     EXPECT_EQ(pm.makeGenericLabProfile(), 1);
     EXPECT_FALSE(fs::exists(dir / "missing"));
-    pm.profileFolder = saved;
+    pm.setProfileFolder(saved.c_str());
 }
 
 // "Generic XYZ Profile.icc" as earlier versions wrote it: 32768 (1.0) at the
@@ -75,7 +75,7 @@ TEST(GenericProfiles, xyzProfileOfAnEarlierRunIsReplacedOnce)
 {
     const fs::path dir = freshDir("generic-xyz");
     ProfileManager& pm = profileManager();
-    const std::string savedFolder = pm.profileFolder;
+    const std::string savedFolder = pm.profileFolder();
     pm.setProfileFolder(dir.c_str());
     const fs::path path = dir / "Generic XYZ Profile.icc";
     ASSERT_EQ(pm.ensureGenericXYZProfile(), 0);
@@ -137,7 +137,7 @@ TEST(GenericProfiles, xyzProfileOfAnEarlierRunIsReplacedOnce)
     ASSERT_EQ(pm.ensureGenericXYZProfile(), 0);
     EXPECT_EQ(fileBytes(path), marked);
     cmFreeGenericProfiles();
-    pm.profileFolder = savedFolder;
+    pm.setProfileFolder(savedFolder.c_str());
 }
 
 TEST(GenericProfiles, targetsForNamedPrimaries)

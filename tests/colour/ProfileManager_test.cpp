@@ -130,18 +130,18 @@ TEST(ProfileManagerProductName, cutsAt255Characters)
 TEST(ProfileManagerFolders, folderTextAndManagedFolders)
 {
     ProfileManager& pm = profileManager();
-    const std::string saved = pm.profileFolder;
+    const std::string saved = pm.profileFolder();
     pm.setProfileFolder("/x/profiles");
-    EXPECT_EQ(pm.profileFolder, "/x/profiles/");
+    EXPECT_EQ(pm.profileFolder(), "/x/profiles/");
     pm.setProfileFolder("C:\\profiles\\");
-    EXPECT_EQ(pm.profileFolder, "C:\\profiles\\");
+    EXPECT_EQ(pm.profileFolder(), "C:\\profiles\\");
     pm.setProfileFolder(nullptr);
-    EXPECT_EQ(pm.profileFolder, "C:\\profiles\\");
+    EXPECT_EQ(pm.profileFolder(), "C:\\profiles\\");
     char buffer[260];
     pm.setProfileFolder("/p/");
     cmGetGenericLabProfilePath(buffer);
     EXPECT_STREQ(buffer, "/p/Generic Lab Profile.icc");
-    pm.profileFolder = saved;
+    pm.setProfileFolder(saved.c_str());
 
     const std::string two = pm.getProfileFolder(2);
     EXPECT_TRUE(two.size() > 20 && two.compare(two.size() - 19, 19, "Velquist/Profiles/2") == 0) << two;

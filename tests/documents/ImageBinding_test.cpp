@@ -1,8 +1,10 @@
 // An image's binding into its layer master, its channels, FX state, print
 // process, tone curves and second source.
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,41 @@ TEST(ImageBinding, bindsItsMasterAndUnbindingKeepsOnlyTheDownloadSlot)
     master->setNeedsDisplay();
     master->sendRedraw();
     EXPECT_FALSE(drawn.layout->called("isUIBusy"));
+}
+
+// The viewer thread binds its image again (each set-up that finishes does)
+// while the main loop's pass goes over the instance's masters: it sends their
+// redraw requests through the event slot, and a widget window's frame looks
+// its master up among them by its view.
+TEST(ImageBinding, bindingAgainWhileTheMainLoopPassesOverTheMasters)
+{
+    DrawnImage drawn;
+    drawn.image->enableOverdraw();
+    const auto master = drawn.image->layerMaster.lock();
+    ASSERT_TRUE(master);
+    const ViewerInstancePtr instance = drawn.layout->instance;
+    const auto widgetView = std::make_shared<ShellView>();
+    std::atomic<bool> bound{false};
+    std::thread viewer([&] {
+        master->takeUIThread();
+        for (int i = 0; i < 300; ++i) drawn.image->enableOverdraw();
+        master->giveUIThreadBack();
+        bound = true;
+    });
+    while (!bound) {
+        for (const ShellLayerMasterRef& listed : instance->layerMasters()) {
+            const auto each = std::dynamic_pointer_cast<qvlLayerMaster>(listed);
+            each->setNeedsDisplay();
+            each->flushDisplayRequest();
+        }
+        EXPECT_EQ(instance->getLayerMaster(widgetView), nullptr);
+    }
+    viewer.join();
+    EXPECT_EQ(instance->getLayerMaster(drawn.view->shellView()), master) << "still the image view's master";
+    EXPECT_EQ(instance->layerMasters().size(), 1u);
+    master->setNeedsDisplay();
+    master->flushDisplayRequest();
+    EXPECT_TRUE(drawn.layout->called("isUIBusy")) << "the redraw reaches the layout";
 }
 
 TEST(ImageBinding, withoutAViewOrViewerInstanceNothingIsBound)

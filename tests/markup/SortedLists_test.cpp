@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UITestSupport.h"
@@ -202,6 +203,33 @@ TEST_F(SortedLists, aFailedWriteLeavesTheOldFileByteForByte)
             actions.writeSortedListsFile("inks", {"Cyan", "Magenta", "Yellow"}, {"red", "red", "red"}));
     }
     EXPECT_EQ(fileText(path), before);
+}
+
+// The viewer thread saves its lists' marks while the main loop saves a
+// widget's and clears another's: each change is read, made and written in one
+// step, so none of them undoes another's.
+TEST_F(SortedLists, twoThreadsUpdatingTheFileAtOnceLoseNoUpdate)
+{
+    constexpr int kRounds = 25;
+    uiActions().writeSortedListsFile("cleared", {"Cyan"}, {"red"});
+    const auto saveLists = [](const std::string& prefix) {
+        uiActions actions;
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_TRUE(actions.writeSortedListsFile(prefix + std::to_string(i), {"Cyan"}, {"blue"}));
+            if (prefix == "widget" && i == kRounds / 2) actions.clearLocalSortedList("grp", "cleared");
+        }
+    };
+    std::thread viewer(saveLists, "viewer");
+    saveLists("widget");
+    viewer.join();
+
+    SortedListsMap map;
+    uiActions().readSortedListsFile(path, map);
+    for (const char* prefix : {"viewer", "widget"})
+        for (int i = 0; i < kRounds; ++i)
+            EXPECT_EQ(map.count(prefix + std::to_string(i)), 1u) << prefix << i << " was lost";
+    EXPECT_EQ(map.count("cleared"), 0u) << "the cleared line came back";
+    EXPECT_EQ(map.size(), std::size_t(2 * kRounds));
 }
 
 TEST_F(SortedLists, actionsShortOfArgumentsAreIgnored)

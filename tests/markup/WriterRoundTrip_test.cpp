@@ -200,20 +200,8 @@ protected:
     void SetUp() override
     {
         WriterRoundTrip::SetUp();
-        uiBuilder builder;
-        uiGroupParams group;
-        group.id = "channels";
-        builder.writeGroup(group);
-        uiListViewParams list;
-        list.id = "spots";
-        list.groupName = "channels";
-        list.labels = {"Cyan", "Magenta", "Gold"};
-        list.data = {"1", "2", "3"};
-        list.colorTags = true;
-        list.enableSearchField = true;
-        builder.addListView(list);
-        builder.finish();
-        ASSERT_TRUE(view.layer->CreateGroup(builder.documentText(), true, nullptr, nullptr));
+        ASSERT_TRUE(view.layer->CreateGroup(test::colourListGroupDocument("channels", "spots", {"Cyan", "Magenta", "Gold"}),
+                                            true, nullptr, nullptr));
         this->list =
             std::dynamic_pointer_cast<qvlUIObjectListView>(view.layer->getGroup("channels")->getObject("spots"));
         ASSERT_TRUE(this->list);

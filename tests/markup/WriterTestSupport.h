@@ -103,4 +103,25 @@ inline std::string decodedContent(const std::string& markup, const std::string& 
     return base64Decode(content);
 }
 
+/// A group document of one colour list with its search field, as the list
+/// writer builds a panel's: the rows' data are "1", "2", ... in order.
+inline std::string colourListGroupDocument(const std::string& groupId, const std::string& listId,
+                                           const std::vector<std::string>& labels)
+{
+    uiBuilder builder;
+    uiGroupParams group;
+    group.id = groupId;
+    builder.writeGroup(group);
+    uiListViewParams list;
+    list.id = listId;
+    list.groupName = groupId;
+    list.labels = labels;
+    for (std::size_t i = 0; i < labels.size(); ++i) list.data.push_back(std::to_string(i + 1));
+    list.colorTags = true;
+    list.enableSearchField = true;
+    builder.addListView(list);
+    builder.finish();
+    return builder.documentText();
+}
+
 } // namespace orvane::test

@@ -70,7 +70,7 @@ TEST(ProofFetch, retriesFourTimesThenAlerts)
 {
     ScriptRecorder recorder;
     CurrentViewer current;
-    proofFetch().attemptCounter = 0;
+    proofFetch().resetAttempts();
     callS_APIGetCompleteProofXMLString(42, "~stopEverything()~updateProofCallback()");
     for (int i = 0; i < 4; ++i) startGetProof("0");
     ASSERT_EQ(recorder.count(), 5u);
@@ -93,7 +93,7 @@ TEST(ProofFetch, answerIsDeliveredAsPrefixAndBase64)
 {
     ScriptRecorder recorder;
     CurrentViewer current;
-    proofFetch().attemptCounter = 0;
+    proofFetch().resetAttempts();
     callS_APIGetCompleteProofXMLString(7, "~stopEverything()~updateProofCallback()");
     startGetProof("0");
     startGetProof("<proof id='7'/>");
@@ -101,11 +101,44 @@ TEST(ProofFetch, answerIsDeliveredAsPrefixAndBase64)
     EXPECT_EQ(current.viewer->sent[0].first,
               "~stopEverything()~updateProofCallback()(" + base64Encode("<proof id='7'/>") + ")");
     EXPECT_EQ(current.viewer->sent[0].second, "");
-    EXPECT_EQ(proofFetch().attemptCounter, 0);
+    EXPECT_EQ(proofFetch().attempts(), 0);
 
     startGetProof("");   // empty is an answer, not a failure
     ASSERT_EQ(current.viewer->sent.size(), 2u);
     EXPECT_EQ(current.viewer->sent[1].first, "~stopEverything()~updateProofCallback()()");
+}
+
+// The viewer's refresh starts fetches on its thread while the main loop hands
+// the page's answers in: the record is one, and no attempt or reply is torn
+// or lost between them.
+TEST(ProofFetch, theViewerStartsFetchesWhileThePageAnswers)
+{
+    ScriptRecorder recorder;
+    CurrentViewer current;
+    proofFetch().resetAttempts();
+    constexpr int kRounds = 200;
+    std::thread viewer([] {
+        for (int i = 0; i < kRounds; ++i) callS_APIGetCompleteProofXMLString(i, "~refresh" + std::to_string(i) + "()");
+    });
+    for (int i = 0; i < kRounds; ++i) startGetProof("0");
+    viewer.join();
+    EXPECT_EQ(proofFetch().attempts(), 2 * kRounds) << "each start and each retry counts once";
+    EXPECT_EQ(recorder.count(), std::size_t(2 * kRounds));
+
+    // Answers while the viewer starts: every reply is one request's whole prefix.
+    std::thread again([] {
+        for (int i = 0; i < kRounds; ++i) callS_APIGetCompleteProofXMLString(i, "~refresh" + std::to_string(i) + "()");
+    });
+    for (int i = 0; i < kRounds; ++i) startGetProof("<proof n='" + std::to_string(i) + "'/>");
+    again.join();
+    std::lock_guard lock(current.viewer->mutex);
+    ASSERT_EQ(current.viewer->sent.size(), std::size_t(kRounds));
+    for (const auto& [reply, target] : current.viewer->sent) {
+        const std::size_t open = reply.find("()(");
+        ASSERT_NE(open, std::string::npos) << reply;
+        EXPECT_EQ(reply.rfind("~refresh", 0), 0u) << reply;
+        EXPECT_EQ(reply.back(), ')') << reply;
+    }
 }
 
 } // namespace

@@ -72,7 +72,7 @@ struct DemoServerPage {
     std::string fetchProof(int proofID)
     {
         std::string xml;
-        proofFetch().attemptCounter = 0;
+        proofFetch().resetAttempts();
         callS_APIGetCompleteProofXMLString(proofID, "~update()");
         pump({{"viewer_getProofDataReturned", [&](const json& args) { xml = args[0].get<std::string>(); }}});
         return xml;

@@ -165,5 +165,39 @@ TEST(CompanyProcesses, builtInsAlwaysEndTheList)
     EXPECT_EQ(prefs.printProcesses.size(), 2u);
 }
 
+// The list the server's answer rebuilds may be held into (the curve editor
+// keeps a PrintProcess* while it reloads curves): a name that stays keeps its
+// object, in the answer's order, with the answer's values.
+TEST(CompanyProcesses, anAnswerRebuildsTheListInPlaceByName)
+{
+    ServerPrefs prefs;
+    prefs.receiveCompanyPrintProcesses(base64Encode("<root><process name='Gone'/><process name='Kept'>"
+                                                    "<channel id='All' curve='1|1|'/></process></root>"));
+    PrintProcess* kept = prefs.findPrintProcess("Kept");
+    PrintProcess* builtIn = prefs.findPrintProcess("Flexo/InkJet");
+    ASSERT_TRUE(kept && builtIn);
+    prefs.receiveCompanyPrintProcesses(base64Encode("<root><process name='New'/><process name='Kept'>"
+                                                    "<channel id='All' curve='2|2|'/></process></root>"));
+    EXPECT_EQ(prefs.findPrintProcess("Kept"), kept);
+    EXPECT_EQ(kept->curves["All"], "2|2|");
+    EXPECT_EQ(prefs.findPrintProcess("Flexo/InkJet"), builtIn);
+    EXPECT_FALSE(prefs.findPrintProcess("Gone"));
+    std::vector<std::string> names;
+    for (const PrintProcess* process : prefs.printProcesses.entries()) names.push_back(process->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"New", "Kept", "Offset/Gravure", "Flexo/InkJet"}));
+
+    // A list that held a name twice keeps its first entry of it.
+    PrintProcessList twice;
+    PrintProcess base;
+    PrintProcess& first = twice.addCopy(base, "Twice");
+    twice.addCopy(base, "Twice");
+    PrintProcessList fresh;
+    fresh.addCopy(base, "Twice").curves["All"] = "3|3|";
+    twice.replaceKeepingEntries(std::move(fresh));
+    ASSERT_EQ(twice.size(), 1u);
+    EXPECT_EQ(&twice[0], &first);
+    EXPECT_EQ(first.curves["All"], "3|3|");
+}
+
 } // namespace
 } // namespace orvane

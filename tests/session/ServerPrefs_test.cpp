@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SessionFakes.h"
 #include "foundation/Base64.h"
 #include "session/ServerOperations.h"
@@ -78,6 +80,32 @@ TEST_F(PrefsUpdateTest, savingAListOrderRewritesTheWholeMap)
     sendServerPrefsUpdate("<xmlPrefs><colorSortMap>colors:b,a|papers:3,1,2</colorSortMap></xmlPrefs>");
     EXPECT_EQ(recorder.count(), 0u);
     getServerPrefs().colorSortMap.clear();
+}
+
+// A change from another thread goes to the record's owner, in order, and
+// reaches the record that is current when the owner runs it; a list order
+// the record holds already is not sent again.
+TEST_F(PrefsUpdateTest, changesRunWhereTheOwnerRunsThem)
+{
+    forgetDefaultServerPrefs();
+    std::vector<std::function<void()>> handed;
+    setServerPrefsOwner([&handed](std::function<void()> task) { handed.push_back(std::move(task)); });
+    setColorSortMapPref("colors", "b,a");
+    changeServerPrefs([](ServerPrefs& prefs) { prefs.inkWarning = 300; });
+    EXPECT_EQ(handed.size(), 2u);
+    EXPECT_EQ(recorder.count(), 0u) << "nothing is read or sent before the owner runs it";
+    EXPECT_EQ(getServerPrefs().inkWarning, 280);
+    for (const auto& task : handed) task();
+    EXPECT_EQ(getServerPrefs().colorSortMap["colors"], "b,a");
+    EXPECT_EQ(getServerPrefs().inkWarning, 300);
+    EXPECT_EQ(recorder.count(), 1u);
+
+    setServerPrefsOwner({});
+    setColorSortMapPref("colors", "b,a");
+    EXPECT_EQ(recorder.count(), 1u) << "the record holds that order";
+    setColorSortMapPref("colors", "a,b");
+    EXPECT_EQ(recorder.count(), 2u) << "without an owner, at once";
+    forgetDefaultServerPrefs();
 }
 
 TEST_F(PrefsUpdateTest, valuesAreEscapedAndOtherElementsKept)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "SessionFakes.h"
 #include "foundation/Base64.h"
@@ -185,8 +187,30 @@ TEST_F(UploadTest, aRunningUploadIsNotTakenOver)
     EXPECT_TRUE(startSubstrateFileUpload(makeFile("second.pdf", 10), "Other", 5, onFile, onProgress, nullptr));
 
     // An upload whose page never answered gives way after the stall limit.
-    substrateFileUpload().lastRequest -= uploadFile::kStalledAfter + std::chrono::seconds(1);
+    substrateFileUpload().backdateLastRequest(uploadFile::kStalledAfter + std::chrono::seconds(1));
     EXPECT_TRUE(startSubstrateFileUpload(first, "Again", 6, onFile, onProgress, nullptr));
+}
+
+// A floating widget on the main loop and the viewer's information panel on
+// the viewer's UI thread may start a profile upload at the same moment: one
+// of them takes the record, the other is refused.
+TEST_F(UploadTest, ofTwoStartsAtOnceOneTakesTheRecord)
+{
+    uploadProfile& upload = profileUpload();
+    for (int round = 0; round < 300; ++round) {
+        std::atomic<int> ready = 0, taken = 0;
+        const auto start = [&] {
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            if (upload.claim()) ++taken;
+        };
+        std::thread widget(start), panel(start);
+        widget.join();
+        panel.join();
+        ASSERT_EQ(taken, 1) << "round " << round;
+        EXPECT_TRUE(upload.isRunning());
+        (void)upload.finish();
+    }
 }
 
 TEST_F(UploadTest, chunkThatCannotBeReadAbortsInsteadOfSendingNothing)

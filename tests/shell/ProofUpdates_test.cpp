@@ -54,7 +54,7 @@ protected:
     }
     static bool paused()
     {
-        const ViewerPauses p = viewerPauses();
+        const ViewerPauses& p = viewerPauses();
         return p.renderingPaused || p.downloadingPaused || p.measuringCancelled || p.editingCancelled;
     }
 

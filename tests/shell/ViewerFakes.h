@@ -3,8 +3,13 @@
 // Recording stand-ins for the viewer side: the desktop viewer, layer masters,
 // the calibrator, the download queue and the session model.
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ShellFakes.h"
@@ -49,6 +54,92 @@ public:
 
 private:
     CallLog& myLog;
+};
+
+/// A layout master whose UI thread is a thread of its own, as the viewer
+/// thread is for the viewer's masters while it draws: a task handed over
+/// from another thread waits for that thread's next pass, one on it runs at
+/// once. While held, the thread runs no pass.
+class UIThreadMaster : public ShellLayerMaster {
+public:
+    UIThreadMaster() : myThread([this] { loop(); }) {}
+    ~UIThreadMaster() override
+    {
+        {
+            std::lock_guard lock(myMutex);
+            myDone = true;
+            myHeld = false;
+        }
+        myWake.notify_all();
+        myThread.join();
+    }
+    void runOnUIThread(std::function<void()> task) override
+    {
+        if (std::this_thread::get_id() == myThread.get_id()) {
+            task();
+            return;
+        }
+        {
+            std::lock_guard lock(myMutex);
+            myTasks.push_back(std::move(task));
+        }
+        myWake.notify_all();
+    }
+    void addDelayedAction(const std::string& action) override
+    {
+        runOnUIThread([this, action] { actions.push_back(action); });
+    }
+    void runDelayedActions() override {}
+    std::thread::id drawingThread() const override { return myThread.get_id(); }
+    void takeUIThread() override {}
+    void giveUIThreadBack() override {}
+    void flushDisplayRequest() override {}
+    void clearDelayedActions() override {}
+    void removeAllLayers() override {}
+    void dropTooltip() override {}
+
+    std::thread::id uiThread() const { return myThread.get_id(); }
+    /// Stops (or lets again) the thread's passes; a pass under way ends first.
+    void hold(bool on)
+    {
+        std::unique_lock lock(myMutex);
+        myHeld = on;
+        myWake.notify_all();
+        myIdle.wait(lock, [this] { return !myRunning; });
+    }
+    /// Returns once every task handed over so far has run (not while held).
+    void drain()
+    {
+        std::unique_lock lock(myMutex);
+        myIdle.wait(lock, [this] { return myTasks.empty() && !myRunning; });
+    }
+    /// What reached the master's queue, in order: the UI thread's.
+    std::vector<std::string> actions;
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(myMutex);
+        while (!myDone) {
+            myWake.wait(lock, [this] { return myDone || (!myHeld && !myTasks.empty()); });
+            while (!myHeld && !myTasks.empty()) {
+                std::function<void()> task = std::move(myTasks.front());
+                myTasks.pop_front();
+                myRunning = true;
+                lock.unlock();
+                task();
+                lock.lock();
+                myRunning = false;
+            }
+            myIdle.notify_all();
+        }
+    }
+
+    std::mutex myMutex;
+    std::condition_variable myWake, myIdle;
+    std::deque<std::function<void()>> myTasks;
+    bool myHeld = false, myRunning = false, myDone = false;
+    std::thread myThread;
 };
 
 class FakeProofImage : public ShellProofImage {

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "InfoPanelViewer.h"
 #include "LibraryTestWidget.h"
 #include "ProfilesTestWidget.h"
 #include "WidgetTestSupport.h"
@@ -229,60 +231,16 @@ TEST_F(ProfilesOnDemoServer, assignRemoveAndUploadChangeTheServersStore)
     EXPECT_EQ(store[uploaded], (std::vector<int>{7, 4}));
 }
 
-// The viewer's layout as far as the panel needs it: its master.
-struct MasterLayout : ViewerLayoutPort {
-    std::shared_ptr<qvlLayerMaster> master;
-    std::shared_ptr<qvlLayerMaster> layerMaster() override { return master; }
-};
-
 // The information panel's source-profile combo: "[Choose Profile...]" uploads
 // the chosen file to the server and makes it the image's source profile.
 TEST_F(ProfilesOnDemoServer, theInformationPanelsChoiceUploadsAndSelectsTheProfile)
 {
-    installViewerArea();
-    installChannelsArea();
-    installWidgets();
-    auto view = std::make_shared<ShellView>();
-    view->instance = instance;
-    const auto master = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "infos-test", 0));
-    ASSERT_TRUE(master);
-    const qvlRect rect{0, 0, 600, 800};
-    instance->viewport.rect = instance->viewport.windowRect = rect;
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    master->setFrameGeometry(rect, 1, {0, 0}, {0, 0}, identity, 1);
-    master->createUIObjectsLayer(0);
-    std::shared_ptr<qvlViewer> viewer = makeSharedViewer(instance);
-    const auto layout = std::make_shared<MasterLayout>();
-    layout->master = master;
-    viewer->setLayoutPort(layout);
-    const auto owner = std::make_shared<int>(0);
-    std::weak_ptr<qvlViewer> weak = viewer;
-    master->setActionCallback(owner, [weak](const std::shared_ptr<void>&, const char* action, int x, int y) {
-        if (const auto v = weak.lock()) viewerActionRouter(v, action, x, y);
-    });
-    viewer->parameters = std::make_shared<ViewerParameters>();
-    viewer->parameters->permissions.CanEditSourceProfile = true;
-    auto coated = std::make_unique<ProofProfile>();
-    coated->ProfileID = 11;
-    coated->Name = "Coated";
-    viewer->parameters->profiles.push_back(std::move(coated));
-    auto image = std::make_unique<ProofImage>();
-    image->proofImageID = 5;
-    image->srcProfID = 11;
-    viewer->currentProofImage = image.get();
-    viewer->parameters->images.push_back(std::move(image));
-
-    viewer->config.panelSelected.clear();
-    viewerActionRouter(viewer, "togglePanel(infos)", 0, 0);
-    const auto panel = std::dynamic_pointer_cast<qvlInfoPanel>(viewer->findUIGroup("infos"));
-    ASSERT_TRUE(panel);
-    const auto combo = panel->sourceProfilesCombo();
+    std::optional<InfoPanelViewer> made(std::in_place, instance);
+    const std::shared_ptr<qvlViewer>& viewer = made->viewer;
+    ASSERT_TRUE(made->panel());
+    const auto combo = made->combo();
     ASSERT_TRUE(combo);
-    const auto rowIds = [&] {
-        std::vector<std::string> ids;
-        for (const auto& row : combo->mRows) ids.push_back(row->getData());
-        return ids;
-    };
+    const auto rowIds = [&] { return made->rowIds(); };
     EXPECT_EQ(rowIds(), (std::vector<std::string>{"11", "", "[Choose Profile...]"}));
     EXPECT_EQ(combo->getSelectedItem()->getData(), "11");
     EXPECT_TRUE(viewer->infoHelper);
@@ -320,9 +278,7 @@ TEST_F(ProfilesOnDemoServer, theInformationPanelsChoiceUploadsAndSelectsTheProfi
     // The viewer lets the helper go with the panel's part.
     viewer->panels().releaseInfoHelper();
     EXPECT_FALSE(viewer->infoHelper);
-    viewer.reset();
-    clearViewerFeaturesForTest();
-    uninstallWidgets();
+    made.reset();
 }
 
 

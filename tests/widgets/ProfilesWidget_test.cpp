@@ -160,8 +160,8 @@ TEST_F(ProfilesWidgetTest, aCompanyAdministratorSeesTheCompanysSharedAndDefaultP
 
 TEST_F(ProfilesWidgetTest, defaultAndSharedMarks)
 {
-    getServerPrefs().defaultProfileFingerprint = std::string(32, '1');
-    getServerPrefs().defaultRGBProfileFingerprint = std::string(32, '1');
+    widget->serverPrefs.defaultProfileFingerprint = std::string(32, '1');
+    widget->serverPrefs.defaultRGBProfileFingerprint = std::string(32, '1');
     build({profile(3, "Both", {4}, std::string(32, '1')), profile(5, "Shared", {0}), profile(6, "Plain", {4})}, 0, true);
     const auto both = row("3");
     ASSERT_TRUE(both && both->mIcon);

@@ -141,7 +141,7 @@ public:
         shared.Name = "Shared sRGB";
         shared.Fingerprint = std::string(32, '3');
         shared.companies = {0};
-        getServerPrefs().defaultProfileFingerprint = cmyk.Fingerprint;
+        serverPrefs.defaultProfileFingerprint = cmyk.Fingerprint;
         setProfiles({cmyk, theirs, shared});
         selectedCompanyId = 12;
         serverAdminMode = true;

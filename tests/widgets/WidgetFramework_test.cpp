@@ -13,6 +13,7 @@
 #include "foundation/Path.h"
 #include "platform/Displays.h"
 #include "platform/FakeDisplays.h"
+#include "shell/ViewerAbort.h"
 #include "shell/ViewerExports.h"
 #include "support/DebugCapture.h"
 #include "ui/layers/Clock.h"
@@ -148,6 +149,24 @@ TEST_F(WidgetFrameworkTest, theKindsTableOpensOneWidgetAKindAndScalesItsSize)
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->getParams()->width, 825);
     EXPECT_EQ(scaled->getParams()->height, 900);
+}
+
+// A calibration run ends at its next wait once the page stops everything; a
+// widget opened in between used to lift that stop, and the run went on.
+TEST_F(WidgetFrameworkTest, openingAWidgetLiftsThePausesButNotAStopInForce)
+{
+    stopEverything();
+    ASSERT_TRUE(open("profiles"));
+    EXPECT_TRUE(getViewerAbortFlag()) << "the stop a run waits on was lifted";
+    EXPECT_TRUE(viewerPauses().renderingPaused && viewerPauses().downloadingPaused &&
+                viewerPauses().measuringCancelled && viewerPauses().editingCancelled);
+
+    enableEverything();
+    pauseRendering();
+    cancelEditing();
+    ASSERT_TRUE(open("info"));
+    EXPECT_FALSE(viewerPauses().renderingPaused || viewerPauses().editingCancelled) << "no stop: the pauses go";
+    EXPECT_FALSE(getViewerAbortFlag());
 }
 
 TEST_F(WidgetFrameworkTest, theWindowProcedureTurnsMessagesIntoWidgetOperations)

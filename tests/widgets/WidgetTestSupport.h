@@ -1,8 +1,7 @@
 #pragma once
 
-// A recording widget, a kinds table of recording widgets and the fixture the
-// widget tests share: a "Viewer" instance, the drawn resources, no open
-// widgets and no queued page queries afterwards.
+// A recording widget, a kinds table of recording widgets, the page's scripts
+// and the fixture the widget tests share (WidgetFixture.h).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "PageScripts.h"
+#include "WidgetFixture.h"
 #include "colour/DisplayList.h"
 #include "foundation/Folders.h"
 #include "platform/GLContext.h"
@@ -142,80 +143,5 @@ inline bool waitFor(const std::function<bool()>& done, const std::function<void(
     }
     return done();
 }
-
-/// Keeps every script the client hands the page, from construction on.
-class PageScripts {
-public:
-    PageScripts()
-    {
-        setPageScriptRunner([this](const std::string& script) {
-            std::lock_guard lock(mutex);
-            all.push_back(script);
-            return true;
-        });
-    }
-    ~PageScripts() { setPageScriptRunner({}); }
-    PageScripts(const PageScripts&) = delete;
-    PageScripts& operator=(const PageScripts&) = delete;
-    /// The scripts that call the proxy's operation.
-    std::vector<std::string> with(const std::string& operation)
-    {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> out;
-        for (const std::string& s : all)
-            if (s.find("proxy." + operation + "(") != std::string::npos) out.push_back(s);
-        return out;
-    }
-    std::string last()
-    {
-        std::lock_guard lock(mutex);
-        return all.empty() ? std::string() : all.back();
-    }
-    std::size_t count()
-    {
-        std::lock_guard lock(mutex);
-        return all.size();
-    }
-    std::mutex mutex;
-    std::vector<std::string> all;
-};
-
-class WidgetFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        installUiArea();
-        resetViewerInstancesForTest();
-        setViewerResourcesFolder(ORVANE_VIEWER_RESOURCES);
-        instance = createViewerInstance("Viewer");
-        setCurrentViewerInstance(instance);
-        // The web-service answers reach the widgets through the session model, as the start-up wires it.
-        setWebServiceViewerInstance(instance);
-        setViewerInstanceSource([] { return ViewerInstanceRef(getWebServiceViewerInstance()); });
-        getDisplayList().refresh(true);
-        clearAsyncCallQueue();
-    }
-    void TearDown() override
-    {
-        for (const FloatingWidgetRef& widget : widgetsManager::instance().widgets()) widget->close();
-        clearAsyncCallQueue();
-        setPageScriptRunner({});
-        setMessageBoxHandler({});
-        setViewerInstanceSource({});
-        platform::releaseGLCurrent();
-        instance.reset();
-        resetViewerInstancesForTest();
-    }
-
-    /// The main thread's pass for the widgets: deferred actions, redraws, windows.
-    void mainThreadPass()
-    {
-        for (const auto& master : std::vector(instance->layerMasters())) master->runDelayedActions();
-        for (const auto& master : std::vector(instance->layerMasters())) master->flushDisplayRequest();
-        widgetsManager::instance().pumpWindows();
-    }
-
-    std::shared_ptr<qvlViewerInstance> instance;
-};
 
 } // namespace orvane::test

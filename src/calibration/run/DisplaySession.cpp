@@ -411,7 +411,7 @@ bool qvlDisplaySession::setSystemProfileAtEnd(const std::string& processName)
     ProfileManager& manager = profileManager();
     if (manager.useLocalProfileFolder) return false;
     if (displayNumber < 0 || displayNumber >= std::int32_t(std::size(manager.displayProfilePaths))) return false;
-    const std::string path = manager.displayProfilePaths[displayNumber];
+    const std::string path = manager.displayProfilePaths[displayNumber].get();
     if (path.empty()) return false;
     myLog.printGreen("Yes, we are\n");
     SetSystemProfile(getDisplayIndexFromID(displayId), path.c_str(), false);

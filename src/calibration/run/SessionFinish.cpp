@@ -154,7 +154,7 @@ std::int16_t qvlDisplaySession::finishCalibration(std::int16_t code)
     myTableBeforeRun.clear();
     ProfileManager& manager = profileManager();
     if (displayNumber >= 0 && displayNumber < std::int32_t(std::size(manager.displayProfilePaths)))
-        manager.displayProfilePaths[displayNumber] = destination;
+        manager.displayProfilePaths[displayNumber].set(destination);
     (void)setSystemProfileAtEnd("Calibration");
     (void)engine->GetCurveEndpoints(&engine->curveEndPoints[0], &engine->curveEndPoints[1], &engine->curveEndPoints[2]);
 

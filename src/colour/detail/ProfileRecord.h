@@ -13,6 +13,10 @@
 #include "colour/Lut16.h"
 #include "colour/detail/Lcms.h"
 
+namespace orvane {
+class ProfileManager;
+}
+
 namespace orvane::detail {
 
 /// The cached form of one tag (see ProfileTags.cpp for the forms by signature).
@@ -67,5 +71,22 @@ TagEntry* findEntry(ProfileRecord& record, std::uint32_t signature);
 
 /// LUT-type signatures.
 bool isLutSignature(std::uint32_t signature);
+
+/// The LUT settings a tag read goes by: the manager's, except on a thread
+/// that is saving a profile, which reads every LUT again and parsed. The save
+/// leaves the manager's own settings alone, so other threads' reads meanwhile
+/// keep theirs.
+bool forcingLutReload(const ProfileManager& pm);
+bool keepingRawLutTags(const ProfileManager& pm);
+class SavingTagsScope {
+public:
+    SavingTagsScope();
+    ~SavingTagsScope();
+    SavingTagsScope(const SavingTagsScope&) = delete;
+    SavingTagsScope& operator=(const SavingTagsScope&) = delete;
+
+private:
+    bool myOuter;
+};
 
 } // namespace orvane::detail

@@ -1,26 +1,22 @@
 #include "ui/layers/CurrentMaster.h"
 
-#include <mutex>
-
 namespace orvane {
 
 namespace {
 
-std::mutex gCurrentLock;
-std::weak_ptr<qvlLayerMaster> gCurrent;
+thread_local std::weak_ptr<qvlLayerMaster> tCurrent;
 
 } // namespace
 
-void setCurrentLayerMaster(const std::shared_ptr<qvlLayerMaster>& master)
+void setCurrentLayerMaster(const std::shared_ptr<qvlLayerMaster>& master) { tCurrent = master; }
+
+std::shared_ptr<qvlLayerMaster> currentLayerMaster() { return tCurrent.lock(); }
+
+CurrentLayerMasterScope::CurrentLayerMasterScope(const std::shared_ptr<qvlLayerMaster>& master) : myEarlier(tCurrent)
 {
-    std::lock_guard lock(gCurrentLock);
-    gCurrent = master;
+    tCurrent = master;
 }
 
-std::shared_ptr<qvlLayerMaster> currentLayerMaster()
-{
-    std::lock_guard lock(gCurrentLock);
-    return gCurrent.lock();
-}
+CurrentLayerMasterScope::~CurrentLayerMasterScope() { tCurrent = myEarlier; }
 
 } // namespace orvane

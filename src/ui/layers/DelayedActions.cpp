@@ -162,10 +162,14 @@ void qvlLayerMaster::sendRedraw()
     mRedrawLock.lock(false, {});
     mNeedsDisplay = false; // before the call: a request made during it survives
     std::shared_ptr<void> owner;
-    if (const Slot<EventFunction>* live = liveSlot(mMainThreadEvent, mSharedMainThreadEvent, owner)) {
-        const EventFunction function = live->function;
-        function(owner);
+    EventFunction function;
+    {
+        // Copied under the slots' lock, called outside it: the call may set a slot.
+        myMutexLock lock(mQueueLock);
+        if (const Slot<EventFunction>* live = liveSlot(mMainThreadEvent, mSharedMainThreadEvent, owner))
+            function = live->function;
     }
+    if (function) function(owner);
     mRedrawLock.unlock({});
 }
 
@@ -240,9 +244,10 @@ void qvlLayerMaster::setGlobalProperty(const std::string& name, const std::strin
 // --- callback slots -----------------------------------------------------------
 
 // The receivers are set on whatever thread builds the view (a calibration's
-// patch on its own) while the UI thread reads them: swapped under the
-// queue's lock, and the one replaced let go outside it, since its owner's
-// end may queue an action.
+// patch on its own, an image's binding on the viewer thread) while the UI
+// thread reads the action slots and the main loop's pass the event slots:
+// swapped under the queue's lock, and the one replaced let go outside it,
+// since its owner's end may queue an action.
 void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
     Slot<ActionFunction> replaced{std::move(owner), std::move(function)};
@@ -267,12 +272,16 @@ void qvlLayerMaster::setSharedActionCallback(std::shared_ptr<void> owner, Action
 
 void qvlLayerMaster::setMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function)
 {
-    mMainThreadEvent = {owner, std::move(function)};
+    Slot<EventFunction> replaced{std::move(owner), std::move(function)};
+    myMutexLock lock(mQueueLock);
+    std::swap(mMainThreadEvent, replaced);
 }
 
 void qvlLayerMaster::setSharedMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function)
 {
-    mSharedMainThreadEvent = {owner, std::move(function)};
+    Slot<EventFunction> replaced{std::move(owner), std::move(function)};
+    myMutexLock lock(mQueueLock);
+    std::swap(mSharedMainThreadEvent, replaced);
 }
 
 void qvlLayerMaster::setImageFetchProvider(std::shared_ptr<void> owner, ImageFetchFunction function)

@@ -47,6 +47,8 @@ qvlLayerMaster::qvlLayerMaster(const std::shared_ptr<qvlViewerInstance>& instanc
     : mViewerInstance(instance), mImageView(imageView), mResourcesFolder(viewerResourcesFolder()),
       mLog(masterLogSettings())
 {
+    // Before the instance lists the master, and never changed after: any
+    // thread reads it.
     view = imageView;
 }
 
@@ -98,7 +100,7 @@ void qvlLayerMaster::release()
     setActionCallback(nullptr, nullptr);
     mRedrawLock.lock(false, {});
     mLog.print("set setMainThreadEventCallback in ~qvlLayerMaster()\n");
-    mMainThreadEvent = {};
+    setMainThreadEventCallback(nullptr, nullptr);
     mRedrawLock.unlock({});
     mPreview = {};
     mVisibleArea = {};

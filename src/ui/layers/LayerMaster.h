@@ -33,11 +33,16 @@
 // - A view's UI: its master's UI thread (uiOwner(), checked by the mutators
 //   of objects, groups, lists, layers and text fields).
 // - The viewer's record (its parameters, server preferences, print processes
-//   and lists, the list actions' current master): the viewer's UI thread, the
-//   viewer thread while its loop runs (qvlViewerInstance::recordOwner()). A
-//   page row, a widget's action or a download that concerns the viewer
-//   reaches it only through onViewerUIThread or onViewer; the dispatcher's
-//   table says for each row which thread runs it.
+//   and lists): the viewer's UI thread, the viewer thread while its loop runs
+//   (qvlViewerInstance::recordOwner()). A page row, a widget's action or a
+//   download that concerns the viewer reaches it only through
+//   onViewerUIThread or onViewer; the dispatcher's table says for each row
+//   which thread runs it (dispatcherRows()), and runs the viewer's rows there. A floating widget keeps its own copy of
+//   the server's preferences; a change to the viewer's preferences from
+//   another thread goes through changeServerPrefs (ServerPrefs.h), and the
+//   print processes are rebuilt in place, so a PrintProcess* the curve
+//   editor holds stays valid. An upload's callbacks, which the page's
+//   answers run on the main loop, hand their change to the owner's master.
 // - FLTK (dialogs, native editors, value windows) and the floating widgets'
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread and waits as long as the main
@@ -46,13 +51,21 @@
 //   instance's teardown on the main loop drops them (waitForRenderIdle)
 //   before it waits for that thread.
 // - Services several threads use by design each keep their own short lock:
-//   the profile manager's handles and transform slots, the viewing booth and
-//   its commands, the calibrator's settings, the timer records, the upload and
-//   proof-fetch records, the toolkit's switches and the viewer's pauses.
+//   the profile manager's generic profiles, display transform slots, profile
+//   folder and display profile paths, the viewing booth and its commands, the
+//   calibrator's settings, the timer records, the upload and proof-fetch
+//   records, the toolkit's switches and the viewer's pauses (with the abort
+//   flag). Others are per thread: the profile manager's device, profile-to-
+//   profile, proofing and open-profile transform slots (a thread builds,
+//   applies and frees its own) and the markup writer's no-texture flag.
 // - Timers: a timer fires on the thread that started it, from that thread's
 //   pump; its callback is that thread's work (a viewer timer's runs on the
 //   viewer's UI thread, a widget's on the main loop). Only the record list
 //   they share is locked.
+// - The list actions' current master: each thread's own (CurrentMaster.h),
+//   the viewer's router's for its dispatch, a widget's on the main loop; a
+//   list action acts on the master whose list it is, never on another
+//   thread's.
 // - The measurement patch: its window, overlay and frame are the thread's
 //   that pumps it (the run's), under the patch's own paint lock; it keeps its
 //   own viewport and writes nothing of the viewer's.
@@ -60,9 +73,12 @@
 //   (platform::GLFrameTurn) for as long as it stays current.
 //
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
-// setNeedsDisplay, setNeedsDisplayLater, drawingThread and the UI-thread
-// hand-over may be called from any thread; flushDisplayRequest and sendRedraw
-// belong to the main loop's pass; everything else to the UI thread.
+// setNeedsDisplay, setNeedsDisplayLater, drawingThread, the UI-thread
+// hand-over and the action and event slots' setters may be called from any
+// thread; flushDisplayRequest and sendRedraw belong to the main loop's pass;
+// everything else to the UI thread. The shell's fields (name, option,
+// viewWindow, view) are set before the instance lists the master and only
+// read after.
 
 #include <array>
 #include <atomic>
@@ -181,9 +197,10 @@ public:
     /// releasing widgets must not delete their names. Any thread.
     bool glContextGone() const { return mGLContextGone; }
     void setGLContextGone(bool gone) { mGLContextGone = gone; }
-    /// The master of a floating widget's own window: it keeps its own
-    /// viewport record, since the instance's belongs to the viewer's view,
-    /// which another thread draws. Main thread.
+    /// The master of a window of its own (a floating widget's, the
+    /// measurement patch's): it keeps its own viewport record, since the
+    /// instance's belongs to the viewer's view, which another thread draws.
+    /// Set by the thread that makes the window, before its first frame.
     bool isWidgetWindow() const { return mWidgetWindow; }
     void setWidgetWindow(bool on) { mWidgetWindow = on; }
 
@@ -244,6 +261,9 @@ public:
     bool hasActionReceiver() const { return mHasActionReceiver; }
     void setActionCallback(std::shared_ptr<void> owner, ActionFunction function);
     void setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function);
+    /// The event slots: any thread, while the main loop's pass sends redraws
+    /// through them. Hold eventLock() around a change that must not overlap
+    /// a call in progress.
     void setMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function);
     void setSharedMainThreadEventCallback(std::shared_ptr<void> owner, EventFunction function);
     void setImageFetchProvider(std::shared_ptr<void> owner, ImageFetchFunction function);
@@ -323,6 +343,10 @@ private:
     // threads read it while the thread that builds the view installs and
     // clears them.
     std::atomic<bool> mHasActionReceiver{false};
+    // The slots are set by whichever thread builds or binds the view (the
+    // viewer thread, a calibration run's, the main loop) and read by the UI
+    // thread (actions) and the main loop's pass (events, sendRedraw): swapped
+    // and copied under mQueueLock, and called outside it.
     Slot<ActionFunction> mAction;
     Slot<ActionFunction> mSharedAction;
     Slot<EventFunction> mMainThreadEvent;

@@ -287,7 +287,7 @@ void colorsListWidget::requestServerPrefs()
 void colorsListWidget::onServerPrefsData(const std::string& reply)
 {
     const std::string prefs = serverPrefsPart(base64Decode(reply));
-    if (!prefs.empty()) (void)parseServerPrefs(getServerPrefs(), prefs);
+    if (!prefs.empty()) takeServerPrefs(prefs);
     logger.print("buildUI\n");
     buildUI();
     const int width = params ? params->width : 0, height = params ? params->height : 0;

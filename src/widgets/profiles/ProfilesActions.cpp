@@ -90,7 +90,7 @@ void profilesListWidget::requestServerPrefs()
 
 void profilesListWidget::onServerPrefsData(const std::string& text)
 {
-    (void)parseServerPrefs(getServerPrefs(), serverPrefsPart(text));
+    takeServerPrefs(serverPrefsPart(text));
     updateDefaultFlags();
     buildUI();
     if (params && params->placeOnDisplay) centreOnDisplay();

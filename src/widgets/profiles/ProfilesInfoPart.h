@@ -6,7 +6,9 @@
 // uploads one ICC file to the proof server and selects the new profile.
 //
 // Ownership: one part per viewer, holding the viewer weakly and the helper
-// until the viewer lets it go. Threads: the main thread.
+// until the viewer lets it go. Threads: the viewer's UI thread, which owns
+// the panel and the viewer's record; the upload's answers reach the helper
+// there (ProfilesListWidget.h).
 
 #include <memory>
 #include <string>

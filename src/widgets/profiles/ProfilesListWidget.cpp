@@ -103,7 +103,7 @@ void profilesListWidget::setCompanies(const std::vector<companyEntry>& entries) 
 
 void profilesListWidget::updateDefaultFlags()
 {
-    const ServerPrefs& prefs = getServerPrefs();
+    const ServerPrefs& prefs = serverPrefs;
     for (ProofProfile& profile : profiles) {
         profile.defaultCMYK = profile.Fingerprint == prefs.defaultProfileFingerprint;
         profile.defaultRGB = profile.Fingerprint == prefs.defaultRGBProfileFingerprint;

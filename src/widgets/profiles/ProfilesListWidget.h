@@ -9,9 +9,11 @@
 // profilesUploadHelper lends the same rows and the upload queue to a profile
 // combo of the viewer's information panel; it has no window of its own.
 //
-// Threads: the main thread. Server answers come back as actions queued on
-// the widget's master (handleAction); uploads report through the session's
-// upload callbacks, which the page's answers run on the main thread too.
+// Threads: its master's UI thread: the main loop for the widget, the
+// viewer's UI thread for the helper, whose master is the viewer's. Server
+// answers come back as actions queued on the master (handleAction); the
+// session's upload callbacks, which the page's answers run on the main loop,
+// hand their changes to that thread.
 
 #include <cstdint>
 #include <functional>
@@ -107,9 +109,14 @@ public:
     // -- uploads
     void chooseProfileFiles(std::vector<std::string>& out, bool singleFile);
     void uploadNextProfile();
+    /// The upload's callbacks (main loop): each hands its change to the
+    /// widget's master's UI thread.
     static void onProfileUploadProgress(const UploadOwner& widget, int percent);
     static void onProfileUploaded(const UploadOwner& widget, const std::string& path, int profileId,
                                   const std::string& fingerprint);
+    /// The uploaded file's record and list row; the next file, or the
+    /// company's assignment after the last. The master's UI thread.
+    void uploadEnded(const std::string& path, int profileId, const std::string& fingerprint);
     bool addUploadedProfile(const std::string& path, int profileId, const std::string& fingerprint);
     void assignUploadedProfilesToCompany();
 

@@ -2,6 +2,7 @@
 // other with its label and progress, the new records and their company.
 
 #include <algorithm>
+#include <functional>
 
 #include "documents/DownloadQueue.h"
 #include "foundation/Path.h"
@@ -15,6 +16,29 @@
 #include "widgets/profiles/ProfilesListWidget.h"
 
 namespace orvane {
+
+namespace {
+
+// The upload's answers come on the main loop. What they change is the
+// widget's UI, or for the information panel's helper the viewer's panel and
+// record: its master's UI thread runs them, at once when that is the caller.
+void onWidgetUIThread(const UploadOwner& owner, std::function<void(profilesListWidget&)> task)
+{
+    const auto widget =
+        std::dynamic_pointer_cast<profilesListWidget>(std::static_pointer_cast<floatingWidget>(owner));
+    if (!widget) return;
+    const std::shared_ptr<qvlLayerMaster> master = widget->getLayerMaster();
+    if (!master) {
+        task(*widget);
+        return;
+    }
+    // Held weakly: a queue that is never run keeps no widget alive.
+    master->runOnUIThread([weak = std::weak_ptr<profilesListWidget>(widget), task = std::move(task)] {
+        if (const std::shared_ptr<profilesListWidget> live = weak.lock()) task(*live);
+    });
+}
+
+} // namespace
 
 void profilesListWidget::chooseProfileFiles(std::vector<std::string>& out, bool singleFile)
 {
@@ -49,7 +73,7 @@ void profilesListWidget::uploadNextProfile()
 
 void profilesListWidget::onProfileUploadProgress(const UploadOwner& owner, int percent)
 {
-    if (auto* widget = static_cast<profilesListWidget*>(owner.get())) widget->setUploadProgress(percent, widget->uploadLabel);
+    onWidgetUIThread(owner, [percent](profilesListWidget& widget) { widget.setUploadProgress(percent, widget.uploadLabel); });
 }
 
 void profilesListWidget::setUploadProgress(int percent, const std::string& text)
@@ -60,22 +84,27 @@ void profilesListWidget::setUploadProgress(int percent, const std::string& text)
 void profilesListWidget::onProfileUploaded(const UploadOwner& owner, const std::string& path, int profileId,
                                            const std::string& fingerprint)
 {
-    auto* widget = static_cast<profilesListWidget*>(owner.get());
-    if (!widget) return;
-    widget->addUploadedProfile(path, profileId, fingerprint);
-    widget->lockPainting("onProfileUploaded");
-    widget->refreshList();
-    widget->unlockPainting("onProfileUploaded");
-    if (widget->isUploadQueueEmpty()) {
-        widget->setUploadCancelEnabled(false);
-        setCurrentLayerMaster(widget->layerMaster);
+    onWidgetUIThread(owner, [path, profileId, fingerprint](profilesListWidget& widget) {
+        widget.uploadEnded(path, profileId, fingerprint);
+    });
+}
+
+void profilesListWidget::uploadEnded(const std::string& path, int profileId, const std::string& fingerprint)
+{
+    addUploadedProfile(path, profileId, fingerprint);
+    lockPainting("onProfileUploaded");
+    refreshList();
+    unlockPainting("onProfileUploaded");
+    if (isUploadQueueEmpty()) {
+        setUploadCancelEnabled(false);
+        setCurrentLayerMaster(layerMaster);
         uiActions lists;
-        if (widget->rootGroup) lists.saveListOrder(widget->rootGroup, widget->profilesListId);
-        widget->assignUploadedProfilesToCompany();
+        if (rootGroup) lists.saveListOrder(rootGroup, profilesListId);
+        assignUploadedProfilesToCompany();
         return;
     }
-    if (widget->layerMaster) widget->layerMaster->addDelayedAction("uploadNextProfile()");
-    widget->invalidateWindow();
+    if (layerMaster) layerMaster->addDelayedAction("uploadNextProfile()");
+    invalidateWindow();
 }
 
 bool profilesListWidget::addUploadedProfile(const std::string& path, int profileId, const std::string& fingerprint)

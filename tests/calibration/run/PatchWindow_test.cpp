@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -131,6 +132,17 @@ protected:
 
     platform::WindowHandle handle() const { return patch->window()->getHandle(); }
 
+    /// A calibrator that finds NOBACKGROUND.txt as it starts: its patch
+    /// floats in a window of its own size instead of covering the display.
+    static std::unique_ptr<QVLCalibratorPrivate> calibratorWithoutBackground()
+    {
+        std::filesystem::create_directories(getProgramDataPath());
+        std::ofstream(getProgramDataPath() + "NOBACKGROUND.txt") << "\n";
+        auto calibrator = std::make_unique<QVLCalibratorPrivate>("");
+        std::filesystem::remove(getProgramDataPath() + "NOBACKGROUND.txt");
+        return calibrator;
+    }
+
     std::shared_ptr<qvlViewerInstance> instance;
     std::shared_ptr<qvlColorPatchGL> patch;
 };
@@ -186,12 +198,8 @@ TEST_F(PatchWindowTest, fullScreenShowsThePatchColourCentredOnBlack)
 
 TEST_F(PatchWindowTest, withoutTheBackgroundTheWindowFloatsOverItsShadow)
 {
-    {
-        std::ofstream(getProgramDataPath() + "NOBACKGROUND.txt") << "\n";
-    }
-    QVLCalibratorPrivate calibrator("");
-    std::filesystem::remove(getProgramDataPath() + "NOBACKGROUND.txt");
-    showCentredPatch(&calibrator);
+    const auto calibrator = calibratorWithoutBackground();
+    showCentredPatch(calibrator.get());
     ASSERT_FALSE(patch->window()->fullScreen());
     const platform::WindowHandle w = handle();
     const Geometry window = serverGeometry(w);
@@ -234,6 +242,35 @@ TEST_F(PatchWindowTest, withoutTheBackgroundTheWindowFloatsOverItsShadow)
     EXPECT_EQ(moved.width, 600u);
     EXPECT_EQ(serverGeometry(shadow->getHandle()).x, 55);
     patch.reset();
+}
+
+// The viewer's view keeps the viewport record it was drawn with while the
+// run paints the patch: a press in the viewer's view, away from the patch's,
+// still reaches the viewer's layers. The patch's master frames its own view.
+TEST_F(PatchWindowTest, thePatchsFramesLeaveTheViewersViewportAsTheViewerDrewIt)
+{
+    const auto viewerView = std::make_shared<ShellView>();
+    const auto viewer =
+        std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(viewerView, "viewerLayoutContainer", 0));
+    ASSERT_TRUE(viewer);
+    const qvlRect drawn{40, 0, 860, 1200};
+    instance->viewport.rect = instance->viewport.windowRect = drawn;
+    const auto calibrator = calibratorWithoutBackground();
+    showCentredPatch(calibrator.get());
+    ASSERT_FALSE(patch->window()->fullScreen());
+    patch->setColor(0, 40, 220);
+    paintFrame();
+    expectNear(screenPixel(640, 450), {0, 40, 220}, 1, "the patch is painted");
+
+    EXPECT_EQ(instance->viewport.rect, drawn);
+    EXPECT_EQ(instance->viewport.windowRect, drawn);
+    (void)viewer->handleMouseEvent(0, 1000, 700);
+    EXPECT_EQ(viewer->lastMousePoint().x, 1000.0f) << "the press in the viewer's view was refused";
+    EXPECT_EQ(viewer->lastMousePoint().y, 700.0f);
+    const auto own = patch->window()->layerMaster();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->getViewportRect()->rect, (qvlRect{0, 0, 400, 600}));
+    EXPECT_NE(own->getViewportRect(), &instance->viewport);
 }
 
 TEST_F(PatchWindowTest, aSecondShowPatchInFullScreenMovesTheOverlay)
@@ -490,6 +527,57 @@ TEST_F(PatchWindowTest, theOverlayTakesThePointerWhileTheTaskRecoloursIt)
     patch->setColor(0, 90, 180);
     patch->repaintNow();
     EXPECT_TRUE(showsSoon(640, 450, {0, 90, 180})) << "the overlay still paints the colour asked for";
+}
+
+// The run places the patch again and again on its own thread (each placing
+// hooks the patch's redraw handler into its master) while the main loop's
+// pass sends the instance's masters their redraws through that handler.
+TEST_F(PatchWindowTest, theRunHooksThePatchWhileTheMainLoopSendsItsRedraws)
+{
+    showCentredPatch();
+    const DisplayRect display = getDisplayRectFromIndexTopDown(0);
+    std::atomic<bool> placed{false};
+    std::thread run([&] {
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_TRUE(patch->showPatch(DisplayRect{250, 340, 650, 940}, display, i % 2));
+            patch->processMessages(1);
+        }
+        placed = true;
+    });
+    int passes = 0;
+    while (!placed) {
+        for (const ShellLayerMasterRef& master : instance->layerMasters()) {
+            if (const auto listed = std::dynamic_pointer_cast<qvlLayerMaster>(master)) listed->setNeedsDisplay();
+            master->flushDisplayRequest();
+        }
+        ++passes;
+    }
+    run.join();
+    EXPECT_GT(passes, 0);
+    // Still hooked: a main-loop action posted now runs on the next pass.
+    patch->postMainThreadAction(PatchAction::hide);
+    patch->window()->layerMaster()->flushDisplayRequest();
+    EXPECT_FALSE(patch->isVisible());
+}
+
+// The run makes and closes its patch window while the main loop sends a
+// widget's actions by name over the instance's masters.
+TEST_F(PatchWindowTest, theRunMakesItsPatchWhileTheMainLoopSendsWidgetsTheirActions)
+{
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        const DisplayRect display = getDisplayRectFromIndexTopDown(0);
+        for (int round = 0; round < 6; ++round) {
+            const auto made = qvlColorPatchGL::create(instance, true, 0, nullptr);
+            EXPECT_TRUE(made->showPatch(DisplayRect{250, 340, 650, 940}, display, 0));
+            EXPECT_EQ(made->window()->layerMaster()->name, "measurementWidget");
+            made->close();
+        }
+        done = true;
+    });
+    while (!done) instance->sendToWidget("refresh()", "measurementWidget");
+    run.join();
+    EXPECT_TRUE(instance->layerMasters().empty()) << "each closed patch's master left the instance";
 }
 
 TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)

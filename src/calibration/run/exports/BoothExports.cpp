@@ -7,6 +7,7 @@
 #include "devices/booths/ViewBooth.h"
 #include "foundation/TextConv.h"
 #include "shell/PageChannel.h"
+#include "shell/ViewerExports.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
 
@@ -177,9 +178,8 @@ std::vector<std::string> illuminants()
 
 void viewboothSelectedCallback(bool result)
 {
-    const ViewerInstancePtr instance = getCurrentViewerInstance();
-    if (!instance) return;
-    if (const ShellViewerRef viewer = instance->getViewer()) viewer->onViewboothSelected(result);
+    // The booth state and offset it sets are the viewer's UI thread's.
+    onViewer([result](ShellViewer& viewer) { viewer.onViewboothSelected(result); });
 }
 
 bool calibrateViewBoothToLuminance(float luminance, int kelvin)

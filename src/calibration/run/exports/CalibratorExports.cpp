@@ -20,6 +20,7 @@
 #include "plugins/monitors/UUPluginMonitor.h"
 #include "plugins/monitors/benq/UUPluginMonitor_BENQ_LCD.h"
 #include "shell/PageChannel.h"
+#include "shell/ViewerExports.h"
 #include "shell/ViewerInstance.h"
 
 namespace orvane {
@@ -72,12 +73,6 @@ qvlWhiteTarget whiteTargetOf(const std::string& text)
     } else
         white.setFromBoothIlluminant(text);
     return white;
-}
-
-ShellViewerRef currentShellViewer()
-{
-    const ViewerInstancePtr instance = getCurrentViewerInstance();
-    return instance ? instance->getViewer() : nullptr;
 }
 
 std::string hexColour(double r, double g, double b)
@@ -470,20 +465,23 @@ std::string lastErrorOrWarning()
 }
 
 // ---- hand-back to the desktop viewer ------------------------------------------
+// The page's rows and the calibrator commands call these on the main loop:
+// the lists and the text are the calibration dialog's, the viewer's UI
+// thread's, so the viewer takes them there.
 
 void setDisplayPlugins(const char* const* names)
 {
-    if (const ShellViewerRef viewer = currentShellViewer()) viewer->setDisplayPlugins(exportList(names));
+    onViewer([list = exportList(names)](ShellViewer& viewer) { viewer.setDisplayPlugins(list); });
 }
 
 void setSensorPlugins(const char* const* names)
 {
-    if (const ShellViewerRef viewer = currentShellViewer()) viewer->setSensorPlugins(exportList(names));
+    onViewer([list = exportList(names)](ShellViewer& viewer) { viewer.setSensorPlugins(list); });
 }
 
 void calibrationPluginVersionCallback(const char* text)
 {
-    if (const ShellViewerRef viewer = currentShellViewer()) viewer->setCalibratorVersionText(exportText(text));
+    onViewer([text = exportText(text)](ShellViewer& viewer) { viewer.setCalibratorVersionText(text); });
 }
 
 // ---- primaries and patches ----------------------------------------------------

@@ -94,10 +94,12 @@ bool qvlDesktopWindowLite::drawFrame()
         glClearColor(backgroundGrey, backgroundGrey, backgroundGrey, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (overlayCallback) {
-            // The layer master draws in this view's pixels.
-            if (owner) {
-                owner->viewport.rect = {0, 0, viewHeight, viewWidth};
-                owner->viewport.windowRect = owner->viewport.rect;
+            // The layer master draws in this view's pixels, in its own
+            // viewport record: the instance's is the viewer's view's.
+            if (layerMaster) {
+                qvlViewportRect& record = *layerMaster->getViewportRect();
+                record.rect = {0, 0, viewHeight, viewWidth};
+                record.windowRect = record.rect;
             }
             // The master's frame is the whole view: its objects are placed in it.
             drawOverlayOverView(width, height);
@@ -260,11 +262,13 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
                 std::lock_guard hold(myPointersLock);
                 myLayerMaster = master;
             }
+            // Its window is its own, drawn by the run's thread: it keeps its
+            // own viewport record, as a floating widget's master does.
+            master->setWidgetWindow(true);
             lite->layerMaster = master;
             master->setLayerRect({0, 0, lite->viewHeight, lite->viewWidth});
             master->createUIObjectsLayer(int(lite->getWindowHandle()));
             master->setResourcesFolder(viewerResourcesFolder());
-            master->name = "measurementWidget";
             char dpi[32];
             std::snprintf(dpi, sizeof dpi, "%f", 72.0);
             master->setGlobalProperty("imageDPI", dpi);
@@ -286,7 +290,9 @@ void qvlOSWindowGL::attachPatch(qvlColorPatchGL& patch)
                 std::lock_guard hold(myPointersLock);
                 myLayerMaster = master;
             }
-            view->layerMaster = master;
+            // The view's frames read it, maybe on another thread: set only
+            // when it changes.
+            if (view->layerMaster != master) view->layerMaster = master;
         }
     }
     myPatch = patch.weak_from_this();
