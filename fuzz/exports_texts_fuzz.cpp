@@ -87,7 +87,7 @@ void names(const std::string& name)
     check(::isSelectedViewboothSameAs(name.c_str()) == (name == "None"));
     // Without initializing, a model is only recorded: no device comes of it.
     check(::selectViewBoothModel(name.c_str(), false));
-    check(currentViewBooth() == nullptr);
+    check(!viewBoothStatus().present);
     ::selectViewBoothIlluminant(name.c_str());
 
     setReportProfileName(name);

@@ -84,6 +84,10 @@ void initializeObject::draw()
     qvlUIObjectRect::draw();
 }
 
+// GCC 12 at -O3 takes a string's assignment from a one-letter literal for an
+// overlapping copy of impossible size: a known false warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 std::string initializingOverlayMarkup(const std::string& id)
 {
     ForceNoTextureScope noTexture;
@@ -113,6 +117,7 @@ std::string initializingOverlayMarkup(const std::string& id)
     field.maximumCount = 1000;
     return builder.beginObjectXml(object, true) + builder.writeTextField(field) + uiBuilder::endObjectXml();
 }
+#pragma GCC diagnostic pop
 
 std::shared_ptr<ImageStatusOverlay> makeInitializingOverlay(const std::shared_ptr<qvlLayerMaster>& master,
                                                             const std::string& id)

@@ -38,6 +38,7 @@ void qvlPanel::createBackground()
 
 void qvlPanel::clear()
 {
+    checkUIThread();
     if (header) {
         header->clear();
         header.reset();
@@ -60,12 +61,14 @@ void qvlPanel::requestLayout()
 
 bool qvlPanel::setVisible(bool visible)
 {
+    checkUIThread();
     if (header) header->setVisible(visible);
     return qvlUIGroup::setVisible(visible);
 }
 
 void qvlPanel::setAlpha(float alpha)
 {
+    checkUIThread();
     if (header) header->setAlpha(alpha);
     qvlUIGroup::setAlpha(alpha);
 }

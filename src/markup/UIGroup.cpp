@@ -36,12 +36,15 @@ bool placedInRow(const qvlUIObject& child) { return child.isVisible() && child.m
 
 } // namespace
 
-qvlUIGroup::qvlUIGroup(const std::shared_ptr<qvlLayerMaster>& master) : mMaster(master) {}
+qvlUIGroup::qvlUIGroup(const std::shared_ptr<qvlLayerMaster>& master) : checkUIThread(master), mMaster(master)
+{
+}
 
 qvlUIGroup::~qvlUIGroup() { qvlUIGroup::clear(); }
 
 void qvlUIGroup::clear()
 {
+    checkUIThread();
     releaseDocument();
     for (std::shared_ptr<qvlUIScrollBarOutRect>* bar : {&mHorizontalScrollBar, &mVerticalScrollBar}) {
         if (*bar) (*bar)->releaseTexture();
@@ -60,12 +63,14 @@ void qvlUIGroup::clear()
 
 void qvlUIGroup::releaseDocument()
 {
+    checkUIThread();
     std::lock_guard lock(mAttributesLock);
     mDocument.reset();
 }
 
 bool qvlUIGroup::loadMarkup(const std::string& text)
 {
+    checkUIThread();
     std::lock_guard lock(mAttributesLock);
     mMarkupText = text;
     releaseDocument();
@@ -132,6 +137,7 @@ void qvlUIGroup::readScrollBar(xmlNodePtr element)
 
 void qvlUIGroup::requestLayout()
 {
+    checkUIThread();
     mNeedsLayout = true;
     if (mFadeEffect && mAlpha == 0) setNeedsDisplay();
 }
@@ -143,6 +149,7 @@ void qvlUIGroup::setNeedsDisplay()
 
 void qvlUIGroup::setGeometry(double top, double left, double bottom, double right, bool force)
 {
+    checkUIThread();
     const qvlRect parent{top, left, bottom, right};
     if (float(mOffsetX) != mGeometry.offsetFromParentX || float(mOffsetY) != mGeometry.offsetFromParentY) {
         mGeometry.offsetFromParentX = float(mOffsetX);
@@ -155,6 +162,7 @@ void qvlUIGroup::setGeometry(double top, double left, double bottom, double righ
 
 void qvlUIGroup::setParentWidth(int width)
 {
+    checkUIThread();
     const qvlRect parent = mGeometry.parentRect;
     setGeometry(parent.top, parent.left, parent.bottom, parent.left + width, false);
 }
@@ -181,6 +189,7 @@ qvlRect qvlUIGroup::getParentRect()
 void qvlUIGroup::addObject(const std::shared_ptr<qvlUIObject>& object, const std::shared_ptr<qvlUIObjectsLayer>& layer,
                            int index)
 {
+    checkUIThread();
     if (!object || std::find(mChildren.begin(), mChildren.end(), object) != mChildren.end()) return;
     object->setGroup(weak_from_this().lock());
     if (index >= 0 && std::size_t(index) <= mChildren.size())
@@ -193,12 +202,14 @@ void qvlUIGroup::addObject(const std::shared_ptr<qvlUIObject>& object, const std
 
 void qvlUIGroup::removeObject(const std::shared_ptr<qvlUIObject>& object)
 {
+    checkUIThread();
     const auto at = std::find(mChildren.begin(), mChildren.end(), object);
     if (at != mChildren.end()) mChildren.erase(at);
 }
 
 void qvlUIGroup::setAlpha(float alpha)
 {
+    checkUIThread();
     mAlpha = alpha;
     for (const std::shared_ptr<qvlUIObject>& child : mChildren) child->setDisplayed(truncToInt(alpha));
 }
@@ -218,11 +229,13 @@ std::string qvlUIGroup::getObjectProperty(const std::string& id, const std::stri
 
 void qvlUIGroup::setObjectProperty(const std::string& id, const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (const std::shared_ptr<qvlUIObject> child = getObject(id)) child->setProperty(name, value);
 }
 
 void qvlUIGroup::setVisibilityCallback(const std::shared_ptr<void>& owner, VisibilityCallback callback)
 {
+    checkUIThread();
     mOwner = owner;
     mVisibilityCallback = std::move(callback);
 }
@@ -231,6 +244,7 @@ void qvlUIGroup::setVisibilityCallback(const std::shared_ptr<void>& owner, Visib
 
 void qvlUIGroup::arrangeChildren()
 {
+    checkUIThread();
     if (!mDocument) return;
     mArranged = true;
     const qvlRect parent = getParentRect();

@@ -15,7 +15,7 @@
 // for good.
 //
 // Threads: its view's UI thread's (LayerMaster.h), which draws it and delivers
-// its mouse events; no lock is held around changes.
+// its mouse events; no lock is held around changes. The mutators check it.
 
 #include <functional>
 #include <memory>
@@ -28,6 +28,7 @@
 #include "foundation/XmlDoc.h"
 #include "markup/AttributeValues.h"
 #include "shell/ViewportRect.h"
+#include "ui/layers/UIThreadCheck.h"
 #include "ui/layers/ViewPoint.h"
 #include "ui/objects/Geometry.h"
 
@@ -106,7 +107,11 @@ public:
     /// the group's size; with `notify` the master redraws.
     virtual void setRect(const qvlViewPoint& point, bool notify);
     virtual void moveTo(int x, int y, bool notify);
-    virtual void setReturnTrueIfContainsMouseOnMoveEvent(bool on) { mReturnTrueIfContainsMouseOnMoveEvent = on; }
+    virtual void setReturnTrueIfContainsMouseOnMoveEvent(bool on)
+    {
+        checkUIThread();
+        mReturnTrueIfContainsMouseOnMoveEvent = on;
+    }
 
     virtual bool updateScrollBars();
     /// The layout-assigned rectangle while it has a width, else the computed one.
@@ -122,8 +127,16 @@ public:
     virtual bool dockGroups() { return false; }
     /// The docking step of the side panels' layout: the group's docking.
     virtual bool adjustDockedGroups() { return dockGroups(); }
-    virtual void setOffsetX(int pixels) { mOffsetX = pixels; }
-    virtual void setOffsetY(int pixels) { mOffsetY = pixels; }
+    virtual void setOffsetX(int pixels)
+    {
+        checkUIThread();
+        mOffsetX = pixels;
+    }
+    virtual void setOffsetY(int pixels)
+    {
+        checkUIThread();
+        mOffsetY = pixels;
+    }
     /// "priority", "x", "y", "width", "height", "fadeEffect", "opacity".
     virtual void setProperty(const std::string& name, const std::string& value);
     /// "x", "y", "width", "height", "opacity" as whole numbers; "" for others.
@@ -131,11 +144,19 @@ public:
     /// Shows a hidden fading group when the point nears its docked edge and
     /// hides a shown one when the point leaves it; true when it did either.
     virtual bool updateFadeVisibility(const qvlViewPoint& point);
-    virtual void setVisibleFlag(bool visible) { mVisible = visible; }
+    virtual void setVisibleFlag(bool visible)
+    {
+        checkUIThread();
+        mVisible = visible;
+    }
     virtual bool isVisible() const { return mVisible; }
     /// Groups drawn while the images layout runs its second pass.
     virtual bool drawsInSecondPass() const { return false; }
-    virtual void setCaptureObject(const std::string& id) { mCaptureObjectId = id; }
+    virtual void setCaptureObject(const std::string& id)
+    {
+        checkUIThread();
+        mCaptureObjectId = id;
+    }
     /// Closes the open object first when `id` differs and `closePrevious` is set.
     virtual void setOpenObject(const std::string& id, bool closePrevious);
     virtual bool dragCapturedScrollBar(const qvlViewPoint& point);
@@ -146,7 +167,11 @@ public:
     virtual void dismissInputs();
 
     /// The id of the object holding the group's focus; empty clears it.
-    void setFocusedObject(const std::string& id) { mFocusedObject = id; }
+    void setFocusedObject(const std::string& id)
+    {
+        checkUIThread();
+        mFocusedObject = id;
+    }
 
     // -- lookup and helpers ------------------------------------------------------
     /// The first child with the id; empty when none.
@@ -161,7 +186,11 @@ public:
     void readScrollBar(xmlNodePtr element);
     std::shared_ptr<qvlLayerMaster> getLayerMaster() const { return mMaster.lock(); }
     std::shared_ptr<qvlUIObjectsLayer> getLayer() const { return mLayer.lock(); }
-    void setLayer(const std::shared_ptr<qvlUIObjectsLayer>& layer) { mLayer = layer; }
+    void setLayer(const std::shared_ptr<qvlUIObjectsLayer>& layer)
+    {
+        checkUIThread();
+        mLayer = layer;
+    }
     /// What "?#" reports for the group's objects: its id.
     const std::string& getName() const { return mId; }
     const qvlRect& getSavedRect() const { return mSavedRect; }
@@ -231,6 +260,9 @@ protected:
     /// Scrolls the children by the bar's position when it moved; true then.
     bool applyScroll(const std::shared_ptr<qvlUIScrollBarOutRect>& bar, int overflow, int& scroll, bool horizontal);
 
+    /// Reports a call off the view's UI thread (a group made without a
+    /// master: none).
+    qvlUIThreadCheck checkUIThread;
     VisibilityCallback mVisibilityCallback;
     std::weak_ptr<void> mOwner;
     std::weak_ptr<qvlUIObjectsLayer> mLayer;

@@ -110,6 +110,7 @@ bool qvlUIGroup::mouseRightButton(bool flag, const qvlViewPoint& point)
 
 void qvlUIGroup::dismissInputs()
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = mMaster.lock();
     if (!master) return;
     // The input fields are windows of their own, closed here. The view's
@@ -166,6 +167,7 @@ bool qvlUIGroup::updateFadeVisibility(const qvlViewPoint& point)
 
 bool qvlUIGroup::setVisible(bool visible)
 {
+    checkUIThread();
     if (mSetVisibleGuard) return false;
     if (visible == mVisibleState && mAlpha == (visible ? 255.0f : 0.0f)) return false;
     mVisibleState = visible;
@@ -210,6 +212,7 @@ void qvlUIGroup::releaseCapturedScrollBar(const qvlViewPoint& point)
 
 void qvlUIGroup::setOpenObject(const std::string& id, bool closePrevious)
 {
+    checkUIThread();
     if (id == mOpenObjectId) return;
     if (closePrevious) closeOpenObject();
     mOpenObjectId = id;
@@ -217,6 +220,7 @@ void qvlUIGroup::setOpenObject(const std::string& id, bool closePrevious)
 
 void qvlUIGroup::closeOpenObject()
 {
+    checkUIThread();
     if (mOpenObjectId.empty()) return;
     const std::shared_ptr<qvlUIObject> child = getObject(mOpenObjectId);
     if (!child) return;
@@ -228,6 +232,7 @@ void qvlUIGroup::closeOpenObject()
 
 void qvlUIGroup::beginDrag(int x, int y)
 {
+    checkUIThread();
     mDragStartX = x;
     mDragStartY = y;
     mDragging = true;
@@ -238,6 +243,7 @@ void qvlUIGroup::beginDrag(int x, int y)
 
 void qvlUIGroup::dragTo(int x, int y)
 {
+    checkUIThread();
     if (mDragging)
         moveTo(truncToInt(double(mDragStartLeft) + x - mDragStartX), truncToInt(double(mDragStartTop) + y - mDragStartY),
                false);
@@ -253,6 +259,7 @@ void qvlUIGroup::moveTo(int x, int y, bool notify)
 
 void qvlUIGroup::setRect(const qvlViewPoint& point, bool notify)
 {
+    checkUIThread();
     mPosition = point;
     const qvlRect R = getRect();
     const double w = truncToInt(R.width()), h = truncToInt(R.height());
@@ -266,6 +273,7 @@ void qvlUIGroup::setRect(const qvlViewPoint& point, bool notify)
 
 void qvlUIGroup::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name == "priority") {
         mPriority = leadingInt(value);
     } else if (name == "x" || name == "y" || name == "width" || name == "height") {

@@ -124,6 +124,7 @@ std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::CreateGroup(const std::string& ma
                                                            const std::shared_ptr<void>& owner,
                                                            VisibilityCallback callback)
 {
+    checkUIThread();
     if (!getLayerMaster()) return nullptr;
     myXmlDoc document;
     if (!document.parse(markup, false)) return nullptr;
@@ -162,6 +163,7 @@ std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::CreateGroup(const std::string& ma
 std::shared_ptr<qvlUIGroup> qvlUIObjectsLayer::createGroup(const std::string& type, const std::string& id,
                                                            const std::string& markup, bool addToLayer)
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return nullptr;
     refreshViewport();
@@ -196,6 +198,7 @@ std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::addObject(const std::string& typ
                                                           const std::string& markup,
                                                           const std::shared_ptr<qvlUIObject>& parent, bool addToLayer)
 {
+    checkUIThread();
     if (const std::shared_ptr<qvlUIObject> existing = findObject(id)) {
         std::fprintf(stderr, "ALREADY: %s\n", id.c_str());
         removeObject(existing);
@@ -219,6 +222,7 @@ std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::createObjectFromXml(xmlNodePtr e
                                                                     const std::shared_ptr<qvlUIObject>& parent,
                                                                     bool addToLayer)
 {
+    checkUIThread();
     if (!element || element->type != XML_ELEMENT_NODE || !(named(element, "root") || named(element, "objectXml")))
         return nullptr;
     if (readTextAttribute(element, "type", {}) != type) return nullptr;
@@ -273,11 +277,13 @@ void registerKind(Kinds& kinds, const std::string& name, Factory factory)
 
 void qvlUIObjectsLayer::registerGroupType(const std::string& name, GroupFactory factory)
 {
+    checkUIThread();
     registerKind(mGroupKinds, name, std::move(factory));
 }
 
 void qvlUIObjectsLayer::registerObjectType(const std::string& name, ObjectFactory factory)
 {
+    checkUIThread();
     registerKind(mObjectKinds, name, std::move(factory));
 }
 
@@ -318,6 +324,7 @@ std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::findObject(const std::string& id
 // way: the drawing thread clears it as its next draw starts.
 void qvlUIObjectsLayer::removeGroup(const std::shared_ptr<qvlUIGroup>& group)
 {
+    checkUIThread();
     if (!group) return;
     {
         const std::lock_guard lock(mListsMutex);
@@ -332,6 +339,7 @@ void qvlUIObjectsLayer::removeGroup(const std::shared_ptr<qvlUIGroup>& group)
 
 void qvlUIObjectsLayer::removeObject(const std::shared_ptr<qvlUIObject>& object)
 {
+    checkUIThread();
     if (!object) return;
     {
         const std::lock_guard lock(mListsMutex);
@@ -342,12 +350,14 @@ void qvlUIObjectsLayer::removeObject(const std::shared_ptr<qvlUIObject>& object)
 
 void qvlUIObjectsLayer::detachObject(const std::shared_ptr<qvlUIObject>& object)
 {
+    checkUIThread();
     const std::lock_guard lock(mListsMutex);
     eraseFirst(mObjects, object);
 }
 
 void qvlUIObjectsLayer::removeCurrentGroup()
 {
+    checkUIThread();
     if (!mCurrentGroup) return;
     removeGroup(mCurrentGroup);
     mCurrentGroup.reset();
@@ -355,6 +365,7 @@ void qvlUIObjectsLayer::removeCurrentGroup()
 
 void qvlUIObjectsLayer::release()
 {
+    checkUIThread();
     std::vector<std::shared_ptr<qvlUIObject>> objects;
     std::vector<std::shared_ptr<qvlUIGroup>> groups;
     {
@@ -369,6 +380,7 @@ void qvlUIObjectsLayer::release()
 
 bool qvlUIObjectsLayer::createNavigation(const std::string& title)
 {
+    checkUIThread();
     refreshViewport();
     if (findObject("navigation")) return true;
     const std::shared_ptr<qvlUIObject> navigation =
@@ -383,6 +395,7 @@ void qvlUIObjectsLayer::removeNavigation() { removeObject(findObject("navigation
 
 void qvlUIObjectsLayer::updateAll()
 {
+    checkUIThread();
     for (const std::shared_ptr<qvlUIObject>& object : objects()) object->markDirty();
     for (const std::shared_ptr<qvlUIGroup>& group : groups()) group->requestLayout();
 }

@@ -34,6 +34,7 @@ std::string writeContextMenu(contextMenuParams params)
 
 bool qvlUIObjectsLayer::createWidgetGroup(contextMenuParams params)
 {
+    checkUIThread();
     const std::string markup = writeContextMenu(std::move(params));
     removeCurrentGroup();
     mCurrentGroup = CreateGroup(markup, true, nullptr, nullptr);

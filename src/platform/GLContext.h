@@ -53,14 +53,35 @@ std::uint64_t glSwapCount(WindowHandle window = 0);
 /// rasteriser reads every context's pending drawing, unlocked, whenever a
 /// thread maps a texture (an upload, glDrawPixels): two windows drawn on two
 /// threads at once (the viewer's, a floating widget's on the main loop, the
-/// measurement patch's) can crash it. Each window's frame holds the turn; a
-/// thread may take it again inside its own frame.
+/// measurement patch's) can crash it. Each window's frame holds the turn, and
+/// so does all GL work outside frames (GLCurrentScope). A thread may take it
+/// again inside its own turn. A lock a frame takes inside the turn is never
+/// held while the turn is asked for.
 class GLFrameTurn {
 public:
     GLFrameTurn();
     ~GLFrameTurn();
     GLFrameTurn(const GLFrameTurn&) = delete;
     GLFrameTurn& operator=(const GLFrameTurn&) = delete;
+};
+
+/// GL work outside a window's frame (an action that changes a view's
+/// colours, a rendering into a file, a context made or an image let go): it
+/// holds the frame turn for as long as it lives, and as it goes puts back
+/// what was current on the thread when it came (none: the context made
+/// current meanwhile is released), so no context stays current without the
+/// turn. Made inside a frame, or inside another scope, it only nests.
+class GLCurrentScope {
+public:
+    GLCurrentScope();
+    ~GLCurrentScope();
+    GLCurrentScope(const GLCurrentScope&) = delete;
+    GLCurrentScope& operator=(const GLCurrentScope&) = delete;
+
+private:
+    GLFrameTurn myTurn;
+    WindowHandle myWindow = 0;
+    GLContextHandle myContext = 0;
 };
 
 /// True once GLEW's entry points are loaded (after the first makeGLCurrent).

@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -91,11 +92,20 @@ GLXContext theShareRoot = nullptr;
 // context another holds; WGL and the GLX specification refuse it, and the
 // views rely on the refusal.
 std::map<GLContextHandle, std::thread::id> theHolders;
+// The contexts not yet destroyed: a scope puts back only one of them.
+std::set<GLContextHandle> theLiveContexts;
 thread_local GLContextHandle theThreadsContext = 0;
 bool theGlewTried = false;
 bool theGlewReady = false;
 std::map<WindowHandle, std::uint64_t> theSwaps;
 std::uint64_t theAllSwaps = 0;
+
+// Never destroyed: a detached thread may still draw while the program ends.
+std::recursive_mutex& frameTurn()
+{
+    static auto* turn = new std::recursive_mutex;
+    return *turn;
+}
 
 GLXContext toContext(GLContextHandle handle) { return reinterpret_cast<GLXContext>(handle); }
 GLContextHandle toHandle(GLXContext context) { return reinterpret_cast<GLContextHandle>(context); }
@@ -135,6 +145,7 @@ GLContextHandle createGLContext(WindowHandle window)
         glXDestroyContext(display, context);
         return 0;
     }
+    if (context) theLiveContexts.insert(toHandle(context));
     return toHandle(context);
 }
 
@@ -146,21 +157,33 @@ void destroyGLContext(GLContextHandle context)
     {
         std::lock_guard lock(theGlMutex);
         theHolders.erase(context);
+        theLiveContexts.erase(context);
     }
     detail::X11ErrorTrap trap(display);
     glXDestroyContext(display, toContext(context));
 }
 
-namespace {
-std::recursive_mutex& frameTurn()
-{
-    static std::recursive_mutex turn;
-    return turn;
-}
-} // namespace
-
 GLFrameTurn::GLFrameTurn() { frameTurn().lock(); }
 GLFrameTurn::~GLFrameTurn() { frameTurn().unlock(); }
+
+GLCurrentScope::GLCurrentScope()
+    : myWindow(WindowHandle(glXGetCurrentDrawable())), myContext(toHandle(glXGetCurrentContext()))
+{
+}
+
+GLCurrentScope::~GLCurrentScope()
+{
+    const GLContextHandle now = toHandle(glXGetCurrentContext());
+    if (now == myContext && (now == 0 || WindowHandle(glXGetCurrentDrawable()) == myWindow)) return;
+    bool live = false;
+    if (myContext) {
+        std::lock_guard lock(theGlMutex);
+        live = theLiveContexts.count(myContext) != 0;
+    }
+    // The earlier context may have gone meanwhile (its view let go): then
+    // nothing stays current.
+    if (!live || !makeGLCurrent(myWindow, myContext)) releaseGLCurrent();
+}
 
 bool makeGLCurrent(WindowHandle window, GLContextHandle context)
 {

@@ -168,10 +168,10 @@ std::function<void(std::function<void()>)> theOwner;
 
 } // namespace
 
-ServerPrefs& getServerPrefs()
+ServerPrefs& getServerPrefs(std::source_location where)
 {
     if (ViewerInstanceRef viewer = currentViewerInstance())
-        if (ViewerParameters* params = viewer->viewerParameters()) return params->serverPrefs;
+        if (ViewerParameters* params = viewer->viewerParameters(where)) return params->serverPrefs;
     return defaultServerPrefs();
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,9 @@ bool parseServerPrefs(ServerPrefs& prefs, const std::string& text);
 /// into the list is the owner's too. A floating widget on the main loop
 /// keeps its own copy of what the server answered it; what any other thread
 /// changes in the record goes through changeServerPrefs.
-ServerPrefs& getServerPrefs();
+/// A call from another thread than the viewer's record's owner is reported
+/// at `where` (the viewer instance checks it).
+ServerPrefs& getServerPrefs(std::source_location where = std::source_location::current());
 /// Runs `change` on the current record on the thread that owns it: handed
 /// over by the installed owner (at once when called there), at once without
 /// one. Any thread.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 #include "foundation/TextConv.h"
 #include "shell/Facade.h"
@@ -64,7 +65,18 @@ struct CommandRow {
     const char* name;
     std::size_t arguments;
     std::function<bool(const Arguments&)> run;
+    /// Drives the booth: handed to the booth command runner.
+    bool booth = false;
 };
+
+std::mutex theRunnerMutex;
+BoothCommandRunner theBoothRunner;
+
+BoothCommandRunner boothRunner()
+{
+    std::lock_guard lock(theRunnerMutex);
+    return theBoothRunner;
+}
 
 // Every command answers true once it ran, except where the calibrator's
 // own answer is passed on.
@@ -86,18 +98,21 @@ const std::vector<CommandRow>& commandTable()
          [](const Arguments&) {
              theFacade().turnViewBoothOn();
              return true;
-         }},
+         },
+         true},
         {"selectViewBoothLED", 1,
          [](const Arguments& a) {
              debugPrint(stderr, "**********LED=%s\n", a[0].c_str());
              theFacade().selectViewBoothLED(flagOf(a[0]));
              return true;
-         }},
+         },
+         true},
         {"turnViewBoothOff", 0,
          [](const Arguments&) {
              theFacade().turnViewBoothOff();
              return true;
-         }},
+         },
+         true},
         {"connectMonitorCheck", 0, [](const Arguments&) { return theFacade().isDisplayConnectionValidAsync(); }},
         {"getSetupMeasurementStatus", 0,
          [](const Arguments&) {
@@ -125,32 +140,38 @@ const std::vector<CommandRow>& commandTable()
              std::fprintf(stderr, "parsing selectViewBoothModel, arg0=%s, arg1=%s\n", a[0].c_str(), a[1].c_str());
              theFacade().viewboothSelectedCallback(theFacade().selectViewBoothModel(a[0], flagOf(a[1])));
              return true;
-         }},
+         },
+         true},
         {"setViewBoothEnvironmentalOffset", 1,
          [](const Arguments& a) {
              theFacade().setViewBoothEnvironmentalOffset(integerOf(a[0]));
              return true;
-         }},
+         },
+         true},
         {"setViewBoothCurrentCode", 1,
          [](const Arguments& a) {
              theFacade().setViewBoothCurrentCode(integerOf(a[0]));
              return true;
-         }},
+         },
+         true},
         {"selectViewBoothHardcopyMode", 1,
          [](const Arguments& a) {
              theFacade().selectViewBoothHardcopyMode(flagOf(a[0]));
              return true;
-         }},
+         },
+         true},
         {"enableViewBoothUVMode", 1,
          [](const Arguments& a) {
              theFacade().enableViewBoothUVMode(flagOf(a[0]));
              return true;
-         }},
+         },
+         true},
         {"selectViewBoothIlluminant", 1,
          [](const Arguments& a) {
              theFacade().selectViewBoothIlluminant(a[0]);
              return true;
-         }},
+         },
+         true},
         {"getCalibratorVersion", 0,
          [](const Arguments&) {
              theFacade().calibrationPluginVersionCallback(theFacade().version());
@@ -215,6 +236,12 @@ std::optional<CalibratorCommand> parseCalibratorCommand(const std::string& text)
     return command;
 }
 
+void setBoothCommandRunner(BoothCommandRunner runner)
+{
+    std::lock_guard lock(theRunnerMutex);
+    theBoothRunner = std::move(runner);
+}
+
 bool calibratorCommandHandler(const char* command)
 {
     const std::string text = command ? command : "";
@@ -227,6 +254,11 @@ bool calibratorCommandHandler(const char* command)
         if (parsed->name != row.name) continue;
         // A short list would leave the command without its arguments: it runs nothing.
         if (parsed->arguments.size() < row.arguments) return false;
+        if (row.booth)
+            if (const BoothCommandRunner runner = boothRunner()) {
+                runner([run = row.run, arguments = parsed->arguments] { (void)run(arguments); });
+                return true;
+            }
         return row.run(parsed->arguments);
     }
     return false;

@@ -3,8 +3,15 @@
 // The desktop viewer's calibrator and booth commands: texts of the form
 // name(argument, ...) that the viewer instance hands to the host command
 // slot. Each runs through the facade; answers go to the exported callbacks,
-// never back as text. No state: any thread may run a command.
+// never back as text.
+//
+// Threads: any thread may run a command. The booth's commands are handed to
+// the booth command runner (the booth's own thread, which the exports' area
+// installs) and the handler returns at once: the booth's serial waits, a
+// second or more for each lamp change, never hold the viewer's drawing. The
+// others run on the caller's thread.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +32,12 @@ std::optional<CalibratorCommand> parseCalibratorCommand(const std::string& text)
 /// text, anything else "success".
 std::string calibratorSetupStatus(const std::string& reply);
 
-/// Runs the command: true when it ran (or the calibrator's answer where a
+/// Where the booth's commands run; empty: at once on the caller's thread.
+/// The runner takes work and runs it later, in the order it came.
+using BoothCommandRunner = std::function<void(std::function<void()> command)>;
+void setBoothCommandRunner(BoothCommandRunner runner);
+
+/// Runs the command: true when it ran (a booth command: when it was handed on) (or the calibrator's answer where a
 /// command has one); false for an invalid or unknown command, or one with
 /// fewer arguments than it takes. An invalid text writes its report to stderr.
 bool calibratorCommandHandler(const char* command);

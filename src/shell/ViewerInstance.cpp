@@ -158,11 +158,6 @@ ShellLayerMasterRef qvlViewerInstance::getLayerMaster(const ShellViewRef& view) 
     return nullptr;
 }
 
-void qvlViewerInstance::createWidgetTextures()
-{
-    for (const ShellLayerMasterRef& master : layerMasters()) master->clearDelayedActions();
-}
-
 void qvlViewerInstance::sendToWidget(const std::string& action, const std::string& targetName)
 {
     // What goes to the viewer is its UI thread's to look at: the main loop
@@ -201,8 +196,9 @@ void qvlViewerInstance::onViewerUIThread(std::function<void(ShellViewer&)> task)
     });
 }
 
-ViewerParameters* qvlViewerInstance::viewerParameters()
+ViewerParameters* qvlViewerInstance::viewerParameters(std::source_location where)
 {
+    myRecordOwner.check(where);
     const ShellViewerRef viewer = getViewer();
     return viewer ? viewer->proofParameters() : nullptr;
 }
@@ -212,21 +208,6 @@ void qvlViewerInstance::addNoteItem(qvlProofNote& note, int id)
     if (const ShellViewerRef viewer = getViewer()) viewer->addNoteItem(note, id);
 }
 void qvlViewerInstance::addSignoffItem(qvlProofSignoff& /*signoff*/, int /*id*/) {}
-
-void qvlViewerInstance::setRenderLock(bool on)
-{
-    // The viewer thread's questions to the main loop are this viewer's while
-    // it runs the loop: its teardown drops them (waitForRenderIdle).
-    if (on) {
-        myRenderLock.lock();
-        myRenderThread.store(std::this_thread::get_id());
-        setMainThreadAsker(this);
-    } else {
-        setMainThreadAsker(nullptr);
-        myRenderThread.store(std::thread::id());
-        myRenderLock.unlock();
-    }
-}
 
 void qvlViewerInstance::releaseOnDrawingThread(std::shared_ptr<void> holder)
 {
@@ -248,7 +229,7 @@ void qvlViewerInstance::releasePendingGL()
 void qvlViewerInstance::setBusy(bool value)
 {
     {
-        myMutexLock lock(myInstanceLock);
+        std::lock_guard lock(myThreadMutex);
         myBusy = value;
     }
     // The viewer thread's pump ends on it, asleep between its passes maybe.
@@ -257,7 +238,7 @@ void qvlViewerInstance::setBusy(bool value)
 
 bool qvlViewerInstance::isBusy()
 {
-    myMutexLock lock(myInstanceLock);
+    std::lock_guard lock(myThreadMutex);
     return myBusy;
 }
 
@@ -265,17 +246,85 @@ void qvlViewerInstance::waitForRenderIdle()
 {
     setBusy(true);
     // The viewer thread itself (an action it runs): its loop sees the flag
-    // after this pass; waiting for its own lock would never end.
+    // after this pass; waiting for its own end would never end.
     if (myRenderThread.load() == std::this_thread::get_id()) return;
     // A question the viewer thread waits on would keep it in its loop.
     dropMainThreadCalls(this);
-    myRenderLock.lock();
-    myRenderLock.unlock();
+    {
+        std::unique_lock lock(myThreadMutex);
+        myThreadEnded.wait(lock, [this] { return myThreadState == ViewerThreadState::none; });
+    }
     setBusy(false);
 }
 
-ServerPrefs* qvlViewerInstance::getServerPrefs()
+bool qvlViewerInstance::claimOrHandStart(ViewerStart start)
 {
+    {
+        std::lock_guard lock(myThreadMutex);
+        if (myThreadState == ViewerThreadState::none) {
+            myThreadState = ViewerThreadState::starting;
+            // A terminate that was for a thread that has ended since is done.
+            myBusy = false;
+            return true;
+        }
+        myHandedStart = std::move(start);
+    }
+    // The viewer thread may sleep between its passes.
+    wakeLoops();
+    return false;
+}
+
+void qvlViewerInstance::viewerThreadNotStarted()
+{
+    {
+        std::lock_guard lock(myThreadMutex);
+        if (myThreadState == ViewerThreadState::starting) myThreadState = ViewerThreadState::none;
+    }
+    myThreadEnded.notify_all();
+}
+
+bool qvlViewerInstance::enterViewerThread()
+{
+    std::lock_guard lock(myThreadMutex);
+    if (myThreadState == ViewerThreadState::running) return false;
+    myThreadState = ViewerThreadState::running;
+    myRenderThread.store(std::this_thread::get_id());
+    // The viewer thread's questions to the main loop are this viewer's while
+    // it runs its loop: the teardown drops them (waitForRenderIdle).
+    setMainThreadAsker(this);
+    return true;
+}
+
+std::optional<qvlViewerInstance::ViewerStart> qvlViewerInstance::takeHandedStart()
+{
+    std::lock_guard lock(myThreadMutex);
+    if (myBusy || myThreadState != ViewerThreadState::running) return std::nullopt;
+    return std::exchange(myHandedStart, std::nullopt);
+}
+
+std::optional<qvlViewerInstance::ViewerStart> qvlViewerInstance::endViewerThread()
+{
+    std::optional<ViewerStart> left;
+    setMainThreadAsker(nullptr);
+    {
+        std::lock_guard lock(myThreadMutex);
+        myThreadState = ViewerThreadState::none;
+        myRenderThread.store(std::thread::id());
+        left = std::exchange(myHandedStart, std::nullopt);
+    }
+    myThreadEnded.notify_all();
+    return left;
+}
+
+bool qvlViewerInstance::viewerThreadRunning() const
+{
+    std::lock_guard lock(myThreadMutex);
+    return myThreadState != ViewerThreadState::none;
+}
+
+ServerPrefs* qvlViewerInstance::getServerPrefs(std::source_location where)
+{
+    myRecordOwner.check(where);
     const ShellViewerRef viewer = getViewer();
     return viewer ? viewer->getServerPrefs() : nullptr;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "foundation/Mutex.h"
+#include "foundation/ThreadOwner.h"
 #include "session/SessionServices.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
@@ -17,8 +20,11 @@ namespace orvane {
 
 /// One desktop viewer and the layer masters of its views. Made only through
 /// makeSharedViewerInstance. The list, the masters and the viewer slot belong
-/// to the main thread; the viewer thread uses getViewer, setRenderLock,
-/// setBusy and isBusy.
+/// to the main thread; the viewer thread uses getViewer, setBusy, isBusy and
+/// the viewer thread's record (one viewer thread per instance), whose
+/// methods may be called at once from any threads. The viewer's record
+/// (viewerParameters, getServerPrefs) is the viewer's UI thread's:
+/// recordOwner says which.
 class qvlViewerInstance : public std::enable_shared_from_this<qvlViewerInstance>, public SessionViewerInstance {
 public:
     explicit qvlViewerInstance(std::string name);
@@ -46,8 +52,6 @@ public:
     /// A copy: the main thread walks it while the viewer's, a widget's or a
     /// calibration's thread adds and removes views.
     std::vector<ShellLayerMasterRef> layerMasters() const;
-    /// Empties every master's action queue.
-    void createWidgetTextures();
     /// Hands the action to the viewer (empty target, with a layout master:
     /// looked at on the viewer's UI thread) or to the first master of that
     /// name; one receiver at most. Any thread.
@@ -62,24 +66,45 @@ public:
 
     // SessionViewerInstance: the viewer's parameters; the notes and sign-offs
     // panels that take new items come with the viewer's panels.
-    ViewerParameters* viewerParameters() override;
+    /// Checks the caller against recordOwner.
+    ViewerParameters* viewerParameters(std::source_location where = std::source_location::current()) override;
     void addNoteItem(qvlProofNote& note, int id) override;
     void addSignoffItem(qvlProofSignoff& signoff, int id) override;
 
-    /// The viewer thread holds the render lock for its whole run loop; its
-    /// questions to the main loop are this instance's meanwhile.
-    void setRenderLock(bool on);
+    /// Busy: a terminate asked the viewer thread to leave its loop.
     void setBusy(bool value);
     bool isBusy();
     /// Makes a running viewer thread leave its loop and waits until it has
-    /// (on the viewer thread itself: only the first); the questions that
-    /// thread waits on, or asks before it leaves, are "not shown".
+    /// ended (on the viewer thread itself: only the first); the questions
+    /// that thread waits on, or asks before it leaves, are "not shown".
     void waitForRenderIdle();
-    /// Held by the viewer thread while it handles one window message, and by
-    /// the main thread while it opens another proof in the running viewer:
-    /// the images a frame draws are not released under it. Recursive, since a
-    /// message sent on the main thread paints there.
-    std::recursive_mutex& dispatchLock() { return myDispatchLock; }
+
+    // -- the viewer thread: one per instance ----------------------------------
+    /// A start of the viewer as the page asks for it.
+    struct ViewerStart {
+        std::string url;
+        int proofImageID = 0;
+        std::string viewerXml, permissionsXml, versionsXml;
+    };
+    /// Main loop. With no viewer thread, claims it for the caller, who then
+    /// starts it (or calls viewerThreadNotStarted): true. With one, the start
+    /// is handed to it, replacing one it has not taken yet: false. Its next
+    /// pass opens the proof; when it is on its way out, its end gives the
+    /// start back (endViewerThread).
+    bool claimOrHandStart(ViewerStart start);
+    void viewerThreadNotStarted();
+    /// The viewer thread as it begins: false when another thread is the
+    /// instance's viewer thread already (then this one must not run).
+    bool enterViewerThread();
+    /// The viewer thread's pass: the start handed to it, unless a terminate
+    /// is under way.
+    std::optional<ViewerStart> takeHandedStart();
+    /// The viewer thread's end, after it has asked for its teardown: no
+    /// viewer thread from now on (waitForRenderIdle returns); the start
+    /// handed to it and not taken, if any.
+    std::optional<ViewerStart> endViewerThread();
+    /// Whether a viewer thread runs, or is about to.
+    bool viewerThreadRunning() const;
     /// GL objects of the viewer's context let go on a thread that cannot
     /// make it current (the viewer thread keeps it between frames): kept
     /// until the drawing thread frees them, its context current.
@@ -87,7 +112,13 @@ public:
     /// The drawing thread, with the viewer's context current.
     void releasePendingGL();
 
-    ServerPrefs* getServerPrefs();
+    /// Checks the caller against recordOwner.
+    ServerPrefs* getServerPrefs(std::source_location where = std::source_location::current());
+    /// Who owns the viewer's record (its parameters, server preferences and
+    /// lists): the viewer thread while its loop runs (the thread that takes
+    /// the images layout's master binds it, and releases it as it gives the
+    /// master back), else the main loop. Any thread.
+    ThreadOwner& recordOwner() { return myRecordOwner; }
     bool makeViewerContextCurrent();
     bool closePendingTextInput();
     /// Any thread (the calibration thread calls it).
@@ -123,14 +154,19 @@ private:
     ShellViewerRef myViewer;
     mutable std::mutex myLayerMastersMutex;
     std::vector<ShellLayerMasterRef> myLayerMasters;
-    myMutex myInstanceLock;
-    myMutex myRenderLock;
+    // The viewer thread's record, under myThreadMutex; myThreadEnded tells
+    // the waiters of waitForRenderIdle.
+    enum class ViewerThreadState { none, starting, running };
+    mutable std::mutex myThreadMutex;
+    std::condition_variable myThreadEnded;
+    ViewerThreadState myThreadState = ViewerThreadState::none;
+    std::optional<ViewerStart> myHandedStart;
+    bool myBusy = false;
     std::atomic<std::thread::id> myRenderThread{};
-    std::recursive_mutex myDispatchLock;
     std::mutex myPendingGLMutex;
     std::vector<std::shared_ptr<void>> myPendingGL;
-    bool myBusy = false;
     int myInstanceNumber = 0;
+    ThreadOwner myRecordOwner{"the viewer's record"};
 };
 
 /// make_shared of an instance with its name.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "documents/ImageDocument.h"
 #include "markup/AttributeValues.h"
 #include "markup/ListActions.h"
 #include "session/AsyncCalls.h"
@@ -151,7 +152,13 @@ void viewerActionRouter(const std::shared_ptr<qvlViewer>& viewer, const std::str
 
 void qvlViewer::afterResetColorSpaceHook(int /*value*/)
 {
-    if (owner) owner->createWidgetTextures();
+    // What the viewer's views queued before the display's colours changed is
+    // for the proof it loads again; the floating widgets keep their queues
+    // (the server's replies they wait for).
+    if (layerMaster) layerMaster->clearDelayedActions();
+    for (const std::shared_ptr<qvlImg>& image : imagesSnapshot())
+        if (const std::shared_ptr<qvlLayerMaster> master = image ? image->layerMaster.lock() : nullptr)
+            master->clearDelayedActions();
     if (layerMaster) layerMaster->addDelayedAction("afterResetColorSpace()");
 }
 

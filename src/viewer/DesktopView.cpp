@@ -49,6 +49,7 @@ void OVDesktopView::releaseCurrent()
 bool OVDesktopView::createContext()
 {
     if (!getWindowHandle()) return false;
+    const platform::GLCurrentScope current;
     baseGL.initializeGL(getWindowHandle());
     if (!baseGL.getContext()) return false;
     std::fill(clearColour, clearColour + 4, 1.0f);
@@ -105,8 +106,8 @@ void QVLImageView_Desktop::updateGL()
         return;
     }
     if (!getGLContext() || !updatesEnabled) return;
-    const platform::GLFrameTurn turn;
-    if (!makeCurrentFor("updateGL")) return;
+    const CurrentContext current = currentContextFor("updateGL");
+    if (!current) return;
     drawFrame();
     releaseCurrent();
     paintPending = false;
@@ -133,7 +134,7 @@ void QVLImageView_Desktop::setNoImageBackground(bool on)
     noImage = on;
     if (on) {
         std::fill(clearColour, clearColour + 4, 0.3f);
-        if (makeCurrentFor("setNoImageBackground")) {
+        if (const CurrentContext current = currentContextFor("setNoImageBackground"); current) {
             glClearColor(0.3f, 0.3f, 0.3f, 0.3f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             releaseCurrent();

@@ -61,7 +61,8 @@ bool QVLImageViewGL::setBackground(const std::string& text)
     }
     if (&text != &background && text != background) background = text;
     debugPrint(stderr, "*****Set Current contex: setBackground\n");
-    if (!makeCurrentFor("setBackground")) return false;
+    const CurrentContext current = currentContextFor("setBackground");
+    if (!current) return false;
     glClearColor(colour[0], colour[1], colour[2], colour[3]);
     std::copy(colour, colour + 4, clearColour);
     requestRedraw();
@@ -71,7 +72,8 @@ bool QVLImageViewGL::setBackground(const std::string& text)
 void QVLImageViewGL::setVisible(bool on)
 {
     if (!getGLContext()) return;
-    if (!makeCurrentFor("setVisible")) return;
+    const CurrentContext current = currentContextFor("setVisible");
+    if (!current) return;
     visible = on;
     // A hidden image clears to transparent black; the stored colour stays
     // for when it comes back.
@@ -85,7 +87,8 @@ void QVLImageViewGL::setVisible(bool on)
 bool QVLImageViewGL::setupWithImageProvider(QVLImageProvider* provider, bool useGPU)
 {
     if (!provider || (!externalContext && !contextWindow)) return false;
-    if (!makeCurrentFor("setupWithImageProvider")) return false;
+    const CurrentContext current = currentContextFor("setupWithImageProvider");
+    if (!current) return false;
     image.reset();
     auto fresh = std::make_unique<QVLImage>();
     // The image wants the display's id; ids are the display list's indexes.
@@ -126,7 +129,8 @@ bool QVLImageViewGL::setProfileAndSimulationProfile(const std::string& profile, 
     debugPrint(stderr, "SET PROFILE new=%s\n OLD=%s\n", profile.c_str(), displayProfilePath.c_str());
     displayProfilePath = profile;
     if (!applyingPaper) sourceProfilePath = profile;
-    if (!makeCurrentFor("setProfileAndSimulationProfile")) return false;
+    const CurrentContext current = currentContextFor("setProfileAndSimulationProfile");
+    if (!current) return false;
     if (!image->setSimulationProfile(profile, simulation, newIntent)) {
         // The default CMYK profile stands in for one the image refuses.
         if (!image->setSimulationProfile(getDefaultCmykProfilePath(), {}, 3)) return false;
@@ -174,7 +178,8 @@ void QVLImageViewGL::setViewChannels(const std::vector<int>& channels)
 {
     TileRenderer* renderer = getRenderer();
     if (!renderer) return;
-    if (!makeCurrentFor("setViewChannels")) return;
+    const CurrentContext current = currentContextFor("setViewChannels");
+    if (!current) return;
     std::uint32_t mask = 0;
     for (int channel : channels) mask |= 1u << unsigned(((channel % 32) + 32) % 32);
     renderer->setChannelMask(mask);
@@ -201,6 +206,7 @@ bool QVLImageViewGL::setTransferCurves(const Bitmap& curves, int table)
     debugPrint(stderr, "setTransferCurves height=%d\n", curves.height);
     TileRenderer* renderer = getRenderer();
     if (!renderer) return false;
+    const platform::GLCurrentScope current;
     if (!makeCurrent()) {
         // The drawing thread has the context: its next frame takes the table.
         const std::lock_guard lock(pendingTransferLock);
@@ -219,7 +225,8 @@ void QVLImageViewGL::setGamutCheckEnabled(bool on)
 {
     TileRenderer* renderer = getRenderer();
     if (!renderer || renderer->gamutCheckEnabled == on) return;
-    if (!makeCurrentFor("setGamutCheckEnabled")) return;
+    const CurrentContext current = currentContextFor("setGamutCheckEnabled");
+    if (!current) return;
     if (QVLImageProvider* provider = getProvider(); provider && provider->getSamplesPerPixel() > 4)
         renderer->flushOutputCache();
     renderer->gamutCheckEnabled = on;
@@ -230,7 +237,8 @@ void QVLImageViewGL::setTotalInkCoverageCheckEnabled(bool on, float limit)
 {
     TileRenderer* renderer = getRenderer();
     if (!renderer || (renderer->totalInkCheckEnabled == on && renderer->totalInkLimit == limit)) return;
-    if (!makeCurrentFor("setTotalInkCoverageCheckEnabled")) return;
+    const CurrentContext current = currentContextFor("setTotalInkCoverageCheckEnabled");
+    if (!current) return;
     if (QVLImageProvider* provider = getProvider(); provider && provider->getSamplesPerPixel() > 4)
         renderer->flushOutputCache();
     renderer->totalInkCheckEnabled = on;
@@ -257,6 +265,7 @@ void QVLImageViewGL::setSimulationGains(float red, float green, float blue)
     renderer->whitePointScale[2] = blue;
     renderer->whitePointScale[3] = 1;
     // Tiles coloured with the old gains must not be shown again.
+    const CurrentContext current = currentContextFor("setSimulationGains");
     renderer->flushOutputCache();
     requestRedraw();
 }
@@ -265,6 +274,7 @@ std::vector<std::map<std::string, std::string>> QVLImageViewGL::getChannelColors
 {
     TileRenderer* renderer = getRenderer();
     if (!renderer) return {};
+    const platform::GLCurrentScope current;
     if (!makeCurrent()) {
         debugPrint(stderr, "*****Cannot Set Current context: getChannelColors\n");
         return {};

@@ -70,6 +70,7 @@ bool QVLImageViewGL::createContext()
     // The pixel format is the window's: it was created with GLFormat::basic
     // (RGB 24, depth 16, double-buffered). Every context of ours shares one
     // group, which the share context (set before) would have joined.
+    const platform::GLCurrentScope current;
     glContext = platform::createGLContext(contextWindow);
     if (!glContext || !platform::makeGLCurrent(contextWindow, glContext)) {
         if (glContext) platform::destroyGLContext(glContext);
@@ -79,7 +80,6 @@ bool QVLImageViewGL::createContext()
     glClearColor(1, 1, 1, 1);
     std::fill(clearColour, clearColour + 4, 1.0f);
     setupOrthoProjection();
-    platform::releaseGLCurrent();
     return true;
 }
 
@@ -255,8 +255,8 @@ void QVLImageViewGL::drawOutline(int horizontal, int vertical)
 void QVLImageViewGL::updateGL()
 {
     if (!getGLContext() || !updatesEnabled || !getRenderer()) return;
-    const platform::GLFrameTurn turn;
-    if (!makeCurrentFor("updateGL")) return;
+    const CurrentContext current = currentContextFor("updateGL");
+    if (!current) return;
     drawFrame();
     releaseCurrent();
     paintPending = false;
@@ -299,12 +299,13 @@ void QVLImageViewGL::showWindow(bool show)
 void QVLImageViewGL::dropImage()
 {
     if (!image) return;
-    const platform::GLContextHandle before = platform::currentGLContext();
-    if (makeCurrent()) {
-        image.reset();
+    {
         // A context taken here is not kept: the viewer thread draws with it.
-        if (platform::currentGLContext() != before) platform::releaseGLCurrent();
-        return;
+        const platform::GLCurrentScope current;
+        if (makeCurrent()) {
+            image.reset();
+            return;
+        }
     }
     if (owner)
         owner->releaseOnDrawingThread(std::shared_ptr<QVLImage>(std::move(image)));

@@ -13,8 +13,9 @@
 // and refer to themselves weakly.
 //
 // Threads: one view is used by the thread that draws it (the viewer thread;
-// the patch window's threads take its paint lock). The view takes no lock:
-// callers make its context current before GL work and release it after.
+// the patch window's threads take its paint lock). The view takes no lock of
+// its own; its GL work outside a frame holds the process's frame turn
+// (currentContextFor), and a frame holds it for the whole frame.
 // Every message goes to the debugger output (debugPrint).
 
 #include <array>
@@ -95,6 +96,24 @@ public:
     virtual bool makeCurrent();
     /// Swaps the buffers of the paint drawable and leaves no context current.
     virtual void releaseCurrent();
+    /// The view's context current for GL work outside a frame: it holds the
+    /// frame turn from before the context is made current until it goes,
+    /// and then puts back what was current before (platform::GLCurrentScope).
+    /// False, with makeCurrentFor's line, when the context does not come.
+    class CurrentContext {
+    public:
+        CurrentContext(QVLImageViewGL& view, const char* operation) : myMade(view.makeCurrentFor(operation)) {}
+        CurrentContext(const CurrentContext&) = delete;
+        CurrentContext& operator=(const CurrentContext&) = delete;
+        explicit operator bool() const& { return myMade; }
+        // A temporary would give the turn back before the GL work it was for.
+        explicit operator bool() const&& = delete;
+
+    private:
+        platform::GLCurrentScope myScope;
+        bool myMade;
+    };
+    CurrentContext currentContextFor(const char* operation) { return CurrentContext(*this, operation); }
     /// The own context: made on the context window (created with
     /// GLFormat::basic), cleared to white, with the 2-D projection.
     virtual bool createContext();
@@ -294,7 +313,9 @@ protected:
     /// The client size of the draw window (0 without one).
     bool drawWindowClientSize(double& width, double& height) const;
     /// "*****Cannot Set Current contex: <name>\n" when the context does not come.
+    /// Inside a frame, which holds the frame turn itself.
     bool makeCurrentFor(const char* operation);
+
 
     EventCallback eventCallback;
     void* eventContext = nullptr;

@@ -96,21 +96,24 @@ bool QVLImageViewGL::renderIntoFile(const std::string& path, int width, int heig
         debugPrint(stderr, "no image or renderer\n");
         return false;
     }
-    if (!makeCurrentFor("renderIntoFile")) return false;
     const std::shared_ptr<qvlViewerObject> self = weak_from_this().lock();
     if (!self) return false;
-    // Annotations are drawn into the rendered tiles as they are on screen.
-    if (withOverlays)
-        renderer->setOverlayCallback(self, [](void* context, TileRenderer& r, const std::string&) {
-            static_cast<QVLImageViewGL*>(static_cast<qvlViewerObject*>(context))->drawOverlayForFileTile(r);
-        });
-
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    bool rendered = false;
     int total = 0, left = 0;
-    const bool rendered = image->renderIntoFile(path, width, height, &total, &left);
+    {
+        const CurrentContext current = currentContextFor("renderIntoFile");
+        if (!current) return false;
+        // Annotations are drawn into the rendered tiles as they are on screen.
+        if (withOverlays)
+            renderer->setOverlayCallback(self, [](void* context, TileRenderer& r, const std::string&) {
+                static_cast<QVLImageViewGL*>(static_cast<qvlViewerObject*>(context))->drawOverlayForFileTile(r);
+            });
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        rendered = image->renderIntoFile(path, width, height, &total, &left);
+        glPopAttrib();
+        renderer->setOverlayCallback(nullptr, nullptr);
+    }
     if (percentDone && total != 0) *percentDone = int(double(total - left) / double(total) * 100.0);
-    glPopAttrib();
-    renderer->setOverlayCallback(nullptr, nullptr);
 
     // The tiles that were not there are fetched as a frame's missing ones
     // are, so that a later rendering finds them.

@@ -368,7 +368,11 @@ void qvlViewer::invalidateRenderedTiles(const std::string& name)
     clearImageOptimizedCache(name);
     if (const std::shared_ptr<qvlImg> image = getSelected())
         if (const std::shared_ptr<QVLImageViewGL> view = documentGLView(*image))
-            if (QVLImage* shown = view->getImage(); shown && shown->getRenderer()) shown->getRenderer()->flushAllCaches();
+            if (QVLImage* shown = view->getImage(); shown && shown->getRenderer()) {
+                // The textures of the tiles go in the view's context, in the frame turn.
+                const QVLImageViewGL::CurrentContext current = view->currentContextFor("invalidateRenderedTiles");
+                shown->getRenderer()->flushAllCaches();
+            }
 }
 
 // ---- the window -------------------------------------------------------------------

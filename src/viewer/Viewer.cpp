@@ -18,6 +18,7 @@
 #include "foundation/TextConv.h"
 #include "foundation/Timers.h"
 #include "markup/UIGroup.h"
+#include "platform/GLContext.h"
 #include "markup/UIObjectsLayer.h"
 #include "session/ProofNotes.h"
 #include "session/RolePermissions.h"
@@ -376,8 +377,13 @@ void qvlViewer::onNotifyCloseProof()
 
 // ---- teardown ---------------------------------------------------------------
 
+// The teardown's steps let go of GL objects and contexts, and of image
+// documents whose frames take their locks inside the frame turn: each step
+// holds the turn first, as a frame does.
+
 void qvlViewer::closeProof()
 {
+    const platform::GLCurrentScope gl;
     dbLog("closing proof\n");
     onNotifyCloseProof();
     myLayout->setClosing();
@@ -399,6 +405,7 @@ void qvlViewer::closeProof()
 
 void qvlViewer::releaseUI()
 {
+    const platform::GLCurrentScope gl;
     myLayout->clearPendingDownloads();
     if (parameters) deleteProofImages(parameters.get());
     currentProofImage = nullptr;
@@ -417,6 +424,7 @@ void qvlViewer::releaseUI()
 
 void qvlViewer::destroyView()
 {
+    const platform::GLCurrentScope gl;
     std::fprintf(stderr, "locking in qvlViewer::destroyView()\n");
     {
         // The viewer thread's loop reads the desktop view under this lock.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "colour/DisplayList.h"
 #include "documents/DownloadQueue.h"
@@ -12,7 +13,9 @@
 #include "documents/LayoutViewDesktop.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
+#include "foundation/MainThreadCalls.h"
 #include "foundation/Path.h"
+#include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "session/ViewerParameters.h"
 #include "session/ViewerParmsReader.h"
@@ -70,6 +73,43 @@ void* viewerThreadMain(void* argument)
     return nullptr;
 }
 
+using ViewerStart = qvlViewerInstance::ViewerStart;
+
+void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& record)
+{
+    // The proof's views make their contexts and let the last proof's images
+    // go, whose frames take the documents' locks inside the frame turn: the
+    // turn comes first here too.
+    const platform::GLCurrentScope gl;
+    viewer.initFromParams(record);
+    dbLog("done initFromParams\n");
+    viewer.deleteSomeCachedFilesAtStartup();
+}
+
+// A start handed to the viewer thread while it was on its way out: its
+// viewer goes, so the start waits in the main loop's queue for the teardown
+// to end, as a start the page asks for meanwhile does.
+void giveStartBack(ViewerStart start)
+{
+    runOnMainThread([start = std::move(start)] {
+        // One queued since is newer: it replaces this one, as queued starts
+        // replace each other.
+        if (pendingViewerStart().pendingStart) return;
+        storePendingStart(start.url, start.proofImageID, start.viewerXml, start.permissionsXml, start.versionsXml);
+    });
+}
+
+// The viewer thread's pass opens a proof the main loop handed it: the
+// viewer's record and views are this thread's while its loop runs.
+void openHandedStart(qvlViewerInstance& instance, const ViewerStart& start)
+{
+    dbLog("the running viewer opens another proof\n");
+    const std::shared_ptr<ViewerParameters> record = startViewerCommon(
+        instance.shared_from_this(), start.url, start.proofImageID, start.viewerXml, start.permissionsXml,
+        start.versionsXml);
+    if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance.getViewer())) openProofIn(*viewer, record);
+}
+
 } // namespace
 
 void setViewerPumpSleep(std::function<void(int milliseconds)> sleep)
@@ -125,14 +165,7 @@ bool launchViewer(const std::shared_ptr<ViewerParameters>& record)
     // The documents the proof opens draw through the desktop image view.
     if (!imageViewFactory()) installDesktopImageViews();
     installImageViewCallbacks();
-    {
-        // A viewer thread already running on this viewer draws its images
-        // while another proof replaces them: it waits between messages.
-        std::lock_guard dispatching(instance->dispatchLock());
-        viewer->initFromParams(record);
-        dbLog("done initFromParams\n");
-        viewer->deleteSomeCachedFilesAtStartup();
-    }
+    openProofIn(*viewer, record);
     return true;
 }
 
@@ -140,6 +173,10 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
                        const std::string& viewerXml, const std::string& permissionsXml,
                        const std::string& versionsXml)
 {
+    if (!instance) return;
+    // A running viewer opens the proof on its own thread, between its
+    // frames: the main loop never waits for it, and it stays the only one.
+    if (!instance->claimOrHandStart({url, proofImageID, viewerXml, permissionsXml, versionsXml})) return;
     std::shared_ptr<ViewerParameters> record =
         startViewerCommon(instance, url, proofImageID, viewerXml, permissionsXml, versionsXml);
     dbLog("ready to run\n");
@@ -148,6 +185,7 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
     auto* argument = new std::shared_ptr<ViewerParameters>(std::move(record));
     if (pthread_create(&thread, nullptr, viewerThreadMain, argument) != 0) {
         delete argument;
+        instance->viewerThreadNotStarted();
         dbLog("the viewer thread could not start\n");
         return;
     }
@@ -156,6 +194,7 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
 
 void runUIThreadPass(qvlViewerInstance& instance)
 {
+    if (std::optional<ViewerStart> start = instance.takeHandedStart()) openHandedStart(instance, *start);
     // The masters this thread draws are its own: their actions and tasks run
     // here, between frames, never beside a frame on another thread.
     const std::thread::id self = std::this_thread::get_id();
@@ -172,54 +211,52 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
     dbLog("runViewerThread\n");
     const std::shared_ptr<qvlViewerInstance> instance = record ? instanceOf(*record) : nullptr;
     if (!instance) return;
-    const std::shared_ptr<qvlViewer> viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
-    dbLog("start runloop\n");
-    log.printYellow("set flags\n");
-    instance->setRenderLock(true);
-    if (instance->isBusy()) {
-        log.printYellow("lets don't go to loop because another instance is terminating\n");
-        instance->setBusy(false);
-        instance->setRenderLock(false);
+    if (!instance->enterViewerThread()) {
+        log.printYellow("another thread runs this viewer: this one does not\n");
         return;
     }
-    instance->setBusy(false);
-    // The layout's master is this thread's before its first frame: an action
-    // the main loop ran beside that frame would change what it draws.
-    if (viewer)
+    dbLog("start runloop\n");
+    if (instance->isBusy()) {
+        // A terminate that came before the loop began ends the viewer all the same.
+        log.printYellow("terminated before the loop began\n");
+    } else if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer())) {
+        // The layout's master is this thread's before its first frame: an
+        // action the main loop ran beside that frame would change what it draws.
         if (const ShellLayerMasterRef master = viewer->layoutLayerMaster()) master->takeUIThread();
-    log.printYellow("start loop\n");
-    for (platform::WindowHandle window; viewer && (window = viewer->desktopWindowHandle()) != 0;) {
-        platform::QueuedMessage message;
-        const int taken = platform::peekWindowMessage(window, message);
-        if (taken < 0) break;
-        if (taken > 0) {
-            if (message.message == platform::kMessageQuit) break;
-            std::lock_guard dispatching(instance->dispatchLock());
-            (void)platform::dispatchWindowMessage(window, message);
-            if (instance->isBusy()) break;
-        }
-        {
-            std::lock_guard dispatching(instance->dispatchLock());
+        log.printYellow("start loop\n");
+        for (platform::WindowHandle window; (window = viewer->desktopWindowHandle()) != 0;) {
+            platform::QueuedMessage message;
+            const int taken = platform::peekWindowMessage(window, message);
+            if (taken < 0) break;
+            if (taken > 0) {
+                if (message.message == platform::kMessageQuit) break;
+                (void)platform::dispatchWindowMessage(window, message);
+                if (instance->isBusy()) break;
+            }
             runUIThreadPass(*instance);
-        }
-        if (instance->isBusy()) break;
-        pumpSleep(3);
-        if (instance->isBusy()) {
-            dbLog("terminating runloop\n");
-            break;
+            if (instance->isBusy()) break;
+            pumpSleep(3);
+            if (instance->isBusy()) {
+                dbLog("terminating runloop\n");
+                break;
+            }
         }
     }
     dbLog("leaving runloop\n");
     // The teardown and whatever is still queued run on the main loop now.
     for (const ShellLayerMasterRef& master : instance->layerMasters()) master->giveUIThreadBack();
     log.printYellow("OUT of loop\n");
-    log.printYellow("schedule destroy\n");
-    clearPendingStartBlocks();
-    dbLog("end thread sync flag\n");
-    instance->setRenderLock(false);
+    // Only a viewer there is to take down asks for the teardown: a request
+    // nobody answers would hold back every later start.
+    if (instance->getViewer()) {
+        log.printYellow("schedule destroy\n");
+        clearPendingStartBlocks();
+    }
     dbLog("exit viewer pthread, notify browser if this is a session\n");
-    log.printYellow("quit\n");
     (void)callJavaScriptV6("window.quitBrowserAppIfSession()");
+    log.printYellow("quit\n");
+    // Last: a start may make the next viewer thread from here on.
+    if (std::optional<ViewerStart> unopened = instance->endViewerThread()) giveStartBack(std::move(*unopened));
 }
 
 // ---- the viewer's start ---------------------------------------------------------

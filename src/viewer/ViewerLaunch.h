@@ -5,10 +5,15 @@
 // with its desktop window and the proof open in it, and the viewer thread,
 // which pumps the window's messages until the window goes, a quit for it
 // comes or the instance's busy flag is set, then asks the main thread to take
-// the viewer down and tells the page.
+// the viewer down and tells the page. An instance has one viewer thread at
+// most: a start while it runs is handed to it, and its pass opens the proof
+// (a start it can no longer open goes back to the main loop's queue, for
+// after the teardown).
 //
-// Threads: everything but runViewerThread on the main thread. The viewer
-// thread is detached: nobody joins it.
+// Threads: startViewerCommon on the thread that opens the proof; launchViewer
+// and startViewerThread on the main loop; runViewerThread and runUIThreadPass
+// on the viewer thread. The viewer thread is detached: nobody joins it; its
+// end is waited for with the instance's waitForRenderIdle.
 
 #include <atomic>
 #include <functional>
@@ -38,18 +43,20 @@ std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& ins
                                                     int proofImageID, const std::string& viewerXml,
                                                     const std::string& permissionsXml,
                                                     const std::string& versionsXml);
-/// The instance's viewer (made when it has none) started on the record.
-/// Always true.
+/// The instance's viewer (made when it has none) started on the record, on
+/// the main loop while no viewer thread runs (the first start). Always true.
 bool launchViewer(const std::shared_ptr<ViewerParameters>& record);
-/// startViewerCommon, launchViewer, then the viewer thread.
+/// With no viewer thread: startViewerCommon, launchViewer, then the viewer
+/// thread. With one, the start is handed to it (qvlViewerInstance::
+/// claimOrHandStart) and nothing here waits for it.
 void startViewerThread(const ViewerInstancePtr& instance, const std::string& url, int proofImageID,
                        const std::string& viewerXml, const std::string& permissionsXml,
                        const std::string& versionsXml);
 /// The viewer thread's body (run by startViewerThread on a detached thread).
 void runViewerThread(const std::shared_ptr<ViewerParameters>& record);
 /// One pass of the viewer thread's UI work between its window messages: it
-/// becomes the UI thread of each master of the instance it has drawn and
-/// runs their queued tasks and actions.
+/// opens a proof handed to it, then becomes the UI thread of each master of
+/// the instance it has drawn and runs their queued tasks and actions.
 void runUIThreadPass(qvlViewerInstance& instance);
 
 /// How the pump waits between passes: given the 3 ms the loop leaves at

@@ -110,9 +110,9 @@ TEST_F(BoothSelfCalibrationTest, theSimulatedBoothIsSetUpAndTheInstrumentOnItRea
     // The channels the booth was sent light it; an instrument reads the
     // display until it is on the booth.
     std::string reply;
-    ASSERT_EQ(currentViewBooth()->sendCommand("k1:255", &reply), 0);
+    ASSERT_EQ(holdViewBooth()->sendCommand("k1:255", &reply), 0);
     EXPECT_EQ(reply, "ok\n");
-    ASSERT_EQ(currentViewBooth()->sendCommand("bri:255", &reply), 0);
+    ASSERT_EQ(holdViewBooth()->sendCommand("bri:255", &reply), 0);
     const auto light = simulatedSlsBooth().light();
     EXPECT_NEAR(light[1], 300, 0.01) << "cold white alone at full brightness";
     EXPECT_NEAR(kelvinOf(light), 6460, 30);
@@ -138,7 +138,7 @@ TEST(BoothAtExit, aBoothStillOpenAsTheProcessExitsEndsCleanly)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (currentViewBooth()) std::exit(2);
+            if (viewBoothStatus().present) std::exit(2);
             const std::filesystem::path resources = freshDir("exit-resources");
             setCalibratorResourcesPath(resources.string());
             writeFile(resources / "Lights" / (std::string(kSls) + ".txt"), "0:0\n10:200\n100:2000\n");
@@ -164,7 +164,7 @@ TEST_F(BoothSelfCalibrationTest, theFtdiBackendFollowsTheSetUpAtTheNextSelection
     writeFile(devices, R"({"booths": {"systemSerialPorts": false, "ftdi": {"backend": "none"}}})");
     EXPECT_TRUE(createViewBoothForModel(kSls, true)) << "the same model: kept";
     std::string reply;
-    EXPECT_EQ(currentViewBooth()->sendCommand("k1:0", &reply), 0);
+    EXPECT_EQ(holdViewBooth()->sendCommand("k1:0", &reply), 0);
 }
 
 TEST_F(BoothSelfCalibrationTest, convergesOnTheSimulatedBoothAndStoresIt)

@@ -109,8 +109,8 @@ TEST_F(Booths, factory)
     for (const char* model : {"Lumisk D50", "QVL Color Lumisk"}) {
         releaseCurrentViewBooth();
         ASSERT_TRUE(createViewBoothForModel(model, true)) << model;
-        viewBoothDevice* booth = currentViewBooth();
-        ASSERT_NE(dynamic_cast<viewBoothJUSTLED*>(booth), nullptr) << model;
+        const ViewBoothHold booth = holdViewBooth();
+        ASSERT_NE(dynamic_cast<viewBoothJUSTLED*>(booth.get()), nullptr) << model;
         EXPECT_EQ(booth->name(), "Lumisk");
         EXPECT_TRUE(booth->isLED());
         EXPECT_EQ(recordedViewBooth().booth, "Lumisk");
@@ -119,23 +119,23 @@ TEST_F(Booths, factory)
     EXPECT_EQ(peer->received(20, 2000), "<R>\n<1>\n<0>\n<R>\n<1>\n") << "the first booth let go before the second came";
     peer->clearReceived();
     const int recorded = recordedViewBooth().calls;
-    viewBoothDevice* same = currentViewBooth();
+    viewBoothDevice* same = holdViewBooth().get();
     EXPECT_TRUE(createViewBoothForModel("Lumisk", true));
-    EXPECT_EQ(currentViewBooth(), same) << "the current model again keeps the booth";
+    EXPECT_EQ(holdViewBooth().get(), same) << "the current model again keeps the booth";
     EXPECT_EQ(peer->received(1, 300), "") << "and sends nothing";
     EXPECT_EQ(recordedViewBooth().calls, recorded + 1);
 
     EXPECT_TRUE(createViewBoothForModel("JUST Color Communicator", false)) << "recorded only";
-    EXPECT_EQ(currentViewBooth(), same);
+    EXPECT_EQ(holdViewBooth().get(), same);
     EXPECT_EQ(recordedViewBooth().booth, "JUST Color Communicator");
 
     EXPECT_FALSE(createViewBoothForModel("GTI SOFV-1ex", true));
-    EXPECT_EQ(currentViewBooth(), nullptr);
+    EXPECT_FALSE(viewBoothStatus().present);
     EXPECT_EQ(peer->received(4, 2000), "<0>\n") << "the replaced booth turned its lamps off";
     EXPECT_NE(dbLogText().find("unknown viewbooth cannot be selected: GTI SOFV-1ex\n"), std::string::npos);
 
     EXPECT_FALSE(createViewBoothForModel("JUST Color Communicator", true)) << "no light data";
-    EXPECT_EQ(currentViewBooth(), nullptr);
+    EXPECT_FALSE(viewBoothStatus().present);
     EXPECT_NE(dbLogText().find("Failed to initialize: JUST Color Communicator\n"), std::string::npos);
     EXPECT_NE(dbLogText().find("Creating JUST Communicator Booth\n"), std::string::npos);
 }
@@ -147,11 +147,11 @@ TEST_F(Booths, theClientsResourcesLetTheLedBoothComeUp)
     listPeer();
     setCalibratorResourcesPath(ORVANE_CLIENT_RESOURCES);
     ASSERT_TRUE(createViewBoothForModel("JUST LED Lighting", true));
-    const viewBoothDevice* booth = currentViewBooth();
-    ASSERT_NE(booth, nullptr);
-    EXPECT_TRUE(booth->isConnected());
-    ASSERT_EQ(booth->luxTable().size(), 100u);
-    EXPECT_GT(booth->luxTable().back(), booth->luxTable().front()) << "brighter at higher codes";
+    const ViewBoothStatus booth = viewBoothStatus();
+    ASSERT_TRUE(booth.present);
+    EXPECT_TRUE(booth.connected);
+    ASSERT_EQ(booth.luxTable.size(), 100u);
+    EXPECT_GT(booth.luxTable.back(), booth.luxTable.front()) << "brighter at higher codes";
     EXPECT_EQ(peer->received(8, 2000), "<R>\n<1>\n");
 }
 
@@ -160,9 +160,11 @@ TEST_F(Booths, environmentOffsetReapplies)
     listPeer();
     writeLights("LED Lighting.txt", "0:100\n15:500\n75:2000\n");
     ASSERT_TRUE(createViewBoothForModel("LED Lighting", true));
-    viewBoothDevice* booth = currentViewBooth();
-    booth->setLuminanceTarget(50);
-    EXPECT_EQ(booth->reapplyLuminance(), 0);
+    {
+        const ViewBoothHold booth = holdViewBooth();
+        booth->setLuminanceTarget(50);
+        EXPECT_EQ(booth->reapplyLuminance(), 0);
+    }
     EXPECT_EQ(peer->received(8 + 11, 2000), "<R>\n<1>\n<1>\n<H003>\n");
     peer->clearReceived();
     setViewBoothEnvironmentOffset(5, true);

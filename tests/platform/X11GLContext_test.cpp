@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/GLContext.h"
+#include "support/RasteriserLoad.h"
 #include "platform/NativeWindow.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -144,34 +145,12 @@ TEST(X11GLContext, framesOnTwoThreadsTakeTurns)
             const GLFrameTurn turn;
             if (!makeGLCurrent(window, context)) return;
         }
-        std::vector<GLuint> textures(kTextures);
         for (int frame = 0; frame < kFrames; ++frame) {
             const GLFrameTurn turn;
-            glViewport(0, 0, kSide, kSide);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glGenTextures(kTextures, textures.data());
-            glEnable(GL_TEXTURE_2D);
-            for (int i = 0; i < kTextures; ++i) {
-                glBindTexture(GL_TEXTURE_2D, textures[std::size_t(i)]);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-                for (int q = 0; q < 8; ++q) {
-                    glBegin(GL_QUADS);
-                    glTexCoord2f(0, 0), glVertex2f(-1, -1);
-                    glTexCoord2f(1, 0), glVertex2f(1, -1);
-                    glTexCoord2f(1, 1), glVertex2f(1, 1);
-                    glTexCoord2f(0, 1), glVertex2f(-1, 1);
-                    glEnd();
-                }
-            }
-            glDisable(GL_TEXTURE_2D);
-            glRasterPos2f(-1, -1);
-            glDrawPixels(kSide / 2, kSide / 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            orvane::test::drawRasteriserLoad(kSide, kTextures, 8, pixels);
             unsigned char seen[4] = {};
             glReadPixels(kSide * 3 / 4, kSide * 3 / 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen);
             shown = seen[0];
-            glDeleteTextures(kTextures, textures.data());
             swapGLBuffers(window);
         }
         const GLFrameTurn turn;

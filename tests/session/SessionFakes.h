@@ -59,7 +59,10 @@ private:
 /// A viewer instance that records what the session asks of it.
 class FakeViewerInstance : public SessionViewerInstance {
 public:
-    ViewerParameters* viewerParameters() override { return params; }
+    ViewerParameters* viewerParameters(std::source_location = std::source_location::current()) override
+    {
+        return params;
+    }
     void sendToWidget(const std::string& script, const std::string& target) override
     {
         std::lock_guard lock(mutex);

@@ -164,6 +164,40 @@ TEST_F(CommandsTest, boothCommandsConvertTheirArguments)
     EXPECT_NE(debug.find("**********LED=true\n"), std::string::npos);
 }
 
+// With a runner installed the booth's commands go to it, in order, and the
+// handler returns before they run; every other command runs at once.
+TEST_F(CommandsTest, boothCommandsAreHandedToTheBoothsRunner)
+{
+    std::vector<std::function<void()>> handed;
+    setBoothCommandRunner([&](std::function<void()> command) { handed.push_back(std::move(command)); });
+    exports.selection = true;
+    for (const char* command : {"turnViewBoothOn()", "selectViewBoothModel('Booth X', 1)", "getDisplayPlugins()",
+                                "selectViewBoothHardcopyMode(true)", "turnViewBoothOff()", "selectViewBoothLED(0)",
+                                "setViewBoothCurrentCode(7)", "enableViewBoothUVMode(0)",
+                                "selectViewBoothIlluminant(D50)", "setViewBoothEnvironmentalOffset(3)"})
+        EXPECT_TRUE(calibratorCommandHandler(command)) << command;
+    EXPECT_FALSE(calibratorCommandHandler("selectViewBoothModel('Booth X')")) << "too few arguments: not handed on";
+    EXPECT_EQ(exports.calls, (std::vector<std::string>{"displayPlugins", "setDisplayPlugins"}))
+        << "only the plug-ins' question ran on the caller's thread";
+    ASSERT_EQ(handed.size(), 9u);
+    for (const auto& command : handed) command();
+    setBoothCommandRunner({});
+    EXPECT_EQ(exports.calls, (std::vector<std::string>{
+                                 "displayPlugins",
+                                 "setDisplayPlugins",
+                                 "turnViewBoothOn",
+                                 "selectViewBoothModel(Booth X,true)",
+                                 "viewboothSelectedCallback(true)",
+                                 "selectViewBoothHardcopyMode(true)",
+                                 "turnViewBoothOff",
+                                 "setViewBoothLED",
+                                 "setViewBoothCurrentCode",
+                                 "enableViewBoothUVMode(false)",
+                                 "selectViewBoothIlluminant(D50)",
+                                 "setViewBoothEnvironmentalOffset(3)",
+                             }));
+}
+
 TEST_F(CommandsTest, answersGoToTheCallbacks)
 {
     EXPECT_TRUE(calibratorCommandHandler("getDisplayPlugins()"));

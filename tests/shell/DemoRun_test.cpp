@@ -800,15 +800,33 @@ fs::path buildWith(const std::vector<std::pair<fs::path, std::string>>& scripts)
     return build;
 }
 
-// A build tree whose client is the real one under a shell script: `before`
-// runs first, then the real client starts in the background ($client), and
-// `then` runs while it does; the script then waits for it. $demo is the
-// demo folder.
-fs::path buildWithClient(const std::string& before, const std::string& then)
+// The client as a shell script around the real one: `before` runs first,
+// then the real client starts in the background ($client), and `then` runs
+// while it does; the script then waits for it. $demo is the demo folder.
+std::pair<fs::path, std::string> clientWrapper(const std::string& before, const std::string& then)
 {
     const std::string client = (fs::path(ORVANE_BUILD_DIR) / "src" / "shell" / "orvane-client").string();
-    return buildWith({{"src/shell/orvane-client", "demo=$(dirname \"$ORVANE_DATA_ROOT\")\n" + before + "'" + client +
-                                                      "' \"$@\" &\nclient=$!\n" + then + "wait $client\n"}});
+    return {"src/shell/orvane-client", "demo=$(dirname \"$ORVANE_DATA_ROOT\")\n" + before + "'" + client +
+                                           "' \"$@\" &\nclient=$!\n" + then + "wait $client\n"};
+}
+
+// A build tree whose client is the real one under clientWrapper's script.
+fs::path buildWithClient(const std::string& before, const std::string& then)
+{
+    return buildWith({clientWrapper(before, then)});
+}
+
+// The demo's opening on `build` in a folder of its own, which ends non-zero
+// with nothing left running: what it said.
+std::string failedOpening(const fs::path& build)
+{
+    const fs::path demo = test::freshDir("demo");
+    std::string said;
+    pid_t pid = 0;
+    const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1"}, 300s, said, pid, build.string());
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << "still running";
+    return said;
 }
 
 TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
@@ -819,14 +837,10 @@ TEST(DemoChecks, aFailedCheckEndsTheRunNonZeroWithItsLine)
                                            (real / "tools" / "demo-colour" / "orvane-demo-colour").string() +
                                            "' \"$@\"\n"}});
 
-    const fs::path demo = test::freshDir("demo");
-    std::string said;
-    pid_t pid = 0;
-    const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1"}, 300s, said, pid, build.string());
-    ASSERT_TRUE(status) << said;
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << said;
+    std::string said = failedOpening(build);
     EXPECT_NE(said.find("lcms2 1 2 3 (differs by more than 3/255)\n"), std::string::npos) << said;
     EXPECT_NE(said.find("run-demo: check failed: flat patch at ("), std::string::npos) << said;
+    pid_t pid = 0;
 
     // A folder of someone else's is not emptied.
     const fs::path other = test::freshDir("other");
@@ -895,6 +909,11 @@ TEST(DemoChecks, nothingARunStartedOutlivesIt)
          buildWithClient("", "stop() { for child in $(ps -o pid= --ppid \"$1\"); do stop \"$child\"; done; kill -STOP \"$1\"; }\n"
                              "trap 'stop $client' TERM\n"),
          true},
+        // A helper that leaves the client's session and group and the run's
+        // environment, and whose parent ends at once (as chromium's do):
+        // neither its group nor its environment leads to it.
+        {"a helper that leaves the client's group and the run's environment",
+         buildWithClient("(/usr/bin/env -i /usr/bin/setsid /bin/sleep 300 &)\n", ""), true},
     };
     for (const Case& c : cases) {
         const fs::path demo = test::freshDir("demo");
@@ -907,6 +926,69 @@ TEST(DemoChecks, nothingARunStartedOutlivesIt)
             EXPECT_NE(said.find("run-demo: ended what was left running: "), std::string::npos) << c.why << ":\n" << said;
         }
     }
+}
+
+// The opening judges the chart's flat patch only once the viewer has drawn
+// the chart: before, its window shows its own greys and a progress line,
+// which are no patch however long they stay. Here the client stands still
+// (stopped) from its first frame of the proof, with none of its images
+// drawn: for a while, after which the chart is drawn and its patch judged;
+// or for good, which ends the wait at its time-out with the reason.
+TEST(DemoChecks, theFlatPatchIsJudgedOnceTheChartIsDrawn)
+{
+    adoptLeftOvers();
+    const std::string untilUndrawn =
+        "until grep -a -q 'viewer frame: proof [0-9]*, 0 of' \"$demo/debug-output.log\" 2>/dev/null; do\n"
+        "    sleep 0.1\n    kill -0 $client || exit 1\ndone\nkill -STOP $client\n";
+    struct Case { const char* why; std::string then; std::string wait; bool drawn; };
+    const Case cases[] = {
+        {"a chart drawn 15 s after its first frame", untilUndrawn + "sleep 15\nkill -CONT $client\n",
+         "ORVANE_DEMO_CHART_SECONDS=180", true},
+        {"a chart never drawn", untilUndrawn, "ORVANE_DEMO_CHART_SECONDS=30", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path build = buildWithClient("", c.then);
+        const fs::path demo = test::freshDir("demo");
+        std::string said;
+        pid_t pid = 0;
+        const std::optional<int> status = runDemo(demo, {"ORVANE_DEMO_SHORT=1", c.wait}, 300s, said, pid, build.string());
+        if (c.drawn) {
+            EXPECT_TRUE(exitedWith(status, 0)) << c.why << ":\n" << said;
+            EXPECT_NE(said.find("(within 3/255)\n"), std::string::npos) << c.why << ":\n" << said;
+        } else {
+            ASSERT_TRUE(status) << c.why << ":\n" << said;
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << c.why << ":\n" << said;
+            EXPECT_NE(said.find("run-demo: check failed: the viewer never showed the chart's flat patch (no frame of "
+                                "the chart drawn within 30 s"),
+                      std::string::npos)
+                << c.why << ":\n" << said;
+            EXPECT_EQ(said.find("flat patch at ("), std::string::npos) << c.why << ":\n" << said;
+        }
+        EXPECT_EQ(endLeftOvers("ORVANE_DEMO_DIR=" + demo.string()), "") << c.why << ", still running";
+    }
+}
+
+// An owner check that failed is a failed check of the run: the client's
+// "wrong thread:" line, or one in the standard error of any other program
+// whose output the run keeps (here the colour tool's), each named. The rest
+// of the run stands: the flat patch is judged as ever.
+TEST(DemoChecks, aWrongThreadLineIsAFailedCheck)
+{
+    adoptLeftOvers();
+    const std::string clientLine =
+        "wrong thread: the image list reached at src/viewer/Viewer.cpp:10 (f) on thread 7; its owner is the main loop";
+    const std::string toolLine = "wrong thread: the booth reached at src/devices/Booth.cpp:20 (g) on thread 8; its owner "
+                                 "is thread 9";
+    const fs::path colourTool = fs::path(ORVANE_BUILD_DIR) / "tools" / "demo-colour" / "orvane-demo-colour";
+    const fs::path build = buildWith({
+        clientWrapper("echo '" + clientLine + "' >&2\n", ""),
+        {"tools/demo-colour/orvane-demo-colour",
+         "[ \"$1\" = install ] && echo '" + toolLine + "' >&2\nexec '" + colourTool.string() + "' \"$@\"\n"},
+    });
+    const std::string said = failedOpening(build);
+    EXPECT_NE(said.find("run-demo: check failed: client.err: " + clientLine + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("run-demo: check failed: colour-tool.err: " + toolLine + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("(within 3/255)\n"), std::string::npos) << said;
 }
 
 // Each verdict the tour prints is a check of the run: a calibration that

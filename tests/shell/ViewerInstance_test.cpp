@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -116,10 +117,6 @@ TEST_F(Instances, sendToWidgetHasOneReceiver)
     instance->sendToWidget("v()", "");
     EXPECT_EQ(first->actions, (std::vector<std::string>{"x()", "w()"}));
     EXPECT_EQ(viewer->layoutActions, (std::vector<std::string>{"v()"}));
-
-    instance->createWidgetTextures();
-    EXPECT_TRUE(first->actions.empty());
-    EXPECT_TRUE(second->actions.empty());
 }
 
 TEST_F(Instances, theFirstPreparationResetsTheLogsAndCreatesTheCalibrator)
@@ -192,17 +189,61 @@ TEST_F(Instances, waitForRenderIdleReturnsOnceTheViewerThreadHasLeftItsLoop)
     const ViewerInstancePtr instance = createViewerInstance("Viewer");
     std::atomic<bool> inLoop{false}, left{false};
     std::thread viewerThread([&] {
-        instance->setRenderLock(true);
+        ASSERT_TRUE(instance->enterViewerThread());
         inLoop = true;
         while (!instance->isBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         left = true;
-        instance->setRenderLock(false);
+        (void)instance->endViewerThread();
     });
     while (!inLoop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     instance->waitForRenderIdle();
     EXPECT_TRUE(left);
     EXPECT_FALSE(instance->isBusy());
     viewerThread.join();
+
+    // With no viewer thread there is nothing to wait for, and no terminate
+    // is left behind for the next one.
+    instance->waitForRenderIdle();
+    EXPECT_FALSE(instance->isBusy());
+}
+
+TEST_F(Instances, oneViewerThreadTakesTheStartsHandedToItAndGivesBackTheOneItLeftUnopened)
+{
+    using Start = qvlViewerInstance::ViewerStart;
+    const ViewerInstancePtr instance = createViewerInstance("Viewer");
+    EXPECT_TRUE(instance->claimOrHandStart(Start{"a", 1, {}, {}, {}})) << "no thread: the caller starts one";
+    EXPECT_TRUE(instance->viewerThreadRunning());
+    EXPECT_FALSE(instance->claimOrHandStart(Start{"b", 2, {}, {}, {}})) << "claimed: handed over";
+    EXPECT_FALSE(instance->claimOrHandStart(Start{"c", 3, {}, {}, {}})) << "the later replaces it";
+
+    std::optional<Start> taken, left;
+    bool secondEntered = true;
+    std::thread viewerThread([&] {
+        ASSERT_TRUE(instance->enterViewerThread());
+        std::thread other([&] { secondEntered = instance->enterViewerThread(); });
+        other.join();
+        taken = instance->takeHandedStart();
+        EXPECT_FALSE(instance->takeHandedStart()) << "taken once";
+        // Handed while a terminate is under way: not opened, given back.
+        EXPECT_FALSE(instance->claimOrHandStart(Start{"d", 4, {}, {}, {}}));
+        instance->setBusy(true);
+        EXPECT_FALSE(instance->takeHandedStart());
+        left = instance->endViewerThread();
+    });
+    viewerThread.join();
+    EXPECT_FALSE(secondEntered) << "a second viewer thread of the instance";
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->url, "c");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->proofImageID, 4);
+    EXPECT_FALSE(instance->viewerThreadRunning());
+
+    // The next start claims a thread again, the old terminate done with.
+    EXPECT_TRUE(instance->claimOrHandStart(Start{"e", 5, {}, {}, {}}));
+    EXPECT_FALSE(instance->isBusy());
+    instance->viewerThreadNotStarted();
+    EXPECT_FALSE(instance->viewerThreadRunning());
+    instance->waitForRenderIdle(); // returns: nothing runs
 }
 
 TEST_F(Instances, theHostCallOutsNeedTheirSlots)

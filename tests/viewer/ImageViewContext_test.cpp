@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/GLContext.h"
 #include "shell/ViewerInstance.h"
 #include "support/DebugCapture.h"
+#include "support/RasteriserLoad.h"
 #include "tiles/PyramidFixtures.h"
 #include "viewer/ViewerTestSupport.h"
 
@@ -292,4 +298,131 @@ TEST_F(OwnContextView, anImageReleasedWhereItsContextIsHeldElsewhereGoesWithTheD
     EXPECT_EQ(platform::currentGLContext(), platform::GLContextHandle(0)) << "the drawing thread's to take";
     view->owner.reset();
     resetViewerInstancesForTest();
+}
+
+namespace {
+
+/// Another thread's window, drawn frame after frame in the frame turn as the
+/// viewer's or a floating widget's is: textures uploaded and drawn, a pixel
+/// upload. `inFrame` is set for as long as a frame is under way.
+class DrawingElsewhere {
+public:
+    DrawingElsewhere()
+    {
+        platform::WindowStyle style;
+        style.glFormat = platform::GLFormat::basic;
+        myWindow = platform::createWindow(style, 0, 0, 0, 32, 32);
+        if (myWindow) myContext = platform::createGLContext(myWindow);
+        if (myContext) myThread = std::thread([this] { run(); });
+    }
+    ~DrawingElsewhere()
+    {
+        myStop = true;
+        if (myThread.joinable()) myThread.join();
+        if (myContext) platform::destroyGLContext(myContext);
+        if (myWindow) platform::destroyWindow(myWindow);
+    }
+    bool started() const { return myContext != 0; }
+    /// Frames drawn so far.
+    int frames() const { return myFrames; }
+    std::atomic<bool> inFrame{false};
+
+private:
+    void run()
+    {
+        if (!platform::makeGLCurrent(myWindow, myContext)) return;
+        const std::vector<unsigned char> pixels(32 * 32 * 4, 120);
+        while (!myStop) {
+            {
+                const platform::GLFrameTurn turn;
+                inFrame = true;
+                test::drawRasteriserLoad(32, 4, 1, pixels);
+                platform::swapGLBuffers(myWindow);
+                ++myFrames;
+                inFrame = false;
+            }
+            // A moment between frames, as a loop's pass leaves: the turn
+            // is not handed back to the same thread at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        platform::releaseGLCurrent();
+    }
+
+    platform::WindowHandle myWindow = 0;
+    platform::GLContextHandle myContext = 0;
+    std::atomic<bool> myStop{false};
+    std::atomic<int> myFrames{0};
+    std::thread myThread;
+};
+
+/// A renderer whose GL work (a texture upload and a pixel upload into the
+/// view's context) notes each time another thread's frame was under way.
+class TurnCheckingRenderer : public RecordingRenderer {
+public:
+    explicit TurnCheckingRenderer(const std::atomic<bool>& otherFrame) : myOtherFrame(otherFrame) {}
+    void flushOutputCache() override { glWork("flushOutputCache"); }
+    bool loadProfileMaps(const std::string& path, int intent, const std::string& id, bool noSpectral,
+                         const std::string& simulation) override
+    {
+        glWork("loadProfileMaps");
+        return RecordingRenderer::loadProfileMaps(path, intent, id, noSpectral, simulation);
+    }
+    bool renderTile(const std::string& name, Bitmap** out, bool flag) override
+    {
+        glWork("renderTile");
+        return RecordingRenderer::renderTile(name, out, flag);
+    }
+    std::map<std::string, int> calls, besideAFrame;
+
+private:
+    void glWork(const std::string& call)
+    {
+        ++calls[call];
+        const unsigned char pixels[8 * 8 * 4] = {};
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glRasterPos2f(-1, -1);
+        glDrawPixels(8, 8, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glDeleteTextures(1, &texture);
+        if (myOtherFrame) ++besideAFrame[call];
+    }
+    const std::atomic<bool>& myOtherFrame;
+};
+
+} // namespace
+
+// The colour and output actions do GL work in the view's context between
+// frames while another thread draws its window: Mesa's software rasteriser
+// reads every context's pending drawing when a thread uploads, so that work
+// waits for the frame turn as a frame does, and never runs beside one.
+TEST_F(OwnContextView, theColourAndOutputActionsGLWorkTakesTheFrameTurn)
+{
+    DrawingElsewhere other;
+    ASSERT_TRUE(other.started());
+    provider = std::make_unique<PatternProvider>(128, 128, 128, 1, 4, 8);
+    view->image = std::make_unique<QVLImage>();
+    view->image->provider = provider.get();
+    view->image->fullWidth = view->image->fullHeight = 128;
+    auto owned = std::make_unique<TurnCheckingRenderer>(other.inFrame);
+    TurnCheckingRenderer& renderer = *owned;
+    view->image->setRenderer(std::move(owned));
+    while (other.frames() < 3) std::this_thread::yield();
+
+    const std::string file = ::testing::TempDir() + "turn.tif";
+    for (int round = 0; round < 8; ++round) {
+        view->setViewChannels({0, 1});
+        view->setSimulationGains(1, 0.9f, 0.8f);
+        EXPECT_TRUE(view->setProfileAndSimulationProfile("display.icc", "", 1));
+        view->renderIntoFile(file, 128, 128, nullptr, false);
+        EXPECT_EQ(platform::currentGLContext(), 0u) << "the action lets its context go with the turn";
+    }
+    EXPECT_GE(renderer.calls["flushOutputCache"], 16);
+    EXPECT_GE(renderer.calls["loadProfileMaps"], 8);
+    EXPECT_GE(renderer.calls["renderTile"], 8);
+    std::string beside;
+    for (const auto& [call, times] : renderer.besideAFrame) beside += " " + call + " x" + std::to_string(times);
+    EXPECT_EQ(beside, "") << "GL work beside another thread's frame";
+    std::remove(file.c_str());
 }

@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "../documents/LayoutFakes.h"
 #include "documents/ImageDocument.h"
 #include "documents/ImageViews.h"
 #include "foundation/Folders.h"
+#include "foundation/LoopWake.h"
 #include "platform/NativeWindow.h"
 #include "session/SessionServices.h"
 #include "session/ViewerParameters.h"
@@ -23,6 +28,7 @@
 #include "shell/ViewerInstance.h"
 #include "support/DebugCapture.h"
 #include "ui/UiStartup.h"
+#include "ui/layers/LayerMaster.h"
 #include "viewer/ActionRouter.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerFeatures.h"
@@ -61,7 +67,16 @@ public:
     bool measPanelAction(const std::string&, const Args&) override { return note("meas"); }
     bool fxPanelAction(const std::string&, const Args&) override { return note("fx"); }
     bool channelsPanelAction(const std::string&, const Args&) override { return note("channels"); }
-    void createFloatingBar(const std::string&) override { calls.push_back("createFloatingBar"); }
+    void createFloatingBar(const std::string&) override
+    {
+        calls.push_back("createFloatingBar");
+        openedOn.push_back(std::this_thread::get_id());
+        ++proofsOpened;
+    }
+    /// The thread of each proof's set-up (it makes the floating bar once),
+    /// and how many there were.
+    std::vector<std::thread::id> openedOn;
+    std::atomic<int> proofsOpened{0};
     void updateFloatingBar() override { calls.push_back("updateFloatingBar"); }
     void restartImageSetup() override { calls.push_back("restartImageSetup"); }
 };
@@ -342,16 +357,40 @@ TEST_F(PumpTest, anIdlePassTakesNoMessageAndSleeps3Milliseconds)
     EXPECT_EQ(pageCalls(), std::vector<std::string>{"window.quitBrowserAppIfSession()"});
 }
 
-TEST_F(PumpTest, anInstanceBusyAtTheStartNeverLoopsNorTellsThePage)
+TEST_F(PumpTest, aTerminateBeforeTheLoopBeganEndsTheViewerWithoutALoop)
 {
     instance->setBusy(true);
     std::vector<int> sleeps;
     setViewerPumpSleep([&](int ms) { sleeps.push_back(ms); });
     runViewerThread(record);
-    EXPECT_TRUE(sleeps.empty());
-    EXPECT_TRUE(pageCalls().empty());
-    EXPECT_FALSE(instance->isBusy()) << "busy is cleared";
+    EXPECT_TRUE(sleeps.empty()) << "no pass";
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_TRUE(pendingViewerStart().disconnectRequested) << "the viewer is taken down as asked";
+    EXPECT_EQ(pageCalls(), std::vector<std::string>{"window.quitBrowserAppIfSession()"});
+    instance->setBusy(false);
+}
+
+TEST_F(PumpTest, aViewerThreadWhoseViewerHasGoneAsksForNoTeardown)
+{
+    // Its viewer already gone, the thread asks for no teardown: nobody would
+    // answer it, and every later start would wait for it.
+    viewer->releaseUI();
+    viewer->destroyView();
+    instance->releaseViewer();
+    runViewerThread(record);
     EXPECT_FALSE(pendingViewerStart().disconnectRequested);
+    storePendingStart("http://srv/ProofServer", 101, kProof, "", "");
+    setCurrentViewerInstance(instance);
+    bool started = false;
+    ViewerServices services = viewerServices();
+    const ViewerServices saved = services;
+    services.startViewerThread = [&](const ViewerInstancePtr&, const std::string&, int, const std::string&,
+                                     const std::string&, const std::string&, void*, bool) { started = true; };
+    setViewerServices(services);
+    startPendingViewer();
+    setViewerServices(saved);
+    setCurrentViewerInstance(nullptr);
+    EXPECT_TRUE(started) << "the next start was held back";
 }
 
 TEST_F(PumpTest, waitingForRenderIdleReturnsOnlyOnceTheLoopHasLeft)
@@ -369,32 +408,166 @@ TEST_F(PumpTest, waitingForRenderIdleReturnsOnlyOnceTheLoopHasLeft)
     EXPECT_EQ(pageCalls(), std::vector<std::string>{"window.quitBrowserAppIfSession()"});
 }
 
-TEST_F(PumpTest, anotherProofOpenedInTheRunningViewerWaitsForTheMessageBeingHandled)
+// ---- one viewer thread; the main loop never waits for it -------------------------
+
+/// The threads of the process now.
+int processThreads()
 {
-    // The message reads the viewer's session at its start and again a while
-    // later, as a frame reads the images it draws; the proof opened on the
-    // main thread meanwhile must not replace them in between.
-    std::atomic<bool> inMessage{false}, sameRecord{true};
-    platform::setWindowProcedure(window, [&](platform::WindowHandle, unsigned message, std::uintptr_t,
-                                             std::intptr_t) -> std::intptr_t {
-        if (message != platform::kMessageTimer) return 0;
-        const std::shared_ptr<ViewerParameters> before = viewer->parameters;
-        inMessage = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sameRecord = viewer->parameters == before;
-        instance->setBusy(true);
-        return 0;
-    });
+    int threads = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++threads;
+    return threads;
+}
+
+/// The pump's viewer started as the page starts it, with its thread; the
+/// test's thread is the main loop. A timer message holds the viewer thread
+/// in the window procedure until `letGo` says so (3 s at most: then
+/// `waitedOut`). The threads that pump or handle a message are noted, and
+/// what they do while `tearingDown` is counted.
+class ViewerThreadTest : public PumpTest {
+protected:
+    void SetUp() override
+    {
+        PumpTest::SetUp();
+        if (HasFatalFailure()) return;
+        markMainLoopThread();
+        setCurrentViewerInstance(instance);
+        platform::setWindowProcedure(window, [this](platform::WindowHandle, unsigned message, std::uintptr_t,
+                                                    std::intptr_t) -> std::intptr_t {
+            if (tearingDown) ++drawnInTeardown;
+            noteViewerThread();
+            if (message == platform::kMessageTimer) holdTheMessage();
+            return 0;
+        });
+        setViewerPumpSleep([this](int) {
+            if (tearingDown) ++drawnInTeardown;
+            noteViewerThread();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    void TearDown() override
+    {
+        stopHolding = true;
+        instance->waitForRenderIdle();
+        setCurrentViewerInstance(nullptr);
+        PumpTest::TearDown();
+    }
+
+    void startAsThePageDoes(int proofImageID)
+    {
+        startViewerThread(instance, "http://srv/ProofServer", proofImageID, kProof, "", "");
+    }
+    void noteViewerThread()
+    {
+        std::lock_guard lock(pumpMutex);
+        pumpThreads.insert(std::this_thread::get_id());
+    }
+    void holdTheMessage()
+    {
+        if (const std::shared_ptr<qvlViewer> shown = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer()))
+            recordInMessage = shown->parameters;
+        held = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!stopHolding && !(letGo && letGo()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!stopHolding && !(letGo && letGo())) waitedOut = true;
+        if (const std::shared_ptr<qvlViewer> shown = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer()))
+            sameRecordThrough = shown->parameters == recordInMessage;
+    }
+    template <class Done>
+    static bool waitFor(Done done, std::chrono::seconds limit = std::chrono::seconds(10))
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    /// The main loop's passes until `done` (10 s at most).
+    template <class Done>
+    static bool passUntil(Done done)
+    {
+        return waitFor([&] {
+            (void)mainThreadCallback();
+            return done();
+        });
+    }
+    /// The proof the instance's viewer opened last, as its record says (-1 without one).
+    int openedProofImage()
+    {
+        const auto shown = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
+        return shown && shown->parameters ? shown->parameters->startProofImageID : -1;
+    }
+
+    std::function<bool()> letGo;
+    std::atomic<bool> held{false}, stopHolding{false}, waitedOut{false}, tearingDown{false};
+    std::atomic<bool> sameRecordThrough{true};
+    std::shared_ptr<ViewerParameters> recordInMessage;
+    std::atomic<int> drawnInTeardown{0};
+    std::mutex pumpMutex;
+    std::set<std::thread::id> pumpThreads;
+};
+
+TEST_F(ViewerThreadTest, aProofOpenedInTheRunningViewerIsSetUpOnItsThreadAndTheMainLoopNeverWaits)
+{
+    std::atomic<bool> secondAsked{false};
+    letGo = [&] { return secondAsked.load(); };
+    startAsThePageDoes(101);
     ASSERT_TRUE(platform::postWindowMessage(window, platform::kMessageTimer));
-    setViewerPumpSleep([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
-    std::thread thread([this] { runViewerThread(record); });
-    while (!inMessage) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::shared_ptr<ViewerParameters> other = startViewerCommon(instance, "http://srv/ProofServer", 102, kProof, "", "");
-    EXPECT_TRUE(launchViewer(other));
-    thread.join();
-    EXPECT_TRUE(sameRecord) << "the second proof was opened while the viewer thread handled a message";
-    EXPECT_EQ(viewer->parameters, other) << "and once it had, it was";
-    instance->setBusy(false);
+    ASSERT_TRUE(waitFor([&] { return held.load(); })) << "the viewer thread did not pump";
+
+    // The page opens another proof while the viewer thread is in a message,
+    // as it is in a frame.
+    const int threads = processThreads();
+    const auto asked = std::chrono::steady_clock::now();
+    startAsThePageDoes(102);
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(processThreads(), threads) << "a second viewer thread";
+    secondAsked = true;
+    EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "the main loop waited for the viewer thread";
+
+    // The viewer thread opens it once its message is done, and shows it.
+    EXPECT_TRUE(waitFor([&] { return features->proofsOpened == 2; })) << "the second proof was not opened";
+    instance->waitForRenderIdle();
+    EXPECT_FALSE(waitedOut) << "the message waited for the main loop";
+    EXPECT_TRUE(sameRecordThrough) << "the second proof replaced the first in the middle of a message";
+    EXPECT_EQ(openedProofImage(), 102);
+    ASSERT_TRUE(viewer->getSelected());
+    EXPECT_EQ(viewer->getSelected()->proofImageId, 102);
+    std::lock_guard lock(pumpMutex);
+    ASSERT_EQ(pumpThreads.size(), 1u) << "threads that pumped the viewer";
+    ASSERT_EQ(features->openedOn.size(), 2u);
+    EXPECT_EQ(features->openedOn[0], std::this_thread::get_id()) << "the first start is the main loop's";
+    EXPECT_EQ(features->openedOn[1], *pumpThreads.begin()) << "the second proof was not set up on the viewer thread";
+}
+
+TEST_F(ViewerThreadTest, aTerminateWithAStartHandedOverTakesTheViewerDownFirstAndEveryStartComesAfter)
+{
+    // The viewer thread is in a message until the page's terminate.
+    letGo = [this] { return instance->isBusy(); };
+    startAsThePageDoes(101);
+    ASSERT_TRUE(platform::postWindowMessage(window, platform::kMessageTimer));
+    ASSERT_TRUE(waitFor([&] { return held.load(); })) << "the viewer thread did not pump";
+    startAsThePageDoes(102);
+    instance->waitForRenderIdle();
+    EXPECT_TRUE(pendingViewerStart().disconnectRequested) << "the teardown is asked for";
+
+    // The main loop's passes take the viewer down while nothing draws; the
+    // start the ending viewer could not open comes after, in a viewer of its own.
+    tearingDown = true;
+    const bool reopened = passUntil([&] { return instance->getViewer() != viewer && openedProofImage() == 102; });
+    tearingDown = false;
+    EXPECT_TRUE(reopened) << "the start handed to the ending viewer was dropped";
+    EXPECT_EQ(drawnInTeardown, 0) << "passes and messages of a viewer thread during the teardown";
+
+    // That viewer has no window to pump and ends at once; once it is down, a
+    // later open works.
+    instance->waitForRenderIdle();
+    ASSERT_TRUE(passUntil([&] { return !instance->getViewer(); })) << "the second viewer was not taken down";
+    queueDesktopViewerStart("http://srv/ProofServer", 101, kProof, "", "");
+    EXPECT_TRUE(passUntil([&] { return openedProofImage() == 101; })) << "a later open was dropped";
+    instance->waitForRenderIdle();
+    EXPECT_TRUE(passUntil([&] { return !instance->getViewer(); }));
 }
 
 // ---- the action router -------------------------------------------------------------
@@ -456,6 +629,26 @@ TEST_F(ViewerStartTest, viewerWideActionsWithAndWithoutParenthesesAndTheirMissin
     viewerActionRouter(viewer, "togglePanel", 0, 0);
     EXPECT_EQ(debug.count("missing arguments"), 2);
     viewer->setLayoutPort(nullptr); // the own layout lets the desktop view go
+}
+
+TEST_F(ViewerStartTest, theDisplaysNewColoursDropTheViewersQueuedActionsAndKeepTheFloatingWidgets)
+{
+    const auto viewer = start("http://srv/ProofServer", 101);
+    ASSERT_TRUE(viewer && viewer->layerMaster);
+    const auto widgetView = std::make_shared<ShellView>();
+    const auto widget = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(widgetView, "colors", 0));
+    ASSERT_TRUE(widget);
+    widget->setWidgetWindow(true);
+    const auto receiver = std::make_shared<int>(0);
+    widget->setActionCallback(receiver, [](const std::shared_ptr<void>&, const char*, int, int) {});
+    widget->addDelayedAction("colorLibraryReply(1)");
+    viewer->layerMaster->addDelayedAction("staleAction()");
+
+    viewerActionRouter(viewer, "resetColorSpace(0)", 0, 0);
+    EXPECT_EQ(widget->delayedActions(), std::vector<std::string>{"colorLibraryReply(1)"})
+        << "a floating widget's queued reply was dropped";
+    EXPECT_EQ(viewer->layerMaster->delayedActions(), std::vector<std::string>{"afterResetColorSpace()"});
+    instance->removeImageView(widgetView);
 }
 
 TEST_F(ViewerStartTest, theThumbnailFiltersWithoutArgumentShowAll)

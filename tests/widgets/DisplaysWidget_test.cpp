@@ -16,6 +16,11 @@
 #include <fstream>
 #include <thread>
 
+// The toolkit's test support has a widget of the same name as the widgets'.
+#define RecordingWidget LayerRecordingWidget
+#include "UITestSupport.h"
+#include "ViewerObjectSupport.h"
+#undef RecordingWidget
 #include "WidgetTestSupport.h"
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"
@@ -451,17 +456,16 @@ TEST_F(DisplaysWidgetTest, theWhitePointWheelFitsTheWidgetsWindowAtEveryScale)
     }
 }
 
-class DisplaysWidgetLut : public DisplaysWidgetTest {
-protected:
-    void SetUp() override
+/// Display 0 on a fake backend (head 21), its profile's video table i x 257
+/// on every channel.
+struct FakeLutDisplay {
+    void setUp()
     {
-        DisplaysWidgetTest::SetUp();
         fake = std::make_shared<FakeDisplayBackend>(std::vector<platform::DisplayHead>{
             FakeDisplayBackend::head(21, 0, 0, 1920, 1080, true, "DP-1")});
         platform::setDisplayBackend(fake);
         getDisplayList().refresh(true);
         profileManager().useLocalProfileFolder = true;
-        // A profile whose video table is i x 257 on every channel.
         const fs::path path = freshDir("displays-lut") / "display.icc";
         std::vector<std::uint8_t> vcgt(18 + 3 * 512, 0);
         std::memcpy(vcgt.data(), "vcgt", 4);
@@ -480,15 +484,32 @@ protected:
         cmsCloseProfile(profile);
         profileManager().displayProfilePaths[0] = path.string();
     }
-    void TearDown() override
+    void tearDown()
     {
-        DisplaysWidgetTest::TearDown();
         profileManager().useLocalProfileFolder = false;
         profileManager().displayProfilePaths[0].clear();
         platform::setDisplayBackend(nullptr);
         getDisplayList().refresh(true);
     }
     platform::GammaRamp ramp() { return fake->getGammaRamp(21).value(); }
+    std::shared_ptr<FakeDisplayBackend> fake;
+};
+
+class DisplaysWidgetLut : public DisplaysWidgetTest {
+protected:
+    void SetUp() override
+    {
+        DisplaysWidgetTest::SetUp();
+        display.setUp();
+        fake = display.fake;
+    }
+    void TearDown() override
+    {
+        DisplaysWidgetTest::TearDown();
+        display.tearDown();
+    }
+    platform::GammaRamp ramp() { return display.ramp(); }
+    FakeLutDisplay display;
     std::shared_ptr<FakeDisplayBackend> fake;
 };
 
@@ -650,6 +671,7 @@ public:
     bool exists() override { return real->exists(); }
     void applyRunSettings(const RunSettings& s) override
     {
+        settingsThread = std::this_thread::get_id();
         proofBooth = s.proof ? s.proof->viewBooth : "(no proof)";
         real->applyRunSettings(s);
     }
@@ -663,6 +685,7 @@ public:
     std::shared_ptr<CalibrationCalibrator> real = makeRunCalibrator();
     std::atomic<bool> complete{false};
     std::string proofBooth;
+    std::atomic<std::thread::id> settingsThread{};
 };
 
 class DisplaysWidgetValidation : public DisplaysWidgetTest {
@@ -811,6 +834,181 @@ TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSen
     EXPECT_EQ(calls[7], "setCalibrationParameters white 6, -1 cd/m2, gamma 2.2") << "the display's maximum";
     EXPECT_EQ(viewer->parameters->viewBooth, "Other Booth");
     EXPECT_EQ(firstField(w->getRootGroup(), "lumAverageResult")->getText(), "0% Y") << "a maximum target passes";
+}
+
+} // namespace
+
+namespace {
+
+// ---- the video table during a run ----------------------------------------------------
+
+/// A run under way on display 0's fake video table.
+class DisplaysWidgetDuringARun : public DisplaysWidgetValidation {
+protected:
+    void SetUp() override
+    {
+        DisplaysWidgetValidation::SetUp();
+        display.setUp();
+        setMessageBoxHandler([this](const std::string& title, const std::string& text) {
+            shown.push_back(title + ": " + text);
+        });
+    }
+    void TearDown() override
+    {
+        setMessageBoxHandler({});
+        DisplaysWidgetValidation::TearDown();
+        display.tearDown();
+    }
+    FakeLutDisplay display;
+    std::vector<std::string> shown;
+};
+
+// RESET OMI, OMI, APPLY and VALIDATE DISPLAY wait for the end of a run (the
+// widget's own validation here; the calibrate dialog's counts alike, and the
+// page's while its task runs), with a message box that says so; choosing the
+// display again during the run leaves the table too.
+TEST_F(DisplaysWidgetDuringARun, theVideoTableIsTheRunsUntilItEnds)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    const auto wheel = findWhitePointWheel(w->getRootGroup());
+    ASSERT_TRUE(wheel);
+    struct Press {
+        const char* caption;
+        std::function<void()> press;
+    };
+    const Press presses[] = {
+        {"RESET OMI", [&] { w->handleAction("reloadCurrentProfile", {}); }},
+        {"Observer Metamerism Intent",
+         [&] {
+             press(w, "OMIToggle", true);
+             w->handleAction("toggleOMI", {});
+         }},
+        {"APPLY",
+         [&] {
+             wheel->rgbR = 255;
+             wheel->rgbG = 100;
+             wheel->rgbB = 50;
+             w->handleAction("applyWP", {});
+         }},
+        {"VALIDATE DISPLAY", [&] { w->handleAction("validate", {}); }},
+    };
+    struct Run {
+        const char* name;
+        std::function<void()> begin, end;
+    };
+    const Run runs[] = {
+        {"the widget's validation", [&] { validate(w); }, [&] { finish(w); }},
+    };
+    for (const Run& run : runs) {
+        run.begin();
+        ASSERT_TRUE(eizoWidget::displayRunUnderWay()) << run.name;
+        for (const Press& p : presses) {
+            const int writes = display.fake->gammaWrites();
+            const std::vector<std::uint16_t> red = display.ramp().red;
+            const std::vector<std::string> calls = calibrator->seen();
+            shown.clear();
+            p.press();
+            EXPECT_EQ(display.fake->gammaWrites(), writes) << run.name << ", " << p.caption;
+            EXPECT_EQ(display.ramp().red, red) << run.name << ", " << p.caption;
+            EXPECT_EQ(calibrator->seen(), calls) << run.name << ", " << p.caption;
+            ASSERT_EQ(shown.size(), 1u) << run.name << ", " << p.caption;
+            EXPECT_EQ(shown[0].rfind(std::string("Displays Calibration: ") + p.caption + ": ", 0), 0u) << shown[0];
+            EXPECT_NE(shown[0].find("under way"), std::string::npos) << shown[0];
+        }
+        EXPECT_FALSE(object<qvlUIObjectButton>(w, "OMIToggle")->isSelected()) << "the refused toggle went back";
+        EXPECT_EQ(w->getConfig().findDisplay("demo", "CG2730"), nullptr) << "nothing kept for the display";
+        const int writes = display.fake->gammaWrites();
+        shown.clear();
+        w->reselectDisplay();
+        EXPECT_EQ(display.fake->gammaWrites(), writes) << run.name << ": the display chosen again";
+        EXPECT_TRUE(shown.empty()) << "a choice of display asks nothing to wait";
+        run.end();
+    }
+
+    // Once no run is under way the buttons change the table again, also
+    // with a set-up the page left at a step: no task measures.
+    calibrator->setSetupStep(4);
+    ASSERT_FALSE(eizoWidget::displayRunUnderWay());
+    shown.clear();
+    const int writes = display.fake->gammaWrites();
+    w->handleAction("reloadCurrentProfile", {});
+    EXPECT_GT(display.fake->gammaWrites(), writes);
+    w->handleAction("applyWP", {});
+    EXPECT_NE(w->getConfig().findDisplay("demo", "CG2730"), nullptr);
+    EXPECT_TRUE(shown.empty());
+    calibrator->setSetupStep(0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- VALIDATE DISPLAY while the viewer thread has the viewer's UI -----------------
+
+/// The viewer's UI on a thread of the test's that draws its view and runs
+/// the master's queued work, as the viewer thread does; each frame reads the
+/// proof and the config, as the viewer's frames do.
+class DisplaysWidgetValidationBesideTheViewerThread : public DisplaysWidgetValidation {
+protected:
+    void SetUp() override
+    {
+        DisplaysWidgetValidation::SetUp();
+        view = std::make_shared<ShellView>();
+        view->instance = instance;
+        viewMaster = std::dynamic_pointer_cast<qvlLayerMaster>(instance->addImageView(view, "viewer", 0));
+        ASSERT_TRUE(viewMaster);
+        viewMaster->createUIObjectsLayer(0);
+        layout = std::make_shared<test::RecordingLayout>(layoutLog, viewMaster);
+        viewer->setLayoutPort(layout);
+        drawing = std::make_unique<test::DrawingThread>(viewMaster, 64, 64, [this] {
+            if (viewer->parameters) framesSawBooth = !viewer->parameters->viewBooth.empty();
+            framesSawReport = viewer->config.showReport;
+        });
+        ASSERT_TRUE(drawing->start()) << "no GL context: is the test running on a display of its own?";
+    }
+    void TearDown() override
+    {
+        drawing->stop();
+        instance->removeImageView(view);
+        DisplaysWidgetValidation::TearDown();
+    }
+    /// The proof's fields and the report switch, read on the viewer's UI thread.
+    auto recordThere()
+    {
+        std::tuple<std::string, std::string, int, int, bool, int, bool> seen;
+        drawing->runThere([&] {
+            const ViewerParameters& proof = *viewer->parameters;
+            seen = {proof.viewBooth,  proof.boothConnection, proof.boothOffset, proof.illuminantCode,
+                    proof.useMaxLum,  proof.lumValue,        viewer->config.showReport};
+        });
+        return seen;
+    }
+
+    std::shared_ptr<ShellView> view;
+    std::shared_ptr<qvlLayerMaster> viewMaster;
+    test::Log layoutLog;
+    std::shared_ptr<test::RecordingLayout> layout;
+    std::unique_ptr<test::DrawingThread> drawing;
+    std::atomic<bool> framesSawBooth{false}, framesSawReport{false};
+};
+
+// The press comes on the main loop; the proof, the config and the
+// calibrator's settings are changed on the viewer's UI thread, before the
+// run starts from there, and put back there at the run's end.
+TEST_F(DisplaysWidgetValidationBesideTheViewerThread, theRecordChangesOnTheViewersUIThread)
+{
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->handleAction("changedDisplaySelection", {"Simulated Display 2"});
+    validate(w);
+    EXPECT_EQ(run->settingsThread.load(), drawing->id()) << "the run was set up on the viewer's UI thread";
+    EXPECT_EQ(run->proofBooth, "") << "with the proof's booth already taken off";
+    EXPECT_EQ(recordThere(), std::make_tuple(std::string(), std::string(), 0, 4, false, 160, true));
+
+    finish(w);
+    EXPECT_EQ(recordThere(), std::make_tuple(std::string("Booth D65"), std::string("Serial"), 3, 6, false, 120, true))
+        << "the proof's own fields back, the report still asked for";
 }
 
 } // namespace

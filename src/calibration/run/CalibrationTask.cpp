@@ -185,7 +185,7 @@ int ovCalibrateThread::buildProcessStack()
     getLogger().print("PROCESSES STACK start\n");
     std::vector<std::int32_t> kinds;
     std::string description;
-    const qvlMeasurementProcess& process = calibrator->processRecord();
+    const qvlMeasurementProcess& process = calibrator->runProcessRecord();
     const std::int32_t kind = process.kind();
     if (kind == 1 || kind == 4 || kind == 5) {
         if (calibrator->isNativeMeasurementFirst()) {
@@ -222,6 +222,16 @@ bool QVLCalibratorPrivate::hasTask()
     std::lock_guard hold(myTaskLock);
     // A task being torn down is still there until its teardown ends.
     return myTask != nullptr || myTaskTeardown != std::thread::id();
+}
+
+bool QVLCalibratorPrivate::taskRunning()
+{
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        std::lock_guard hold(myTaskLock);
+        task = myTask;
+    }
+    return task && !task->finished();
 }
 
 namespace {
@@ -299,6 +309,8 @@ void QVLCalibratorPrivate::createMeasurementTask(qvlTaskCompletion completion, v
         return;
     }
     if (made) setMeasurementTaskState(false);
+    // The run's copy of the settings, before its thread reads any.
+    if (made) takeRunSettings();
     myTaskFailed = false;
     setPatchClosing(false);
     calSDK().print("in createMeasurementTask() function, lets create the patch\n");
@@ -438,7 +450,7 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
     struct RunEnd {
         ~RunEnd() { endVirtualSensorRun(); }
     } runEnd;
-    myProcess.processKind = kinds.front();
+    myRun.process.processKind = kinds.front();
     const auto finishStack = [&] {
         myLog.print("dismiss patch object\n");
         showColorPatch(false, false);
@@ -486,7 +498,7 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
     (void)finishMeasurements(1);
     if (finishedBadly()) return 0;
     for (std::size_t i = 1; i < kinds.size(); ++i) {
-        myProcess.processKind = kinds[i];
+        myRun.process.processKind = kinds[i];
         if (readyPatch(false, false) != 0) continue;
         code = measureLoop(0);
         if (code != 0 && code != 1) return abandon(code, "end loop on");
@@ -520,7 +532,7 @@ std::int16_t QVLCalibratorPrivate::readyPatch(bool first, bool wait)
         myLog.printYellow("fade the sensor image out\n");
         readyColorPatch(true);
         myLog.printYellow("doMeasurementTask color patch ready\n");
-        if (myProcess.kind() == 1) (void)checkPatchDisplayBrightness();
+        if (myRun.process.kind() == 1) (void)checkPatchDisplayBrightness();
         const std::int16_t code = setupCalibration();
         if (code != 0) return code;
     } else {
@@ -563,7 +575,7 @@ std::int16_t QVLCalibratorPrivate::doMeasurementStep()
     qvlDisplaySession* session = currentDisplaySession();
     if (!session) return 2;
     std::int16_t result = 0;
-    switch (myProcess.kind()) {
+    switch (myRun.process.kind()) {
     case 1:
     case 4: result = session->doCalibrationStep(); break;
     case 2: result = session->doValidationStep(); break;
@@ -581,7 +593,7 @@ std::int16_t QVLCalibratorPrivate::doMeasurementStep()
 bool QVLCalibratorPrivate::finishMeasurements(std::int16_t code)
 {
     calSDK().print("finishMeasurements\n");
-    const std::int32_t kind = myProcess.kind();
+    const std::int32_t kind = myRun.process.kind();
     calSDK().print("%s", finisherLine(kind).c_str());
     qvlDisplaySession* session = currentDisplaySession();
     std::int16_t result = code;
@@ -593,7 +605,7 @@ bool QVLCalibratorPrivate::finishMeasurements(std::int16_t code)
             result = session->finishCalibration(code);
             if (result == 0) {
                 myStatusSnapshot = orvane::measurementStatus();
-                if (!myProcess.measurePrimaries()) (void)session->finishCalibrationExtended();
+                if (!myRun.process.measurePrimaries()) (void)session->finishCalibrationExtended();
             }
             myCalibrationSetUp = false;
             break;
@@ -621,17 +633,17 @@ std::int16_t QVLCalibratorPrivate::setupCalibration()
     if (!myPatch) return 0;
     const std::int32_t patchIndex = myPatch->displayIndex();
     myLog.print("Display Index for the Patch is: %d, current index is:%d\n", int(patchIndex), int(currentDisplayIndex()));
-    if (patchIndex != currentDisplayIndex()) (void)setCurrentDisplayByIndex(patchIndex, myProcess.kind() == 1);
+    if (patchIndex != currentDisplayIndex()) (void)setCurrentDisplayByIndex(patchIndex, myRun.process.kind() == 1);
     qvlDisplaySession* session = currentDisplaySession();
     if (!session) return 22;
-    if (myProcess.kind() != 2) {
+    if (myRun.process.kind() != 2) {
         // Before the plug-in's start and the engine's set-up change it.
         session->keepVideoTable();
         session->installMonitorCallbacks();
         myLog.print("Transfering Display ID:%d\n", int(session->displayId));
         if (myMonitorCallbacks.init)
             myMonitorCallbacks.init(session->displayId, session->displayIndex,
-                                    int(myCalibrationParams.luminance()), float(myCalibrationParams.contrast()));
+                                    int(myRun.calibration.luminance()), float(myRun.calibration.contrast()));
     }
     myLog.print("SETUP CALIBRATION\n");
     return applyTargetsToEngine(*session) ? 0 : 22;
@@ -678,7 +690,7 @@ bool QVLCalibratorPrivate::createColorPatchOnDisplay(bool sensorUI)
     myLog.print("Create Patch on current display=%d\n", session ? int(session->displayIndex) : -1);
     const float dpi = session ? (session->displayId >= 0 ? getScreenDPI(session->displayId) : session->pixelDensity) : 96.0f;
     const float s = patchScaleForDensity(dpi);
-    const float h = float(myPatchHeight) * s, w = float(myPatchWidth) * s;
+    const float h = float(myPatchHeight.load()) * s, w = float(myPatchWidth.load()) * s;
     DisplayRect clip, position;
     bool atTop = false;
     const auto centred = [&](const DisplayRect& in) {
@@ -718,7 +730,7 @@ bool QVLCalibratorPrivate::createColorPatchOnDisplay(bool sensorUI)
         clip = myRememberedClip;
         position = myRememberedPosition;
         myLog.printBlue("ColorPatch Remembered : %d %d %d %d   size=%d\n", int(position.top), int(position.left),
-                        int(position.bottom), int(position.right), int(myPatchHeight));
+                        int(position.bottom), int(position.right), int(myPatchHeight.load()));
     }
     sensorUI = sensorUI && mySensorImageOnPatch;
     orvane::measurementStatus().setPatchColor(255, 255, 255);

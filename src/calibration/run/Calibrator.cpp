@@ -89,10 +89,11 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
     std::error_code error;
     myNoBackground = std::filesystem::exists(getProgramDataPath() + "NOBACKGROUND.txt", error);
     myHost.sensorLock = &mySensorLock;
-    myHost.process = &myProcess;
-    myHost.calibrationParams = &myCalibrationParams;
+    // The sessions read the run's copy of the settings.
+    myHost.process = &myRun.process;
+    myHost.calibrationParams = &myRun.calibration;
     myHost.translate = [this](const std::string& text) { return translateText(text); };
-    myHost.destinationProfilePath = [this] { return myDestinationProfilePath; };
+    myHost.destinationProfilePath = [this] { return destinationProfilePath(); };
     myHost.setMonitorCallbacks = [this](const qvlMonitorCallbacks& record) { setMonitorCallbacks(record); };
     myHost.monitorCallbacks = &myMonitorCallbacks;
     myHost.hostCallback = [this](int slot) { return hostCallback(slot); };
@@ -110,7 +111,7 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
     setManualMeasurementHost({[this] { (void)waitForManualMeasurement(); }, [this] { setManualReadingArrived(); }});
     // The makers' plug-ins ask which target and process the run is in.
     setCalibrationRunAccessor([this] {
-        return CalibrationRunView{myCalibrationParams.primariesText(), myProcess.kind()};
+        return CalibrationRunView{myRun.calibration.primariesText(), myRun.process.kind()};
     });
     // The exported translation calls and the shell's settings reach this object while it lives.
     setCalibratorTranslations(this);
@@ -166,6 +167,7 @@ qvlDisplayEntry& QVLCalibratorPrivate::addDisplay(qvlDisplayEntry entry, std::un
         entry.displaySession = session.get();
         mySessions.push_back(std::move(session));
     }
+    std::lock_guard lock(mySettingsLock);
     myDisplays.push_back(std::move(entry));
     return myDisplays.back();
 }
@@ -369,6 +371,7 @@ bool QVLCalibratorPrivate::returnTrue115()
 
 void QVLCalibratorPrivate::setUseProfileNameText(bool on)
 {
+    std::lock_guard lock(mySettingsLock);
     myUseProfileNameText = on;
 }
 
@@ -466,6 +469,7 @@ std::int32_t QVLCalibratorPrivate::dialogHook(std::int32_t kind, std::int32_t le
 
 void QVLCalibratorPrivate::clearProfileNameText()
 {
+    std::lock_guard lock(mySettingsLock);
     myProfileNameText.clear();
 }
 

@@ -50,15 +50,48 @@ std::vector<qvlLutRow> lutToTable(const qvlLutRecord& lut);
 std::vector<qvlGamutRow> gamutRowsOf(const qvlResultEntry* entries, std::size_t count,
                                      const std::vector<qvlLabTriple>& targets);
 
+/// The calibrator's settings as one record: the targets, the process, the
+/// sensor, the current display and its monitor plug-in, the profiles' paths.
+/// The page, the displays widget and the calibrate dialog set them; a run
+/// takes a copy as it starts.
+struct CalibratorSettings {
+    qvlCalibrationParams calibration;
+    qvlMeasurementProcess process;
+    std::string sensorPlugin;
+    bool sensorSound = true;
+    std::string sensorStatus;
+    std::int32_t currentDisplay = -1;
+    std::string currentDisplayName;
+    std::string displayPlugin; ///< the current display's monitor plug-in
+    std::string destinationProfilePath;
+    bool customDestination = false;
+    std::string validationProfilePath;
+};
+
 /// The calibrator object: its folders, patch geometry, run options, records
 /// and the status snapshot. One per program. Operations whose work comes
 /// with later parts of the run answer their empty value.
 ///
-/// Threads: the bridge calls it on the main thread, the calibration task on
-/// its own; the asynchronous monitor check runs on a worker. Every call into
-/// a sensor holds the sensor lock (lockSensor), which the task also takes
-/// around each measuring step. The error record, the translations and the
-/// setters are unlocked: they are used between runs.
+/// Threads: the bridge calls it on the main thread, the viewer's UI thread
+/// sets a run up (the calibrate dialog, the displays widget), the calibration
+/// task runs on its own; the asynchronous monitor check runs on a worker.
+/// Every call into a sensor holds the sensor lock (lockSensor), which the
+/// task also takes around each measuring step.
+/// The settings (CalibratorSettings) have two locks of their own. A setter
+/// holds the writers' lock (recursive) for its whole change, the follow-up
+/// work on the display's plug-in, folder and sensor included, so two
+/// threads' changes never mix; changeSettings() holds it across several
+/// setters. The fields themselves change under a short lock that nothing is
+/// called under: settings() copies them without waiting for a writer's
+/// follow-up, and the run's start (takeRunSettings, at createMeasurementTask)
+/// copies them, after a writer's whole change, into the run's record, which
+/// the task and the sessions read (runSettings, the host's records) and
+/// nothing else writes until the next run. The writers' lock is never taken
+/// under the sensor lock nor while waiting for the task. The pointer
+/// accessors (calibrationParameters, sensorParameters, measurementProcess,
+/// processRecord) reach the settings' own fields: for the thread that sets
+/// the calibrator up, between runs. The error record and the translations
+/// are unlocked: they are used between runs.
 class QVLCalibratorPrivate : public QVLCalibrator, public CalibratorTranslations {
 public:
     explicit QVLCalibratorPrivate(const std::string& resourcesPath,
@@ -277,6 +310,9 @@ public:
     void setPatchReports(const qvlPatchReports& reports);
     qvlPatchReports patchReports() const;
     bool hasTask();
+    /// Whether a measuring task is under way: made, and its run() has not
+    /// returned (a finished task not yet released does not count). Any thread.
+    bool taskRunning();
     bool runActive() const { return myRunActive; }
     bool runFinished() const { return myRunFinished; }
     std::int32_t setupStep() const { return mySetupStep.load(); }
@@ -299,15 +335,32 @@ public:
     /// its first step; the status says "cancelled".
     void cancelSetup();
     /// The destination and validation profiles of the run.
-    std::string destinationProfilePath() const { return myDestinationProfilePath; }
-    std::string validationProfilePath() const { return myValidationProfilePath; }
+    std::string destinationProfilePath() const;
+    std::string validationProfilePath() const;
     /// A path given here is the run's custom destination; an empty one ends it.
-    void setDestinationProfilePath(const std::string& path)
+    void setDestinationProfilePath(const std::string& path);
+    void setValidationProfilePath(const std::string& path);
+
+    // The settings (the top of this class).
+    /// A consistent copy. Any thread; it never waits for a writer's follow-up.
+    CalibratorSettings settings() const;
+    /// The settings' short lock, while the caller copies what a pointer
+    /// accessor reaches (and calls nothing else).
+    [[nodiscard]] std::unique_lock<std::mutex> readingSettings() const
     {
-        myDestinationProfilePath = path;
-        myCustomDestination = !path.empty();
+        return std::unique_lock<std::mutex>(mySettingsLock);
     }
-    void setValidationProfilePath(const std::string& path) { myValidationProfilePath = path; }
+    /// Holds the settings for one writer's change of several setters: the
+    /// other threads' setters and the run's start wait until it goes.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> changeSettings();
+    /// The run's start: the settings into the run's record, after a writer's
+    /// change under way. createMeasurementTask calls it before the task's
+    /// thread starts; tests that step a run by hand call it first.
+    void takeRunSettings();
+    /// The run's record: the run's thread (and the one that started it,
+    /// before the task's thread runs).
+    const CalibratorSettings& runSettings() const { return myRun; }
+    qvlMeasurementProcess& runProcessRecord() { return myRun.process; }
     /// Where this run's profile goes (kept as the destination path); empty
     /// without a current display.
     std::string profileDestinationPath();
@@ -333,7 +386,7 @@ public:
     /// Clamps the number in `text` into min..max; true (with code 2 and the
     /// message in the last error) when it had to.
     bool valueRangeCheck(std::string& text, double min, double max, const std::string& label);
-    bool alertsUIEnabled() const { return myAlertsUI; }
+    bool alertsUIEnabled() const { return myAlertsUI.load(); }
     bool useTargetPrimaries() const { return myUseTargetPrimaries; }
     bool viewerCalibrationFlag() const { return myViewerCalibrationFlag; }
     std::int32_t patchOption() const { return myPatchOption; }
@@ -349,6 +402,9 @@ public:
     void* progressContext() const { return myProgressContext; }
 
     // Sensors.
+    /// The sensor setting's plug-in name (a copy).
+    std::string sensorPluginName() const;
+    void setSensorStatus(const std::string& text);
     bool selectSensorPlugin(const std::string& name);
     bool setMeasurementType();
     bool checkSensorConnection(bool reconnect);
@@ -396,7 +452,7 @@ public:
     /// The viewer's run asks for the mask over the display (the patch window reads it).
     void setMaskOver(bool on) { myMaskOver = on; }
     bool maskOver() const { return myMaskOver.load(); }
-    bool sensorUIOnPatch() const { return mySensorUIOnPatch; }
+    bool sensorUIOnPatch() const { return mySensorUIOnPatch.load(); }
     std::int32_t patchWidth() const { return myPatchWidth; }
     void setPatchHeight(std::int32_t height) { myPatchHeight = height; }
     const qvlMonitorCallbacks& monitorCallbacks() const { return myMonitorCallbacks; }
@@ -460,16 +516,22 @@ private:
     std::string myDefaultMonitorPluginName;
     std::string myProfileNameText;
     std::string mySpareText;
+    // The settings: changed under both locks, read under either (the top of
+    // this class).
+    mutable std::recursive_mutex mySettingsWriters;
+    mutable std::mutex mySettingsLock;
     qvlCalibrationParams myCalibrationParams;
     qvlMeasurementProcess myProcess;
+    // The run's copy, taken as it starts.
+    CalibratorSettings myRun;
     qvlMonitorCallbacks myMonitorCallbacks = presetMonitorCallbacks();
     bool myNoBackground = false;
     std::atomic<bool> myMaskOver{false};
     bool myBackgroundOption = true;
     bool myCalibrationBackgroundDefault = true;
     bool myViewerCreated = false;
-    bool mySensorUIOnPatch = true;
-    bool myPatchAlertsUI = true;
+    std::atomic<bool> mySensorUIOnPatch{true};
+    std::atomic<bool> myPatchAlertsUI{true};
     bool myRestoreProfileOnError = false;
     bool myCheckMonitorBeforeRun = true;
     bool myUseProfileNameText = false;
@@ -477,8 +539,9 @@ private:
     bool myRunFlag = false;
     std::uint8_t myHostOptionByte1 = 0;
     std::int32_t mySpyderDisplayType = 0;
-    std::int32_t myPatchHeight = 400;
-    std::int32_t myPatchWidth = 600;
+    // The patch's settings, set before a run and read as it starts.
+    std::atomic<std::int32_t> myPatchHeight{400};
+    std::atomic<std::int32_t> myPatchWidth{600};
     std::int32_t myMeasurementRetries = 3;
     std::vector<qvlLutRow> myLutTable;
     std::vector<qvlLabTriple> myGamutTargets;
@@ -486,7 +549,7 @@ private:
     std::array<float, 3> myValidationBlack{};
     qvlMeasurementStatus myStatusSnapshot;
 
-    qvlSensorParams mySensorParams;
+    qvlSensorParams mySensorParams; // a setting
     qvlSetupStatus mySetupStatus;
     // The run's thread clears the status as it starts measuring, while the
     // set-up that started it may still be filling it in or handing it back.
@@ -504,7 +567,7 @@ private:
     std::unique_ptr<UUPluginMgr> myInstrumentManager;
     std::vector<qvlDisplayEntry> myDisplays;
     std::vector<std::unique_ptr<qvlDisplaySession>> mySessions;
-    std::string myCurrentDisplayName;
+    std::string myCurrentDisplayName; // a setting, with the entries' current flags
     bool myEqualNames = false;
     bool mySharedBaseName = false;
     bool myDisplaysChanging = false;
@@ -525,7 +588,7 @@ private:
     bool myAutoContinue = false;
     bool mySilentSetup = false;
     bool myRememberPatch = false;
-    bool mySensorImageOnPatch = true;
+    std::atomic<bool> mySensorImageOnPatch{true};
     bool mySensorPlacesPatch = false;
     bool myUseTargetPrimaries = false;
     DisplayRect myRememberedClip, myRememberedPosition;
@@ -535,6 +598,7 @@ private:
     std::atomic<bool> myWaitingForManualReading{false};
     std::shared_ptr<instrument> myDriver;
     UUPluginInstrument* myPlugin = nullptr;
+    // Settings; the destination is also where the run's profile goes.
     std::string myDestinationProfilePath;
     std::string myValidationProfilePath;
     bool myCustomDestination = false;
@@ -549,7 +613,7 @@ private:
     qvlCalibrationReport myCalibrationReport;
 
     // parameters
-    bool myAlertsUI = false;
+    std::atomic<bool> myAlertsUI{false};
     bool myViewerCalibrationFlag = true;
     std::uint8_t myHostOptionByte3 = 0;
     std::int32_t myPatchOption = 0;

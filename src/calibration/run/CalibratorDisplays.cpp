@@ -68,8 +68,11 @@ bool QVLCalibratorPrivate::initialize()
     myLog.print("sensorPath=%s\n", myInstrumentFolder.c_str());
     myLog.print("monitorPath=%s\n", myMonitorFolder.c_str());
     (void)loadPluginsAndDisplays();
-    mySensorParams.pluginName =
-        mySensorNames.empty() ? translateText("No sensor plugin available") : mySensorNames.front();
+    {
+        std::lock_guard lock(mySettingsLock);
+        mySensorParams.pluginName =
+            mySensorNames.empty() ? translateText("No sensor plugin available") : mySensorNames.front();
+    }
     setDefaultMonitorPlugin();
     myDriver.reset();
     myPlugin = nullptr;
@@ -83,6 +86,7 @@ bool QVLCalibratorPrivate::initialize()
 void QVLCalibratorPrivate::setDefaultMonitorPlugin()
 {
     myLog.print("setDefaultMonitorPlugin\n");
+    const auto change = changeSettings();
     for (const qvlDisplayEntry& entry : myDisplays) {
         myLog.print("switchMonitorPlugin in switchMonitorPlugin() to: %s\n", entry.monitorPluginName.c_str());
         if (auto* session = static_cast<qvlDisplaySession*>(entry.session()))
@@ -142,7 +146,7 @@ void QVLCalibratorPrivate::shutdown()
     if (myMonitorCallbacks.progressContextCell) *myMonitorCallbacks.progressContextCell = nullptr;
     myMonitorCallbacks.progressFunctionCell = nullptr;
     myMonitorCallbacks.progressContextCell = nullptr;
-    if (viewBoothDevice* booth = currentViewBooth()) booth->setLightLum(0, true);
+    if (const ViewBoothHold booth = holdViewBooth()) booth->setLightLum(0, true);
     myPlugin = nullptr;
     measurementSensor::instance().setSensor(nullptr);
     measurementSensor::instance().setDriver(nullptr);
@@ -204,6 +208,7 @@ bool QVLCalibratorPrivate::enumerateDisplayList(std::vector<std::unique_ptr<qvlD
             entry.displaySession = session.get();
             myLog.print("Display found: uiname=%s, name=%s, fname=%s\n", entry.uiName.c_str(),
                         entry.displayName.c_str(), session->displayName.c_str());
+            std::lock_guard lock(mySettingsLock);
             myDisplays.push_back(entry);
         }
         sessions.push_back(std::move(session));
@@ -227,6 +232,7 @@ std::int32_t QVLCalibratorPrivate::enumerateDisplays()
 
 void QVLCalibratorPrivate::clearDisplayEntries()
 {
+    std::lock_guard lock(mySettingsLock);
     for (qvlDisplayEntry& entry : myDisplays) entry.displaySession = nullptr;
     myDisplays.clear();
     mySessions.clear();
@@ -324,11 +330,13 @@ std::vector<DisplayRect> QVLCalibratorPrivate::getDisplayRect()
 
 std::string QVLCalibratorPrivate::currentDisplayName()
 {
+    std::lock_guard lock(mySettingsLock);
     return myCurrentDisplayName;
 }
 
 std::int32_t QVLCalibratorPrivate::currentDisplayIndex()
 {
+    std::lock_guard lock(mySettingsLock);
     for (std::size_t i = 0; i < myDisplays.size(); ++i)
         if (myDisplays[i].current) return std::int32_t(i);
     return -1;

@@ -84,9 +84,18 @@ bool QVLCalibratorPrivate::setCalibrationParameters(qvlWhiteTarget& white, doubl
                                                     bool iccVersion4, const std::string& rgbPrimaries,
                                                     double blackLuminance)
 {
+    // The whole change, its folder included, is this writer's; the range
+    // checks (which may ask the user) work on a copy, which goes in at once.
+    const auto change = changeSettings();
     bool ok = true;
     bool changed = false;
-    qvlCalibrationParams& p = myCalibrationParams;
+    qvlCalibrationParams p;
+    std::string sensorPlugin;
+    {
+        std::lock_guard lock(mySettingsLock);
+        p = myCalibrationParams;
+        sensorPlugin = mySensorParams.pluginName;
+    }
     qvlWhiteTarget& target = p.whiteTarget;
 
     if (!white.equals(target)) {
@@ -185,7 +194,7 @@ bool QVLCalibratorPrivate::setCalibrationParameters(qvlWhiteTarget& white, doubl
     limits.maxGreyIterations = 30;
     limits.reserved[0] = p.luminanceTarget > 0 && p.luminanceTarget < 100 ? 10 : 30;
     limits.reserved[1] = 30;
-    if (mySensorParams.pluginName.find("Eizo") != std::string::npos) {
+    if (sensorPlugin.find("Eizo") != std::string::npos) {
         // The EIZO sensor reads slowly: fewer readings per adjustment.
         limits.maxAdjustIterations = 10;
         limits.maxGreyIterations = 8;
@@ -195,6 +204,10 @@ bool QVLCalibratorPrivate::setCalibrationParameters(qvlWhiteTarget& white, doubl
     limits.luminanceTolerance = 1.0f;
     limits.chromaTolerance = 0.2f;
     setCalibrationLimits(limits);
+    {
+        std::lock_guard lock(mySettingsLock);
+        myCalibrationParams = p;
+    }
 
     // The folder is made even when a value was clamped: the targets did change.
     if (changed) ok = onChangedParameters(false, false, true) && ok;
@@ -204,32 +217,44 @@ bool QVLCalibratorPrivate::setCalibrationParameters(qvlWhiteTarget& white, doubl
 bool QVLCalibratorPrivate::setDisplayParameters(const std::string& pluginName, bool ddcEnabled)
 {
     myLog.print("setDisplayParameters=%s\n", pluginName.c_str());
+    const auto change = changeSettings();
     qvlDisplayEntry* entry = currentDisplayEntry();
     if (!entry) return false;
     auto* session = dynamic_cast<qvlDisplaySession*>(entry->session());
-    const bool ddc = session ? session->ddcEnabled : false;
-    if (pluginName == entry->monitorPluginName && ddcEnabled == ddc) return true;
-    entry->monitorPluginName = pluginName;
-    if (session) session->ddcEnabled = ddcEnabled;
+    {
+        std::lock_guard lock(mySettingsLock);
+        const bool ddc = session ? session->ddcEnabled : false;
+        if (pluginName == entry->monitorPluginName && ddcEnabled == ddc) return true;
+        entry->monitorPluginName = pluginName;
+        if (session) session->ddcEnabled = ddcEnabled;
+    }
     return onChangedParameters(true, false, false);
 }
 
 bool QVLCalibratorPrivate::setSensorParameters(const std::string& pluginName, bool sound)
 {
-    if (pluginName == mySensorParams.pluginName && sound == mySensorParams.sound) return true;
-    mySensorParams.pluginName = pluginName;
-    mySensorParams.sound = sound;
+    const auto change = changeSettings();
+    {
+        std::lock_guard lock(mySettingsLock);
+        if (pluginName == mySensorParams.pluginName && sound == mySensorParams.sound) return true;
+        mySensorParams.pluginName = pluginName;
+        mySensorParams.sound = sound;
+    }
     return onChangedParameters(false, true, false);
 }
 
 bool QVLCalibratorPrivate::setMeasurementProcess(std::int32_t kind, bool validateAfter, std::int32_t flag)
 {
+    const auto change = changeSettings();
+    std::lock_guard lock(mySettingsLock);
     myProcess.setProcess(kind, validateAfter, flag != 0);
     return true;
 }
 
 void QVLCalibratorPrivate::setProcessOption(bool skipPrimaries)
 {
+    const auto change = changeSettings();
+    std::lock_guard lock(mySettingsLock);
     myProcess.setSkipPrimaries(skipPrimaries);
 }
 
@@ -240,6 +265,7 @@ void QVLCalibratorPrivate::setMeasurementRetries(std::int32_t count)
 
 bool QVLCalibratorPrivate::setCurrentDisplayByIndex(std::int32_t index, bool force)
 {
+    const auto change = changeSettings();
     const auto count = std::int32_t(myDisplays.size());
     if (index == currentDisplayIndex() && !force) {
         if (index >= 0 && index < count && myMonitorCallbacks.displaySelection)
@@ -247,50 +273,122 @@ bool QVLCalibratorPrivate::setCurrentDisplayByIndex(std::int32_t index, bool for
         return true;
     }
     if (index < 0 || index >= count) return false;
-    for (qvlDisplayEntry& entry : myDisplays) entry.current = false;
     myLog.print("setCurrentDisplay index=%d\n", index);
-    qvlDisplayEntry& entry = myDisplays[std::size_t(index)];
-    entry.current = true;
-    myCurrentDisplayName = entry.displayName;
+    {
+        std::lock_guard lock(mySettingsLock);
+        for (qvlDisplayEntry& entry : myDisplays) entry.current = false;
+        qvlDisplayEntry& entry = myDisplays[std::size_t(index)];
+        entry.current = true;
+        myCurrentDisplayName = entry.displayName;
+    }
     return onChangedParameters(true, false, false);
 }
 
 bool QVLCalibratorPrivate::setCurrentDisplay(const std::string& name)
 {
+    const auto change = changeSettings();
     qvlDisplayEntry* match = nullptr;
+    std::int32_t matched = -1;
     bool newlyCurrent = false;
-    for (std::size_t i = 0; i < myDisplays.size(); ++i) {
-        qvlDisplayEntry& entry = myDisplays[i];
-        myLog.print("comparing '%s' and '%s'\n", name.c_str(), entry.displayName.c_str());
-        if (!match && entry.displayName == name) {
-            match = &entry;
-            myLog.print("selected display=%d\n", int(i));
-            newlyCurrent = !entry.current;
-            entry.current = true;
-            myCurrentDisplayName = name;
-            if (myMonitorCallbacks.displaySelection) myMonitorCallbacks.displaySelection(name.c_str(), int(i));
-            continue;
+    {
+        std::lock_guard lock(mySettingsLock);
+        for (std::size_t i = 0; i < myDisplays.size(); ++i) {
+            qvlDisplayEntry& entry = myDisplays[i];
+            myLog.print("comparing '%s' and '%s'\n", name.c_str(), entry.displayName.c_str());
+            if (!match && entry.displayName == name) {
+                match = &entry;
+                matched = std::int32_t(i);
+                myLog.print("selected display=%d\n", int(i));
+                newlyCurrent = !entry.current;
+                entry.current = true;
+                myCurrentDisplayName = name;
+                continue;
+            }
+            entry.current = false;
         }
-        entry.current = false;
     }
+    // The plug-ins hear of it with no lock of the settings' short one held.
+    if (match && myMonitorCallbacks.displaySelection) myMonitorCallbacks.displaySelection(name.c_str(), int(matched));
     if (match && newlyCurrent) return onChangedParameters(true, false, false);
     return match != nullptr;
 }
 
 bool QVLCalibratorPrivate::markCurrentDisplay(std::int32_t index)
 {
+    const auto change = changeSettings();
+    std::lock_guard lock(mySettingsLock);
     bool marked = false;
     for (std::size_t i = 0; i < myDisplays.size(); ++i) {
         myDisplays[i].current = std::int32_t(i) == index;
         marked = marked || myDisplays[i].current;
+        if (myDisplays[i].current)
+            if (const qvlDisplay* session = myDisplays[i].session()) myCurrentDisplayName = session->displayName;
     }
-    if (qvlDisplaySession* session = currentDisplaySession()) myCurrentDisplayName = session->displayName;
     return marked;
 }
 
+// ---- the settings' record -------------------------------------------------------
 
+std::unique_lock<std::recursive_mutex> QVLCalibratorPrivate::changeSettings()
+{
+    return std::unique_lock<std::recursive_mutex>(mySettingsWriters);
+}
 
+CalibratorSettings QVLCalibratorPrivate::settings() const
+{
+    CalibratorSettings out;
+    std::lock_guard lock(mySettingsLock);
+    out.calibration = myCalibrationParams;
+    out.process = myProcess;
+    out.sensorPlugin = mySensorParams.pluginName;
+    out.sensorSound = mySensorParams.sound;
+    out.sensorStatus = mySensorParams.status;
+    for (std::size_t i = 0; i < myDisplays.size(); ++i)
+        if (myDisplays[i].current) {
+            out.currentDisplay = std::int32_t(i);
+            out.displayPlugin = myDisplays[i].monitorPluginName;
+            break;
+        }
+    out.currentDisplayName = myCurrentDisplayName;
+    out.destinationProfilePath = myDestinationProfilePath;
+    out.customDestination = myCustomDestination;
+    out.validationProfilePath = myValidationProfilePath;
+    return out;
+}
 
+void QVLCalibratorPrivate::takeRunSettings()
+{
+    // After a writer's whole change, not in the middle of one.
+    const auto change = changeSettings();
+    myRun = settings();
+}
+
+std::string QVLCalibratorPrivate::destinationProfilePath() const
+{
+    std::lock_guard lock(mySettingsLock);
+    return myDestinationProfilePath;
+}
+
+std::string QVLCalibratorPrivate::validationProfilePath() const
+{
+    std::lock_guard lock(mySettingsLock);
+    return myValidationProfilePath;
+}
+
+void QVLCalibratorPrivate::setDestinationProfilePath(const std::string& path)
+{
+    const auto change = changeSettings();
+    std::lock_guard lock(mySettingsLock);
+    myDestinationProfilePath = path;
+    myCustomDestination = !path.empty();
+}
+
+void QVLCalibratorPrivate::setValidationProfilePath(const std::string& path)
+{
+    const auto change = changeSettings();
+    std::lock_guard lock(mySettingsLock);
+    myValidationProfilePath = path;
+}
 
 void QVLCalibratorPrivate::setMonitorCallbacks(const qvlMonitorCallbacks& record)
 {

@@ -67,6 +67,7 @@ std::string QVLCalibratorPrivate::defaultProfileName(const qvlDisplayEntry& entr
 {
     std::string name = entry.displayName;
     if (!endsInBlankDigit(name)) appendDisplayNumber(name, entry.displayNumber() + 1);
+    std::lock_guard lock(mySettingsLock);
     std::string base = profileNameOfTargets(myCalibrationParams, name);
     if (myUseProfileNameText) {
         if (myProfileNameText.empty()) {
@@ -81,7 +82,12 @@ std::string QVLCalibratorPrivate::defaultProfileName(const qvlDisplayEntry& entr
 
 std::string QVLCalibratorPrivate::profileDestinationPath()
 {
-    if (myCustomDestination && !myDestinationProfilePath.empty()) return myDestinationProfilePath;
+    // The destination is a setting the path's computation keeps up to date.
+    const auto change = changeSettings();
+    {
+        std::lock_guard lock(mySettingsLock);
+        if (myCustomDestination && !myDestinationProfilePath.empty()) return myDestinationProfilePath;
+    }
     qvlDisplayEntry* entry = currentDisplayEntry();
     if (!entry) return {};
     const std::string name = defaultProfileName(*entry);
@@ -95,6 +101,7 @@ std::string QVLCalibratorPrivate::profileDestinationPath()
         if (!folderExists(folder)) folder = colorDirectoryPath();
     }
     const std::string candidate = folder + name + ".icc";
+    std::lock_guard lock(mySettingsLock);
     if (candidate != myDestinationProfilePath) {
         myDestinationProfilePath = candidate;
         myLog.print("profile path will be = %s\n", candidate.c_str());
@@ -116,6 +123,8 @@ bool QVLCalibratorPrivate::setCustomProfileName(const std::string& name)
     }
     const std::string fileName = safeProfileFileName(name);
     if (fileName.empty()) return false;
+    const auto change = changeSettings();
+    std::lock_guard lock(mySettingsLock);
     myCustomProfileName = name;
     myDestinationProfilePath = colorFolderFilePath(fileName);
     myCustomDestination = true;
@@ -133,15 +142,17 @@ bool QVLCalibratorPrivate::setCustomValidationProfileName(const std::string& nam
     }
     const std::string fileName = safeProfileFileName(name);
     if (fileName.empty()) return false;
+    std::string path;
     if (profileManager().useLocalProfileFolder) {
         const std::string folder = folderForm(profileManager().getProfileFolder(entry->displayNumber()));
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        myValidationProfilePath = folder + fileName;
+        path = folder + fileName;
     } else {
-        myValidationProfilePath = colorFolderFilePath(fileName);
+        path = colorFolderFilePath(fileName);
     }
-    myLog.print("## full path:%s\n", myValidationProfilePath.c_str());
+    setValidationProfilePath(path);
+    myLog.print("## full path:%s\n", path.c_str());
     return true;
 }
 

@@ -91,7 +91,7 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
     }
     if (myPatch) myPatch->pump(10);
     qvlSetupStatus& status = mySetupStatus;
-    const std::int32_t kind = myProcess.kind();
+    const std::int32_t kind = settings().process.kind();
     switch (mySetupStep) {
     case 1:
         // The simulated devices' set-up names the display and the instrument:
@@ -231,19 +231,31 @@ void QVLCalibratorPrivate::clearSetupStep(bool keep)
 
 std::int32_t QVLCalibratorPrivate::runCalibration()
 {
-    myProcess.processKind = 1;
+    {
+        const auto change = changeSettings();
+        std::lock_guard lock(mySettingsLock);
+        myProcess.processKind = 1;
+    }
     return runProcess();
 }
 
 std::int32_t QVLCalibratorPrivate::runValidation()
 {
-    myProcess.processKind = 2;
+    {
+        const auto change = changeSettings();
+        std::lock_guard lock(mySettingsLock);
+        myProcess.processKind = 2;
+    }
     return runProcess();
 }
 
 std::int32_t QVLCalibratorPrivate::runPrimaries()
 {
-    myProcess.processKind = 6;
+    {
+        const auto change = changeSettings();
+        std::lock_guard lock(mySettingsLock);
+        myProcess.processKind = 6;
+    }
     return runProcess();
 }
 
@@ -253,12 +265,13 @@ bool QVLCalibratorPrivate::startMeasurements(bool processStarted)
     measurementSensor::instance().setDriver(myDriver.get());
     measurementSensor::instance().setSensor(myPlugin);
     qvlDisplaySession* session = currentDisplaySession();
-    orvane::measurementStatus().begin(session, myProcess.kind(), myProcess.measurePrimaries());
+    qvlMeasurementProcess& process = myRun.process;
+    orvane::measurementStatus().begin(session, process.kind(), process.measurePrimaries());
     if (!session) return false;
-    switch (myProcess.kind()) {
-    case 1: myProcess.processFlag = false; return session->startCalibration(profileDestinationPath(), false);
-    case 4: myProcess.processFlag = true; return session->startCalibration(profileDestinationPath(), true);
-    case 2: return session->startValidation(myValidationProfilePath);
+    switch (process.kind()) {
+    case 1: process.processFlag = false; return session->startCalibration(profileDestinationPath(), false);
+    case 4: process.processFlag = true; return session->startCalibration(profileDestinationPath(), true);
+    case 2: return session->startValidation(myRun.validationProfilePath);
     case 5: return session->startNative();
     case 6: return session->startPrimaries();
     case 7: return session->startGamut();
@@ -270,7 +283,7 @@ bool QVLCalibratorPrivate::applyTargetsToEngine(qvlDisplaySession& session)
 {
     ovCalibrator* engine = session.engine;
     if (!engine || session.rect[2] - session.rect[0] <= 0) return false;
-    const qvlCalibrationParams& p = myCalibrationParams;
+    const qvlCalibrationParams& p = myRun.calibration;
     if (myUseTargetPrimaries && !p.rgbPrimaries.empty() && p.rgbPrimaries != "Panel Native") {
         myLog.printYellow("IS NOT  Native primaries\n");
         session.localStatistics = true;
@@ -301,7 +314,7 @@ bool QVLCalibratorPrivate::applyTargetsToEngine(qvlDisplaySession& session)
     const std::int32_t curve = p.gamma() == 0 ? 5 : 3;
     const float luminance = p.luminance() == 0 ? -1.0f : float(p.luminance());
     const float gamma = p.gamma() == -2 ? 2.222f : float(p.gamma());
-    switch (myProcess.kind()) {
+    switch (myRun.process.kind()) {
     case 1:
     case 4:
     case 5: {
@@ -325,7 +338,7 @@ bool QVLCalibratorPrivate::applyTargetsToEngine(qvlDisplaySession& session)
         setup.options[3] = p.iccVersion4();
         setup.hardwareCalibration = session.ddcEnabled;
         (void)engine->DoCalInitialize(setup);
-        if (myProcess.kind() == 5) (void)engine->requestValidation();
+        if (myRun.process.kind() == 5) (void)engine->requestValidation();
         break;
     }
     case 2:

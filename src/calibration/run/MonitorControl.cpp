@@ -110,7 +110,7 @@ bool QVLCalibratorPrivate::onCheckCurrentMonitorConnection(bool refresh)
     }
     myLog.print("onCheckCurrentMonitorConnection 2....\n");
     if (refresh) session->releaseMonitorPlugin();
-    const std::string name = entry->monitorPluginName;
+    const std::string name = settings().displayPlugin;
     myLog.print("onCheckCurrentMonitorConnection plugin=%s....\n", name.c_str());
     if (session->isMonitorPluginConnected(name)) {
         myLog.print("onCheckCurrentMonitorConnection out....\n");
@@ -153,7 +153,11 @@ std::string QVLCalibratorPrivate::autoDetectMonitor()
     if (plugin && session) {
         plugin->setDisplayInfo(session->displayId, session->rect, session->modelName.c_str());
         if (plugin->isConnected()) {
-            entry.monitorPluginName = nameAt(k);
+            const auto change = changeSettings();
+            {
+                std::lock_guard lock(mySettingsLock);
+                entry.monitorPluginName = nameAt(k);
+            }
             myLog.print("switchMonitorPlugin in onAutoMonitorDetect() to: %s\n", entry.monitorPluginName.c_str());
             session->switchMonitorPlugin(entry.monitorPluginName);
             ++myAutoDetectDisplay;
@@ -171,6 +175,8 @@ std::string QVLCalibratorPrivate::autoDetectMonitor()
 
 bool QVLCalibratorPrivate::onChangedParameters(bool switchMonitors, bool selectSensor, bool profileFolder)
 {
+    // A writer's follow-up: no other writer changes the settings meanwhile.
+    const auto change = changeSettings();
     for (qvlDisplayEntry& entry : myDisplays) {
         if (!entry.isCurrent()) continue;
         qvlDisplaySession* session = sessionOf(entry);
@@ -197,7 +203,7 @@ bool QVLCalibratorPrivate::onChangedParameters(bool switchMonitors, bool selectS
         }
     }
     if (switchMonitors || profileFolder) (void)profileDestinationPath();
-    if (selectSensor) return selectSensorPlugin(mySensorParams.pluginName);
+    if (selectSensor) return selectSensorPlugin(sensorPluginName());
     return true;
 }
 

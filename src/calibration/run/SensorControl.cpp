@@ -43,6 +43,18 @@ void QVLCalibratorPrivate::setDriverFinder(DriverFinder finder)
     myDriverFinder = std::move(finder);
 }
 
+std::string QVLCalibratorPrivate::sensorPluginName() const
+{
+    std::lock_guard lock(mySettingsLock);
+    return mySensorParams.pluginName;
+}
+
+void QVLCalibratorPrivate::setSensorStatus(const std::string& text)
+{
+    std::lock_guard lock(mySettingsLock);
+    mySensorParams.status = text;
+}
+
 bool QVLCalibratorPrivate::selectSensorPlugin(const std::string& name)
 {
     measurementSensor& path = measurementSensor::instance();
@@ -90,14 +102,15 @@ bool QVLCalibratorPrivate::selectSensorPlugin(const std::string& name)
         calibratorErrorText(12);
         return false;
     }
-    plugin->setSoundEnabled(mySensorParams.measurementSound() ? 1 : 0);
+    plugin->setSoundEnabled(settings().sensorSound ? 1 : 0);
     return true;
 }
 
 bool QVLCalibratorPrivate::reselectSensorPlugin()
 {
-    if (mySensorParams.pluginName.empty()) return false;
-    return selectSensorPlugin(mySensorParams.pluginName);
+    const std::string name = sensorPluginName();
+    if (name.empty()) return false;
+    return selectSensorPlugin(name);
 }
 
 bool QVLCalibratorPrivate::setMeasurementType()
@@ -144,7 +157,7 @@ bool QVLCalibratorPrivate::isMeasurementModeQuery(bool calibration, bool again)
         return answer;
     }
     std::fprintf(stderr, "no sensor ref, select plugin again\n");
-    if (!again || !selectSensorPlugin(mySensorParams.pluginName)) return false;
+    if (!again || !selectSensorPlugin(sensorPluginName())) return false;
     return isMeasurementModeQuery(calibration, false);
 }
 
@@ -176,18 +189,18 @@ bool QVLCalibratorPrivate::onCheckSensorConnection()
     disconnectSensor(false);
     if (checkSensorConnection(true)) {
         log.print("responding...\n");
-        mySensorParams.status = translateText("(Responding)");
+        setSensorStatus(translateText("(Responding)"));
         return true;
     }
     log.print("failing...\n");
-    mySensorParams.status = translateText("(Failing)");
+    setSensorStatus(translateText("(Failing)"));
     return false;
 }
 
 bool QVLCalibratorPrivate::connectSensor()
 {
     myLog.print("connectSensor...\n");
-    if (!selectSensorPlugin(mySensorParams.pluginName)) return false;
+    if (!selectSensorPlugin(sensorPluginName())) return false;
     lockSensor();
     qvlDisplaySession* session = currentDisplaySession();
     UUPluginMonitor* monitor = session ? session->monitorPlugin : nullptr;
@@ -257,11 +270,11 @@ void QVLCalibratorPrivate::sensorCalibrateAmbient()
 
 bool QVLCalibratorPrivate::checkSensorConnection(bool reconnect)
 {
-    myLog.print("checkSensorConnection plugin=%s\n", mySensorParams.pluginName.c_str());
+    myLog.print("checkSensorConnection plugin=%s\n", sensorPluginName().c_str());
     // The viewer-driver mode is always on: the measuring path's flag is the driver's.
     measurementSensor::instance().setCancelled(false);
     if (myPlugin) myPlugin->setAborted(0);
-    if (!selectSensorPlugin(mySensorParams.pluginName)) return false;
+    if (!selectSensorPlugin(sensorPluginName())) return false;
 
     bool connected = false;
     if (myDriver) connected = myDriver->checkConnection();

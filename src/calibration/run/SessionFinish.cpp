@@ -197,7 +197,7 @@ std::int16_t qvlDisplaySession::finishValidation(std::int16_t code)
     finishError.clear();
     myLog.print("finishValidation\n");
     dbLog("setProfileLuminanceToViewbooth turnon=%d\n", 1);
-    if (viewBoothDevice* booth = currentViewBooth(); booth && engine) {
+    if (const ViewBoothHold booth = engine ? holdViewBooth() : ViewBoothHold()) {
         const float luminance = engine->record().whiteAfterCalibY;
         dbLog("setProfileLuminanceToViewbooth lum=%f\n", double(luminance));
         booth->setLuminanceTarget(luminance);

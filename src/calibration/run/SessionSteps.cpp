@@ -130,7 +130,7 @@ bool qvlDisplaySession::startCalibration(const std::string& profileName, bool up
         engine->greyPassComplete = true;
         resumeFromProfile();
     }
-    if (viewBoothDevice* booth = currentViewBooth()) {
+    if (const ViewBoothHold booth = holdViewBooth()) {
         logToFile("debug.log", "setViewboothToUncalibrated\n");
         booth->setHardcopyMode(false);
         booth->setLightLum(0, false);

@@ -1,5 +1,6 @@
 #include "devices/booths/BoothSelfCalibration.h"
 
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -60,7 +61,7 @@ std::string endMessage(const BoothCalibrationJob& job, std::int16_t code, bool s
     return "The booth stopped answering; nothing was stored.";
 }
 
-void run(BoothCalibrationJob job, viewBoothDevice* booth)
+void run(BoothCalibrationJob job, std::shared_ptr<viewBoothDevice> booth)
 {
     BoothCalibrationEnd end;
     const std::string problem = job.prepare ? job.prepare() : std::string();
@@ -75,6 +76,9 @@ void run(BoothCalibrationJob job, viewBoothDevice* booth)
         }
         end.message = endMessage(job, end.code, stopped);
     }
+    // The booth goes back before the instrument and the page hear of the end.
+    booth.reset();
+    detail::endViewBoothLoan();
     if (job.release) job.release();
     setInstrumentOnBooth(false);
     booth::slsAndDebug("booth self-calibration ended: %d, %s\n", int(end.code), end.message.c_str());
@@ -100,12 +104,22 @@ Result<void> startBoothSelfCalibration(BoothCalibrationJob job)
                                    std::to_string(int(kBoothCalibrationMaxLuminance)), " cd/m2 and ",
                                    std::to_string(kBoothCalibrationMinKelvin), " to ",
                                    std::to_string(kBoothCalibrationMaxKelvin), " K."}));
-    viewBoothDevice* booth = currentViewBooth();
-    if (!booth || !booth->isConnected()) return kLog.fail(Errc::notFound, "No viewing booth is connected.");
-    if (!booth->calibratesItself())
-        return kLog.fail(Errc::unsupported, "The " + booth->name() + " booth does not calibrate itself.");
     // The last run's thread has ended or is about to: running is its last step.
     if (r.thread.joinable()) r.thread.join();
+    // Lent under the booth lock after the checks: nobody drives it between.
+    Result<void> refused = Error{Errc::unsupported, "The booth is busy."};
+    std::shared_ptr<viewBoothDevice> booth = detail::lendViewBooth([&](viewBoothDevice* current) {
+        if (!current || !current->isConnected()) {
+            refused = kLog.fail(Errc::notFound, "No viewing booth is connected.");
+            return false;
+        }
+        if (!current->calibratesItself()) {
+            refused = kLog.fail(Errc::unsupported, "The " + current->name() + " booth does not calibrate itself.");
+            return false;
+        }
+        return true;
+    });
+    if (!booth) return refused;
     {
         std::lock_guard lock(r.state);
         r.running = true;
@@ -118,6 +132,8 @@ Result<void> startBoothSelfCalibration(BoothCalibrationJob job)
     try {
         r.thread = std::thread(run, std::move(job), booth);
     } catch (const std::system_error& e) {
+        booth.reset();
+        detail::endViewBoothLoan();
         setInstrumentOnBooth(false);
         std::lock_guard lock(r.state);
         r.running = false;

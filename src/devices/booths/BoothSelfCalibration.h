@@ -7,18 +7,20 @@
 // started.
 //
 // While it runs the instrument is on the booth (instrumentOnBooth), and
-// whoever else would drive the booth or its instrument ends it first
-// (stopBoothSelfCalibration): the booth exports, the factory before it
-// replaces or releases the booth, the calibrator before it lets its
-// instrument go. A display run does not start meanwhile: the calibrator's
-// one instrument is on the booth.
+// whoever else would drive the booth or its instrument ends it first: a
+// hold on the booth (holdViewBooth) does so by itself, the calibrator before
+// it lets its instrument go. A display run does not start meanwhile: the
+// calibrator's one instrument is on the booth.
 //
-// Ownership: the runner owns its thread and the job; the booth stays the
-// factory's, which ends the run before it lets the booth go.
+// Ownership: the runner owns its thread and the job; the run borrows the
+// booth from the booth service (ViewBooth.h, detail::lendViewBooth) for its
+// calibration and gives it back before `release` and `ended`.
 //
-// Threads: start, stop and running from any thread; stop waits for the run
-// to end, so the job's functions (which run on the run's thread, in the
-// order prepare, the calibration, release, ended) must not call it.
+// Threads: start, stop and running from any thread but a booth hold's
+// owner (a stop waits for the run, and the run gives the booth back under
+// the booth lock); stop waits for the run to end, so the job's functions
+// (which run on the run's thread, in the order prepare, the calibration,
+// release, ended) must not call it.
 
 #include <cstdint>
 #include <functional>

@@ -12,7 +12,7 @@
 // Waits (engine clock): 1000 ms after each change, 2000 ms more after a code
 // change from 0 (lamps were off).
 //
-// Threads: as every booth, no lock; see ViewBooth.h.
+// Threads: the owner of a hold on the booth (ViewBooth.h).
 
 #include <memory>
 #include <string>

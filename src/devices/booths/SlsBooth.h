@@ -15,7 +15,8 @@
 // that stops answering, or talks without end, gives -1 and never holds the
 // caller beyond the deadline.
 //
-// Threads: as every booth, no lock; see ViewBooth.h.
+// Threads: the owner of a hold on the booth, or the self-calibration that
+// borrowed it (ViewBooth.h); the process-wide values too.
 
 #include <array>
 #include <cstdint>

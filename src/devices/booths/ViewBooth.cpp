@@ -1,11 +1,14 @@
 #include "devices/booths/ViewBooth.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "devices/booths/BoothRun.h"
 #include "devices/booths/BoothSelfCalibration.h"
+#include "devices/booths/BoothWork.h"
 #include "devices/booths/JustBooths.h"
 #include "devices/booths/SlsBooth.h"
 #include "devices/booths/detail/BoothLog.h"
@@ -23,8 +26,14 @@ constexpr float kLuxPerNit = 3.1416f;
 constexpr int kCodes = 100;
 
 struct BoothState {
-    std::unique_ptr<viewBoothDevice> current;
-    int environmentOffset = 0;
+    // The booth lock: the current booth, its use and the loan flag.
+    std::mutex lock;
+    std::shared_ptr<viewBoothDevice> current;
+    // Set while the self-calibration has the booth: no hold is given.
+    bool lent = false;
+    // What viewBoothStatus hands out, under its own short lock.
+    std::mutex statusLock;
+    ViewBoothStatus status;
 };
 
 // Never destroyed: a booth still open as the process exits would close its
@@ -34,6 +43,33 @@ BoothState& state()
 {
     static BoothState& s = *new BoothState;
     return s;
+}
+
+// Read by every lookup, also by a hold's owner: an atomic, not the booth lock.
+std::atomic<int> theEnvironmentOffset{0};
+
+// The copy for viewBoothStatus, made under the booth lock.
+void publishStatus(viewBoothDevice* booth)
+{
+    ViewBoothStatus status;
+    if (booth) {
+        status.present = true;
+        status.name = booth->name();
+        status.connected = booth->isConnected();
+        status.calibratesItself = booth->calibratesItself();
+        status.led = booth->isLED();
+        status.hardcopyMode = booth->hardcopyMode();
+        status.uvEnabled = booth->uvEnabled();
+        status.luminanceTarget = booth->luminanceTarget();
+        status.lastLuminance = booth->lastLuminance();
+        status.currentCode = booth->currentCode();
+        status.lastIlluminant = booth->lastIlluminant();
+        status.luxTable = booth->luxTable();
+        status.luminanceTable = booth->luminanceTable();
+    }
+    BoothState& s = state();
+    std::lock_guard lock(s.statusLock);
+    s.status = std::move(status);
 }
 
 // Light data are outside files: a value no int holds is kept in range
@@ -73,8 +109,8 @@ const BoothModel kModels[] = {
     {"QVL Color Lumisk", makeBooth<viewBoothJUSTLED>, "Creating JUST LED Lighting\n"},
 };
 
-// Disconnects and destroys whatever booth `owned` holds.
-void retire(std::unique_ptr<viewBoothDevice> owned)
+// Disconnects and destroys whatever booth `owned` holds (under the booth lock).
+void retire(std::shared_ptr<viewBoothDevice> owned)
 {
     if (owned) owned->disconnect();
 }
@@ -235,24 +271,90 @@ std::int16_t viewBoothDevice::loadLightResponse()
 
 // --- the current booth ------------------------------------------------------
 
-viewBoothDevice* currentViewBooth() { return state().current.get(); }
+ViewBoothHold::ViewBoothHold(std::unique_lock<std::mutex> lock, viewBoothDevice* booth)
+    : myLock(std::move(lock)), myBooth(booth)
+{
+}
 
-int environmentOffset() { return state().environmentOffset; }
+ViewBoothHold::ViewBoothHold(ViewBoothHold&& other) noexcept
+    : myLock(std::move(other.myLock)), myBooth(std::exchange(other.myBooth, nullptr))
+{
+}
+
+ViewBoothHold::~ViewBoothHold()
+{
+    if (!myLock.owns_lock()) return;
+    // The booth as this hold leaves it is what the other threads see.
+    publishStatus(state().current.get());
+}
+
+void ViewBoothHold::setEnvironmentOffset(int offset, bool reload)
+{
+    const bool changed = theEnvironmentOffset.exchange(offset) != offset;
+    if (!reload || !myBooth) return;
+    myBooth->loadLightResponse();
+    if (changed && myBooth->isConnected()) myBooth->reapplyLuminanceForced();
+}
+
+ViewBoothHold holdViewBooth()
+{
+    BoothState& s = state();
+    std::unique_lock lock(s.lock);
+    // The self-calibration's thread needs no booth lock to end, and this
+    // thread holds none while it waits for it.
+    while (s.lent) {
+        lock.unlock();
+        stopBoothSelfCalibration();
+        lock.lock();
+    }
+    return ViewBoothHold(std::move(lock), s.current.get());
+}
+
+ViewBoothStatus viewBoothStatus()
+{
+    BoothState& s = state();
+    std::lock_guard lock(s.statusLock);
+    return s.status;
+}
+
+namespace detail {
+
+std::shared_ptr<viewBoothDevice> lendViewBooth(const std::function<bool(viewBoothDevice*)>& accept)
+{
+    BoothState& s = state();
+    std::lock_guard lock(s.lock);
+    if (s.lent || !accept(s.current.get())) return nullptr;
+    s.lent = true;
+    return s.current;
+}
+
+void endViewBoothLoan()
+{
+    BoothState& s = state();
+    std::lock_guard lock(s.lock);
+    s.lent = false;
+    publishStatus(s.current.get());
+}
+
+} // namespace detail
+
+int environmentOffset() { return theEnvironmentOffset.load(); }
 
 void setViewBoothEnvironmentOffset(int offset, bool reload)
 {
-    BoothState& s = state();
-    const bool changed = offset != s.environmentOffset;
-    s.environmentOffset = offset;
-    if (!reload || !s.current) return;
-    stopBoothSelfCalibration();
-    s.current->loadLightResponse();
-    if (changed && s.current->isConnected()) s.current->reapplyLuminanceForced();
+    // Only stored: the booth is not driven, and a self-calibration goes on.
+    if (!reload) {
+        theEnvironmentOffset = offset;
+        return;
+    }
+    holdViewBooth().setEnvironmentOffset(offset, true);
 }
 
 void releaseCurrentViewBooth()
 {
-    stopBoothSelfCalibration();
+    // Work queued for the booth runs first: it may be using it.
+    finishBoothWork();
+    ViewBoothHold hold = holdViewBooth();
     retire(std::move(state().current));
 }
 
@@ -262,18 +364,19 @@ bool createViewBoothForModel(const std::string& modelIn, bool initialize)
     dbLog("CREATING MODEL..%s..initialize=%d\n", modelIn.c_str(), int(initialize));
     std::string model = modelIn;
     if (model.rfind(kLumisk, 0) == 0 || model == "QVL Color Lumisk") model = kLumisk;
+    // The run's record, outside the booth lock: it calls out.
     setCurrentViewBooth(model, std::string());
     if (!initialize) return true;
 
+    // The booth about to go may be calibrating itself: the hold ends that.
+    ViewBoothHold hold = holdViewBooth();
     BoothState& s = state();
     if (s.current && s.current->name() == model) return true;
-    // The booth about to go may be calibrating itself on a thread of its own.
-    stopBoothSelfCalibration();
 
     for (const BoothModel& entry : kModels) {
         if (model != entry.name) continue;
         dbLog("%s", entry.creating);
-        std::unique_ptr<viewBoothDevice> booth = entry.make();
+        std::shared_ptr<viewBoothDevice> booth = entry.make();
         // The old booth lets go of its link before the new one looks for it.
         retire(std::move(s.current));
         booth->setName(model);

@@ -14,18 +14,31 @@
 // other values are a light-data reader's codes passed through (the SLS
 // self-calibration adds 99 and -99).
 //
-// Ownership: the factory owns the current booth; a booth it replaces, or
-// one that failed to connect, is disconnected and destroyed, after its
-// self-calibration (BoothSelfCalibration.h) has ended. A booth owns its
-// link and closes it when destroyed.
+// Ownership: the booth service owns the current booth; a booth it replaces,
+// or one that failed to connect, is disconnected and destroyed under the
+// booth lock, after its self-calibration (BoothSelfCalibration.h) has ended.
+// A booth owns its link and closes it when destroyed.
 //
-// Threads: no lock. The page's exports (main thread) and the calibration
-// run take turns, and a self-calibration on its own thread ends before
-// either drives the booth again; every lamp change blocks the caller for
-// the model's waits (on the engine's clock).
+// Threads: the booth is a service several threads use (the page's exports
+// on the main loop, the viewer's booth commands on the booth's own thread,
+// BoothWork.h, the calibration run on its thread, the self-calibration on
+// one of its own). One lock, the booth lock, serialises everything done to
+// the current booth: holdViewBooth() takes it (ending a self-calibration
+// first), and the hold keeps it until it goes, so the booth is neither
+// replaced nor driven by another thread while it is used. The booth's own
+// members below are for a hold's owner only. A self-calibration borrows the
+// booth instead of holding the lock for its minute (detail::lendViewBooth):
+// no hold is given while it has it. viewBoothStatus() never waits: it is the
+// copy the last hold left. Nothing under the booth lock waits for another
+// thread or calls out to the page or FLTK; a hold's owner must not stop a
+// self-calibration, select a model or take a second hold (the lock is not
+// recursive). Every lamp change blocks the hold's owner for the model's
+// waits (on the engine's clock).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,19 +123,82 @@ protected:
 /// becomes this (637 cd/m2, 2000 lux).
 inline constexpr float kHardcopyLuminance = 637.0f;
 
-/// The current booth, or none.
-viewBoothDevice* currentViewBooth();
+/// The current booth for one caller, the booth lock held until the hold
+/// goes (the rules at the top of this file). Empty (false)
+/// without a booth; the lock is held all the same.
+class ViewBoothHold {
+public:
+    ViewBoothHold() = default;
+    ~ViewBoothHold();
+    ViewBoothHold(ViewBoothHold&& other) noexcept;
+    ViewBoothHold& operator=(ViewBoothHold&&) = delete;
+    ViewBoothHold(const ViewBoothHold&) = delete;
+    ViewBoothHold& operator=(const ViewBoothHold&) = delete;
+
+    explicit operator bool() const { return myBooth != nullptr; }
+    viewBoothDevice* operator->() const { return myBooth; }
+    viewBoothDevice& operator*() const { return *myBooth; }
+    viewBoothDevice* get() const { return myBooth; }
+
+    /// Stores the offset; with `reload` the booth reads its light data again
+    /// and, when the offset changed and it is connected, sends its target.
+    void setEnvironmentOffset(int offset, bool reload);
+
+private:
+    friend ViewBoothHold holdViewBooth();
+    ViewBoothHold(std::unique_lock<std::mutex> lock, viewBoothDevice* booth);
+    std::unique_lock<std::mutex> myLock;
+    viewBoothDevice* myBooth = nullptr;
+};
+
+/// Waits for the booth lock and holds the current booth. A self-calibration
+/// under way is ended first: the booth takes one caller at a time, and the
+/// newer wish is the user's. Any thread but the self-calibration's.
+ViewBoothHold holdViewBooth();
+
+/// The current booth as the last hold on it left it; never waits for a
+/// booth that is busy. Any thread.
+struct ViewBoothStatus {
+    bool present = false;
+    std::string name;
+    bool connected = false;
+    bool calibratesItself = false;
+    bool led = false;
+    bool hardcopyMode = false;
+    bool uvEnabled = true;
+    float luminanceTarget = -1;
+    float lastLuminance = -1;
+    float currentCode = -1;
+    std::string lastIlluminant;
+    /// Index i is lamp code i + 1.
+    std::vector<double> luxTable;
+    std::vector<int> luminanceTable;
+};
+ViewBoothStatus viewBoothStatus();
+
 /// Makes, connects and installs the booth of `model`; see ViewBooth.cpp.
+/// Any thread; not under a hold.
 bool createViewBoothForModel(const std::string& model, bool initialize);
-/// Disconnects and destroys the current booth (program end, tests).
+/// Disconnects and destroys the current booth and ends the booth's thread
+/// (program end, tests). Any thread; not under a hold.
 void releaseCurrentViewBooth();
 
 /// Lamp codes added to every luminance-to-code lookup (the SLS booth adds
-/// it to every luminance instead). 0 at start.
+/// it to every luminance instead). 0 at start. Any thread.
 int environmentOffset();
-/// Stores the offset; with `reload` the current booth reads its light data
-/// again and, when the offset changed and it is connected, sends its target.
+/// Stores the offset; with `reload`, as holdViewBooth().setEnvironmentOffset.
 void setViewBoothEnvironmentOffset(int offset, bool reload);
+
+namespace detail {
+/// The self-calibration's loan of the booth (BoothSelfCalibration.cpp):
+/// under the booth lock `accept` sees the current booth (null: none) and
+/// says whether to lend it; a lent booth is the borrower's alone, and
+/// holdViewBooth waits (ending the self-calibration) until
+/// endViewBoothLoan. Null when nothing was lent.
+std::shared_ptr<viewBoothDevice> lendViewBooth(const std::function<bool(viewBoothDevice*)>& accept);
+/// The borrower drives the booth no more (its last use of it).
+void endViewBoothLoan();
+} // namespace detail
 
 /// Parses a simplified light description ("key:lux" lines) into the lux and
 /// luminance tables of codes 1-100. Lines with other keys are reported in

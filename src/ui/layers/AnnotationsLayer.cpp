@@ -13,6 +13,7 @@ namespace orvane {
 
 void qvlAnnotationBase::release()
 {
+    checkUIThread();
     mOwner.reset();
     qvlLayerWidget::release();
 }
@@ -113,7 +114,7 @@ xmlNodePtr qvlShapeRecord::toElement() const
 
 qvlAnnotationNode::qvlAnnotationNode(const std::shared_ptr<qvlLayerMaster>& master,
                                      const std::shared_ptr<qvlAnnotationsLayer>& layer)
-    : mMaster(master), mLayer(layer)
+    : mMaster(master), mLayer(layer), checkUIThread(master)
 {
 }
 
@@ -126,6 +127,7 @@ qvlAnnotationNode::~qvlAnnotationNode()
 
 void qvlAnnotationNode::removeItem(const std::shared_ptr<qvlAnnotationBase>& annotation)
 {
+    checkUIThread();
     const auto at = std::find(mItems.begin(), mItems.end(), annotation);
     if (at == mItems.end()) return;
     // Kept until the bookkeeping below is done: the node may hold the last reference.
@@ -138,6 +140,7 @@ void qvlAnnotationNode::removeItem(const std::shared_ptr<qvlAnnotationBase>& ann
 
 void qvlAnnotationNode::setActive(bool active, bool readOnly)
 {
+    checkUIThread();
     for (const std::shared_ptr<qvlAnnotationBase>& item : std::vector(mItems)) {
         if (!item) continue;
         if (active) {
@@ -153,6 +156,7 @@ void qvlAnnotationNode::setActive(bool active, bool readOnly)
 
 void qvlAnnotationNode::setItemsActive(bool active)
 {
+    checkUIThread();
     for (const std::shared_ptr<qvlAnnotationBase>& item : mItems)
         if (item) item->setActive(active);
 }
@@ -171,6 +175,7 @@ void qvlAnnotationNode::reportSelectedValue()
 
 void qvlAnnotationNode::setEditing(bool editing)
 {
+    checkUIThread();
     mEditing = editing;
     for (const std::shared_ptr<qvlAnnotationBase>& item : mItems)
         if (item) item->setEditing(editing);
@@ -193,6 +198,7 @@ void removeAttribute(xmlNodePtr element, const char* name)
 
 void qvlAnnotationNode::setStoredElement(xmlNodePtr element)
 {
+    checkUIThread();
     mStoredElement.reset();
     if (!element) return;
     xmlNodePtr copy = xmlCopyNode(element, 1);
@@ -275,11 +281,13 @@ qvlAnnotationsLayer::~qvlAnnotationsLayer()
 
 std::shared_ptr<qvlAnnotationBase> qvlAnnotationsLayer::createAnnotation(const std::string&, const qvlRect&)
 {
+    checkUIThread();
     return nullptr;
 }
 
 void qvlAnnotationsLayer::setSelected(const std::shared_ptr<qvlAnnotationBase>& annotation)
 {
+    checkUIThread();
     if (const auto node = mCurrentNode.lock()) node->mSelected = annotation;
 }
 
@@ -307,6 +315,7 @@ bool qvlAnnotationsLayer::isDraggingItem()
 
 bool qvlAnnotationsLayer::addNode(const std::string& id)
 {
+    checkUIThread();
     if (!id.empty())
         if (const std::shared_ptr<qvlAnnotationNode> found = findNode(id)) {
             mCurrentNode = found;
@@ -326,6 +335,7 @@ bool qvlAnnotationsLayer::addNode(const std::string& id)
 
 void qvlAnnotationsLayer::removeNode(const std::shared_ptr<qvlAnnotationNode>& node)
 {
+    checkUIThread();
     if (!node) return;
     if (mCurrentNode.lock() == node) mCurrentNode.reset();
     std::erase(mNodes, node);
@@ -333,6 +343,7 @@ void qvlAnnotationsLayer::removeNode(const std::shared_ptr<qvlAnnotationNode>& n
 
 bool qvlAnnotationsLayer::deleteMarkup(const std::string& id)
 {
+    checkUIThread();
     const std::shared_ptr<qvlAnnotationNode> node = findNode(id);
     if (!node) return false;
     sendEvent(node, "deleted");
@@ -342,6 +353,7 @@ bool qvlAnnotationsLayer::deleteMarkup(const std::string& id)
 
 void qvlAnnotationsLayer::clearNodes()
 {
+    checkUIThread();
     mCurrentNode.reset();
     // Taken out first: a node's destructor looks at the layer's pending pen.
     std::vector<std::shared_ptr<qvlAnnotationNode>> nodes;
@@ -366,6 +378,7 @@ bool qvlAnnotationsLayer::hasCurrentNodeItems() const
 
 void qvlAnnotationsLayer::activateMarkup(const std::string& id, bool activate, bool readOnly)
 {
+    checkUIThread();
     const std::shared_ptr<qvlAnnotationNode> node = findNode(id);
     if (node == mCurrentNode.lock() && activate) return;
     for (const std::shared_ptr<qvlAnnotationNode>& each : std::vector(mNodes))
@@ -378,6 +391,7 @@ void qvlAnnotationsLayer::activateMarkup(const std::string& id, bool activate, b
 
 void qvlAnnotationsLayer::setEditedMarkup(const std::string& id, bool edited)
 {
+    checkUIThread();
     const std::shared_ptr<qvlAnnotationNode> node = findNode(id);
     const std::shared_ptr<qvlAnnotationNode> current = mCurrentNode.lock();
     if (current && current != node) current->setEditing(false);
@@ -389,6 +403,7 @@ void qvlAnnotationsLayer::setEditedMarkup(const std::string& id, bool edited)
 
 void qvlAnnotationsLayer::setMarkupVisible(const std::string& id, bool visible)
 {
+    checkUIThread();
     const std::shared_ptr<qvlAnnotationNode> node = findNode(id);
     if (!node) return;
     node->setItemsActive(visible);
@@ -397,6 +412,7 @@ void qvlAnnotationsLayer::setMarkupVisible(const std::string& id, bool visible)
 
 void qvlAnnotationsLayer::deselectAll()
 {
+    checkUIThread();
     for (const std::shared_ptr<qvlAnnotationNode>& node : std::vector(mNodes))
         if (node) node->setActive(false, false);
     mCurrentNode.reset();
@@ -432,16 +448,19 @@ bool qvlAnnotationsLayer::sendEvent(const std::shared_ptr<qvlAnnotationNode>& no
 
 void qvlAnnotationsLayer::setPixelInfoCallback(const std::shared_ptr<void>& owner, PixelInfoFunction function)
 {
+    checkUIThread();
     mPixelInfo = owner ? Slot<PixelInfoFunction>{owner, std::move(function)} : Slot<PixelInfoFunction>{};
 }
 
 void qvlAnnotationsLayer::setClipboardCallback(const std::shared_ptr<void>& owner, ClipboardFunction function)
 {
+    checkUIThread();
     mClipboard = owner ? Slot<ClipboardFunction>{owner, std::move(function)} : Slot<ClipboardFunction>{};
 }
 
 void qvlAnnotationsLayer::setNoteToolCallback(const std::shared_ptr<void>& owner, NoteToolFunction function)
 {
+    checkUIThread();
     mNoteTool = owner ? Slot<NoteToolFunction>{owner, std::move(function)} : Slot<NoteToolFunction>{};
 }
 

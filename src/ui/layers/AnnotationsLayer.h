@@ -71,10 +71,18 @@ public:
     virtual qvlShapeRecord shapeRecord();
 
     const std::string& typeName() const { return mTypeName; }
-    void setTypeName(std::string name) { mTypeName = std::move(name); }
+    void setTypeName(std::string name)
+    {
+        checkUIThread();
+        mTypeName = std::move(name);
+    }
     std::shared_ptr<qvlAnnotationNode> owner() const { return mOwner.lock(); }
     bool isEditing() const { return mVisible; }
-    void setEditing(bool editing) { mVisible = editing; }
+    void setEditing(bool editing)
+    {
+        checkUIThread();
+        mVisible = editing;
+    }
 
     /// Redraws the annotation's label; for the pen, shows or hides its icon.
     virtual void updateLabel(bool) {}
@@ -153,6 +161,11 @@ public:
     bool mEditing = false;
     bool mReadOnly = false;
 
+protected:
+    /// Reports a call off the view's UI thread (a node made without a
+    /// master: none).
+    qvlUIThreadCheck checkUIThread;
+
 private:
     struct FreeNode {
         void operator()(xmlNodePtr node) const { xmlFreeNode(node); }
@@ -187,7 +200,11 @@ public:
     /// The first node whose note id or markup id is the id (exactly).
     virtual std::shared_ptr<qvlAnnotationNode> findNode(const std::string& id);
     /// Drops the pen being drawn.
-    virtual void dropPending() { mPending.reset(); }
+    virtual void dropPending()
+    {
+        checkUIThread();
+        mPending.reset();
+    }
     /// A press (pressed) or release at a position in display coordinates.
     virtual bool handleMouseEvent(bool /*pressed*/, int /*x*/, int /*y*/) { return false; }
     /// A press or release, the point in display and document coordinates.
@@ -196,7 +213,11 @@ public:
     virtual bool dragWithTool(const qvlViewPoint&) { return false; }
     /// While any annotation is dragged along the image.
     bool isDraggingItem() override;
-    void release() override { clearNodes(); }
+    void release() override
+    {
+        checkUIThread();
+        clearNodes();
+    }
 
     // -- nodes
     /// Makes the node of the id current, or adds a node (the id, else the

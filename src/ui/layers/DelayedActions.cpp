@@ -48,12 +48,24 @@ void qvlLayerMaster::runOnUIThread(std::function<void()> task)
     wakeLoops();
 }
 
-void qvlLayerMaster::takeUIThread() { mUIOwner->bindToThisThread(); }
+void qvlLayerMaster::takeUIThread()
+{
+    mUIOwner->bindToThisThread();
+    // The viewer's record goes with its images layout: the thread that runs
+    // the layout's UI runs the viewer's.
+    const std::shared_ptr<qvlViewerInstance> instance = mViewerInstance.lock();
+    if (!instance || instance->recordOwner().thread() == std::this_thread::get_id()) return;
+    if (const ShellViewerRef viewer = instance->getViewer())
+        if (viewer->layoutLayerMaster().get() == this) instance->recordOwner().bindToThisThread();
+}
 
 void qvlLayerMaster::giveUIThreadBack()
 {
     // What was queued for this thread now waits for the main loop's pass.
-    if (mUIOwner->releaseFromThisThread()) wakeLoops();
+    if (!mUIOwner->releaseFromThisThread()) return;
+    if (const std::shared_ptr<qvlViewerInstance> instance = mViewerInstance.lock())
+        (void)instance->recordOwner().releaseFromThisThread();
+    wakeLoops();
 }
 
 void qvlLayerMaster::clearDelayedActions()
@@ -226,6 +238,7 @@ std::string qvlLayerMaster::getGlobalProperty(const std::string& name, const std
 
 void qvlLayerMaster::setGlobalProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     const auto it = mGlobalProperties.find(name);
     if (it != mGlobalProperties.end() && it->second == value) return;
     mGlobalProperties[name] = value;
@@ -250,6 +263,7 @@ void qvlLayerMaster::setGlobalProperty(const std::string& name, const std::strin
 // since its owner's end may queue an action.
 void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
+    checkUIThread();
     Slot<ActionFunction> replaced{std::move(owner), std::move(function)};
     {
         myMutexLock lock(mQueueLock);
@@ -261,6 +275,7 @@ void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFuncti
 
 void qvlLayerMaster::setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
+    checkUIThread();
     Slot<ActionFunction> replaced{std::move(owner), std::move(function)};
     {
         myMutexLock lock(mQueueLock);
@@ -286,26 +301,31 @@ void qvlLayerMaster::setSharedMainThreadEventCallback(std::shared_ptr<void> owne
 
 void qvlLayerMaster::setImageFetchProvider(std::shared_ptr<void> owner, ImageFetchFunction function)
 {
+    checkUIThread();
     mImageFetch = {owner, std::move(function)};
 }
 
 void qvlLayerMaster::setPreviewProvider(std::shared_ptr<void> owner, PreviewFunction function)
 {
+    checkUIThread();
     mPreview = {owner, std::move(function)};
 }
 
 void qvlLayerMaster::setVisibleAreaProvider(std::shared_ptr<void> owner, VisibleAreaFunction function)
 {
+    checkUIThread();
     mVisibleArea = {owner, std::move(function)};
 }
 
 void qvlLayerMaster::setVisibleAreaSetter(std::shared_ptr<void> owner, ShowAreaFunction function)
 {
+    checkUIThread();
     mShowArea = {owner, std::move(function)};
 }
 
 void qvlLayerMaster::setFourthViewCallback(std::shared_ptr<void> owner, EventFunction function)
 {
+    checkUIThread();
     mFourthCallback = {owner, std::move(function)};
 }
 

@@ -9,7 +9,7 @@
 
 namespace orvane {
 
-qvlLayer::qvlLayer(const std::shared_ptr<qvlLayerMaster>& master) : mMaster(master) {}
+qvlLayer::qvlLayer(const std::shared_ptr<qvlLayerMaster>& master) : checkUIThread(master), mMaster(master) {}
 
 void qvlLayer::preloadFonts(const std::string&, int size)
 {

@@ -6,6 +6,7 @@
 
 #include "markup/AttributeValues.h"
 #include "shell/ViewportRect.h"
+#include "ui/layers/UIThreadCheck.h"
 
 namespace orvane {
 
@@ -15,7 +16,7 @@ class qvlLayerMaster;
 /// base answers the shared questions of geometry (which rectangle the layer
 /// covers, whether drawing is flipped) and draws text; the UI-objects layer
 /// and the annotations layer hold the content. Sees its master weakly.
-/// The drawing thread's.
+/// Its view's UI thread's (LayerMaster.h); the mutators check it.
 class qvlLayer : public std::enable_shared_from_this<qvlLayer> {
 public:
     explicit qvlLayer(const std::shared_ptr<qvlLayerMaster>& master);
@@ -23,13 +24,21 @@ public:
     qvlLayer(const qvlLayer&) = delete;
     qvlLayer& operator=(const qvlLayer&) = delete;
 
-    virtual void setUseViewRect(int use) { mUseViewRect = use; }
+    virtual void setUseViewRect(int use)
+    {
+        checkUIThread();
+        mUseViewRect = use;
+    }
     virtual void draw() {}
     /// Drops the content; the master link stays until destruction.
     virtual void release() {}
     virtual bool isDraggingItem() { return false; }
     virtual bool getStateFlag() const { return mStateFlag; }
-    virtual void setStateFlag(bool flag) { mStateFlag = flag; }
+    virtual void setStateFlag(bool flag)
+    {
+        checkUIThread();
+        mStateFlag = flag;
+    }
     /// Puts the regular, bold and Unicode fonts of `size` in the font cache.
     virtual void preloadFonts(const std::string& text, int size);
     /// Draws the text with its line's top at (x, y) of the view, in window
@@ -46,7 +55,11 @@ public:
     std::shared_ptr<qvlLayerMaster> getLayerMaster() const { return mMaster.lock(); }
 
     const std::string& name() const { return mName; }
-    void setName(std::string name) { mName = std::move(name); }
+    void setName(std::string name)
+    {
+        checkUIThread();
+        mName = std::move(name);
+    }
     int useViewRect() const { return mUseViewRect; }
 
     /// Where the pointer was at the layer's last mouse event (the annotations
@@ -54,6 +67,9 @@ public:
     std::array<float, 2> mLastMousePosition{0, 0};
 
 protected:
+    /// Reports a call off the view's UI thread (a layer made without a
+    /// master: none).
+    qvlUIThreadCheck checkUIThread;
     std::weak_ptr<qvlLayerMaster> mMaster;
     qvlViewportRect mOwnViewport;
     int mUseViewRect = 0;

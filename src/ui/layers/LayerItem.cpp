@@ -31,7 +31,7 @@ int badgeBoxWidth(int number)
 }
 
 qvlLayerItem::qvlLayerItem(const std::shared_ptr<qvlLayerMaster>& master)
-    : mPosition(0, 0, true, true, master), mMaster(master)
+    : mPosition(0, 0, true, true, master), checkUIThread(master), mMaster(master)
 {
 }
 
@@ -39,6 +39,7 @@ qvlLayerItem::~qvlLayerItem() { qvlLayerItem::release(); }
 
 void qvlLayerItem::release()
 {
+    checkUIThread();
     if (mDeleteButton) {
         std::shared_ptr<qvlLayerWidget> button;
         button.swap(mDeleteButton);
@@ -59,6 +60,7 @@ void qvlLayerItem::release()
 
 void qvlLayerItem::showDeleteButton(bool show)
 {
+    checkUIThread();
     if (show)
         createDeleteButton();
     else
@@ -67,6 +69,7 @@ void qvlLayerItem::showDeleteButton(bool show)
 
 bool qvlLayerItem::createDeleteButton()
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return false;
     mDeleteButton.reset();
@@ -85,6 +88,7 @@ xmlNodePtr qvlLayerItem::toShapeElement() { return xmlNewNode(nullptr, reinterpr
 
 void qvlLayerItem::setPosition(const qvlViewPoint& point, bool redraw)
 {
+    checkUIThread();
     mPosition = point;
     const int width = truncToInt(mFrame.right - mFrame.left);
     const int height = truncToInt(mFrame.bottom - mFrame.top);
@@ -103,6 +107,7 @@ void qvlLayerItem::moveTo(int x, int y, bool redraw)
 
 void qvlLayerItem::setOffset(int width, int height, bool move)
 {
+    checkUIThread();
     mFrame.right = mFrame.left + width;
     mFrame.bottom = mFrame.top + height;
     if (move) moveTo(truncToInt(mFrame.left), truncToInt(mFrame.top), true);
@@ -110,6 +115,7 @@ void qvlLayerItem::setOffset(int width, int height, bool move)
 
 void qvlLayerItem::setFrame(const qvlRect& rect, bool redraw, bool project)
 {
+    checkUIThread();
     mFrame = rect;
     setPosition(qvlViewPoint(float(rect.left), float(rect.top), true, project, getLayerMaster()), redraw);
 }
@@ -122,6 +128,7 @@ void qvlLayerItem::getSize(float out[2]) const
 
 void qvlLayerItem::beginDrag(int x, int y)
 {
+    checkUIThread();
     mDragAnchor = {x, y};
     mDragStart = {truncToInt(mHandlePoint[0]), truncToInt(mHandlePoint[1])};
     mDragging = true;
@@ -130,6 +137,7 @@ void qvlLayerItem::beginDrag(int x, int y)
 
 void qvlLayerItem::beginImageDrag(int x, int y)
 {
+    checkUIThread();
     mDragAnchor = {x, y};
     mImageDrag = true;
     mDragging = false;
@@ -139,6 +147,7 @@ void qvlLayerItem::beginImageDrag(int x, int y)
 
 void qvlLayerItem::dragTo(int x, int y)
 {
+    checkUIThread();
     if (mImageDrag)
         moveTo(mDragStart[0] + x - mDragAnchor[0], mDragStart[1] + y - mDragAnchor[1], false);
     else
@@ -147,10 +156,15 @@ void qvlLayerItem::dragTo(int x, int y)
     repositionAfterDrag();
 }
 
-void qvlLayerItem::saveFrame(bool) { mSavedFrame = mFrame; }
+void qvlLayerItem::saveFrame(bool)
+{
+    checkUIThread();
+    mSavedFrame = mFrame;
+}
 
 void qvlLayerItem::setChildrenActive(bool active)
 {
+    checkUIThread();
     for (const std::shared_ptr<qvlLayerItem>& child : mChildren) {
         if (!child) continue;
         child->setActive(active);
@@ -170,6 +184,7 @@ void qvlLayerItem::setBlending(bool on)
 
 void qvlLayerItem::setPulse(bool on, int a, int b)
 {
+    checkUIThread();
     mPulse = on;
     mPulseValues = {float(a), float(b)};
 }
@@ -241,6 +256,7 @@ void qvlLayerItem::drawSelectionFrame(float x0, float y0, float x1, float y1, fl
 
 void qvlLayerItem::showTooltip()
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     const std::shared_ptr<qvlLayerItem> self = weak_from_this().lock();
     if (!self) return; // not owned by a shared_ptr: nothing to show it for

@@ -10,7 +10,9 @@
 // Ownership: items live in shared_ptrs (their make_shared factories); they
 // refer to their master and layer weakly, and every master access first locks
 // it, so an expired master makes the access a no-op. Children and the delete
-// button are owned. The drawing thread's.
+// button are owned.
+//
+// Threads: its view's UI thread's (LayerMaster.h); the mutators check it.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "foundation/TextConv.h"
 #include "markup/AttributeValues.h"
 #include "shell/ViewportRect.h"
+#include "ui/layers/UIThreadCheck.h"
 #include "ui/layers/ViewPoint.h"
 
 namespace orvane {
@@ -50,18 +53,34 @@ public:
     virtual xmlNodePtr toXmlNode() { return toShapeElement(); }
     virtual xmlNodePtr toShapeElement();
     virtual bool loadFromMarkup(const std::string&) { return true; }
-    virtual void setActive(bool active) { mActive = active; }
-    virtual void setDisplayed(int opacity) { mOpacity = opacity; }
+    virtual void setActive(bool active)
+    {
+        checkUIThread();
+        mActive = active;
+    }
+    virtual void setDisplayed(int opacity)
+    {
+        checkUIThread();
+        mOpacity = opacity;
+    }
 
     /// The frame moves to the point, keeping its size; the saved frame follows.
     virtual void setPosition(const qvlViewPoint& point, bool redraw);
     /// setPosition to an image-space point, projected.
     virtual void moveTo(int x, int y, bool redraw);
-    virtual void resetOffset() { mOffset = {0, 0}; }
+    virtual void resetOffset()
+    {
+        checkUIThread();
+        mOffset = {0, 0};
+    }
     /// right := left + width, bottom := top + height; `move` moves to (left, top).
     virtual void setOffset(int width, int height, bool move);
     virtual void setFrame(const qvlRect& rect, bool redraw, bool project);
-    virtual void setFrameInsets(const qvlRect& insets) { mFrameInsets = insets; }
+    virtual void setFrameInsets(const qvlRect& insets)
+    {
+        checkUIThread();
+        mFrameInsets = insets;
+    }
     int getX() const { return truncToInt(mPosition.x); }
     int getY() const { return truncToInt(mPosition.y); }
     int getAbsoluteX() const { return truncToInt(double(mOffset[0]) + mPosition.x); }
@@ -115,9 +134,18 @@ public:
     virtual void updateAppearance();
 
     std::shared_ptr<qvlLayerMaster> getLayerMaster() const { return mMaster.lock(); }
-    void setLayerMaster(const std::shared_ptr<qvlLayerMaster>& master) { mMaster = master; }
+    void setLayerMaster(const std::shared_ptr<qvlLayerMaster>& master)
+    {
+        checkUIThread();
+        mMaster = master;
+        checkUIThread.follow(master);
+    }
     std::shared_ptr<qvlLayer> getLayer() const { return mLayer.lock(); }
-    void setLayer(const std::shared_ptr<qvlLayer>& layer) { mLayer = layer; }
+    void setLayer(const std::shared_ptr<qvlLayer>& layer)
+    {
+        checkUIThread();
+        mLayer = layer;
+    }
     void setNeedsDisplay();
     bool isFlipped() const;
     /// v times the master's display scale (v without a master).
@@ -166,6 +194,9 @@ public:
     std::vector<std::shared_ptr<qvlLayerItem>> mChildren;
 
 protected:
+    /// Reports a call off the view's UI thread (an item made without a
+    /// master: none).
+    qvlUIThreadCheck checkUIThread;
     std::weak_ptr<qvlLayerMaster> mMaster;
     std::weak_ptr<qvlLayer> mLayer;
     qvlViewportRect mOwnViewport;

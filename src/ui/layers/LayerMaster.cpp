@@ -4,6 +4,7 @@
 
 #include "colour/DisplayList.h"
 #include "foundation/Folders.h"
+#include "foundation/LoopWake.h"
 #include "foundation/Path.h"
 #include "markup/UIObjectsLayer.h"
 #include "shell/PageChannel.h"
@@ -45,6 +46,7 @@ void installLayerMasterFactory()
 qvlLayerMaster::qvlLayerMaster(const std::shared_ptr<qvlViewerInstance>& instance,
                                const std::shared_ptr<ShellView>& imageView)
     : mViewerInstance(instance), mImageView(imageView), mResourcesFolder(viewerResourcesFolder()),
+      mUICheck(mUIOwner, onMainLoopThread() ? std::thread::id() : std::this_thread::get_id()),
       mLog(masterLogSettings())
 {
     // Before the instance lists the master, and never changed after: any
@@ -62,6 +64,7 @@ std::shared_ptr<qvlLayerMaster> makeSharedLayerMaster(const std::shared_ptr<qvlV
 
 std::shared_ptr<qvlAnnotationsLayer> qvlLayerMaster::createAnnotationsLayer(int useViewRect)
 {
+    checkUIThread();
     std::shared_ptr<qvlAnnotationsLayer> layer = makeSharedAnnotationsLayer(shared_from_this());
     mAnnotationsLayer = layer;
     addLayer(layer);
@@ -71,6 +74,7 @@ std::shared_ptr<qvlAnnotationsLayer> qvlLayerMaster::createAnnotationsLayer(int 
 
 std::shared_ptr<qvlUIObjectsLayer> qvlLayerMaster::createUIObjectsLayer(int useViewRect)
 {
+    checkUIThread();
     std::shared_ptr<qvlUIObjectsLayer> layer = makeSharedUIObjectsLayer(shared_from_this());
     mUIObjectsLayer = layer;
     addLayer(layer);
@@ -80,12 +84,14 @@ std::shared_ptr<qvlUIObjectsLayer> qvlLayerMaster::createUIObjectsLayer(int useV
 
 void qvlLayerMaster::addLayer(const std::shared_ptr<qvlLayer>& layer)
 {
+    checkUIThread();
     if (!layer || std::find(mLayers.begin(), mLayers.end(), layer) != mLayers.end()) return;
     mLayers.push_back(layer);
 }
 
 void qvlLayerMaster::removeAllLayers()
 {
+    checkUIThread();
     // A layer's release may reach back into the master: work on the list it
     // had, emptied first.
     std::vector<std::shared_ptr<qvlLayer>> layers;
@@ -96,6 +102,7 @@ void qvlLayerMaster::removeAllLayers()
 
 void qvlLayerMaster::release()
 {
+    checkUIThread();
     mImageFetch = {};
     setActionCallback(nullptr, nullptr);
     mRedrawLock.lock(false, {});
@@ -110,10 +117,15 @@ void qvlLayerMaster::release()
     removeAllLayers();
 }
 
-void qvlLayerMaster::deleteOwnedObjects() { mOwnedObjects.clear(); }
+void qvlLayerMaster::deleteOwnedObjects()
+{
+    checkUIThread();
+    mOwnedObjects.clear();
+}
 
 void qvlLayerMaster::dropTooltip()
 {
+    checkUIThread();
     std::shared_ptr<qvlLayerItem> tooltip;
     tooltip.swap(mTooltip);
     if (tooltip) tooltip->release();
@@ -198,6 +210,7 @@ void qvlLayerMaster::drawLayers()
 
 void qvlLayerMaster::drawIdImage(int displayIndex, bool show)
 {
+    checkUIThread();
     for (const std::unique_ptr<qvlDisplayID>& owned : mOwnedObjects) {
         if (owned->displayNumber != displayIndex) continue;
         if (show) {
@@ -226,6 +239,7 @@ void qvlLayerMaster::drawIdImage(int displayIndex, bool show)
 
 bool qvlLayerMaster::createWatermarkWidget()
 {
+    checkUIThread();
     if (mWatermark) return true;
     std::shared_ptr<qvlLayerWidget> widget = makeLayerWidget(weak_from_this().lock());
     // Kept only once loaded: a picture that fails is tried again next frame.
@@ -259,6 +273,10 @@ void qvlLayerMaster::drawWatermark()
         }
 }
 
-void qvlLayerMaster::resetWatermark() { mWatermark.reset(); }
+void qvlLayerMaster::resetWatermark()
+{
+    checkUIThread();
+    mWatermark.reset();
+}
 
 } // namespace orvane

@@ -19,7 +19,9 @@
 // thread: the thread that draws the view and delivers its mouse events. The
 // viewer thread takes that role for the masters it draws as its loop starts
 // (takeUIThread) and gives it back as the loop ends; until then, and for the
-// floating widgets' masters, the main loop's thread has it. Everything that
+// floating widgets' masters, the main loop's thread has it (and, for the
+// checks only, the thread that built a master off the main loop: the viewer
+// thread makes its images' masters in a frame). Everything that
 // changes the UI runs there, between frames: the queued actions and tasks
 // (runDelayedActions), and whatever any other thread hands over with
 // addDelayedAction or runOnUIThread. No lock is held for a frame, and none is
@@ -31,13 +33,23 @@
 // runs (foundation/ThreadOwner.h: a wrong thread aborts every build but
 // Release, which logs it once):
 // - A view's UI: its master's UI thread (uiOwner(), checked by the mutators
-//   of objects, groups, lists, layers and text fields).
+//   of objects, groups, lists, layers and text fields, and by the master's
+//   own UI-thread members; each object keeps a copy of the record from when
+//   it was made, ui/layers/UIThreadCheck.h). Drawing and mouse delivery are
+//   the drawing thread's and not checked: a view's first frame may come
+//   before its thread takes it.
 // - The viewer's record (its parameters, server preferences, print processes
 //   and lists): the viewer's UI thread, the viewer thread while its loop runs
-//   (qvlViewerInstance::recordOwner()). A page row, a widget's action or a
-//   download that concerns the viewer reaches it only through
-//   onViewerUIThread or onViewer; the dispatcher's table says for each row
-//   which thread runs it (dispatcherRows()), and runs the viewer's rows there. A floating widget keeps its own copy of
+//   (qvlViewerInstance::recordOwner(): the thread that takes the images
+//   layout's master takes the record with it, and gives it back with its
+//   masters; viewerParameters and getServerPrefs check it). A
+//   page row, a widget's action or a download that concerns the viewer
+//   reaches it only through onViewerUIThread or onViewer; the dispatcher's
+//   table says for each row which thread runs it (dispatcherRows()), and runs
+//   the viewer's rows there. An instance has one viewer thread: a proof the
+//   page opens while it runs is handed to it
+//   (qvlViewerInstance::claimOrHandStart) and set up in its pass; the main
+//   loop waits for none of it. A floating widget keeps its own copy of
 //   the server's preferences; a change to the viewer's preferences from
 //   another thread goes through changeServerPrefs (ServerPrefs.h), and the
 //   print processes are rebuilt in place, so a PrintProcess* the curve
@@ -47,7 +59,7 @@
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread and waits as long as the main
 //   loop lives; a question it cannot show is "not shown", never an answer.
-//   The viewer thread's questions are its instance's (setRenderLock), and the
+//   The viewer thread's questions are its instance's (enterViewerThread), and the
 //   instance's teardown on the main loop drops them (waitForRenderIdle)
 //   before it waits for that thread.
 // - Services several threads use by design each keep their own short lock:
@@ -55,9 +67,15 @@
 //   folder and display profile paths, the viewing booth and its commands, the
 //   calibrator's settings, the timer records, the upload and proof-fetch
 //   records, the toolkit's switches and the viewer's pauses (with the abort
-//   flag). Others are per thread: the profile manager's device, profile-to-
-//   profile, proofing and open-profile transform slots (a thread builds,
+//   flag) and the instance's viewer-thread record (its busy flag, the start
+//   handed over). Others are per thread: the profile manager's device,
+//   profile-to-profile, proofing and open-profile transform slots (a thread builds,
 //   applies and frees its own) and the markup writer's no-texture flag.
+//   The booth's lock is held for a whole lamp change (holdViewBooth); the
+//   viewer's booth commands run on the booth's own thread (BoothWork.h), so
+//   its serial waits never hold a frame. The calibrator's settings serialise
+//   their writers (the page, the viewer's UI thread) and a run reads the copy
+//   it took as it started (QVLCalibratorPrivate::takeRunSettings).
 // - Timers: a timer fires on the thread that started it, from that thread's
 //   pump; its callback is that thread's work (a viewer timer's runs on the
 //   viewer's UI thread, a widget's on the main loop). Only the record list
@@ -70,7 +88,9 @@
 //   that pumps it (the run's), under the patch's own paint lock; it keeps its
 //   own viewport and writes nothing of the viewer's.
 // - GL: a context made current outside a window's frame holds the frame turn
-//   (platform::GLFrameTurn) for as long as it stays current.
+//   (platform::GLFrameTurn) for as long as it stays current: a
+//   platform::GLCurrentScope (a view's currentContextFor) takes the turn and
+//   puts back what was current before.
 //
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
 // setNeedsDisplay, setNeedsDisplayLater, drawingThread, the UI-thread
@@ -96,6 +116,7 @@
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
+#include "ui/layers/UIThreadCheck.h"
 #include "ui/layers/ViewPoint.h"
 
 namespace orvane {
@@ -177,7 +198,11 @@ public:
     // -- geometry of the last frame (view points, items and layers read it) --
     const qvlRect& viewRect() const { return mViewRect; }
     const qvlRect& layerRect() const { return mLayerRect; }
-    void setLayerRect(const qvlRect& rect) { mLayerRect = rect; }
+    void setLayerRect(const qvlRect& rect)
+    {
+        checkUIThread();
+        mLayerRect = rect;
+    }
     bool flipped() const { return mFlipped; }
     float displayScale() const { return mDisplayScale; }
     float zoom() const { return mZoom; }
@@ -202,13 +227,25 @@ public:
     /// instance's belongs to the viewer's view, which another thread draws.
     /// Set by the thread that makes the window, before its first frame.
     bool isWidgetWindow() const { return mWidgetWindow; }
-    void setWidgetWindow(bool on) { mWidgetWindow = on; }
+    void setWidgetWindow(bool on)
+    {
+        checkUIThread();
+        mWidgetWindow = on;
+    }
 
     const std::string& resourcesFolder() const { return mResourcesFolder; }
-    void setResourcesFolder(const std::string& folder) { mResourcesFolder = folder; }
+    void setResourcesFolder(const std::string& folder)
+    {
+        checkUIThread();
+        mResourcesFolder = folder;
+    }
     platform::WindowHandle viewWindowHandle() const { return viewWindow; }
     std::shared_ptr<ShellView> getImageView() const { return mImageView.lock(); }
-    void setImageView(const std::shared_ptr<ShellView>& view) { mImageView = view; }
+    void setImageView(const std::shared_ptr<ShellView>& view)
+    {
+        checkUIThread();
+        mImageView = view;
+    }
 
     // -- the UI thread, deferred actions, redraws, texture requests, properties
     void addDelayedAction(const std::string& action) override;
@@ -223,14 +260,18 @@ public:
     /// Whether the calling thread is the UI thread: the one that took it, or
     /// while none has, the main loop's.
     bool onUIThread() const { return mUIOwner->calledOnOwner(); }
-    /// Reports a call from a thread other than the UI thread (ThreadOwner.h).
+    /// Reports a call from a thread other than the UI thread (ThreadOwner.h);
+    /// while no thread has taken it, the thread that built the master passes
+    /// too (UIThreadCheck.h).
     void checkUIThread(std::source_location where = std::source_location::current()) const
     {
-        mUIOwner->check(where);
+        mUICheck(where);
     }
     /// The UI thread's owner record: objects of this master keep a copy and
     /// check it, also once the master has gone.
     std::shared_ptr<const ThreadOwner> uiOwner() const { return mUIOwner; }
+    /// What the master's objects check: uiOwner and the master's builder.
+    const qvlUIThreadCheck& uiThreadCheck() const { return mUICheck; }
     std::thread::id drawingThread() const override { return mDrawingThread.load(); }
     void takeUIThread() override;
     void giveUIThreadBack() override;
@@ -295,7 +336,11 @@ public:
     void resetWatermark();
     /// The tooltip item the view shows now (a list's, a text's); dropTooltip
     /// releases and forgets it.
-    void setTooltipItem(std::shared_ptr<qvlLayerItem> tooltip) { mTooltip = std::move(tooltip); }
+    void setTooltipItem(std::shared_ptr<qvlLayerItem> tooltip)
+    {
+        checkUIThread();
+        mTooltip = std::move(tooltip);
+    }
     const std::shared_ptr<qvlLayerItem>& tooltipItem() const { return mTooltip; }
     void dropTooltip() override;
 
@@ -338,6 +383,7 @@ private:
     myMutex mQueueLock;
     // Shared with the master's objects, which check it in their mutators.
     std::shared_ptr<ThreadOwner> mUIOwner = std::make_shared<ThreadOwner>("a view's UI");
+    qvlUIThreadCheck mUICheck;
     std::atomic<std::thread::id> mDrawingThread{};
     // Whether an action callback of either kind is installed: posting
     // threads read it while the thread that builds the view installs and

@@ -55,6 +55,7 @@ bool qvlLayerMaster::handleMouseEvent(int type, int x, int y)
 
 void qvlLayerMaster::startAnnotation(const std::string& markupId, const std::string& kind, const uiColor& colour)
 {
+    checkUIThread();
     finishCurrentAnnotation();
     const std::shared_ptr<qvlAnnotationsLayer> layer = mAnnotationsLayer;
     if (!layer) return;
@@ -78,6 +79,7 @@ void qvlLayerMaster::startAnnotation(const std::string& markupId, const std::str
 
 void qvlLayerMaster::finishCurrentAnnotation()
 {
+    checkUIThread();
     const std::shared_ptr<qvlAnnotationsLayer> layer = mAnnotationsLayer;
     if (!layer) return;
     if (const auto selected = layer->getSelected(); selected && selected->mInCreation) {
@@ -102,6 +104,7 @@ void qvlLayerMaster::finishCurrentAnnotation()
 
 void qvlLayerMaster::deleteSelectedAnnotation(bool doIt)
 {
+    checkUIThread();
     const std::shared_ptr<qvlAnnotationsLayer> layer = mAnnotationsLayer;
     if (!doIt || !layer) return;
     const auto selected = layer->getSelected();

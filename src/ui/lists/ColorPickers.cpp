@@ -70,6 +70,7 @@ bool qvlUIObjectColorPicker::mouseClicked(const qvlViewPoint& event, bool down)
 
 void qvlUIObjectColorPicker::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name == "color") return;
     if (name == "visible" && !mOnVisible.empty())
         if (const auto master = getLayerMaster()) master->addDelayedAction(mOnVisible);
@@ -136,6 +137,7 @@ bool qvlUIObjectColorSwatch::mouseClicked(const qvlViewPoint& event, bool down)
 
 void qvlUIObjectColorSwatch::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name == "color") {
         if (mSwatch) mSwatch->mColor = parseColor(value);
         return;
@@ -274,6 +276,7 @@ qvlUIObjectHSLPicker::~qvlUIObjectHSLPicker()
 
 void qvlUIObjectHSLPicker::setLightness(float lightness)
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return;
     const float l = std::clamp(std::isfinite(lightness) ? lightness : 0.0f, 0.0f, 1.0f);
@@ -297,6 +300,7 @@ void qvlUIObjectHSLPicker::setLightness(float lightness)
 
 float qvlUIObjectHSLPicker::setFromRGB(float red, float green, float blue)
 {
+    checkUIThread();
     const auto reduce = [](float x) { return float(truncToInt(double(x) * 255)) / 255.0f; };
     const float r = reduce(red), g = reduce(green), b = reduce(blue);
     const float max = std::max({r, g, b}), min = std::min({r, g, b});
@@ -380,6 +384,7 @@ void qvlUIObjectHSLPicker::setVisible(bool visible)
 
 void qvlUIObjectHSLPicker::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name != "color") qvlUIObject::setProperty(name, value);
 }
 

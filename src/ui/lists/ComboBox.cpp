@@ -45,6 +45,7 @@ qvlUIObjectComboBox::~qvlUIObjectComboBox() { qvlUIObjectComboBox::release(); }
 
 void qvlUIObjectComboBox::release()
 {
+    checkUIThread();
     if (mIcon) mIcon->release();
     mIcon.reset();
     if (mLabel) mLabel->releaseTexture();
@@ -127,6 +128,7 @@ void qvlUIObjectComboBox::draw()
 
 void qvlUIObjectComboBox::setLabelText(const std::string& text)
 {
+    checkUIThread();
     if (!mLabel) return;
     std::string full, shown;
     if (!fitTextWithEllipsis(text, labelBox().width(), mLabel->mFontSize, mLabel->mWeight == "bold", mCapitalizeLabel,
@@ -147,12 +149,14 @@ std::string qvlUIObjectComboBox::getText(bool full) const
 
 void qvlUIObjectComboBox::setLabelSubstitute(const std::string& from, const std::string& to)
 {
+    checkUIThread();
     mSubstituteFrom = from;
     mSubstituteTo = to;
 }
 
 void qvlUIObjectComboBox::openList()
 {
+    checkUIThread();
     callItemCallbackNoArgs();
     mOpen = true;
     if (mId.empty()) mId = "namedCombo" + std::to_string(theNextComboId++);
@@ -161,6 +165,7 @@ void qvlUIObjectComboBox::openList()
 
 void qvlUIObjectComboBox::closeList()
 {
+    checkUIThread();
     callItemCallbackNoArgs();
     mOpen = false;
     if (const auto group = mGroup.lock()) group->setOpenObject("", false);
@@ -172,6 +177,7 @@ void qvlUIObjectComboBox::dismissList(const qvlViewPoint&) { dismiss(true); }
 
 void qvlUIObjectComboBox::dismiss(bool press)
 {
+    checkUIThread();
     if (!mOpen || !press) return;
     if (mMarkerRow >= 0)
         openList();
@@ -248,6 +254,7 @@ bool qvlUIObjectComboBox::mouseMoved(const qvlViewPoint& event)
 
 void qvlUIObjectComboBox::setEnabled(bool enabled)
 {
+    checkUIThread();
     qvlUIObjectRect::setEnabled(enabled);
     if (mLabel) mLabel->setTextureDirty(true);
 }

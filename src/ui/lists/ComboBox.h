@@ -44,7 +44,11 @@ public:
     std::string getSearchFieldId() const override { return mSearchFieldId; }
     void closeList() override;
 
-    virtual void setDisabledText(const std::string& text) { mDisabledText = text; }
+    virtual void setDisabledText(const std::string& text)
+    {
+        checkUIThread();
+        mDisabledText = text;
+    }
     virtual bool isOpen() const { return mOpen; }
     /// Opens the list; an object without id gets "namedCombo" and a number
     /// from 100 on, and becomes its group's open object.

@@ -67,6 +67,7 @@ bool qvlUIObjectImageStrip::createChild(xmlNodePtr element)
 
 bool qvlUIObjectImageStrip::createImageCollection(xmlNodePtr element)
 {
+    checkUIThread();
     if (!element || !xmlStrEqual(element->name, BAD_CAST "imageCollection")) return false;
     myXmlDoc* document =
         mMarkupDocument && mMarkupDocument->document == element->doc ? mMarkupDocument.get() : nullptr;
@@ -82,6 +83,7 @@ bool qvlUIObjectImageStrip::createImageCollection(xmlNodePtr element)
 
 void qvlUIObjectImageStrip::showImages(const std::vector<std::string>& names)
 {
+    checkUIThread();
     if (names == mImageNames || mImages.empty() || mImages.size() < mImageNames.size()) return;
     std::vector<std::string> wanted;
     wanted.reserve(names.size());

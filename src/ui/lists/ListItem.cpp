@@ -65,6 +65,7 @@ qvlUIObjectListItem::~qvlUIObjectListItem() { qvlUIObjectListItem::release(); }
 
 void qvlUIObjectListItem::release()
 {
+    checkUIThread();
     releaseRender(mImage);
     releaseRender(mIcon);
     releaseRender(mColorSwatch);
@@ -76,11 +77,13 @@ void qvlUIObjectListItem::release()
 
 void qvlUIObjectListItem::setScrollX(float pixels)
 {
+    checkUIThread();
     if (truncToInt(pixels) != mScrollX) qvlUIObjectRect::setScrollX(pixels);
 }
 
 void qvlUIObjectListItem::setScrollY(float pixels)
 {
+    checkUIThread();
     if (truncToInt(pixels) != mScrollY) qvlUIObjectRect::setScrollY(pixels);
 }
 
@@ -290,6 +293,7 @@ bool qvlUIObjectListItem::createTextFieldChild(xmlNodePtr element)
 
 void qvlUIObjectListItem::setSelected(bool selected)
 {
+    checkUIThread();
     mSelected = selected;
     if (mColorSwatch) mColorSwatch->setSelected(selected);
 }
@@ -305,6 +309,7 @@ std::string qvlUIObjectListItem::getText() const
 void qvlUIObjectListItem::setIcon(const std::string& source, int width, int height, const std::string& x,
                                   const std::string& y)
 {
+    checkUIThread();
     xmlNodePtr icon = xmlNewNode(nullptr, BAD_CAST "icon");
     xmlNewProp(icon, BAD_CAST "width", BAD_CAST std::to_string(width).c_str());
     xmlNewProp(icon, BAD_CAST "height", BAD_CAST std::to_string(height).c_str());

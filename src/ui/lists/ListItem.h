@@ -67,15 +67,27 @@ public:
     virtual bool createColorSwatchChild(xmlNodePtr element);
     /// Also tells the colour swatch.
     virtual void setSelected(bool selected);
-    virtual void setData(const std::string& data) { mData = data; }
+    virtual void setData(const std::string& data)
+    {
+        checkUIThread();
+        mData = data;
+    }
     virtual std::string getData() const { return mData; }
     virtual bool isSeparation() const { return false; }
     virtual bool isAutoSeparation() const { return false; }
     virtual std::string getColorTag() const { return mColorTag; }
     /// No tag, or no label text.
     virtual bool isUntaggedOrBlank() const;
-    virtual void setColorTag(const std::string& tag) { mColorTag = tag; }
-    virtual void setIndex(int index) { mIndex = index; }
+    virtual void setColorTag(const std::string& tag)
+    {
+        checkUIThread();
+        mColorTag = tag;
+    }
+    virtual void setIndex(int index)
+    {
+        checkUIThread();
+        mIndex = index;
+    }
     /// An absolutely placed icon drawn without a texture of its own.
     virtual void setIcon(const std::string& source, int width, int height, const std::string& x,
                          const std::string& y);
@@ -88,7 +100,11 @@ public:
     /// The label's text; "" without a label.
     std::string getText() const;
     std::shared_ptr<qvlUIObjectListView> getList() const { return mList.lock(); }
-    void setList(const std::shared_ptr<qvlUIObjectListView>& list) { mList = list; }
+    void setList(const std::shared_ptr<qvlUIObjectListView>& list)
+    {
+        checkUIThread();
+        mList = list;
+    }
 
     std::shared_ptr<qvlUIImage> mImage;
     std::shared_ptr<qvlUIImage> mIcon;

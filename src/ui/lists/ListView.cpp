@@ -83,6 +83,7 @@ void qvlUIObjectListView::clearRows()
 
 void qvlUIObjectListView::release()
 {
+    checkUIThread();
     mShownRows.clear();
     clearRows();
     releaseObject(mMarker);
@@ -277,6 +278,7 @@ bool qvlUIObjectListView::readSearchBox(xmlNodePtr element)
 
 bool qvlUIObjectListView::createColorPicker(const std::string& markup)
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return false;
     auto picker = std::make_shared<qvlUIObjectColorPicker>(master, std::static_pointer_cast<qvlUIObject>(self()));
@@ -293,6 +295,7 @@ bool qvlUIObjectListView::createColorPicker(const std::string& markup)
 
 void qvlUIObjectListView::addItem(const Row& row)
 {
+    checkUIThread();
     if (!row) return;
     mRows.push_back(row);
     mNeedsFilter = true;
@@ -323,6 +326,7 @@ void qvlUIObjectListView::placeRow(const Row& row, int index)
 
 void qvlUIObjectListView::updateList()
 {
+    checkUIThread();
     // Only a row the user selected is found again: the current position alone
     // (0 at start) would select a row nobody chose, "[]" rows included.
     std::string current;
@@ -344,6 +348,7 @@ void qvlUIObjectListView::updateList()
 
 void qvlUIObjectListView::updateItemColors(const std::string& branchLabel, bool closed)
 {
+    checkUIThread();
     for (const Row& row : mRows) {
         if (!row) continue;
         if (row->mBranch) {
@@ -364,6 +369,7 @@ void qvlUIObjectListView::updateItemColors(const std::string& branchLabel, bool 
 
 void qvlUIObjectListView::expandBranchOfSelection()
 {
+    checkUIThread();
     Row open;
     for (const Row& row : mRows) {
         if (!row) continue;
@@ -380,6 +386,7 @@ void qvlUIObjectListView::expandBranchOfSelection()
 
 void qvlUIObjectListView::setText(const std::string& text)
 {
+    checkUIThread();
     mShownRows.clear();
     clearRows();
     mRowsRead = 0;
@@ -399,6 +406,7 @@ void qvlUIObjectListView::setRows(const std::vector<std::string>& labels, const 
                                   const std::string& itemColor, const std::string& itemColorAlt,
                                   const std::string& textColor, int fontSize)
 {
+    checkUIThread();
     mShownRows.clear();
     // Rows of the last fill that were never built nor handed out are taken
     // again: a long list refilled makes and frees no row boxes.
@@ -489,6 +497,7 @@ void qvlUIObjectListView::realizeRow(const Row& row)
 
 bool qvlUIObjectListView::loadFromMarkup(const std::string& text)
 {
+    checkUIThread();
     mShownRows.clear();
     clearRows();
     mRowsRead = 0;
@@ -499,6 +508,7 @@ bool qvlUIObjectListView::loadFromMarkup(const std::string& text)
 
 void qvlUIObjectListView::setSearchText(const std::string& base64Text)
 {
+    checkUIThread();
     mSearchText = base64Decode(base64Text);
     mNeedsFilter = true;
     mNeedsArrange = true;
@@ -507,6 +517,7 @@ void qvlUIObjectListView::setSearchText(const std::string& base64Text)
 
 void qvlUIObjectListView::configureHoldTriggers(bool flag, float delay)
 {
+    checkUIThread();
     if (!mHoldTimer) return;
     mHoldTimer->configure(flag, delay);
     for (const Row& row : mRows)

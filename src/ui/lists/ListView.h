@@ -86,7 +86,11 @@ public:
     virtual bool updateSelectionMarker();
     virtual bool placeImageStrip();
     virtual bool placeSearchBox();
-    virtual void setItemCallback(ItemCallback callback) { mItemCallback = std::move(callback); }
+    virtual void setItemCallback(ItemCallback callback)
+    {
+        checkUIThread();
+        mItemCallback = std::move(callback);
+    }
     virtual void callItemCallback(int x, int y);
     virtual void callItemCallbackNoArgs();
     virtual bool isSearchEnabled() const { return false; }
@@ -126,7 +130,11 @@ public:
     Row getSelectedItem() const;
     std::vector<Row> getSelectedItems() const;
     void updateScrollRange();
-    void closeMarker() { mMarkerRow = -1; }
+    void closeMarker()
+    {
+        checkUIThread();
+        mMarkerRow = -1;
+    }
     int markerRow() const { return mMarkerRow; }
     bool isScrollBarActive();
     bool isOnScrollBar(const qvlViewPoint& event);

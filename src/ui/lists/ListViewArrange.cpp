@@ -65,6 +65,7 @@ bool markedFirst() { return theMarkedFirst; }
 
 void qvlUIObjectListView::setSortMode(const std::string& mode)
 {
+    checkUIThread();
     mSortMode = mode;
     mNeedsFilter = true;
     mNeedsArrange = true;
@@ -173,6 +174,7 @@ void qvlUIObjectListView::arrangeRows(bool withSeparators)
 
 void qvlUIObjectListView::rebuildRows()
 {
+    checkUIThread();
     if (!mImageStrip) return;
     std::map<std::string, int> marks;
     for (std::size_t i = 0; i < mShownRows.size(); ++i)

@@ -65,6 +65,7 @@ std::vector<qvlUIObjectListView::Row> qvlUIObjectListView::getSelectedItems() co
 
 void qvlUIObjectListView::selectIndex(int index, bool post)
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master || mShownRows.empty()) return;
     if (index == -1) post = true;
@@ -97,16 +98,22 @@ void qvlUIObjectListView::selectIndex(int index, bool post)
         master->addDelayedAction(mChangedSelectionAction + "(" + row->getData() + ")");
 }
 
-void qvlUIObjectListView::selectItemById(const std::string& data, bool post) { selectIndex(indexOfItem(data), post); }
+void qvlUIObjectListView::selectItemById(const std::string& data, bool post)
+{
+    checkUIThread();
+    selectIndex(indexOfItem(data), post);
+}
 
 void qvlUIObjectListView::deselectAll()
 {
+    checkUIThread();
     for (const auto& weak : mShownRows)
         if (const Row row = weak.lock()) row->setSelected(false);
 }
 
 void qvlUIObjectListView::toggleIndex(int index)
 {
+    checkUIThread();
     if (mMarker) mMarkerRow = index == mMarkerRow ? -1 : index;
 }
 
@@ -243,6 +250,7 @@ qvlUIObjectRect* qvlUIObjectListView::scrollingBox()
 
 void qvlUIObjectListView::scrollToStart()
 {
+    checkUIThread();
     if (mVerticalScrollBar) mVerticalScrollBar->mValue = 0;
     mRowScrollY = 0;
 }

@@ -59,6 +59,7 @@ qvlUIObjectNavigator::~qvlUIObjectNavigator()
 
 void qvlUIObjectNavigator::release()
 {
+    checkUIThread();
     if (mNavigation) mNavigation->releaseTexture();
     if (mTitleBar) mTitleBar->releaseTexture();
     qvlUIObjectRect::release();
@@ -66,6 +67,7 @@ void qvlUIObjectNavigator::release()
 
 void qvlUIObjectNavigator::setDisplayed(int opacity)
 {
+    checkUIThread();
     qvlUIObjectRect::setDisplayed(opacity);
     if (mNavigation) mNavigation->setOpacity(opacity);
     if (mTitleBar) mTitleBar->setOpacity(opacity);
@@ -218,6 +220,7 @@ bool qvlUIObjectNavigator::createTitleBarChild(xmlNodePtr element)
 
 bool qvlUIObjectNavigator::showFixedTitle(const std::string& title)
 {
+    checkUIThread();
     if (!mTitleBar || !mTitleBar->caption()) return false;
     mTitleBar->caption()->setText(title);
     return true;
@@ -225,6 +228,7 @@ bool qvlUIObjectNavigator::showFixedTitle(const std::string& title)
 
 void qvlUIObjectNavigator::setImageRotation(float degrees)
 {
+    checkUIThread();
     const xmlNodePtr box = findRootBox();
     if (!box) return;
     xmlSetProp(box, BAD_CAST "imageRotation", BAD_CAST defaultStreamFormat(degrees).c_str());
@@ -239,6 +243,7 @@ qvlUIObjectAnimation::~qvlUIObjectAnimation()
 
 void qvlUIObjectAnimation::release()
 {
+    checkUIThread();
     if (mBaseImage) mBaseImage->releaseTexture();
     if (mAnimatedImage) mAnimatedImage->releaseTexture();
     mBaseImage.reset();

@@ -31,6 +31,7 @@ bool qvlUIObjectButton::isSelected() const
 
 void qvlUIObjectButton::setSelected(bool selected)
 {
+    checkUIThread();
     if (mImages.empty() || !mImages.front()) return;
     const std::shared_ptr<qvlUIImage>& image = mImages.front();
     if (!image->hasImage()) {
@@ -43,6 +44,7 @@ void qvlUIObjectButton::setSelected(bool selected)
 
 void qvlUIObjectButton::setEnabled(bool enabled)
 {
+    checkUIThread();
     mEnabled = enabled;
     if (!mImages.empty() && mImages.front()) {
         const std::shared_ptr<qvlUIImage>& image = mImages.front();
@@ -72,6 +74,7 @@ bool qvlUIObjectButton::mouseClicked(const qvlViewPoint& point, bool pressed)
 
 void qvlUIObjectButton::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name == "selected")
         setSelected(isTrueText(value));
     else if (name == "enabled")
@@ -96,6 +99,7 @@ bool qvlUIObjectButton::parseAttributes(xmlNodePtr element)
 
 void qvlUIObjectButton::setLabelText(const std::string& text)
 {
+    checkUIThread();
     if (!mTextFields.empty() && mTextFields.front()) mTextFields.front()->setText(text);
 }
 

@@ -18,6 +18,7 @@ qvlUIObjectDialog::~qvlUIObjectDialog() { mTitleBar.reset(); }
 
 void qvlUIObjectDialog::release()
 {
+    checkUIThread();
     if (mTitleBar) mTitleBar->releaseTexture();
     mTitleBar.reset();
     qvlUIObjectRect::release();
@@ -25,6 +26,7 @@ void qvlUIObjectDialog::release()
 
 void qvlUIObjectDialog::setDisplayed(int opacity)
 {
+    checkUIThread();
     qvlUIObjectRect::setDisplayed(opacity);
     if (mTitleBar) mTitleBar->setOpacity(opacity);
 }
@@ -130,6 +132,7 @@ bool qvlUIObjectSticker::mouseMoved(const qvlViewPoint& event)
 
 void qvlUIObjectSticker::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name != "color") qvlUIObject::setProperty(name, value);
 }
 

@@ -74,6 +74,7 @@ void qvlUIRadioButton::setOpacity(int opacity)
 
 void qvlUIRadioButton::setSelected(bool selected)
 {
+    checkUIThread();
     mSelected = selected;
     if (mIcon) mIcon->setState(selected ? 2 : 1);
 }
@@ -194,18 +195,21 @@ bool qvlUIObjectRadioControl::createRadioButtonChild(xmlNodePtr element)
 
 void qvlUIObjectRadioControl::selectIndex(int index)
 {
+    checkUIThread();
     for (std::size_t i = 0; i < mButtons.size(); ++i) mButtons[i]->setSelected(int(i) == index);
     mSelection = index;
 }
 
 void qvlUIObjectRadioControl::selectByText(const std::string& text)
 {
+    checkUIThread();
     for (std::size_t i = 0; i < mButtons.size(); ++i)
         if (mButtons[i]->labelText() == text) return selectIndex(int(i));
 }
 
 void qvlUIObjectRadioControl::selectByData(const std::string& data)
 {
+    checkUIThread();
     for (std::size_t i = 0; i < mButtons.size(); ++i)
         if (mButtons[i]->data() == data) return selectIndex(int(i));
 }

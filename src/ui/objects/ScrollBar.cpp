@@ -86,6 +86,7 @@ void qvlUIScrollBar::parseAttributes(xmlNodePtr element)
 
 bool qvlUIScrollBar::setVisibleRatio(float ratio)
 {
+    checkUIThread();
     if (mThumbWidget) return mVisibilityChanged;
     // Layouts divide by content sizes that may be 0: a ratio that is no
     // number means everything fits.
@@ -205,6 +206,7 @@ void qvlUIScrollBar::drawBar()
 
 void qvlUIScrollBar::focusOwner()
 {
+    checkUIThread();
     if (!mInRect) return;
     const std::shared_ptr<qvlUIObject> owner = getOwner();
     const std::shared_ptr<qvlUIGroup> group = owner ? owner->getGroup() : nullptr;
@@ -215,6 +217,7 @@ void qvlUIScrollBar::focusOwner()
 
 void qvlUIScrollBar::releaseFocus()
 {
+    checkUIThread();
     if (!mInRect) return;
     const std::shared_ptr<qvlUIObject> owner = getOwner();
     if (const std::shared_ptr<qvlUIGroup> group = owner ? owner->getGroup() : nullptr) group->setFocusedObject("");
@@ -342,6 +345,7 @@ bool qvlUIScrollBar::mouseMoved(const qvlViewPoint& point)
 
 void qvlUIObjectScroller::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name == "value" && mHorizontalScrollBar) {
         const float number = toFloat(value);
         if (std::isfinite(number)) mHorizontalScrollBar->mValue = number * mHorizontalScrollBar->mMaxValue;

@@ -22,6 +22,7 @@ qvlUIObject::~qvlUIObject() { qvlUIObject::release(); }
 
 void qvlUIObject::release()
 {
+    checkUIThread();
     clearMarkup();
     std::vector<std::shared_ptr<qvlUIObject>> attached;
     attached.swap(mAttachedObjects);
@@ -34,6 +35,7 @@ void qvlUIObject::release()
 
 void qvlUIObject::clearMarkup()
 {
+    checkUIThread();
     // A markup document is the object's own even when its parse set the
     // keep flag for the loaders.
     if (mMarkupDocument) mMarkupDocument->keepDocument = false;
@@ -48,6 +50,7 @@ std::shared_ptr<qvlUIGroup> qvlUIObject::draggableGroup() const
 
 void qvlUIObject::setPosition(const qvlViewPoint& point, bool redraw)
 {
+    checkUIThread();
     qvlLayerItem::setPosition(point, redraw);
     if (!mHasTitleBar && !mDraggable) return;
     const qvlRect& bounds = mGeometry.absoluteRect;
@@ -57,6 +60,7 @@ void qvlUIObject::setPosition(const qvlViewPoint& point, bool redraw)
 
 void qvlUIObject::beginImageDrag(int x, int y)
 {
+    checkUIThread();
     if (const auto group = draggableGroup())
         group->beginDrag(x, y);
     else
@@ -65,6 +69,7 @@ void qvlUIObject::beginImageDrag(int x, int y)
 
 void qvlUIObject::dragTo(int x, int y)
 {
+    checkUIThread();
     if (const auto group = draggableGroup())
         group->dragTo(x, y);
     else
@@ -73,6 +78,7 @@ void qvlUIObject::dragTo(int x, int y)
 
 void qvlUIObject::cancelDrag()
 {
+    checkUIThread();
     if (const auto group = draggableGroup()) {
         group->endDrag();
     } else {
@@ -89,6 +95,7 @@ bool qvlUIObject::isImageAnchored() const
 
 void qvlUIObject::enterOverState()
 {
+    checkUIThread();
     if (mVisualState == kOver) return;
     // A press under way keeps the released state it stored as the one to
     // come back to.
@@ -99,6 +106,7 @@ void qvlUIObject::enterOverState()
 
 void qvlUIObject::restoreState()
 {
+    checkUIThread();
     if (mSavedState == mVisualState) return;
     mVisualState = mSavedState;
     updateAppearance();
@@ -106,6 +114,7 @@ void qvlUIObject::restoreState()
 
 void qvlUIObject::press()
 {
+    checkUIThread();
     if (mVisualState == kPressed) return;
     mSavedState = kReleased;
     mVisualState = kPressed;
@@ -114,6 +123,7 @@ void qvlUIObject::press()
 
 void qvlUIObject::unpress()
 {
+    checkUIThread();
     if (mVisualState == kReleased) return;
     mSavedState = kReleased;
     mVisualState = kReleased;
@@ -129,6 +139,7 @@ bool qvlUIObject::isMouseOver()
 
 void qvlUIObject::setParentRect(const qvlRect& rect, bool force)
 {
+    checkUIThread();
     if (!force && rect == mGeometry.parentRect) return;
     mGeometry.setParentRect(rect);
 }
@@ -141,6 +152,7 @@ qvlRect qvlUIObject::getBounds(bool)
 
 void qvlUIObject::setFixedRect(double top, double left, double bottom, double right)
 {
+    checkUIThread();
     mGeometry.setFixedRect({top, left, bottom, right}, false);
 }
 
@@ -173,6 +185,7 @@ bool qvlUIObject::fitToViewport()
 
 void qvlUIObject::setVisible(bool visible)
 {
+    checkUIThread();
     if (visible == mObjectVisible) return;
     mObjectVisible = visible;
     if (visible) mClipped = false;
@@ -182,6 +195,7 @@ void qvlUIObject::setVisible(bool visible)
 
 void qvlUIObject::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name == "visible")
         setVisible(isTrueText(value));
     else if (name == "enabled")

@@ -58,7 +58,11 @@ public:
     /// Stores the parent rectangle and recomputes; unchanged and not forced: nothing.
     virtual void setParentRect(const qvlRect& rect, bool force);
     virtual void buildChildren(xmlNodePtr) {}
-    virtual void markDirty() { mNeedsBuild = true; }
+    virtual void markDirty()
+    {
+        checkUIThread();
+        mNeedsBuild = true;
+    }
     virtual void renderLoaded(qvlUIRender*) {}
     virtual void setText(const std::string&) {}
     virtual void setScrollX(float) {}
@@ -71,7 +75,11 @@ public:
     virtual qvlRect getBounds(bool whole = false);
     /// A fixed rectangle of zero width means none.
     virtual void setFixedRect(double top, double left, double bottom, double right);
-    virtual void setInfoText(const std::string& text) { mInfoText = text; }
+    virtual void setInfoText(const std::string& text)
+    {
+        checkUIThread();
+        mInfoText = text;
+    }
     virtual std::string getInfoText() const { return mInfoText; }
     virtual std::string getValueText() const { return {}; }
     virtual bool mouseClicked(const qvlViewPoint&, bool /*down*/) { return false; }
@@ -79,7 +87,11 @@ public:
     virtual bool holdDragged(const qvlViewPoint&) { return false; }
     virtual bool containsEvent(const qvlViewPoint&) { return false; }
     virtual void updateHoverEffects(const qvlViewPoint&) {}
-    virtual void setMouseOver(bool over) { mMouseOver = over; }
+    virtual void setMouseOver(bool over)
+    {
+        checkUIThread();
+        mMouseOver = over;
+    }
     virtual bool isPressed() const { return mPressed; }
     /// Keeps a dragged object inside the view; true when it moved.
     virtual bool fitToViewport();
@@ -93,7 +105,11 @@ public:
     virtual std::string getProperty(const std::string& name);
     virtual std::shared_ptr<qvlUIRender> findRenderById(const std::string&) { return nullptr; }
     virtual bool isVisible() const { return mObjectVisible; }
-    virtual void setEnabled(bool enabled) { mEnabled = enabled; }
+    virtual void setEnabled(bool enabled)
+    {
+        checkUIThread();
+        mEnabled = enabled;
+    }
     virtual bool isEnabled() const { return mEnabled; }
     /// The group while it lives, else the owner's; empty with neither.
     virtual std::shared_ptr<qvlUIGroup> getParentObject();
@@ -106,9 +122,17 @@ public:
     virtual bool showFixedTitle(const std::string&) { return false; }
 
     std::shared_ptr<qvlUIGroup> getGroup() const { return mGroup.lock(); }
-    void setGroup(const std::shared_ptr<qvlUIGroup>& group) { mGroup = group; }
+    void setGroup(const std::shared_ptr<qvlUIGroup>& group)
+    {
+        checkUIThread();
+        mGroup = group;
+    }
     std::shared_ptr<qvlUIObject> getOwner() const { return mOwner.lock(); }
-    void setOwner(const std::shared_ptr<qvlUIObject>& owner) { mOwner = owner; }
+    void setOwner(const std::shared_ptr<qvlUIObject>& owner)
+    {
+        checkUIThread();
+        mOwner = owner;
+    }
 
     std::shared_ptr<myXmlDoc> mMarkupDocument;
     qvlUIGeometry mGeometry;

@@ -72,6 +72,7 @@ qvlUIObjectRect::~qvlUIObjectRect() { qvlUIObjectRect::release(); }
 
 void qvlUIObjectRect::release()
 {
+    checkUIThread();
     if (mHoldTimer) {
         mHoldTimer->cancel();
         mHoldTimer.reset();
@@ -96,6 +97,7 @@ void qvlUIObjectRect::release()
 
 void qvlUIObjectRect::setDisplayed(int opacity)
 {
+    checkUIThread();
     mOpacity = opacity;
     for (const auto& field : mTextFields)
         if (field) field->setOpacity(opacity);
@@ -115,24 +117,28 @@ void qvlUIObjectRect::draw()
 
 void qvlUIObjectRect::setScrollX(float pixels)
 {
+    checkUIThread();
     mScrollX = truncToInt(pixels);
     setFixedRect(0, 0, 0, 0);
 }
 
 void qvlUIObjectRect::setScrollY(float pixels)
 {
+    checkUIThread();
     mScrollY = truncToInt(pixels);
     setFixedRect(0, 0, 0, 0);
 }
 
 void qvlUIObjectRect::setOffsetX(float pixels)
 {
+    checkUIThread();
     mOffsetX = truncToInt(pixels);
     setFixedRect(0, 0, 0, 0);
 }
 
 void qvlUIObjectRect::setOffsetY(float pixels)
 {
+    checkUIThread();
     mOffsetY = truncToInt(pixels);
     setFixedRect(0, 0, 0, 0);
 }
@@ -173,6 +179,7 @@ std::shared_ptr<qvlUIRender> qvlUIObjectRect::findRenderById(const std::string& 
 
 void qvlUIObjectRect::setEnabled(bool enabled)
 {
+    checkUIThread();
     mEnabled = enabled;
     for (const auto& field : mTextFields) {
         if (!field) continue;
@@ -207,6 +214,7 @@ void qvlUIObjectRect::getStateColors(uiColor& fill, uiColor& border)
 
 void qvlUIObjectRect::setColors(const uiColor& fill, const uiColor& border)
 {
+    checkUIThread();
     mColor = fill;
     mBorderColor = border;
 }
@@ -386,6 +394,7 @@ bool qvlUIObjectRect::parseAttributes(xmlNodePtr element)
 
 void qvlUIObjectRect::addRender(const std::shared_ptr<qvlUIRender>& render, xmlNodePtr element)
 {
+    checkUIThread();
     if (!render) return;
     render->setOwner(std::static_pointer_cast<qvlUIObject>(shared_from_this()));
     render->parseAttributes(element);
@@ -432,6 +441,7 @@ std::shared_ptr<qvlUIObject> qvlUIObjectRect::getChildObjectById(const std::stri
 
 void qvlUIObjectRect::setChildProperty(const std::string& id, const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (const auto child = getChildObjectById(id))
         child->setProperty(name, value);
     else if (const auto render = findRenderById(id))
@@ -447,6 +457,7 @@ std::string qvlUIObjectRect::getChildProperty(const std::string& id, const std::
 
 void qvlUIObjectRect::setContentDisabled(bool disabled)
 {
+    checkUIThread();
     for (const auto& field : mTextFields) {
         if (!field) continue;
         field->setEnabled(!disabled);

@@ -55,6 +55,7 @@ std::shared_ptr<Render> reuseOrMake(List& list, int& counter, Make make)
 
 bool qvlUIObjectRect::loadFromMarkup(const std::string& text)
 {
+    checkUIThread();
     mMarkupText = text;
     clearMarkup();
     mMarkupDocument = std::make_shared<myXmlDoc>();
@@ -73,6 +74,7 @@ bool qvlUIObjectRect::loadFromMarkup(const std::string& text)
 
 void qvlUIObjectRect::buildFromDocument()
 {
+    checkUIThread();
     if (!mMarkupDocument || !mMarkupDocument->document || !mNeedsBuild) return;
     mReuseImages = mReuseTextFields = mReuseSeparators = mReuseRects = 0;
     if (const xmlNodePtr root = xmlDocGetRootElement(mMarkupDocument->document)) buildChildren(root);

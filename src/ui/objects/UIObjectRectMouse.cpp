@@ -129,6 +129,7 @@ bool qvlUIObjectRect::postClickAction(bool right, bool press)
 
 void qvlUIObjectRect::configureHoldTimer()
 {
+    checkUIThread();
     if (!mOnHold.empty() && mHoldTimer) mHoldTimer->configure(true, mHoldTriggerDelay);
 }
 

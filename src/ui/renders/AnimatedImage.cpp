@@ -57,6 +57,7 @@ double qvlUIAnimatedImage::now() const { return toolkitSeconds(); }
 
 void qvlUIAnimatedImage::stopTimer()
 {
+    checkUIThread();
     if (!mTimer) return;
     mTimer->stop();
     mTimer.reset();
@@ -142,6 +143,7 @@ void qvlUIAnimatedImage::drawImage()
 
 void qvlUIAnimatedImage::start()
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return;
     mStartTime = mCurrentTime = now();
@@ -163,6 +165,7 @@ void qvlUIAnimatedImage::start()
 
 void qvlUIAnimatedImage::fadeOut(double seconds)
 {
+    checkUIThread();
     mFading = true;
     mFadeStart = now();
     mFadeEnd = mFadeStart + seconds;

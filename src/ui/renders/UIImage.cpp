@@ -222,6 +222,7 @@ void qvlUIImage::loadImage()
 
 void qvlUIImage::setImageFile(const std::string& path)
 {
+    checkUIThread();
     detail::releaseItem(mWidget);
     mSource = mLastSource = path;
     mResolvedPath = isFile(path) ? myPath(path).fullPath() : std::string();
@@ -231,6 +232,7 @@ void qvlUIImage::setImageFile(const std::string& path)
 
 void qvlUIImage::requestImage(const std::string& p)
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return;
     if (p != mRequestedSource) {
@@ -324,17 +326,27 @@ void qvlUIImage::applyStateImages()
     if (!isEnabled()) mWidget->setStateDisabled();
 }
 
-bool qvlUIImage::setDownImage(const std::string& path) { return hasImage() && mWidget->setImageName(path); }
+bool qvlUIImage::setDownImage(const std::string& path)
+{
+    checkUIThread();
+    return hasImage() && mWidget->setImageName(path);
+}
 
-bool qvlUIImage::setDisabledImage(const std::string& path) { return hasImage() && mWidget->setImageName2(path); }
+bool qvlUIImage::setDisabledImage(const std::string& path)
+{
+    checkUIThread();
+    return hasImage() && mWidget->setImageName2(path);
+}
 
 void qvlUIImage::showDownState()
 {
+    checkUIThread();
     if (hasImage()) mWidget->unpress();
 }
 
 void qvlUIImage::showUpState()
 {
+    checkUIThread();
     if (hasImage()) mWidget->press();
 }
 

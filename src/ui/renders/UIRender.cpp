@@ -76,8 +76,9 @@ private:
 
 } // namespace
 
-qvlUIRender::qvlUIRender(const std::shared_ptr<qvlLayerMaster>& master, const std::shared_ptr<qvlUIObject>& owner)
-    : mMaster(master), mOwner(owner)
+qvlUIRender::qvlUIRender(const std::shared_ptr<qvlLayerMaster>& master,
+                         const std::shared_ptr<qvlUIObject>& owner)
+    : checkUIThread(master), mMaster(master), mOwner(owner)
 {
 }
 
@@ -85,6 +86,7 @@ qvlUIRender::~qvlUIRender() { qvlUIRender::releaseTexture(); }
 
 void qvlUIRender::releaseTexture()
 {
+    checkUIThread();
     const std::shared_ptr<qvlLayerMaster> master = mMaster.lock();
     if (!master) return;
     master->textureLock().lock(false, {});
@@ -98,6 +100,7 @@ void qvlUIRender::releaseTexture()
 
 bool qvlUIRender::updateLayout(const qvlRect& rect, bool force)
 {
+    checkUIThread();
     if (!force && rect == mGeometry.parentRect) return false;
     mGeometry.parentRect = rect;
     return mGeometry.update(false);
@@ -284,6 +287,7 @@ std::string qvlUIRender::getXmlAttribute(const std::string& name, xmlNodePtr ele
 
 void qvlUIRender::setProperty(const std::string& name, const std::string& value)
 {
+    checkUIThread();
     if (name == "visible")
         setVisible(isTrueText(value));
     else if (name == "enabled")
@@ -322,6 +326,7 @@ void qvlUIRender::updateTooltipHover(const qvlViewPoint& point)
 
 void qvlUIRender::setTooltip(const std::string& text, const std::string& position)
 {
+    checkUIThread();
     mTooltipText = text;
     mTooltipPosition = position;
 }

@@ -7,8 +7,10 @@
 // It may cache its content in an OpenGL texture drawn as one quad.
 //
 // Ownership: made by make_shared with the master and the owner, both held
-// weakly; releaseTexture detaches it from both. The thread that owns the
-// view's GL context.
+// weakly; releaseTexture detaches it from both.
+//
+// Threads: its view's UI thread's (LayerMaster.h), which owns the view's GL
+// context; the mutators check it.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <libxml/tree.h>
 
 #include "shell/ViewportRect.h"
+#include "ui/layers/UIThreadCheck.h"
 #include "ui/layers/ViewPoint.h"
 #include "ui/objects/Geometry.h"
 
@@ -55,7 +58,11 @@ public:
     virtual void fillRect(const qvlRect& rect, float red, float green, float blue, float alpha);
     /// What a cached texture covers; none in the base.
     virtual qvlRect getExtraRect() { return {}; }
-    virtual void setOpacity(int opacity) { mOpacity = opacity; }
+    virtual void setOpacity(int opacity)
+    {
+        checkUIThread();
+        mOpacity = opacity;
+    }
     virtual bool mouseLeftButton(bool, const qvlViewPoint&) { return false; }
     virtual bool mouseMoved(const qvlViewPoint&) { return false; }
     virtual bool mouseClicked(const qvlViewPoint&, bool) { return false; }
@@ -70,22 +77,46 @@ public:
     /// Inside the absolute rectangle (right and bottom edges outside).
     virtual bool containsPoint(const qvlViewPoint& point);
     virtual bool isMouseOver() { return false; }
-    virtual void setVisible(bool visible) { mVisible = visible; }
+    virtual void setVisible(bool visible)
+    {
+        checkUIThread();
+        mVisible = visible;
+    }
     virtual bool isVisible() const { return mVisible; }
-    virtual void setTextureDirty(bool dirty) { mTextureDirty = dirty; }
+    virtual void setTextureDirty(bool dirty)
+    {
+        checkUIThread();
+        mTextureDirty = dirty;
+    }
     virtual bool isTextureDirty() const { return mTextureDirty; }
-    virtual void setRendersToTexture(bool on) { mRendersToTexture = on; }
+    virtual void setRendersToTexture(bool on)
+    {
+        checkUIThread();
+        mRendersToTexture = on;
+    }
     virtual bool rendersToTexture() const { return mRendersToTexture; }
-    virtual void setUserFlag(bool flag) { mUserFlag = flag; }
+    virtual void setUserFlag(bool flag)
+    {
+        checkUIThread();
+        mUserFlag = flag;
+    }
     virtual bool getUserFlag() const { return mUserFlag; }
-    virtual void setEnabled(bool enabled) { mEnabled = enabled; }
+    virtual void setEnabled(bool enabled)
+    {
+        checkUIThread();
+        mEnabled = enabled;
+    }
     virtual bool isEnabled() const { return mEnabled; }
     /// After 300 ms inside, the images layout draws the tooltip; again every
     /// 10.3 s while the pointer stays.
     virtual void updateTooltipHover(const qvlViewPoint& point);
     virtual void setTooltip(const std::string& text, const std::string& position);
     virtual qvlUIGeometry* getGeometry() { return &mGeometry; }
-    virtual void setInfoText(const std::string& text) { mInfoText = text; }
+    virtual void setInfoText(const std::string& text)
+    {
+        checkUIThread();
+        mInfoText = text;
+    }
     virtual std::string getInfoText() const { return mInfoText; }
     virtual std::string getValueText() const { return {}; }
 
@@ -108,7 +139,11 @@ public:
 
     std::shared_ptr<qvlLayerMaster> getLayerMaster() const { return mMaster.lock(); }
     std::shared_ptr<qvlUIObject> getOwner() const { return mOwner.lock(); }
-    void setOwner(const std::shared_ptr<qvlUIObject>& owner) { mOwner = owner; }
+    void setOwner(const std::shared_ptr<qvlUIObject>& owner)
+    {
+        checkUIThread();
+        mOwner = owner;
+    }
     unsigned textureId() const { return mTextureId; }
 
     qvlUIGeometry mGeometry;
@@ -125,6 +160,9 @@ public:
     std::string mInfoText;
 
 protected:
+    /// Reports a call off the view's UI thread (a render made without a
+    /// master: none).
+    qvlUIThreadCheck checkUIThread;
     std::weak_ptr<qvlLayerMaster> mMaster;
     std::weak_ptr<qvlUIObject> mOwner;
     qvlViewportRect mOwnViewport;

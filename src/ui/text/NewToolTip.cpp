@@ -30,6 +30,7 @@ void qvlNewToolTip::releaseTexture() { qvlUIRender::releaseTexture(); }
 
 void qvlNewToolTip::setText(const std::string& text)
 {
+    checkUIThread();
     // The tip's look, whatever markup said.
     mId.clear();
     mColor = {0, 0, 0, 1};
@@ -85,6 +86,7 @@ bool qvlNewToolTip::updateLayout(const qvlRect& rect, bool force)
 
 bool qvlNewToolTip::showNear(const qvlRect& anchor, bool below)
 {
+    checkUIThread();
     mAnchorRect = anchor;
     qvlRect rect = anchor;
     if (mFitPending && !getText().empty()) {

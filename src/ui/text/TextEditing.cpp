@@ -133,6 +133,7 @@ int qvlUITextField::findCursorPosition(const qvlViewPoint& point)
 
 void qvlUITextField::startEditing(float shift)
 {
+    checkUIThread();
     const qvlRect& box = mGeometry.absoluteRect;
     bool open = false;
     {
@@ -229,6 +230,7 @@ void qvlUITextField::endEditor(qvlUIInputField* editor, bool cancel)
 
 void qvlUITextField::takeEditorText(std::uint64_t serial, bool ends, const std::string& text)
 {
+    checkUIThread();
     if (ends) {
         bool newer = false;
         {
@@ -245,6 +247,7 @@ void qvlUITextField::takeEditorText(std::uint64_t serial, bool ends, const std::
 
 void qvlUITextField::closeEditor(std::uint64_t serial)
 {
+    checkUIThread();
     {
         myMutexLock lock(mLock);
         if (mEditor && mEditor->mSerial != serial) return;
@@ -269,6 +272,7 @@ std::string qvlUITextField::typedText()
 
 void qvlUITextField::releaseInputField(std::uint64_t only)
 {
+    checkUIThread();
     (void)ovInputManager::instance().releaseEditorOf(*this, only);
 }
 

@@ -66,6 +66,7 @@ bool qvlUITextField::updateLayout(const qvlRect& rect, bool force) { return qvlU
 
 void qvlUITextField::parseAttributes(xmlNodePtr element)
 {
+    checkUIThread();
     if (!element) return;
     mId = readTextAttribute(element, "id", "");
     mText = base64Decode(readTextAttribute(element, "text64", ""));
@@ -124,6 +125,7 @@ qvlRect qvlUITextField::getExtraRect()
 
 void qvlUITextField::setOpacity(int opacity)
 {
+    checkUIThread();
     mOpacity = opacity;
     // The window itself is the main thread's: the idle pass serves these.
     // The pass deletes an editor only after clearing the link under mLock.
@@ -133,6 +135,7 @@ void qvlUITextField::setOpacity(int opacity)
 
 void qvlUITextField::setTextureDirty(bool dirty)
 {
+    checkUIThread();
     if (dirty) mLineCache.lines.clear();
     mTextureDirty = dirty;
     if (const std::shared_ptr<qvlLayerMaster> master = getLayerMaster()) master->setNeedsDisplay();
@@ -140,6 +143,7 @@ void qvlUITextField::setTextureDirty(bool dirty)
 
 void qvlUITextField::setEnabled(bool enabled)
 {
+    checkUIThread();
     mEnabled = enabled;
     setTextureDirty(true);
 }
@@ -179,6 +183,7 @@ std::string qvlUITextField::getText() const { return mHasPendingText ? mPendingT
 
 void qvlUITextField::setText(const std::string& text)
 {
+    checkUIThread();
     if (text == (mHasPendingText ? mPendingText : mText)) return;
     if (mLinesGrownCallback && countLines(mText) < countLines(text)) mLinesGrownCallback(mLinesGrownTarget);
     mPendingText = text;
@@ -191,12 +196,14 @@ void qvlUITextField::setText(const std::string& text)
 void qvlUITextField::setLinesGrownCallback(std::function<void(const std::shared_ptr<void>&)> callback,
                                            std::shared_ptr<void> target)
 {
+    checkUIThread();
     mLinesGrownCallback = std::move(callback);
     mLinesGrownTarget = std::move(target);
 }
 
 void qvlUITextField::setTextColor(float red, float green, float blue, float alpha)
 {
+    checkUIThread();
     mColor = {red, green, blue, alpha};
     myMutexLock lock(mLock);
     if (qvlUIInputField* editor = mEditor) editor->restyle({red, green, blue, alpha});

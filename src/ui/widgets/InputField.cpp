@@ -91,6 +91,9 @@ qvlUIInputField::qvlUIInputField(const std::shared_ptr<qvlLayerMaster>& master,
                                  const std::shared_ptr<qvlUITextField>& owner)
     : qvlUIRender(master, nullptr), mSerial(theNextSerial++), mTextOwner(owner)
 {
+    // An editor is made on its field's UI thread and lives on FLTK's: the
+    // view's check does not apply to it; its FLTK side checks the main loop.
+    checkUIThread = qvlUIThreadCheck();
 }
 
 // FLTK's thread (the manager's removal), which has taken the window down already.
@@ -102,6 +105,7 @@ bool qvlUIInputField::destroyWindow()
     // the input belongs to the window's child list.
     mInput = nullptr;
     if (!mWindow) return false;
+    checkOnMainLoop("FLTK");
     mWindow->hide();
     delete mWindow;
     mWindow = nullptr;
@@ -167,6 +171,7 @@ platform::WindowHandle qvlUIInputField::nativeWindow() const
 
 bool qvlUIInputField::create()
 {
+    checkOnMainLoop("FLTK");
     uiTextLog().print("qvlUIInputField::create()\n");
     if (!fltkReady()) return false;
     int cursor = -1;
@@ -223,6 +228,7 @@ bool qvlUIInputField::create()
 
 void qvlUIInputField::setFocus()
 {
+    checkOnMainLoop("FLTK");
     if (!mWindow || !mWindow->shown()) return;
     uiTextLog().print("qvlUIInputField::setFocus()\n");
     if (mInput) mInput->take_focus();
@@ -236,6 +242,7 @@ void qvlUIInputField::setFocus()
 
 void qvlUIInputField::handleInputEvent()
 {
+    checkOnMainLoop("FLTK");
     if (!mActive || !mInput) return;
     const char* value = mInput->value();
     std::string typed = value ? value : "";
@@ -263,6 +270,7 @@ void qvlUIInputField::restyle(const uiColor& text)
 
 void qvlUIInputField::applyColours()
 {
+    checkOnMainLoop("FLTK");
     if (!mInput) return;
     uiColor text;
     {
@@ -543,8 +551,8 @@ bool ovInputManager::focusField()
 {
     std::thread::id none{};
     thePassThread.compare_exchange_strong(none, std::this_thread::get_id());
-    // FLTK's lock is taken here, under no lock of ours, before any window
-    // asks for it under one (an action's frame lock, say).
+    // FLTK's lock is taken here first, under no lock of ours, so that no
+    // window asks for it for the first time while holding one of ours.
     (void)fltkReady();
     if (!noFocusWait && theLiveWindows > 0) {
         bool focused = false;

@@ -68,6 +68,7 @@ bool loadWidgetImage(const std::string& file, std::shared_ptr<qvlWidgetImage>& s
 
 bool qvlLayerWidget::loadPicture(const std::shared_ptr<Bitmap>& bitmap, bool makeDeviceBitmap)
 {
+    checkUIThread();
     auto image = std::make_shared<qvlWidgetImage>();
     auto picture = std::make_shared<qvlOSBitmapWin32>();
     if (!bitmap || !picture->load(bitmap, makeDeviceBitmap)) return false;
@@ -98,6 +99,7 @@ void qvlLayerWidget::dropTexture(qvlWidgetTexture& slot, bool deleteName)
 
 void qvlLayerWidget::release()
 {
+    checkUIThread();
     mImageName.clear();
     // A context that went with its window took the names along: deleting
     // them now would hit whatever context is current.
@@ -110,6 +112,7 @@ void qvlLayerWidget::release()
 
 void qvlLayerWidget::setOffset(int width, int height, bool)
 {
+    checkUIThread();
     mFrame.right = mFrame.left + width;
     mFrame.bottom = mFrame.top + height;
 }
@@ -138,6 +141,7 @@ std::array<float, 2> qvlLayerWidget::scaledChildOffset() const
 
 void qvlLayerWidget::saveFrame(bool useProjected)
 {
+    checkUIThread();
     qvlLayerItem::saveFrame(useProjected);
     qvlViewPoint p = mPosition;
     if (useProjected && p.isImage) {
@@ -203,6 +207,7 @@ const std::shared_ptr<qvlWidgetImage>& qvlLayerWidget::stateImage(int state) con
 
 void qvlLayerWidget::setState(int state)
 {
+    checkUIThread();
     if (takeState(state)) setNeedsDisplay();
 }
 
@@ -232,6 +237,7 @@ bool qvlLayerWidget::takeState(int state)
 
 bool qvlLayerWidget::loadStateImages(const qvlRect& given, const std::string& name, bool stateImages, int rotation)
 {
+    checkUIThread();
     mImageName = name;
     if (stateImages) {
         struct Step {
@@ -267,11 +273,13 @@ bool qvlLayerWidget::loadStateImages(const qvlRect& given, const std::string& na
 
 bool qvlLayerWidget::setImageName(const std::string& file)
 {
+    checkUIThread();
     return mCurrentImage && loadWidgetImage(file, mDown, 0);
 }
 
 bool qvlLayerWidget::setImageName2(const std::string& file)
 {
+    checkUIThread();
     return mCurrentImage && loadWidgetImage(file, mDisabled, 0);
 }
 

@@ -194,6 +194,7 @@ qvlUIObjectTitleBar::~qvlUIObjectTitleBar() { qvlUIObjectTitleBar::release(); }
 
 void qvlUIObjectTitleBar::release()
 {
+    checkUIThread();
     detail::releaseRender(mTitleBar);
     qvlUIObjectRect::release();
 }

@@ -65,12 +65,14 @@ qvlTooltip::~qvlTooltip() { qvlTooltip::release(); }
 
 void qvlTooltip::release()
 {
+    checkUIThread();
     qvlLayerItem::release();
     mDocument.reset();
 }
 
 bool qvlTooltip::setOwner(const std::shared_ptr<qvlLayerItem>& owner, const qvlRect& box, bool autoPlacement)
 {
+    checkUIThread();
     mOwner = owner;
     mBox = box;
     mAutoPlacement = autoPlacement;
@@ -80,18 +82,21 @@ bool qvlTooltip::setOwner(const std::shared_ptr<qvlLayerItem>& owner, const qvlR
 
 bool qvlTooltip::setFrameValues(const qvlRect& box)
 {
+    checkUIThread();
     mBox = box;
     return true;
 }
 
 void qvlTooltip::setColours(const uiColor& text, const uiColor& border)
 {
+    checkUIThread();
     mTextColour = {text.red, text.green, text.blue, 1};
     mBorderColour = {border.red, border.green, border.blue, 1};
 }
 
 void qvlTooltip::clearPlacement()
 {
+    checkUIThread();
     mOnLeft = false;
     mAbove = false;
     mForceDraw = false;
@@ -127,6 +132,7 @@ qvlViewPoint qvlTooltip::viewPosition() const
 
 void qvlTooltip::parseMarkup(const std::string& markup)
 {
+    checkUIThread();
     mDocument.reset();
     mMarkup = markup;
     mDocument = parseRecovering(markup);

@@ -58,6 +58,8 @@ void eizoWidget::setOMIToggle(bool on)
         setControlEnabled(rootGroup, "OMIToggle", true);
         setToggleSelected(rootGroup, "OMIToggle", on);
     }
+    // A display chosen during a run: its table is the run's until the end.
+    if (displayRunUnderWay()) return;
     reloadDisplayProfileLut(false);
     if (!on) return;
     if (const displayConfigEntry* entry = config.findDisplay(getLoggedInUsername(), displayName))

@@ -403,9 +403,13 @@ bool eizoWidget::handleAction(const std::string& name, const std::vector<std::st
     } else if (name == "toggleStartCalibrationOnClose") {
         startCalibrationOnClose = isToggleSelected(rootGroup, "startCalibrationToggle");
     } else if (name == "toggleOMI") {
-        toggleOMI();
+        // Refused, the toggle goes back to the display's setting.
+        if (refusedDuringRun("Observer Metamerism Intent"))
+            setToggleSelected(rootGroup, "OMIToggle", omiEnabled);
+        else
+            toggleOMI();
     } else if (name == "reloadCurrentProfile") {
-        reloadDisplayProfileLut(true);
+        if (!refusedDuringRun("RESET OMI")) reloadDisplayProfileLut(true);
     } else if (name == "changedIlluminantSelection") {
         if (!(argument = first())) return false;
         illuminant = *argument;
@@ -429,6 +433,8 @@ bool eizoWidget::handleAction(const std::string& name, const std::vector<std::st
         startValidationRun();
     } else if (name == "validationRunEnded") {
         finishValidationRun();
+    } else if (name == "validationRunNotStarted") {
+        validationRunNotStarted();
     } else if (name == "editWhitePoint") {
         showWhitePointEditor(true);
     } else if (name == "showValidationDetails") {
@@ -439,7 +445,8 @@ bool eizoWidget::handleAction(const std::string& name, const std::vector<std::st
         whitePointLab[1] = 0.0f;
         whitePointLab[2] = 0.0f;
     } else if (name == "applyWP") {
-        applyWhitePoint();
+        // Refused, the editor stays open with the user's white.
+        if (!refusedDuringRun("APPLY")) applyWhitePoint();
     } else {
         return floatingWidget::handleAction(name, arguments);
     }

@@ -15,7 +15,11 @@
 // Threads: the main thread, except runSelfCalibration on the close path,
 // which runs on a worker while the main thread waits; the two share only the
 // finished flag and the message the worker leaves for the main thread, both
-// under callMutex.
+// under callMutex. VALIDATE DISPLAY changes the viewer's record (its proof
+// and config) only on the viewer's UI thread, through onViewerUIThread, and
+// the run's end comes back to the main thread as the widget's action.
+// While a calibration or validation runs (displayRunUnderWay) the widget
+// leaves the display's video table alone.
 
 #include <array>
 #include <cstdint>
@@ -144,6 +148,8 @@ public:
     bool applyWhitePointToVideoLut(float red, float green, float blue, bool apply);
     /// 768 values in host order (red, green, blue), each swapped first when asked.
     void writeGammaRamp(const std::uint16_t* values, bool swapBytes);
+    /// The toggle, then the display's table (profile, then the kept white
+    /// when on); while a run is under way only the toggle.
     void setOMIToggle(bool on);
     void toggleOMI();
     void showWhitePointEditor(bool show);
@@ -151,15 +157,28 @@ public:
     void layoutWhitePointWheel();
     /// The three figures and their "(Passed)" / "(Failed)" texts, shown or hidden.
     void showValidationResults(bool show);
-    /// VALIDATE DISPLAY: sets up the calibrator and the viewer's proof for a
-    /// validation of the display and starts the run on a thread of its own.
+    /// VALIDATE DISPLAY: hands the viewer's UI thread the set-up of the
+    /// viewer's proof and config and of the calibrator for a validation of
+    /// the display, and the run's start on a thread of its own (main thread;
+    /// at once when the main loop is the viewer's UI thread).
     void startValidationRun();
+    /// Whether a display calibration or validation is under way (the
+    /// viewer's, a displays widget's or the page's): it owns the video
+    /// table until it ends. Any thread.
+    static bool displayRunUnderWay();
+    /// True, with a message box that says why, when a run is under way:
+    /// `what` (the button's caption) then does nothing.
+    bool refusedDuringRun(const std::string& what);
     /// "validate" and "doneConfiguration" (missing ones skipped).
     void enableValidateButtons(bool enabled);
     /// The run's end, posted by its thread: the buttons, the figures and the
     /// proof's own fields back (main thread).
     void finishValidationRun();
-    /// The proof fields the run changed, put back once (main thread).
+    /// A start the viewer's UI thread did not make (another run took the
+    /// calibrator, or the viewer went): the buttons back (main thread).
+    void validationRunNotStarted();
+    /// The proof fields the run changed, put back once: handed to the
+    /// viewer's UI thread, which owns the record (main thread).
     void restoreProofAfterValidation();
     void openReport();
 

@@ -6,12 +6,15 @@
 #include <string>
 #include <utility>
 
+#include "calibration/run/Calibrator.h"
+#include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/run/exports/ReportPage.h"
 #include "calibration/ui/CalibrationParts.h"
 #include "calibration/ui/CalibrationRun.h"
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationStatus.h"
 #include "calibration/ui/CalibrationUI.h"
+#include "session/SessionServices.h"
 #include "session/ViewerParameters.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
@@ -26,6 +29,7 @@ namespace orvane {
 /// The open proof's fields the run rewrites, as they were before it.
 struct ValidationProofFields {
     std::weak_ptr<qvlViewer> viewer;
+    std::weak_ptr<qvlViewerInstance> instance;
     const ViewerParameters* record = nullptr;
     std::string viewBooth, boothConnection;
     int boothOffset = 0;
@@ -42,10 +46,9 @@ namespace {
 // kept, nor let go, by this thread.
 class ovWidgetCalibrationThread : public ovViewerCalibrationThread {
 public:
-    ovWidgetCalibrationThread(const std::shared_ptr<eizoWidget>& widget, std::shared_ptr<qvlViewer> viewer,
-                              std::shared_ptr<CalibrationUI> ui)
-        : ovViewerCalibrationThread(viewer, std::move(ui)), myWidget(widget),
-          myMaster(widget ? widget->getLayerMaster() : nullptr)
+    ovWidgetCalibrationThread(const std::shared_ptr<eizoWidget>& widget, std::weak_ptr<qvlLayerMaster> widgetMaster,
+                              std::shared_ptr<qvlViewer> viewer, std::shared_ptr<CalibrationUI> ui)
+        : ovViewerCalibrationThread(viewer, std::move(ui)), myWidget(widget), myMaster(std::move(widgetMaster))
     {
         setName("ovWidgetCalibrationThread");
         myValidation = true;
@@ -83,6 +86,26 @@ private:
 
 } // namespace
 
+bool eizoWidget::displayRunUnderWay()
+{
+    if (ovViewerCalibrationThread::anyRunning()) return true;
+    // The page's run: the calibrator's measuring task. A set-up left at a
+    // step, or a task that has ended, leaves the table alone.
+    auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    return calibrator && calibrator->taskRunning();
+}
+
+bool eizoWidget::refusedDuringRun(const std::string& what)
+{
+    if (!displayRunUnderWay()) return false;
+    logger.print("%s refused: a calibration run is under way\n", what.c_str());
+    showMessageBox(translateString("Displays Calibration"),
+                   translateString(what) + ": " +
+                       translateString("a display calibration or validation is under way. Try again once it has "
+                                       "ended."));
+    return true;
+}
+
 void eizoWidget::enableValidateButtons(bool enabled)
 {
     validationRunning = !enabled;
@@ -90,13 +113,93 @@ void eizoWidget::enableValidateButtons(bool enabled)
     setControlEnabled(rootGroup, "doneConfiguration", enabled);
 }
 
+namespace {
+
+// What VALIDATE DISPLAY hands to the viewer's UI thread: the widget's
+// choices, copied on the main loop.
+struct ValidationStart {
+    std::weak_ptr<eizoWidget> widget;
+    std::weak_ptr<qvlViewer> viewer;
+    std::weak_ptr<qvlViewerInstance> instance;
+    std::weak_ptr<qvlLayerMaster> widgetMaster;
+    std::shared_ptr<ValidationProofFields> kept;
+    std::string illuminant;
+    std::int32_t luminanceTarget = 160;
+    int displayIndex = 0;
+    bool isEizoDisplay = false;
+    std::string displayName;
+    bool started = false;
+    // A start the viewer's UI thread never took (the viewer went first)
+    // gives the widget its buttons back.
+    ~ValidationStart()
+    {
+        if (started || widget.expired()) return;
+        if (const std::shared_ptr<qvlLayerMaster> master = widgetMaster.lock())
+            master->addDelayedAction("validationRunNotStarted()");
+    }
+};
+
+// On the viewer's UI thread, which owns the viewer's record: the proof and
+// the config for the run, the calibrator's settings, then the run.
+void startOnViewerUIThread(ValidationStart& start, const std::shared_ptr<qvlViewer>& shared)
+{
+    const std::shared_ptr<eizoWidget> widget = start.widget.lock();
+    // Another widget's run took the calibrator since the press.
+    if (!widget || ovViewerCalibrationThread::anyRunning()) return;
+    qvlViewer& viewer = *shared;
+    start.started = true;
+    if (!viewer.parameters) viewer.parameters = std::make_shared<ViewerParameters>();
+    ViewerParameters& proof = *viewer.parameters;
+    // An open proof gets its booth, white point and luminance back when the run ends.
+    ValidationProofFields& kept = *start.kept;
+    kept.viewer = shared;
+    kept.record = &proof;
+    kept.viewBooth = proof.viewBooth;
+    kept.boothConnection = proof.boothConnection;
+    kept.boothOffset = proof.boothOffset;
+    kept.illuminantCode = proof.illuminantCode;
+    kept.useMaxLum = proof.useMaxLum;
+    kept.lumValue = proof.lumValue;
+
+    proof.owner = start.instance;
+    proof.viewBooth.clear();
+    proof.boothConnection.clear();
+    proof.boothOffset = 0;
+    proof.switchWhitePoint(start.illuminant);
+    proof.useMaxLum = start.luminanceTarget < 1;
+    proof.lumValue = start.luminanceTarget;
+
+    std::shared_ptr<CalibrationUI> ui = calibrationUIOf(viewer);
+    if (!ui) ui = std::make_shared<CalibrationUI>(viewer);
+    const auto run = std::make_shared<ovWidgetCalibrationThread>(widget, start.widgetMaster, shared, ui);
+
+    viewer.config.showReport = true;
+    viewer.config.maskOver = false;
+
+    CalibrationCalibrator::RunSettings settings;
+    settings.setDisplay = true;
+    settings.displayIndex = start.displayIndex;
+    settings.displayPlugin = start.isEizoDisplay ? "Eizo" : "Other";
+    settings.sensorPlugin = start.isEizoDisplay ? "Eizo Sensor" : "SpyderX";
+    settings.processKind = 2;
+    settings.validateAfter = false;
+    settings.proof = &proof;
+    settings.luminance = float(proof.getLuminanceTarget());
+    settings.gamma = gammaForLuminanceTarget(settings.luminance);
+    uiCalibrator()->applyRunSettings(settings);
+
+    myLogger log;
+    log.setName("eizoWidget");
+    log.print("validation of display %d (%s) starts\n", start.displayIndex, start.displayName.c_str());
+    ovWidgetCalibrationThread::launch(run);
+}
+
+} // namespace
+
 void eizoWidget::startValidationRun()
 {
     // The one calibrator takes one run: the next starts once this one ended.
-    if (ovViewerCalibrationThread::anyRunning()) {
-        logger.print("validation: a calibration run is under way\n");
-        return;
-    }
+    if (refusedDuringRun("VALIDATE DISPLAY")) return;
     enableValidateButtons(false);
     const auto widget = std::dynamic_pointer_cast<eizoWidget>(shared_from_this());
     std::shared_ptr<qvlViewer> viewer;
@@ -111,54 +214,38 @@ void eizoWidget::startValidationRun()
         enableValidateButtons(true);
         return;
     }
-    if (!viewer->parameters) viewer->parameters = std::make_shared<ViewerParameters>();
-    ViewerParameters& proof = *viewer->parameters;
-    // An open proof gets its booth, white point and luminance back when the run ends.
+    // A run's fields still kept go back first, in the same hand-over order.
     restoreProofAfterValidation();
-    auto kept = std::make_shared<ValidationProofFields>();
-    kept->viewer = viewer;
-    kept->record = &proof;
-    kept->viewBooth = proof.viewBooth;
-    kept->boothConnection = proof.boothConnection;
-    kept->boothOffset = proof.boothOffset;
-    kept->illuminantCode = proof.illuminantCode;
-    kept->useMaxLum = proof.useMaxLum;
-    kept->lumValue = proof.lumValue;
-    keptProof = std::move(kept);
-
-    proof.owner = viewerInstance;
-    proof.viewBooth.clear();
-    proof.boothConnection.clear();
-    proof.boothOffset = 0;
-    proof.switchWhitePoint(illuminant);
-    proof.useMaxLum = luminanceTarget < 1;
-    proof.lumValue = luminanceTarget;
 
     if (isEizoDisplay) (void)writeDisplayCalibrationSettings(displayIndex, illuminant, luminanceTarget, displayName, "Eizo");
 
     if (!startClientCalibrator(resourcesFolder())) logger.print("validation: no calibrator\n");
 
-    std::shared_ptr<CalibrationUI> ui = calibrationUIOf(*viewer);
-    if (!ui) ui = std::make_shared<CalibrationUI>(*viewer);
-    const auto run = std::make_shared<ovWidgetCalibrationThread>(widget, viewer, ui);
+    // The viewer's record is its UI thread's: the run starts from there,
+    // with the record already changed (at once when this is that thread).
+    auto start = std::make_shared<ValidationStart>();
+    start->widget = widget;
+    start->viewer = viewer;
+    start->instance = viewerInstance;
+    start->widgetMaster = getLayerMaster();
+    start->kept = std::make_shared<ValidationProofFields>();
+    start->illuminant = illuminant;
+    start->luminanceTarget = luminanceTarget;
+    start->displayIndex = displayIndex;
+    start->isEizoDisplay = isEizoDisplay;
+    start->displayName = displayName;
+    keptProof = start->kept;
+    viewerInstance->onViewerUIThread([start](ShellViewer& shell) {
+        const std::shared_ptr<qvlViewer> live = start->viewer.lock();
+        if (live && live.get() == &shell) startOnViewerUIThread(*start, live);
+    });
+}
 
-    viewer->config.showReport = true;
-    viewer->config.maskOver = false;
-
-    CalibrationCalibrator::RunSettings settings;
-    settings.setDisplay = true;
-    settings.displayIndex = displayIndex;
-    settings.displayPlugin = isEizoDisplay ? "Eizo" : "Other";
-    settings.sensorPlugin = isEizoDisplay ? "Eizo Sensor" : "SpyderX";
-    settings.processKind = 2;
-    settings.validateAfter = false;
-    settings.proof = &proof;
-    settings.luminance = float(proof.getLuminanceTarget());
-    settings.gamma = gammaForLuminanceTarget(settings.luminance);
-    uiCalibrator()->applyRunSettings(settings);
-
-    logger.print("validation of display %d (%s) starts\n", displayIndex, displayName.c_str());
-    ovWidgetCalibrationThread::launch(run);
+void eizoWidget::validationRunNotStarted()
+{
+    keptProof.reset();
+    enableValidateButtons(true);
+    if (!refusedDuringRun("VALIDATE DISPLAY")) logger.print("validation: the viewer went before the run started\n");
 }
 
 void eizoWidget::finishValidationRun()
@@ -172,17 +259,20 @@ void eizoWidget::finishValidationRun()
 void eizoWidget::restoreProofAfterValidation()
 {
     const std::shared_ptr<ValidationProofFields> kept = std::move(keptProof);
-    if (!kept) return;
-    const std::shared_ptr<qvlViewer> viewer = kept->viewer.lock();
-    // A proof opened since is not the one the fields came from.
-    if (!viewer || viewer->parameters.get() != kept->record) return;
-    ViewerParameters& proof = *viewer->parameters;
-    proof.viewBooth = kept->viewBooth;
-    proof.boothConnection = kept->boothConnection;
-    proof.boothOffset = kept->boothOffset;
-    proof.illuminantCode = kept->illuminantCode;
-    proof.useMaxLum = kept->useMaxLum;
-    proof.lumValue = kept->lumValue;
+    if (!kept || !viewerInstance) return;
+    // The fields are the viewer's UI thread's, which filled them in.
+    viewerInstance->onViewerUIThread([kept](ShellViewer& shell) {
+        const std::shared_ptr<qvlViewer> viewer = kept->viewer.lock();
+        // A proof opened since is not the one the fields came from.
+        if (!viewer || viewer.get() != &shell || viewer->parameters.get() != kept->record) return;
+        ViewerParameters& proof = *viewer->parameters;
+        proof.viewBooth = kept->viewBooth;
+        proof.boothConnection = kept->boothConnection;
+        proof.boothOffset = kept->boothOffset;
+        proof.illuminantCode = kept->illuminantCode;
+        proof.useMaxLum = kept->useMaxLum;
+        proof.lumValue = kept->lumValue;
+    });
 }
 
 } // namespace orvane

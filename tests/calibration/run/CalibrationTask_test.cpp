@@ -72,6 +72,27 @@ TEST_F(CalibrationTaskTest, aSecondTaskRequestOnlyLogs)
     EXPECT_EQ(log.count("destroy mCalibrationThread\n"), 1) << "a second teardown finds no task";
 }
 
+// A task counts as under way from its making until its run() returns, not
+// while it waits, finished, to be released.
+TEST_F(CalibrationTaskTest, aTaskIsUnderWayUntilItsRunReturns)
+{
+    EXPECT_FALSE(calibrator.taskRunning());
+    DebugCapture log;
+    calibrator.processRecord().processKind = 1;
+    calibrator.createMeasurementTask(nullptr, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return log.has("wait until we are told to continue"); }));
+    EXPECT_TRUE(calibrator.taskRunning());
+    calibrator.destroyMeasurementTask();
+    EXPECT_FALSE(calibrator.taskRunning());
+
+    calibrator.processRecord().processKind = 3; // nothing stacked: the task ends at once
+    calibrator.createMeasurementTask(nullptr, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return log.has("MAIN Calibration task...leaving"); }));
+    ASSERT_TRUE(test::waitFor([&] { return !calibrator.taskRunning(); }));
+    EXPECT_TRUE(calibrator.hasTask()) << "not yet released";
+    calibrator.destroyMeasurementTask();
+}
+
 TEST_F(CalibrationTaskTest, aPatchThatCannotBeMadeFailsTheSetUp)
 {
     bench.patches->makeNone = true;
@@ -140,11 +161,13 @@ TEST(CalibrationSetUp, thePatchsDisplayBecomesCurrentAndTheInitHookHearsTheTarge
 
     gInit = {};
     calibrator.processRecord().processKind = 2;
+    calibrator.takeRunSettings(); // as the task starts
     EXPECT_EQ(calibrator.setupCalibration(), 0);
     EXPECT_EQ(calibrator.currentDisplayIndex(), 1) << "the patch's display";
     EXPECT_EQ(gInit.calls, 0) << "a validation calls no hook";
 
     calibrator.processRecord().processKind = 1;
+    calibrator.takeRunSettings();
     EXPECT_EQ(calibrator.setupCalibration(), 0);
     EXPECT_EQ(gInit.calls, 1);
     EXPECT_EQ(gInit.displayId, calibrator.currentDisplaySession()->displayId);

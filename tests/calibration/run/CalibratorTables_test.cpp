@@ -266,6 +266,7 @@ TEST_F(CalibratorTablesTest, theSetUpGivesTheGamutTargetsToSessionsOfOtherPrimar
     for (const auto& [name, local] : primaries) {
         SCOPED_TRACE(name);
         calibrator->calibrationParameters()->rgbPrimaries = name;
+        calibrator->takeRunSettings(); // as the task starts
         (void)calibrator->applyTargetsToEngine(*session);
         EXPECT_EQ(session->localStatistics, local);
         EXPECT_EQ(session->customValidationTargets, local ? targets : std::vector<qvlLabTriple>{});

@@ -122,6 +122,7 @@ TEST_F(CalibratorTest, thePlugInsSeeTheRunsTargetAndProcess)
         QVLCalibratorPrivate calibrator("");
         calibrator.calibrationParameters()->rgbPrimaries = "Panel Native";
         calibrator.processRecord().setProcess(6, false, false);
+        calibrator.takeRunSettings(); // as a run starts
         const CalibrationRunView view = currentCalibrationRun();
         EXPECT_EQ(view.targetName, "Panel Native");
         EXPECT_EQ(view.processKind, 6);

@@ -72,7 +72,8 @@ protected:
         calibrator.setDestinationProfilePath((test::freshDir("profiles") / "SimA.icc").string());
         calibrator.processRecord().setProcess(1, true, false);
         calibrator.calibrationParameters()->absoluteBlack = false; // greys between the panel's black and white
-        gProcess = &calibrator.processRecord();
+        // The run's own record: the step it is at.
+        gProcess = &calibrator.runProcessRecord();
         gValidationReadings = 0;
         gSteps = 0;
         QVL_SetCallback(countValidationReadings);

@@ -151,6 +151,7 @@ TEST_F(SetupTest, validationsDoNotCheckTheMonitor)
         EXPECT_EQ(calibrator.monitorChecks, 0);
     }
     calibrator.processRecord().processKind = 3;
+    calibrator.takeRunSettings(); // as the task starts
     EXPECT_FALSE(calibrator.startMeasurements(true)) << "a certification is not run";
     EXPECT_EQ(calibrator.lastErrorCode(), 1);
 }

@@ -258,12 +258,14 @@ TEST_F(SessionFinish, measuredPrimariesHandTheCalibrationGreysOn)
     status.calibrationGreys[200] = {200, 80, 84, 90};
     status.calibrationGreys[10] = {10, 0.5f, 0.6f, 0.7f};
     calibrator->calibrationParameters()->gammaTarget = 2.2;
+    calibrator->takeRunSettings(); // the sessions read the run's copy
 
     ASSERT_EQ(session->finishCalibration(0), 0);
     EXPECT_EQ(status.profileGreys, (std::vector<qvlReading>{{50, 1, 2, 3}})) << "no primaries: the greys stay";
     EXPECT_TRUE(gHooks.greys.empty());
 
     calibrator->processRecord().setSkipPrimaries(false);
+    calibrator->takeRunSettings();
     ASSERT_EQ(session->finishCalibration(0), 0);
     EXPECT_EQ(status.profileGreys, (std::vector<qvlReading>{{10, 0.5f, 0.6f, 0.7f}, {200, 80, 84, 90}}))
         << "in ascending level order";
@@ -281,6 +283,7 @@ TEST_F(SessionFinish, theExtendedCallbackGetsTheTargetGamma)
     for (const auto& [setting, gamma] : rows) {
         SCOPED_TRACE(setting);
         calibrator->calibrationParameters()->gammaSettingCopy = setting;
+        calibrator->takeRunSettings();
         EXPECT_EQ(session->finishCalibrationExtended(), 0);
         EXPECT_FLOAT_EQ(gHooks.gamma, gamma);
         EXPECT_EQ(gHooks.useVideoTable, 1) << "primaries skipped";

@@ -39,6 +39,7 @@ protected:
     void start(std::int32_t kind, const std::string& profile = {})
     {
         calibrator.processRecord().processKind = kind;
+        calibrator.takeRunSettings(); // as the task starts
         ASSERT_TRUE(calibrator.applyTargetsToEngine(*session));
         measurementStatus().begin(session, kind, false);
         calibrator.setDestinationProfilePath(profile);

@@ -151,19 +151,35 @@ public:
     }
 
     /// Reads the patch's centre, the chart's (1024, 1152), where the view
-    /// shows it: true when it is lcms2's colour within 3.
+    /// shows it: true when it is lcms2's colour within 3. The image and its
+    /// view belong to the viewer's UI thread: where the patch lies is read
+    /// there, the window's pixels here.
     bool patchShown()
     {
         if (!platform::windowRect(window, myX, myY, width, height) || width < 100) return false;
-        const std::shared_ptr<qvlImg> image = viewer->getSelected();
-        if (!image || image->setupState != 14) return false;
-        const std::shared_ptr<QVLImageViewGL> view = documentGLView(*image);
-        if (!view) return false;
-        if (view->intent != intent) expected = chartPatchColour(myPressProfile, intent = view->intent);
-        const qvlRect cell = image->imageRect;
-        const ViewRectEx rect = view->getViewRectEx(false);
-        patchX = int(cell.left + rect.marginX + (1024 - rect.x) * rect.zoom);
-        patchY = int(cell.top + rect.marginY + (1152 - rect.y) * rect.zoom);
+        struct Place {
+            bool found = false;
+            int intent = -1, x = 0, y = 0;
+        };
+        const auto place = std::make_shared<Place>();
+        const std::shared_ptr<qvlViewer> owner = viewer;
+        if (!onViewerThread([owner, place] {
+                const std::shared_ptr<qvlImg> image = owner->getSelected();
+                if (!image || image->setupState != 14) return;
+                const std::shared_ptr<QVLImageViewGL> view = documentGLView(*image);
+                if (!view) return;
+                const qvlRect cell = image->imageRect;
+                const ViewRectEx rect = view->getViewRectEx(false);
+                place->intent = view->intent;
+                place->x = int(cell.left + rect.marginX + (1024 - rect.x) * rect.zoom);
+                place->y = int(cell.top + rect.marginY + (1152 - rect.y) * rect.zoom);
+                place->found = true;
+            }) ||
+            !place->found)
+            return false;
+        if (place->intent != intent) expected = chartPatchColour(myPressProfile, intent = place->intent);
+        patchX = place->x;
+        patchY = place->y;
         const auto pixels = platform::readPixels(window, patchX, patchY, 1, 1);
         if (pixels.size() != 1) return false;
         shown = {int(pixels[0] >> 16 & 0xFF), int(pixels[0] >> 8 & 0xFF), int(pixels[0] & 0xFF)};
@@ -176,12 +192,18 @@ public:
     /// download waiting for the host.
     bool tilesIn()
     {
-        const std::shared_ptr<qvlImg> image = viewer->getSelected();
-        QVLImage* tiled = image && image->imageView ? image->imageView->getImage() : nullptr;
-        QVLImageProvider* provider = tiled ? tiled->getProvider() : nullptr;
-        if (!provider) return false;
-        const std::vector<std::string>* missing = provider->getMissingTiles();
-        return (!missing || missing->empty()) && theDownloadQueue().size() == 0;
+        // The provider's list is the viewer's UI thread's; the queue the main loop's.
+        const auto allIn = std::make_shared<bool>(false);
+        const std::shared_ptr<qvlViewer> owner = viewer;
+        if (!onViewerThread([owner, allIn] {
+                const std::shared_ptr<qvlImg> image = owner->getSelected();
+                QVLImage* tiled = image && image->imageView ? image->imageView->getImage() : nullptr;
+                QVLImageProvider* provider = tiled ? tiled->getProvider() : nullptr;
+                const std::vector<std::string>* missing = provider ? provider->getMissingTiles() : nullptr;
+                *allIn = provider && (!missing || missing->empty());
+            }))
+            return false;
+        return *allIn && theDownloadQueue().size() == 0;
     }
 
     /// A quit for the window ends the pump; the main loop's three passes

@@ -91,6 +91,38 @@ TEST(ViewerStartLoopback, theChartsFlatPatchShowsInTheDisplaysColoursAndAQuitEnd
     EXPECT_EQ(chart.pageCalls(), std::vector<std::string>{"window.quitBrowserAppIfSession()"});
 }
 
+// The page opens the proof again at its cover while the chart is shown: the
+// viewer thread opens it between its frames and draws it, the main loop never
+// waiting for it; the test's thread is the main loop, so a reach of the main
+// loop's state from the viewer thread, or of the viewer's from the main loop,
+// ends the test.
+TEST(ViewerStartLoopback, aProofOpenedInTheRunningViewerIsOpenedAndDrawnByItsThread)
+{
+    test::LoopbackShell shell;
+    test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
+    ASSERT_TRUE(chartDrawn(shell, chart));
+    markMainLoopThread();
+    const std::string proof = test::completeProofXml(shell.server.url, 1);
+    ASSERT_NE(proof.find("<images>"), std::string::npos);
+
+    const auto asked = std::chrono::steady_clock::now();
+    startViewerThread(chart.instance, shell.server.url + "/ProofServer", 101, proof, "", "");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "the main loop waited";
+    int shown = -1, state = -1;
+    const bool drawn = turnUntil(chart, [&] {
+        (void)chart.onViewerThread([&] {
+            const std::shared_ptr<qvlImg> image = chart.viewer->getSelected();
+            shown = image ? image->proofImageId : -1;
+            state = image ? image->setupState : -1;
+        });
+        return shown == 101 && state == 14;
+    });
+    saveScreenshot(chart, "viewer-second-proof.png");
+    EXPECT_TRUE(drawn) << "shown image " << shown << " in set-up state " << state;
+    chart.quit();
+    EXPECT_FALSE(chart.instance->getViewer()) << "the main loop's three passes take the viewer down";
+}
+
 /// The viewer thread's passes and the main loop's in step on a test clock:
 /// a step is one main-loop pass, then one viewer pass, whose 3 ms sleep moves
 /// both threads' toolkit clocks on by 3 ms instead of waiting. Ten seconds of
@@ -233,7 +265,11 @@ TEST(ViewerStartLoopback, anImageWaitingOnADescriptionThatDoesNotComeDrawsItsOve
     ASSERT_TRUE(chart.started()) << "no window: is the test running on a display of its own?";
     const std::shared_ptr<qvlImg> image = chart.viewer->getSelected();
     ASSERT_TRUE(image);
-    ASSERT_TRUE(turnUntil(chart, [&] { return image->setupState == 6; })) << "state " << image->setupState;
+    // The image's state is the viewer's UI thread's: read there until the
+    // stepping below parks that thread between passes.
+    int state = -1;
+    ASSERT_TRUE(turnUntil(chart, [&] { return chart.onViewerThread([&] { state = image->setupState; }) && state == 6; }))
+        << "state " << state;
     const platform::WindowHandle window = chart.window;
 
     // Ten seconds of the client's passes while the description stays away:

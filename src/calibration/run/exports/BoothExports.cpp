@@ -16,13 +16,10 @@ namespace {
 
 const char* onOff(bool on) { return on ? "On" : "Off"; }
 
-// The booth to drive now. A self-calibration under way ends first: the
-// booth takes one caller at a time, and the newer wish is the user's.
-viewBoothDevice* boothToDrive()
-{
-    stopBoothSelfCalibration();
-    return currentViewBooth();
-}
+// The booth to drive now, held until the export returns. A self-calibration
+// under way ends first: the booth takes one caller at a time, and the newer
+// wish is the user's.
+ViewBoothHold boothToDrive() { return holdViewBooth(); }
 
 // The page's answer to a booth calibration: a call of its own function,
 // when it has one. The message is ours or an instrument's, in a quoted text
@@ -63,13 +60,15 @@ bool selectViewBoothModel(const char* model, bool initialize)
 bool isSelectedViewboothSameAs(const char* name)
 {
     const std::string wanted = exportText(name);
-    if (viewBoothDevice* booth = currentViewBooth()) return booth->name() == wanted;
+    // The last hold's copy: the page's question never waits for the booth.
+    const ViewBoothStatus booth = viewBoothStatus();
+    if (booth.present) return booth.name == wanted;
     return wanted == "None";
 }
 
 void turnViewBoothOn()
 {
-    viewBoothDevice* booth = boothToDrive();
+    const ViewBoothHold booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/turnViewBoothOn\n");
         return;
@@ -81,7 +80,7 @@ void turnViewBoothOn()
 
 void turnViewBoothOff()
 {
-    viewBoothDevice* booth = boothToDrive();
+    const ViewBoothHold booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/turnViewBoothOff\n");
         return;
@@ -94,7 +93,7 @@ void turnViewBoothOff()
 void setViewBoothLuminance(int level)
 {
     if (!exportsCalibrator()) return;
-    viewBoothDevice* booth = boothToDrive();
+    const ViewBoothHold booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/setViewBoothLuminance\n");
         return;
@@ -107,7 +106,7 @@ void setViewBoothCurrentCode(int code)
 {
     if (!exportsCalibrator()) return;
     debugPrint(stderr, "CURRENT CODE:%d\n", code);
-    viewBoothDevice* booth = boothToDrive();
+    const ViewBoothHold booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/setViewBoothCurrentCode\n");
         return;
@@ -119,8 +118,8 @@ void setViewBoothEnvironmentalOffset(int offset)
 {
     debugPrint(stderr, "trying setViewBoothEnvironmentalOffset:%d\n", offset);
     debugPrint(stderr, "ENV OFFSET:%d\n", offset);
-    setViewBoothEnvironmentOffset(offset, true);
-    viewBoothDevice* booth = boothToDrive();
+    ViewBoothHold booth = boothToDrive();
+    booth.setEnvironmentOffset(offset, true);
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/setViewBoothEnvironmentalOffset\n");
         return;
@@ -130,7 +129,7 @@ void setViewBoothEnvironmentalOffset(int offset)
 
 void selectViewBoothIlluminant(const char* name)
 {
-    viewBoothDevice* booth = boothToDrive();
+    const ViewBoothHold booth = boothToDrive();
     if (!booth) return;
     const std::string illuminant = exportText(name);
     debugPrint(stderr, "ILLUMINANT:%s\n", illuminant.c_str());
@@ -140,7 +139,7 @@ void selectViewBoothIlluminant(const char* name)
 void selectViewBoothHardcopyMode(bool on)
 {
     debugPrint(stderr, "trying HARDCOPY MODE:%s\n", onOff(on));
-    viewBoothDevice* booth = boothToDrive();
+    const ViewBoothHold booth = boothToDrive();
     if (!booth) {
         debugPrint(stderr, "no Booth Selected/selectViewBoothHardcopyMode\n");
         return;
@@ -155,7 +154,7 @@ void selectViewBoothHardcopyMode(bool on)
 void enableViewBoothUVMode(bool on)
 {
     debugPrint(stderr, "trying UV MODE:%s\n", onOff(on));
-    viewBoothDevice* booth = boothToDrive();
+    const ViewBoothHold booth = boothToDrive();
     if (!booth) return;
     debugPrint(stderr, "UV MODE:%s\n", onOff(on));
     booth->setUVEnabled(on);
@@ -194,8 +193,12 @@ bool calibrateViewBoothToLuminance(float luminance, int kelvin)
     // The calibrator has one instrument: a display run's set-up or task holds it.
     if (calibrator->setupStep() != 0 || calibrator->hasTask())
         return refuse("A display calibration is using the instrument.");
-    const qvlSensorParams* sensor = calibrator->sensorParameters();
-    if (!sensor || sensor->pluginName.empty()) return refuse("No instrument is chosen to measure the booth with.");
+    std::string sensor;
+    {
+        const auto reading = calibrator->readingSettings();
+        if (const qvlSensorParams* chosen = calibrator->sensorParameters()) sensor = chosen->pluginName;
+    }
+    if (sensor.empty()) return refuse("No instrument is chosen to measure the booth with.");
 
     BoothCalibrationJob job;
     job.luminance = luminance;

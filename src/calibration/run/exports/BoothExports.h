@@ -1,15 +1,19 @@
 #pragma once
 
 // The viewing-booth exports: the page (through the dispatcher), the desktop
-// viewer (through the command handler) and the program's end choose the
-// booth model and switch its light. Thin and synchronous: each writes a short
-// trace to the debugger output and calls the current booth. They neither read
-// nor write the booth choice files. The booth's self-calibration is the one
-// that runs on: it starts here and ends on a thread of its own, and any
-// other export that drives the booth ends it first.
+// viewer (through the command handler, on the booth's own thread) and the
+// program's end choose the booth model and switch its light. Thin and
+// synchronous: each writes a short trace to the debugger output and drives
+// the current booth. They neither read nor write the booth choice files.
+// The booth's self-calibration is the one that runs on: it starts here and
+// ends on a thread of its own, and any other export that drives the booth
+// ends it first.
 //
-// Threads: the caller's (main thread, or a viewer thread through the command
-// handler). No lock; the booth driver serialises its port.
+// Threads: any. An export that drives the booth holds it (holdViewBooth)
+// for its whole change, so two callers' changes never mix; the model choice
+// may wait for a change under way. isSelectedViewboothSameAs reads the
+// booth's status copy and never waits. viewboothSelectedCallback hands the
+// answer to the viewer's UI thread.
 
 #include <string>
 #include <vector>

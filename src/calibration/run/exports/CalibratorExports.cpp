@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/engine/MonCalib.h"
@@ -75,6 +76,14 @@ qvlWhiteTarget whiteTargetOf(const std::string& text)
     return white;
 }
 
+// The settings' short lock while a pointer accessor's record is copied
+// (none for a calibrator of another kind).
+std::unique_lock<std::mutex> settingsReading(QVLCalibrator& c)
+{
+    auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(&c);
+    return calibrator ? calibrator->readingSettings() : std::unique_lock<std::mutex>();
+}
+
 std::string hexColour(double r, double g, double b)
 {
     char text[8];
@@ -127,8 +136,14 @@ std::vector<std::string> sensorPlugins()
 std::vector<std::string> calibrationParameters()
 {
     QVLCalibrator* c = exportsCalibrator();
-    const qvlCalibrationParams* p = c ? c->calibrationParameters() : nullptr;
-    if (!p) return {};
+    // A copy: the viewer's UI thread may be setting a run up meanwhile.
+    std::optional<qvlCalibrationParams> copy;
+    if (c) {
+        const auto reading = settingsReading(*c);
+        if (const qvlCalibrationParams* params = c->calibrationParameters()) copy = *params;
+    }
+    if (!copy) return {};
+    const qvlCalibrationParams* p = &*copy;
     std::vector<std::string> list;
     const qvlWhiteTarget& white = p->whiteTarget;
     if (white.isNamedD50()) list.push_back("dStandard:" + white.illuminantName);
@@ -178,8 +193,13 @@ bool setDisplayParameters(const char* text, bool flag)
 std::vector<std::string> sensorParameters()
 {
     QVLCalibrator* c = exportsCalibrator();
-    const qvlSensorParams* s = c ? c->sensorParameters() : nullptr;
-    if (!s) return {};
+    std::optional<qvlSensorParams> copy;
+    if (c) {
+        const auto reading = settingsReading(*c);
+        if (const qvlSensorParams* sensor = c->sensorParameters()) copy = *sensor;
+    }
+    if (!copy) return {};
+    const qvlSensorParams* s = &*copy;
     return {"pluginName:" + s->pluginName, "status:" + s->status,
             "measurementSound:" + flagText(s->measurementSound()), "isManual:false", "isVirtual:false"};
 }

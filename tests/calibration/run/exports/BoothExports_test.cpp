@@ -29,10 +29,11 @@ protected:
                      serialPort(3, peer->path(), "USB Serial Device") + "], \"ftdi\": {\"backend\": \"none\"}}");
         writeLights(std::string(kModel) + ".txt", "0:100\n15:500\n75:2000\n");
     }
+    // The booth, held: the tests drive it between the exports' calls, on one thread.
     viewBoothDevice& select()
     {
         EXPECT_TRUE(selectViewBoothModel(kModel, true));
-        viewBoothDevice* booth = currentViewBooth();
+        viewBoothDevice* booth = holdViewBooth().get();
         EXPECT_NE(booth, nullptr);
         sent(8); // remote mode, lamps on
         return *booth;
@@ -130,7 +131,7 @@ TEST_F(BoothExports, theSelectionAndTheNoneName)
     EXPECT_FALSE(isSelectedViewboothSameAs("JUST LED lighting")) << "exact names";
 
     EXPECT_FALSE(selectViewBoothModel("Booth X", true));
-    EXPECT_EQ(currentViewBooth(), nullptr) << "an unknown model drops the booth";
+    EXPECT_FALSE(viewBoothStatus().present) << "an unknown model drops the booth";
     EXPECT_TRUE(isSelectedViewboothSameAs("None"));
     EXPECT_FALSE(selectViewBoothModel(nullptr, true));
 }

@@ -72,5 +72,36 @@ TEST_F(BoothFacade, theSelectionResultReachesTheCurrentViewer)
     EXPECT_EQ(viewer->selections, (std::vector<bool>{true, false}));
 }
 
+// The answer comes on the booth's thread or the page's; the viewer's record
+// is its UI thread's: it waits in the viewer's master for that thread.
+TEST_F(BoothFacade, theSelectionResultWaitsForTheViewersUIThread)
+{
+    class QueueingMaster : public test::FakeLayerMaster {
+    public:
+        using FakeLayerMaster::FakeLayerMaster;
+        void runOnUIThread(std::function<void()> task) override { queued.push_back(std::move(task)); }
+        std::vector<std::function<void()>> queued;
+    };
+    test::CallLog log;
+    std::shared_ptr<BoothViewer> viewer;
+    const auto master = std::make_shared<QueueingMaster>(log);
+    ViewerServices services;
+    services.makeSharedViewer = [&](const ViewerInstancePtr&) {
+        viewer = std::make_shared<BoothViewer>(log);
+        viewer->layoutMaster = master;
+        return viewer;
+    };
+    setViewerServices(services);
+    const ViewerInstancePtr instance = makeSharedViewerInstance("Viewer");
+    setCurrentViewerInstance(instance);
+    ASSERT_NE(instance->createViewer(), nullptr);
+
+    theFacade().viewboothSelectedCallback(false);
+    EXPECT_TRUE(viewer->selections.empty()) << "not on the caller's thread";
+    ASSERT_EQ(master->queued.size(), 1u);
+    master->queued.front()();
+    EXPECT_EQ(viewer->selections, std::vector<bool>{false});
+}
+
 } // namespace
 } // namespace orvane

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "ProcessCalibrator.h"
 #include "RunBench.h"
@@ -160,8 +162,29 @@ TEST_F(PageBoothCalibration, oneRunAtATimeAndTheInstrumentGoesToOneOfThem)
     ASSERT_EQ(calibrator->setupStep(), 0);
 
     // A booth run holds it (here, held at its sensor's lock): a second one
-    // and a display run's set-up are refused until it ends.
-    calibrator->lockSensor();
+    // and a display run's set-up are refused until it ends. The lock is
+    // held on a thread of its own, as a booth run holds it: held on this
+    // one, it would come before the set-up's lock here after the set-up
+    // took it before the sensor's above, an inversion of the test's making.
+    struct Holder {
+        std::promise<void> release;
+        std::thread thread;
+        // A failed assertion below leaves early: the lock goes all the same.
+        ~Holder()
+        {
+            if (!thread.joinable()) return;
+            release.set_value();
+            thread.join();
+        }
+    } holder;
+    std::promise<void> held;
+    holder.thread = std::thread([&, released = holder.release.get_future()] {
+        calibrator->lockSensor();
+        held.set_value();
+        released.wait();
+        calibrator->unlockSensor();
+    });
+    held.get_future().wait();
     calibrateFromThePage(200, 5000);
     ASSERT_TRUE(boothSelfCalibrationRunning());
     calibrateFromThePage(300, 6000);
@@ -169,7 +192,8 @@ TEST_F(PageBoothCalibration, oneRunAtATimeAndTheInstrumentGoesToOneOfThem)
     setup = calibrator->setupMeasurementProcess(nullptr, nullptr);
     EXPECT_EQ(setup->code, -1);
     EXPECT_EQ(setup->message, "The viewing booth is calibrating itself with the instrument.");
-    calibrator->unlockSensor();
+    holder.release.set_value();
+    holder.thread.join();
     EXPECT_EQ(pageHears(), call(0, "The booth is calibrated to 200 cd/m2 at 5000 K and has stored the setting."));
 
     // Then the instrument is the display run's again.
