@@ -11,6 +11,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ChartViewer.h"
+#include "calibration/ui/CalibrationRun.h"
 #include "foundation/Base64.h"
 #include "foundation/LoopWake.h"
 #include "foundation/TimerService.h"
@@ -49,11 +51,18 @@
 #include "ui/layers/LayerMaster.h"
 #include "ui/lists/ComboBox.h"
 #include "ui/lists/ListView.h"
+#include "ui/objects/RadioControl.h"
 #include "ui/objects/UIObjectRect.h"
 #include "ui/renders/UIImage.h"
 #include "widgets/FloatingWidget.h"
 #include "widgets/WidgetsManager.h"
+#include "widgets/libraries/ColorLibraryWidgets.h"
+#include "widgets/libraries/LabEditWindow.h"
 #include "widgets/profiles/ProfilesListWidget.h"
+
+// fontconfig (under FLTK: the widgets' native editors) keeps its font cache
+// to the end of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace orvane {
 namespace {
@@ -166,10 +175,28 @@ public:
             std::lock_guard lock(myMutex);
             boxes.push_back(title + ": " + text);
         });
-        const std::filesystem::path adobe = test::tempRoot() / "AdobeRGB1998.icc";
-        std::filesystem::copy_file(test::kChartDisplayProfile, adobe, std::filesystem::copy_options::overwrite_existing);
-        setProfileFileChooser([adobe](const std::string&, const std::string&, bool, const std::string&) {
-            return std::vector<std::string>{adobe.string()};
+        // The file chooser picks a file of the kind it is asked for.
+        const auto copy = [](const std::filesystem::path& from, const std::string& name) {
+            const std::filesystem::path to = test::tempRoot() / name;
+            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+            return to.string();
+        };
+        const std::string profile = copy(test::kChartDisplayProfile, "AdobeRGB1998.icc");
+        const std::string colours = (test::tempRoot() / "Table Spots.CIE").string();
+        if (std::FILE* out = std::fopen(colours.c_str(), "w")) {
+            std::fputs("CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_NAME LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+                       "NUMBER_OF_SETS 2\nBEGIN_DATA\nTableRed 48.5 68.2 48.9\nTableBlue 32.1 21.4 -62.7\nEND_DATA\n",
+                       out);
+            std::fclose(out);
+        }
+        const std::string substrate = copy(std::string(ORVANE_SAMPLE_PROOF) + "/Substrates/Gloss_Label/icon.jpg", "Table Label.jpg");
+        setProfileFileChooser([=](const std::string&, const std::string& extensions, bool, const std::string&) {
+            std::string kind = extensions;
+            std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (kind.find("icc") != std::string::npos) return std::vector<std::string>{profile};
+            if (kind.find("cie") != std::string::npos) return std::vector<std::string>{colours};
+            if (kind.find("jpg") != std::string::npos) return std::vector<std::string>{substrate};
+            return std::vector<std::string>{};
         });
         setCurrentSecurityTicket("demo-ticket");
         chart = std::make_unique<test::ChartViewer>(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
@@ -448,6 +475,9 @@ TEST_F(ThreadPaths, everyRowOfThePageReachesTheViewerOnItsThread)
          "proxy.S_getServerPrefs({adminSecurityTicket: 'demo-admin-ticket'}, true, (res) => {"
          " const m = /<defaultProcessesV6>([^<]*)<\\/defaultProcessesV6>/.exec(String(res));"
          " ov('webservice_companyPrintProcessesReceived', m ? m[1] : ''); });", {}},
+        {"webservice_getColorLABValueCallback",
+         "proxy.S_APIGetColorLAB({libraryPath: '4/Brand Colors__colorLib', colorName: 'Orange', securityTicket: 'demo-ticket'},"
+         " true, (res) => ov('webservice_getColorLABValueCallback', res, 'colors'));", {}},
         {"colorsWidget_getProofFoldersXMLReturn",
          "ov('colorsWidget_getProofFoldersXMLReturn', '" + base64Encode("<folders><folder name='Demo'/></folders>") + "');", {}},
         {"viewer_calibrationProcessStatusCallback", "ov('viewer_calibrationProcessStatusCallback', 'completed');", {}},
@@ -481,15 +511,20 @@ TEST_F(ThreadPaths, everyRowOfThePageReachesTheViewerOnItsThread)
 
 /// One control of a widget and what a click on it posts to the widget's queue.
 struct Control {
-    std::string key; ///< the control and its action, as the failure names it
+    std::string key;  ///< the control and its action, as the failure names it
+    std::string acts; ///< what it does: two controls that post the same act alike
     std::function<void()> click;
     bool closes = false;
+    /// A context menu's press, or the selection it acts on: clicked again
+    /// once the other controls have changed what the menu offers.
+    bool again = false;
 };
 
 void addControl(std::vector<Control>& out, std::string key, std::function<void()> click, const std::string& action)
 {
     const bool closes = action.rfind("closeWidget", 0) == 0;
-    out.push_back({std::move(key), std::move(click), closes});
+    std::string acts = action.empty() ? key : action;
+    out.push_back({std::move(key), std::move(acts), std::move(click), closes, false});
 }
 
 // The controls under `object` that a user can reach: visible and enabled.
@@ -502,10 +537,14 @@ void collectControls(const FloatingWidgetRef& widget, const std::shared_ptr<qvlL
         const bool combo = std::dynamic_pointer_cast<qvlUIObjectComboBox>(object) != nullptr;
         std::vector<std::string> picks;
         for (std::size_t i = 0; i < list->mRows.size(); ++i)
-            if (list->mRows[i] && (combo || i == 0 || i + 1 == list->mRows.size()))
+            // A list's command rows ("[Add Color File...]") and its ends.
+            if (list->mRows[i] && (combo || i == 0 || i + 1 == list->mRows.size() ||
+                                   list->mRows[i]->getData().rfind("[", 0) == 0))
                 picks.push_back(list->mRows[i]->getData());
-        for (const std::string& data : picks)
+        for (const std::string& data : picks) {
             addControl(out, id + " selects " + data, [list, data] { list->selectItemById(data, true); }, "");
+            out.back().again = !combo && data == picks.front();
+        }
         if (!combo && !list->mRows.empty() && widget) {
             // A right press on the list, as the window's mouse callback hands it on.
             addControl(out, id + " right press", [widget, list] {
@@ -514,7 +553,16 @@ void collectControls(const FloatingWidgetRef& widget, const std::shared_ptr<qvlL
                 widget->rightMouseDown(1, x, y);
                 widget->buildContextMenu(x, y);
             }, "");
+            out.back().again = true;
         }
+    }
+    if (const auto radio = std::dynamic_pointer_cast<qvlUIObjectRadioControl>(object)) {
+        // A press on a button selects it and posts the control's change.
+        for (std::size_t i = 0; i < radio->buttons().size() && !radio->mOnChanged.empty(); ++i)
+            addControl(out, id + " button " + radio->buttons()[i]->data(), [master, radio, i] {
+                radio->selectIndex(int(i));
+                master->addDelayedAction(expandActionPlaceholders(radio, radio->mOnChanged, radio->getInfoText()));
+            }, radio->mOnChanged + "(" + radio->buttons()[i]->data() + ")");
     }
     if (const auto box = std::dynamic_pointer_cast<qvlUIObjectRect>(object)) {
         if (!box->mOnClick.empty())
@@ -565,6 +613,11 @@ struct WidgetCase {
     const char* kind;      ///< the widget's kind
     const char* ticket;
     const char* row;       ///< the page's call that opens it
+    /// The widget's replies no control of it asks the demo server for: the
+    /// page sends them as they come, while it is open.
+    std::vector<std::string> replies;
+    /// It asks the server for its preferences as it opens.
+    bool asksPreferences = true;
 };
 
 // Each widget the page opens, each of its controls clicked once (those that
@@ -573,12 +626,16 @@ struct WidgetCase {
 TEST_F(ThreadPaths, everyFloatingWidgetOpensAndEachOfItsControlsActs)
 {
     const WidgetCase widgets[] = {
-        {"profiles", "profiles", "demo-admin-ticket", "viewer_openWidget"},
-        {"colorsOnly", "colors", "demo-admin-ticket", "viewer_openWidget"},
-        {"papersOnly", "papers", "demo-ticket", "viewer_openWidget"},
-        {"whitePoint", "whitePoint", "demo-ticket", "viewer_openWidget"},
-        {"displays", "displays", "demo-ticket", "viewer_openWidget"},
-        {"info", "info", "demo-ticket", "viewer_openWidgetWithTicket"},
+        // The demo server's build (1D001) offers neither a removal from the
+        // server with a company chosen nor substrates: the page's answers.
+        {"profiles", "profiles", "demo-admin-ticket", "viewer_openWidget",
+         {"profilesListWidget_removeSelectedProfilesFromServerReturn"}},
+        {"colorsOnly", "colors", "demo-admin-ticket", "viewer_openWidget", {}},
+        {"papersOnly", "papers", "demo-ticket", "viewer_openWidget",
+         {"colorsWidget_paperLibUpdatedReturn", "viewer_substrateFileChunkUploaded", "viewer_substrateFileUploadCompleted"}},
+        {"whitePoint", "whitePoint", "demo-ticket", "viewer_openWidget", {"whitePointWidget_paperLibUpdatedReturn"}},
+        {"displays", "displays", "demo-ticket", "viewer_openWidget", {}},
+        {"info", "info", "demo-ticket", "viewer_openWidgetWithTicket", {}, false},
     };
     for (const WidgetCase& w : widgets) {
         SCOPED_TRACE(w.requested);
@@ -592,38 +649,84 @@ TEST_F(ThreadPaths, everyFloatingWidgetOpensAndEachOfItsControlsActs)
             return widget && widget->getRootGroup();
         }, 30s)) << w.requested << ": the widget was not built" << client->pageTrouble();
         if (!widget) continue;
+        // The answer is the widget's own on the main loop; the viewer's
+        // record takes it on the viewer's UI thread.
+        if (w.asksPreferences) {
+            EXPECT_FALSE(widget->serverPrefs.defaultProfileFingerprint.empty())
+                << w.requested << ": the server's preferences did not reach the widget's own copy";
+        }
 
         std::set<std::string> fired;
+        int labEntries = 0;
         const auto fire = [&](const Control& control) {
-            fired.insert(control.key);
+            fired.insert(control.acts);
             std::printf("[ click    ] %s: %s\n", w.requested, control.key.c_str());
             std::fflush(stdout);
             control.click();
             EXPECT_TRUE(client->settle()) << w.requested << ": " << control.key << " did not settle";
+            // The Lab entry window a control opened, answered as a user would:
+            // a new name, then ADD.
+            const auto library = std::dynamic_pointer_cast<colorsListWidget>(widgetsManager::instance().findWidgetByKind(w.kind));
+            if (LabEditWindow* lab = library ? library->getLabEditWindow() : nullptr) {
+                std::printf("[ dialog   ] %s: the Lab entry window\n", w.requested);
+                lab->type('N', "Table Lab " + std::to_string(++labEntries));
+                if (lab->addActive())
+                    lab->pressAdd();
+                else
+                    lab->pressCancel();
+                EXPECT_TRUE(client->settle()) << w.requested << ": " << control.key << ": the Lab entry did not settle";
+                EXPECT_FALSE(library->getLabEditWindow()) << w.requested << ": " << control.key << ": the Lab entry stays";
+            }
             const std::string trouble = client->pageTrouble();
+            if (!trouble.empty()) std::printf("%s\n", trouble.c_str() + 1);
             EXPECT_EQ(trouble.find("page error"), std::string::npos) << w.requested << ": " << control.key << trouble;
         };
-        for (int clicks = 0; clicks < 200; ++clicks) {
-            widget = widgetsManager::instance().findWidgetByKind(w.kind);
-            if (!widget) break;
-            const std::vector<Control> controls = controlsOf(widget);
-            const auto next = std::find_if(controls.begin(), controls.end(),
-                                           [&](const Control& c) { return !c.closes && !fired.count(c.key); });
-            if (next == controls.end()) break;
-            fire(*next);
+        // Every control once, those that close the widget last; then the
+        // context menus again, which the clicks since may have changed.
+        for (int round = 0; round < 2; ++round) {
+            for (int clicks = 0; clicks < 100; ++clicks) {
+                widget = widgetsManager::instance().findWidgetByKind(w.kind);
+                if (!widget) break;
+                const std::vector<Control> controls = controlsOf(widget);
+                const auto next = std::find_if(controls.begin(), controls.end(),
+                                               [&](const Control& c) { return !c.closes && !fired.count(c.acts); });
+                if (next == controls.end()) break;
+                fire(*next);
+            }
+            if ((widget = widgetsManager::instance().findWidgetByKind(w.kind)))
+                for (const Control& control : controlsOf(widget))
+                    if (control.again) fired.erase(control.acts);
         }
+        for (const std::string& reply : w.replies)
+            if (!client->delivered.count(reply)) {
+                std::printf("[ reply    ] %s: %s\n", w.requested, reply.c_str());
+                client->runPage({"ov('" + reply + "');"});
+                EXPECT_TRUE(client->settle()) << w.requested << ": " << reply << " did not settle";
+            }
         if ((widget = widgetsManager::instance().findWidgetByKind(w.kind))) {
             std::vector<Control> closers;
             for (const Control& control : controlsOf(widget))
-                if (control.closes && !fired.count(control.key)) closers.push_back(control);
+                if (control.closes) closers.push_back(control);
             // Without a control of its own, the window's close box.
             if (closers.empty())
-                closers.push_back({"the window's close box", [widget, kind = std::string(w.kind)] {
+                closers.push_back({"the window's close box", "closeWidget", [widget, kind = std::string(w.kind)] {
                                        widget->getLayerMaster()->addDelayedAction("closeWidget(" + kind + ")");
-                                   }, true});
+                                   }, true, false});
             fire(closers.front());
         }
         EXPECT_FALSE(widgetsManager::instance().findWidgetByKind(w.kind)) << w.requested << ": the widget did not close";
+        // A run a control started (VALIDATE DISPLAY, without a sensor to
+        // connect, sets up again and again) ends as the viewer's stop ends it.
+        if (ovViewerCalibrationThread::anyRunning()) {
+            const std::shared_ptr<qvlViewer> viewer = client->chart->viewer;
+            const auto layout = client->onViewer([viewer] { return viewer->layoutLayerMaster(); });
+            ASSERT_TRUE(layout && *layout);
+            (*layout)->addDelayedAction("stopEverything()");
+            EXPECT_TRUE(client->turnUntil([] { return !ovViewerCalibrationThread::anyRunning(); }, 60s))
+                << w.requested << ": the run its controls started does not end";
+            (*layout)->addDelayedAction("enableEverything()");
+            EXPECT_TRUE(client->settle());
+        }
         EXPECT_TRUE(client->draws()) << "after the " << w.requested << " widget";
     }
 }
@@ -657,29 +760,21 @@ TEST_F(ThreadPaths, anUploadFromTheInformationPanelRunsToItsEnd)
     EXPECT_GT(after, 20) << "a new server profile";
     for (const char* row : {"viewer_profileIDReturned", "viewer_profileChunkUploaded"})
         EXPECT_TRUE(client->delivered.count(row)) << row << ": the upload's answer did not come";
-    // The demo server keeps an uploaded profile but does not serve its file:
-    // the viewer says it is missing. Its alert's OK, as a click would.
-    const std::optional<int> closed = client->onViewer([master = *layout] {
-        int clicked = 0;
+    // The demo server keeps an uploaded profile but serves no file of it: the
+    // image waits for a source profile that is missing, and the viewer says
+    // so. The alerts' OK, as a click would; then the image's own profile.
+    ASSERT_TRUE(client->onViewer([master = *layout] {
         for (const Control& control : controlsOf(std::dynamic_pointer_cast<qvlLayerMaster>(master), nullptr))
-            if (control.key.rfind("msgOKButton_", 0) == 0) {
-                control.click();
-                ++clicked;
-            }
-        return clicked;
-    });
-    std::printf("alerts closed after the upload: %d; profile %d, then %d\n", closed.value_or(-1), before, after);
-    EXPECT_TRUE(client->draws()) << "with the uploaded profile";
-    // The image's own profile again, so that the chart shows in lcms2's colour.
+            if (control.key.rfind("msgOKButton_", 0) == 0) control.click();
+        return true;
+    }));
     ASSERT_TRUE(client->onViewer([combo, before] {
         combo()->selectItemById(std::to_string(before), true);
         return true;
     }));
     EXPECT_TRUE(client->settle());
     EXPECT_EQ(client->onViewer(profileOfImage).value_or(-1), before);
-    (*layout)->addDelayedAction("togglePanel(infos)");
-    EXPECT_TRUE(client->settle());
-    EXPECT_TRUE(client->draws()) << "after the upload";
+    EXPECT_TRUE(client->draws()) << "after the upload, the image's own profile again";
 }
 
 // The page opens the second proof in the running viewer, then the first again.
@@ -707,34 +802,6 @@ TEST_F(ThreadPaths, aSecondProofOpensInTheRunningViewer)
     EXPECT_TRUE(client->draws()) << "after the second proof";
 }
 
-// Every row of the dispatcher's table, as the page names them.
-const char* const kEveryRow[] = {
-    "viewer_openProof", "viewer_startDesktopViewer", "viewer_terminateDesktopViewer", "viewer_notifyCloseProof",
-    "viewer_loginStatusCallback", "viewer_setImageLockedCallback", "viewer_calculateSignoffCallback",
-    "viewer_spotsUpdatedCallback", "viewer_colorLibUpdatedReturn", "viewer_download4PrintURLReady",
-    "viewer_updateProofCallback", "viewer_updateNotesCallback", "viewer_newNoteAddedCallback",
-    "viewer_getProofDataReturned", "viewer_openWidget", "viewer_openWidgetWithTicket", "webservice_loadWSDLReturned",
-    "widget_getHostURLReturn", "profilesListWidget_getAsyncDataReturn",
-    "profilesListWidget_getAsyncServerPrefsDataReturn", "profilesListWidget_assignSelectedProfilesToCompanyReturn",
-    "profilesListWidget_unAssignSelectedProfilesFromCompanyReturn",
-    "profilesListWidget_removeSelectedProfilesFromServerReturn", "colorsWidget_getAsyncDataReturn",
-    "papersWidget_getAsyncDataReturn", "whitePointWidget_getAsyncDataReturn", "colorsWidget_getAsyncServerPrefsDataReturn",
-    "papersWidget_getAsyncServerPrefsDataReturn", "displaysWidget_getAsyncServerPrefsDataReturn",
-    "colorsWidget_colorLibUpdatedReturn", "colorsWidget_getProofFoldersXMLReturn", "colorsWidget_paperLibUpdatedReturn",
-    "whitePointWidget_paperLibUpdatedReturn", "whitePointWidget_getAsyncServerPrefsDataReturn",
-    "viewer_profileIDCreated", "viewer_profileIDReturned", "viewer_profileChunkUploaded",
-    "viewer_colorFileChunkUploaded", "viewer_colorFileUploadCompleted", "viewer_substrateFileChunkUploaded",
-    "viewer_substrateFileUploadCompleted", "webservice_setServerAdministrator", "webservice_setCompanyAdministrator",
-    "webservice_getServerVersion", "webservice_setLoggedInUsername", "webservice_setLoggedInUserCompany",
-    "webservice_serverPrefsReceived", "webservice_companyPrintProcessesReceived", "webservice_getCompaniesCallback",
-    "webservice_getColorLABValueCallback", "viewer_calibrationProcessStatusCallback",
-    "viewer_calibrationPluginVersionCallback", "viewer_viewboothSelectedCallback", "viewer_sensorPluginsFromCalibrator",
-    "viewer_displayPluginsFromCalibrator", "calibrator_selectViewBoothHardcopyMode",
-    "calibrator_selectViewBoothIlluminant", "calibrator_setViewBoothEnvironmentalOffset",
-    "calibrator_setViewBoothCurrentCode", "calibrator_selectViewBoothModel", "calibrator_turnViewBoothOn",
-    "calibrator_turnViewBoothOff", "calibrator_calibrateViewBooth",
-};
-
 // The page closes the proof and ends the viewer: its thread ends, the main
 // loop takes the viewer down, and nothing the viewer started runs on.
 TEST_F(ThreadPaths, theViewerEndsAsThePageClosesIt)
@@ -751,7 +818,10 @@ TEST_F(ThreadPaths, theViewerEndsAsThePageClosesIt)
     const std::string task = "/proc/self/task/" + std::to_string(*viewerThread);
     EXPECT_TRUE(client->turnUntil([&] { return !std::filesystem::exists(task); }, 30s)) << "the viewer thread runs on";
     std::printf("threads: %d before the client, %d now\n", client->threadsBefore, threadCount());
-    for (const char* row : kEveryRow) EXPECT_TRUE(client->delivered.count(row)) << row << " was never sent";
+    // Each row of the dispatcher's table came from the page in one of the cases.
+    for (const DispatcherRow& row : dispatcherRows())
+        EXPECT_TRUE(client->delivered.count(row.name)) << row.name << " (" << rowThreadName(row.thread)
+                                                       << ") was never sent";
 }
 
 } // namespace
