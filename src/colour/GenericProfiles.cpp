@@ -125,7 +125,7 @@ bool halvingXyzProfile(const std::string& path)
 
 } // namespace
 
-int ProfileManager::makeGenericProfile(bool xyz)
+int ProfileManager::makeGenericProfile(bool xyz, std::shared_ptr<void>* holder)
 {
     const char* name = xyz ? "Generic XYZ Profile.icc" : "Generic Lab Profile.icc";
     const std::string path = profileFolder() + name;
@@ -150,7 +150,10 @@ int ProfileManager::makeGenericProfile(bool xyz)
     {
         const std::lock_guard hold(g.lock);
         const GenericHandle& held = xyz ? g.xyz : g.lab;
-        if (held.profile && held.stamp == stamp) return 0;
+        if (held.profile && held.stamp == stamp) {
+            if (holder) *holder = held.profile;
+            return 0;
+        }
     }
     cmsHPROFILE opened = openProfileFile(path.c_str());
     std::shared_ptr<void> made;
@@ -171,7 +174,15 @@ int ProfileManager::makeGenericProfile(bool xyz)
         held.profile = made;
         held.stamp = made ? stamp : FileStamp{};
     }
+    if (holder) *holder = made;
     return made ? 0 : 1;
+}
+
+std::shared_ptr<void> ProfileManager::holdGenericProfile(bool xyz, int& status)
+{
+    std::shared_ptr<void> held;
+    status = makeGenericProfile(xyz, &held);
+    return held;
 }
 
 int ProfileManager::makeGenericLabProfile() { return makeGenericProfile(false); }

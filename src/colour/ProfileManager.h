@@ -188,9 +188,18 @@ public:
     void freeLabToDisplay();
     void freeXYZToDisplay();
     void freeOpenProfileTransform();
-    /// The calling thread's open-profile slot, for the colour read-outs;
-    /// valid until this thread rebuilds or frees it.
+    /// The calling thread's open-profile slot; valid until this thread
+    /// rebuilds or frees it.
     cmsHTRANSFORM openProfileTransform() const;
+    /// A transform of the caller's own, built as the open-profile slot's
+    /// (the profile to the generic Lab): no slot or thread is involved, and
+    /// it is freed with its last copy. Null when it cannot be built. One
+    /// thread at a time applies it.
+    std::shared_ptr<void> makeOpenProfileTransform(cmsHPROFILE profile);
+    /// The Lab-to-display slot's transform, held: it stays valid while the
+    /// caller keeps it, whatever another thread frees or rebuilds meanwhile.
+    /// Null when the slot is empty. Any number of threads apply it at once.
+    std::shared_ptr<void> sharedLabToDisplay() const;
     int createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent);
     int applyTransform(const void* in, void* out, std::uint32_t count, cmsHTRANSFORM transform);
     void deleteTransform(cmsHTRANSFORM transform);
@@ -212,10 +221,15 @@ public:
     cmsHPROFILE genericXYZProfile() const;
     /// The same, shared: the handle stays open while the caller holds it.
     std::shared_ptr<void> sharedGenericProfile(bool xyz) const;
+    /// Makes or opens the generic profile as makeGenericLabProfile and
+    /// ensureGenericXYZProfile do, and hands it out held in the same step, so
+    /// another thread's closeGenericProfiles cannot come in between. Null, with
+    /// `status` not 0, when it cannot be made.
+    std::shared_ptr<void> holdGenericProfile(bool xyz, int& status);
     void getNativeGamut(const char* name, float red[3], float green[3], float blue[3]);
 
 private:
-    int makeGenericProfile(bool xyz);
+    int makeGenericProfile(bool xyz, std::shared_ptr<void>* holder = nullptr);
 
     mutable std::mutex myFolderLock;
     std::string myProfileFolder;

@@ -108,16 +108,14 @@ cmsHTRANSFORM buildPair(cmsHPROFILE first, cmsHPROFILE second, int intent, cmsUI
 }
 
 // The held generic profile, made first when `make` says so or none is held.
+// Made and taken in one step: another thread letting go of the generic
+// profiles in between would leave this build without one.
 std::shared_ptr<void> genericProfile(ProfileManager& pm, bool xyz, bool make, int& status)
 {
     status = 0;
-    if (make || !pm.sharedGenericProfile(xyz))
-        status = xyz ? pm.ensureGenericXYZProfile() : pm.makeGenericLabProfile();
-    if (status != 0) return {};
-    std::shared_ptr<void> held = pm.sharedGenericProfile(xyz);
-    // Another thread let go of the profiles in between.
-    if (!held) status = 1;
-    return held;
+    if (!make)
+        if (std::shared_ptr<void> held = pm.sharedGenericProfile(xyz)) return held;
+    return pm.holdGenericProfile(xyz, status);
 }
 
 // [generic connection-space profile, system profile of display 0] into `slot`.
@@ -251,17 +249,38 @@ int ProfileManager::makeGenericXYZProfile()
     return buildToDisplay(*this, true, &DisplaySlots::xyzToDisplay);
 }
 
+namespace {
+
+// `status` is the generic profile's when that is what failed, else 0.
+cmsHTRANSFORM buildOpenProfile(ProfileManager& pm, cmsHPROFILE profile, int& status)
+{
+    status = 1;
+    if (!profile) return nullptr;
+    const std::shared_ptr<void> lab = genericProfile(pm, false, false, status);
+    if (status != 0) return nullptr;
+    return buildPair(profile, lab.get(), int(cmsGetHeaderRenderingIntent(profile)));
+}
+
+} // namespace
+
 int ProfileManager::createOpenProfileTransform(cmsHPROFILE profile)
 {
-    if (!profile) return 1;
     int made = 0;
-    const std::shared_ptr<void> lab = genericProfile(*this, false, false, made);
+    cmsHTRANSFORM built = buildOpenProfile(*this, profile, made);
     if (made != 0) return made;
     // The old transform would otherwise be lost with nobody to free it.
     LcmsTransform& slot = threadSlots().openProfile;
-    slot.reset(buildPair(profile, lab.get(), int(cmsGetHeaderRenderingIntent(profile))));
+    slot.reset(built);
     return slot ? 0 : 1;
 }
+
+std::shared_ptr<void> ProfileManager::makeOpenProfileTransform(cmsHPROFILE profile)
+{
+    int made = 0;
+    return shareTransform(buildOpenProfile(*this, profile, made));
+}
+
+std::shared_ptr<void> ProfileManager::sharedLabToDisplay() const { return displaySlot(&DisplaySlots::labToDisplay); }
 
 int ProfileManager::applyDeviceToLab(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().deviceToLab.get(), in, out, n); }
 int ProfileManager::applyLabToDevice(const void* in, void* out, std::uint32_t n) { return applySlot(threadSlots().labToDevice.get(), in, out, n); }

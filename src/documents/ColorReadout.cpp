@@ -62,24 +62,34 @@ void qvlColorReadout::setReference(float L, float a, float b, bool showDifferenc
 
 void qvlColorReadout::prepareColorReadout(std::uint32_t device)
 {
+    myMutexLock hold(lock);
+    prepareLocked(device);
+}
+
+void qvlColorReadout::prepareLocked(std::uint32_t device)
+{
     display = device;
     ProfileManager& pm = profileManager();
     // The count before the path: a profile installed meanwhile is taken next time.
     const std::uint64_t generation = displayProfilesGeneration();
     const std::string path = pm.getSystemProfilePath(int(device));
     // A calibration may have written a new profile under the same name.
-    if (path == profilePath && generation == profileGeneration) return;
+    if (myPrepared && path == profilePath && generation == profileGeneration) return;
+    myPrepared = true;
     profileGeneration = generation;
-    // One open-profile transform for the program: read-outs on displays of
-    // other profiles rebuild it in turn.
-    freeOpenProfileTransform();
     profilePath = path;
+    myTransform.reset();
     pm.makeGenericLabProfile();
     pm.ensureGenericXYZProfile();
     if (cmsHPROFILE profile = pm.openProfileFile(profilePath.c_str())) {
-        cmCreateOpenProfileTransform(profile);
+        myTransform = pm.makeOpenProfileTransform(profile);
         pm.closeProfile(profile);
     }
+}
+
+void qvlColorReadout::toLab16Locked(const std::uint16_t rgb16[4], std::uint16_t lab16[4]) const
+{
+    profileManager().applyTransform(rgb16, lab16, 1, myTransform.get());
 }
 
 // The engine's Lab is the v2 encoding (L 0xFF00 = 100, a and b 0x8000 =
@@ -110,7 +120,7 @@ void qvlColorReadout::measure(int n)
     for (const auto& [x, y] : points) {
         Bitmap block(n, n, 3, 8);
         block.colorModel = kColorRGB;
-        prepareColorReadout(display);
+        prepareLocked(display);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
         glReadPixels(GLint(x), GLint(y), n, n, GL_RGB, GL_UNSIGNED_BYTE, block.data);
@@ -123,7 +133,7 @@ void qvlColorReadout::measure(int n)
         // The engine's 16-bit pixels carry one extra sample.
         const std::uint16_t rgb16[4] = {widen(sums[0] / count), widen(sums[1] / count), widen(sums[2] / count), 0};
         std::uint16_t lab16[4] = {0, 0, 0, 0};
-        cmApplyOpenProfileTransform(rgb16, lab16, 1);
+        toLab16Locked(rgb16, lab16);
         const std::array<float, 3> lab = labFrom16(lab16);
         const float dE = deltaE2000(lab[0], lab[1], lab[2], referenceLab[0], referenceLab[1], referenceLab[2]);
         const std::uint8_t* first = block.pixel(0, 0);
@@ -156,11 +166,13 @@ float qvlColorReadout::getListFloatLocked(std::size_t index)
 
 std::array<float, 3> qvlColorReadout::displayRGBToLab(float red, float green, float blue)
 {
-    if (!profileManager().openProfileTransform()) return {0, -128, -128};
+    myMutexLock hold(lock);
+    if (!myPrepared) prepareLocked(display);
+    if (!myTransform) return {0, -128, -128};
     auto w = [](float v) { return std::uint16_t(std::clamp(std::trunc(v * 256 + v), 0.0f, 65535.0f)); };
     const std::uint16_t rgb16[4] = {w(red), w(green), w(blue), 0};
     std::uint16_t lab16[4] = {0, 0, 0, 0};
-    cmApplyOpenProfileTransform(rgb16, lab16, 1);
+    toLab16Locked(rgb16, lab16);
     return labFrom16(lab16);
 }
 

@@ -11,10 +11,14 @@
 // image's own renderer.
 //
 // Threads: measure runs on the thread that paints, with the window's GL
-// context current; addPoint, clearPoints and the getters may come from the
-// panels' handlers: all take the record's lock.
+// context current; addPoint, clearPoints, the getters, prepareColorReadout
+// and displayRGBToLab may come from the panels' handlers on another thread:
+// all take the record's lock. Each read-out builds, applies and frees its own
+// engine transform, so its values depend on neither another read-out nor the
+// thread that asks.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +43,8 @@ public:
     /// Window pixels, origin bottom left; display is the device index of
     /// the display the position lies on.
     void addPoint(float x, float y, std::uint32_t display);
-    /// The colour engine's open-profile transform from that display's profile.
+    /// This read-out's transform from that display's profile to Lab, made
+    /// again only when the profile may have changed.
     void prepareColorReadout(std::uint32_t display);
     /// Reads and converts every requested position in n x n blocks, then
     /// empties the positions; without positions the results stay.
@@ -48,7 +53,9 @@ public:
     /// The text at index (it becomes lastText), else lastText.
     std::string getListStringLocked(std::size_t index);
     float getListFloatLocked(std::size_t index);
-    /// One display colour (0 to 255) as measure converts a block.
+    /// One display colour (0 to 255) as measure converts a block; prepares
+    /// for `display` first when nothing was prepared. {0, -128, -128} without
+    /// a transform.
     std::array<float, 3> displayRGBToLab(float red, float green, float blue);
     /// Text 0 onto the system clipboard.
     void copyLABInfoToClipboard();
@@ -72,6 +79,14 @@ public:
     std::array<float, 3> referenceLab{0, 0, 0};
     bool showDeltaE = false;
     myMutex lock;
+
+private:
+    void prepareLocked(std::uint32_t display);
+    // 16-bit RGB (one extra sample) to the engine's 16-bit Lab; zeros without a transform.
+    void toLab16Locked(const std::uint16_t rgb16[4], std::uint16_t lab16[4]) const;
+
+    bool myPrepared = false;
+    std::shared_ptr<void> myTransform;
 };
 
 /// Display values 0 to 1 of an XYZ colour (Y = 100) through a display's

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +45,27 @@ constexpr std::uint32_t kMaxCurveTagBytes = 5000;
 constexpr int kParametricSamples = 1024;
 
 std::atomic<int> theLiveContexts{0};
+
+// Contexts are made and released on several threads (a renderer's, the
+// wheel's on the main loop). The count and the engine's display slots change
+// together under this lock, so a context counted live has the slots it built
+// and the last one's release cannot free them under a context being made.
+std::mutex& contextsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The Lab-to-display transform, held for a whole build. A live context finds
+// an empty slot only after another context's build failed; it builds again.
+std::shared_ptr<void> heldLabToDisplay(bool live)
+{
+    std::shared_ptr<void> held = profileManager().sharedLabToDisplay();
+    if (held || !live) return held;
+    const std::lock_guard hold(contextsLock());
+    if (cmCreateLabToDisplay() != 0) return {};
+    return profileManager().sharedLabToDisplay();
+}
 
 const myLogger& lutsLog()
 {
@@ -118,6 +141,7 @@ SpotColor::SpotColor()
     createFolderTree(folder.c_str(), false);
     cmSetProfileFolder(folder.c_str());
     logToFile("viewer.log", "SpotColor initialization\n");
+    const std::lock_guard hold(contextsLock());
     if (cmCreateLabToDisplay() != 0) {
         if (theLiveContexts.load() == 0) cmFreeLabToDisplay();
         throw CannotInitializeCMMException();
@@ -145,6 +169,7 @@ void SpotColor::release()
     myLive = false;
     // Other contexts still apply these transforms (the spot-library look-up
     // goes through the Lab one): only the last context frees them.
+    const std::lock_guard hold(contextsLock());
     if (--theLiveContexts == 0) {
         cmFreeLabToDisplay();
         cmFreeXYZToDisplay();
@@ -489,6 +514,9 @@ bool SpotColor::lookupSpotInLibrary(const SpotLibrary& library, const std::strin
             break;
         }
     if (!found || illuminantIndex < 0 || illuminantIndex >= kBuiltinIlluminantCount) return false;
+    // One transform for every tint, whatever another thread rebuilds or frees meanwhile.
+    const std::shared_ptr<void> toDisplay = heldLabToDisplay(myLive);
+    if (!toDisplay) return false;
     description = found->description;
     SpectrumRecord light;
     copySpectrum(builtinIlluminants()[illuminantIndex], &light);
@@ -499,7 +527,7 @@ bool SpotColor::lookupSpotInLibrary(const SpotLibrary& library, const std::strin
         const std::array<std::uint16_t, 3> words = encodeLab16(lab, engineLabEncoding());
         const std::uint16_t in[4] = {words[0], words[1], words[2], 0};
         std::uint16_t out[4] = {0, 0, 0, 0};
-        cmApplyLabToDisplay(in, out, 1);
+        profileManager().applyTransform(in, out, 1, toDisplay.get());
         for (int i = 0; i < 3; ++i) displayColours.push_back(float(out[i]) / 65535.0f);
         chromaHue.push_back(lab[0]);
         chromaHue.push_back(chroma);

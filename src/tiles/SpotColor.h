@@ -4,12 +4,15 @@
 // display's device RGB through the display profile's inverse colorant matrix
 // and 2048-step inverse tone tables, with the display's white, black and
 // luminance. Renderers bound to one display share one context
-// (spotColorContexts); read-outs make short-lived ones. The renderers'
-// thread only.
+// (spotColorContexts); read-outs make short-lived ones. A context, and
+// spotColorContexts, is one thread's (the renderers' for the shared ones).
 //
 // The colour engine's Lab- and XYZ-to-display transforms are process-wide:
 // the first live context builds them, the last one to be released frees
 // them, so a short-lived context never pulls them from under a shared one.
+// Contexts may be made and released on several threads at once (a renderer's,
+// the wheel's): the count and the transforms change under one lock, and a
+// spot-library look-up holds the transform it started with to its end.
 
 #include <cstdint>
 #include <memory>
@@ -75,7 +78,9 @@ public:
     static float fixedToFloat(std::uint32_t word);
 
     /// The display colours (three a tint, 0..1) and (L, chroma, hue x 3.6) of
-    /// the eight tints of a library spot under one of the built-in lights.
+    /// the eight tints of a library spot under one of the built-in lights;
+    /// false without a Lab-to-display transform (a tables-only context
+    /// finds none once the last live context is gone).
     bool lookupSpotInLibrary(const SpotLibrary& library, const std::string& spotName, int illuminantIndex,
                              std::vector<float>& displayColours, std::vector<float>& chromaHue,
                              std::string& description);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +201,38 @@ TEST_F(ColourThreads, viewerAndWidgetsShareTheEngineWhileARunFinishes)
     EXPECT_EQ(widgetWrong.load(), 0);
     EXPECT_EQ(pathWrong.load(), 0);
     EXPECT_EQ(saveFailed.load(), 0);
+}
+
+// The last colour context gives the generic profiles back while another
+// thread builds its read-out's and printer maps' transforms from them: a
+// build holds the profile it made or found, so it never fails for want of it.
+TEST_F(ColourThreads, transformsBuiltWhileAnotherThreadLetsGoOfTheGenericProfiles)
+{
+    ProfileManager& pm = profileManager();
+    cmSetProfileFolder(genericFolder.c_str());
+    const Pixel red{65535, 0, 0, 0}, paper{0, 0, 0, 0};
+    const Pixel redLab = readOut(path("display0.icc"), red);
+    const Pixel cmykPaper = deviceToLab(path("cmyk.icc"), paper);
+    ASSERT_NE(redLab, Pixel{});
+    cmsHPROFILE display = pm.openProfileFile(path("display0.icc").c_str());
+    ASSERT_NE(display, nullptr);
+
+    std::atomic<bool> stop{false};
+    std::thread lettingGo([&] {
+        while (!stop) pm.closeGenericProfiles();
+    });
+    int readOutsWrong = 0, mapsWrong = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::shared_ptr<void> own = pm.makeOpenProfileTransform(display);
+        Pixel lab{};
+        if (pm.applyTransform(red.data(), lab.data(), 1, own.get()) != 0 || lab != redLab) ++readOutsWrong;
+        if (deviceToLab(path("cmyk.icc"), paper) != cmykPaper) ++mapsWrong;
+    }
+    stop = true;
+    lettingGo.join();
+    pm.closeProfile(display);
+    EXPECT_EQ(readOutsWrong, 0) << "of 200 read-out transforms";
+    EXPECT_EQ(mapsWrong, 0) << "of 200 printer-map transforms";
 }
 
 // A save reads every LUT parsed; it did so by switching the manager's own

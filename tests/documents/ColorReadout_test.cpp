@@ -17,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "../tiles/RendererFixtures.h"
 #include "../tiles/gpu/GLTestSupport.h"
@@ -31,6 +33,31 @@
 
 namespace orvane {
 namespace {
+
+const std::string kAdobeRGB = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+
+// lcms2 alone on one 8-bit display colour: 16-bit RGB into the program's v2 Lab.
+std::array<float, 3> lcmsLab(const std::string& profile, int r, int g, int b)
+{
+    cmsHPROFILE rgbProfile = cmsOpenProfileFromFile(profile.c_str(), "r");
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(rgbProfile, TYPE_RGB_16, lab, TYPE_LabV2_16, cmsGetHeaderRenderingIntent(rgbProfile), 0);
+    const std::uint16_t rgb[3] = {std::uint16_t(r * 257), std::uint16_t(g * 257), std::uint16_t(b * 257)};
+    std::uint16_t out[3] = {0, 0, 0};
+    cmsDoTransform(t, rgb, out, 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(rgbProfile);
+    return qvlColorReadout::labFrom16(out);
+}
+
+// (The engine builds its transform with its own generic Lab profile and
+// flags: the 16-bit results agree with lcms2's to a tenth.)
+void expectLabNear(const std::array<float, 3>& got, const std::array<float, 3>& want, const std::string& what)
+{
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 0.1) << what << " channel " << c;
+}
 
 // Display 0 shows through Debian's sRGB profile.
 class ReadoutTest : public test::GLTest {
@@ -104,21 +131,8 @@ TEST_F(ReadoutTest, aBlockReadsAsLcmsLabOfItsAverage)
     ASSERT_EQ(readout.deltaEValues.size(), 2u);
     EXPECT_EQ(readout.rgbValues[0], (std::array<float, 3>{200, 120, 40}));
 
-    // lcms2 on the same pixel: 16-bit sRGB into the program's v2 Lab.
-    cmsHPROFILE srgb = cmsOpenProfileFromFile(test::kDebianSRGB.c_str(), "r");
-    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
-    cmsHTRANSFORM t =
-        cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_LabV2_16, cmsGetHeaderRenderingIntent(srgb), 0);
-    const std::uint16_t rgb[3] = {200 * 257, 120 * 257, 40 * 257};
-    std::uint16_t expected[3] = {0, 0, 0};
-    cmsDoTransform(t, rgb, expected, 1);
-    cmsDeleteTransform(t);
-    cmsCloseProfile(lab);
-    cmsCloseProfile(srgb);
-    // (The engine builds its transform with its own generic Lab profile and
-    // flags: the 16-bit results agree to a tenth.)
-    const auto want = qvlColorReadout::labFrom16(expected);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(readout.getListPointLocked(0)[std::size_t(c)], want[std::size_t(c)], 0.1) << c;
+    // lcms2 on the same pixel.
+    expectLabNear(readout.getListPointLocked(0), lcmsLab(test::kDebianSRGB, 200, 120, 40), "block");
     EXPECT_NEAR(readout.getListPointLocked(0)[0], 58.45, 0.05);
     EXPECT_NEAR(readout.getListFloatLocked(1), readout.deltaEValues[1], 0);
     EXPECT_NE(readout.getListStringLocked(1).find(" DeltaE = "), std::string::npos);
@@ -147,8 +161,76 @@ TEST_F(ReadoutTest, aBlocksAverageIsTruncatedBeforeItIsWidened)
     EXPECT_EQ(measured, direct);
     EXPECT_EQ(readout.rgbValues[0], (std::array<float, 3>{3, 3, 0})) << "the block's top-left pixel";
 
-    freeOpenProfileTransform();
-    EXPECT_EQ(readout.displayRGBToLab(2, 2, 0), (std::array<float, 3>{0, -128, -128}));
+}
+
+// Display 0 shows sRGB, display 1 Adobe RGB, display 2 a profile that is not there.
+class TwoDisplaysReadoutTest : public ReadoutTest {
+protected:
+    void SetUp() override
+    {
+        ReadoutTest::SetUp();
+        DisplayProfileServices fake;
+        fake.systemProfilePath = [](int display, std::string& path) {
+            path = display == 0 ? test::kDebianSRGB : display == 1 ? kAdobeRGB : "/nonexistent/display.icc";
+            return 0;
+        };
+        setDisplayProfileServices(fake);
+    }
+    static constexpr int kColours[][3] = {{60, 220, 80}, {200, 120, 40}, {30, 60, 220}, {255, 255, 255}};
+};
+
+TEST_F(TwoDisplaysReadoutTest, readOutsOfTwoDisplaysInterleavedEachKeepTheirOwnProfile)
+{
+    qvlColorReadout srgb, adobe, missing;
+    missing.prepareColorReadout(2);
+    srgb.prepareColorReadout(0);
+    adobe.prepareColorReadout(1);
+    for (const auto& c : kColours) {
+        const std::string what = std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+        expectLabNear(srgb.displayRGBToLab(float(c[0]), float(c[1]), float(c[2])), lcmsLab(test::kDebianSRGB, c[0], c[1], c[2]),
+                      "sRGB " + what);
+        expectLabNear(adobe.displayRGBToLab(float(c[0]), float(c[1]), float(c[2])), lcmsLab(kAdobeRGB, c[0], c[1], c[2]),
+                      "Adobe " + what);
+        EXPECT_EQ(missing.displayRGBToLab(float(c[0]), float(c[1]), float(c[2])), (std::array<float, 3>{0, -128, -128}))
+            << "no profile, no transform: " << what;
+    }
+
+    // The frame's block reads, one display after the other, twice over.
+    paintBlock(1, 1, 3, 30, 60, 220);
+    for (int round = 0; round < 2; ++round) {
+        for (qvlColorReadout* readout : {&srgb, &adobe, &missing}) {
+            const std::uint32_t display = readout == &srgb ? 0 : readout == &adobe ? 1 : 2;
+            readout->addPoint(1, 1, display);
+            readout->measure(3);
+        }
+        const std::string what = "measured, round " + std::to_string(round);
+        expectLabNear(srgb.getListPointLocked(0), lcmsLab(test::kDebianSRGB, 30, 60, 220), "sRGB " + what);
+        expectLabNear(adobe.getListPointLocked(0), lcmsLab(kAdobeRGB, 30, 60, 220), "Adobe " + what);
+        EXPECT_EQ(missing.getListPointLocked(0), (std::array<float, 3>{0, -128, -128})) << what;
+    }
+}
+
+TEST_F(TwoDisplaysReadoutTest, aReadOutGivesTheSameValuesOnEveryThread)
+{
+    // Prepared on this thread, read on another; prepared on another, read here.
+    qvlColorReadout preparedHere, preparedThere;
+    preparedHere.prepareColorReadout(1);
+    std::thread([&] { preparedThere.prepareColorReadout(0); }).join();
+    for (int turn = 0; turn < 3; ++turn) {
+        const bool elsewhere = turn % 2 == 0;
+        std::array<float, 3> here{}, there{};
+        const auto read = [&] {
+            here = preparedHere.displayRGBToLab(60, 220, 80);
+            there = preparedThere.displayRGBToLab(60, 220, 80);
+        };
+        if (elsewhere)
+            std::thread(read).join();
+        else
+            read();
+        const std::string what = elsewhere ? "on a second thread" : "on the test's thread";
+        expectLabNear(here, lcmsLab(kAdobeRGB, 60, 220, 80), "prepared here, read " + what);
+        expectLabNear(there, lcmsLab(test::kDebianSRGB, 60, 220, 80), "prepared there, read " + what);
+    }
 }
 
 TEST_F(ReadoutTest, theClipboardGetsTextZero)

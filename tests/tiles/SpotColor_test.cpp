@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "RendererFixtures.h"
 #include "colour/ProfileManager.h"
@@ -171,7 +173,8 @@ TEST_F(SpotColorTest, xyzIsClampedBeforeTheMatrix)
     for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i], b[i]);
 }
 
-TEST_F(SpotColorTest, aReleasedShortLivedContextLeavesTheSharedOneWorking)
+// One spot, "Orange", of eight tints from strong to pale.
+SpotLibrary orangeLibrary()
 {
     SpotLibrary library;
     library.entries.resize(1);
@@ -184,6 +187,12 @@ TEST_F(SpotColorTest, aReleasedShortLivedContextLeavesTheSharedOneWorking)
         s.interval = 10;
         for (int k = 0; k < 31; ++k) s.values[k] = k > 15 ? 90 - 5 * t : 20;
     }
+    return library;
+}
+
+TEST_F(SpotColorTest, aReleasedShortLivedContextLeavesTheSharedOneWorking)
+{
+    const SpotLibrary library = orangeLibrary();
     SpotColor* shared = spotColorContexts().acquire(0, false);
     ASSERT_NE(shared, nullptr);
     std::vector<float> before, after, chroma;
@@ -205,6 +214,58 @@ TEST_F(SpotColorTest, aReleasedShortLivedContextLeavesTheSharedOneWorking)
     spotColorContexts().release(shared);
     EXPECT_EQ(SpotColor::liveContexts(), 0);
     EXPECT_EQ(spotColorContexts().count(0), 0);
+}
+
+// Contexts come and go on several threads (a renderer's, the wheel's): a
+// context made while another thread lets go of the last one still builds
+// its spots through the display transform, never black.
+TEST_F(SpotColorTest, spotsBuiltWhileAnotherThreadReleasesTheLastContextKeepTheirColours)
+{
+    const SpotLibrary library = orangeLibrary();
+    std::vector<float> expected, chroma;
+    std::string description;
+    {
+        SpotColor alone;
+        ASSERT_TRUE(alone.lookupSpotInLibrary(library, "Orange", 4, expected, chroma, description));
+    }
+    ASSERT_EQ(expected.size(), 24u);
+    ASSERT_GT(expected[0], 0.5f);
+    ASSERT_EQ(SpotColor::liveContexts(), 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> releaserFailures{0};
+    std::thread releaser([&] {
+        while (!stop.load()) {
+            try {
+                SpotColor shortLived;
+            } catch (const CannotInitializeCMMException&) {
+                ++releaserFailures;
+            }
+        }
+    });
+    int wrong = 0, failed = 0, refused = 0;
+    std::vector<float> firstWrong;
+    for (int build = 0; build < 60; ++build) {
+        try {
+            SpotColor builder;
+            std::vector<float> shown;
+            chroma.clear();
+            if (!builder.lookupSpotInLibrary(library, "Orange", 4, shown, chroma, description))
+                ++refused;
+            else if (shown != expected && wrong++ == 0)
+                firstWrong = shown;
+        } catch (const CannotInitializeCMMException&) {
+            ++failed;
+        }
+    }
+    stop = true;
+    releaser.join();
+    EXPECT_EQ(wrong, 0) << "built colours unlike the single-threaded ones; the first began "
+                        << (firstWrong.empty() ? -1.0f : firstWrong[0]) << " for " << expected[0];
+    EXPECT_EQ(refused, 0) << "look-ups without a display transform";
+    EXPECT_EQ(failed, 0) << "contexts that could not be made";
+    EXPECT_EQ(releaserFailures.load(), 0) << "short-lived contexts that could not be made";
+    EXPECT_EQ(SpotColor::liveContexts(), 0);
 }
 
 TEST_F(SpotColorTest, aLibrarySwatchIsItsLabAsLcmsTwoEncodesItForTheDisplayTransform)

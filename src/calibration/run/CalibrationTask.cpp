@@ -248,10 +248,10 @@ public:
     {
         if (!myTask) return;
         myTask.reset();
-        {
-            std::lock_guard hold(myLock);
-            myTeardown = std::thread::id();
-        }
+        // Told under the lock: a waiter that sees the end may be the
+        // calibrator's destructor, which frees the condition with it.
+        std::lock_guard hold(myLock);
+        myTeardown = std::thread::id();
         myTornDown.notify_all();
     }
     TaskTeardown(const TaskTeardown&) = delete;

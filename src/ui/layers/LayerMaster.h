@@ -63,14 +63,17 @@
 //   instance's teardown on the main loop drops them (waitForRenderIdle)
 //   before it waits for that thread.
 // - Services several threads use by design each keep their own short lock:
-//   the profile manager's generic profiles, display transform slots, profile
+//   the profile manager's generic profiles, display transform slots (made and
+//   freed with the colour contexts' count, under the contexts' lock), profile
 //   folder and display profile paths, the viewing booth and its commands, the
 //   calibrator's settings, the timer records, the upload and proof-fetch
 //   records, the toolkit's switches and the viewer's pauses (with the abort
 //   flag) and the instance's viewer-thread record (its busy flag, the start
 //   handed over). Others are per thread: the profile manager's device,
 //   profile-to-profile, proofing and open-profile transform slots (a thread builds,
-//   applies and frees its own) and the markup writer's no-texture flag.
+//   applies and frees its own) and the markup writer's no-texture flag. A
+//   colour read-out keeps a transform of its own under its record's lock, so
+//   no read-out applies another's profile or depends on the thread that asks.
 //   The booth's lock is held for a whole lamp change (holdViewBooth); the
 //   viewer's booth commands run on the booth's own thread (BoothWork.h), so
 //   its serial waits never hold a frame. The calibrator's settings serialise

@@ -93,6 +93,27 @@ TEST_F(CalibrationTaskTest, aTaskIsUnderWayUntilItsRunReturns)
     calibrator.destroyMeasurementTask();
 }
 
+// The patch's CANCEL: the task tears itself down on its own thread, and the
+// calibrator goes meanwhile (the program ends). Under a sanitizer the
+// teardown told its end on a condition the destructor had freed.
+TEST(CalibrationTaskEnd, theCalibratorGoesWhileItsTaskTearsItselfDown)
+{
+    RunBench bench{{"SimA"}, false};
+    setEngineClock(nullptr); // the teardown's pauses in real time: the calibrator goes during them
+    auto calibrator = std::make_unique<ScriptedCalibrator>(bench.resources.string());
+    ASSERT_TRUE(calibrator->initialize());
+    DebugCapture log;
+    calibrator->processRecord().processKind = 1;
+    calibrator->createMeasurementTask(nullptr, nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return log.has("wait until we are told to continue"); }));
+    calibrator->cancelMeasurementFromPatch();
+    // Taken out by its own teardown: the destructor waits for that to end.
+    ASSERT_TRUE(test::waitFor([&] { return !calibrator->hasTask(); }));
+    calibrator.reset();
+    EXPECT_TRUE(test::waitFor([&] { return log.has("MAIN Calibration task...leaving"); }));
+    EXPECT_TRUE(log.has("calling destroyMeasurementTask() after ReadyPatch err=3"));
+}
+
 TEST_F(CalibrationTaskTest, aPatchThatCannotBeMadeFailsTheSetUp)
 {
     bench.patches->makeNone = true;

@@ -477,6 +477,38 @@ TEST_F(PatchWindowTest, tasksBlinkWhileThePatchIsPlacedAndClosedAgainAndAgain)
     }
 }
 
+// A patch task's repaint (a blink that ends, a progress step) comes while the
+// run is still making the patch's window, covering the display or floating.
+// Under a sanitizer the repaint read the view's window as it was written.
+TEST_F(PatchWindowTest, aTaskRepaintsThePatchWhileItsWindowIsMade)
+{
+    for (const bool floating : {false, true}) {
+        SCOPED_TRACE(floating ? "floating" : "full screen");
+        const auto calibrator = floating ? calibratorWithoutBackground() : nullptr;
+        patch = qvlColorPatchGL::create(instance, true, 0, calibrator.get());
+        std::atomic<bool> stop{false};
+        std::atomic<int> repaints{0};
+        std::thread task([&, shown = patch] {
+            while (!stop) {
+                shown->repaint();
+                ++repaints;
+            }
+        });
+        while (repaints == 0) std::this_thread::yield();
+        const bool made = patch->showPatch(DisplayRect{250, 340, 650, 940}, getDisplayRectFromIndexTopDown(0), 0);
+        stop = true;
+        task.join();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(patch->window()->fullScreen(), !floating);
+        patch->setColor(0, 120, 240);
+        patch->setVisible(true);
+        paintFrame();
+        EXPECT_TRUE(showsSoon(640, 450, {0, 120, 240})) << "the patch paints once made";
+        patch->close();
+        patch.reset();
+    }
+}
+
 // The run's pump on one thread while another asks for frames and sends
 // mouse moves: one thread at a time handles the window's messages and
 // paints, and what the other asks for is queued for it. Under a sanitizer

@@ -3,15 +3,19 @@
 // What the calibration UI's drawing tests share on their own display: the
 // base fixture's view drawn for real on Mesa's software rasteriser into an
 // 800 x 600 framebuffer whose backdrop is dark blue (0, 0, 64), and the
-// frame read back.
+// frame read back. The view's frames hold the frame turn, as a window's
+// frames do: a run's thread draws its measurement patch meanwhile, and Mesa's
+// software rasteriser crashes under two threads drawing at once.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "UITestSupport.h"
+#include "platform/GLContext.h"
 
 namespace orvane::test {
 
@@ -30,11 +34,21 @@ struct OwnDisplayDrawing : testing::Test, Base {
     /// and shown on the next.
     std::vector<std::uint8_t> frame(int passes = 8)
     {
-        for (int i = 0; i < passes; ++i) {
-            target.clear();
-            this->uiLayer()->draw();
-        }
+        const platform::GLFrameTurn turn;
+        for (int i = 0; i < passes; ++i) drawView();
         return target.pixels();
+    }
+    /// One draw of the view.
+    void drawView()
+    {
+        const platform::GLFrameTurn turn;
+        target.clear();
+        this->uiLayer()->draw();
+    }
+    bool saveFrame(const std::filesystem::path& path)
+    {
+        const platform::GLFrameTurn turn;
+        return target.savePng(path);
     }
     static std::array<int, 3> at(const std::vector<std::uint8_t>& rgba, int x, int y)
     {

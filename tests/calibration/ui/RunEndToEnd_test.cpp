@@ -114,8 +114,7 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
     /// actions, the actions they posted routed to the viewer, the ticks.
     void turn()
     {
-        target.clear();
-        uiLayer()->draw();
+        drawView();
         master->runDelayedActions();
         std::vector<std::string> actions;
         actions.swap(posted);
@@ -191,13 +190,13 @@ TEST_F(RunEndToEnd, calibrateFromTheMonitorStatusDialogThroughTheSensorAndPatchC
 {
     viewer->buildToolbar();
     ASSERT_TRUE(openCalibrateDialogFromMonitorStatus()) << story();
-    target.savePng(test::screenshotPath("end-to-end-calibrate.png"));
+    saveFrame(test::screenshotPath("end-to-end-calibrate.png"));
     ASSERT_TRUE(press("calibrate", "calibrateContinueButton1"));
 
     // The i1Display Pro asks for its own calibration: the sensor dialog.
     ASSERT_TRUE(turnUntil([&] { return drawn("calibrateSensor"); }, 120)) << story();
     for (int i = 0; i < 4; ++i) turn();
-    target.savePng(test::screenshotPath("end-to-end-sensor.png"));
+    saveFrame(test::screenshotPath("end-to-end-sensor.png"));
     ASSERT_TRUE(press("calibrateSensor", "calibrateContinueButton2"));
 
     // The patch: CONTINUE through XTest whenever the task waits for it.
@@ -220,7 +219,7 @@ TEST_F(RunEndToEnd, calibrateFromTheMonitorStatusDialogThroughTheSensorAndPatchC
     EXPECT_GE(presses, 1);
     EXPECT_STREQ(getMeasurementStatusText(), "completed") << calibrator->lastErrorOrWarning();
     for (int i = 0; i < 4; ++i) turn();
-    target.savePng(test::screenshotPath("end-to-end-report.png"));
+    saveFrame(test::screenshotPath("end-to-end-report.png"));
 
     // The report's files, asked for with the display's desired profile.
     ASSERT_FALSE(commands.empty());

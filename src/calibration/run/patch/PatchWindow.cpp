@@ -237,21 +237,13 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
     lite->setOverlayLock(myOverlay.paintLock());
     myFullScreen = fullScreen;
     lite->fullScreen = fullScreen;
-    {
-        std::lock_guard hold(myPointersLock);
-        myLite = lite;
-    }
     if (fullScreen) {
         lite->setOnDisplay(myDisplayIndex);
         lite->setBackgroundGrey(0.0f);
     } else {
         lite->setView(top, left, top + height, left + width, 1);
     }
-    if (!lite->getOSWindow()) {
-        std::lock_guard hold(myPointersLock);
-        myLite.reset();
-        return false;
-    }
+    if (!lite->getOSWindow()) return false;
     if (myOwner) {
         lite->overlayCallback = &qvlLayerMaster::renderLayersForView;
         auto master =
@@ -277,6 +269,12 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
     }
     myWidth = width;
     myHeight = height;
+    // Published made: a patch task's repaint reads the view's window, which
+    // the lines above write.
+    {
+        std::lock_guard hold(myPointersLock);
+        myLite = lite;
+    }
     return true;
 }
 

@@ -184,8 +184,9 @@ public:
 
 private:
     std::shared_ptr<qvlViewerInstance> myOwner;
-    // Read by every thread that draws, pumps or changes the patch; close
-    // lets go of them from any of those.
+    // Read by every thread that draws, pumps or changes the patch; create
+    // publishes the view only once its window is made, and close lets go of
+    // them from any of those.
     mutable std::mutex myPointersLock;
     std::shared_ptr<qvlLayerMaster> myLayerMaster;
     std::shared_ptr<qvlDesktopWindowLite> myLite;
