@@ -61,8 +61,10 @@
 #include "widgets/profiles/ProfilesListWidget.h"
 
 // fontconfig (under FLTK: the widgets' native editors) keeps its font cache
-// to the end of the process on purpose.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// to the end of the process on purpose; so, now and then, does llvmpipe for
+// the shaders it compiled (its JIT's memory and unwind tables, nothing of ours
+// on the stack).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:swrast_dri.so\n"; }
 
 namespace orvane {
 namespace {
