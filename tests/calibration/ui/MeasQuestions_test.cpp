@@ -244,7 +244,7 @@ TEST_F(MeasQuestions, theCalibrationPromptDroppedByTheViewersTeardownCalibratesN
         std::lock_guard hold(lock);
         return handed.size();
     };
-    instance->setRenderLock(true);
+    ASSERT_TRUE(instance->enterViewerThread()); // the test thread is the viewer thread
     std::promise<void> marked;
     std::thread mainLoop([&] {
         markMainLoopThread();
@@ -262,7 +262,7 @@ TEST_F(MeasQuestions, theCalibrationPromptDroppedByTheViewersTeardownCalibratesN
     });
     marked.get_future().wait();
     measureColor(*panel, false);
-    instance->setRenderLock(false);
+    (void)instance->endViewerThread();
     mainLoop.join();
     setMainThreadRunner({});
     markMainLoopThread();
