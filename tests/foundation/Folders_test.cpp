@@ -1,15 +1,12 @@
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "foundation/Folders.h"
+#include "support/ReadsAtExit.h"
 #include "support/TempRoot.h"
 
 using namespace orvane;
@@ -210,40 +207,14 @@ TEST_F(ProfileLookup, namesDifferingInCaseAreFound)
     EXPECT_EQ(findProfileFile("SWOP2006_Coated3v2.icc"), root.string() + "/icc/swop2006_coated3v2.ICC");
 }
 
-namespace {
-
-std::atomic<bool> exitHandlersRunning{false};
-std::atomic<bool> readDuringExit{false};
-
-// The viewer thread is detached: it may still read the folders while the
-// exit handlers destroy the process's static objects.
-void readFoldersWhileExiting()
-{
-    // Registered before the folders' state is first made, so it runs after
-    // that state would have been destroyed; it holds the exit until the
-    // reader has read once more.
-    std::atexit([] {
-        exitHandlersRunning = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!readDuringExit && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    });
-    const std::string folder = "/a/resources/folder/long/enough/to/live/on/the/heap";
-    setViewerResourcesFolder(folder);
-    setAppResourcesFolder(folder);
-    std::thread([folder] {
-        for (;;) {
-            const bool late = exitHandlersRunning;
-            if (viewerResourcesFolder() != folder || appResourcesFolder() != folder) std::_Exit(3);
-            if (late) readDuringExit = true;
-        }
-    }).detach();
-    std::exit(0);
-}
-
-} // namespace
-
 TEST(FoldersDeathTest, readableWhileTheProcessExits)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: the folders' state not yet made
-    EXPECT_EXIT(readFoldersWhileExiting(), ::testing::ExitedWithCode(0), "");
+    const std::string folder = "/a/resources/folder/long/enough/to/live/on/the/heap";
+    const auto setUp = [&] {
+        setViewerResourcesFolder(folder);
+        setAppResourcesFolder(folder);
+    };
+    const auto read = [folder] { return viewerResourcesFolder() == folder && appResourcesFolder() == folder; };
+    EXPECT_EXIT(test::readWhileExiting(setUp, read), ::testing::ExitedWithCode(0), "");
 }
