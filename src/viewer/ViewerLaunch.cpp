@@ -82,10 +82,16 @@ void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& rec
     // The proof's views make their contexts and let the last proof's images
     // go, whose frames take the documents' locks inside the frame turn: the
     // turn comes first here too.
-    const platform::GLCurrentScope gl;
-    viewer.initFromParams(record);
-    dbLog("done initFromParams\n");
-    viewer.deleteSomeCachedFilesAtStartup();
+    {
+        const platform::GLCurrentScope gl;
+        viewer.initFromParams(record);
+        dbLog("done initFromParams\n");
+        viewer.deleteSomeCachedFilesAtStartup();
+    }
+    // Outside the turn: loading the managed displays' profiles changes the
+    // calibrator's settings, whose writers wait for the sensor, and a
+    // measuring step holds the sensor while its patch takes the turn.
+    if (viewer.parameters) viewer.featuresPort->loadManagedDisplayProfiles(false, true);
 }
 
 // A start handed to the viewer thread while it was on its way out: its
@@ -371,7 +377,7 @@ bool qvlViewer::openProof()
     buildToolbar();
     createTopLevelPanel();
     if (auto* queue = dynamic_cast<downloadQueue*>(getDownloadQueue())) queue->setSuspended(false);
-    featuresPort->loadManagedDisplayProfiles(false, true);
+    // The managed displays' profiles load once the proof is open (openProofIn).
     scrollThumbnailsToSelection = true;
     restoreLayoutPositions = true;
 

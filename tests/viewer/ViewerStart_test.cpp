@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "documents/ImageViews.h"
 #include "foundation/Folders.h"
 #include "foundation/LoopWake.h"
+#include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "session/SessionServices.h"
 #include "session/ViewerParameters.h"
@@ -78,6 +80,15 @@ public:
     /// and how many there were.
     std::vector<std::thread::id> openedOn;
     std::atomic<int> proofsOpened{0};
+    /// Stands for the calibrator's settings, which loading the managed
+    /// displays' profiles changes: a measuring step's thread takes them
+    /// before the frame turn.
+    void loadManagedDisplayProfiles(bool, bool) override
+    {
+        std::lock_guard lock(calibratorSettings);
+        calls.push_back("loadManagedDisplayProfiles");
+    }
+    std::mutex calibratorSettings;
     void updateFloatingBar() override { calls.push_back("updateFloatingBar"); }
     void restartImageSetup() override { calls.push_back("restartImageSetup"); }
 };
@@ -153,6 +164,28 @@ protected:
     std::mutex pageMutex;
     std::vector<std::string> page;
 };
+
+TEST_F(ViewerStartTest, aProofLoadsTheManagedProfilesOnceItIsOpenAndOutsideTheFrameTurn)
+{
+    // A measuring step: the calibrator's side first, then the patch's frame.
+    std::thread measuring([this] {
+        std::lock_guard settings(features->calibratorSettings);
+        const platform::GLFrameTurn turn;
+    });
+    measuring.join();
+
+    const auto viewer = start("http://srv/ProofServer", -1);
+    ASSERT_TRUE(viewer);
+    features->calls.clear();
+    // The proof opened again reaches the part; ThreadSanitizer reports a
+    // lock-order inversion when the profiles load inside the turn.
+    EXPECT_TRUE(launchViewer(record));
+    ASSERT_FALSE(features->calls.empty());
+    EXPECT_EQ(features->calls.back(), "loadManagedDisplayProfiles");
+    EXPECT_EQ(std::count(features->calls.begin(), features->calls.end(), "loadManagedDisplayProfiles"), 1);
+    EXPECT_EQ(std::count(features->calls.begin(), features->calls.end(), "createFloatingBar"), 1)
+        << "the proof was not opened before its profiles";
+}
 
 TEST_F(ViewerStartTest, theAddressGivesTheLayoutKeyAndTheCacheFolderOfItsHostAndPort)
 {

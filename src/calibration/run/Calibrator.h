@@ -87,7 +87,9 @@ struct CalibratorSettings {
 /// copies them, after a writer's whole change, into the run's record, which
 /// the task and the sessions read (runSettings, the host's records) and
 /// nothing else writes until the next run. The writers' lock is never taken
-/// under the sensor lock nor while waiting for the task. The pointer
+/// under the sensor lock nor while waiting for the task, nor inside the GL
+/// frame turn: a measuring step pumps its patch, which takes the turn, with
+/// the sensor lock held. The pointer
 /// accessors (calibrationParameters, sensorParameters, measurementProcess,
 /// processRecord) reach the settings' own fields: for the thread that sets
 /// the calibrator up, between runs. The error record and the translations
