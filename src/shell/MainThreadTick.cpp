@@ -177,8 +177,16 @@ std::string lastProofUpdate()
 
 void tickImageViews()
 {
-    for (const ViewerInstancePtr& instance : snapshotViewerInstances())
-        for (const ShellLayerMasterRef& master : instance->layerMasters()) master->runDelayedActions();
+    for (const ViewerInstancePtr& instance : snapshotViewerInstances()) {
+        // From the viewer thread's start, its layout's master and the record
+        // with it are that thread's, even before its loop takes them: an
+        // action the main loop ran in between (a proof update) would change
+        // the record beside it.
+        const ShellViewerRef viewer = instance->viewerThreadRunning() ? instance->getViewer() : nullptr;
+        const ShellLayerMasterRef layout = viewer ? viewer->layoutLayerMaster() : nullptr;
+        for (const ShellLayerMasterRef& master : instance->layerMasters())
+            if (master != layout) master->runDelayedActions();
+    }
 }
 
 void tickLayerMasters()

@@ -112,6 +112,35 @@ TEST_F(Tick, everyLayerMasterRunsItsActionsThenItsRedrawsInListOrder)
     EXPECT_EQ(side.log, (test::CallLog{"run:a", "run:b", "input", "events", "flush:a", "flush:b"}));
 }
 
+// From the viewer thread's start its layout's queue (a proof update that
+// rewrites the record) waits for that thread; the floating widgets' masters
+// still run on the main loop, and a start that failed gives the queue back.
+TEST_F(Tick, theLayoutsQueueWaitsForTheViewerThreadFromItsStart)
+{
+    const ViewerInstancePtr instance = getCurrentViewerInstance();
+    const ShellLayerMasterRef layout = instance->addImageView(std::make_shared<ShellView>(), "layout", 0);
+    (void)instance->addImageView(std::make_shared<ShellView>(), "widget", 0);
+    instance->createViewer();
+    ASSERT_FALSE(side.viewers.empty());
+    side.viewers.back()->layoutMaster = layout;
+    const auto runs = [&] {
+        side.log.clear();
+        tickImageViews();
+        return side.log;
+    };
+
+    EXPECT_EQ(runs(), (test::CallLog{"run:layout", "run:widget"})) << "no viewer thread: the main loop's";
+    ASSERT_TRUE(instance->claimOrHandStart({"https://a", 1, "<a/>", "", ""}));
+    EXPECT_EQ(runs(), (test::CallLog{"run:widget"})) << "the viewer thread is starting";
+    ASSERT_TRUE(instance->enterViewerThread());
+    EXPECT_EQ(runs(), (test::CallLog{"run:widget"})) << "the viewer thread runs";
+    (void)instance->endViewerThread();
+    EXPECT_EQ(runs(), (test::CallLog{"run:layout", "run:widget"})) << "the thread has ended";
+    ASSERT_TRUE(instance->claimOrHandStart({"https://b", 2, "<b/>", "", ""}));
+    instance->viewerThreadNotStarted();
+    EXPECT_EQ(runs(), (test::CallLog{"run:layout", "run:widget"})) << "a thread that never started";
+}
+
 TEST_F(Tick, theProofListRequestQuotesItsTextAndLogsItWithoutTheTicket)
 {
     namespace fs = std::filesystem;

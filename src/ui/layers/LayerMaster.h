@@ -42,7 +42,10 @@
 //   and lists): the viewer's UI thread, the viewer thread while its loop runs
 //   (qvlViewerInstance::recordOwner(): the thread that takes the images
 //   layout's master takes the record with it, and gives it back with its
-//   masters; viewerParameters and getServerPrefs check it). A
+//   masters; viewerParameters and getServerPrefs check it). From the
+//   viewer thread's start, before its loop takes the layout's master, the
+//   main loop no longer runs that master's queue (tickImageViews), so no
+//   proof update the layout queued rewrites the record beside it. A
 //   page row, a widget's action or a download that concerns the viewer
 //   reaches it only through onViewerUIThread or onViewer; the dispatcher's
 //   table says for each row which thread runs it (dispatcherRows()), and runs
