@@ -272,6 +272,7 @@ TEST_F(ToolbarDrawing, aButtonHeldUnderThePointerShowsItsTooltipThroughTheDocume
     viewer->setLayoutPort(layout);
     viewer->parameters = parameters;
     viewer->layerMaster = master;
+    viewer->publishLayerMaster();
     viewer->config.toolbarLocked = true;
     viewer->buildToolbar();
     // The pictures take their places in the view as the bar draws.

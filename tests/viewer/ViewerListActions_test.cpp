@@ -71,6 +71,7 @@ protected:
         widgetLists = std::make_unique<ListedView>(instance, "colorsList");
         ASSERT_TRUE(viewerLists->list && widgetLists->list);
         viewer->layerMaster = viewerLists->master;
+        viewer->publishLayerMaster();
     }
     void TearDown() override
     {

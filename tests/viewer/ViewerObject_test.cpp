@@ -272,6 +272,7 @@ TEST_F(ViewerObject, withoutAPortTheViewerDrivesItsOwnImagesLayout)
 {
     viewer->setLayoutPort(nullptr);
     viewer->layerMaster = master;
+    viewer->publishLayerMaster();
     EXPECT_EQ(viewer->getUILayer(), uiLayer());
     viewer->buildToolbar();
     EXPECT_TRUE(toolbar());

@@ -51,6 +51,7 @@ struct WhitePointViewer : test::ViewerFixture, ::testing::Test {
         // The viewer's own layout, drawing its UI into the fixture's master.
         viewer->setLayoutPort(nullptr);
         viewer->layerMaster = master;
+        viewer->publishLayerMaster();
         viewer->config.lastSelectedDisplayIndex = 1;
         dir = test::freshDir("white-viewer");
         profiles->folder = dir;
