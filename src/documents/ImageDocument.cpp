@@ -102,6 +102,7 @@ std::shared_ptr<qvlImg> makeSharedImg(const std::shared_ptr<qvlImagesLayout>& ow
 
 qvlImg::Guard::Guard(qvlImg& document) : myDocument(document)
 {
+    myTurn.emplace();
     myDocument.myLock.lock();
     ++myDocument.myLockDepth;
 }
@@ -111,6 +112,7 @@ qvlImg::Guard::~Guard()
     std::vector<std::function<void()>> calls;
     if (--myDocument.myLockDepth == 0) calls.swap(myDocument.myOutside);
     myDocument.myLock.unlock();
+    myTurn.reset();
     for (auto& call : calls) call();
 }
 
@@ -240,8 +242,14 @@ void qvlImg::onDownloadComplete(qvlBrowserDownloadObject* request, std::string u
     const std::shared_ptr<fileDownloader> image = request->imageOwner.lock();
     const std::shared_ptr<LayoutDownloads> layout = request->layoutOwner.lock();
     if (!image || !layout) return;
-    myMutexLock lock(layout->positionsLock);
-    if (layout->holdsImage(*this)) deliver(*request, url, tempPath);
+    // Only the look-up holds the positions: a frame holds the frame turn and
+    // this document's lock while it asks the layout, and the delivery takes both.
+    bool held = false;
+    {
+        LayoutDownloads::PositionsGuard lock(*layout);
+        held = layout->holdsImage(*this);
+    }
+    if (held) deliver(*request, url, tempPath);
 }
 
 bool qvlImg::tileDownloaded(std::string url, std::string tempPath, bool store, std::string* outPath)

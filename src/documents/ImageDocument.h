@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "documents/ImageViews.h"
 #include "documents/ImagesLayout.h"
 #include "documents/LayoutDownloads.h"
+#include "platform/GLContext.h"
 #include "platform/NativeWindow.h"
 #include "shell/ViewportRect.h"
 #include "spectral/ColorValue.h"
@@ -343,7 +345,10 @@ public:
 
 protected:
     /// The document lock: a holder of the outermost guard makes the calls
-    /// queued while it was held as it releases it.
+    /// queued while it was held as it releases it. The frame turn comes
+    /// before the lock, as a frame takes it before the documents' locks:
+    /// work under the lock may do GL (an image view's colours), which holds
+    /// the turn.
     class Guard {
     public:
         explicit Guard(qvlImg& document);
@@ -352,6 +357,7 @@ protected:
         Guard& operator=(const Guard&) = delete;
 
     private:
+        std::optional<platform::GLFrameTurn> myTurn;
         qvlImg& myDocument;
     };
     /// Queues a call to make once the document lock is released (at once

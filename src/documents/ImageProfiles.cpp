@@ -133,6 +133,8 @@ bool qvlImg::loadProfiles()
     std::string source = sourceProfileURL.empty() ? std::string() : escapedSpaces(localProfilePath(sourceProfileURL));
     const std::string second = secondProfileURL.empty() ? std::string() : escapedSpaces(localProfilePath(secondProfileURL));
     const bool sourceHere = source.empty() || fileExists(source);
+    // A source named since one that was missing: the image is drawn again.
+    if (sourceHere) sourceProfileMissing = false;
     if (!sourceHere || (!second.empty() && !fileExists(second))) {
         if (!sourceHere) {
             sourceProfileMissing = true;

@@ -424,6 +424,18 @@ void qvlImagesLayout::setDesktopOffset(double x, double y)
     // converts with the view's own coordinates.
 }
 
+std::shared_ptr<qvlLayerMaster> qvlImagesLayout::sharedLayerMaster() const
+{
+    const std::lock_guard lock(mySharedMasterMutex);
+    return mySharedMaster;
+}
+
+void qvlImagesLayout::publishLayerMaster()
+{
+    const std::lock_guard lock(mySharedMasterMutex);
+    mySharedMaster = layerMaster;
+}
+
 void qvlImagesLayout::clearContents()
 {
     std::vector<std::shared_ptr<qvlImg>> closed;
@@ -467,6 +479,7 @@ void qvlImagesLayout::disableOverdraw()
         master->logger().print("qvlLayout END\n");
     }
     layerMaster.reset();
+    publishLayerMaster();
     releaseOpenGL();
     freeSpotDefinitions();
 }

@@ -150,6 +150,9 @@ public:
     int buildAlertDialog(const AlertDialogRequest& request);
     /// The layer master of the layout's UI layer; none without one.
     virtual std::shared_ptr<qvlLayerMaster> getUILayerMaster() { return layerMaster; }
+    /// layerMaster for any thread: a copy taken under a short lock of its
+    /// own, which the UI thread updates wherever it sets or drops the master.
+    std::shared_ptr<qvlLayerMaster> sharedLayerMaster() const;
     /// The layout's view rectangle.
     virtual qvlRect getViewRect() { return getViewport()->rect; }
     /// A new progress object on the UI layer master; none without one.
@@ -339,6 +342,8 @@ public:
     std::shared_ptr<qvlLayoutViewDesktop> desktopView;
     myMutex layoutLock;
     std::shared_ptr<qvlLayerMaster> layerMaster;
+    /// Publishes layerMaster to sharedLayerMaster; after each change of it.
+    void publishLayerMaster();
     std::string baseURL;
     OverlayFunction overlayCallback = nullptr;
     ClickFunction clickCallback;
@@ -383,6 +388,8 @@ public:
 private:
     std::shared_ptr<DesktopViewLayout> myDesktopViewLayout;
     std::mutex myDesktopViewLayoutMutex;
+    mutable std::mutex mySharedMasterMutex;
+    std::shared_ptr<qvlLayerMaster> mySharedMaster;
 
 protected:
     std::shared_ptr<qvlImg> makeCellImage() override;

@@ -342,6 +342,7 @@ void qvlImagesLayout::buildLayoutContainer()
     if (!owner) return;
     layerMaster =
         std::dynamic_pointer_cast<qvlLayerMaster>(owner->addImageView(me, "viewerLayoutContainer", int(windowHandle)));
+    publishLayerMaster();
     if (!layerMaster) return;
     layerMaster->setLayerRect({0, 0, layoutArea.height(), layoutArea.width()});
     layerMaster->createAnnotationsLayer(int(windowHandle));

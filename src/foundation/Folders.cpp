@@ -115,8 +115,10 @@ struct ResourceFolders {
 
 ResourceFolders& resourceFolders()
 {
-    static ResourceFolders folders;
-    return folders;
+    // Lives as long as the process: the detached viewer thread still asks
+    // for the folders while the exit handlers run.
+    static auto* folders = new ResourceFolders;
+    return *folders;
 }
 
 bool readable(const std::string& path) { return fileAccessUtf8(path.c_str(), 4) == 0; }

@@ -52,7 +52,8 @@ std::string getSystemColorDirectory();
 /// The system's temporary folder (not the program's tmp work folder).
 std::string getSystemTempFolder();
 
-/// Resources folders that the client shell sets once at start-up.
+/// Resources folders that the client shell sets once at start-up. Any thread
+/// may call these at once (a short lock), until the process ends.
 void setViewerResourcesFolder(const std::string& folder);
 std::string viewerResourcesFolder();
 void setAppResourcesFolder(const std::string& folder);

@@ -27,6 +27,7 @@
 
 namespace orvane {
 
+class qvlLayerMaster;
 class qvlUIGroup;
 class qvlUIObjectListView;
 
@@ -34,8 +35,16 @@ using SortedListsMap = std::map<std::string, std::string>;
 
 /// True while a viewer is active: the calling thread's current layer master
 /// exists and its viewer instance is alive. Only then is the server's map
-/// consulted.
+/// consulted: the viewer's record for the viewer's own lists (on its UI
+/// thread), the widget's own copy of the server's answer for a floating
+/// widget's (on the main loop), since the record is not the main loop's.
 bool isViewerActive();
+
+/// A floating widget's copy of the server's map, for the widget's master;
+/// the widgets' start-up installs it. It runs on the thread that builds the
+/// widget's lists (the main loop). Any thread sets it.
+using WidgetSortMapSource = std::function<SortedListsMap(const std::shared_ptr<qvlLayerMaster>& master)>;
+void setWidgetSortMapSource(WidgetSortMapSource source);
 
 class uiActions {
 public:

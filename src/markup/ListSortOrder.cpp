@@ -32,13 +32,34 @@ std::string joinLines(const Texts& texts, std::size_t count)
     return out;
 }
 
-// The server's entries while a viewer is active, else none.
+std::mutex theWidgetSourceLock;
+WidgetSortMapSource theWidgetSource;
+
+// The server's entries while a viewer is active, else none. A floating
+// widget's lists are built on the main loop, which does not own the viewer's
+// record: they read the widget's own copy of the server's answer.
 SortedListsMap serverEntries()
 {
-    return isViewerActive() ? getColorSortMap() : SortedListsMap();
+    if (!isViewerActive()) return {};
+    const std::shared_ptr<qvlLayerMaster> master = currentLayerMaster();
+    if (master && master->isWidgetWindow()) {
+        WidgetSortMapSource source;
+        {
+            std::lock_guard lock(theWidgetSourceLock);
+            source = theWidgetSource;
+        }
+        return source ? source(master) : SortedListsMap();
+    }
+    return getColorSortMap();
 }
 
 } // namespace
+
+void setWidgetSortMapSource(WidgetSortMapSource source)
+{
+    std::lock_guard lock(theWidgetSourceLock);
+    theWidgetSource = std::move(source);
+}
 
 bool isViewerActive()
 {

@@ -224,6 +224,10 @@ RefreshResult updateFrom(ViewerParameters& current, ViewerParameters& refreshed)
     current.profiles.swap(refreshed.profiles);
     current.users.swap(refreshed.users);
     current.serverPrefs.swap(refreshed.serverPrefs);
+    // The print processes are rebuilt in place instead: the curve editor
+    // holds a PrintProcess* into the list.
+    current.serverPrefs.printProcesses.swap(refreshed.serverPrefs.printProcesses);
+    current.serverPrefs.printProcesses.replaceKeepingEntries(std::move(refreshed.serverPrefs.printProcesses));
     current.sortProfiles();
     std::fprintf(stderr, "done with updateFrom\n");
     return result;

@@ -176,7 +176,8 @@ public:
     virtual bool makeCurrentContextGL() = 0;
     virtual bool closeTextInput() = 0;
     virtual void setCalibrationOption(bool value) = 0;
-    /// The images layout's layer master, or none.
+    /// The images layout's layer master, or none. Any thread: the instance
+    /// asks it to find the viewer's UI thread.
     virtual ShellLayerMasterRef layoutLayerMaster() = 0;
     /// Hands an action to the images layout's own queue.
     virtual void addLayoutDelayedAction(const std::string& action) = 0;

@@ -100,7 +100,8 @@ std::shared_ptr<ViewerImageView> adaptedView(const std::shared_ptr<qvlImg>& imag
 class OwnLayout : public ViewerLayoutPort {
 public:
     explicit OwnLayout(qvlViewer& viewer) : myViewer(viewer) {}
-    std::shared_ptr<qvlLayerMaster> layerMaster() override { return myViewer.layerMaster; }
+    // Any thread: the instance asks it to find the viewer's UI thread.
+    std::shared_ptr<qvlLayerMaster> layerMaster() override { return myViewer.sharedLayerMaster(); }
     platform::TimerWindow window() override
     {
         return reinterpret_cast<platform::TimerWindow>(static_cast<std::uintptr_t>(myViewer.windowHandle));

@@ -23,6 +23,8 @@
 #include "shell/MainThreadTick.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
+#include "ui/layers/CurrentMaster.h"
+#include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIScale.h"
 #include "viewer/ActionRouter.h"
 #include "viewer/DocumentImageView.h"
@@ -222,7 +224,11 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
     } else if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer())) {
         // The layout's master is this thread's before its first frame: an
         // action the main loop ran beside that frame would change what it draws.
-        if (const ShellLayerMasterRef master = viewer->layoutLayerMaster()) master->takeUIThread();
+        const std::shared_ptr<qvlLayerMaster> master = viewer->sharedLayerMaster();
+        if (master) master->takeUIThread();
+        // Lists are built outside the router's dispatch too (a set-up step, a
+        // panel's refresh): they act on the thread's current master.
+        const CurrentLayerMasterScope current(master);
         log.printYellow("start loop\n");
         for (platform::WindowHandle window; (window = viewer->desktopWindowHandle()) != 0;) {
             platform::QueuedMessage message;

@@ -69,7 +69,7 @@ class ViewerLayoutPort {
 public:
     virtual ~ViewerLayoutPort() = default;
 
-    /// The layout's layer master (toolbar, panels, dialogs), none without one.
+    /// The layout's layer master (toolbar, panels, dialogs), none without one; any thread.
     virtual std::shared_ptr<qvlLayerMaster> layerMaster() { return nullptr; }
     /// The layout's window, for the timers the viewer starts on it.
     virtual platform::TimerWindow window() { return nullptr; }

@@ -370,12 +370,14 @@ void floatingWidget::enableOverdraw()
     if (!window || !viewerInstance) return;
     window->overlayCallback = &qvlLayerMaster::renderLayersForView;
     const platform::WindowHandle handle = window->getWindowHandle();
+    // The instance gives the master its view's window before it lists it:
+    // other threads read the listed masters.
+    static_cast<ShellView&>(*window).window = handle;
     const auto master =
         std::dynamic_pointer_cast<qvlLayerMaster>(viewerInstance->addImageView(window, kind(), int(handle)));
     layerMaster = master;
     if (master) {
         master->setWidgetWindow(true);
-        master->viewWindow = handle;
         const qvlRect rect{0, 0, window->viewHeight, window->viewWidth};
         master->setLayerRect(rect);
         master->getViewportRect()->rect = rect;

@@ -2,6 +2,7 @@
 
 #include "colour/UUFile.h"
 #include "foundation/Dialogs.h"
+#include "markup/ListActions.h"
 #include "session/SessionServices.h"
 #include "shell/MainThreadTick.h"
 #include "shell/ViewerInstance.h"
@@ -21,6 +22,12 @@ void installWidgets()
     // A notice: one not shown has said so on standard error already.
     setMessageBoxHandler([](const std::string& title, const std::string& text) { (void)messageBox(title, text, nullptr); });
     setMainThreadWindowPump([] { widgetsManager::instance().pumpWindows(); });
+    // A widget's lists take the server's orders from its own copy of the answer.
+    setWidgetSortMapSource([](const std::shared_ptr<qvlLayerMaster>& master) {
+        for (const FloatingWidgetRef& widget : widgetsManager::instance().widgets())
+            if (widget->getLayerMaster() == master) return widget->serverPrefs.colorSortMap;
+        return SortedListsMap();
+    });
     // The calibration dialogs read and write a display's self-calibration
     // through a short-lived displays widget.
     DisplaySelfCalibrationPorts self;
@@ -48,6 +55,7 @@ void uninstallWidgets()
     setWidgetFactory({});
     setMessageBoxHandler({});
     setMainThreadWindowPump({});
+    setWidgetSortMapSource({});
     setDisplaySelfCalibrationPorts({});
     setProfileChooserDialog({});
 }

@@ -10,6 +10,7 @@
 
 #include "DrawingFakes.h"
 #include "markup/UIObjectsLayer.h"
+#include "platform/GLContext.h"
 #include "ui/objects/UIObject.h"
 #include "../tiles/RendererFixtures.h"
 #include "ui/layers/AnnotationsLayer.h"
@@ -389,6 +390,38 @@ TEST(ImageBinding, deselectingClearsTheAnnotationSelection)
     EXPECT_TRUE(annotations->hasCurrentNodeItems());
     drawn.image->deselectAnnotations();
     EXPECT_FALSE(annotations->getSelected());
+}
+
+// A view's colour changes are GL work: the real view takes the frame turn for
+// them, under the document lock of the change that asks. A frame takes the
+// turn first and the document's lock inside it, so the document's lock must
+// never be held while the turn is asked for: one frame and one change on two
+// threads would wait on each other.
+class TurnTakingView : public test::DrawingView {
+public:
+    void setViewChannels(const std::vector<int>& channels) override
+    {
+        const platform::GLFrameTurn turn;
+        DrawingView::setViewChannels(channels);
+    }
+};
+
+TEST(ImageBinding, aChannelChangeAndAFrameTakeTheTurnAndTheDocumentLockInOneOrder)
+{
+    DrawnImage drawn;
+    const auto view = std::make_shared<TurnTakingView>();
+    drawn.image->imageView = view;
+    drawn.image->channelVisible = {true, true, true, true};
+
+    std::thread frame([&] {
+        const platform::GLFrameTurn turn;
+        EXPECT_TRUE(drawn.image->isChannelVisible(0));
+    });
+    frame.join();
+    std::thread change([&] { drawn.image->setChannelVisible(1, false); });
+    change.join();
+    ASSERT_EQ(view->shownChannels.size(), 1u);
+    EXPECT_EQ(view->shownChannels[0], (std::vector<int>{0, 2, 3}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "foundation/Folders.h"
+#include "support/ReadsAtExit.h"
 #include "support/TempRoot.h"
 
 using namespace orvane;
@@ -204,4 +205,16 @@ TEST_F(ProfileLookup, namesDifferingInCaseAreFound)
     EXPECT_EQ(findProfileFile("OVS.icc"), root.string() + "/viewer/ovs.ICC");
     test::writeFile(root / "icc/swop2006_coated3v2.ICC", "x");
     EXPECT_EQ(findProfileFile("SWOP2006_Coated3v2.icc"), root.string() + "/icc/swop2006_coated3v2.ICC");
+}
+
+TEST(FoldersDeathTest, readableWhileTheProcessExits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: the folders' state not yet made
+    const std::string folder = "/a/resources/folder/long/enough/to/live/on/the/heap";
+    const auto setUp = [&] {
+        setViewerResourcesFolder(folder);
+        setAppResourcesFolder(folder);
+    };
+    const auto read = [folder] { return viewerResourcesFolder() == folder && appResourcesFolder() == folder; };
+    EXPECT_EXIT(test::readWhileExiting(setUp, read), ::testing::ExitedWithCode(0), "");
 }

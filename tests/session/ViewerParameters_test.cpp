@@ -158,6 +158,37 @@ TEST(SessionRefresh, mergeKeepsTheSessionAndReportsChanges)
     EXPECT_TRUE(result.profilesChanged);
 }
 
+// The curve editor holds a PrintProcess* into the record's list across a
+// refresh: the process of a name both lists hold stays the same object and
+// takes the server's values; the others come and go with the fresh list.
+TEST(SessionRefresh, aRefreshKeepsTheProcessesTheCurveEditorHolds)
+{
+    const auto process = [](const std::string& name, const std::string& points) {
+        auto made = std::make_unique<PrintProcess>();
+        made->name = name;
+        made->curves["Cyan"] = points;
+        return made;
+    };
+    ViewerParameters current;
+    current.serverPrefs.printProcesses.append(process("Offset/Gravure", "0|0|100|100|"));
+    current.serverPrefs.printProcesses.append(process("Gone", "0|0|100|100|"));
+    PrintProcess* held = current.serverPrefs.findPrintProcess("Offset/Gravure");
+    ASSERT_TRUE(held);
+    {
+        ViewerParameters refreshed;
+        refreshed.serverPrefs.printProcesses.append(process("New", "0|0|100|90|"));
+        refreshed.serverPrefs.printProcesses.append(process("Offset/Gravure", "0|0|50|60|100|100|"));
+        refreshed.serverPrefs.inkWarning = 250;
+        (void)updateFrom(current, refreshed);
+    }
+    EXPECT_EQ(current.serverPrefs.findPrintProcess("Offset/Gravure"), held) << "the held process was replaced";
+    EXPECT_EQ(held->curves["Cyan"], "0|0|50|60|100|100|") << "the server's values";
+    EXPECT_EQ(current.serverPrefs.inkWarning, 250);
+    ASSERT_EQ(current.serverPrefs.printProcesses.size(), 2u);
+    EXPECT_EQ(current.serverPrefs.printProcesses[0].name, "New") << "the fresh list's order";
+    EXPECT_FALSE(current.serverPrefs.findPrintProcess("Gone"));
+}
+
 TEST(SessionRefresh, signoffSummariesGoToTheirImages)
 {
     ViewerParameters session;

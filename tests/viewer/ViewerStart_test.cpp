@@ -28,6 +28,7 @@
 #include "shell/ViewerInstance.h"
 #include "support/DebugCapture.h"
 #include "ui/UiStartup.h"
+#include "ui/layers/CurrentMaster.h"
 #include "ui/layers/LayerMaster.h"
 #include "viewer/ActionRouter.h"
 #include "viewer/Viewer.h"
@@ -393,6 +394,38 @@ TEST_F(PumpTest, aViewerThreadWhoseViewerHasGoneAsksForNoTeardown)
     EXPECT_TRUE(started) << "the next start was held back";
 }
 
+// A message the loop dispatches and the loop's own pass build lists (a
+// set-up step, a panel's refresh) outside the router's dispatch: they act on
+// the thread's current master, which is the layout's for the whole loop.
+TEST_F(PumpTest, theLoopsMessagesAndPassesActOnTheLayoutsMasterAndLeaveNoneBehind)
+{
+    const qvlLayerMaster* master = viewer->layerMaster.get();
+    ASSERT_TRUE(master);
+    std::vector<const qvlLayerMaster*> current;
+    const qvlLayerMaster* left = master;
+    platform::setWindowProcedure(window, [&](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) {
+        current.push_back(currentLayerMaster().get());
+        return std::intptr_t(0);
+    });
+    setViewerPumpSleep([&](int) {
+        current.push_back(currentLayerMaster().get());
+        instance->setBusy(true);
+    });
+    ASSERT_TRUE(platform::postWindowMessage(window, platform::kMessageTimer));
+    std::thread thread([&] {
+        runViewerThread(record);
+        left = currentLayerMaster().get();
+    });
+    thread.join();
+    instance->setBusy(false);
+    platform::setWindowProcedure(window, [](platform::WindowHandle, unsigned, std::uintptr_t, std::intptr_t) {
+        return std::intptr_t(0);
+    });
+    setViewerPumpSleep({});
+    EXPECT_EQ(current, (std::vector<const qvlLayerMaster*>{master, master})) << "the message, the pass";
+    EXPECT_EQ(left, nullptr) << "the thread keeps no master once its loop has ended";
+}
+
 TEST_F(PumpTest, waitingForRenderIdleReturnsOnlyOnceTheLoopHasLeft)
 {
     std::atomic<bool> looping{false};
@@ -571,6 +604,27 @@ TEST_F(ViewerThreadTest, aTerminateWithAStartHandedOverTakesTheViewerDownFirstAn
 }
 
 // ---- the action router -------------------------------------------------------------
+
+// A page row or a widget's action looks the viewer's UI thread up from its
+// own thread while the main loop starts the viewer, which gives the layout
+// its master.
+TEST_F(ViewerStartTest, theViewersUIThreadIsLookedUpFromAnyThreadWhileTheStartMakesTheLayoutsMaster)
+{
+    ASSERT_TRUE(instance->createViewer());
+    std::atomic<bool> started{false};
+    std::atomic<int> asked{0};
+    std::thread page([&] {
+        for (; !started || asked < 2; ++asked) instance->onViewerUIThread([](ShellViewer&) {});
+    });
+    while (asked == 0) std::this_thread::yield();
+    const auto viewer = start("http://srv/ProofServer", 101);
+    started = true;
+    page.join();
+    ASSERT_TRUE(viewer);
+    const ShellLayerMasterRef master = viewer->layoutLayerMaster();
+    ASSERT_TRUE(master);
+    EXPECT_EQ(master->name, "viewerLayoutContainer");
+}
 
 /// The layout side of the started viewer, counting redraw requests.
 class CountingLayout : public ViewerLayoutPort {

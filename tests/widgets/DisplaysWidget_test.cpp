@@ -36,6 +36,7 @@
 #include "markup/UIGroup.h"
 #include "platform/NativeWindow.h"
 #include "platform/FakeDisplays.h"
+#include "session/ServerPrefs.h"
 #include "session/SessionState.h"
 #include "session/ViewerParameters.h"
 #include "shell/ViewerPorts.h"
@@ -966,9 +967,12 @@ protected:
             framesSawReport = viewer->config.showReport;
         });
         ASSERT_TRUE(drawing->start()) << "no GL context: is the test running on a display of its own?";
+        // The record's changes go to its thread, as the start-up has them go.
+        setServerPrefsOwner([master = viewMaster](std::function<void()> task) { master->runOnUIThread(std::move(task)); });
     }
     void TearDown() override
     {
+        setServerPrefsOwner({});
         drawing->stop();
         instance->removeImageView(view);
         DisplaysWidgetValidation::TearDown();

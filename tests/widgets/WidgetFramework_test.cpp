@@ -104,6 +104,30 @@ TEST_F(WidgetFrameworkTest, aWidgetIsCentredOnItsPointAtItsSizeAndNoSmallerThanI
     EXPECT_EQ(raised.x, 400 - 150);
 }
 
+// Other threads read the instance's masters once it lists them (the viewer
+// thread's pass goes over them): a widget's master is listed with its
+// window, which its timers and text fields go to, and nothing of it is
+// written after.
+TEST_F(WidgetFrameworkTest, aWidgetsMasterIsListedWithItsWindow)
+{
+    const ViewerServices saved = viewerServices();
+    ViewerServices services = saved;
+    std::vector<platform::WindowHandle> listedWith;
+    services.makeSharedLayerMaster = [&](const ViewerInstancePtr& owner, const ShellViewRef& view) {
+        // The instance gives the master its view's window, then lists it.
+        listedWith.push_back(view ? view->window : 0);
+        return saved.makeSharedLayerMaster(owner, view);
+    };
+    setViewerServices(services);
+    const FloatingWidgetRef widget = createWidgetFromTable(recordingKinds(false), instance, "profiles", 400, 400);
+    setViewerServices(saved);
+    ASSERT_TRUE(widget && widget->getWindow() && widget->getLayerMaster());
+    const platform::WindowHandle window = widget->getWindow()->getWindowHandle();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(listedWith, std::vector<platform::WindowHandle>{window});
+    EXPECT_EQ(widget->getLayerMaster()->viewWindowHandle(), window);
+}
+
 TEST_F(WidgetFrameworkTest, theKindsTableOpensOneWidgetAKindAndScalesItsSize)
 {
     EXPECT_FALSE(open("colors")) << "the plain kind names no row";

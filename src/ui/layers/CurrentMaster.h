@@ -4,8 +4,8 @@
 // Each thread has its own: the viewer's actions run on the viewer thread
 // (or on the main loop until that thread has started), a floating widget's
 // on the main loop, and neither may act on the other's lists. The viewer's
-// action router makes its viewer's master current for the length of its
-// dispatch (CurrentLayerMasterScope); a widget sets its own before its list
+// router makes its viewer's master current for its dispatch, the viewer thread
+// the layout's for its loop (CurrentLayerMasterScope); a widget sets its own before its list
 // work. The list actions and the list writers take their view's objects
 // from it. Held weakly: a view that goes mid-action leaves it empty.
 //

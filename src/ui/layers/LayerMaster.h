@@ -84,16 +84,16 @@
 //   viewer's UI thread, a widget's on the main loop). Only the record list
 //   they share is locked.
 // - The list actions' current master: each thread's own (CurrentMaster.h),
-//   the viewer's router's for its dispatch, a widget's on the main loop; a
-//   list action acts on the master whose list it is, never on another
-//   thread's.
+//   the viewer's router's for its dispatch, the layout's for the whole of the
+//   viewer thread's loop, a widget's on the main loop; a list action acts on
+//   the master whose list it is, never on another thread's.
 // - The measurement patch: its window, overlay and frame are the thread's
 //   that pumps it (the run's), under the patch's own paint lock; it keeps its
 //   own viewport and writes nothing of the viewer's.
 // - GL: a context made current outside a window's frame holds the frame turn
-//   (platform::GLFrameTurn) for as long as it stays current: a
-//   platform::GLCurrentScope (a view's currentContextFor) takes the turn and
-//   puts back what was current before.
+//   (platform::GLFrameTurn) for as long as it stays current: a GLCurrentScope
+//   (a view's currentContextFor) takes the turn and puts back what was current
+//   before. An image document's lock comes after the turn, as in a frame.
 //
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
 // setNeedsDisplay, setNeedsDisplayLater, drawingThread, the UI-thread

@@ -18,7 +18,6 @@
 #include "markup/MarkupWriter.h"
 #include "markup/UIGroup.h"
 #include "markup/UIObjectsLayer.h"
-#include "session/ServerPrefs.h"
 #include "session/SessionState.h"
 #include "session/WebServiceCall.h"
 #include "ui/layers/CurrentMaster.h"
@@ -511,7 +510,7 @@ void eizoWidget::onServerPrefsData(const std::string& text)
         const std::string end = "</xmlPrefs>";
         if (const std::size_t stop = prefs.find(end); stop != std::string::npos) prefs.resize(stop + end.size());
     }
-    parseServerPrefs(getServerPrefs(), prefs);
+    takeServerPrefs(prefs);
     myLogger debug;
     debug.setName("DEBUG");
     debug.print("buildUI\n");

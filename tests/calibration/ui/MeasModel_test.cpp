@@ -14,6 +14,7 @@
 #include "foundation/Base64.h"
 #include "foundation/Folders.h"
 #include "foundation/XmlDoc.h"
+#include "support/ReadsAtExit.h"
 #include "support/TempRoot.h"
 
 using namespace orvane;
@@ -213,4 +214,21 @@ TEST_F(MeasModel, thePanelDocumentCarriesItsPiecesInOrder)
     EXPECT_NE(rows[1].find("text='x&apos; onClick=&apos;y'"), std::string::npos) << rows[1];
     EXPECT_NE(rows[1].find("color='rgb(255,128,0)'"), std::string::npos) << rows[1];
     EXPECT_NE(rows[2].find("data='SHOW PROOF'"), std::string::npos) << rows[2];
+}
+
+TEST(MeasStateDeathTest, outlivesTheProcessExit)
+{
+    // The panel's session and settings are the viewer's UI thread's, and
+    // that thread is detached: the exit must not destroy them under it (nor
+    // release a kept panel of its UI on the exiting thread).
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: the state not yet made
+    const std::string path = "/a/media/set/path/long/enough/to/live/on/the/heap.txt";
+    const auto setUp = [&] {
+        theMeasSession().mediaSetPath = path;
+        theMeasSettings().currentSensorName = path;
+    };
+    const auto read = [path] {
+        return theMeasSession().mediaSetPath == path && theMeasSettings().currentSensorName == path;
+    };
+    EXPECT_EXIT(test::readWhileExiting(setUp, read), ::testing::ExitedWithCode(0), "");
 }

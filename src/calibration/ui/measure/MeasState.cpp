@@ -31,16 +31,19 @@ void measSession::markEnded()
     correlating = false;
 }
 
+// Both live as long as the process: the viewer thread, whose they are, is
+// detached and may still run while the exit handlers do, and a kept panel
+// must not be released on the exiting thread.
 measSession& theMeasSession()
 {
-    static measSession session;
-    return session;
+    static auto* session = new measSession;
+    return *session;
 }
 
 measSettings& theMeasSettings()
 {
-    static measSettings settings;
-    return settings;
+    static auto* settings = new measSettings;
+    return *settings;
 }
 
 void resetMeasurementStateForTest()
