@@ -19,6 +19,7 @@ int myMutex::lock(bool report, const std::string& callerName)
 {
     const bool wasHeld = myHeld.exchange(true);
     const int result = pthread_mutex_lock(&myMutexHandle);
+    if (result == 0) myHolder.store(std::this_thread::get_id());
     if (report && wasHeld) {
         std::fputs(".", stderr);
         myLog.print("got lock... from %s\n", callerName.c_str());
@@ -29,6 +30,7 @@ int myMutex::lock(bool report, const std::string& callerName)
 void myMutex::unlock(const std::string&)
 {
     myHeld = false;
+    myHolder.store(std::thread::id());
     pthread_mutex_unlock(&myMutexHandle);
 }
 

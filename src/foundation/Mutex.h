@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "foundation/Logger.h"
 
@@ -28,12 +29,16 @@ public:
     const std::string& name() const { return myName; }
     /// A diagnostic hint only: set when a lock call starts, cleared by unlock.
     bool isHeld() const { return myHeld.load(); }
+    /// Whether the calling thread holds it (a lock that guards state in
+    /// place of an owning thread, ThreadOwner::guardBy).
+    bool heldByThisThread() const { return myHolder.load() == std::this_thread::get_id(); }
     myLogger& logger() { return myLog; }
 
 private:
     pthread_mutex_t myMutexHandle;
     std::string myName;
     std::atomic<bool> myHeld{false};
+    std::atomic<std::thread::id> myHolder{};
     myLogger myLog;
 };
 

@@ -1,5 +1,7 @@
 #include "foundation/ThreadOwner.h"
 
+#include "foundation/Mutex.h"
+
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -60,6 +62,11 @@ void printStack()
 }
 
 } // namespace
+
+bool ThreadOwner::guardHeldByCaller() const noexcept
+{
+    return myGuard && myGuard->heldByThisThread();
+}
 
 bool wrongThreadAborts()
 {

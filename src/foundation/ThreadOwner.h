@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@
 #include "foundation/LoopWake.h"
 
 namespace orvane {
+
+class myMutex;
 
 /// One wrong reach: what was reached, where, on which thread, and whose it is.
 struct WrongThreadReport {
@@ -55,9 +58,18 @@ public:
     /// The bound thread; the default id while the main loop has it.
     std::thread::id thread() const noexcept { return myThread.load(); }
 
+    /// The state is a lock's from now on, not a thread's: whoever holds
+    /// `lock` owns it (state that several threads change by design, each
+    /// under the one lock). Called once, before other threads check it.
+    void guardBy(std::shared_ptr<const myMutex> lock) noexcept
+    {
+        myGuard = std::move(lock);
+        myGuarded.store(bool(myGuard), std::memory_order_release);
+    }
     /// Whether the calling thread is the owner.
     bool calledOnOwner() const noexcept
     {
+        if (myGuarded.load(std::memory_order_acquire)) return guardHeldByCaller();
         const std::thread::id owner = myThread.load(std::memory_order_relaxed);
         return owner == std::thread::id() ? onMainLoopThread() : owner == std::this_thread::get_id();
     }
@@ -73,7 +85,11 @@ public:
     static void reportWrongThread(const char* what, const std::source_location& where, std::thread::id owner);
 
 private:
+    bool guardHeldByCaller() const noexcept;
+
     std::atomic<std::thread::id> myThread{};
+    std::atomic<bool> myGuarded{false};
+    std::shared_ptr<const myMutex> myGuard; // set once, before myGuarded
     const char* myWhat;
 };
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "foundation/LoopWake.h"
+#include "foundation/Mutex.h"
 
 using namespace orvane;
 
@@ -117,6 +119,34 @@ TEST(ThreadOwner, onlyTheOwnerGivesItBackAndTheMainLoopCheckFollowsTheMarkedLoop
     checkOnMainLoop("FLTK");
     onOtherThread([] { checkOnMainLoop("FLTK"); });
     EXPECT_EQ(recorder.count(), 1u);
+}
+
+// State a lock guards in place of a thread: any thread that holds the lock
+// passes, the owning thread and the main loop without it do not.
+TEST(ThreadOwner, aGuardedOwnerIsWhoeverHoldsItsLock)
+{
+    markMainLoopThread();
+    Recorder recorder;
+    auto lock = std::make_shared<myMutex>("paint");
+    ThreadOwner owner("a patch's UI");
+    owner.bindToThisThread();
+    owner.guardBy(lock);
+    const auto underLock = [&] {
+        myMutexLock hold(*lock);
+        owner.check();
+    };
+    underLock();
+    onOtherThread(underLock);
+    EXPECT_EQ(recorder.count(), 0u) << "a holder of the lock, on any thread";
+    owner.check();
+    onOtherThread([&] { owner.check(); });
+    EXPECT_EQ(recorder.count(), 2u) << "without the lock, the bound thread too";
+    {
+        // Held by another thread is not held by this one.
+        myMutexLock hold(*lock);
+        onOtherThread([&] { owner.check(); });
+    }
+    EXPECT_EQ(recorder.count(), 3u);
 }
 
 TEST(ThreadOwnerDeathTest, aWrongThreadEndsATestBuildWithThePlace)

@@ -263,7 +263,6 @@ void qvlLayerMaster::setGlobalProperty(const std::string& name, const std::strin
 // since its owner's end may queue an action.
 void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
-    checkUIThread();
     Slot<ActionFunction> replaced{std::move(owner), std::move(function)};
     {
         myMutexLock lock(mQueueLock);
@@ -275,7 +274,6 @@ void qvlLayerMaster::setActionCallback(std::shared_ptr<void> owner, ActionFuncti
 
 void qvlLayerMaster::setSharedActionCallback(std::shared_ptr<void> owner, ActionFunction function)
 {
-    checkUIThread();
     Slot<ActionFunction> replaced{std::move(owner), std::move(function)};
     {
         myMutexLock lock(mQueueLock);

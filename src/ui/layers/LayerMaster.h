@@ -276,6 +276,10 @@ public:
     /// The UI thread's owner record: objects of this master keep a copy and
     /// check it, also once the master has gone.
     std::shared_ptr<const ThreadOwner> uiOwner() const { return mUIOwner; }
+    /// The master's UI is `lock`'s from now on, not a thread's: whoever holds
+    /// it may change the UI (a measurement patch's, changed by its run and its
+    /// tasks under the patch's paint lock). Once, as the master is set up.
+    void guardUIBy(std::shared_ptr<const myMutex> lock) { mUIOwner->guardBy(std::move(lock)); }
     /// What the master's objects check: uiOwner and the master's builder.
     const qvlUIThreadCheck& uiThreadCheck() const { return mUICheck; }
     std::thread::id drawingThread() const override { return mDrawingThread.load(); }

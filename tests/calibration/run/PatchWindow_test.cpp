@@ -24,6 +24,8 @@
 #include "colour/DisplayList.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
+#include "foundation/LoopWake.h"
+#include "foundation/ThreadOwner.h"
 #include "platform/GLContext.h"
 #include "plugins/framework/EngineClock.h"
 #include "shell/ViewerExports.h"
@@ -507,6 +509,34 @@ TEST_F(PatchWindowTest, aTaskRepaintsThePatchWhileItsWindowIsMade)
         patch->close();
         patch.reset();
     }
+}
+
+// In the client the main loop is a thread of its own, and the run's thread
+// and the patch's task threads change the patch's overlay. Its master's UI is
+// its paint lock's: the owner checks found the tasks' LED blinks and progress
+// steps reaching into the main loop's UI.
+TEST_F(PatchWindowTest, theRunAndItsTasksChangeThePatchWhileTheMainLoopIsAnotherThread)
+{
+    std::mutex lock;
+    std::vector<std::string> reports;
+    ScopedWrongThreadHandler handler([&](const WrongThreadReport& report) {
+        std::lock_guard hold(lock);
+        reports.push_back(report.what + " at " + report.where);
+    });
+    std::thread([] { markMainLoopThread(); }).join();
+    patch = qvlColorPatchGL::create(instance, true, 0, nullptr);
+    ASSERT_TRUE(patch->showPatch(DisplayRect{250, 340, 650, 940}, getDisplayRectFromIndexTopDown(0), 0));
+    patch->setVisible(true);
+    patch->setColor(255, 0, 0);
+    for (const int code : {7, 8, 9, 10, 11, 12}) ASSERT_TRUE(startPatchTask(code, 50, 0.5f, {})) << code;
+    for (int i = 0; i < 300 && patchTasksRunning() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    paintFrame();
+    patch->close();
+    patch.reset();
+    markMainLoopThread();
+    std::lock_guard hold(lock);
+    EXPECT_TRUE(reports.empty()) << testing::PrintToString(reports);
 }
 
 // The run's pump on one thread while another asks for frames and sends

@@ -254,6 +254,10 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
                 std::lock_guard hold(myPointersLock);
                 myLayerMaster = master;
             }
+            // Its UI is the paint lock's: the run's thread, its patch tasks
+            // and the window's pump each change it under that lock.
+            master->guardUIBy(myOverlay.paintLock());
+            myMutexLock painting(*myOverlay.paintLock());
             // Its window is its own, drawn by the run's thread: it keeps its
             // own viewport record, as a floating widget's master does.
             master->setWidgetWindow(true);
@@ -462,12 +466,15 @@ void qvlOSWindowGL::close()
         view = std::move(myLite);
         master = std::move(myLayerMaster);
     }
-    if (myOwner && view) myOwner->removeImageView(view);
-    if (view) {
-        view->showWindow(false);
-        view->layerMaster.reset();
+    {
+        // The master's layers go, and maybe the master itself, under the lock
+        // that owns its UI.
+        myMutexLock painting(*myOverlay.paintLock());
+        if (myOwner && view) myOwner->removeImageView(view);
+        if (view) view->layerMaster.reset();
+        master.reset();
     }
-    master.reset();
+    if (view) view->showWindow(false);
     view.reset();
 }
 
