@@ -90,8 +90,10 @@
 //   the viewer's router's for its dispatch, the layout's for the whole of the
 //   viewer thread's loop, a widget's on the main loop; a list action acts on
 //   the master whose list it is, never on another thread's.
-// - The measurement patch: its window, overlay and frame are the thread's
-//   that pumps it (the run's), under the patch's own paint lock; it keeps its
+// - The measurement patch: its window and frame are the thread's that pumps
+//   it (the run's); its master's UI is the patch's paint lock's, not a
+//   thread's (guardUIBy): the run's thread, its LED and progress tasks and the
+//   pump change it only under that lock, which the checks test. It keeps its
 //   own viewport and writes nothing of the viewer's.
 // - GL: a context made current outside a window's frame holds the frame turn
 //   (platform::GLFrameTurn) for as long as it stays current: a GLCurrentScope
