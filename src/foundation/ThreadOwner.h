@@ -58,9 +58,10 @@ public:
     /// The bound thread; the default id while the main loop has it.
     std::thread::id thread() const noexcept { return myThread.load(); }
 
-    /// The state is a lock's from now on, not a thread's: whoever holds
-    /// `lock` owns it (state that several threads change by design, each
-    /// under the one lock). Called once, before other threads check it.
+    /// Besides its thread, whoever holds `lock` owns the state from now on
+    /// (state that other threads change by design, each under the one lock,
+    /// while its thread runs its queue). Called once, before other threads
+    /// check it.
     void guardBy(std::shared_ptr<const myMutex> lock) noexcept
     {
         myGuard = std::move(lock);
@@ -69,9 +70,9 @@ public:
     /// Whether the calling thread is the owner.
     bool calledOnOwner() const noexcept
     {
-        if (myGuarded.load(std::memory_order_acquire)) return guardHeldByCaller();
         const std::thread::id owner = myThread.load(std::memory_order_relaxed);
-        return owner == std::thread::id() ? onMainLoopThread() : owner == std::this_thread::get_id();
+        if (owner == std::thread::id() ? onMainLoopThread() : owner == std::this_thread::get_id()) return true;
+        return myGuarded.load(std::memory_order_acquire) && guardHeldByCaller();
     }
     /// Reports the call when the calling thread is not the owner.
     void check(std::source_location where = std::source_location::current()) const

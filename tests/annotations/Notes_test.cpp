@@ -86,6 +86,7 @@ struct Notes : testing::Test, test::ViewerFixture {
         notesLayout = std::make_shared<NotesLayout>(log, master, annotations);
         viewer->setLayoutPort(notesLayout);
         viewer->layerMaster = master;
+        viewer->publishLayerMaster();
         notesLayout->setImages({102});
         notes = std::make_shared<qvlNotes>(viewer->weakViewer());
         viewer->addFeaturePart({notes, notes});

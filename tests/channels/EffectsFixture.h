@@ -91,6 +91,7 @@ struct EffectsFixture : ChannelsFixture {
         parts = makeChannelsParts(viewer);
         viewer->addFeaturePart({parts.features, parts.panels});
         viewer->layerMaster = master;
+        viewer->publishLayerMaster();
         viewer->parameters->permissions.CanUseFx = true;
         setNotificationFactory(
             [this](const std::shared_ptr<qvlLayerMaster>&) { return std::make_shared<RecordedNotification>(alerts); });

@@ -121,32 +121,29 @@ TEST(ThreadOwner, onlyTheOwnerGivesItBackAndTheMainLoopCheckFollowsTheMarkedLoop
     EXPECT_EQ(recorder.count(), 1u);
 }
 
-// State a lock guards in place of a thread: any thread that holds the lock
-// passes, the owning thread and the main loop without it do not.
-TEST(ThreadOwner, aGuardedOwnerIsWhoeverHoldsItsLock)
+// State a lock guards besides its thread: its thread passes, and any other
+// thread while it holds the lock; another thread without it does not.
+TEST(ThreadOwner, aGuardedOwnerIsItsThreadOrWhoeverHoldsItsLock)
 {
     markMainLoopThread();
     Recorder recorder;
     auto lock = std::make_shared<myMutex>("paint");
     ThreadOwner owner("a patch's UI");
-    owner.bindToThisThread();
     owner.guardBy(lock);
-    const auto underLock = [&] {
+    owner.check();
+    onOtherThread([&] {
         myMutexLock hold(*lock);
         owner.check();
-    };
-    underLock();
-    onOtherThread(underLock);
-    EXPECT_EQ(recorder.count(), 0u) << "a holder of the lock, on any thread";
-    owner.check();
+    });
+    EXPECT_EQ(recorder.count(), 0u) << "the main loop, and a holder of the lock on another thread";
     onOtherThread([&] { owner.check(); });
-    EXPECT_EQ(recorder.count(), 2u) << "without the lock, the bound thread too";
+    EXPECT_EQ(recorder.count(), 1u) << "another thread without the lock";
     {
-        // Held by another thread is not held by this one.
+        // Held by this thread is not held by another one.
         myMutexLock hold(*lock);
         onOtherThread([&] { owner.check(); });
     }
-    EXPECT_EQ(recorder.count(), 3u);
+    EXPECT_EQ(recorder.count(), 2u);
 }
 
 TEST(ThreadOwnerDeathTest, aWrongThreadEndsATestBuildWithThePlace)

@@ -91,10 +91,11 @@
 //   viewer thread's loop, a widget's on the main loop; a list action acts on
 //   the master whose list it is, never on another thread's.
 // - The measurement patch: its window and frame are the thread's that pumps
-//   it (the run's); its master's UI is the patch's paint lock's, not a
-//   thread's (guardUIBy): the run's thread, its LED and progress tasks and the
-//   pump change it only under that lock, which the checks test. It keeps its
-//   own viewport and writes nothing of the viewer's.
+//   it (the run's); its master's UI is the main loop's, which runs its
+//   actions, and the patch's paint lock's (guardUIBy): the run's thread, its
+//   LED and progress tasks and the pump change it only under that lock, which
+//   the checks test. It keeps its own viewport and writes nothing of the
+//   viewer's.
 // - GL: a context made current outside a window's frame holds the frame turn
 //   (platform::GLFrameTurn) for as long as it stays current: a GLCurrentScope
 //   (a view's currentContextFor) takes the turn and puts back what was current
@@ -278,9 +279,10 @@ public:
     /// The UI thread's owner record: objects of this master keep a copy and
     /// check it, also once the master has gone.
     std::shared_ptr<const ThreadOwner> uiOwner() const { return mUIOwner; }
-    /// The master's UI is `lock`'s from now on, not a thread's: whoever holds
-    /// it may change the UI (a measurement patch's, changed by its run and its
-    /// tasks under the patch's paint lock). Once, as the master is set up.
+    /// Besides its UI thread, whoever holds `lock` may change the master's UI
+    /// from now on (a measurement patch's: its run and its tasks change it
+    /// under the patch's paint lock, the main loop runs its actions). Once,
+    /// as the master is set up.
     void guardUIBy(std::shared_ptr<const myMutex> lock) { mUIOwner->guardBy(std::move(lock)); }
     /// What the master's objects check: uiOwner and the master's builder.
     const qvlUIThreadCheck& uiThreadCheck() const { return mUICheck; }

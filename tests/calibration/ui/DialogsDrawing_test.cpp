@@ -115,6 +115,7 @@ TEST_F(DialogsDrawing, whileADialogIsOpenThePointerReachesNothingBehindIt)
 TEST_F(DialogsDrawing, theCertificationReportShowsItsVerdictInItsColour)
 {
     viewer->layerMaster = master;
+    viewer->publishLayerMaster();
     for (const bool passed : {true, false}) {
         SCOPED_TRACE(passed);
         measSession& session = theMeasSession();

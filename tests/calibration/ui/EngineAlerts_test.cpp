@@ -75,6 +75,7 @@ struct EngineAlerts : testing::Test, test::MasterFixture {
         const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
         if (!viewer) return false;
         viewer->layerMaster = master;
+        viewer->publishLayerMaster();
         setCurrentViewerInstance(instance);
         return true;
     }

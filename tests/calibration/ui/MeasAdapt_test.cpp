@@ -92,6 +92,7 @@ struct MeasAdapt : testing::Test, MeasPanelFixture {
         viewer->selected = image;
         viewer->parameters->companyId = "77";
         viewer->layerMaster = master; // the desktop view gives it its master
+        viewer->publishLayerMaster();
         setPageScriptRunner([this](const std::string& script) {
             pageScripts.push_back(script);
             return true;

@@ -143,6 +143,7 @@ TEST_F(MeasMediaSets, aSetLargeEnoughToCorrelateOffersTheCorrelation)
     writeSet(set, 22, false);
     const auto panel = build();
     viewer->layerMaster = master;
+    viewer->publishLayerMaster();
     chooseMediaSet(*panel, set.string());
     std::vector<std::string> got = labels();
     ASSERT_EQ(got.size(), 5u);

@@ -53,6 +53,7 @@ struct MeasPanelDrawing : OwnDisplayDrawing<MeasPanelFixture> {
         seams.askYesNo = [](const std::string&, const std::string&) { return YesNoAnswer::yes; };
         setMeasPanelSeams(seams);
         viewer->layerMaster = master;
+        viewer->publishLayerMaster();
         setReportClock([] { return std::string("2025-10-07T14:05:09Z"); });
         theMeasSettings().currentInstrument = std::make_shared<SetInstrument>();
         theMeasSettings().currentSensorName = "Other";

@@ -300,6 +300,7 @@ TEST_F(MeasPanelTest, theAreasStartUpGivesTheLockedProofsPanelTheViewersAlert)
     const CalibratorServices keptCalibrator = calibratorServices();
     installCalibrationUI();
     viewer->layerMaster = master;
+    viewer->publishLayerMaster();
     const auto panel = build();
     ASSERT_TRUE(panel);
     panel->arrangeChildren();

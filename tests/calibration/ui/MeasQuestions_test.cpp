@@ -94,6 +94,7 @@ struct MeasQuestions : testing::TestWithParam<Caller>, MeasPanelFixture {
         };
         setMeasPanelSeams(seams);
         viewer->layerMaster = master;
+        viewer->publishLayerMaster();
         driver = std::make_shared<CountingInstrument>();
         theMeasSettings().currentInstrument = driver;
         theMeasSettings().currentSensorName = "Other";

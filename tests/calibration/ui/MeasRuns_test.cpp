@@ -209,6 +209,7 @@ struct MeasRuns : testing::Test, MeasPanelFixture {
         };
         setMeasPanelSeams(seams);
         viewer->layerMaster = master;
+        viewer->publishLayerMaster();
         setReportClock([] { return std::string("2025-10-07T14:05:09Z"); });
         fs::remove_all(getProgramDataPath("OV Certification Report", false));
         measSession& s = theMeasSession();

@@ -254,7 +254,7 @@ bool qvlOSWindowGL::create(int left, int top, int width, int height, bool fullSc
                 std::lock_guard hold(myPointersLock);
                 myLayerMaster = master;
             }
-            // Its UI is the paint lock's: the run's thread, its patch tasks
+            // Its UI is the paint lock's too: the run's thread, its patch tasks
             // and the window's pump each change it under that lock.
             master->guardUIBy(myOverlay.paintLock());
             myMutexLock painting(*myOverlay.paintLock());
