@@ -467,13 +467,16 @@ void qvlOSWindowGL::close()
         master = std::move(myLayerMaster);
     }
     {
-        // The master's layers go, and maybe the master itself, under the lock
-        // that owns its UI.
+        // The master's layers go under the lock that owns its UI.
         myMutexLock painting(*myOverlay.paintLock());
         if (myOwner && view) myOwner->removeImageView(view);
         if (view) view->layerMaster.reset();
-        master.reset();
     }
+    // The master itself goes outside that lock (its release takes its event
+    // lock, which comes first), on this thread, which takes its UI for it:
+    // nothing else reaches it now.
+    if (master) master->takeUIThread();
+    master.reset();
     if (view) view->showWindow(false);
     view.reset();
 }
