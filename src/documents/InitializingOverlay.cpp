@@ -86,8 +86,10 @@ void initializeObject::draw()
 
 // GCC 12 at -O3 takes a string's assignment from a one-letter literal for an
 // overlapping copy of impossible size: a known false warning.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string initializingOverlayMarkup(const std::string& id)
 {
     ForceNoTextureScope noTexture;
@@ -117,7 +119,9 @@ std::string initializingOverlayMarkup(const std::string& id)
     field.maximumCount = 1000;
     return builder.beginObjectXml(object, true) + builder.writeTextField(field) + uiBuilder::endObjectXml();
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 std::shared_ptr<ImageStatusOverlay> makeInitializingOverlay(const std::shared_ptr<qvlLayerMaster>& master,
                                                             const std::string& id)

@@ -79,7 +79,7 @@ bool wrongThreadAborts()
     return aborts;
 }
 
-void ThreadOwner::reportWrongThread(const char* what, const std::source_location& where, std::thread::id owner)
+void ThreadOwner::reportWrongThread(const char* what, const orvane::CallPlace& where, std::thread::id owner)
 {
     WrongThreadReport report;
     report.what = what && *what ? what : "owned state";

@@ -19,7 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <source_location>
+#include "foundation/CallPlace.h"
 #include <string>
 #include <thread>
 
@@ -75,7 +75,7 @@ public:
         return myGuarded.load(std::memory_order_acquire) && guardHeldByCaller();
     }
     /// Reports the call when the calling thread is not the owner.
-    void check(std::source_location where = std::source_location::current()) const
+    void check(orvane::CallPlace where = orvane::CallPlace::current()) const
     {
         if (!calledOnOwner()) reportWrongThread(myWhat, where, myThread.load());
     }
@@ -83,7 +83,7 @@ public:
 
     /// What check() does on a wrong thread: the handler's call, or the
     /// build's default (see the top of this file).
-    static void reportWrongThread(const char* what, const std::source_location& where, std::thread::id owner);
+    static void reportWrongThread(const char* what, const orvane::CallPlace& where, std::thread::id owner);
 
 private:
     bool guardHeldByCaller() const noexcept;
@@ -96,7 +96,7 @@ private:
 
 /// Checks that the caller runs on the main loop's thread (FLTK, the floating
 /// widgets): a report as ThreadOwner::check makes.
-inline void checkOnMainLoop(const char* what, std::source_location where = std::source_location::current())
+inline void checkOnMainLoop(const char* what, orvane::CallPlace where = orvane::CallPlace::current())
 {
     if (!onMainLoopThread()) ThreadOwner::reportWrongThread(what, where, std::thread::id());
 }

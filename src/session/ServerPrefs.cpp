@@ -168,7 +168,7 @@ std::function<void(std::function<void()>)> theOwner;
 
 } // namespace
 
-ServerPrefs& getServerPrefs(std::source_location where)
+ServerPrefs& getServerPrefs(orvane::CallPlace where)
 {
     if (ViewerInstanceRef viewer = currentViewerInstance())
         if (ViewerParameters* params = viewer->viewerParameters(where)) return params->serverPrefs;

@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <map>
-#include <source_location>
+#include "foundation/CallPlace.h"
 #include <string>
 #include <vector>
 
@@ -71,7 +71,7 @@ bool parseServerPrefs(ServerPrefs& prefs, const std::string& text);
 /// changes in the record goes through changeServerPrefs.
 /// A call from another thread than the viewer's record's owner is reported
 /// at `where` (the viewer instance checks it).
-ServerPrefs& getServerPrefs(std::source_location where = std::source_location::current());
+ServerPrefs& getServerPrefs(orvane::CallPlace where = orvane::CallPlace::current());
 /// Runs `change` on the current record on the thread that owns it: handed
 /// over by the installed owner (at once when called there), at once without
 /// one. Any thread.

@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <memory>
-#include <source_location>
+#include "foundation/CallPlace.h"
 #include <string>
 
 // What the session model needs from the client shell, the viewer and the
@@ -24,7 +24,7 @@ public:
     /// The record is the viewer's UI thread's: `where` names the caller in
     /// the report of a call from another thread.
     virtual ViewerParameters*
-    viewerParameters(std::source_location where = std::source_location::current()) = 0;
+    viewerParameters(orvane::CallPlace where = orvane::CallPlace::current()) = 0;
     /// Delivers a script or action text to the page through the viewer, or to
     /// the widgets named `target` when there is no viewer.
     virtual void sendToWidget(const std::string& script, const std::string& target) = 0;

@@ -196,7 +196,7 @@ void qvlViewerInstance::onViewerUIThread(std::function<void(ShellViewer&)> task)
     });
 }
 
-ViewerParameters* qvlViewerInstance::viewerParameters(std::source_location where)
+ViewerParameters* qvlViewerInstance::viewerParameters(orvane::CallPlace where)
 {
     myRecordOwner.check(where);
     const ShellViewerRef viewer = getViewer();
@@ -322,7 +322,7 @@ bool qvlViewerInstance::viewerThreadRunning() const
     return myThreadState != ViewerThreadState::none;
 }
 
-ServerPrefs* qvlViewerInstance::getServerPrefs(std::source_location where)
+ServerPrefs* qvlViewerInstance::getServerPrefs(orvane::CallPlace where)
 {
     myRecordOwner.check(where);
     const ShellViewerRef viewer = getViewer();

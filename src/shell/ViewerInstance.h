@@ -67,7 +67,7 @@ public:
     // SessionViewerInstance: the viewer's parameters; the notes and sign-offs
     // panels that take new items come with the viewer's panels.
     /// Checks the caller against recordOwner.
-    ViewerParameters* viewerParameters(std::source_location where = std::source_location::current()) override;
+    ViewerParameters* viewerParameters(orvane::CallPlace where = orvane::CallPlace::current()) override;
     void addNoteItem(qvlProofNote& note, int id) override;
     void addSignoffItem(qvlProofSignoff& signoff, int id) override;
 
@@ -113,7 +113,7 @@ public:
     void releasePendingGL();
 
     /// Checks the caller against recordOwner.
-    ServerPrefs* getServerPrefs(std::source_location where = std::source_location::current());
+    ServerPrefs* getServerPrefs(orvane::CallPlace where = orvane::CallPlace::current());
     /// Who owns the viewer's record (its parameters, server preferences and
     /// lists): the viewer thread while its loop runs (the thread that takes
     /// the images layout's master binds it, and releases it as it gives the

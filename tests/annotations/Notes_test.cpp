@@ -787,7 +787,7 @@ TEST_F(Notes, anUnmetCalibrationRequirementStopsNewEditedAndDeletedNotes)
     };
     addNote(7, "ann", "mine");
     const auto panel = build();
-    EXPECT_TRUE(notes->isCalibrationSatisfied()) << "no part says otherwise";
+    EXPECT_TRUE(notes->viewerCalibrationSatisfied()) << "no part says otherwise";
     viewer->addFeaturePart({std::make_shared<Uncalibrated>(), nullptr});
     for (const auto& [name, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"newNote", {}}, {"editNote", {"7"}}, {"deleteNote", {"7"}}}) {

@@ -59,7 +59,7 @@ private:
 /// A viewer instance that records what the session asks of it.
 class FakeViewerInstance : public SessionViewerInstance {
 public:
-    ViewerParameters* viewerParameters(std::source_location = std::source_location::current()) override
+    ViewerParameters* viewerParameters(orvane::CallPlace = orvane::CallPlace::current()) override
     {
         return params;
     }

@@ -173,7 +173,7 @@ public:
     /// The current image's object view; none without one.
     std::function<std::shared_ptr<NoteObjectView>()> objectView;
     /// The calibration requirement, as the viewer's calibration part answers it.
-    bool isCalibrationSatisfied() const;
+    bool viewerCalibrationSatisfied() const;
 
 private:
     std::weak_ptr<qvlViewer> myViewer;

@@ -92,7 +92,7 @@ void qvlNotes::newNote(int parentId)
         alertImageLocked(*v);
         return;
     }
-    if (!isCalibrationSatisfied()) {
+    if (!viewerCalibrationSatisfied()) {
         alertNotCalibrated(*v);
         return;
     }
@@ -159,7 +159,7 @@ void qvlNotes::deleteNote(const std::string& id)
         alertImageLocked(*v);
         return;
     }
-    if (!isCalibrationSatisfied()) {
+    if (!viewerCalibrationSatisfied()) {
         alertNotCalibrated(*v);
         return;
     }
@@ -395,7 +395,7 @@ bool qvlNotes::hasFxEnvironment(const std::string& name)
     return v && v->fxEnvironmentExists(name);
 }
 
-bool qvlNotes::isCalibrationSatisfied() const
+bool qvlNotes::viewerCalibrationSatisfied() const
 {
     const std::shared_ptr<qvlViewer> v = viewer();
     return !v || v->featuresPort->isCalibrationSatisfied();
@@ -432,7 +432,7 @@ void qvlNotes::editNote(const std::string& id)
             return;
         }
     }
-    if (!isCalibrationSatisfied()) {
+    if (!viewerCalibrationSatisfied()) {
         alertNotCalibrated(*v);
         return;
     }

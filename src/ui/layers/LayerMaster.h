@@ -272,7 +272,7 @@ public:
     /// Reports a call from a thread other than the UI thread (ThreadOwner.h);
     /// while no thread has taken it, the thread that built the master passes
     /// too (UIThreadCheck.h).
-    void checkUIThread(std::source_location where = std::source_location::current()) const
+    void checkUIThread(orvane::CallPlace where = orvane::CallPlace::current()) const
     {
         mUICheck(where);
     }

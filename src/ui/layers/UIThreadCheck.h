@@ -14,7 +14,7 @@
 // master) on the thread that makes it; calls may come from any thread.
 
 #include <memory>
-#include <source_location>
+#include "foundation/CallPlace.h"
 #include <thread>
 
 #include "foundation/ThreadOwner.h"
@@ -36,7 +36,7 @@ public:
     /// Checks against `master`'s UI thread from now on; none keeps the
     /// record it has (an object let go of its master stays its thread's).
     void follow(const std::shared_ptr<qvlLayerMaster>& master);
-    void operator()(std::source_location where = std::source_location::current()) const
+    void operator()(orvane::CallPlace where = orvane::CallPlace::current()) const
     {
         if (myOwner && !calledOnOwner())
             ThreadOwner::reportWrongThread(myOwner->what(), where, myOwner->thread());
