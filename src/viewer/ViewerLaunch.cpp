@@ -1,11 +1,13 @@
 #include "viewer/ViewerLaunch.h"
 
-#include <pthread.h>
 
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <future>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "colour/DisplayList.h"
 #include "documents/DownloadQueue.h"
@@ -66,13 +68,6 @@ void pumpSleep(int milliseconds)
 std::shared_ptr<qvlViewerInstance> instanceOf(const ViewerParameters& record)
 {
     return std::dynamic_pointer_cast<qvlViewerInstance>(record.owner.lock());
-}
-
-void* viewerThreadMain(void* argument)
-{
-    std::unique_ptr<std::shared_ptr<ViewerParameters>> record(static_cast<std::shared_ptr<ViewerParameters>*>(argument));
-    runViewerThread(*record);
-    return nullptr;
 }
 
 using ViewerStart = qvlViewerInstance::ViewerStart;
@@ -189,15 +184,27 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
         startViewerCommon(instance, url, proofImageID, viewerXml, permissionsXml, versionsXml);
     dbLog("ready to run\n");
     (void)launchViewer(record);
-    pthread_t thread;
-    auto* argument = new std::shared_ptr<ViewerParameters>(std::move(record));
-    if (pthread_create(&thread, nullptr, viewerThreadMain, argument) != 0) {
-        delete argument;
+    // The layout's master and the viewer's record are the new thread's before
+    // it runs: the page row the main loop runs next is queued for it, never
+    // run here beside its first frame. It waits for that hand-over, so an
+    // early end gives back what it was handed.
+    std::promise<void> handed;
+    std::thread thread;
+    try {
+        thread = std::thread([record = std::move(record), start = handed.get_future()]() mutable {
+            start.wait();
+            runViewerThread(record);
+        });
+    } catch (const std::system_error&) {
         instance->viewerThreadNotStarted();
         dbLog("the viewer thread could not start\n");
         return;
     }
-    pthread_detach(thread);
+    if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer()))
+        if (const std::shared_ptr<qvlLayerMaster> master = viewer->sharedLayerMaster())
+            master->handUIThreadTo(thread.get_id());
+    handed.set_value();
+    thread.detach();
 }
 
 void runUIThreadPass(qvlViewerInstance& instance)

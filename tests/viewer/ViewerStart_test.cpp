@@ -636,6 +636,41 @@ TEST_F(ViewerThreadTest, aTerminateWithAStartHandedOverTakesTheViewerDownFirstAn
     EXPECT_TRUE(passUntil([&] { return !instance->getViewer(); }));
 }
 
+// The page's next row comes right after the start, before the new thread's
+// loop has begun: it is the viewer thread's already, and an early end gives
+// the layout and the record back to the main loop.
+TEST_F(ViewerThreadTest, theRowRightAfterAStartIsTheViewerThreadsAndAnEarlyEndGivesItBack)
+{
+    for (const bool endsEarly : {false, true}) {
+        SCOPED_TRACE(endsEarly ? "a terminate before the loop" : "a running loop");
+        std::atomic<std::thread::id> ranOn{};
+        startAsThePageDoes(101);
+        const auto shown = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
+        ASSERT_TRUE(shown && shown->layerMaster);
+        const std::shared_ptr<const ThreadOwner> layout = shown->layerMaster->uiOwner();
+        if (endsEarly) instance->setBusy(true);
+        instance->onViewerUIThread([&](ShellViewer&) { ranOn = std::this_thread::get_id(); });
+        EXPECT_EQ(ranOn.load(), std::thread::id()) << "the row ran on the main loop beside the viewer's start";
+        if (!endsEarly) {
+            ASSERT_TRUE(waitFor([&] {
+                std::lock_guard lock(pumpMutex);
+                return !pumpThreads.empty();
+            })) << "the viewer thread did not pump";
+            std::lock_guard lock(pumpMutex);
+            EXPECT_EQ(instance->recordOwner().thread(), *pumpThreads.begin());
+            EXPECT_EQ(layout->thread(), *pumpThreads.begin());
+        }
+        instance->setBusy(true);
+        instance->waitForRenderIdle();
+        instance->setBusy(false);
+        EXPECT_EQ(instance->recordOwner().thread(), std::thread::id()) << "the record stays with an ended thread";
+        EXPECT_EQ(layout->thread(), std::thread::id()) << "the layout stays with an ended thread";
+        ASSERT_TRUE(passUntil([&] { return !instance->getViewer(); })) << "the viewer was not taken down";
+        std::lock_guard lock(pumpMutex);
+        pumpThreads.clear();
+    }
+}
+
 // ---- the action router -------------------------------------------------------------
 
 // A page row or a widget's action looks the viewer's UI thread up from its

@@ -50,13 +50,18 @@ void qvlLayerMaster::runOnUIThread(std::function<void()> task)
 
 void qvlLayerMaster::takeUIThread()
 {
-    mUIOwner->bindToThisThread();
+    handUIThreadTo(std::this_thread::get_id());
+}
+
+void qvlLayerMaster::handUIThreadTo(std::thread::id thread)
+{
+    mUIOwner->bind(thread);
     // The viewer's record goes with its images layout: the thread that runs
     // the layout's UI runs the viewer's.
     const std::shared_ptr<qvlViewerInstance> instance = mViewerInstance.lock();
-    if (!instance || instance->recordOwner().thread() == std::this_thread::get_id()) return;
+    if (!instance || instance->recordOwner().thread() == thread) return;
     if (const ShellViewerRef viewer = instance->getViewer())
-        if (viewer->layoutLayerMaster().get() == this) instance->recordOwner().bindToThisThread();
+        if (viewer->layoutLayerMaster().get() == this) instance->recordOwner().bind(thread);
 }
 
 void qvlLayerMaster::giveUIThreadBack()

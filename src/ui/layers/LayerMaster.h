@@ -18,7 +18,8 @@
 // notifications and tile caches) belongs to one thread at a time, the UI
 // thread: the thread that draws the view and delivers its mouse events. The
 // viewer thread takes that role for the masters it draws as its loop starts
-// (takeUIThread) and gives it back as the loop ends; until then, and for the
+// (takeUIThread; its start hands it the layout's master before it runs) and
+// gives it back as the loop ends; until then, and for the
 // floating widgets' masters, the main loop's thread has it (and, for the
 // checks only, the thread that built a master off the main loop: the viewer
 // thread makes its images' masters in a frame). Everything that
@@ -288,6 +289,10 @@ public:
     const qvlUIThreadCheck& uiThreadCheck() const { return mUICheck; }
     std::thread::id drawingThread() const override { return mDrawingThread.load(); }
     void takeUIThread() override;
+    /// Gives the UI (and, for the viewer's images layout, the viewer's
+    /// record) to `thread` from now on: a thread about to start, whose first
+    /// frame nothing else may change beside it.
+    void handUIThreadTo(std::thread::id thread);
     void giveUIThreadBack() override;
     /// "~head~rest": returns the head and leaves the rest in `action`;
     /// anything else returns "" and leaves it.
