@@ -54,7 +54,13 @@ qvlLayerMaster::qvlLayerMaster(const std::shared_ptr<qvlViewerInstance>& instanc
     view = imageView;
 }
 
-qvlLayerMaster::~qvlLayerMaster() { release(); }
+qvlLayerMaster::~qvlLayerMaster()
+{
+    // The last holder has the master to itself, on whichever thread let it
+    // go last (a list of masters copied on the main loop, say).
+    mUIOwner->bindToThisThread();
+    release();
+}
 
 std::shared_ptr<qvlLayerMaster> makeSharedLayerMaster(const std::shared_ptr<qvlViewerInstance>& instance,
                                                       const std::shared_ptr<ShellView>& view)

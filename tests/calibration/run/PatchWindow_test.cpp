@@ -642,6 +642,25 @@ TEST_F(PatchWindowTest, theRunMakesItsPatchWhileTheMainLoopSendsWidgetsTheirActi
     EXPECT_TRUE(instance->layerMasters().empty()) << "each closed patch's master left the instance";
 }
 
+// The main loop's copy of the instance's masters can outlive the run's
+// close: the master then goes on the main loop, whose it is by then.
+TEST_F(PatchWindowTest, aClosedPatchsMasterThatTheMainLoopLetsGoLastGoesThere)
+{
+    std::shared_ptr<qvlColorPatchGL> made;
+    std::thread([&] {
+        made = qvlColorPatchGL::create(instance, true, 0, nullptr);
+        EXPECT_TRUE(made->showPatch(DisplayRect{250, 340, 650, 940}, getDisplayRectFromIndexTopDown(0), 0));
+    }).join();
+    std::vector<ShellLayerMasterRef> listed = instance->layerMasters();
+    ASSERT_EQ(listed.size(), 1u);
+    std::thread([&] {
+        made->close();
+        made.reset();
+    }).join();
+    EXPECT_TRUE(instance->layerMasters().empty());
+    listed.clear();
+}
+
 TEST_F(PatchWindowTest, aDismissedSensorPictureStaysAwayWhileThePatchIsMeasured)
 {
     const std::filesystem::path picture = test::freshDir("sensor") / "sensor.tif";
