@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -21,6 +22,18 @@ struct Lut16;
 /// The header record the manager hands out: lcms2's 128-byte header layout,
 /// filled in host byte order.
 using ProfileHeader = cmsICCHeader;
+
+/// A header's signature field as stored. A profile may name a colour space or
+/// class that lcms2's enumerations lack, a value those types cannot hold: it
+/// is read as the word it is, never loaded as the enumeration.
+template <class Signature>
+std::uint32_t signatureWord(const Signature& field) noexcept
+{
+    static_assert(sizeof(Signature) == sizeof(std::uint32_t));
+    std::uint32_t word;
+    std::memcpy(&word, &field, sizeof word);
+    return word;
+}
 
 /// What callers of cmOpenProfile pass: a word the manager ignores (callers
 /// set 1) and the path.

@@ -61,7 +61,7 @@ std::int32_t colourClassOf(const std::string& path)
     ProfileHeader header{};
     std::int32_t result = 0;
     if (manager.getProfileHeader(profile, &header) == 0) {
-        const std::uint32_t space = header.colorSpace;
+        const std::uint32_t space = signatureWord(header.colorSpace);
         result = space == signatureOf("RGB ") ? 2 : space == signatureOf("CMYK") ? 4 : 5;
     }
     manager.closeProfile(profile);

@@ -108,7 +108,7 @@ std::int16_t extractTarget(const std::string& profile, const std::string& target
     if (cmOpenProfile(&handle, &reference) != 0 || !handle) return kFailed;
     ProfileHeader header{};
     std::int16_t code = cmGetProfileHeader(handle, &header) == 0 ? 0 : kFailed;
-    const ColourSignature colour = ColourSignature(header.colorSpace);
+    const ColourSignature colour = ColourSignature(signatureWord(header.colorSpace));
     if (code == 0 && colour != kSigCMYK && colour != kSigLab && colour != kSigRGB) code = kFailed;
     if (code == 0) {
         *space = colour;

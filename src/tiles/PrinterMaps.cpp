@@ -240,7 +240,7 @@ std::unique_ptr<Bitmap> GetDataFromPrinterProfile(const std::string& profilePath
         cmCloseProfile(profile);
         return nullptr;
     }
-    const std::uint32_t space = header.colorSpace;
+    const std::uint32_t space = signatureWord(header.colorSpace);
     int profileGrid = 0;
     getProfileGridPoints(profile, intent, profileGrid);
 

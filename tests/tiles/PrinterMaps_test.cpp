@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "RendererFixtures.h"
 #include "colour/Colorimetry.h"
@@ -143,6 +144,23 @@ TEST_F(PrinterMapsTest, oversizedGridIsRefusedAsOutOfMemory)
     std::uint16_t status = 0;
     EXPECT_EQ(GetDataFromPrinterProfile(path, 0, nullptr, false, channels, grid, status, work), nullptr);
     EXPECT_EQ(status, kMapOutOfMemory);
+}
+
+// A colour space signature lcms2's enumeration lacks: no map, no crash.
+TEST_F(PrinterMapsTest, aColourSpaceNoEnumerationNamesGivesNoMap)
+{
+    const std::string path = test::makeRGBProfile("oddspace", test::Curve::gamma22);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(16);
+        const char odd[4] = {char(0x8D), 0, 0, 0};
+        file.write(odd, 4);
+        ASSERT_TRUE(file.good());
+    }
+    int channels = 0, grid = 0;
+    std::uint16_t status = 0;
+    EXPECT_EQ(GetDataFromPrinterProfile(path, 0, nullptr, false, channels, grid, status, work), nullptr);
+    EXPECT_EQ(channels, 0);
 }
 
 const char* kSpectralTarget = "CGATS.17\n"
