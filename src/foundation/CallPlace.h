@@ -1,6 +1,6 @@
 #pragma once
 
-// The place of a call, taken as a default argument: what orvane::CallPlace
+// The place of a call, taken as a default argument: what std::source_location
 // gives, but also with clang 14 on libstdc++ 12, whose <source_location>
 // needs a builtin that compiler lacks.
 
