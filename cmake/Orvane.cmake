@@ -24,6 +24,15 @@ if(ORVANE_TSAN)
     endif()
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+    # Its symbolizer reads no split DWARF, and full debug information made
+    # each threaded test 220 MB (a CI machine ran out of space building
+    # them). Reports need only functions, inlined frames and lines: -g1
+    # keeps those, unused sections go, and what stays is compressed
+    # (26 MB the widgets' thread test).
+    if(CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+        add_compile_options(-g1 -ffunction-sections -fdata-sections)
+        add_link_options(-Wl,--gc-sections -Wl,--compress-debug-sections=zlib)
+    endif()
 endif()
 
 if(ORVANE_FUZZ)
