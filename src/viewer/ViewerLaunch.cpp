@@ -1,10 +1,9 @@
 #include "viewer/ViewerLaunch.h"
 
-
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
