@@ -22,6 +22,7 @@
 #include "foundation/Base64.h"
 #include "foundation/LoopWake.h"
 #include "browser/detail/Shim.h"
+#include "foundation/ThreadCensus.h"
 
 namespace orvane {
 
@@ -352,7 +353,10 @@ struct BrowserHost::Core : std::enable_shared_from_this<BrowserHost::Core> {
             readerEnded = false;
             incoming.clear();
         }
-        reader = std::thread([this] { readLoop(); });
+        reader = std::thread([this] {
+            const ThreadCensusMember counted("chromium reader");
+            readLoop();
+        });
     }
 
     // The reader thread: the only one that reads the pipe.

@@ -2,24 +2,27 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
 #include "foundation/MainThreadCalls.h"
 #include "foundation/Mutex.h"
 #include "foundation/TextConv.h"
+#include "foundation/ThreadedTask.h"
 #include "foundation/TimerService.h"
 #include "platform/NativeWindow.h"
 #include "shell/BrowserApp.h"
 #include "shell/CacheClearing.h"
 #include "shell/ClientStore.h"
 #include "shell/Facade.h"
+#include "shell/MainThreadTick.h"
 #include "shell/ServerAddress.h"
 #include "shell/SessionLaunch.h"
 
@@ -37,6 +40,10 @@ bool theQuitFlag = false;
 std::atomic<MainLoopCallback> theMainLoopCallback{nullptr};
 // Set by SIGTERM and SIGINT: the loop then ends as if the window had closed.
 volatile std::sig_atomic_t theStopSignal = 0;
+
+// A task thread still in its body once the viewer and the runs have ended is
+// a fault: the end waits this long for it, then names it.
+constexpr int kQuitThreadWait = 5000;
 
 void onStopSignal(int)
 {
@@ -87,7 +94,10 @@ void setMainLoopCallback(MainLoopCallback callback)
     theMainLoopCallback = callback;
     wakeLoops();
 }
-MainLoopCallback mainLoopCallback() { return theMainLoopCallback.load(); }
+MainLoopCallback mainLoopCallback()
+{
+    return theMainLoopCallback.load();
+}
 
 std::string firstCommandLine()
 {
@@ -145,7 +155,8 @@ int runClient(int argc, char** argv)
     if (!platform::windowSystemReachable()) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display)
-            std::fprintf(stderr, "orvane-client: no X display is reachable: DISPLAY=%s refused the connection\n",
+            std::fprintf(stderr,
+                         "orvane-client: no X display is reachable: DISPLAY=%s refused the connection\n",
                          display);
         else
             std::fprintf(stderr, "orvane-client: no X display is reachable: DISPLAY is not set\n");
@@ -168,7 +179,8 @@ int runClient(int argc, char** argv)
 
     const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
     if (const std::optional<std::string> folder = applicationFolderFromProgramPath(program)) {
-        if (::chdir(folder->c_str()) != 0) std::fprintf(stderr, "cannot enter the program folder %s\n", folder->c_str());
+        if (::chdir(folder->c_str()) != 0)
+            std::fprintf(stderr, "cannot enter the program folder %s\n", folder->c_str());
         setApplicationFolder(*folder);
     }
 
@@ -187,17 +199,32 @@ int runClient(int argc, char** argv)
 
     SimpleApp::Options options;
     if (const Result<void> started = app.OnContextInitialized(options); !started) {
-        std::fprintf(stderr, "orvane-client: the browser did not start: %s\n", started.error().message.c_str());
+        std::fprintf(stderr, "orvane-client: the browser did not start: %s\n",
+                     started.error().message.c_str());
         return 1;
     }
     setQuitRequested(false);
-    std::signal(SIGTERM, onStopSignal);
-    std::signal(SIGINT, onStopSignal);
+    installStopSignals();
 
     runMainLoop([&app] {
         app.host().doMessageLoopWork();
         platform::pollTimers();
     });
+    return endClient([&app] { app.shutdown(); });
+}
+
+void installStopSignals()
+{
+    std::signal(SIGTERM, onStopSignal);
+    std::signal(SIGINT, onStopSignal);
+}
+
+int endClient(const std::function<void()>& shutDownBrowser)
+{
+    // Every quit (the last window, the browser gone, the page's quit, a
+    // signal) ends the viewer and any run first, as the page's close of the
+    // proof does, before anything they use goes.
+    endViewersForQuit();
 
     std::string ticket;
     {
@@ -209,9 +236,17 @@ int runClient(int argc, char** argv)
     const myLogger end(endSettings);
     end.print("ticket = %s\n", maskedTicket(ticket).c_str());
     theFacade().selectViewBoothHardcopyMode(true);
-    app.shutdown();
+    if (shutDownBrowser) shutDownBrowser();
     uninstallClientSession();
     return 0;
+}
+
+bool noThreadLeftAtTheEnd()
+{
+    const std::vector<std::string> left = threadsLeftAtTheEnd(kQuitThreadWait);
+    for (const std::string& name : left)
+        std::fprintf(stderr, "orvane-client: a thread still runs at the end: %s\n", name.c_str());
+    return left.empty();
 }
 
 } // namespace orvane

@@ -43,5 +43,16 @@ std::string maskedTicket(const std::string& ticket);
 /// services are in place already (the program's installClientAreas).
 /// Returns the exit code.
 int runClient(int argc, char** argv);
+/// SIGTERM and SIGINT end the main loop as the last window's close does.
+void installStopSignals();
+/// The quit's steps once the main loop has ended, in their order: the
+/// viewers and the runs ended and waited for (each proof closed, viewer.cfg
+/// and the layout saved), the browser shut down, the session's services
+/// removed. Returns main's exit code.
+int endClient(const std::function<void()>& shutDownBrowser);
+/// The program's last step, once the areas' services are released too: the
+/// task threads that ended are joined, and each thread of ours still running
+/// (a fault) is named on standard error. True when none runs.
+bool noThreadLeftAtTheEnd();
 
 } // namespace orvane

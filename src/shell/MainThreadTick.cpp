@@ -1,7 +1,9 @@
 #include "shell/MainThreadTick.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
@@ -54,7 +56,8 @@ void queueDesktopViewerStart(const char* serverUrl, int proofImageID, const char
                              const char* permissionsXml, const char* versionsXml)
 {
     auto text = [](const char* t) { return t ? std::string(t) : std::string(); };
-    storePendingStart(text(serverUrl), proofImageID, text(viewerXml), text(permissionsXml), text(versionsXml));
+    storePendingStart(text(serverUrl), proofImageID, text(viewerXml), text(permissionsXml),
+                      text(versionsXml));
     dbLog("PROOFIMAGEID=%d\n", proofImageID);
 }
 
@@ -89,8 +92,8 @@ void startPendingViewer()
     // Taken once: a start that fails is not queued again.
     const ViewerServices services = viewerServices();
     if (services.startViewerThread)
-        services.startViewerThread(getCurrentViewerInstance(), start.serverUrl, start.proofImageID, start.viewerXml,
-                                   start.permissionsXml, start.versionsXml, nullptr, false);
+        services.startViewerThread(getCurrentViewerInstance(), start.serverUrl, start.proofImageID,
+                                   start.viewerXml, start.permissionsXml, start.versionsXml, nullptr, false);
 }
 
 void clearPendingStartBlocks()
@@ -121,6 +124,11 @@ void disconnectViewersOnMainThread()
         if (flags.disconnectRequested) {
             term.printYellow("disconnectOVViewer\n");
             std::fprintf(stderr, "OVDisconnectViewer_MainThread...\n");
+            // A run under way ends first, as a Cancel ends it, and is waited
+            // for: it pumps the patch and reaches the viewer and the
+            // calibrator, which go in this teardown. No lock is held here.
+            if (const CalibratorServices calibrator = calibratorServices(); calibrator.endRuns)
+                calibrator.endRuns(viewer.get());
             viewer->closeProof();
             myMutexLock lock(pendingStartLock());
             record().disconnectedReady = true;
@@ -151,6 +159,39 @@ void disconnectViewersOnMainThread()
             resetPendingStart();
         }
     }
+}
+
+namespace {
+
+bool teardownUnderWay()
+{
+    myMutexLock lock(pendingStartLock());
+    const PendingViewerStart& r = record();
+    return r.disconnectRequested || r.disconnectedReady || r.destroyRequested;
+}
+
+} // namespace
+
+void endViewersForQuit()
+{
+    const std::vector<ViewerInstancePtr> instances = snapshotViewerInstances();
+    for (const ViewerInstancePtr& instance : instances)
+        instance->waitForRenderIdle();
+    // A viewer whose thread had ended by itself, or never ran, is taken down
+    // all the same: its proof is closed as the page closes it.
+    const bool viewerLeft =
+        std::any_of(instances.begin(), instances.end(),
+                    [](const ViewerInstancePtr& instance) { return bool(instance->getViewer()); });
+    if (viewerLeft && !teardownUnderWay()) clearPendingStartBlocks();
+    // The teardown's steps in the order the main loop's passes take them.
+    for (int pass = 0; pass < 8 && teardownUnderWay(); ++pass) {
+        tickImageViews();
+        disconnectViewersOnMainThread();
+    }
+    // Runs and a calibrator without a viewer (the page's): ended the same way.
+    const CalibratorServices calibrator = calibratorServices();
+    if (calibrator.endRuns) calibrator.endRuns(nullptr);
+    if (calibrator.exists && calibrator.exists() && calibrator.destroy) calibrator.destroy();
 }
 
 void resetPendingStart()
@@ -192,7 +233,8 @@ void tickImageViews()
 void tickLayerMasters()
 {
     for (const ViewerInstancePtr& instance : snapshotViewerInstances())
-        for (const ShellLayerMasterRef& master : instance->layerMasters()) master->flushDisplayRequest();
+        for (const ShellLayerMasterRef& master : instance->layerMasters())
+            master->flushDisplayRequest();
 }
 
 int mainThreadCallback()
@@ -224,7 +266,8 @@ void requestShowProofList(bool flag, const std::string& text)
 
 bool notifyDownloadToHost(ShellDownloadObject& download)
 {
-    const std::function<void(const std::string&, const std::string&)> slot = hostCallbacksSnapshot().downloadRequest;
+    const std::function<void(const std::string&, const std::string&)> slot =
+        hostCallbacksSnapshot().downloadRequest;
     if (!slot) return false;
     slot(download.key(), download.url());
     download.stamp(platform::tickMilliseconds());

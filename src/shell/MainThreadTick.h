@@ -37,6 +37,11 @@ void startPendingViewer();
 void clearPendingStartBlocks();
 /// One step of the three-tick teardown.
 void disconnectViewersOnMainThread();
+/// Every quit's first step, after the main loop: each viewer thread ends and
+/// is waited for, each viewer is taken down as the page's close takes it
+/// down (its runs ended, its proof closed: viewer.cfg and the layout saved),
+/// then any run or calibrator left. Main thread.
+void endViewersForQuit();
 /// Clears the last proof update and the teardown flags; the queued start stays.
 void resetPendingStart();
 /// The last Base64 proof update the page sent.

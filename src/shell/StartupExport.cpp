@@ -14,6 +14,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
+#include "foundation/ThreadCensus.h"
 #include "shell/ViewerInstance.h"
 #include "shell/detail/ShellText.h"
 
@@ -153,7 +154,10 @@ void startSplashThread()
     std::lock_guard lock(theSplashMutex);
     // One fade at a time: a second showSplash waits for the first to end.
     if (splashThread().joinable()) splashThread().join();
-    splashThread() = std::thread([] { splashThreadMain(); });
+    splashThread() = std::thread([] {
+        const ThreadCensusMember counted("splash");
+        splashThreadMain();
+    });
 }
 
 void joinSplashThread()

@@ -40,11 +40,11 @@ void writePointer(ViewerInstancePtr& slot, ViewerInstancePtr instance)
     }
 }
 
-const char* const kDisabledAtFirstStart[] = {"Tarnello.log", "BenQ.log", "QA.log", "calibrator2.log",
-                                             "IE.log", "server.log", "viewer2.log", "errors.log"};
-const char* const kDeletedAtFirstStart[] = {"OVProof.log", "DBLOG.log", "MEAS_TIME.log", "MEAS.log",
-                                            "Gamma.log", "viewer.log", "loadProfileTest.log", "debug.log",
-                                            "eizo.log", "font.log", "calibrator.log", "ALL.log"};
+const char* const kDisabledAtFirstStart[] = {"Tarnello.log", "BenQ.log",   "QA.log",      "calibrator2.log",
+                                             "IE.log",       "server.log", "viewer2.log", "errors.log"};
+const char* const kDeletedAtFirstStart[] = {"OVProof.log", "DBLOG.log",  "MEAS_TIME.log",       "MEAS.log",
+                                            "Gamma.log",   "viewer.log", "loadProfileTest.log", "debug.log",
+                                            "eizo.log",    "font.log",   "calibrator.log",      "ALL.log"};
 
 // Whether the system colour folder takes new profiles; when not, the
 // calibration writes them to a local folder.
@@ -69,7 +69,8 @@ void reportColourFolder(bool writable)
     if (writable)
         channel.printRed("We are able to write into the color system folder\n");
     else
-        channel.printRed("We cannot write into the color system folder, we will use a local folder instead\n");
+        channel.printRed(
+            "We cannot write into the color system folder, we will use a local folder instead\n");
 }
 
 } // namespace
@@ -83,6 +84,9 @@ qvlViewerInstance::qvlViewerInstance(std::string name)
 qvlViewerInstance::~qvlViewerInstance()
 {
     dbLog("~qvlViewerInstance destructor this=%p\n", static_cast<void*>(this));
+    // On the viewer thread itself (its last hold went there), the process's
+    // list of task threads joins it once it has returned.
+    if (myViewerThread) myViewerThread->waitForEnd();
     dbLog("DONE() ~qvlViewerInstance destructor this=%p\n", static_cast<void*>(this));
 }
 
@@ -90,7 +94,8 @@ ShellViewerRef qvlViewerInstance::createViewer()
 {
     viewerModeSwitches().viewerModeFlag = true;
     const ViewerServices services = viewerServices();
-    ShellViewerRef viewer = services.makeSharedViewer ? services.makeSharedViewer(shared_from_this()) : nullptr;
+    ShellViewerRef viewer =
+        services.makeSharedViewer ? services.makeSharedViewer(shared_from_this()) : nullptr;
     std::lock_guard lock(myViewerMutex);
     myViewer = viewer;
     return viewer;
@@ -112,7 +117,8 @@ void qvlViewerInstance::releaseViewer()
     // `old` goes here, outside the lock: its destructor may call back in.
 }
 
-ShellLayerMasterRef qvlViewerInstance::addImageView(const ShellViewRef& view, const std::string& name, int option)
+ShellLayerMasterRef qvlViewerInstance::addImageView(const ShellViewRef& view, const std::string& name,
+                                                    int option)
 {
     removeImageView(view);
     const ViewerServices services = viewerServices();
@@ -140,7 +146,8 @@ void qvlViewerInstance::removeImageView(const ShellViewRef& view)
         }
         myLayerMasters = std::move(kept);
     }
-    for (const ShellLayerMasterRef& master : removed) master->removeAllLayers();
+    for (const ShellLayerMasterRef& master : removed)
+        master->removeAllLayers();
 }
 
 std::vector<ShellLayerMasterRef> qvlViewerInstance::layerMasters() const
@@ -250,11 +257,28 @@ void qvlViewerInstance::waitForRenderIdle()
     if (myRenderThread.load() == std::this_thread::get_id()) return;
     // A question the viewer thread waits on would keep it in its loop.
     dropMainThreadCalls(this);
+    std::shared_ptr<ovThreadedTask> ended;
     {
         std::unique_lock lock(myThreadMutex);
         myThreadEnded.wait(lock, [this] { return myThreadState == ViewerThreadState::none; });
+        ended = std::move(myViewerThread);
     }
+    // Past its loop the thread still lets go of what it held (its proof's
+    // record among them): the teardown goes on once it has.
+    if (ended) ended->waitForEnd();
     setBusy(false);
+}
+
+void qvlViewerInstance::adoptViewerThread(std::shared_ptr<ovThreadedTask> thread)
+{
+    std::shared_ptr<ovThreadedTask> earlier;
+    {
+        std::lock_guard lock(myThreadMutex);
+        earlier = std::exchange(myViewerThread, std::move(thread));
+    }
+    // The one before ended its loop (this start claimed the instance): what
+    // is left of it is its return.
+    if (earlier) earlier->waitForEnd();
 }
 
 bool qvlViewerInstance::claimOrHandStart(ViewerStart start)
@@ -347,16 +371,25 @@ void qvlViewerInstance::setViewerCalibrationOption(bool value)
     if (const ShellViewerRef viewer = getViewer()) viewer->setCalibrationOption(value);
 }
 
-void qvlViewerInstance::suspendViewerInteraction() { toolkitSwitches().suspendInteraction(); }
+void qvlViewerInstance::suspendViewerInteraction()
+{
+    toolkitSwitches().suspendInteraction();
+}
 
-void qvlViewerInstance::resumeViewerInteraction() { toolkitSwitches().resumeInteraction(); }
+void qvlViewerInstance::resumeViewerInteraction()
+{
+    toolkitSwitches().resumeInteraction();
+}
 
 ViewerInstancePtr makeSharedViewerInstance(const std::string& name)
 {
     return std::make_shared<qvlViewerInstance>(name);
 }
 
-int viewerInstanceCounter() { return theInstanceCounter.load(); }
+int viewerInstanceCounter()
+{
+    return theInstanceCounter.load();
+}
 
 ViewerInstancePtr createViewerInstance(const std::string& name)
 {
@@ -382,7 +415,10 @@ ViewerInstancePtr closeViewerInstanceByName(const std::string& name)
     return nullptr;
 }
 
-void destroyViewerInstance(const ViewerInstancePtr& instance) { removeViewerInstance(instance); }
+void destroyViewerInstance(const ViewerInstancePtr& instance)
+{
+    removeViewerInstance(instance);
+}
 
 void removeViewerInstance(const ViewerInstancePtr& instance)
 {
@@ -393,12 +429,27 @@ void removeViewerInstance(const ViewerInstancePtr& instance)
         }
 }
 
-std::vector<ViewerInstancePtr> snapshotViewerInstances() { return theInstances; }
+std::vector<ViewerInstancePtr> snapshotViewerInstances()
+{
+    return theInstances;
+}
 
-ViewerInstancePtr getCurrentViewerInstance() { return readPointer(theCurrentInstance); }
-void setCurrentViewerInstance(ViewerInstancePtr instance) { writePointer(theCurrentInstance, std::move(instance)); }
-ViewerInstancePtr getWebServiceViewerInstance() { return readPointer(theWebServiceInstance); }
-void setWebServiceViewerInstance(ViewerInstancePtr instance) { writePointer(theWebServiceInstance, std::move(instance)); }
+ViewerInstancePtr getCurrentViewerInstance()
+{
+    return readPointer(theCurrentInstance);
+}
+void setCurrentViewerInstance(ViewerInstancePtr instance)
+{
+    writePointer(theCurrentInstance, std::move(instance));
+}
+ViewerInstancePtr getWebServiceViewerInstance()
+{
+    return readPointer(theWebServiceInstance);
+}
+void setWebServiceViewerInstance(ViewerInstancePtr instance)
+{
+    writePointer(theWebServiceInstance, std::move(instance));
+}
 
 ViewerModeSwitches& viewerModeSwitches()
 {
@@ -447,14 +498,38 @@ void setEverythingLocked(bool stopped)
 
 } // namespace
 
-void pauseRendering() { setPause(&ViewerPauses::renderingPaused, true); }
-void resumeRendering() { setPause(&ViewerPauses::renderingPaused, false); }
-void pauseDownloading() { setPause(&ViewerPauses::downloadingPaused, true); }
-void resumeDownloading() { setPause(&ViewerPauses::downloadingPaused, false); }
-void cancelEditing() { setPause(&ViewerPauses::editingCancelled, true); }
-void enableEditing() { setPause(&ViewerPauses::editingCancelled, false); }
-void enableMeasuring() { setPause(&ViewerPauses::measuringCancelled, false); }
-bool getViewerAbortFlag() { return theAbortFlag.load(); }
+void pauseRendering()
+{
+    setPause(&ViewerPauses::renderingPaused, true);
+}
+void resumeRendering()
+{
+    setPause(&ViewerPauses::renderingPaused, false);
+}
+void pauseDownloading()
+{
+    setPause(&ViewerPauses::downloadingPaused, true);
+}
+void resumeDownloading()
+{
+    setPause(&ViewerPauses::downloadingPaused, false);
+}
+void cancelEditing()
+{
+    setPause(&ViewerPauses::editingCancelled, true);
+}
+void enableEditing()
+{
+    setPause(&ViewerPauses::editingCancelled, false);
+}
+void enableMeasuring()
+{
+    setPause(&ViewerPauses::measuringCancelled, false);
+}
+bool getViewerAbortFlag()
+{
+    return theAbortFlag.load();
+}
 void setViewerAbortFlag(bool on)
 {
     const std::lock_guard hold(pausesLock());
@@ -476,8 +551,14 @@ void enableEverythingForNewWidget()
     if (!theAbortFlag) setEverythingLocked(false);
 }
 
-bool isRenderToTextureEnabled() { return toolkitSwitches().renderToTexture; }
-void setSpecialRenderFlags4Termination() { dbLog("setSpecialRenderFlags4Termination\n"); }
+bool isRenderToTextureEnabled()
+{
+    return toolkitSwitches().renderToTexture;
+}
+void setSpecialRenderFlags4Termination()
+{
+    dbLog("setSpecialRenderFlags4Termination\n");
+}
 
 bool callJavaScriptV6(const char* script)
 {
@@ -500,8 +581,10 @@ bool prepareViewerInstance(void (*initCallback)())
     if (viewerInstanceCounter() == 1) {
         if (initCallback) initCallback();
         viewerModeSwitches().viewerModeFlag = true;
-        for (const char* name : kDisabledAtFirstStart) disableLogFile(name);
-        for (const char* name : kDeletedAtFirstStart) deleteOldLogFile(name, 0);
+        for (const char* name : kDisabledAtFirstStart)
+            disableLogFile(name);
+        for (const char* name : kDeletedAtFirstStart)
+            deleteOldLogFile(name, 0);
     }
 
     ViewerInstancePtr instance = closeViewerInstanceByName("Viewer");

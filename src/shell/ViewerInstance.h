@@ -12,6 +12,7 @@
 
 #include "foundation/Mutex.h"
 #include "foundation/ThreadOwner.h"
+#include "foundation/ThreadedTask.h"
 #include "session/SessionServices.h"
 #include "shell/ViewerPorts.h"
 #include "shell/ViewportRect.h"
@@ -75,8 +76,9 @@ public:
     void setBusy(bool value);
     bool isBusy();
     /// Makes a running viewer thread leave its loop and waits until it has
-    /// ended (on the viewer thread itself: only the first); the questions
-    /// that thread waits on, or asks before it leaves, are "not shown".
+    /// ended, its thread joined (on the viewer thread itself: only the
+    /// first); the questions that thread waits on, or asks before it leaves,
+    /// are "not shown".
     void waitForRenderIdle();
 
     // -- the viewer thread: one per instance ----------------------------------
@@ -105,6 +107,10 @@ public:
     std::optional<ViewerStart> endViewerThread();
     /// Whether a viewer thread runs, or is about to.
     bool viewerThreadRunning() const;
+    /// The viewer thread the caller started for this instance, kept until it
+    /// has ended: waitForRenderIdle waits for its end, a later start waits
+    /// for the end of the one before, and so does the instance's end. Main loop.
+    void adoptViewerThread(std::shared_ptr<ovThreadedTask> thread);
     /// GL objects of the viewer's context let go on a thread that cannot
     /// make it current (the viewer thread keeps it between frames): kept
     /// until the drawing thread frees them, its context current.
@@ -161,6 +167,7 @@ private:
     std::condition_variable myThreadEnded;
     ViewerThreadState myThreadState = ViewerThreadState::none;
     std::optional<ViewerStart> myHandedStart;
+    std::shared_ptr<ovThreadedTask> myViewerThread;
     bool myBusy = false;
     std::atomic<std::thread::id> myRenderThread{};
     std::mutex myPendingGLMutex;

@@ -255,6 +255,10 @@ struct CalibratorServices {
         create;
     std::function<void()> destroy;
     std::function<bool()> exists;
+    /// Ends the calibration runs of `viewer` (all of them: null) as a Cancel
+    /// does and waits for their threads: a viewer's teardown and a quit call
+    /// it, on the main loop, before the calibrator or the viewer goes.
+    std::function<void(const ShellViewer* viewer)> endRuns;
     /// The calibrator's two boolean switch operations.
     std::function<void(bool first, bool second)> setSwitches;
     std::function<void(std::intptr_t callback, std::intptr_t context)> setAlertCallback;

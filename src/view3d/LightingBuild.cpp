@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "foundation/Path.h"
+#include "foundation/ThreadCensus.h"
 #include "shell/PageChannel.h"
 
 namespace orvane {
@@ -109,7 +110,10 @@ std::shared_ptr<LightingBuild> LightingBuild::start(const std::string& folder, c
     if (maps.empty()) return nullptr;
     std::shared_ptr<LightingBuild> build(new LightingBuild(folder, environment, std::move(maps)));
     builds[folder] = build;
-    build->myThread = std::thread([raw = build.get(), changed = std::move(changed)] { raw->run(changed); });
+    build->myThread = std::thread([raw = build.get(), changed = std::move(changed)] {
+        const ThreadCensusMember counted("lighting maps");
+        raw->run(changed);
+    });
     return build;
 }
 

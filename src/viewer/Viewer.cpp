@@ -16,6 +16,7 @@
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
+#include "foundation/ThreadOwner.h"
 #include "foundation/Timers.h"
 #include "markup/UIGroup.h"
 #include "platform/GLContext.h"
@@ -226,6 +227,10 @@ qvlViewer::qvlViewer(ViewerInstancePtr instance)
 
 qvlViewer::~qvlViewer()
 {
+    // Its parts let go of the main loop's objects (the floating bar, the
+    // profiles widget's helper): its teardown waits for every thread that
+    // holds it, so its last hold goes on the main loop.
+    checkOnMainLoop("the viewer's end");
     deletePendingTimer();
     stopCompareFlash();
     myPanels->removeFloatingBar();

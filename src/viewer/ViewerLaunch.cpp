@@ -5,7 +5,6 @@
 #include <future>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "colour/DisplayList.h"
@@ -46,8 +45,8 @@ myLogger channel(const char* name)
     return myLogger(settings);
 }
 
-// Never destroyed: the detached viewer thread may still pump while the
-// program exits.
+// Never destroyed: a viewer thread may still pump while the program exits
+// (a quit waits for it, the end of a test program need not).
 std::mutex& theSleepMutex = *new std::mutex;
 std::function<void(int)>& theSleep = *new std::function<void(int)>;
 
@@ -97,7 +96,8 @@ void giveStartBack(ViewerStart start)
         // One queued since is newer: it replaces this one, as queued starts
         // replace each other.
         if (pendingViewerStart().pendingStart) return;
-        storePendingStart(start.url, start.proofImageID, start.viewerXml, start.permissionsXml, start.versionsXml);
+        storePendingStart(start.url, start.proofImageID, start.viewerXml, start.permissionsXml,
+                          start.versionsXml);
     });
 }
 
@@ -106,10 +106,11 @@ void giveStartBack(ViewerStart start)
 void openHandedStart(qvlViewerInstance& instance, const ViewerStart& start)
 {
     dbLog("the running viewer opens another proof\n");
-    const std::shared_ptr<ViewerParameters> record = startViewerCommon(
-        instance.shared_from_this(), start.url, start.proofImageID, start.viewerXml, start.permissionsXml,
-        start.versionsXml);
-    if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance.getViewer())) openProofIn(*viewer, record);
+    const std::shared_ptr<ViewerParameters> record =
+        startViewerCommon(instance.shared_from_this(), start.url, start.proofImageID, start.viewerXml,
+                          start.permissionsXml, start.versionsXml);
+    if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance.getViewer()))
+        openProofIn(*viewer, record);
 }
 
 } // namespace
@@ -129,7 +130,8 @@ std::string viewerServerAddress(const std::string& url)
 
 std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& instance, const std::string& url,
                                                     int proofImageID, const std::string& viewerXml,
-                                                    const std::string& permissionsXml, const std::string& versionsXml)
+                                                    const std::string& permissionsXml,
+                                                    const std::string& versionsXml)
 {
     dbLog("startViewerCommon\n");
     if (instance) instance->suspendViewerInteraction();
@@ -138,10 +140,11 @@ std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& ins
         session.makeViewerParameters ? session.makeViewerParameters(instance) : nullptr;
     if (!record) record = std::make_shared<ViewerParameters>();
     record->owner = instance;
-    const bool parsed = session.parseViewerParms
-                            ? session.parseViewerParms(*record, viewerXml, permissionsXml, versionsXml)
-                            : parseViewerParms(*record, viewerXml, permissionsXml.empty() ? nullptr : &permissionsXml,
-                                               versionsXml.empty() ? nullptr : &versionsXml);
+    const bool parsed =
+        session.parseViewerParms
+            ? session.parseViewerParms(*record, viewerXml, permissionsXml, versionsXml)
+            : parseViewerParms(*record, viewerXml, permissionsXml.empty() ? nullptr : &permissionsXml,
+                               versionsXml.empty() ? nullptr : &versionsXml);
     if (parsed) {
         // The cache folder comes from the host and port alone: no path of the
         // address reaches the file system.
@@ -186,24 +189,28 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
     // The layout's master and the viewer's record are the new thread's before
     // it runs: the page row the main loop runs next is queued for it, never
     // run here beside its first frame. It waits for that hand-over, so an
-    // early end gives back what it was handed.
-    std::promise<void> handed;
-    std::thread thread;
-    try {
-        thread = std::thread([record = std::move(record), start = handed.get_future()]() mutable {
+    // early end gives back what it was handed. The instance owns the thread
+    // and waits for its end before its teardown goes on.
+    auto named = std::make_shared<std::promise<std::thread::id>>();
+    auto handed = std::make_shared<std::promise<void>>();
+    std::future<std::thread::id> id = named->get_future();
+    const auto thread = std::make_shared<ovFunctionTask>(
+        "viewer", [record = std::move(record), named, start = handed->get_future().share()]() mutable {
+            named->set_value(std::this_thread::get_id());
             start.wait();
             runViewerThread(record);
         });
-    } catch (const std::system_error&) {
+    if (!thread->start()) {
         instance->viewerThreadNotStarted();
         dbLog("the viewer thread could not start\n");
         return;
     }
+    const std::thread::id viewerThread = id.get();
     if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer()))
         if (const std::shared_ptr<qvlLayerMaster> master = viewer->sharedLayerMaster())
-            master->handUIThreadTo(thread.get_id());
-    handed.set_value();
-    thread.detach();
+            master->handUIThreadTo(viewerThread);
+    handed->set_value();
+    instance->adoptViewerThread(thread);
 }
 
 void runUIThreadPass(qvlViewerInstance& instance)
@@ -262,7 +269,8 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
     }
     dbLog("leaving runloop\n");
     // The teardown and whatever is still queued run on the main loop now.
-    for (const ShellLayerMasterRef& master : instance->layerMasters()) master->giveUIThreadBack();
+    for (const ShellLayerMasterRef& master : instance->layerMasters())
+        master->giveUIThreadBack();
     log.printYellow("OUT of loop\n");
     // Only a viewer there is to take down asks for the teardown: a request
     // nobody answers would hold back every later start.
@@ -274,7 +282,8 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
     (void)callJavaScriptV6("window.quitBrowserAppIfSession()");
     log.printYellow("quit\n");
     // Last: a start may make the next viewer thread from here on.
-    if (std::optional<ViewerStart> unopened = instance->endViewerThread()) giveStartBack(std::move(*unopened));
+    if (std::optional<ViewerStart> unopened = instance->endViewerThread())
+        giveStartBack(std::move(*unopened));
 }
 
 // ---- the viewer's start ---------------------------------------------------------
@@ -405,8 +414,8 @@ bool qvlViewer::openProof()
             std::string url = entry.url;
             if (const std::size_t clone = url.find("/clone/"); clone != std::string::npos) url.resize(clone);
             const std::shared_ptr<qvlImg> image = openImage(entry.indexInLayout, entry.indexInList, url);
-            log.print("index=%d, in layout=%d, row=%d, column=%d\n", entry.indexInLayout, entry.indexInList, entry.row,
-                      entry.column);
+            log.print("index=%d, in layout=%d, row=%d, column=%d\n", entry.indexInLayout, entry.indexInList,
+                      entry.row, entry.column);
             if (!opened && image) static_cast<qvlImagesLayout&>(*this).selectImage(image);
             opened = opened || image;
         }
@@ -433,7 +442,8 @@ void qvlViewer::openImagesAt(const std::string* /*name*/, int start, int count, 
     std::shared_ptr<qvlImg> first;
     int cell = 0;
     for (int i = 0, index = start; i < count; ++i, index += step) {
-        if (index < 0 || std::size_t(index) >= parameters->images.size() || !parameters->images[std::size_t(index)])
+        if (index < 0 || std::size_t(index) >= parameters->images.size() ||
+            !parameters->images[std::size_t(index)])
             break;
         const std::shared_ptr<qvlImg> image =
             openImage(cell++, index, parameters->images[std::size_t(index)]->imageLocation);
@@ -448,9 +458,10 @@ void qvlViewer::openImagesAt(const std::string* /*name*/, int start, int count, 
 void installViewerLaunch()
 {
     ViewerServices services = viewerServices();
-    services.startViewerThread = [](const ViewerInstancePtr& instance, const std::string& url, int proofImageID,
-                                    const std::string& viewerXml, const std::string& permissionsXml,
-                                    const std::string& versionsXml, void*, bool) {
+    services.startViewerThread = [](const ViewerInstancePtr& instance, const std::string& url,
+                                    int proofImageID, const std::string& viewerXml,
+                                    const std::string& permissionsXml, const std::string& versionsXml, void*,
+                                    bool) {
         startViewerThread(instance, url, proofImageID, viewerXml, permissionsXml, versionsXml);
     };
     services.splashShow = [](const std::string& path, int displayId) { splashShow(path, displayId); };

@@ -650,8 +650,10 @@ TEST_F(ViewerThreadTest, theRowRightAfterAStartIsTheViewerThreadsAndAnEarlyEndGi
         const std::shared_ptr<const ThreadOwner> layout = shown->layerMaster->uiOwner();
         if (endsEarly) instance->setBusy(true);
         instance->onViewerUIThread([&](ShellViewer&) { ranOn = std::this_thread::get_id(); });
-        EXPECT_EQ(ranOn.load(), std::thread::id()) << "the row ran on the main loop beside the viewer's start";
+        // A thread that ended early may have given the master back already:
+        // the row then runs here, with no frame beside it.
         if (!endsEarly) {
+            EXPECT_EQ(ranOn.load(), std::thread::id()) << "the row ran on the main loop beside the viewer's start";
             ASSERT_TRUE(waitFor([&] {
                 std::lock_guard lock(pumpMutex);
                 return !pumpThreads.empty();

@@ -204,6 +204,9 @@ void installCalibrationUI()
     calibrator.reselectSensorPlugin = [] {
         if (!ovViewerCalibrationThread::anyRunning()) (void)uiCalibrator()->reselectSensorPlugin();
     };
+    calibrator.endRuns = [](const ShellViewer* viewer) {
+        ovViewerCalibrationThread::endRuns(viewer ? dynamic_cast<const qvlViewer*>(viewer) : nullptr);
+    };
     setCalibratorServices(std::move(calibrator));
     setManagedDisplayProfiles(std::make_shared<CalibrationDisplayProfiles>());
     // Every new viewer gets the dialogs' parts.

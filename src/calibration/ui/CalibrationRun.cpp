@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "calibration/ui/CalibrationServices.h"
 #include "calibration/ui/CalibrationStatus.h"
 #include "calibration/ui/CalibrationUI.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/MainThreadCalls.h"
 #include "foundation/NamedLogger.h"
 #include "foundation/Path.h"
 #include "markup/UIGroup.h"
@@ -50,6 +53,12 @@ std::optional<bool> buttonSelected(const std::shared_ptr<qvlUIGroup>& group, con
 
 // Launched runs and runs under way; one calibrator serves them all.
 std::atomic<int> theRunsUnderWay{0};
+
+// Every run launched, held weakly: a teardown ends those still there.
+// Never destroyed: a run may end while the process exits.
+std::mutex& theRunsLock = *new std::mutex;
+std::vector<std::weak_ptr<ovViewerCalibrationThread>>& theRuns =
+    *new std::vector<std::weak_ptr<ovViewerCalibrationThread>>;
 
 // The UI thread's steps of the run, on the viewer they are handed.
 
@@ -129,12 +138,44 @@ void ovViewerCalibrationThread::launch(const std::shared_ptr<ovViewerCalibration
     if (!run) return;
     if (!run->myCounted.exchange(true)) ++theRunsUnderWay;
     run->mySelf = run;
+    {
+        std::lock_guard hold(theRunsLock);
+        std::erase_if(theRuns, [](const std::weak_ptr<ovViewerCalibrationThread>& r) { return r.expired(); });
+        theRuns.push_back(run);
+    }
     if (run->start()) return;
     run->mySelf.reset();
     if (run->myCounted.exchange(false)) --theRunsUnderWay;
 }
 
-bool ovViewerCalibrationThread::anyRunning() { return theRunsUnderWay.load() > 0; }
+bool ovViewerCalibrationThread::anyRunning()
+{
+    return theRunsUnderWay.load() > 0;
+}
+
+void ovViewerCalibrationThread::endRuns(const qvlViewer* viewer)
+{
+    std::vector<std::shared_ptr<ovViewerCalibrationThread>> runs;
+    {
+        std::lock_guard hold(theRunsLock);
+        for (const std::weak_ptr<ovViewerCalibrationThread>& each : theRuns)
+            if (std::shared_ptr<ovViewerCalibrationThread> run = each.lock())
+                if (!viewer || run->myViewer.get() == viewer) runs.push_back(std::move(run));
+    }
+    if (runs.empty()) return;
+    calibratorLog().print("ending %zu calibration run(s) as the viewer goes\n", runs.size());
+    // The Cancel of the patch or of the sensor dialog: the calibrator ends
+    // its set-up or measurement as cancelled, by its own way out.
+    uiCalibrator()->cancelSetup();
+    for (const std::shared_ptr<ovViewerCalibrationThread>& run : runs) {
+        run->exit();
+        // A question the run waits on would keep it: the main loop is here.
+        dropMainThreadCalls(run.get());
+    }
+    for (const std::shared_ptr<ovViewerCalibrationThread>& run : runs)
+        run->waitForEnd();
+    // The last holds of the runs go here, on the main loop, with what they kept.
+}
 
 // ---- the status record ------------------------------------------------------------
 
@@ -213,7 +254,8 @@ void ovViewerCalibrationThread::setSetupText(const std::string& text)
     onUIThread([text](qvlViewer&, CalibrationUI& ui) { ui.setCalibrationSetupText(text); });
 }
 
-void ovViewerCalibrationThread::alert(const std::string& message, int width, int height, const std::string& action)
+void ovViewerCalibrationThread::alert(const std::string& message, int width, int height,
+                                      const std::string& action)
 {
     onUIThread([message, width, height, action](qvlViewer& viewer, CalibrationUI&) {
         showRunAlert(viewer, message, width, height, action);
@@ -261,6 +303,12 @@ int ovViewerCalibrationThread::run()
 {
     // The run keeps itself until its last step.
     const std::shared_ptr<ovViewerCalibrationThread> keep = std::move(mySelf);
+    // Its questions to the main loop are its own: a teardown drops them
+    // before it waits for the run.
+    setMainThreadAsker(this);
+    struct Asked {
+        ~Asked() { setMainThreadAsker(nullptr); }
+    } asked;
     if (!myCounted.exchange(true)) ++theRunsUnderWay;
     struct Ended {
         std::atomic<bool>& counted;
@@ -287,12 +335,13 @@ int ovViewerCalibrationThread::run()
         calibratorLog().print("watchCalibrationProcess_threaded after yeild\n");
         watching = true;
         failed = false;
-        while (watching && !getViewerAbortFlag()) {
+        while (watching && !getViewerAbortFlag() && !isExitRequested()) {
             watchCalibrationProcessHandler();
             sleep(20);
         }
         calibratorLog().print("watchCalibrationProcess_threaded done\n");
-        if (getViewerAbortFlag())
+        // An exit asked (the viewer goes) is no completed run.
+        if (getViewerAbortFlag() || isExitRequested())
             removeCalibrateDialog();
         else if (!failed)
             closeCompletedRun();
@@ -363,9 +412,10 @@ bool ovViewerCalibrationThread::checkDisplayConnection()
                 myViewer->calibrationRun.second = false;
             }
             removeCalibrateDialog();
-            alert("Monitor connection error.\nSelect the Monitor type compatible with this display.\nCheck the "
-                  "connection(s).",
-                  300, 120);
+            alert(
+                "Monitor connection error.\nSelect the Monitor type compatible with this display.\nCheck the "
+                "connection(s).",
+                300, 120);
             return false;
         } else if (text == "connected") {
             break;
@@ -430,7 +480,8 @@ int ovViewerCalibrationThread::onSetupResult()
                 myViewer->calibrationRun.second = false;
             }
             if (text == "success") return 0;
-            debugPrint(stderr, "createOKAlert calibrationSync().mProcessStatus from setupMeasurementProcess=%s\n",
+            debugPrint(stderr,
+                       "createOKAlert calibrationSync().mProcessStatus from setupMeasurementProcess=%s\n",
                        text.c_str());
             removeCalibrateDialog();
             alert(text, 340, 120);
@@ -492,8 +543,9 @@ void ovViewerCalibrationThread::watchCalibrationProcessHandler()
             dialog->mVisibleState = false;
     });
     removeCalibrateDialog();
-    calibratorLog().print("createOKAlert calibrationSync().mProcessStatus from watchCalibrationProcessHandler=%s\n",
-                          text.c_str());
+    calibratorLog().print(
+        "createOKAlert calibrationSync().mProcessStatus from watchCalibrationProcessHandler=%s\n",
+        text.c_str());
     alert(text, 280, 120);
     failed = true;
 }
@@ -517,9 +569,12 @@ void CalibrationUI::applyCalibrationSettings()
     s.displayIndex = myViewer.currentDisplayIndex;
     s.displayPlugin = config.lastDisplayPlugin;
     s.sensorPlugin = config.lastSensorPlugin;
-    if (recalibrate) s.processKind = 4, s.validateAfter = true;
-    else if (validateMode) s.processKind = 2, s.validateAfter = false;
-    else s.processKind = 1, s.validateAfter = true;
+    if (recalibrate)
+        s.processKind = 4, s.validateAfter = true;
+    else if (validateMode)
+        s.processKind = 2, s.validateAfter = false;
+    else
+        s.processKind = 1, s.validateAfter = true;
     s.proof = myViewer.parameters.get();
     s.luminance = s.proof ? float(s.proof->getLuminanceTarget()) : -1.0f;
     s.gamma = gammaForLuminanceTarget(s.luminance);

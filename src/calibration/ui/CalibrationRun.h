@@ -8,7 +8,11 @@
 // validation report, the booth, the colour space reset.
 //
 // Ownership: the thread keeps the run, the viewer and the dialogs alive
-// until it ends. Threads: setupParameters on the thread that dispatched the
+// until it ends; the process's list of runs keeps each weakly, so that a
+// viewer's teardown and a quit end every run by the run's own way out, as a
+// Cancel does, and wait for its thread before the calibrator, its patch and
+// the viewer go (endRuns). The viewer therefore never goes on a run's
+// thread. Threads: setupParameters on the thread that dispatched the
 // launch, the viewer's UI thread; the rest on the run's thread. The status
 // record is read and written under its lock. What the run changes of the
 // viewer's UI (the dialogs, the alerts, the report, the light) and what it
@@ -42,6 +46,13 @@ public:
     static void launch(const std::shared_ptr<ovViewerCalibrationThread>& run);
     /// Whether a run was launched or runs and has not ended yet.
     static bool anyRunning();
+    /// Ends every run of `viewer` (every run: null) as a Cancel does: the
+    /// calibrator's set-up or measurement is cancelled (the patch closes, the
+    /// display's video table goes back, the status says "cancelled"), the run
+    /// is asked to exit and its questions to the main loop are dropped; then
+    /// waits for each run's thread. The main loop, holding no lock of ours
+    /// (the runs pump the patch, which takes the frame turn).
+    static void endRuns(const qvlViewer* viewer);
 
     /// The whole run (watchCalibrationProcess_threaded).
     int run() override;

@@ -11,6 +11,7 @@
 #include "devices/instruments/RunSwitches.h"
 #include "foundation/Logger.h"
 #include "foundation/TextConv.h"
+#include "foundation/ThreadCensus.h"
 
 namespace orvane {
 
@@ -63,6 +64,7 @@ std::string endMessage(const BoothCalibrationJob& job, std::int16_t code, bool s
 
 void run(BoothCalibrationJob job, std::shared_ptr<viewBoothDevice> booth)
 {
+    const ThreadCensusMember counted("booth self-calibration");
     BoothCalibrationEnd end;
     const std::string problem = job.prepare ? job.prepare() : std::string();
     if (!problem.empty()) {

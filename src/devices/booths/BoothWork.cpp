@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "devices/booths/detail/BoothLog.h"
+#include "foundation/ThreadCensus.h"
 
 namespace orvane {
 
@@ -37,6 +38,7 @@ BoothQueue& queue()
 
 void runQueue()
 {
+    const ThreadCensusMember counted("booth work");
     BoothQueue& q = queue();
     std::unique_lock lock(q.lock);
     for (;;) {

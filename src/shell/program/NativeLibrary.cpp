@@ -11,5 +11,6 @@ ORVANE_EXPORT int orvaneRunClient(int argc, char** argv)
     orvane::installClientAreas();
     const int code = orvane::runClient(argc, argv);
     orvane::releaseClientAreas();
+    (void)orvane::noThreadLeftAtTheEnd();
     return code;
 }

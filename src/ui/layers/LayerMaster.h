@@ -102,6 +102,28 @@
 //   (a view's currentContextFor) takes the turn and puts back what was current
 //   before. An image document's lock comes after the turn, as in a frame.
 //
+// Lifetimes, for the whole program: every thread the client starts has an
+// owner that ends it and waits for its end before anything the thread uses
+// goes, and no thread of ours is left detached past its owner
+// (foundation/ThreadedTask.h: a task's thread is joined by its owner, or, for
+// a task that frees itself, by the process's list; ThreadCensus.h counts
+// each thread of ours while it runs). What a thread reaches by pointer lives
+// until that thread has ended, or the thread holds it (a shared_ptr taken
+// under a short lock). The owners:
+// - The viewer thread: its instance (adoptViewerThread), which waits for it
+//   in waitForRenderIdle, before the teardown goes on.
+// - A calibration run (the viewer's, the displays widget's): the process's
+//   list of runs. The viewer's teardown ends each run of the viewer as a
+//   Cancel ends it and waits for its thread, on the main loop and outside
+//   every lock, before the calibrator, its patch and the viewer go
+//   (ovViewerCalibrationThread::endRuns); the viewer is let go on the main
+//   loop, never on a run's thread.
+// - Every quit (the last window, the browser gone, the page's quit,
+//   SIGTERM or SIGINT) ends the viewer and the runs first, as the page's
+//   close of the proof does (viewer.cfg and the layout saved), then takes the
+//   after-loop steps (shell/ClientMain.h endClient); when main returns, no
+//   thread of ours runs.
+//
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
 // setNeedsDisplay, setNeedsDisplayLater, drawingThread, the UI-thread
 // hand-over and the action and event slots' setters may be called from any
