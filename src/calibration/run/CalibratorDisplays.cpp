@@ -164,6 +164,29 @@ void QVLCalibratorPrivate::shutdown()
     myMonitorManager.reset();
 }
 
+void QVLCalibratorPrivate::stopRuns()
+{
+    const myLogger log = detail::namedLogger("SDK terminate");
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        // Under the task lock: a set-up making its task meanwhile either
+        // has it here, or is refused one.
+        std::lock_guard hold(myTaskLock);
+        myStopping = true;
+        task = myTask;
+    }
+    // A set-up under way stops at its next step.
+    requestCancel();
+    destroyMeasurementTask();
+    // The task's thread may still be in its last step, which reaches this
+    // calibrator: its end is waited for, however long a reading takes to
+    // give up (the teardown cancelled it).
+    if (task && !task->onOwnThread())
+        while (!task->waitUntilFinished(5000)) log.printRed("still waiting for the calibration task to end\n");
+    joinCheckWorker();
+    joinReloadWorkers();
+}
+
 // ---- displays ----------------------------------------------------------------
 
 bool QVLCalibratorPrivate::enumerateDisplayList(std::vector<std::unique_ptr<qvlDisplaySession>>& sessions, bool fill)

@@ -114,6 +114,7 @@ ovViewerCalibrationThread::ovViewerCalibrationThread(std::shared_ptr<qvlViewer> 
     : myViewer(std::move(viewer)), myUI(std::move(ui))
 {
     setName("ovViewerCalibrationThread");
+    myCalibratorSerial = uiCalibrator()->serial();
     // Made on the viewer's UI thread (or before the viewer has a view).
     if (const std::shared_ptr<qvlLayerMaster> master =
             myViewer ? myViewer->layout().layerMaster() : nullptr) {
@@ -165,7 +166,16 @@ bool ovViewerCalibrationThread::mayGoOn()
         getLogger().print("the run ends: %s\n", aborted ? "the viewer stopped everything" : "exit asked");
         return false;
     }
+    if (calibratorGone()) {
+        getLogger().print("the run ends: its calibrator has gone\n");
+        return false;
+    }
     return true;
+}
+
+bool ovViewerCalibrationThread::calibratorGone()
+{
+    return myCalibratorSerial != 0 && uiCalibrator()->serial() != myCalibratorSerial;
 }
 
 // ---- the UI steps ------------------------------------------------------------------
@@ -270,6 +280,7 @@ int ovViewerCalibrationThread::run()
         }
     } ended{myCounted};
     if (!myViewer) return 0;
+    if (myCalibratorSerial == 0) myCalibratorSerial = uiCalibrator()->serial();
     calibratorLog().print("the viewer's %s run starts\n", myValidation ? "validation" : "calibration");
     const ViewerInstancePtr instance = myViewer->getViewerInstance();
     if (instance) instance->suspendViewerInteraction();
@@ -287,12 +298,12 @@ int ovViewerCalibrationThread::run()
         calibratorLog().print("watchCalibrationProcess_threaded after yeild\n");
         watching = true;
         failed = false;
-        while (watching && !getViewerAbortFlag()) {
+        while (watching && !getViewerAbortFlag() && !calibratorGone()) {
             watchCalibrationProcessHandler();
             sleep(20);
         }
         calibratorLog().print("watchCalibrationProcess_threaded done\n");
-        if (getViewerAbortFlag())
+        if (getViewerAbortFlag() || watching)
             removeCalibrateDialog();
         else if (!failed)
             closeCompletedRun();
@@ -403,6 +414,12 @@ int ovViewerCalibrationThread::onSetupResult()
             calibratorLog().print("set-up step asked\n");
             const CalibrationCalibrator::SetupStep step = calibrator->setupMeasurementProcess(*this);
             calibratorLog().print("set-up step: code %d, kind %d\n", step.code, step.prompt);
+            // A step asked as the calibrator went has no answer to show.
+            if (calibratorGone()) {
+                getLogger().print("the run ends: its calibrator has gone\n");
+                removeCalibrateDialog();
+                return 2;
+            }
             std::string result;
             if (step.code == 0)
                 result = step.prompt == 0 ? "position sensor" : std::string();
