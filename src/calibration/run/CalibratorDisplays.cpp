@@ -9,6 +9,7 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/RunEngine.h"
+#include "devices/booths/BoothSelfCalibration.h"
 #include "devices/booths/ViewBooth.h"
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "devices/instruments/InstrumentPlugins.h"
@@ -175,6 +176,9 @@ void QVLCalibratorPrivate::stopRuns()
         myStopping = true;
         task = myTask;
     }
+    // A booth calibrating itself measures with this calibrator's instrument,
+    // through calls that hold the calibrator.
+    stopBoothSelfCalibration();
     // A set-up under way stops at its next step.
     requestCancel();
     destroyMeasurementTask();
