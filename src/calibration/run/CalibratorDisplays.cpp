@@ -159,6 +159,9 @@ void QVLCalibratorPrivate::shutdown()
     const myLogger terminate = detail::namedLogger("SDK terminate");
     terminate.printRed("calling destroyMeasurementTask()\n");
     destroyMeasurementTask();
+    // A patch made without a task (a set-up that went no further) closes
+    // while this calibrator is whole: its close reaches back into it.
+    closeColorPatch();
     clearDisplayEntries();
     // The engines drive the plug-ins that go with the managers.
     QVL_Cleanup();
