@@ -15,8 +15,9 @@
 // reads of the viewer's state at its end is handed to the viewer's UI
 // thread in the run's order (onUIThread); the run ends once that thread has
 // taken all of it, so the next run starts after this one's end shows. Every
-// wait polls the viewer's abort flag and keepRunning; every exit resumes
-// the viewer's interaction.
+// wait polls the viewer's abort flag and keepRunning, and whether the
+// calibrator it was made with is still there (its serial); every exit
+// resumes the viewer's interaction.
 
 #include <atomic>
 #include <cstdint>
