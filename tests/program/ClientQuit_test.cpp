@@ -64,10 +64,10 @@ int quitUnderARun(Quit how)
     layout->addDelayedAction("launchCalibration()");
     if (!client->turnUntil([] { return ovViewerCalibrationThread::anyRunning(); }, 30s))
         return failed(11, "CALIBRATE started no run");
-    const auto calibrator = [] { return dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator()); };
+    const auto calibrator = [] { return std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()); };
     if (!client->turnUntil(
             [&] {
-                QVLCalibratorPrivate* c = calibrator();
+                const std::shared_ptr<QVLCalibratorPrivate> c = calibrator();
                 if (c && c->waitingForContinue()) c->continueMeasurement();
                 return c && c->taskRunning() && c->runActive();
             },

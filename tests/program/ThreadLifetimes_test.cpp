@@ -146,10 +146,10 @@ TEST_F(ThreadLifetimes, theProofClosedDuringCalibratesMonitorCheck)
 TEST_F(ThreadLifetimes, theProofClosedWhileCalibrateMeasures)
 {
     ASSERT_TRUE(launchCalibration()) << "CALIBRATE started no run";
-    const auto calibrator = [] { return dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator()); };
+    const auto calibrator = [] { return std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()); };
     ASSERT_TRUE(client->turnUntil(
         [&] {
-            QVLCalibratorPrivate* c = calibrator();
+            const std::shared_ptr<QVLCalibratorPrivate> c = calibrator();
             if (c && c->waitingForContinue()) c->continueMeasurement();
             return c && c->taskRunning() && c->runActive();
         },

@@ -1,7 +1,9 @@
 #include "calibration/engine/CalibratorApi.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -47,10 +49,26 @@ void putXyY(qvlHostRecord& record, const float xyz[3])
     XYZ2xyY(xyz[0], xyz[1], xyz[2], &record.xyY[0], &record.xyY[1], &record.xyY[2]);
 }
 
+// What the last hold of the calibrator does as it goes: it tells the
+// destruction waiting for it, or, when that one stopped waiting, destroys it.
+struct LastHold {
+    std::mutex lock;
+    std::condition_variable gone;
+    bool released = false;
+    std::unique_ptr<QVLCalibratorEntry> orphan;
+};
+
+// The calibrator is owned here and handed out as a shared pointer whose
+// deleter only reports its last hold: the destruction runs where
+// QVLDestroyCalibrator runs, not wherever a hold happens to go last.
 struct CalibratorSlot {
     std::mutex lock;
     CalibratorCreator creator;
-    std::unique_ptr<QVLCalibratorEntry> calibrator;
+    std::unique_ptr<QVLCalibratorEntry> owned;
+    std::shared_ptr<QVLCalibratorEntry> calibrator;
+    std::shared_ptr<LastHold> lastHold;
+    std::uint64_t serial = 0;
+    std::uint64_t made = 0;
 };
 CalibratorSlot& calibratorSlot()
 {
@@ -141,10 +159,16 @@ void setCalibratorCreator(CalibratorCreator creator)
     calibratorSlot().creator = std::move(creator);
 }
 
-QVLCalibratorEntry* currentCalibratorEntry()
+std::shared_ptr<QVLCalibratorEntry> currentCalibratorEntry()
 {
     std::lock_guard hold(calibratorSlot().lock);
-    return calibratorSlot().calibrator.get();
+    return calibratorSlot().calibrator;
+}
+
+std::uint64_t currentCalibratorSerial()
+{
+    std::lock_guard hold(calibratorSlot().lock);
+    return calibratorSlot().serial;
 }
 
 } // namespace orvane
@@ -403,23 +427,78 @@ bool QVLCreateCalibrator(std::shared_ptr<qvlViewerInstance> instance, const std:
     if (!made) return false;
     made->setDefaultMonitorPluginName(second);
     const bool initialised = made->initialize();
-    std::lock_guard hold(calibratorSlot().lock);
-    if (!calibratorSlot().calibrator) calibratorSlot().calibrator = std::move(made);
+    CalibratorSlot& slot = calibratorSlot();
+    std::lock_guard hold(slot.lock);
+    if (!slot.owned) {
+        auto lastHold = std::make_shared<LastHold>();
+        slot.calibrator = std::shared_ptr<QVLCalibratorEntry>(made.get(), [lastHold](QVLCalibratorEntry*) {
+            std::unique_ptr<QVLCalibratorEntry> orphan;
+            {
+                std::lock_guard released(lastHold->lock);
+                lastHold->released = true;
+                orphan = std::move(lastHold->orphan);
+                lastHold->gone.notify_all();
+            }
+        });
+        slot.owned = std::move(made);
+        slot.lastHold = std::move(lastHold);
+        slot.serial = ++slot.made;
+    }
     setCalibratorExists(true);
     return initialised;
 }
 
 void QVLDestroyCalibrator()
 {
-    std::unique_ptr<QVLCalibratorEntry> gone;
+    // How long the destruction waits for the calls that hold the calibrator,
+    // once its runs have ended: longer than a set-up step takes to connect
+    // or calibrate a sensor.
+    constexpr auto kHoldWait = std::chrono::seconds(30);
+    constexpr auto kHoldReport = std::chrono::seconds(5);
+    std::unique_ptr<QVLCalibratorEntry> owned;
+    std::shared_ptr<QVLCalibratorEntry> held;
+    std::shared_ptr<LastHold> lastHold;
     {
-        std::lock_guard hold(calibratorSlot().lock);
-        gone = std::move(calibratorSlot().calibrator);
+        CalibratorSlot& slot = calibratorSlot();
+        std::lock_guard hold(slot.lock);
+        owned = std::move(slot.owned);
+        held = std::move(slot.calibrator);
+        lastHold = std::move(slot.lastHold);
+        slot.serial = 0;
         setCalibratorExists(false);
     }
-    if (!gone) return;
+    if (!owned) return;
     debugOutput("QUITTING calibrator\n");
-    gone.reset();
+    // The destructor runs here, on the thread that made the calibrator, and
+    // not on whichever thread lets go of it last: it ends and joins the
+    // calibrator's own threads (the measurement task, the connection check,
+    // the profile reloads), closes the patch window, whose master's UI is
+    // the main loop's, and takes back what the construction installed.
+    // Those threads never hold it (they reach it by the pointer of their
+    // owner, which joins them first); the other threads' holds are calls,
+    // which stopRuns makes short, and they are waited for here with no lock
+    // held.
+    owned->stopRuns();
+    held.reset();
+    {
+        std::unique_lock hold(lastHold->lock);
+        auto waited = std::chrono::seconds(0);
+        while (!lastHold->gone.wait_for(hold, kHoldReport, [&] { return lastHold->released; })) {
+            waited += kHoldReport;
+            if (waited < kHoldWait) {
+                debugOutput("the calibrator is still in use: its destruction waits\n");
+                continue;
+            }
+            // A call stuck in a device, or a hold further up this thread's
+            // own stack: the last hold destroys it as it goes. Its runs,
+            // patch and workers have ended by now, and what the destructor
+            // has left (sensors, plug-ins, engines) is bound to no thread.
+            debugOutput("the calibrator is still in use: its last user destroys it\n");
+            lastHold->orphan = std::move(owned);
+            return;
+        }
+    }
+    owned.reset();
 }
 
 namespace {

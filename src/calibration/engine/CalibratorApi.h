@@ -166,14 +166,23 @@ public:
     virtual void setDefaultMonitorPluginName(const std::string& name) = 0;
     /// Finds plug-ins, sensors and displays; the create call's answer.
     virtual bool initialize() = 0;
+    /// Ends what it runs, as a cancel does: a set-up under way stops at its
+    /// next step, the measurement task ends and is waited for, and so are
+    /// its workers. QVLDestroyCalibrator calls it, with the calibrator out
+    /// of the slot, so that the calls other threads are in return soon.
+    virtual void stopRuns() {}
 };
 using CalibratorCreator =
     std::function<std::unique_ptr<QVLCalibratorEntry>(const std::shared_ptr<qvlViewerInstance>& instance, const std::string& path)>;
 /// Installed by the calibration run; none makes QVLCreateCalibrator create nothing.
 void setCalibratorCreator(CalibratorCreator creator);
-/// The calibrator QVLCreateCalibrator made (not owned), null before it and
-/// after QVLDestroyCalibrator.
-QVLCalibratorEntry* currentCalibratorEntry();
+/// The calibrator QVLCreateCalibrator made, null before it and once
+/// QVLDestroyCalibrator has begun. A caller keeps it for its call's length
+/// only: the destruction waits until every such hold has gone.
+std::shared_ptr<QVLCalibratorEntry> currentCalibratorEntry();
+/// A number of the current calibrator's own, new with each one made; 0
+/// while there is none. A run compares it with the one it began with.
+std::uint64_t currentCalibratorSerial();
 
 /// The engine at a place of the table (not owned by the caller), null when empty.
 Display_Calibrator* calibratorEngine(int index);
@@ -228,5 +237,9 @@ ORVANE_EXPORT void setUseAverageWhite(bool on);
 
 ORVANE_EXPORT bool QVLCreateCalibrator(std::shared_ptr<orvane::qvlViewerInstance> instance, const std::string& path,
                                        const std::string& second);
+/// Takes the calibrator out of the slot, so that no new call reaches it,
+/// ends its runs (stopRuns), waits with no lock held until the calls that
+/// still hold it have returned, and destroys it on the calling thread (the
+/// main loop's, which made it). Any thread but one that holds it itself.
 ORVANE_EXPORT void QVLDestroyCalibrator();
 ORVANE_EXPORTS_END

@@ -93,8 +93,9 @@ std::uint16_t QVLCalibratorPrivate::checkPatchDisplayBrightness()
 
 std::uint16_t QVLCalibratorPrivate::connectPatchDisplay()
 {
-    if (!myPatch) return 0;
-    const std::int32_t index = myPatch->displayIndex();
+    const std::shared_ptr<qvlColorPatch> patch = colorPatch();
+    if (!patch) return 0;
+    const std::int32_t index = patch->displayIndex();
     myLog.print("Display Index for the Patch is: %d, current index is:%d\n", index, currentDisplayIndex());
     if (index != currentDisplayIndex()) (void)setCurrentDisplayByIndex(index, false);
     qvlDisplaySession* session = currentDisplaySession();

@@ -87,9 +87,9 @@ ovCalibrateThread::~ovCalibrateThread()
 void ovCalibrateThread::sleep(int milliseconds)
 {
     int left = std::max(milliseconds, 1);
-    if (calibrator && calibrator->colorPatch()) {
+    if (const std::shared_ptr<qvlColorPatch> patch = calibrator ? calibrator->colorPatch() : nullptr) {
         const int pumped = std::min(left, kPatchPumpLimit);
-        calibrator->colorPatch()->pump(pumped);
+        patch->pump(pumped);
         left -= pumped;
     }
     // Without a window to pump the task still waits: no busy loop.
@@ -170,11 +170,7 @@ void ovCalibrateThread::exitThread()
         measurementStatus().reportMeasurementStatus();
         getLogger().print("leaving doMeasurementTask and destroying patch\n");
         calSDK().print("freeColorPatch\n");
-        if (qvlColorPatch* patch = calibrator->colorPatch()) {
-            patch->show(false);
-            patch->close();
-        }
-        calibrator->myPatch.reset();
+        calibrator->closeColorPatch();
     }
     getLogger().print("releasePatch\n");
     getLogger().print("done...\n");
@@ -294,6 +290,11 @@ void QVLCalibratorPrivate::createMeasurementTask(qvlTaskCompletion completion, v
     bool made = false;
     {
         std::lock_guard hold(myTaskLock);
+        if (myStopping) {
+            // The calibrator is going: a task now would outlive it.
+            myTaskFailed = true;
+            return;
+        }
         if (!myTask) {
             myTask = std::make_shared<ovCalibrateThread>();
             myTask->calibrator = this;
@@ -314,7 +315,7 @@ void QVLCalibratorPrivate::createMeasurementTask(qvlTaskCompletion completion, v
     myTaskFailed = false;
     setPatchClosing(false);
     calSDK().print("in createMeasurementTask() function, lets create the patch\n");
-    if (!myPatch && !createColorPatchOnDisplay(mySensorUIOnPatch)) {
+    if (!colorPatch() && !createColorPatchOnDisplay(mySensorUIOnPatch)) {
         // A task that waits for a continue no window can give would wait forever.
         myLog.printRed("no patch window could be made\n");
         myTaskFailed = true;
@@ -519,7 +520,7 @@ std::int16_t QVLCalibratorPrivate::readyPatch(bool first, bool wait)
         std::lock_guard hold(myTaskLock);
         task = myTask;
     }
-    if (myPatch) myPatch->setContinueState(false);
+    if (const auto patch = colorPatch()) patch->setContinueState(false);
     if (!initMeasurements(myAutoContinue ? true : !first)) return 2;
     if (wait) {
         myLog.print("wait until we are told to continue\n");
@@ -527,7 +528,7 @@ std::int16_t QVLCalibratorPrivate::readyPatch(bool first, bool wait)
         task->pause();
         if (!task->keepRunning()) return 3;
         myLog.print("after sync\n");
-        if (myPatch) myPatch->setContinueState(true);
+        if (const auto patch = colorPatch()) patch->setContinueState(true);
         myLog.print("returning continue\n");
         myLog.printYellow("fade the sensor image out\n");
         readyColorPatch(true);
@@ -561,7 +562,7 @@ std::int16_t QVLCalibratorPrivate::measureLoop(std::int16_t code)
             status.setRunError();
             return 2;
         }
-        if (myPatch) myPatch->redraw();
+        if (const auto patch = colorPatch()) patch->redraw();
         task->sleep(kStepGap);
         if (result != 0) return result;
     }
@@ -586,7 +587,7 @@ std::int16_t QVLCalibratorPrivate::doMeasurementStep()
     }
     if (result != 0) return result;
     refreshPatch(true);
-    if (myPatch) myPatch->redraw();
+    if (const auto patch = colorPatch()) patch->redraw();
     return 0;
 }
 
@@ -630,8 +631,9 @@ std::int16_t QVLCalibratorPrivate::setupCalibration()
 {
     myLog.print("before INIT_callback\n");
     myCalibrationSetUp = true;
-    if (!myPatch) return 0;
-    const std::int32_t patchIndex = myPatch->displayIndex();
+    const std::shared_ptr<qvlColorPatch> patch = colorPatch();
+    if (!patch) return 0;
+    const std::int32_t patchIndex = patch->displayIndex();
     myLog.print("Display Index for the Patch is: %d, current index is:%d\n", int(patchIndex), int(currentDisplayIndex()));
     if (patchIndex != currentDisplayIndex()) (void)setCurrentDisplayByIndex(patchIndex, myRun.process.kind() == 1);
     qvlDisplaySession* session = currentDisplaySession();
@@ -658,17 +660,17 @@ bool QVLCalibratorPrivate::initMeasurements(bool keep)
     myLog.print("initMeasurements StartingMeasurementProcess=%d\n", int(!keep));
     logToFile("QA.log", "initMeasurements StartingMeasurementProcess=%d\n", int(!keep));
     mySensorPlacesPatch = sensorPositionsPatch();
-    if (!myPatch) {
+    if (const std::shared_ptr<qvlColorPatch> patch = colorPatch(); !patch) {
         myLog.printGreen("createColorPatch in QVLCalibratorPrivate::initMeasurements()\n");
         if (!createColorPatchOnDisplay(keep)) return false;
     } else if (keep) {
-        myPatch->keep();
+        patch->keep();
     } else {
-        myPatch->setSensorUI(mySensorUIOnPatch);
+        patch->setSensorUI(mySensorUIOnPatch);
         orvane::measurementStatus().reset();
-        myPatch->setContinueState(false);
+        patch->setContinueState(false);
     }
-    if (myPatch && !myPatch->isVisible()) {
+    if (const std::shared_ptr<qvlColorPatch> patch = colorPatch(); patch && !patch->isVisible()) {
         myLog.printBlue("patch not visible, let's show it\n");
         showColorPatch(true, keep);
     }
@@ -693,6 +695,7 @@ bool QVLCalibratorPrivate::createColorPatchOnDisplay(bool sensorUI)
     const float h = float(myPatchHeight.load()) * s, w = float(myPatchWidth.load()) * s;
     DisplayRect clip, position;
     bool atTop = false;
+    std::shared_ptr<qvlColorPatch> patch = colorPatch();
     const auto centred = [&](const DisplayRect& in) {
         DisplayRect p;
         p.top = in.top + (in.bottom - in.top) * 0.5 - h * 0.5;
@@ -707,7 +710,7 @@ bool QVLCalibratorPrivate::createColorPatchOnDisplay(bool sensorUI)
         position = placed.patch;
         atTop = placed.atTop;
     };
-    if (!myPatch) {
+    if (!patch) {
         if (session && mySensorPlacesPatch) {
             bySensor();
         } else if (session) {
@@ -718,10 +721,10 @@ bool QVLCalibratorPrivate::createColorPatchOnDisplay(bool sensorUI)
         if (session && mySensorPlacesPatch) {
             bySensor();
         } else {
-            clip = myPatch->clipRect();
+            clip = patch->clipRect();
             position = centred(clip);
-            if (myPatch->hasWindow()) {
-                const DisplayRect now = myPatch->positionRect();
+            if (patch->hasWindow()) {
+                const DisplayRect now = patch->positionRect();
                 position = DisplayRect{now.top, now.left, now.top + h, now.left + w};
             }
         }
@@ -737,31 +740,52 @@ bool QVLCalibratorPrivate::createColorPatchOnDisplay(bool sensorUI)
     std::string imagePath;
     std::array<float, 2> hotSpot{};
     if (sensorUI) (void)sensorImageFile(imagePath, hotSpot);
-    if (!myPatch) {
+    if (!patch) {
         myLog.printBlue("creating qvlColorPatchGL\n");
-        myPatch = makeColorPatch(ColorPatchRequest{sensorUI, session ? int(session->displayIndex) : 0, this});
-        if (!myPatch) return false;
+        patch = makeColorPatch(ColorPatchRequest{sensorUI, session ? int(session->displayIndex) : 0, this});
+        if (!patch) return false;
+        std::lock_guard hold(myPatchLock);
+        myPatch = patch;
     } else {
         myLog.printBlue("reusing qvlColorPatchGL\n");
-        myPatch->setSensorUI(sensorUI);
+        patch->setSensorUI(sensorUI);
     }
-    myPatch->setSensorImage(imagePath, hotSpot, dpi);
-    myPatch->setUIScale(ui::uiUnscaleFloat(s));
-    myPatch->setColour(255, 255, 255);
+    patch->setSensorImage(imagePath, hotSpot, dpi);
+    patch->setUIScale(ui::uiUnscaleFloat(s));
+    patch->setColour(255, 255, 255);
     myLog.print("rcClip: top %f height %f\n", clip.top, clip.bottom - clip.top);
     myLog.print("rcPos: top %f height %f\n", position.top, position.bottom - position.top);
-    myPatch->place(clip, position, atTop);
+    patch->place(clip, position, atTop);
     myRememberedClip = clip;
     myRememberedPosition = position;
-    myPatch->show(false);
+    patch->show(false);
     return true;
+}
+
+std::shared_ptr<qvlColorPatch> QVLCalibratorPrivate::colorPatch() const
+{
+    std::lock_guard hold(myPatchLock);
+    return myPatch;
+}
+
+void QVLCalibratorPrivate::closeColorPatch()
+{
+    std::shared_ptr<qvlColorPatch> patch;
+    {
+        std::lock_guard hold(myPatchLock);
+        patch = std::move(myPatch);
+    }
+    // A thread that pumps it still has its copy: the patch goes with the
+    // last one, closed.
+    if (!patch) return;
+    patch->show(false);
+    patch->close();
 }
 
 void QVLCalibratorPrivate::destroyColorPatch()
 {
     calSDK().print("destroyColorPatch\n");
-    if (myPatch) myPatch->close();
-    myPatch.reset();
+    closeColorPatch();
 }
 
 } // namespace orvane

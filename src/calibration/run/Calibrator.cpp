@@ -131,11 +131,8 @@ QVLCalibratorPrivate::~QVLCalibratorPrivate()
 {
     // A booth calibrating itself measures with this calibrator's instrument.
     stopBoothSelfCalibration();
-    // The check's worker uses the sessions that shutdown deletes.
-    {
-        std::unique_lock lock(myCheckLock);
-        myCheckEnded.wait(lock, [this] { return !myCheckThreadRunning; });
-    }
+    // The workers use the sessions that shutdown deletes.
+    joinCheckWorker();
     joinReloadWorkers();
     CalibratorServices services = calibratorServices();
     services.setSwitches = nullptr;
@@ -250,7 +247,7 @@ void QVLCalibratorPrivate::setSDKColorPatchUIEnabled(bool alerts, bool controls,
 {
     myPatchAlertsUI = alerts;
     mySensorImageOnPatch = sensorImage;
-    if (myPatch) myPatch->setDisplayFlags(!controls, !sensorImage);
+    if (const auto patch = colorPatch()) patch->setDisplayFlags(!controls, !sensorImage);
 }
 
 

@@ -81,7 +81,10 @@ struct CalibratorSettings {
 /// holds the writers' lock (recursive) for its whole change, the follow-up
 /// work on the display's plug-in, folder and sensor included, so two
 /// threads' changes never mix; changeSettings() holds it across several
-/// setters. The fields themselves change under a short lock that nothing is
+/// setters. The connection check's worker and the profile reloads' hold it
+/// too for their work on the sessions (switching, releasing and connecting
+/// a monitor plug-in, loading a profile): a setter waits for a connect
+/// under way, never the other way round. The fields themselves change under a short lock that nothing is
 /// called under: settings() copies them without waiting for a writer's
 /// follow-up, and the run's start (takeRunSettings, at createMeasurementTask)
 /// copies them, after a writer's whole change, into the run's record, which
@@ -94,6 +97,13 @@ struct CalibratorSettings {
 /// processRecord) reach the settings' own fields: for the thread that sets
 /// the calibrator up, between runs. The error record and the translations
 /// are unlocked: they are used between runs.
+///
+/// Lifetime: the calibrator owns its threads (the measurement task, the
+/// check's and the reloads' workers), which reach it by a plain pointer;
+/// stopRuns and the destructor end them and wait for them. Every other
+/// thread reaches it through the entry points' slot, holding it for the
+/// length of a call (currentCalibratorEntry), and QVLDestroyCalibrator
+/// waits for those holds before it destroys it.
 class QVLCalibratorPrivate : public QVLCalibrator, public CalibratorTranslations {
 public:
     explicit QVLCalibratorPrivate(const std::string& resourcesPath,
@@ -258,6 +268,12 @@ public:
 
     // Start-up and shutdown.
     bool initialize() override;
+    /// Before the destruction (QVLDestroyCalibrator): no new task or
+    /// worker starts, a set-up under way stops at its next step, the task
+    /// ends as at a cancel and its thread is waited for, and so are the
+    /// connection check's and the profile reloads' workers. Not on the
+    /// task's own thread.
+    void stopRuns() override;
     /// One engine per display, opened and bound to the display's session.
     bool initializeCalibrators();
     /// Switches every display's session to its entry's monitor plug-in.
@@ -297,7 +313,9 @@ public:
     bool initMeasurements(bool keep);
     bool createColorPatchOnDisplay(bool sensorUI);
     void destroyColorPatch();
-    qvlColorPatch* colorPatch() const { return myPatch.get(); }
+    /// The patch, as a hold of its own: the task takes it away at a run's
+    /// end or a cancel while the viewer's run pumps it. Any thread.
+    std::shared_ptr<qvlColorPatch> colorPatch() const;
     /// The patch's continue button: resumes a task that waits for it.
     void continueMeasurement();
     /// The patch's pause button: the task waits for continue at its next step.
@@ -581,7 +599,13 @@ private:
     std::thread::id myTaskTeardown;
     std::condition_variable myTaskTornDown;
     bool myTaskFailed = false;
+    // The patch: swapped and copied under its lock, used through a copy.
+    mutable std::mutex myPatchLock;
     std::shared_ptr<qvlColorPatch> myPatch;
+    /// Takes the patch out (null: none left) and closes it outside the lock.
+    void closeColorPatch();
+    // Set by stopRuns, under the task lock: no task starts after it.
+    std::atomic<bool> myStopping{false};
     mutable std::mutex myPatchReportsLock;
     qvlPatchReports myPatchReports;
     std::atomic<bool> myRunActive{false};
@@ -630,12 +654,18 @@ private:
     // the monitor connection
     std::atomic<bool> myAsyncCheckRequested{false};
     mutable std::mutex myCheckLock; ///< guards the check's worker and its status text
-    // The worker runs detached, so it leaves no thread behind however long
-    // the calibrator lives; it clears this under the lock as its last step,
-    // and the destructor waits for that.
+    // The check's worker, which the calibrator owns. It clears the flag under
+    // the lock as its last step, and takes the lock no more: whoever sees
+    // the flag clear may join it there (the next start, the state's readers,
+    // so a program that ends with its calibrator leaves no thread of it),
+    // and stopRuns and the destructor join it outside the lock.
+    mutable std::thread myCheckThread;
     bool myCheckThreadRunning = false;
-    std::condition_variable myCheckEnded;
     std::string myConnectionStatus;
+    /// Joins the worker once it has ended; the caller holds myCheckLock.
+    void joinEndedCheck() const;
+    /// Waits for the worker's end, with no lock held.
+    void joinCheckWorker();
     std::int32_t myAutoDetectDisplay = 0;
     std::int32_t myAutoDetectTries = 0;
 };

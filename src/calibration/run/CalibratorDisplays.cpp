@@ -9,6 +9,7 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/RunEngine.h"
+#include "devices/booths/BoothSelfCalibration.h"
 #include "devices/booths/ViewBooth.h"
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "devices/instruments/InstrumentPlugins.h"
@@ -158,10 +159,39 @@ void QVLCalibratorPrivate::shutdown()
     const myLogger terminate = detail::namedLogger("SDK terminate");
     terminate.printRed("calling destroyMeasurementTask()\n");
     destroyMeasurementTask();
+    // A patch made without a task (a set-up that went no further) closes
+    // while this calibrator is whole: its close reaches back into it.
+    closeColorPatch();
     clearDisplayEntries();
     // The engines drive the plug-ins that go with the managers.
     QVL_Cleanup();
     myMonitorManager.reset();
+}
+
+void QVLCalibratorPrivate::stopRuns()
+{
+    const myLogger log = detail::namedLogger("SDK terminate");
+    std::shared_ptr<ovCalibrateThread> task;
+    {
+        // Under the task lock: a set-up making its task meanwhile either
+        // has it here, or is refused one.
+        std::lock_guard hold(myTaskLock);
+        myStopping = true;
+        task = myTask;
+    }
+    // A booth calibrating itself measures with this calibrator's instrument,
+    // through calls that hold the calibrator.
+    stopBoothSelfCalibration();
+    // A set-up under way stops at its next step.
+    requestCancel();
+    destroyMeasurementTask();
+    // The task's thread may still be in its last step, which reaches this
+    // calibrator: its end is waited for, however long a reading takes to
+    // give up (the teardown cancelled it).
+    if (task && !task->onOwnThread())
+        while (!task->waitUntilFinished(5000)) log.printRed("still waiting for the calibration task to end\n");
+    joinCheckWorker();
+    joinReloadWorkers();
 }
 
 // ---- displays ----------------------------------------------------------------

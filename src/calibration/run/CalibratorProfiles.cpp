@@ -179,6 +179,9 @@ bool QVLCalibratorPrivate::onReloadProfile(bool useMatching)
     logToFile("loadProfileTest.log", "Entering onReloadProfile with matching parameters set to:%s\n",
               useMatching ? "true" : "false");
     if (busy()) return false;
+    // The session's plug-in and profile change as a setter changes them
+    // (the reload workers come here): under the writers' lock.
+    const auto change = changeSettings();
     qvlDisplaySession* session = currentDisplaySession();
     if (!session) {
         calibratorErrorText(13);
@@ -218,6 +221,9 @@ bool QVLCalibratorPrivate::reloadDisplayProfileNow(bool useMatching)
 
 bool QVLCalibratorPrivate::reloadAllDisplayProfilesNow(bool useMatching)
 {
+    // Each display is made current in turn and the first made current
+    // again: no other writer's choice of display comes in between.
+    const auto change = changeSettings();
     const std::int32_t remembered = currentDisplayIndex();
     bool all = true;
     for (std::size_t i = 0; i < myDisplays.size(); ++i) {
@@ -247,6 +253,10 @@ bool QVLCalibratorPrivate::startReloadWorker(ReloadWorker& worker, bool useMatch
         std::lock_guard lock(worker.lock);
         if (worker.running) {
             setLoadedProfileStatus("busy");
+            return false;
+        }
+        if (myStopping) {
+            setLoadedProfileStatus("error");
             return false;
         }
         // A finished worker has left the lock for good: joining here cannot wait on it.

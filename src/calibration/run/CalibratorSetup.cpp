@@ -89,7 +89,7 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
         myHost.lastErrorCode = 0;
         orvane::measurementStatus().setStatus("");
     }
-    if (myPatch) myPatch->pump(10);
+    if (const auto patch = colorPatch()) patch->pump(10);
     qvlSetupStatus& status = mySetupStatus;
     const std::int32_t kind = settings().process.kind();
     switch (mySetupStep) {
@@ -361,12 +361,13 @@ bool QVLCalibratorPrivate::applyTargetsToEngine(qvlDisplaySession& session)
 
 void QVLCalibratorPrivate::readyColorPatch(bool hideSensorImage)
 {
-    if (!myPatch || !currentDisplaySession()) return;
+    const std::shared_ptr<qvlColorPatch> patch = colorPatch();
+    if (!patch || !currentDisplaySession()) return;
     const std::array<float, 3> first = firstColor();
     orvane::measurementStatus().setPatchColor(first[0], first[1], first[2]);
     myLog.print("readyColorPatch\n");
-    if (hideSensorImage && myPatch->hasWindow()) myPatch->hideSensorImage();
-    myPatch->show(true);
+    if (hideSensorImage && patch->hasWindow()) patch->hideSensorImage();
+    patch->show(true);
     myLog.print("ready2ColorPatch\n");
     // The first reading follows at once: it must see this colour, not the
     // sensor picture or the last frame before it.
@@ -375,18 +376,20 @@ void QVLCalibratorPrivate::readyColorPatch(bool hideSensorImage)
 
 void QVLCalibratorPrivate::showColorPatch(bool show, bool second)
 {
-    if (!myPatch || !returnTrue115()) return;
+    const std::shared_ptr<qvlColorPatch> patch = colorPatch();
+    if (!patch || !returnTrue115()) return;
     myLog.print("showColorPatch s=%d\n", int(show));
-    myPatch->resetLayout();
-    myPatch->setDisplayState(show ? (second ? 1 : 2) : 3);
-    myPatch->show(show);
+    patch->resetLayout();
+    patch->setDisplayState(show ? (second ? 1 : 2) : 3);
+    patch->show(show);
     if (!show) clearSetupStep(false);
     refreshPatch(false);
 }
 
 void QVLCalibratorPrivate::refreshPatch(bool wait)
 {
-    if (!myPatch || !currentDisplaySession()) return;
+    const std::shared_ptr<qvlColorPatch> patch = colorPatch();
+    if (!patch || !currentDisplaySession()) return;
     qvlMeasurementStatus& status = orvane::measurementStatus();
     // The patch shows what the engine measures next: the status's patch
     // colour is the one just measured.
@@ -400,15 +403,15 @@ void QVLCalibratorPrivate::refreshPatch(bool wait)
         task = myTask;
     }
     if (task) {
-        if (myRunActive) myPatch->setTexts(status.info(), task->isPaused() ? "\n[PAUSED]" : status.details());
-        else myPatch->setTexts("", "");
+        if (myRunActive) patch->setTexts(status.info(), task->isPaused() ? "\n[PAUSED]" : status.details());
+        else patch->setTexts("", "");
     }
     const qvlPatchReports reports = patchReports();
     if (reports.status)
         reports.status(reports.context, task != nullptr, status.info(), status.details(), status.currentCount(),
                        status.totalCount());
-    myPatch->setColour(colour[0], colour[1], colour[2]);
-    if (wait) myPatch->synchronizeUpdate();
+    patch->setColour(colour[0], colour[1], colour[2]);
+    if (wait) patch->synchronizeUpdate();
 }
 
 int QVLCalibratorPrivate::waitForManualMeasurement()
@@ -451,7 +454,7 @@ int QVLCalibratorPrivate::waitForManualMeasurement()
             result = 3;
             break;
         }
-        if (myPatch) myPatch->pump(kManualPoll);
+        if (const auto patch = colorPatch()) patch->pump(kManualPoll);
         engineClock().sleepMilliseconds(kManualPoll);
     }
     {

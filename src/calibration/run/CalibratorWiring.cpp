@@ -21,7 +21,7 @@ void installCalibratorEntryPoints()
     };
     services.exists = [] { return calibratorExists(); };
     services.createWindowTest = [] {
-        if (auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(currentCalibratorEntry()))
+        if (const auto calibrator = std::dynamic_pointer_cast<QVLCalibratorPrivate>(currentCalibratorEntry()))
             createWindowTest(*calibrator);
     };
     // The calibrator's measurement patch is the desktop viewer's GL window,

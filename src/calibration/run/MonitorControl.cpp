@@ -55,7 +55,24 @@ std::string QVLCalibratorPrivate::connectionStatus() const
 bool QVLCalibratorPrivate::connectionCheckActive() const
 {
     std::lock_guard lock(myCheckLock);
+    joinEndedCheck();
     return myCheckThreadRunning;
+}
+
+void QVLCalibratorPrivate::joinEndedCheck() const
+{
+    // An ended worker takes the lock no more: it only returns.
+    if (!myCheckThreadRunning && myCheckThread.joinable()) myCheckThread.join();
+}
+
+void QVLCalibratorPrivate::joinCheckWorker()
+{
+    std::thread worker;
+    {
+        std::lock_guard lock(myCheckLock);
+        worker = std::move(myCheckThread);
+    }
+    if (worker.joinable()) worker.join();
 }
 
 bool QVLCalibratorPrivate::isDisplayConnectionValidAsync(bool start)
@@ -68,11 +85,16 @@ bool QVLCalibratorPrivate::isDisplayConnectionValidAsync(bool start)
     // Tested and set under one lock: two calls at once cannot start two workers.
     std::lock_guard lock(myCheckLock);
     if (myCheckThreadRunning) return false;
+    joinEndedCheck();
+    if (myStopping) {
+        myConnectionStatus = translateText("error");
+        return false;
+    }
     myConnectionStatus = translateText("connecting");
     try {
         // Set before the worker can take the lock to clear it.
         myCheckThreadRunning = true;
-        std::thread([this] { runConnectionCheck(); }).detach();
+        myCheckThread = std::thread([this] { runConnectionCheck(); });
     } catch (const std::system_error&) {
         myCheckThreadRunning = false;
         myConnectionStatus = translateText("error");
@@ -91,17 +113,20 @@ void QVLCalibratorPrivate::runConnectionCheck()
     }
     if (!connected) clearSetupStep(false);
     myConnectionCheckRunning = false;
-    // The last touch of the calibrator: signalled under the lock, so the
-    // destructor, which waits for it, cannot free the signal first.
+    // The last touch of the calibrator: whoever joins the worker next sees
+    // the flag clear under the lock.
     std::lock_guard lock(myCheckLock);
     myCheckThreadRunning = false;
-    myCheckEnded.notify_all();
 }
 
 bool QVLCalibratorPrivate::onCheckCurrentMonitorConnection(bool refresh)
 {
     myLog.print("onCheckCurrentMonitorConnection called....\n");
     if (busy()) return false;
+    // The session's plug-in is switched, released and connected as a
+    // setter changes it: under the writers' lock, which the check's worker
+    // and the reloads take here too. A setter meanwhile waits for the connect.
+    const auto change = changeSettings();
     qvlDisplayEntry* entry = currentDisplayEntry();
     qvlDisplaySession* session = entry ? sessionOf(*entry) : nullptr;
     if (!session) {
@@ -220,8 +245,10 @@ void QVLCalibratorPrivate::resetCalibrationConnections()
 
 bool QVLCalibratorPrivate::resetDisplayLUTs()
 {
+    if (busy()) return false;
+    const auto change = changeSettings();
     qvlDisplaySession* session = currentDisplaySession();
-    if (busy() || !session || !onCheckCurrentMonitorConnection(false)) return false;
+    if (!session || !onCheckCurrentMonitorConnection(false)) return false;
     return session->resetDisplayLUTs();
 }
 

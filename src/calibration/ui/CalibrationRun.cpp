@@ -123,6 +123,7 @@ ovViewerCalibrationThread::ovViewerCalibrationThread(std::shared_ptr<qvlViewer> 
     : myViewer(std::move(viewer)), myUI(std::move(ui))
 {
     setName("ovViewerCalibrationThread");
+    myCalibratorSerial = uiCalibrator()->serial();
     // Made on the viewer's UI thread (or before the viewer has a view).
     if (const std::shared_ptr<qvlLayerMaster> master =
             myViewer ? myViewer->layout().layerMaster() : nullptr) {
@@ -206,7 +207,16 @@ bool ovViewerCalibrationThread::mayGoOn()
         getLogger().print("the run ends: %s\n", aborted ? "the viewer stopped everything" : "exit asked");
         return false;
     }
+    if (calibratorGone()) {
+        getLogger().print("the run ends: its calibrator has gone\n");
+        return false;
+    }
     return true;
+}
+
+bool ovViewerCalibrationThread::calibratorGone()
+{
+    return myCalibratorSerial != 0 && uiCalibrator()->serial() != myCalibratorSerial;
 }
 
 // ---- the UI steps ------------------------------------------------------------------
@@ -318,6 +328,7 @@ int ovViewerCalibrationThread::run()
         }
     } ended{myCounted};
     if (!myViewer) return 0;
+    if (myCalibratorSerial == 0) myCalibratorSerial = uiCalibrator()->serial();
     calibratorLog().print("the viewer's %s run starts\n", myValidation ? "validation" : "calibration");
     const ViewerInstancePtr instance = myViewer->getViewerInstance();
     if (instance) instance->suspendViewerInteraction();
@@ -335,13 +346,13 @@ int ovViewerCalibrationThread::run()
         calibratorLog().print("watchCalibrationProcess_threaded after yeild\n");
         watching = true;
         failed = false;
-        while (watching && !getViewerAbortFlag() && !isExitRequested()) {
+        while (watching && !getViewerAbortFlag() && !calibratorGone() && !isExitRequested()) {
             watchCalibrationProcessHandler();
             sleep(20);
         }
         calibratorLog().print("watchCalibrationProcess_threaded done\n");
-        // An exit asked (the viewer goes) is no completed run.
-        if (getViewerAbortFlag() || isExitRequested())
+        // A watch left early (the viewer or the calibrator goes) is no completed run.
+        if (getViewerAbortFlag() || watching)
             removeCalibrateDialog();
         else if (!failed)
             closeCompletedRun();
@@ -453,6 +464,12 @@ int ovViewerCalibrationThread::onSetupResult()
             calibratorLog().print("set-up step asked\n");
             const CalibrationCalibrator::SetupStep step = calibrator->setupMeasurementProcess(*this);
             calibratorLog().print("set-up step: code %d, kind %d\n", step.code, step.prompt);
+            // A step asked as the calibrator went has no answer to show.
+            if (calibratorGone()) {
+                getLogger().print("the run ends: its calibrator has gone\n");
+                removeCalibrateDialog();
+                return 2;
+            }
             std::string result;
             if (step.code == 0)
                 result = step.prompt == 0 ? "position sensor" : std::string();

@@ -19,10 +19,12 @@
 // reads of the viewer's state at its end is handed to the viewer's UI
 // thread in the run's order (onUIThread); the run ends once that thread has
 // taken all of it, so the next run starts after this one's end shows. Every
-// wait polls the viewer's abort flag and keepRunning; every exit resumes
-// the viewer's interaction.
+// wait polls the viewer's abort flag and keepRunning, and whether the
+// calibrator it was made with is still there (its serial); every exit
+// resumes the viewer's interaction.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,8 +75,11 @@ public:
     bool failed = false;
 
 protected:
-    /// The run may go on: no abort, no exit asked.
+    /// The run may go on: no abort, no exit asked, its calibrator still there.
     bool mayGoOn();
+    /// The calibrator the run was made with has been destroyed (or replaced):
+    /// the run ends as at a cancel. Never for a run made without one.
+    bool calibratorGone();
     std::string statusText();
     void setStatusText(const std::string& text);
     /// Hands a change of the viewer's UI to the viewer's UI thread, after
@@ -103,6 +108,8 @@ private:
     bool myViewless = true;
     /// Counted among the runs under way (by launch, else by run itself).
     std::atomic<bool> myCounted{false};
+    /// The calibrator's serial as the run was made (or began); 0: none.
+    std::uint64_t myCalibratorSerial = 0;
 };
 
 /// The command's profile name: ', " and , (the command syntax has no

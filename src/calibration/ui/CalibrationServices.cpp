@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplayParams.h"
 #include "calibration/run/DisplaySession.h"
@@ -35,35 +36,37 @@ CalibrationUIServices& servicesSlot()
     return *slot;
 }
 
-// The process's calibrator, asked afresh at every call: it comes and goes
-// with the viewer instance.
+// The process's calibrator, asked afresh at every call and held for its
+// length: it comes and goes with the viewer instance, and its destruction
+// waits for the calls that hold it.
 class RunCalibrator : public CalibrationCalibrator {
 public:
     bool exists() override { return exportsCalibrator() != nullptr; }
+    std::uint64_t serial() override { return currentCalibratorSerial(); }
     std::vector<std::string> displayPlugins() override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         return c ? c->displayPlugins() : std::vector<std::string>();
     }
     std::vector<std::string> sensorPlugins() override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         return c ? c->sensorPlugins() : std::vector<std::string>();
     }
     std::vector<std::string> displayNames() override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         return c ? c->displays(true) : std::vector<std::string>();
     }
     std::int32_t currentDisplayIndex() override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         return c ? c->currentDisplayIndex() : -1;
     }
     std::vector<CalibratorDisplay> displayEntries() override
     {
         std::vector<CalibratorDisplay> list;
-        auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
         if (!c) return list;
         for (const qvlDisplayEntry& entry : c->displayEntries()) {
             CalibratorDisplay d;
@@ -80,7 +83,7 @@ public:
     }
     std::optional<CalibratorReportFigures> currentReport() override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         if (!c) return std::nullopt;
         const std::optional<CalibrationReportValues> report = calibrationReportOf(*c);
         if (!report) return std::nullopt;
@@ -94,17 +97,17 @@ public:
     }
     bool reselectSensorPlugin() override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         return c && c->reselectSensorPlugin();
     }
     std::string defaultDisplayName() override
     {
-        auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
         return c ? c->defaultMonitorPluginName() : std::string("Generic LCD Monitor");
     }
     bool setSystemProfile(std::size_t position, const std::string& path, bool checkPlugin) override
     {
-        auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
         if (!c) return false;
         const auto entries = c->displayEntries();
         if (position >= entries.size()) return false;
@@ -113,7 +116,7 @@ public:
     }
     void applyRunSettings(const RunSettings& s) override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         if (!c) return;
         c->setSDKColorPatchUIEnabled(true, false, true);
         c->setSDKAlertsUIEnabled(false);
@@ -132,7 +135,7 @@ public:
         // The status and the profile loading look for the desired profile, so
         // the calibration writes it there rather than under its own name.
         if (s.processKind != 2 && !s.profilePath.empty()) {
-            if (auto* p = dynamic_cast<QVLCalibratorPrivate*>(c)) {
+            if (auto* p = dynamic_cast<QVLCalibratorPrivate*>(c.get())) {
                 std::error_code error;
                 std::filesystem::create_directories(std::filesystem::path(s.profilePath).parent_path(), error);
                 p->setDestinationProfilePath(s.profilePath);
@@ -141,17 +144,17 @@ public:
     }
     void setMaskOver(bool on) override
     {
-        if (auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator())) c->setMaskOver(on);
+        if (const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator())) c->setMaskOver(on);
     }
     void startDisplayConnectionCheck() override
     {
-        if (QVLCalibrator* c = exportsCalibrator()) c->isDisplayConnectionValidAsync(true);
+        if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) c->isDisplayConnectionValidAsync(true);
     }
     std::optional<std::string> setupStatusText() override
     {
         // The connection check answers in its own status, not in the
         // set-up's: that one stays empty and the check would never end.
-        auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
         if (!c) return std::nullopt;
         std::string text = c->connectionStatus();
         if (text.empty()) return std::nullopt;
@@ -159,7 +162,7 @@ public:
     }
     SetupStep setupMeasurementProcess(ovThreadedTask& task) override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         if (!c) return {-1, -1, "no calibrator"};
         const qvlSetupStatus* status = c->setupMeasurementProcess(&requestThreadExit, &task);
         if (!status) return {-1, -1, {}};
@@ -167,19 +170,19 @@ public:
     }
     void cancelSetup() override
     {
-        if (auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator())) c->cancelSetup();
+        if (const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator())) c->cancelSetup();
     }
     std::optional<std::string> measurementError() override
     {
-        QVLCalibrator* c = exportsCalibrator();
+        const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
         const qvlMeasurementStatus* status = c ? c->measurementStatus() : nullptr;
         if (!status) return std::nullopt;
         return status->error();
     }
     void pumpPatch(int milliseconds) override
     {
-        if (auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator()))
-            if (qvlColorPatch* patch = c->colorPatch()) patch->pumpPending(milliseconds);
+        if (const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()))
+            if (const std::shared_ptr<qvlColorPatch> patch = c->colorPatch()) patch->pumpPending(milliseconds);
     }
 
 private:

@@ -43,6 +43,9 @@ class CalibrationCalibrator {
 public:
     virtual ~CalibrationCalibrator() = default;
     virtual bool exists() { return false; }
+    /// A number of the process's calibrator's own, new with each one made;
+    /// 0 without one. A run that sees it change has lost its calibrator.
+    virtual std::uint64_t serial() { return 0; }
     virtual std::vector<std::string> displayPlugins() { return {}; }
     virtual std::vector<std::string> sensorPlugins() { return {}; }
     /// The names of the calibrator's displays (QVLCalibrator::displays).

@@ -91,7 +91,7 @@ bool eizoWidget::displayRunUnderWay()
     if (ovViewerCalibrationThread::anyRunning()) return true;
     // The page's run: the calibrator's measuring task. A set-up left at a
     // step, or a task that has ended, leaves the table alone.
-    auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    const auto calibrator = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
     return calibrator && calibrator->taskRunning();
 }
 

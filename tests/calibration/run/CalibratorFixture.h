@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -177,8 +178,11 @@ public:
     {
         ++connects;
         if (hold.valid()) {
-            entered.set_value();
+            inside = true;
+            // Once: a second connect beside the first must not throw.
+            if (!enteredOnce.exchange(true)) entered.set_value();
             hold.wait();
+            inside = false;
         }
         return connectCode;
     }
@@ -193,6 +197,8 @@ public:
     int connects = 0;
     std::shared_future<void> hold;
     std::promise<void> entered;
+    std::atomic<bool> enteredOnce{false};
+    std::atomic<bool> inside{false}; ///< held in a connect
     std::vector<std::string> shownDisplays;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -113,6 +114,53 @@ TEST_F(MonitorControl, theCalibratorWaitsForItsCheckBeforeItGoes)
     // The worker still uses the session and its plug-in: the destructor waits for it.
     calibrator.reset();
     releaser.join();
+}
+
+// The check's worker switches and connects the session's plug-in as a
+// setter of the page does: a setter, or a reload, beside a connect under way
+// used to change the same session at once.
+TEST_F(MonitorControl, theChecksWorkerAndTheSessionsOtherWritersTakeTurns)
+{
+    using namespace std::chrono_literals;
+    const auto heldConnect = [&](ProbeMonitor& monitor, std::promise<void>& release) {
+        monitor.entered = std::promise<void>();
+        monitor.enteredOnce = false;
+        std::future<void> entered = monitor.entered.get_future();
+        monitor.hold = release.get_future().share();
+        EXPECT_TRUE(calibrator->isDisplayConnectionValidAsync(true));
+        return entered.wait_for(10s) == std::future_status::ready;
+    };
+    {
+        SCOPED_TRACE("a display setter during the check");
+        std::promise<void> release;
+        ASSERT_TRUE(heldConnect(*monitors[1], release));
+        std::atomic<bool> set{false};
+        std::thread page([&] {
+            EXPECT_TRUE(calibrator->setDisplayParameters("A", true));
+            set = true;
+        });
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(set) << "the setter waits for the connect under way";
+        release.set_value();
+        page.join();
+        ASSERT_TRUE(eventually([&] { return !calibrator->connectionCheckActive(); }));
+        EXPECT_EQ(calibrator->connectionStatus(), "connected");
+        EXPECT_EQ(session->monitorPlugin, monitors[0]) << "the setter's change came after the check's";
+        monitors[1]->hold = {};
+    }
+    {
+        SCOPED_TRACE("a profile reload during the check");
+        std::promise<void> release;
+        ASSERT_TRUE(heldConnect(*monitors[0], release));
+        ASSERT_TRUE(calibrator->reloadDisplayProfile(false));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(calibrator->reloadWorkerRunning(0)) << "the reload waits for the connect under way";
+        release.set_value();
+        ASSERT_TRUE(eventually([&] { return !calibrator->connectionCheckActive() && !calibrator->reloadWorkerRunning(0); }));
+        EXPECT_EQ(calibrator->connectionStatus(), "connected");
+        EXPECT_EQ(monitors[0]->connects, 1) << "the reload found the plug-in the check connected";
+        monitors[0]->hold = {};
+    }
 }
 
 // Once its answer is in, the check's worker is gone: a program that ends

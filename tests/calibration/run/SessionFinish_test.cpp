@@ -306,16 +306,31 @@ TEST_F(SessionFinish, aValidationRecordsItsStatisticsAndTheProfileDate)
     EXPECT_FLOAT_EQ(engine.record().averageDeltaE, 0.5f);
     EXPECT_NE(engine.record().lastValidationDateTimeUTC[0], '\0');
 
-    // With the display's profile the date is its creation date and its record takes the results.
+    // With the display's profile its record takes the results, and the date
+    // is the profile's creation date as the validation leaves it: writing
+    // the record stamps the profile anew. It was made in 2001 here, so the
+    // stamp shows; a date read before the validation matched only while
+    // both writes fell in one second.
     writeDisplayProfile(destination, "Other", true);
+    {
+        std::string bytes = readFile(destination);
+        ASSERT_GE(bytes.size(), 128u);
+        const int made[6] = {2001, 2, 3, 4, 5, 6};
+        for (int i = 0; i < 6; ++i) {
+            bytes[std::size_t(24 + 2 * i)] = char(made[i] >> 8);
+            bytes[std::size_t(25 + 2 * i)] = char(made[i] & 0xFF);
+        }
+        writeFile(destination, bytes);
+    }
     ASSERT_EQ(SetSystemProfile(0, destination.string().c_str(), false), 0);
-    cmsHPROFILE profile = cmsOpenProfileFromFile(destination.string().c_str(), "r");
+    engine.validationCount = 250;
+    EXPECT_EQ(session->finishValidation(1), 0) << "the profile update's code";
+    cmsHPROFILE profile = cmsOpenProfileFromFile(systemProfile().c_str(), "r");
     ASSERT_NE(profile, nullptr);
     std::tm created{};
     ASSERT_TRUE(cmsGetHeaderCreationDateTime(profile, &created));
     cmsCloseProfile(profile);
-    engine.validationCount = 250;
-    EXPECT_EQ(session->finishValidation(1), 0) << "the profile update's code";
+    EXPECT_NE(created.tm_year + 1900, 2001) << "the record's rewrite stamped the profile";
     const validationResultSet& second = session->written.back();
     EXPECT_EQ(second.count, 200u) << "at most 200 entries";
     EXPECT_EQ(second.profileDate, dateTimeNumber(created.tm_year + 1900, created.tm_mon + 1, created.tm_mday,

@@ -1,6 +1,7 @@
 #include "calibration/run/exports/BenQExports.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "calibration/run/exports/CalibratorExports.h"
@@ -12,8 +13,14 @@
 namespace orvane {
 namespace {
 
-// The BenQ plug-in, only while a calibrator exists.
-UUPluginMonitor_BENQ_LCD* benqWithCalibrator() { return exportsCalibrator() ? getCurrentBENQ() : nullptr; }
+// The BenQ plug-in, only while a calibrator exists: the plug-in belongs to
+// the calibrator's monitor list, so the call holds the calibrator with it.
+struct HeldBenQ {
+    std::shared_ptr<QVLCalibrator> calibrator = exportsCalibrator();
+    UUPluginMonitor_BENQ_LCD* plugin = calibrator ? getCurrentBENQ() : nullptr;
+    explicit operator bool() const { return plugin != nullptr; }
+    UUPluginMonitor_BENQ_LCD* operator->() const { return plugin; }
+};
 
 constexpr BenQPrimaries kAdobeRGB{0.64, 0.21, 0.15, 0.33, 0.71, 0.06};
 
@@ -43,19 +50,19 @@ using namespace orvane;
 
 bool isBENQConnected()
 {
-    UUPluginMonitor_BENQ_LCD* benq = benqWithCalibrator();
+    const HeldBenQ benq;
     return benq && benq->ISVALID_callback();
 }
 
 bool isMultiBenQDisplays()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->isMultiBenQDisplays();
 }
 
 int getBestBenQDisplayIndex()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return 0;
     const std::vector<std::string> names = c->displays(false);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -88,7 +95,7 @@ std::string getFirmwareVersion()
 
 void benqSetCalibrationMode(int mode, bool apply)
 {
-    if (UUPluginMonitor_BENQ_LCD* benq = benqWithCalibrator()) benq->MODE_callback(mode, apply);
+    if (const HeldBenQ benq; benq) benq->MODE_callback(mode, apply);
 }
 
 int resetFlags(int flags)
@@ -108,7 +115,7 @@ void sendPrimariesToSDK(const char* name)
 {
     const std::string gamut = exportText(name);
     const BenQPrimaries p = namedGamutPrimaries(gamut);
-    if (UUPluginMonitor_BENQ_LCD* benq = benqWithCalibrator())
+    if (const HeldBenQ benq; benq)
         benq->setTargetPrimaries(p.redX, p.greenX, p.blueX, p.redY, p.greenY, p.blueY, false);
     setGamutTargetType4Validation(gamut.c_str());
 }
@@ -116,13 +123,13 @@ void sendPrimariesToSDK(const char* name)
 void setRGBPrimaries(double redX, double greenX, double blueX, double redY, double greenY, double blueY,
                      bool recompute)
 {
-    if (UUPluginMonitor_BENQ_LCD* benq = benqWithCalibrator())
+    if (const HeldBenQ benq; benq)
         benq->setTargetPrimaries(redX, greenX, blueX, redY, greenY, blueY, recompute);
 }
 
 void setGamutTargetType4Validation(const char* name)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     UUPluginMonitor_BENQ_LCD* benq = c ? getCurrentBENQ() : nullptr;
     if (!benq) return;
     const std::vector<std::array<float, 3>> targets = benq->validationTargets(exportText(name));
@@ -131,7 +138,7 @@ void setGamutTargetType4Validation(const char* name)
 
 int setTemperature4MatrixCalculation(const char* whitePoint)
 {
-    UUPluginMonitor_BENQ_LCD* benq = benqWithCalibrator();
+    const HeldBenQ benq;
     if (!benq) return 0;
     const std::string text = exportText(whitePoint);
     debugPrint(stderr, "setTemperature4MatrixCalculation: temp=%s\n", text.c_str());

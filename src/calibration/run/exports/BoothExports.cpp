@@ -168,7 +168,7 @@ void enableViewBoothUVMode(bool on)
 
 std::vector<std::string> illuminants()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return {};
     std::vector<std::string> names = c->illuminants();
     names.push_back("P3");
@@ -188,7 +188,7 @@ bool calibrateViewBoothToLuminance(float luminance, int kelvin)
         reportBoothCalibration({-1, std::move(why)});
         return false;
     };
-    auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    const auto calibrator = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
     if (!calibrator) return refuse("There is no calibrator to measure the booth with.");
     // The calibrator has one instrument: a display run's set-up or task holds it.
     if (calibrator->setupStep() != 0 || calibrator->hasTask())

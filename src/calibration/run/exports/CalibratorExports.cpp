@@ -26,7 +26,10 @@
 
 namespace orvane {
 
-QVLCalibrator* exportsCalibrator() { return dynamic_cast<QVLCalibrator*>(currentCalibratorEntry()); }
+std::shared_ptr<QVLCalibrator> exportsCalibrator()
+{
+    return std::dynamic_pointer_cast<QVLCalibrator>(currentCalibratorEntry());
+}
 
 std::vector<std::string> exportList(const char* const* texts)
 {
@@ -109,25 +112,25 @@ using namespace orvane;
 
 std::string calVersion()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c ? c->versionString() : std::string();
 }
 
 std::vector<std::string> displays()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c ? c->displays(true) : std::vector<std::string>();
 }
 
 std::vector<std::string> displayPlugins()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c ? c->displayPlugins() : std::vector<std::string>();
 }
 
 std::vector<std::string> sensorPlugins()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c ? c->sensorPlugins() : std::vector<std::string>();
 }
 
@@ -135,7 +138,7 @@ std::vector<std::string> sensorPlugins()
 
 std::vector<std::string> calibrationParameters()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     // A copy: the viewer's UI thread may be setting a run up meanwhile.
     std::optional<qvlCalibrationParams> copy;
     if (c) {
@@ -164,7 +167,7 @@ std::vector<std::string> calibrationParameters()
 bool setCalibrationParameters(const char* whiteTarget, double luminance, double gamma, int absoluteBlackPoint,
                               int option, int optionFlag, const char* primaries, double contrastLuminance)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return false;
     qvlWhiteTarget white = whiteTargetOf(exportText(whiteTarget));
     return c->setCalibrationParameters(white, luminance, gamma, std::uint8_t(absoluteBlackPoint) != 0, option,
@@ -173,7 +176,7 @@ bool setCalibrationParameters(const char* whiteTarget, double luminance, double 
 
 std::vector<std::string> displayParameters()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     const qvlDisplayEntry* entry = c ? c->displayParameters() : nullptr;
     if (!entry) return {};
     return {"name:" + entry->displayName,
@@ -186,13 +189,13 @@ std::vector<std::string> displayParameters()
 
 bool setDisplayParameters(const char* text, bool flag)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->setDisplayParameters(exportText(text), flag);
 }
 
 std::vector<std::string> sensorParameters()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     std::optional<qvlSensorParams> copy;
     if (c) {
         const auto reading = settingsReading(*c);
@@ -206,7 +209,7 @@ std::vector<std::string> sensorParameters()
 
 bool setSensorParameters(const char* text, bool flag)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->setSensorParameters(exportText(text), flag);
 }
 
@@ -214,19 +217,19 @@ bool setSensorParameters(const char* text, bool flag)
 
 void setCurrentDisplay(const char* name)
 {
-    if (QVLCalibrator* c = exportsCalibrator()) c->setCurrentDisplay(exportText(name));
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) c->setCurrentDisplay(exportText(name));
 }
 
 bool setCurrentDisplayByIndex(int index)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->setCurrentDisplayByIndex(index, false);
 }
 
 const char* getDisplayRect(int index)
 {
     thread_local std::string buffer;
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     const std::vector<DisplayRect> rects = c ? c->getDisplayRect() : std::vector<DisplayRect>();
     // No display listed: there is no rectangle to report.
     if (rects.empty()) return keepInBuffer(buffer, "0,0,0,0");
@@ -260,13 +263,13 @@ bool isDisplayMirrored()
 
 std::string getCurrentDisplaySystemProfileName()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c ? c->currentDisplaySystemProfileName(c->currentDisplayIndex()) : std::string();
 }
 
 std::string getDefaultProfileName()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     const qvlDisplayEntry* entry = c ? c->currentDisplayEntry() : nullptr;
     if (!entry) return "Unknown";
     return c->defaultProfileName(*entry) + ".icm";
@@ -276,7 +279,7 @@ bool isValidSystemProfile(const char* name)
 {
     const std::string text = exportText(name);
     debugPrint(stderr, "### isValidSystemProfile:'%s'\n", text.c_str());
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return false;
     if (text.empty()) return c->isValidSystemProfile(c->currentDisplayIndex());
     const std::string path = joinPath(colorDirectory(), text);
@@ -286,36 +289,36 @@ bool isValidSystemProfile(const char* name)
 
 void setCustomProfileName(const char* name)
 {
-    if (QVLCalibrator* c = exportsCalibrator()) c->setCustomProfileName(exportText(name));
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) c->setCustomProfileName(exportText(name));
 }
 
 void setCustomValidationProfileName(const char* name)
 {
-    if (QVLCalibrator* c = exportsCalibrator()) c->setCustomValidationProfileName(exportText(name));
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) c->setCustomValidationProfileName(exportText(name));
 }
 
 int setProfileGridResolution(int n) { return orvane::setProfileGridResolution(n); }
 
 void linearizeVideoLUT()
 {
-    if (QVLCalibrator* c = exportsCalibrator()) resetVideoLUTToLinear(getDisplayIDFromIndex(c->currentDisplayIndex()));
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) resetVideoLUTToLinear(getDisplayIDFromIndex(c->currentDisplayIndex()));
 }
 
 bool resetDisplayLUTs()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->resetDisplayLUTs();
 }
 
 bool reloadDisplayProfile(bool flag)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->reloadDisplayProfile(flag);
 }
 
 bool reloadAllDisplayProfiles(bool flag)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->reloadAllDisplayProfiles(flag);
 }
 
@@ -323,41 +326,41 @@ bool reloadAllDisplayProfiles(bool flag)
 
 bool calibrateSensor(bool flag)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->connectSensor() && c->calibrateSensor(false, flag);
 }
 
 bool isSensorConnectionValid()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->isSensorConnectionValid();
 }
 
 bool isSensorCalibrationModeSelected()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->isSensorCalibrationModeSelected();
 }
 
 bool isSensorMeasurementModeSelected()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->isSensorMeasurementModeSelected();
 }
 
 void setSDKAlertsUIEnabled(bool on)
 {
-    if (QVLCalibrator* c = exportsCalibrator()) c->setSDKAlertsUIEnabled(on);
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) c->setSDKAlertsUIEnabled(on);
 }
 
 void setSDKColorPatchUIEnabled()
 {
-    if (QVLCalibrator* c = exportsCalibrator()) c->setSDKColorPatchUIEnabled(true, false, true);
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) c->setSDKColorPatchUIEnabled(true, false, true);
 }
 
 bool enableUIOnPatch()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->enableUIOnPatch();
 }
 
@@ -365,7 +368,7 @@ bool enableUIOnPatch()
 
 bool setMeasurementProcess(const char* name, bool validateAfter, int option)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return false;
     const std::string text = exportText(name);
     const std::int32_t kind = processKind(text);
@@ -381,7 +384,7 @@ bool setMeasurementProcess(const char* name, bool validateAfter, int option)
 bool setMeasurementProcessGeneric(const char* name, bool validateAfter)
 {
     const std::string text = exportText(name);
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     debugPrint(stderr, "SET PROCESS=%s SDK On ? %s\n", text.c_str(), c ? "Yes" : "No");
     if (!c) return false;
     c->setMeasurementProcess(processKind(text), validateAfter, 0);
@@ -393,7 +396,7 @@ std::vector<std::string> setupMeasurementProcess() { return {}; }
 const char* setupMeasurementProcessEasy()
 {
     thread_local std::string buffer;
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return nullptr;
     const qvlSetupStatus* status = c->setupMeasurementProcess(nullptr, nullptr);
     if (status && status->isPending()) return keepInBuffer(buffer, "message:" + std::to_string(status->prompt));
@@ -403,24 +406,24 @@ const char* setupMeasurementProcessEasy()
 
 void cancelMeasurements(bool flag)
 {
-    auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
     if (c && flag) c->requestCancel();
 }
 
 bool isDisplayConnectionValidAsync()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c && c->isDisplayConnectionValidAsync(true);
 }
 
 void resetCalibrationConnections()
 {
-    if (QVLCalibrator* c = exportsCalibrator()) c->resetCalibrationConnections();
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) c->resetCalibrationConnections();
 }
 
 void setJSMeasurementProgressCallback(int context, MeasurementProgressCallback callback)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return;
     theProgressContext = context;
     theProgressCallback = callback;
@@ -437,7 +440,7 @@ void measurementProgressCallback(void*, const char*, const char*, const char*)
 
 void setMeasureNativeCompletedCallback(void (*callback)())
 {
-    if (QVLCalibrator* c = exportsCalibrator()) c->setMeasureNativeCompletedCallback(callback);
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator()) c->setMeasureNativeCompletedCallback(callback);
 }
 
 void calibrationProcessStatusCallback() {}
@@ -448,7 +451,7 @@ void pauseMeasurements() {}
 
 std::vector<std::string> measurementStatus()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return {};
     const qvlMeasurementStatus* status = c->measurementStatus();
     if (!status) return {"info:", "details:", "error:"};
@@ -458,7 +461,7 @@ std::vector<std::string> measurementStatus()
 const char* getMeasurementStatusText()
 {
     thread_local std::string buffer;
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     const qvlMeasurementStatus* status = c ? c->measurementStatus() : nullptr;
     return status ? keepInBuffer(buffer, status->error()) : nullptr;
 }
@@ -466,7 +469,7 @@ const char* getMeasurementStatusText()
 const char* getSetupMeasurementStatusText()
 {
     thread_local std::string buffer;
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     const qvlSetupStatus* status = c ? c->setupStatus() : nullptr;
     return status ? keepInBuffer(buffer, status->text()) : nullptr;
 }
@@ -474,13 +477,13 @@ const char* getSetupMeasurementStatusText()
 const char* getLoadedProfileStatusText()
 {
     thread_local std::string buffer;
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c ? keepInBuffer(buffer, c->loadedProfileStatus()) : nullptr;
 }
 
 std::string lastErrorOrWarning()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     return c ? c->lastErrorOrWarning() : std::string();
 }
 
@@ -508,7 +511,7 @@ void calibrationPluginVersionCallback(const char* text)
 
 std::string getMeasuredPrimaries()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return {};
     std::string text;
     // Red, green, blue and white; element 0 only marks the patch as measured.

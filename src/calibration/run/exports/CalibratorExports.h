@@ -10,6 +10,7 @@
 // thread, valid until that thread calls the same function again: the main,
 // viewer and calibration threads never see each other's text.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ class QVLCalibrator;
 /// installs (installCalibrationExportsArea).
 NativeExports& calibratorFamilyExports();
 
-/// The calibrator the exports work on (not owned), null when there is none.
-QVLCalibrator* exportsCalibrator();
+/// The calibrator the exports work on, null when there is none. Held for
+/// one call: the calibrator's destruction waits until the hold goes.
+std::shared_ptr<QVLCalibrator> exportsCalibrator();
 
 /// Zero-terminated text into a text, "" for null.
 inline std::string exportText(const char* text) { return text ? std::string(text) : std::string(); }

@@ -126,7 +126,7 @@ using namespace orvane;
 
 std::vector<std::string> getCalibrationReport()
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return {};
     const std::optional<CalibrationReportValues> report = calibrationReportOf(*c);
     if (!report) return {};
@@ -149,7 +149,7 @@ std::vector<std::string> getCalibrationReport()
 
 std::vector<std::string> getValidationReport(int precision)
 {
-    QVLCalibrator* c = exportsCalibrator();
+    const std::shared_ptr<QVLCalibrator> c = exportsCalibrator();
     if (!c) return {};
     const int digits = clampedPrecision(precision);
     std::vector<std::string> entries;

@@ -142,7 +142,7 @@ std::string headCell(const std::string& border, const std::string& background, c
 // The current display's brand and model, "" without a calibrator or display.
 std::string displayLabel()
 {
-    auto* c = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
     if (!c) return {};
     const std::int32_t index = c->currentDisplayIndex();
     const std::vector<qvlDisplayEntry>& entries = c->displayEntries();
@@ -365,7 +365,7 @@ std::string reportHeaderHtml()
 
 std::string reportHeaderOfTargets()
 {
-    if (QVLCalibrator* c = exportsCalibrator())
+    if (const std::shared_ptr<QVLCalibrator> c = exportsCalibrator())
         if (const qvlSensorParams* sensor = c->sensorParameters())
             changeSummary([&](ReportSummary& s) { s.measuringDevice = sensor->pluginName; });
     const ReportSummary s = reportSummary();

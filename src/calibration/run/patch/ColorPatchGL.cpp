@@ -24,7 +24,7 @@ namespace {
 
 myLogger namedLog(const char* name) { return myLogger(myLoggerSettings{name, {}, true, {}, 0}); }
 
-// Never destroyed: detached patch tasks may still look while the program exits.
+// Never destroyed: a patch task may still look while the program exits.
 std::mutex& theCurrentLock = *new std::mutex;
 std::weak_ptr<qvlColorPatchGL>& theCurrent()
 {
@@ -99,14 +99,17 @@ void runPatchTask(const PatchTask& task, const std::weak_ptr<qvlColorPatchGL>& w
     patch->repaint();
 }
 
-// The patch tasks that have not ended, by patch. A task's thread signs
-// off here as its last step; a closing patch waits until each of its tasks
-// has (the join), before its window goes. The threads themselves are
-// detached, so none is left for anybody to join when the program ends with
-// a patch open. Never destroyed: a task may still end while the program exits.
+// The patch tasks' threads, by patch, owned here. A task's thread signs
+// off as its last step and touches nothing after; a closing patch waits
+// until each of its tasks has, before its window goes, and joins them. A
+// start and every close join the threads that have signed off meanwhile,
+// so none outlives the next of those. Never destroyed: a task may still end
+// while the program exits.
 struct RunningTask {
     const qvlColorPatchGL* patch = nullptr; ///< identity only: the task holds it weakly
-    std::thread::id thread;
+    std::thread thread;
+    bool ended = false;
+    bool closedItsPatch = false; ///< its hold of the patch was the last
 };
 struct PatchTasks {
     std::mutex lock;
@@ -119,18 +122,44 @@ PatchTasks& thePatchTasks()
     return *tasks;
 }
 
+// The threads that have signed off, out of the list (the caller holds the
+// lock and joins them after it): they only return now.
+std::vector<std::thread> takeEndedTasks(PatchTasks& tasks)
+{
+    std::vector<std::thread> ended;
+    std::erase_if(tasks.running, [&](RunningTask& task) {
+        if (!task.ended) return false;
+        ended.push_back(std::move(task.thread));
+        return true;
+    });
+    return ended;
+}
+
+void joinAll(std::vector<std::thread>& threads)
+{
+    for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
+}
+
 // A task whose patch closes as the task lets go of it is the one closing:
 // it is not waited for, and touches nothing of the patch after.
 void waitForTasksOf(const qvlColorPatchGL* patch)
 {
     PatchTasks& tasks = thePatchTasks();
     const std::thread::id self = std::this_thread::get_id();
-    std::unique_lock hold(tasks.lock);
-    tasks.ended.wait(hold, [&] {
-        return std::none_of(tasks.running.begin(), tasks.running.end(), [&](const RunningTask& task) {
-            return task.patch == patch && task.thread != self;
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock hold(tasks.lock);
+        for (RunningTask& task : tasks.running)
+            if (task.patch == patch && task.thread.get_id() == self) task.closedItsPatch = true;
+        tasks.ended.wait(hold, [&] {
+            return std::none_of(tasks.running.begin(), tasks.running.end(), [&](const RunningTask& task) {
+                return task.patch == patch && !task.ended && task.thread.get_id() != self;
+            });
         });
-    });
+        ended = takeEndedTasks(tasks);
+    }
+    joinAll(ended);
 }
 
 // ---- the calibrator's callbacks; context: the calibrator ------------------------
@@ -678,30 +707,47 @@ bool startPatchTask(int code, int value, float fraction, const std::string& text
         return true;
     }
     PatchTasks& tasks = thePatchTasks();
-    // Started under the lock: a close of the patch meanwhile waits for it,
-    // and the task cannot sign off before it is listed.
-    std::lock_guard hold(tasks.lock);
-    try {
-        tasks.running.reserve(tasks.running.size() + 1);
-        std::thread thread([task = PatchTask{code, value, fraction, text},
-                            weakPatch = std::weak_ptr(patch)]() mutable {
-            runPatchTask(task, weakPatch);
-            weakPatch.reset();
-            PatchTasks& all = thePatchTasks();
-            std::lock_guard signOff(all.lock);
-            const std::thread::id self = std::this_thread::get_id();
-            std::erase_if(all.running, [&](const RunningTask& running) { return running.thread == self; });
-            --theTasksRunning;
-            all.ended.notify_all();
-        });
-        tasks.running.push_back({patch.get(), thread.get_id()});
-        thread.detach();
-    } catch (const std::exception&) {
-        return false;
+    std::vector<std::thread> ended;
+    bool started = false;
+    {
+        // Started under the lock: a close of the patch meanwhile waits for
+        // it, and the task cannot sign off before it is listed.
+        std::lock_guard hold(tasks.lock);
+        ended = takeEndedTasks(tasks);
+        try {
+            tasks.running.reserve(tasks.running.size() + 1);
+            std::thread thread([task = PatchTask{code, value, fraction, text},
+                                weakPatch = std::weak_ptr(patch)]() mutable {
+                runPatchTask(task, weakPatch);
+                weakPatch.reset();
+                PatchTasks& all = thePatchTasks();
+                std::lock_guard signOff(all.lock);
+                const std::thread::id self = std::this_thread::get_id();
+                for (auto it = all.running.begin(); it != all.running.end(); ++it) {
+                    if (it->thread.get_id() != self) continue;
+                    // A task that closed its own patch (its hold was the
+                    // last) has nobody left to join it: it lets itself go.
+                    if (it->closedItsPatch) {
+                        it->thread.detach();
+                        all.running.erase(it);
+                    } else {
+                        it->ended = true;
+                    }
+                    break;
+                }
+                --theTasksRunning;
+                all.ended.notify_all();
+            });
+            tasks.running.push_back({patch.get(), std::move(thread)});
+            ++theTasksRunning;
+            ++theTasksStarted;
+            started = true;
+        } catch (const std::exception&) {
+            // No thread to be had: the task does not run, and the caller hears so.
+        }
     }
-    ++theTasksRunning;
-    ++theTasksStarted;
-    return true;
+    joinAll(ended);
+    return started;
 }
 
 int patchTasksStarted() { return theTasksStarted.load(); }

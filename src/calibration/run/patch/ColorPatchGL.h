@@ -10,8 +10,9 @@
 // calibrator holds one. The current patch and every task hold it weakly: a
 // task locks it when it starts, so a patch that went meanwhile is simply not
 // there, and one still in use by a task goes when that task ends. A closing
-// patch stops its tasks' waits and waits until each task has ended before
-// its window goes.
+// patch stops its tasks' waits, waits until each task has ended before its
+// window goes, and joins their threads; a task whose own hold was the
+// patch's last closes it and lets its own thread go, touching nothing after.
 //
 // Threads: the calibration thread creates, shows, colours and pumps the
 // patch; patch tasks change the overlay; the main thread runs the pending

@@ -75,7 +75,7 @@ protected:
         });
         QVLCreateCalibrator(nullptr, "", "");
         setCalibratorCreator({});
-        EXPECT_EQ(exportsCalibrator(), calibrator);
+        EXPECT_EQ(exportsCalibrator().get(), calibrator);
         return *calibrator;
     }
 

@@ -41,7 +41,7 @@ inline QVLCalibratorPrivate* createProcessCalibrator(const std::filesystem::path
     });
     const bool created = QVLCreateCalibrator(nullptr, "", "");
     setCalibratorCreator({});
-    return created && exportsCalibrator() == made ? made : nullptr;
+    return created && exportsCalibrator().get() == made ? made : nullptr;
 }
 
 /// The page's calls: the patch, the display and that sensor, the process

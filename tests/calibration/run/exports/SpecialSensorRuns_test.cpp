@@ -273,7 +273,7 @@ TEST_F(SpecialSensorRuns, readingsTypedBesideThePatchMakeTheSimulatedInstruments
     const ViewerInstancePtr instance = createViewerInstance("Viewer");
     test::writeFile(devicesConfigPath(), setUpText());
     ASSERT_TRUE(QVLCreateCalibrator(instance, bench.resources.string(), ""));
-    calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    calibrator = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()).get();
     ASSERT_NE(calibrator, nullptr);
     const std::vector<std::string> sensors = sensorPlugins();
     EXPECT_EQ(std::count(sensors.begin(), sensors.end(), "Manual Sensor"), 1);

@@ -67,7 +67,7 @@ TEST(WholeCalibration, fromTheExportsOnTheSimulatedDisplay)
     setI1d3Backend(nullptr);
     installCalibratorCreator();
     ASSERT_TRUE(QVLCreateCalibrator(instance, bench.resources.string(), ""));
-    auto* calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+    auto* calibrator = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()).get();
     ASSERT_NE(calibrator, nullptr);
     installViewerExports();
     setCalibratorFamilyExports(&calibratorFamilyExports());
