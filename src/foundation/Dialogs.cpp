@@ -17,6 +17,7 @@
 #include "foundation/MainThreadCalls.h"
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
+#include "foundation/ThreadOwner.h"
 
 // FLTK declares this only in its X11 header, which stays out of this area.
 FL_EXPORT void fl_open_display();
@@ -62,6 +63,7 @@ void takeClosedBoxOff()
 // later: a refusal is tried again for a few seconds before it is the answer.
 bool openDisplay()
 {
+    checkOnMainLoop("FLTK");
     static int state = 0; // 1 open, -1 failed
     if (state == 0) {
         const char* display = std::getenv("DISPLAY");
@@ -89,8 +91,12 @@ bool openDisplay()
     return state > 0;
 }
 
+// FLTK is the main loop's: another thread's dialog comes here through
+// callOnMainThread. One that no runner took runs on the asking thread, which
+// the check reports once a main loop runs.
 DialogShown showMessageBox(const std::string& title, const std::string& text)
 {
+    checkOnMainLoop("FLTK");
     if (!openDisplay()) {
         std::fprintf(stderr, "%s: %s (not shown: no display)\n", title.c_str(), text.c_str());
         return DialogShown::notShown;
@@ -103,6 +109,7 @@ DialogShown showMessageBox(const std::string& title, const std::string& text)
 
 YesNoAnswer showYesNo(const std::string& title, const std::string& text)
 {
+    checkOnMainLoop("FLTK");
     if (!openDisplay()) {
         std::fprintf(stderr, "%s: %s (not shown: no display)\n", title.c_str(), text.c_str());
         return YesNoAnswer::notShown;
@@ -116,6 +123,7 @@ YesNoAnswer showYesNo(const std::string& title, const std::string& text)
 FileChoice showFileChooser(const std::string& title, std::vector<std::string>& results, const std::string& extensions,
                            const std::string& initialFolder, bool allowMultiple)
 {
+    checkOnMainLoop("FLTK");
     results.clear();
     if (!openDisplay()) return FileChoice::notShown;
 
@@ -134,6 +142,7 @@ FileChoice showFileChooser(const std::string& title, std::vector<std::string>& r
 
 FileChoice showFolderChooser(std::vector<std::string>& results, const std::string& initialFolder)
 {
+    checkOnMainLoop("FLTK");
     if (!initialFolder.empty() && ::chdir(fileSystemName(initialFolder.c_str()).c_str()) != 0)
         std::fprintf(stderr, "cannot enter %s\n", initialFolder.c_str());
     if (!openDisplay()) return FileChoice::notShown;
@@ -146,6 +155,7 @@ FileChoice showFolderChooser(std::vector<std::string>& results, const std::strin
 
 bool copyToClipboard(const std::string& text)
 {
+    checkOnMainLoop("FLTK");
     if (!openDisplay()) return false;
     Fl::copy(text.c_str(), int(text.size()), 1);
     // The ownership goes out now, not at the loop's next flush.

@@ -125,6 +125,10 @@ std::atomic<std::thread::id> theMainLoopThread{};
 
 void markMainLoopThread() { theMainLoopThread.store(std::this_thread::get_id()); }
 
+void markMainLoopThread(std::thread::id thread) { theMainLoopThread.store(thread); }
+
+std::thread::id mainLoopThread() { return theMainLoopThread.load(); }
+
 bool onMainLoopThread()
 {
     const std::thread::id main = theMainLoopThread.load();

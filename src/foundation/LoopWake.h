@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <span>
+#include <thread>
 
 namespace orvane {
 
@@ -38,10 +39,16 @@ void passAgain();
 bool waitForLoopWork(std::span<const int> readable, std::optional<std::chrono::milliseconds> timeout);
 
 /// The program's main loop runs on the calling thread from now on (its loop
-/// says so once, as it starts).
+/// says so once, as it starts; every test program's main says so as well).
 void markMainLoopThread();
+/// The main loop runs on `thread` from now on; the default id: none runs (a
+/// test that drives the passes itself from several threads, for its length).
+void markMainLoopThread(std::thread::id thread);
+/// The thread marked; the default id while none is.
+std::thread::id mainLoopThread();
 /// True on the thread that runs the main loop, and on every thread while no
-/// main loop runs (tests that drive the passes themselves).
+/// main loop runs: the program's start-up, before its loop, runs on the
+/// thread that becomes the main loop's.
 bool onMainLoopThread();
 
 } // namespace orvane

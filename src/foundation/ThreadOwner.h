@@ -11,8 +11,9 @@
 // goes on. ORVANE_OWNER_CHECKS=abort or =log in the environment overrides
 // the build's choice.
 //
-// An unbound owner is the main loop's thread (and, while no main loop runs,
-// every thread's: tests that drive the passes themselves).
+// An unbound owner is the main loop's thread (and, while none is marked,
+// every thread's: the program's start-up, before its loop starts; every test
+// program marks its main thread, LoopWake.h).
 //
 // Threads: every member may be called from any thread.
 

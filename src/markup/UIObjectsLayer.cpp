@@ -321,7 +321,7 @@ std::shared_ptr<qvlUIObject> qvlUIObjectsLayer::findObject(const std::string& id
 
 // Out of the list first, then let go. A group taken out on another thread
 // than the one that draws the layer may still be drawn by the frame under
-// way: the drawing thread clears it as its next draw starts.
+// way: the drawing thread hands it back to be cleared as its next draw starts.
 void qvlUIObjectsLayer::removeGroup(const std::shared_ptr<qvlUIGroup>& group)
 {
     checkUIThread();
@@ -431,7 +431,18 @@ void qvlUIObjectsLayer::draw()
                 std::swap(mGroups[j], mGroups[j - 1]);
         groups = mGroups;
     }
-    for (const std::shared_ptr<qvlUIGroup>& group : retired) group->clear();
+    if (!retired.empty()) {
+        // The frame that drew them has ended. They are cleared on the UI
+        // thread that took them out: this thread may draw a master it does
+        // not own (a first frame before its thread takes it).
+        const auto clear = [retired = std::move(retired)] {
+            for (const std::shared_ptr<qvlUIGroup>& group : retired) group->clear();
+        };
+        if (const std::shared_ptr<qvlLayerMaster> master = getLayerMaster())
+            master->runOnUIThread(clear);
+        else
+            clear();
+    }
     for (const std::shared_ptr<qvlUIGroup>& group : groups) group->readAttributes();
     const bool secondPass = isSecondDrawingPass();
     for (const std::shared_ptr<qvlUIGroup>& group : groups)

@@ -135,7 +135,7 @@ private:
     std::vector<std::shared_ptr<qvlUIObject>> mObjects;
     std::vector<std::shared_ptr<qvlUIGroup>> mGroups;
     /// Taken out on another thread while the drawing thread may draw them:
-    /// cleared as its next draw starts.
+    /// handed to the UI thread to be cleared as the next draw starts.
     std::vector<std::shared_ptr<qvlUIGroup>> mRetiredGroups;
     std::thread::id mDrawingThread;
     std::vector<Kind<ObjectFactory>> mObjectKinds;

@@ -590,14 +590,17 @@ TEST_F(Notes, anItemsHeightFollowsItsLines)
     const auto panel = build();
     const auto item = panel->findItemByNoteId(7);
     ASSERT_TRUE(item);
-    // On a thread that laid no text out yet: the 14-unit line.
+    // On a thread that laid no text out yet: the 14-unit line. It is the
+    // view's UI thread meanwhile, as the viewer thread is.
     std::vector<std::string> heights;
     std::thread([&] {
+        master->takeUIThread();
         for (int lines : {2, 5, 6}) {
             item->textLineCount = lines;
             item->fitHeight();
             heights.push_back(item->mGeometry.heightExpr);
         }
+        master->giveUIThreadBack();
     }).join();
     EXPECT_EQ(heights, (std::vector<std::string>{"100", "100", "114"}));
 }
@@ -753,12 +756,16 @@ TEST_F(Notes, theTextTypedIntoANewNoteReachesTheServerThoughAPressOnTheViewClose
     }
 
     // The rectangle tool: its press and release come on the view's mouse
-    // thread, and the press closes every editor; the main thread turns
-    // between them.
+    // thread, the view's UI thread while it delivers them, and the press
+    // closes every editor; the main thread turns between them.
     const auto tool = toolCentre(panel, item, "rectangleNote");
     ASSERT_TRUE(tool);
     for (const int event : {0, 1}) {
-        std::thread([&] { master->handleMouseEvent(event, tool->first, tool->second); }).join();
+        std::thread([&] {
+            master->takeUIThread();
+            master->handleMouseEvent(event, tool->first, tool->second);
+            master->giveUIThreadBack();
+        }).join();
         turn();
     }
     turn();

@@ -9,6 +9,7 @@
 
 #include "foundation/LoopWake.h"
 #include "foundation/Mutex.h"
+#include "support/MainLoopMark.h"
 
 using namespace orvane;
 
@@ -37,20 +38,29 @@ void onOtherThread(F f)
 
 } // namespace
 
-// Before any main loop runs, an unbound owner is every thread's: the tests
-// that drive passes themselves stay quiet. This test comes first in the file.
+// Before any main loop runs, an unbound owner is every thread's: the
+// program's start-up stays quiet. The test main marks one; a test says
+// where it has none, and the mark comes back after it.
 TEST(ThreadOwner, anUnboundOwnerIsEveryThreadsWhileNoMainLoopRuns)
 {
+    const std::thread::id marked = mainLoopThread();
+    EXPECT_EQ(marked, std::this_thread::get_id()) << "the test main marks its thread";
     Recorder recorder;
-    ThreadOwner owner("the record");
-    owner.check();
-    onOtherThread([&] { owner.check(); });
+    {
+        test::ScopedNoMainLoop noLoop;
+        ThreadOwner owner("the record");
+        owner.check();
+        onOtherThread([&] { owner.check(); });
+        onOtherThread([] { checkOnMainLoop("FLTK"); });
+    }
     EXPECT_EQ(recorder.count(), 0u);
+    EXPECT_EQ(mainLoopThread(), marked);
+    onOtherThread([] { checkOnMainLoop("FLTK"); });
+    EXPECT_EQ(recorder.count(), 1u) << "marked again";
 }
 
 TEST(ThreadOwner, eachOwnershipAcceptsItsOwnThreadAndReportsAnyOtherWithThePlace)
 {
-    markMainLoopThread(); // this thread is the main loop from now on
     struct Case {
         const char* name;
         void (*setUp)(ThreadOwner&, std::thread::id worker);

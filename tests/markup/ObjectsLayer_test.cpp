@@ -341,15 +341,19 @@ public:
     void clear() override
     {
         clearedMidDraw = clearedMidDraw || drawing;
+        clearedOn = std::this_thread::get_id();
         ++clears;
         qvlUIGroup::clear();
     }
     std::atomic<bool> drawing = false, clearedMidDraw = false;
     std::atomic<int> draws = 0, clears = 0;
+    std::atomic<std::thread::id> clearedOn{};
 };
 
-// A group the main thread takes out while the drawing thread draws it is
-// cleared by the drawing thread, after that draw, not under it.
+// A group the main thread takes out while a drawing thread that does not own
+// the master (a first frame before its thread takes it) draws it is cleared
+// after that draw, not under it, and by the main thread, whose UI it is: the
+// owner check found the drawing thread clearing it.
 TEST_F(Layer, aGroupTakenOutWhileItIsDrawnIsClearedAfterTheDraw)
 {
     layer->registerGroupType("slow", [](const std::shared_ptr<qvlLayerMaster>& m) {
@@ -365,10 +369,14 @@ TEST_F(Layer, aGroupTakenOutWhileItIsDrawnIsClearedAfterTheDraw)
     const int drawnBefore = slow->draws;
     layer->removeGroup(slow);
     EXPECT_FALSE(layer->getGroup("slow"));
-    while (slow->clears == 0) std::this_thread::yield();
+    while (slow->clears == 0) {
+        master->runDelayedActions();
+        std::this_thread::yield();
+    }
     done = true;
     drawing.join();
     EXPECT_FALSE(slow->clearedMidDraw);
     EXPECT_EQ(slow->clears, 1);
+    EXPECT_EQ(slow->clearedOn.load(), std::this_thread::get_id());
     EXPECT_LE(slow->draws, drawnBefore + 1) << "only the draw under way, none after";
 }

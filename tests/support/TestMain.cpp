@@ -1,4 +1,5 @@
-// The main of every test program: a private temporary root for all files.
+// The main of every test program: a private temporary root for all files,
+// and its thread the main loop's for every test (support/MainLoopMark.h).
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -6,11 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/LoopWake.h"
 #include "support/TempRoot.h"
 
 namespace orvane::test::detail {
 std::filesystem::path& rootStorage();
 }
+
+namespace {
+
+// Marked afresh before each suite and each test: one that played the main
+// loop on a thread of its own leaves no stale mark for the next.
+class MarkMainLoop : public ::testing::EmptyTestEventListener {
+    void OnTestSuiteStart(const ::testing::TestSuite&) override { orvane::markMainLoopThread(); }
+    void OnTestStart(const ::testing::TestInfo&) override { orvane::markMainLoopThread(); }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,6 +47,8 @@ int main(int argc, char** argv)
     std::filesystem::current_path(root / "work");
 
     ::testing::InitGoogleTest(&argc, argv);
+    orvane::markMainLoopThread();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new MarkMainLoop);
     const int result = RUN_ALL_TESTS();
 
     if (!std::getenv("ORVANE_KEEP_TEST_ROOT")) {

@@ -283,10 +283,15 @@ TEST_F(InputFields, aStopFromTheMouseThreadRacesFltksCommitAndTheIdlePass)
         type(editor, "x");
         delivered();
         std::atomic<bool> ready{false}, go{false}, stopped{false};
+        // The mouse thread is the view's UI thread, as the drawing thread is
+        // in the client; what the pass hands the field waits for the main
+        // thread's turn once it gives the UI back.
         std::thread mouse([&] {
+            view.master->takeUIThread();
             ready = true;
             while (!go) std::this_thread::yield();
             f->stopEditing(cancel);
+            view.master->giveUIThreadBack();
             stopped = true;
         });
         while (!ready) std::this_thread::yield();
@@ -321,9 +326,11 @@ TEST_F(InputFields, aPressThatOnlyRemovesTheEditorRacesCloseAll)
         f->mEditing = false;
         std::atomic<bool> ready{false}, go{false}, pressed{false};
         std::thread mouse([&] {
+            view.master->takeUIThread();
             ready = true;
             while (!go) std::this_thread::yield();
             f->startEditing(0);
+            view.master->giveUIThreadBack();
             pressed = true;
         });
         while (!ready) std::this_thread::yield();
@@ -701,8 +708,10 @@ TEST_F(InputFields, aCloseFromTheViewCommitsAMultiLineEditAndItsWindowLeavesTheS
         type(editor, "er");
         EXPECT_EQ(f->typedText(), "older") << "what the editor holds, read off FLTK's thread too";
         std::thread mouse([&] {
+            view.master->takeUIThread();
             if (row.before != Before::nothing) f->stopEditing(row.before == Before::cancel);
             ovInputManager::instance().closeAll();
+            view.master->giveUIThreadBack();
         });
         mouse.join();
         if (row.now)

@@ -163,11 +163,16 @@ TEST_F(Renders, releasedTexturesLeaveTheRegistry)
     render->draw();
     EXPECT_EQ(target.inkBox(), (std::array<int, 4>{0, 0, 0, 0})) << "a detached render draws nothing";
 
-    // A release on a thread without the group's context waits for a frame.
+    // A release on a thread without the group's context waits for a frame:
+    // the view's UI thread between its frames, which owns the master then.
     auto other = make();
     other->draw();
     const unsigned later = other->textureId();
-    std::thread([&] { other->releaseTexture(); }).join();
+    std::thread([&] {
+        view.master->takeUIThread();
+        other->releaseTexture();
+        view.master->giveUIThreadBack();
+    }).join();
     EXPECT_EQ(textureRegistry().waiting(), 1u);
     EXPECT_TRUE(glIsTexture(later));
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -11,6 +11,7 @@
 
 #include "foundation/MainThreadCalls.h"
 #include "foundation/TextConv.h"
+#include "foundation/ThreadOwner.h"
 #include "markup/UIGroup.h"
 #include "platform/ForeignWindows.h"
 #include "ui/layers/LayerMaster.h"
@@ -100,6 +101,7 @@ void FlexoValueEditWindow::close(std::unique_ptr<FlexoValueEditWindow> popup)
 
 void FlexoValueEditWindow::build(float value, float percent)
 {
+    checkOnMainLoop("FLTK");
     Fl_Window* w = makeWindow();
     if (!w) return;
 
@@ -153,16 +155,26 @@ void FlexoValueEditWindow::build(float value, float percent)
     curveValueWindow() = this;
 }
 
-std::string FlexoValueEditWindow::valueText() const { return myValue && myValue->value() ? myValue->value() : ""; }
+std::string FlexoValueEditWindow::valueText() const
+{
+    checkOnMainLoop("FLTK");
+    return myValue && myValue->value() ? myValue->value() : "";
+}
 std::string FlexoValueEditWindow::percentText() const
 {
+    checkOnMainLoop("FLTK");
     return myPercent && myPercent->value() ? myPercent->value() : "";
 }
 
-bool FlexoValueEditWindow::okActive() const { return myOk && myOk->active(); }
+bool FlexoValueEditWindow::okActive() const
+{
+    checkOnMainLoop("FLTK");
+    return myOk && myOk->active();
+}
 
 unsigned FlexoValueEditWindow::okColour() const
 {
+    checkOnMainLoop("FLTK");
     if (!myOk) return 0;
     unsigned char r = 0, g = 0, b = 0;
     Fl::get_color(myOk->color(), r, g, b);
@@ -171,11 +183,13 @@ unsigned FlexoValueEditWindow::okColour() const
 
 std::string FlexoValueEditWindow::message() const
 {
+    checkOnMainLoop("FLTK");
     return myMessage && myMessage->label() ? myMessage->label() : "";
 }
 
 void FlexoValueEditWindow::typeValue(const std::string& text)
 {
+    checkOnMainLoop("FLTK");
     if (!myValue) return;
     myValue->value(text.c_str());
     myValue->position(int(text.size()));
@@ -184,6 +198,7 @@ void FlexoValueEditWindow::typeValue(const std::string& text)
 
 void FlexoValueEditWindow::typePercent(const std::string& text)
 {
+    checkOnMainLoop("FLTK");
     if (!myPercent) return;
     myPercent->value(text.c_str());
     myPercent->position(int(text.size()));
@@ -192,6 +207,7 @@ void FlexoValueEditWindow::typePercent(const std::string& text)
 
 bool FlexoValueEditWindow::checkFlexoValueRange(Fl_Input* field, float minimum, float maximum)
 {
+    checkOnMainLoop("FLTK");
     if (!field) return false;
     const FlexoValueCheck check = checkFlexoValueText(field->value() ? field->value() : "", field->position(),
                                                       minimum, maximum);
@@ -209,6 +225,7 @@ bool FlexoValueEditWindow::checkFlexoValueRange(Fl_Input* field, float minimum, 
 
 void FlexoValueEditWindow::updateOk()
 {
+    checkOnMainLoop("FLTK");
     if (!myOk) return;
     if (valueValid && percentValid) {
         myOk->activate();
@@ -234,6 +251,7 @@ void FlexoValueEditWindow::percentChanged()
 
 void FlexoValueEditWindow::post(const std::string& action, bool answered)
 {
+    checkOnMainLoop("FLTK");
     hide();
     const std::shared_ptr<qvlLayerMaster> master = myMaster.lock();
     if (!master) return;

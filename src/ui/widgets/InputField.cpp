@@ -16,6 +16,7 @@
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
 #include "foundation/TextConv.h"
+#include "foundation/ThreadOwner.h"
 #include "markup/AttributeValues.h"
 #include "platform/ForeignWindows.h"
 #include "shell/ViewerPorts.h"
@@ -549,6 +550,7 @@ void ovInputManager::closeOthers(qvlUIInputField* editor)
 
 bool ovInputManager::focusField()
 {
+    checkOnMainLoop("FLTK");
     std::thread::id none{};
     thePassThread.compare_exchange_strong(none, std::this_thread::get_id());
     // FLTK's lock is taken here first, under no lock of ours, so that no
@@ -645,6 +647,7 @@ myFl_Window::myFl_Window(int x_, int y_, int width_, int height_) : x(x_), y(y_)
 
 Fl_Window* myFl_Window::makeWindow()
 {
+    checkOnMainLoop("FLTK");
     if (myWindow || !fltkReady()) return myWindow;
     myWindow = new Fl_Window(x, y, std::max(1, width), std::max(1, height), "");
     ++theLiveWindows;
@@ -654,6 +657,7 @@ Fl_Window* myFl_Window::makeWindow()
 myFl_Window::~myFl_Window()
 {
     if (!myWindow) return;
+    checkOnMainLoop("FLTK");
     delete myWindow;
     myWindow = nullptr;
     --theLiveWindows;
@@ -664,11 +668,13 @@ myFl_Window::~myFl_Window()
 
 void myFl_Window::hide()
 {
+    checkOnMainLoop("FLTK");
     if (myWindow) myWindow->hide();
 }
 
 void myFl_Window::bringToFront()
 {
+    checkOnMainLoop("FLTK");
     if (!myWindow || !myWindow->visible() || bringToFrontBudget <= 0) return;
     myWindow->show();
     --bringToFrontBudget;
@@ -676,12 +682,14 @@ void myFl_Window::bringToFront()
 
 myFl_Window*& curveValueWindow()
 {
+    checkOnMainLoop("FLTK");
     static myFl_Window* window = nullptr;
     return window;
 }
 
 myFl_Window*& labEntryWindow()
 {
+    checkOnMainLoop("FLTK");
     static myFl_Window* window = nullptr;
     return window;
 }
@@ -692,6 +700,7 @@ bool runInputFieldPass() { return ovInputManager::instance().focusField(); }
 
 void waitForInputEvents()
 {
+    checkOnMainLoop("FLTK");
     // Once a pass is enough: the manager's step may have just done it.
     if (!theEventsHandled.exchange(false) && theLiveWindows > 0) Fl::check();
 }

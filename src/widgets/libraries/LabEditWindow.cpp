@@ -11,6 +11,7 @@
 #include <FL/x.H>
 
 #include "foundation/TextConv.h"
+#include "foundation/ThreadOwner.h"
 #include "platform/ForeignWindows.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIScale.h"
@@ -71,6 +72,7 @@ void LabEditWindow::build(const std::shared_ptr<colorsListWidget>& owner, bool c
                           std::vector<std::string> takenNames, std::string addAction, std::string cancelAction,
                           float scale)
 {
+    checkOnMainLoop("FLTK");
     myOwner = owner;
     myTakenNames = std::move(takenNames);
     myAddAction = std::move(addAction);
@@ -136,6 +138,7 @@ void LabEditWindow::build(const std::shared_ptr<colorsListWidget>& owner, bool c
 
 bool LabEditWindow::validateName()
 {
+    checkOnMainLoop("FLTK");
     if (!myName) return false;
     const std::string typed = valueOf(myName);
     std::string name = typed;
@@ -156,6 +159,7 @@ bool LabEditWindow::validateName()
 
 bool LabEditWindow::filterNumberField(Fl_Input* input, float lower, float upper)
 {
+    checkOnMainLoop("FLTK");
     if (!input) return false;
     std::string text = valueOf(input);
     int cursor = input->position();
@@ -170,6 +174,7 @@ bool LabEditWindow::filterNumberField(Fl_Input* input, float lower, float upper)
 
 void LabEditWindow::updateAdd()
 {
+    checkOnMainLoop("FLTK");
     if (!myAdd) return;
     const bool valid = filterNumberField(myL, -100, 100) && filterNumberField(myA, -127, 128) &&
                        filterNumberField(myB, -127, 128) && validateName();
@@ -185,24 +190,28 @@ void LabEditWindow::updateAdd()
 
 void LabEditWindow::onLabLEdited()
 {
+    checkOnMainLoop("FLTK");
     filterNumberField(myL, -100, 100);
     updateAdd();
 }
 
 void LabEditWindow::onLabAbEdited(Fl_Input* input)
 {
+    checkOnMainLoop("FLTK");
     filterNumberField(input, -127, 128);
     updateAdd();
 }
 
 void LabEditWindow::onLabNameEdited()
 {
+    checkOnMainLoop("FLTK");
     validateName();
     updateAdd();
 }
 
 void LabEditWindow::post(const std::string& action)
 {
+    checkOnMainLoop("FLTK");
     hide();
     const std::shared_ptr<colorsListWidget> owner = myOwner.lock();
     if (const std::shared_ptr<qvlLayerMaster> master = owner ? owner->getLayerMaster() : nullptr)
@@ -214,27 +223,62 @@ void LabEditWindow::onLabCancel() { post(myCancelAction); }
 
 void LabEditWindow::onLabAppendToggled()
 {
+    checkOnMainLoop("FLTK");
     if (const std::shared_ptr<colorsListWidget> owner = myOwner.lock())
         owner->setAppendLabToName(myAppend && myAppend->value() != 0);
 }
 
 std::string LabEditWindow::nameText() const
 {
+    checkOnMainLoop("FLTK");
     std::string name = valueOf(myName);
     std::replace_if(name.begin(), name.end(), [](char c) { return c == '%' || c == '&' || c == '~'; }, ' ');
     return name;
 }
-std::string LabEditWindow::lText() const { return valueOf(myL); }
-std::string LabEditWindow::aText() const { return valueOf(myA); }
-std::string LabEditWindow::bText() const { return valueOf(myB); }
-bool LabEditWindow::addActive() const { return myAdd && myAdd->active(); }
-unsigned LabEditWindow::addColour() const { return myAdd ? rgbOf(myAdd->color()) : 0; }
-unsigned LabEditWindow::nameTextColour() const { return myName ? rgbOf(myName->textcolor()) : 0; }
-std::string LabEditWindow::titleText() const { return myTitle && myTitle->label() ? myTitle->label() : ""; }
-bool LabEditWindow::appendChecked() const { return myAppend && myAppend->value() != 0; }
+std::string LabEditWindow::lText() const
+{
+    checkOnMainLoop("FLTK");
+    return valueOf(myL);
+}
+std::string LabEditWindow::aText() const
+{
+    checkOnMainLoop("FLTK");
+    return valueOf(myA);
+}
+std::string LabEditWindow::bText() const
+{
+    checkOnMainLoop("FLTK");
+    return valueOf(myB);
+}
+bool LabEditWindow::addActive() const
+{
+    checkOnMainLoop("FLTK");
+    return myAdd && myAdd->active();
+}
+unsigned LabEditWindow::addColour() const
+{
+    checkOnMainLoop("FLTK");
+    return myAdd ? rgbOf(myAdd->color()) : 0;
+}
+unsigned LabEditWindow::nameTextColour() const
+{
+    checkOnMainLoop("FLTK");
+    return myName ? rgbOf(myName->textcolor()) : 0;
+}
+std::string LabEditWindow::titleText() const
+{
+    checkOnMainLoop("FLTK");
+    return myTitle && myTitle->label() ? myTitle->label() : "";
+}
+bool LabEditWindow::appendChecked() const
+{
+    checkOnMainLoop("FLTK");
+    return myAppend && myAppend->value() != 0;
+}
 
 void LabEditWindow::type(char which, const std::string& text)
 {
+    checkOnMainLoop("FLTK");
     Fl_Input* input = which == 'N' ? myName : which == 'L' ? myL : which == 'A' ? myA : which == 'B' ? myB : nullptr;
     if (!input) return;
     input->value(text.c_str());
@@ -244,6 +288,7 @@ void LabEditWindow::type(char which, const std::string& text)
 
 void LabEditWindow::toggleAppend()
 {
+    checkOnMainLoop("FLTK");
     if (!myAppend) return;
     myAppend->value(myAppend->value() ? 0 : 1);
     myAppend->do_callback();

@@ -10,7 +10,9 @@
 #include "markup/MarkupWriter.h"
 #include "markup/UIGroup.h"
 #include "markup/UIObjectsLayer.h"
+#include "session/SessionServices.h"
 #include "session/SessionState.h"
+#include "session/WebServiceCall.h"
 #include "shell/PageChannel.h"
 #include "ui/layers/CurrentMaster.h"
 #include "ui/layers/LayerMaster.h"
@@ -48,9 +50,13 @@ std::vector<std::string> chooseFiles(const std::string& title, const std::string
     }
     if (chooser) return chooser(title, extensions, multiple, initialFolder);
     std::vector<std::string> paths;
-    // Only files the user chose: a chooser not shown chose nothing.
-    if (openFileDialog(nullptr, title, paths, extensions, initialFolder, multiple, false) != FileChoice::chosen)
-        paths.clear();
+    const FileChoice choice = openFileDialog(nullptr, title, paths, extensions, initialFolder, multiple, false);
+    // A chooser not shown chose nothing, as a cancel does, but the user is
+    // told: in the page, since the box that would say so is FLTK's too.
+    if (choice == FileChoice::notShown)
+        (void)runPageScript("alert(" + quoteJavaScriptString(title + "\n" + kChooserNotShown) + ")");
+    // Only files the user chose.
+    if (choice != FileChoice::chosen) paths.clear();
     return paths;
 }
 

@@ -38,8 +38,11 @@ using ProfileFileChooser =
                                            bool multiple, const std::string& initialFolder)>;
 void setProfileFileChooser(ProfileFileChooser chooser);
 /// The chooser in use: the installed one, else foundation's openFileDialog.
+/// A dialog that is not shown chooses nothing, and the page alerts the user
+/// with its title and kChooserNotShown; every caller then stops as at a cancel.
 std::vector<std::string> chooseFiles(const std::string& title, const std::string& extensions, bool multiple,
                                      const std::string& initialFolder = {});
+inline constexpr const char* kChooserNotShown = "Nothing was chosen: the file chooser could not be shown.";
 
 /// The fingerprints of the factory default CMYK and RGB profiles.
 inline constexpr const char* kBuiltInCmykFingerprint = ServerPrefs::kDefaultCmykFingerprint;

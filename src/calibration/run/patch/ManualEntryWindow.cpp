@@ -15,6 +15,7 @@
 
 #include "foundation/Logger.h"
 #include "foundation/TextConv.h"
+#include "foundation/ThreadOwner.h"
 #include "platform/ForeignWindows.h"
 #include "shell/PageChannel.h"
 #include "ui/objects/UIScale.h"
@@ -121,6 +122,7 @@ DisplayRect manualEntryPlace(const DisplayRect& patch, const DisplayRect& displa
 ManualEntryWindow::ManualEntryWindow(ManualReadingRequest request)
     : myFl_Window(0, 0, scaled(kWidth), scaled(kHeight)), myRequest(std::move(request))
 {
+    checkOnMainLoop("FLTK");
     // Made in a task posted to the main loop, FLTK's thread.
     Fl_Window* w = makeWindow();
     if (!w) return;
@@ -189,6 +191,7 @@ ManualEntryWindow::~ManualEntryWindow() = default;
 
 void ManualEntryWindow::okPressed()
 {
+    checkOnMainLoop("FLTK");
     if (myAnswered) return;
     const ManualReadingCheck check =
         checkManualReading({valueOf(myFields[0]), valueOf(myFields[1]), valueOf(myFields[2])});
@@ -205,6 +208,7 @@ void ManualEntryWindow::okPressed()
 
 void ManualEntryWindow::cancelPressed()
 {
+    checkOnMainLoop("FLTK");
     if (myAnswered) return;
     myAnswered = true;
     hide();
@@ -223,6 +227,7 @@ Fl_Input* ManualEntryWindow::field(char which) const
 
 bool ManualEntryWindow::controlCentre(char which, int& cx, int& cy) const
 {
+    checkOnMainLoop("FLTK");
     Fl_Window* w = window();
     const Fl_Widget* control = which == 'O' ? static_cast<Fl_Widget*>(myOk)
                                : which == 'C' ? static_cast<Fl_Widget*>(myCancel)
@@ -238,23 +243,34 @@ bool ManualEntryWindow::controlCentre(char which, int& cx, int& cy) const
 
 platform::WindowHandle ManualEntryWindow::handle() const
 {
+    checkOnMainLoop("FLTK");
     Fl_Window* w = window();
     return w && w->shown() ? platform::WindowHandle(fl_xid(w)) : platform::WindowHandle(0);
 }
 
-std::string ManualEntryWindow::fieldText(char which) const { return valueOf(field(which)); }
+std::string ManualEntryWindow::fieldText(char which) const
+{
+    checkOnMainLoop("FLTK");
+    return valueOf(field(which));
+}
 
 std::string ManualEntryWindow::message() const
 {
+    checkOnMainLoop("FLTK");
     return myMessage && myMessage->label() ? myMessage->label() : "";
 }
 
 std::string ManualEntryWindow::patchText() const
 {
+    checkOnMainLoop("FLTK");
     return myPatchText && myPatchText->label() ? myPatchText->label() : "";
 }
 
-ManualEntryWindow* shownManualEntryWindow() { return theWindow().get(); }
+ManualEntryWindow* shownManualEntryWindow()
+{
+    checkOnMainLoop("FLTK");
+    return theWindow().get();
+}
 
 void installManualEntryWindow()
 {
