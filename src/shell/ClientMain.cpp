@@ -148,6 +148,9 @@ std::string maskedTicket(const std::string& ticket)
 
 int runClient(int argc, char** argv)
 {
+    // The start-up runs on the main loop's thread: a thread started during
+    // it is checked from its first step.
+    markMainLoopThread();
     // Before any X connection: the viewer's threads, FLTK and ours share Xlib.
     platform::initWindowSystemThreads();
     // Without an X server chromium dies at once too, and the failure would
