@@ -325,8 +325,8 @@ TEST_F(Fonts, twoThreadsMeasuringAndDrawingNewGlyphsGetOneThreadsWidths)
     {
         std::lock_guard lock(doneLock);
         done = true;
+        doneSignal.notify_one();
     }
-    doneSignal.notify_one();
     watchdog.join();
     EXPECT_EQ(drawn.load(), 2 * kRounds) << "every round drew on both threads";
 
