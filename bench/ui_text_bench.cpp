@@ -121,7 +121,14 @@ struct Scene {
             label->setTextureDirty(true);
             panel->mTextFields.push_back(label);
         }
-        font = getCachedFont(12, true, false);
+        // The bare library's font: the file and size of the labels' cached
+        // font, set up as the cache sets up its own (which only the cache
+        // reaches).
+        const qvlFont* cached = getCachedFont(12, true, false);
+        font = std::make_unique<FTPixmapFont>(cached->path.c_str());
+        font->FaceSize(unsigned(cached->size), 120);
+        font->UseDisplayList(true);
+        font->CharMap(ft_encoding_unicode);
         noteField = std::make_shared<qvlUITextField>(master, panel);
         noteField->mText = note();
         noteField->mAlign = "left";
@@ -169,7 +176,7 @@ struct Scene {
     std::shared_ptr<qvlLayerMaster> master;
     std::shared_ptr<qvlUIObjectRect> panel;
     std::shared_ptr<qvlUITextField> noteField;
-    FTFont* font = nullptr;
+    std::unique_ptr<FTPixmapFont> font;
 };
 
 // The rows and columns that hold ink (anything not black): cached text has
@@ -275,9 +282,8 @@ void noteLayout(benchmark::State& state)
 void ftglSimpleLayout(benchmark::State& state)
 {
     Scene& s = scene();
-    FTFont* font = s.noteField->getFont();
     FTSimpleLayout layout;
-    layout.SetFont(font);
+    layout.SetFont(s.font.get());
     layout.SetLineLength(kNoteWidth);
     const std::wstring text = layoutCharacters(s.noteField->mText);
     for (auto _ : state) {
@@ -289,9 +295,8 @@ void ftglSimpleLayout(benchmark::State& state)
 void noteLayoutMeasuredSlowly(benchmark::State& state)
 {
     Scene& s = scene();
-    FTFont* font = s.noteField->getFont();
     const std::wstring text = layoutCharacters(s.noteField->mText);
-    for (auto _ : state) benchmark::DoNotOptimize(slowWrap(text, kNoteWidth, 0, font));
+    for (auto _ : state) benchmark::DoNotOptimize(slowWrap(text, kNoteWidth, 0, s.font.get()));
 }
 
 BENCHMARK(noteLayout)->Unit(benchmark::kMicrosecond);
@@ -304,8 +309,7 @@ void checkLineBreaks()
     s.noteField->setTextureDirty(true);
     std::vector<std::wstring> ours;
     for (const qvlTextLineRecord& record : s.noteField->layoutText()) ours.push_back(record.text);
-    const std::vector<std::wstring> slow = slowWrap(layoutCharacters(s.noteField->mText), kNoteWidth, 0,
-                                                    s.noteField->getFont());
+    const std::vector<std::wstring> slow = slowWrap(layoutCharacters(s.noteField->mText), kNoteWidth, 0, s.font.get());
     if (ours != slow) {
         std::fprintf(stderr, "the note's lines differ from the slowly measured ones\n");
         std::exit(1);

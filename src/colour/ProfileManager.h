@@ -213,7 +213,12 @@ public:
     /// caller keeps it, whatever another thread frees or rebuilds meanwhile.
     /// Null when the slot is empty. Any number of threads apply it at once.
     std::shared_ptr<void> sharedLabToDisplay() const;
-    int createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent);
+    /// A transform of the caller's through the profiles (three: a proof of
+    /// the first on the last through the middle one). `extraFlags` are
+    /// lcms2's: cmsFLAGS_NOCACHE for a transform more than one thread
+    /// applies.
+    int createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent,
+                        cmsUInt32Number extraFlags = 0);
     int applyTransform(const void* in, void* out, std::uint32_t count, cmsHTRANSFORM transform);
     void deleteTransform(cmsHTRANSFORM transform);
 

@@ -299,7 +299,8 @@ void ProfileManager::freeXYZToDisplay() { storeDisplaySlot(&DisplaySlots::xyzToD
 void ProfileManager::freeOpenProfileTransform() { threadSlots().openProfile.reset(); }
 cmsHTRANSFORM ProfileManager::openProfileTransform() const { return threadSlots().openProfile.get(); }
 
-int ProfileManager::createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent)
+int ProfileManager::createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSFORM* transform, int intent,
+                                    cmsUInt32Number extraFlags)
 {
     if (!transform) return 1;
     *transform = nullptr;
@@ -311,11 +312,12 @@ int ProfileManager::createTransform(cmsHPROFILE* profiles, int count, cmsHTRANSF
     if (count == 3) {
         *transform = cmsCreateProofingTransformTHR(threadContext(), profiles[0], inFmt, profiles[2], outFmt,
                                                    profiles[1], cmsGetHeaderRenderingIntent(profiles[0]),
-                                                   cmsGetHeaderRenderingIntent(profiles[1]), cmsFLAGS_SOFTPROOFING);
+                                                   cmsGetHeaderRenderingIntent(profiles[1]),
+                                                   cmsFLAGS_SOFTPROOFING | extraFlags);
     } else {
         const int used = intent == -1 ? int(cmsGetHeaderRenderingIntent(profiles[0])) : intent;
         *transform = cmsCreateMultiprofileTransformTHR(threadContext(), profiles, cmsUInt32Number(count), inFmt,
-                                                       outFmt, cmsUInt32Number(used), 0);
+                                                       outFmt, cmsUInt32Number(used), extraFlags);
     }
     return *transform ? 0 : 1;
 }

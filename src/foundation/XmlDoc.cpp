@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include <libxml/parser.h>
@@ -121,6 +122,12 @@ myXmlDoc* checkFreeFixElementNode(xmlNodePtr returned, xmlNodePtr passed, myXmlD
         if (doc) doc->repairTouched = true;
     }
     return doc;
+}
+
+void initXmlLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
 }
 
 namespace {

@@ -61,6 +61,14 @@ xmlNodePtr repairPartialXmlElement(xmlNodePtr node, myXmlDoc* doc);
 /// marks the wrapper; returns the wrapper.
 myXmlDoc* checkFreeFixElementNode(xmlNodePtr returned, xmlNodePtr passed, myXmlDoc* doc);
 
+/// libxml2's process-wide set-up (xmlInitParser): its parsers' shared
+/// tables, dictionaries and locks, which two threads' first parses would
+/// make at once, and the thread it takes for its main one (the others get
+/// global state of their own). The program's start-up calls it on the main
+/// thread before any other thread starts; a later call does nothing. Any
+/// thread.
+void initXmlLibrary();
+
 /// Escapes a value for an attribute between single or double quotes.
 std::string escapeAttribute(std::string_view text);
 /// Escapes element text ("<", "&" and ">").

@@ -31,9 +31,9 @@
 
 #include "markup/WriterRecords.h"
 
-class FTFont;
-
 namespace orvane {
+
+class qvlFont;
 
 /// Raised by the builders of the floating widgets and of the image's
 /// "Initializing..." overlay while they write: title bars and text fields
@@ -70,10 +70,10 @@ std::string writerReal(double value);
 std::u16string replaceControlCharacters(const std::u16string& text);
 /// The font's advance of the text in pixels; with `sanitize` control
 /// characters measure as "XI". 0 for a null font or text.
-float measureTextWidth(FTFont* font, const char16_t* text, bool sanitize);
+float measureTextWidth(const qvlFont* font, const char16_t* text, bool sanitize);
 /// The same for UTF-8 text (the flag changes nothing); bytes that start no
 /// well-formed sequence measure as U+FFFD.
-float measureTextWidthUtf8(FTFont* font, const char* text, bool sanitize);
+float measureTextWidthUtf8(const qvlFont* font, const char* text, bool sanitize);
 /// Shortens `text` to the first characters that fit `maximumWidth` pixels in
 /// the plain font of `fontSize` with `suffix` after them (`prefix` is only
 /// measured: it stands for text shown in front). A text that fits comes back

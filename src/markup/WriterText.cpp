@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include <FTGL/ftgl.h>
-
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
 #include "markup/MarkupWriter.h"
@@ -20,7 +18,7 @@ bool isHighSurrogate(char16_t unit)
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-// Code points for FTGL's wide calls (wchar_t is 32 bits here); an unpaired
+// Code points for the font's wide calls (wchar_t is 32 bits here); an unpaired
 // surrogate measures as U+FFFD.
 std::wstring toCodePoints(const std::u16string& text)
 {
@@ -41,7 +39,7 @@ std::wstring toCodePoints(const std::u16string& text)
     return out;
 }
 
-float advanceOf(FTFont* font, const std::wstring& text)
+float advanceOf(const qvlFont* font, const std::wstring& text)
 {
     TextMeasure measure(font);
     return measure.advance(text);
@@ -49,12 +47,12 @@ float advanceOf(FTFont* font, const std::wstring& text)
 
 // The width the shortening works with: the advance plus one pixel per
 // character, cut to whole pixels.
-int fittingWidth(FTFont* font, const std::wstring& text, std::size_t length)
+int fittingWidth(const qvlFont* font, const std::wstring& text, std::size_t length)
 {
     return truncToInt(double(advanceOf(font, text)) + double(length));
 }
 
-int fittingWidthOf(FTFont* font, const char* text)
+int fittingWidthOf(const qvlFont* font, const char* text)
 {
     if (!text || !*text) return 0;
     const std::u16string wide = utf8ToUtf16(text);
@@ -86,7 +84,7 @@ std::u16string replaceControlCharacters(const std::u16string& text)
     return out;
 }
 
-float measureTextWidth(FTFont* font, const char16_t* text, bool sanitize)
+float measureTextWidth(const qvlFont* font, const char16_t* text, bool sanitize)
 {
     if (!font || !text) return 0.0f;
     std::u16string wide(text);
@@ -94,7 +92,7 @@ float measureTextWidth(FTFont* font, const char16_t* text, bool sanitize)
     return advanceOf(font, toCodePoints(wide));
 }
 
-float measureTextWidthUtf8(FTFont* font, const char* text, bool /*sanitize*/)
+float measureTextWidthUtf8(const qvlFont* font, const char* text, bool /*sanitize*/)
 {
     if (!font || !text) return 0.0f;
     const std::u32string points = utf8ToUtf32(text);
@@ -106,7 +104,7 @@ std::string truncateTextToWidth(int fontSize, const std::string& text, const cha
 {
     if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return truncateWideTextToWidth(fontSize, text, prefix, suffix, maximumWidth);
-    FTFont* font = getCachedFont(fontSize, false, false);
+    const qvlFont* font = getCachedFont(fontSize, false, false);
     if (!font) return text;
     const std::wstring points(text.begin(), text.end());
     const int width = fittingWidth(font, points, text.size());
@@ -118,7 +116,7 @@ std::string truncateTextToWidth(int fontSize, const std::string& text, const cha
 std::string truncateWideTextToWidth(int fontSize, const std::string& text, const char* prefix,
                                     const char* suffix, int maximumWidth)
 {
-    FTFont* font = getCachedFont(fontSize, false, false);
+    const qvlFont* font = getCachedFont(fontSize, false, false);
     if (!font) return text;
     const std::u16string wide = replaceControlCharacters(utf8ToUtf16(text));
     const int width = fittingWidth(font, toCodePoints(wide), wide.size());

@@ -428,7 +428,10 @@ private:
 void initWindowSystemThreads()
 {
     // XInitThreads may be called more than once; only the first call counts,
-    // and only when it comes before the first connection.
+    // and only when it comes before the first connection (Debian 12's libX11
+    // 1.8 makes that call itself as it loads; this one keeps the rule for an
+    // Xlib that does not). The viewer's, the patch's and FLTK's threads then
+    // share the one connection, each call under Xlib's own lock.
     static const bool done = XInitThreads() != 0;
     (void)done;
 }

@@ -142,10 +142,14 @@ void clearCMYKEquivalents()
 
 void installTIFFHandlers()
 {
+    // Set at every open they were written while other threads' libtiff
+    // calls read them.
     static std::once_flag once;
-    std::call_once(once, [] { gParentExtender = TIFFSetTagExtender(extendTags); });
-    TIFFSetErrorHandler(tiffError);
-    TIFFSetWarningHandler(tiffWarning);
+    std::call_once(once, [] {
+        gParentExtender = TIFFSetTagExtender(extendTags);
+        TIFFSetErrorHandler(tiffError);
+        TIFFSetWarningHandler(tiffWarning);
+    });
 }
 
 TIFFInput::TIFFInput(std::string p) : path(std::move(p))

@@ -23,7 +23,11 @@ public:
 inline constexpr std::uint32_t kInkColorsTag = 34032;
 
 /// Sends libtiff's errors and warnings to the "tiles" log instead of
-/// standard error, and registers our private tag. Process-wide, idempotent.
+/// standard error, and registers our private tag: libtiff's process-wide
+/// handlers and tag extender, which every thread's libtiff calls read
+/// unlocked. Set once, by the first call (the program's start-up, on the
+/// main thread before any other thread starts); later calls, as every open
+/// makes, change nothing. Any thread.
 void installTIFFHandlers();
 
 /// The program's reader of TIFF files over libtiff: one per file, not copyable.

@@ -1,7 +1,9 @@
 #include "ui/UiStartup.h"
 
 #include "foundation/MainThreadCalls.h"
+#include "foundation/XmlDoc.h"
 #include "shell/PageChannel.h"
+#include "tiles/TIFFInput.h"
 #include "ui/MemoryAlert.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIScale.h"
@@ -11,6 +13,10 @@ namespace orvane {
 
 void installUiArea()
 {
+    // The start-up's first step, so before any thread of ours: the outside
+    // libraries whose process-wide set-up two threads must not race.
+    initXmlLibrary();
+    installTIFFHandlers();
     ui::installUiScaleHooks();
     installLayerMasterFactory();
     installToolkitServices();

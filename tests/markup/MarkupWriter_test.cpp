@@ -7,8 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include <FTGL/ftgl.h>
-
 #include "WriterTestSupport.h"
 #include "foundation/Base64.h"
 #include "foundation/Path.h"
@@ -235,20 +233,20 @@ TEST_F(MarkupWriter, idsStayUniqueAcrossThreads)
 
 int fittingWidth(const std::string& text)
 {
-    FTFont* font = getCachedFont(11, false, false);
-    return int(font->Advance(text.c_str()) + float(text.size()));
+    const qvlFont* font = getCachedFont(11, false, false);
+    return int(font->advance(text) + float(text.size()));
 }
 
 TEST_F(MarkupWriter, measuringTreatsControlCharactersAsXI)
 {
-    FTFont* font = getCachedFont(12, false, false);
+    const qvlFont* font = getCachedFont(12, false, false);
     ASSERT_NE(font, nullptr) << "DejaVu Sans (fonts-dejavu-core) is needed";
     EXPECT_EQ(measureTextWidth(font, nullptr, true), 0.0f);
     EXPECT_EQ(measureTextWidth(nullptr, u"abc", true), 0.0f);
     EXPECT_EQ(measureTextWidthUtf8(font, nullptr, true), 0.0f);
     EXPECT_FLOAT_EQ(measureTextWidth(font, u"a\tb", true), measureTextWidth(font, u"aXIb", false));
-    EXPECT_FLOAT_EQ(measureTextWidth(font, u"Proof", false), font->Advance("Proof"));
-    EXPECT_FLOAT_EQ(measureTextWidthUtf8(font, "Proof", false), font->Advance("Proof"));
+    EXPECT_FLOAT_EQ(measureTextWidth(font, u"Proof", false), font->advance("Proof"));
+    EXPECT_FLOAT_EQ(measureTextWidthUtf8(font, "Proof", false), font->advance("Proof"));
     EXPECT_GT(measureTextWidthUtf8(font, "caf\xc3\xa9", false), measureTextWidthUtf8(font, "caf", false));
     EXPECT_EQ(replaceControlCharacters(u"a\nb\x1f"), u"aXIbXI");
 }

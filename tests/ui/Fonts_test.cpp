@@ -6,16 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <FTGL/ftgl.h>
 
+#include <barrier>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "UITestSupport.h"
 #include "foundation/Folders.h"
+#include "foundation/Path.h"
+#include "markup/MarkupWriter.h"
+#include "platform/GLContext.h"
 #include "shell/ViewerInstance.h"
 #include "support/TempRoot.h"
 #include "ui/layers/Layer.h"
 #include "ui/text/Fonts.h"
+#include "ui/text/TextField.h"
+#include "ui/text/TextLayout.h"
 
 using namespace orvane;
 
@@ -56,7 +66,7 @@ std::string fontLog() { return test::readFile(getLogFolder() + "font.log"); }
 
 TEST_F(Fonts, liberationSansTwelveHasTheMetricsLayoutsWereMadeFor)
 {
-    qvlFont* font = getCachedFontRecord(12, false, false);
+    const qvlFont* font = getCachedFontRecord(12, false, false);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->path, kLiberation + "LiberationSans-Regular.ttf");
     // FTGL 2.4 sets the first face size at 72 dpi: a 120-dpi face would
@@ -72,11 +82,11 @@ TEST_F(Fonts, liberationSansTwelveHasTheMetricsLayoutsWereMadeFor)
 
 TEST_F(Fonts, recordsByKeyAndTheLineHeight)
 {
-    qvlFont* unicode = getCachedFontRecord(13, false, true);
+    const qvlFont* unicode = getCachedFontRecord(13, false, true);
     EXPECT_EQ(getCachedFontRecord(13, true, true), unicode) << "the Unicode face has one weight";
     EXPECT_FALSE(unicode->bold);
-    qvlFont* regular = getCachedFontRecord(13, false, false);
-    qvlFont* bold = getCachedFontRecord(13, true, false);
+    const qvlFont* regular = getCachedFontRecord(13, false, false);
+    const qvlFont* bold = getCachedFontRecord(13, true, false);
     EXPECT_NE(regular, bold);
     EXPECT_NE(regular, unicode);
     EXPECT_EQ(findCachedFont(13, true, false), bold);
@@ -93,8 +103,8 @@ TEST_F(Fonts, recordsByKeyAndTheLineHeight)
 TEST_F(Fonts, whichFileServes)
 {
     viewerModeSwitches().viewerModeFlag = false;
-    qvlFont* regular = getCachedFontRecord(21, false, false);
-    qvlFont* bold = getCachedFontRecord(21, true, false);
+    const qvlFont* regular = getCachedFontRecord(21, false, false);
+    const qvlFont* bold = getCachedFontRecord(21, true, false);
     ASSERT_TRUE(regular && bold);
     EXPECT_NE(regular, bold) << "no viewer started: both are the Unicode file, in two records";
     EXPECT_EQ(regular->path, bold->path);
@@ -109,7 +119,7 @@ TEST_F(Fonts, whichFileServes)
     std::filesystem::copy_file(kDejaVu + "DejaVuSansMono.ttf", resources / "Arial Unicode.ttf");
     setViewerResourcesFolder(resources.string());
     setSystemFontFolder(test::freshDir("no-fonts").string());
-    qvlFont* fallback = getCachedFontRecord(23, false, false);
+    const qvlFont* fallback = getCachedFontRecord(23, false, false);
     ASSERT_NE(fallback, nullptr);
     EXPECT_EQ(fallback->path, (resources / "Arial Unicode.ttf").string());
     EXPECT_FALSE(fallback->unicode);
@@ -145,7 +155,7 @@ TEST_F(Fonts, rightAlignedLabelsFitTheBoxesLaidOutForThem)
         {"Calibration Sensor: ", 11, 120},
     };
     for (const Label& label : labels) {
-        qvlFont* font = getCachedFontRecord(label.size, true, false); // text fields are bold unless told
+        const qvlFont* font = getCachedFontRecord(label.size, true, false); // text fields are bold unless told
         ASSERT_NE(font, nullptr);
         EXPECT_LE(font->advance(label.text), label.box) << label.text;
     }
@@ -169,12 +179,12 @@ TEST_F(Fonts, aFontThatDoesNotLoadIsReportedAndTriedAgain)
 
 TEST_F(Fonts, threadsAskingAtOnceShareOneRecord)
 {
-    std::vector<qvlFont*> got(8);
+    std::vector<const qvlFont*> got(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < got.size(); ++i)
         threads.emplace_back([&got, i] { got[i] = getCachedFontRecord(25, false, false); });
     for (std::thread& t : threads) t.join();
-    for (qvlFont* font : got) EXPECT_EQ(font, got[0]);
+    for (const qvlFont* font : got) EXPECT_EQ(font, got[0]);
     ASSERT_NE(got[0], nullptr);
 }
 
@@ -227,4 +237,123 @@ TEST_F(Fonts, layersPreloadAndDrawText)
     const auto flipped = target.inkBox();
     EXPECT_EQ(flipped[2] - flipped[0], upright[2] - upright[0]);
     EXPECT_EQ(barRow(flipped), flipped[0]) << "the bar on top";
+}
+
+TEST_F(Fonts, twoThreadsMeasuringAndDrawingNewGlyphsGetOneThreadsWidths)
+{
+    // FTGL loads a glyph into the font's one FreeType face the first time it
+    // is measured or drawn, and a face is one thread's at a time. Two threads
+    // on glyphs of one font that nobody had loaded yet crashed within a few
+    // dozen rounds (heap corruption in FT_Load_Glyph under FTGL's Advance),
+    // hung, or kept one glyph's metrics under another character for the rest
+    // of the process. Each round both threads start together on code points
+    // new to the font, one from the first and one from the last, so that
+    // they load at once until they meet; on odd rounds one of them draws
+    // while the other measures. Draws take the frame turn, as frames do.
+    viewerModeSwitches().viewerModeFlag = false; // the plain key is DejaVu Sans: thousands of glyphs
+    // A size no other test asks for. 60 rounds of 128 new code points at 60
+    // pixels crashed or hung 26 of 30 runs on a machine at load 40 (80 rounds
+    // take about a second, and the glyphs some 60 MB); at 31 pixels or with
+    // 24 code points a round, glyphs load too fast for the threads to meet
+    // often.
+    constexpr int kSize = 60, kRounds = 80, kPerRound = 128;
+    ASSERT_EQ(findCachedFont(kSize, false, false), nullptr) << "the glyphs must be new to the font";
+    std::vector<std::string> texts[2] = {std::vector<std::string>(kRounds), std::vector<std::string>(kRounds)};
+    for (int r = 0; r < kRounds; ++r)
+        for (int i = 0; i < kPerRound; ++i) {
+            // Between the new ones, characters every round measures again.
+            texts[0][std::size_t(r)] += "Wa";
+            appendUtf8(texts[0][std::size_t(r)], char32_t(0x100 + r * kPerRound + i));
+            texts[1][std::size_t(r)] += "Wa";
+            appendUtf8(texts[1][std::size_t(r)], char32_t(0x100 + r * kPerRound + kPerRound - 1 - i));
+        }
+
+    struct Seen {
+        std::vector<std::string> truncated = std::vector<std::string>(kRounds), fitted = truncated;
+        std::vector<float> widths = std::vector<float>(kRounds);
+    };
+    const auto measureAll = [&](const std::string& text, std::size_t r, Seen& out) {
+        out.truncated[r] = truncateWideTextToWidth(kSize, text, "", "...", 300);
+        std::string full;
+        fitTextWithEllipsis(text, 360, kSize, false, false, full, out.fitted[r]);
+        TextMeasure measure(getCachedFont(kSize, false, false));
+        out.widths[r] = measure.advance(layoutCharacters(text));
+    };
+    ASSERT_NE(getCachedFontRecord(kSize, false, false), nullptr); // made before the threads meet on its glyphs
+    test::MasterFixture views[2] = {test::MasterFixture(400, 80), test::MasterFixture(400, 80)};
+    std::shared_ptr<TextLayer> layers[2] = {std::make_shared<TextLayer>(views[0].master),
+                                            std::make_shared<TextLayer>(views[1].master)};
+    Seen seen[2];
+    std::atomic<int> drawn = 0;
+    std::barrier roundStart(2);
+    const auto work = [&](int which) {
+        std::unique_ptr<platform::OffscreenGLContext> context;
+        {
+            platform::GLCurrentScope scope;
+            context = platform::OffscreenGLContext::create();
+        }
+        for (std::size_t r = 0; r < std::size_t(kRounds); ++r) {
+            const std::string& text = texts[which][r];
+            const auto draw = [&] {
+                platform::GLCurrentScope scope;
+                if (!context || !context->makeCurrent()) return;
+                layers[which]->drawText(0, 0, text, {1, 1, 1, 1}, kSize);
+                ++drawn;
+            };
+            roundStart.arrive_and_wait();
+            const bool drawFirst = which == 1 && r % 2 == 1;
+            if (drawFirst) draw();
+            measureAll(text, r, seen[which]);
+            if (!drawFirst) draw();
+        }
+        platform::GLCurrentScope scope;
+        context.reset();
+    };
+    // A hang is a failure too, and a quicker one than the test's timeout.
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(doneLock);
+        if (doneSignal.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) return;
+        std::fprintf(stderr, "the two threads measuring and drawing text hang\n");
+        std::abort();
+    });
+    std::thread other(work, 1);
+    work(0);
+    other.join();
+    {
+        std::lock_guard lock(doneLock);
+        done = true;
+        doneSignal.notify_one();
+    }
+    watchdog.join();
+    EXPECT_EQ(drawn.load(), 2 * kRounds) << "every round drew on both threads";
+
+    // One thread's answers: from the cache now that nobody else measures, and
+    // from a face of the same file and size that no other thread touched.
+    FTPixmapFont reference(getCachedFontRecord(kSize, false, false)->path.c_str());
+    ASSERT_TRUE(reference.FaceSize(kSize, 120));
+    reference.CharMap(ft_encoding_unicode);
+    int mismatches = 0;
+    for (int which = 0; which < 2; ++which) {
+        Seen alone;
+        for (std::size_t r = 0; r < std::size_t(kRounds) && mismatches < 10; ++r) {
+            const std::string& text = texts[which][r];
+            measureAll(text, r, alone);
+            const float expected = reference.Advance(layoutCharacters(text).c_str());
+            const auto check = [&](const Seen& got, const char* who) {
+                if (got.widths[r] == expected && got.truncated[r] == alone.truncated[r] &&
+                    got.fitted[r] == alone.fitted[r])
+                    return;
+                ++mismatches;
+                ADD_FAILURE() << who << " " << which << ", round " << r << ": width " << got.widths[r] << " for "
+                              << expected << ", cut to " << got.truncated[r].size() << " bytes for "
+                              << alone.truncated[r].size() << ", fitted to " << got.fitted[r].size() << " for "
+                              << alone.fitted[r].size();
+            };
+            check(alone, "the cache afterwards, text of thread");
+            check(seen[which], "thread");
+        }
+    }
 }

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <FTGL/ftgl.h>
-
 #include <cmath>
 
 #include "BoxTestSupport.h"
@@ -31,7 +29,7 @@ struct NewToolTips : testing::Test {
     // The measure the tip uses: the advance plus the byte count.
     static float measured(const qvlNewToolTip& t, const std::string& text)
     {
-        FTFont* font = getCachedFont(t.mFontSize, true, false);
+        const qvlFont* font = getCachedFont(t.mFontSize, true, false);
         return measureTextWidthUtf8(font, text.c_str(), false) + float(text.size());
     }
     test::GLTarget target;

@@ -119,8 +119,9 @@ TEST_F(TextDrawing, aFailingLineIsLoggedAndTheOthersDraw)
     test::DebugCapture log;
     const std::string path = findFontFile("arial.ttf");
     ASSERT_FALSE(path.empty());
-    ThrowingFont font(path.c_str());
-    ASSERT_TRUE(font.FaceSize(12, 120));
+    auto throwing = std::make_unique<ThrowingFont>(path.c_str());
+    ASSERT_TRUE(throwing->FaceSize(12, 120));
+    const qvlFont font(std::move(throwing), 12, false, false, path);
     auto label = field("x='10' y='10' width='200' height='100' backgroundMargin='0' centerVertically='false' "
                        "color='white' text='bad&#10;good' notexture='true'");
     ASSERT_EQ(label->layoutText().size(), 2u);
@@ -181,17 +182,17 @@ TEST_F(TextDrawing, caretPlaces)
     auto field = this->field("x='10' y='20' width='200' height='60' backgroundMargin='0' centerVertically='false' "
                              "spacing='0' text='ab&#10;cd' notexture='true'");
     ASSERT_EQ(field->layoutText().size(), 2u);
-    FTFont* font = field->getFont();
-    const float lineTop = 20 + font->Descender() + 2; // top + descender + 2 without centring
+    const qvlFont* font = field->getFont();
+    const float lineTop = 20 + font->descender() + 2; // top + descender + 2 without centring
     struct Row {
         const char* why;
         int cursor;
         float x, top;
     };
     const Row rows[] = {
-        {"after the last character of a line: its full advance", 2, 10 + font->Advance(L"ab"), lineTop},
+        {"after the last character of a line: its full advance", 2, 10 + font->advance(L"ab"), lineTop},
         {"the next line's start", 3, 10, lineTop + 15},
-        {"past the end: the end of the last line", 99, 10 + font->Advance(L"cd"), lineTop + 15},
+        {"past the end: the end of the last line", 99, 10 + font->advance(L"cd"), lineTop + 15},
         {"before the text", -4, 10, lineTop},
     };
     for (const Row& row : rows) {

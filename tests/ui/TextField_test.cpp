@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <FTGL/ftgl.h>
-
 #include "BoxTestSupport.h"
 #include "foundation/Base64.h"
 #include "shell/ViewerPorts.h"
@@ -177,7 +175,7 @@ TEST_F(Fields, layoutInTheFieldsRectangle)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].pixelX, 10);
     EXPECT_EQ(records[0].pixelY, 20);
-    const float ascender = records[0].font->Ascender();
+    const float ascender = records[0].font->ascender();
     EXPECT_FLOAT_EQ(records[0].x, (10.0f - 0) * 2 / 400 - 1);
     EXPECT_FLOAT_EQ(records[0].y, (300 - (ascender + 20)) * 2 / 300 - 1) << "the baseline, y up";
     EXPECT_EQ(records[0].direction, 1);
@@ -193,12 +191,12 @@ TEST_F(Fields, layoutInTheFieldsRectangle)
     EXPECT_EQ(field->layoutText()[0].text, L"Hello") << "a dirty texture drops the lines";
 
     auto centred = make("x='10' y='20' width='200' height='40' backgroundMargin='0' spacing='0' text='Hello'");
-    const float faceSize = float(centred->getFont()->FaceSize());
+    const float faceSize = float(centred->getFont()->faceSize());
     EXPECT_FLOAT_EQ(centred->layoutText()[0].pixelY, 20 + (40 - faceSize) / 2);
 
     auto both = make("x='10' y='20' width='200' height='40' backgroundMargin='0' spacing='0' align='centerBoth' "
                      "text='Hello'");
-    const float descender = both->getFont()->Descender();
+    const float descender = both->getFont()->descender();
     EXPECT_FLOAT_EQ(both->layoutText()[0].pixelY, 20 + (40 - faceSize) / 2 + ((40 - 15) + descender) / 2)
         << "both vertical shifts";
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <FTGL/ftgl.h>
-
 #include <string>
 #include <vector>
 
@@ -26,7 +24,7 @@ struct Layout : testing::Test {
         bold = getCachedFont(12, true, false);
         ASSERT_TRUE(font && bold) << "Liberation Sans missing: is fonts-liberation2 installed?";
     }
-    float advance(const std::wstring& text, FTFont* f = nullptr) const { return (f ? f : font)->Advance(text.c_str()); }
+    float advance(const std::wstring& text, const qvlFont* f = nullptr) const { return (f ? f : font)->advance(text.c_str()); }
     std::vector<std::wstring> wrap(const std::wstring& text, float width, float height = 1000, float spacing = 0)
     {
         TextMeasure measure(font);
@@ -36,8 +34,8 @@ struct Layout : testing::Test {
         for (const TextLine& line : lines) texts.push_back(line.text);
         return texts;
     }
-    FTFont* font = nullptr;
-    FTFont* bold = nullptr;
+    const qvlFont* font = nullptr;
+    const qvlFont* bold = nullptr;
 };
 
 } // namespace
@@ -47,7 +45,7 @@ TEST_F(Layout, runWidthsAreFtglsOwn)
     // Kerning pairs (AV, To, Wa, yo), accents, Greek and Cyrillic, a glyph
     // Liberation Sans lacks (U+E000), and a replaced byte.
     const std::wstring text = L"AVATAR To Wa yo, f.\u00e9\u00e8 \u03a9\u0416 \ue000\ufffd LT";
-    for (FTFont* f : {font, bold}) {
+    for (const qvlFont* f : {font, bold}) {
         TextMeasure measure(f);
         float running = 0;
         for (std::size_t n = 1; n <= text.size(); ++n) {

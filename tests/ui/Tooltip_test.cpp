@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
-#include <FTGL/ftgl.h>
 
 #include "BoxTestSupport.h"
 #include "markup/MarkupWriter.h"
@@ -29,7 +28,7 @@ struct Tooltips : testing::Test {
         t->readBoxSize();
         return t;
     }
-    static float width(FTFont* font, const std::u16string& text) { return measureTextWidth(font, text.c_str(), false); }
+    static float width(const qvlFont* font, const std::u16string& text) { return measureTextWidth(font, text.c_str(), false); }
     test::GLTarget target;
     test::MasterFixture view;
 };
@@ -70,9 +69,9 @@ TEST_F(Tooltips, theBadgeFillsItsBoxWithTheTextCentred)
 TEST_F(Tooltips, runsByAlignment)
 {
     auto t = tip("<root/>");
-    FTFont* font = t->runFont();
+    const qvlFont* font = t->runFont();
     ASSERT_NE(font, nullptr);
-    const float face = float(font->FaceSize());
+    const float face = float(font->faceSize());
     const float startX = 20 + 4, startY = 30 + 4; // position plus the inset
 
     // Left: two words in a run too narrow for both, the second one face size

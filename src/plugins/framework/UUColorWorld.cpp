@@ -130,7 +130,11 @@ int UUColorWorld::build()
         entry->copies.push_back(std::move(copy));
     }
     const int used = intent == kNoIntent ? -1 : intent;
-    if (profileManager().createTransform(handles.data(), int(handles.size()), &entry->transform, used) != 0 ||
+    // The cache hands one transform to every world built from the same
+    // profiles, on whatever thread builds it: lcms2's one-pixel cache stays
+    // out, as for every transform two threads may apply.
+    if (profileManager().createTransform(handles.data(), int(handles.size()), &entry->transform, used,
+                                         cmsFLAGS_NOCACHE) != 0 ||
         !entry->transform)
         return 2;
     transformHandle = entry->transform;

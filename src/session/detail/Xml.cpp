@@ -2,18 +2,9 @@
 
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 
 namespace orvane::session_detail {
 namespace {
-
-void initLibxmlOnce()
-{
-    // xmlInitParser is not safe to race; the viewer thread and the page
-    // callbacks both parse.
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
 
 std::string fromXmlChar(const xmlChar* text)
 {
@@ -24,7 +15,9 @@ std::string fromXmlChar(const xmlChar* text)
 
 XmlDocHandle parseXml(std::string_view text)
 {
-    initLibxmlOnce();
+    // The start-up has done it; a test that parses without the start-up
+    // still gets libxml2 set up once.
+    initXmlLibrary();
     if (text.empty() || text.size() > std::size_t(INT_MAX)) return {};
     XmlDocHandle doc{xmlReadMemory(text.data(), int(text.size()), nullptr, "UTF-8",
                                    XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)};

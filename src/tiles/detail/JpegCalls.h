@@ -12,6 +12,8 @@ namespace orvane::detail {
 
 /// libjpeg's default error handler ends the process. Ours jumps back into
 /// the call below that failed, which answers false; warnings go to the log.
+/// One sink and one codec structure per decode or encode, on its thread:
+/// libjpeg keeps no process-wide state, so workers decode at once.
 struct JpegErrorSink {
     jpeg_error_mgr manager; ///< first: libjpeg's err pointer is this record
     std::jmp_buf jump;

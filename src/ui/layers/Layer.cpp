@@ -1,7 +1,6 @@
 #include "ui/layers/Layer.h"
 
 #include "ui/detail/GL.h"
-#include <FTGL/ftgl.h>
 
 #include "ui/layers/LayerMaster.h"
 #include "ui/layers/Viewport.h"
@@ -41,20 +40,20 @@ qvlRect qvlLayer::getRect() const
 
 void qvlLayer::drawText(int x, int y, const std::string& text, const uiColor& colour, int size)
 {
-    FTFont* font = getCachedFont(size, false, false);
+    const qvlFont* font = getCachedFont(size, false, false);
     if (!font) return;
     const qvlViewportRect* record = getViewportRect();
     const qvlRect& view = record->rect;
     if (view.width() == 0 || view.height() == 0) return;
     setGLViewportForRect(*record, view);
     const double nx = 2.0 * (double(x) - view.left) / view.width() - 1.0;
-    const double ny = 2.0 * (view.height() - (double(font->Ascender()) + double(y) - view.top)) / view.height() - 1.0;
+    const double ny = 2.0 * (view.height() - (double(font->ascender()) + double(y) - view.top)) / view.height() - 1.0;
     // FTGL 2.4's pixmap fonts take the raster colour, which glRasterPos
     // latches: the colour comes first.
     glColor4f(colour.red, colour.green, colour.blue, colour.alpha);
     glRasterPos2f(GLfloat(nx), GLfloat(ny));
     glPixelZoom(1.0f, isFlipped() ? -1.0f : 1.0f);
-    font->Render(text.c_str());
+    font->render(text.c_str());
     glPixelZoom(1.0f, 1.0f);
 }
 

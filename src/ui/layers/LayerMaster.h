@@ -97,6 +97,11 @@
 //   LED and progress tasks and the pump change it only under that lock, which
 //   the checks test. It keeps its own viewport and writes nothing of the
 //   viewer's.
+// - The calibrator: the entry points' slot owns it; other threads hold it
+//   for one call (currentCalibratorEntry); its own threads (the task, the
+//   connection check, the reloads) reach it by pointer and are joined by its
+//   stopRuns and its destructor; QVLDestroyCalibrator waits for the holds on
+//   the main loop, with no lock held, and destroys it there.
 // - GL: a context made current outside a window's frame holds the frame turn
 //   (platform::GLFrameTurn) for as long as it stays current: a GLCurrentScope
 //   (a view's currentContextFor) takes the turn and puts back what was current
@@ -123,6 +128,33 @@
 //   close of the proof does (viewer.cfg and the layout saved), then takes the
 //   after-loop steps (shell/ClientMain.h endClient); when main returns, no
 //   thread of ours runs.
+//
+// Outside libraries, each under its own thread rules (and a comment where
+// it is called):
+// - FTGL and FreeType: a face is one thread's at a time. Every FTGL call
+//   goes through a font cache record, under that face's lock, held for the
+//   one call and taken last (ui/text/Fonts.h); fonts are made and freed
+//   under the cache's lock, as FTGL's faces share one FT_Library and list.
+// - libxml2: xmlInitParser before any other thread uses it: the start-up's
+//   first step (initXmlLibrary, in installUiArea); a document is its owner's.
+// - lcms2: a context per thread (threadContext); a transform two threads
+//   apply is made with cmsFLAGS_NOCACHE (the display slots, the framework's
+//   colour-world cache, the spectral models'); any other is one thread's or
+//   applied under its owner's lock.
+// - libtiff: a TIFF* is its reader's, one thread at a time (a provider, a
+//   TIFFInput); the process-wide handlers and tag extender are set once, by
+//   the start-up's first step (installTIFFHandlers).
+// - libpng and libjpeg: their structures and error frames are one decode's
+//   (tiles/detail/); neither keeps process-wide state.
+// - Xlib: XInitThreads before the first connection (runClient's first step,
+//   initWindowSystemThreads; Debian's libX11 1.8 also calls it as it loads);
+//   every thread then shares the one connection under Xlib's own lock.
+// - GLX: a context is current on one thread at a time (makeGLCurrent refuses
+//   one another thread holds, which Mesa would allow); GLEW is set up once,
+//   under the contexts' lock; Mesa's llvmpipe wants the frame turn (above).
+// - FLTK: the main loop's alone (checkOnMainLoop); its lock is taken once
+//   there (fltkReady) and by no other thread.
+// - fontconfig: never called by us; FLTK's Xft uses it on the main loop.
 //
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
 // setNeedsDisplay, setNeedsDisplayLater, drawingThread, the UI-thread

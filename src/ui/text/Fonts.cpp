@@ -17,7 +17,10 @@ namespace orvane {
 namespace {
 
 // Never destroyed: the records live for the process, and views still draw
-// text while other static objects go at exit.
+// text while other static objects go at exit. Held while a font is made or
+// freed: FTGL keeps every face in one unlocked list and FreeType's faces
+// share FTGL's one library, whose FT_New_Face and FT_Done_Face must not run
+// at once.
 std::mutex& cacheMutex()
 {
     static auto* mutex = new std::mutex;
@@ -30,7 +33,7 @@ std::deque<std::unique_ptr<qvlFont>>& fontList()
     return *list;
 }
 
-thread_local qvlFont* theCurrentFont = nullptr;
+thread_local const qvlFont* theCurrentFont = nullptr;
 std::atomic<bool> theBoldAsNormal{false};
 
 std::mutex theFolderMutex;
@@ -64,7 +67,7 @@ std::string existingFile(const std::string& path)
     return !found.empty() && myPath(found).isFile() ? myPath(found).fullPath() : std::string();
 }
 
-qvlFont* findLocked(int size, bool bold, bool unicode)
+const qvlFont* findLocked(int size, bool bold, bool unicode)
 {
     // The Unicode face has one weight: its requests compare as regular.
     const bool wantedBold = unicode ? false : bold;
@@ -75,64 +78,104 @@ qvlFont* findLocked(int size, bool bold, bool unicode)
 
 } // namespace
 
-bool qvlFont::setup(int wantedSize, bool wantedBold, bool wantedUnicode)
+std::unique_ptr<qvlFont> qvlFont::load(int wantedSize, bool wantedBold, bool wantedUnicode)
 {
     std::string fileName = wantedBold ? "arialbd.ttf" : "arial.ttf";
     // A process that only calibrates never started a viewer: all its text
     // is in the Unicode face.
     if (!viewerModeSwitches().viewerModeFlag || wantedUnicode) fileName = "Arial Unicode.ttf";
     if (theBoldAsNormal) fileName = "arialbd.ttf";
-    logToFile("font.log", "qvlFont::setup\n");
+    logToFile("font.log", "qvlFont::load\n");
 
     std::string found = findFontFile(fileName);
     if (found.empty()) found = findFontFile("Arial Unicode.ttf");
-    if (font && found == path) return true;
-    font.reset();
-    size = 0;
-    bold = unicode = false;
-    path.clear();
 
     logToFile("font.log", "FONT LOAD:%s\n", found.c_str());
-    auto loaded = std::make_shared<FTPixmapFont>(found.c_str());
+    auto loaded = std::make_unique<FTPixmapFont>(found.c_str());
     // A size FTGL cannot set (0 or less, from markup) leaves a font that
     // draws nothing: refused like a file that does not open.
     if (loaded->Error() || wantedSize < 1 || !loaded->FaceSize(unsigned(wantedSize), 120)) {
         logToFile("font.log", "*******************Failed to open font %s\n", found.c_str());
         textLog().print("*******************Failed to open font %s\n", found.c_str());
-        return false;
+        return nullptr;
     }
     textLog().print("*******************Selected font %s\n", found.c_str());
     // FTGL 2.4 sets its first face size at 72 dpi whatever resolution it is
     // asked for, and the layout's metrics (line height = size + 3) were
     // made with that: one FaceSize call per font keeps it so.
-    size = wantedSize;
-    unicode = wantedUnicode;
-    bold = wantedUnicode ? false : wantedBold;
     loaded->UseDisplayList(true);
     loaded->CharMap(ft_encoding_unicode);
-    path = found;
-    font = std::move(loaded);
-    return true;
+    return std::make_unique<qvlFont>(std::move(loaded), wantedSize, wantedUnicode ? false : wantedBold, wantedUnicode,
+                                     found);
 }
 
-float qvlFont::ascender() const { return font ? font->Ascender() : 0.0f; }
-float qvlFont::descender() const { return font ? font->Descender() : 0.0f; }
-float qvlFont::advance(const std::string& text) const { return font ? font->Advance(text.c_str()) : 0.0f; }
+qvlFont::qvlFont(std::unique_ptr<FTFont> font, int fontSize, bool isBold, bool isUnicode, std::string file)
+    : bold(isBold), unicode(isUnicode), size(fontSize), path(std::move(file)), myFont(std::move(font))
+{
+}
 
-qvlFont* findCachedFont(int size, bool bold, bool unicode)
+qvlFont::~qvlFont() = default;
+
+// Each call holds the face's lock for itself only: FTGL makes a missing
+// glyph from the face's one glyph slot inside any of these, and two threads
+// loading at once overwrite each other's glyph or the font's glyph list.
+
+float qvlFont::ascender() const
+{
+    const std::lock_guard lock(myFaceLock);
+    return myFont->Ascender();
+}
+
+float qvlFont::descender() const
+{
+    const std::lock_guard lock(myFaceLock);
+    return myFont->Descender();
+}
+
+unsigned qvlFont::faceSize() const
+{
+    const std::lock_guard lock(myFaceLock);
+    return myFont->FaceSize();
+}
+
+float qvlFont::advance(const std::string& text) const
+{
+    const std::lock_guard lock(myFaceLock);
+    return myFont->Advance(text.c_str());
+}
+
+float qvlFont::advance(const wchar_t* text, int length) const
+{
+    const std::lock_guard lock(myFaceLock);
+    return myFont->Advance(text, length);
+}
+
+void qvlFont::render(const wchar_t* text) const
+{
+    const std::lock_guard lock(myFaceLock);
+    myFont->Render(text);
+}
+
+void qvlFont::render(const char* text) const
+{
+    const std::lock_guard lock(myFaceLock);
+    myFont->Render(text);
+}
+
+const qvlFont* findCachedFont(int size, bool bold, bool unicode)
 {
     std::lock_guard lock(cacheMutex());
     return findLocked(size, bold, unicode);
 }
 
-qvlFont* getCachedFontRecord(int size, bool bold, bool unicode)
+const qvlFont* getCachedFontRecord(int size, bool bold, bool unicode)
 {
     std::lock_guard lock(cacheMutex());
-    if (qvlFont* found = findLocked(size, bold, unicode)) return found;
+    if (const qvlFont* found = findLocked(size, bold, unicode)) return found;
     textLog().print("Adding font for size=%d, bold=%d\n", size, int(bold));
-    auto record = std::make_unique<qvlFont>();
     // A failed request is not remembered: the next one tries the file again.
-    if (!record->setup(size, bold, unicode)) {
+    std::unique_ptr<qvlFont> record = qvlFont::load(size, bold, unicode);
+    if (!record) {
         textLog().print("! Failed adding font for size=%d, bold=%d\n", size, int(bold));
         return nullptr;
     }
@@ -141,13 +184,13 @@ qvlFont* getCachedFontRecord(int size, bool bold, bool unicode)
     return fontList().back().get();
 }
 
-FTFont* getCachedFont(int size, bool bold, bool unicode)
+const qvlFont* getCachedFont(int size, bool bold, bool unicode)
 {
     theCurrentFont = getCachedFontRecord(size, bold, unicode);
-    return theCurrentFont ? theCurrentFont->font.get() : nullptr;
+    return theCurrentFont;
 }
 
-qvlFont* currentFont() { return theCurrentFont; }
+const qvlFont* currentFont() { return theCurrentFont; }
 
 int currentLineHeight() { return theCurrentFont ? theCurrentFont->size + 3 : 14; }
 

@@ -58,7 +58,7 @@ bool qvlNewToolTip::measureFit(const qvlRect& rect, bool& fits, float& textWidth
 {
     fits = false;
     textWidth = 0;
-    FTFont* font = getCachedFont(mFontSize, mWeight == "bold", false);
+    const qvlFont* font = getCachedFont(mFontSize, mWeight == "bold", false);
     if (!font) return false;
     const std::string text = getText();
     // Bytes plus pixels, the measure tips have always been sized by.

@@ -2,8 +2,6 @@
 // field (through the input manager), the caret goes to the character
 // clicked, and the field ends the edit when a panel asks.
 
-#include <FTGL/ftgl.h>
-
 #include <cstdio>
 #include <sstream>
 
@@ -16,6 +14,7 @@
 #include "shell/ViewerPorts.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/objects/UIObject.h"
+#include "ui/text/Fonts.h"
 #include "ui/text/TextField.h"
 #include "ui/text/detail/TextLog.h"
 #include "ui/widgets/InputField.h"
@@ -106,7 +105,7 @@ int qvlUITextField::findCursorPosition(const qvlViewPoint& point)
         if (length >= 2 && line.font) {
             f = length - 1;
             for (int k = 0; k <= length - 2; ++k) {
-                const float advance = line.font->Advance(line.text.c_str(), k + 1) - 0.36f * float(k);
+                const float advance = line.font->advance(line.text.c_str(), k + 1) - 0.36f * float(k);
                 if (advance >= dx) {
                     f = k;
                     break;

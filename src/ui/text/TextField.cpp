@@ -166,7 +166,7 @@ void qvlUITextField::createBackgroundBox()
     }
 }
 
-FTFont* qvlUITextField::getFont()
+const qvlFont* qvlUITextField::getFont()
 {
     // FTGL renders every glyph of a size into a bitmap of that size squared:
     // a markup "fontSize" of 30000 would take gigabytes. No UI text is
@@ -211,7 +211,7 @@ void qvlUITextField::setTextColor(float red, float green, float blue, float alph
 
 int qvlUITextField::countLines(const std::string& text)
 {
-    FTFont* font = getFont();
+    const qvlFont* font = getFont();
     const qvlRect& box = mGeometry.absoluteRect;
     const int available = truncToInt(box.right - box.left - double(mWidthAdjust) - 2.0 * mSpacing);
     return countTextLines(text.empty() ? mText : text, available, font);

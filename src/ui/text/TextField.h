@@ -4,8 +4,8 @@
 // fields a user edits in place. It keeps the text (a new one waits until the
 // next content pass), its style, an optional rounded background box, and a
 // cache of the laid-out lines, which is reused until the text, the geometry
-// or the viewport changes. Lines are drawn with FTGL pixmap fonts from the
-// font cache, directly or into the render's cached texture.
+// or the viewport changes. Lines are drawn with the font cache's FTGL pixmap
+// fonts, directly or into the render's cached texture.
 //
 // Ownership: made by make_shared with its master and owner (held weakly);
 // it owns its background box. The line records point at fonts of the font
@@ -29,10 +29,9 @@
 #include "ui/renders/UIRender.h"
 #include "ui/text/TextLayout.h"
 
-class FTFont;
-
 namespace orvane {
 
+class qvlFont;
 class qvlUIObjectRect;
 class qvlUIInputField;
 
@@ -47,7 +46,7 @@ struct qvlTextLineRecord {
     int direction = 1;
     qvlRect viewport;
     float lineHeight = 0;
-    FTFont* font = nullptr;
+    const qvlFont* font = nullptr;
 };
 
 /// The inputs of the last layout and the lines it made.
@@ -131,14 +130,14 @@ public:
     /// left when it does not fit). `left` and `top` are where the first line
     /// starts; width and height those of the text rectangle.
     virtual void drawLinesLeft(const std::wstring& text, float left, float top, float width, float height,
-                               float spacing, FTFont* font);
+                               float spacing, const qvlFont* font);
     virtual void drawLinesRight(const std::wstring& text, float left, float top, float width, float height,
-                                float spacing, FTFont* font);
+                                float spacing, const qvlFont* font);
     virtual void drawLinesCentered(const std::wstring& text, float left, float top, float width, float height,
-                                   float spacing, FTFont* font);
+                                   float spacing, const qvlFont* font);
     /// The cached font of the field's size, weight and Unicode need (it
     /// becomes the thread's current font); null when none loads.
-    virtual FTFont* getFont();
+    virtual const qvlFont* getFont();
     /// Records the text for the next content pass; an equal text does nothing.
     virtual void setText(const std::string& text);
 
@@ -207,7 +206,7 @@ private:
     // The cached lines when the inputs are those of the last layout, else
     // a fresh layout into the cache; false when nothing is laid out.
     bool layoutLines(Alignment alignment, const std::wstring& text, float left, float top, float width, float height,
-                     float spacing, FTFont* font);
+                     float spacing, const qvlFont* font);
     // What drawText draws: the shown text, its rectangle and first-line top
     // (false: nothing to lay out).
     struct TextPlan {
@@ -216,7 +215,7 @@ private:
         Alignment alignment = Alignment::left;
         bool drawsText = false;
     };
-    bool planText(TextPlan& plan, FTFont* font);
+    bool planText(TextPlan& plan, const qvlFont* font);
     void drawBackgroundBox(float top, float left, float width, float height);
 
     bool mWarnedFontSize = false;

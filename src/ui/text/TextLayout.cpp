@@ -2,10 +2,9 @@
 
 #include <climits>
 
-#include <FTGL/ftgl.h>
-
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
+#include "ui/text/Fonts.h"
 
 namespace orvane {
 
@@ -16,7 +15,7 @@ float TextMeasure::advance(std::wstring_view run)
 {
     if (!myFont || run.empty()) return 0.0f;
     const std::wstring own(run);
-    return myFont->Advance(own.c_str());
+    return myFont->advance(own.c_str());
 }
 
 float TextMeasure::glyph(wchar_t c)
@@ -26,7 +25,7 @@ float TextMeasure::glyph(wchar_t c)
     if (code >= 128)
         if (const auto it = myGlyphs.find(code); it != myGlyphs.end()) return it->second;
     const wchar_t one[2] = {c, 0};
-    const float width = myFont ? myFont->Advance(one) : 0.0f;
+    const float width = myFont ? myFont->advance(one) : 0.0f;
     if (code < 128) {
         myAscii[code] = width;
         myAsciiKnown[code] = true;
@@ -43,7 +42,7 @@ float TextMeasure::step(wchar_t a, wchar_t b)
     const wchar_t two[3] = {a, b, 0};
     // Advances and kernings are multiples of 1/64 pixel, so the difference
     // is exactly the term FTGL adds for `a`.
-    const float width = myFont ? myFont->Advance(two) - glyph(b) : 0.0f;
+    const float width = myFont ? myFont->advance(two) - glyph(b) : 0.0f;
     mySteps.emplace(key, width);
     return width;
 }
@@ -139,7 +138,7 @@ bool layoutLineCentered(std::wstring_view text, float left, float top, float wid
     return true;
 }
 
-int countTextLines(std::string_view text, int available, FTFont* font)
+int countTextLines(std::string_view text, int available, const qvlFont* font)
 {
     if (!font) return 0;
     long long lines = 0;
@@ -151,7 +150,7 @@ int countTextLines(std::string_view text, int available, FTFont* font)
         }
         const std::u32string points = utf8ToUtf32(paragraph);
         const std::wstring wide(points.begin(), points.end());
-        const float w = wide.empty() ? 0.0f : font->Advance(wide.c_str());
+        const float w = wide.empty() ? 0.0f : font->advance(wide.c_str());
         // Bytes plus pixels, as panels have always sized their boxes with.
         const long long v = static_cast<long long>(paragraph.size()) + truncToInt(w) - 1;
         lines += v / available + ((v % available != 0 || v == 0) ? 1 : 0);

@@ -5,7 +5,7 @@
 // panels size boxes with. Widths are FTGL advances of the font in use.
 //
 // Stateless apart from a measure's glyph cache; a measure belongs to the
-// thread that uses its font.
+// thread that made it (its font may be measured by any thread).
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-class FTFont;
-
 namespace orvane {
+
+class qvlFont;
 
 /// Advances of code point runs in one FTGL font, equal to FTGL's own
 /// Advance of the run. FTGL adds, for each character, its kerning with the
@@ -24,7 +24,7 @@ namespace orvane {
 /// measurement of the whole line.
 class TextMeasure {
 public:
-    explicit TextMeasure(FTFont* font) : myFont(font) {}
+    explicit TextMeasure(const qvlFont* font) : myFont(font) {}
 
     /// FTGL's Advance of the whole run (0 without a font).
     float advance(std::wstring_view run);
@@ -32,10 +32,10 @@ public:
     float glyph(wchar_t c);
     /// What FTGL adds for `a` when `b` follows: a's kerning with b plus a's advance.
     float step(wchar_t a, wchar_t b);
-    FTFont* font() const { return myFont; }
+    const qvlFont* font() const { return myFont; }
 
 private:
-    FTFont* myFont;
+    const qvlFont* myFont;
     float myAscii[128] = {};
     bool myAsciiKnown[128] = {};
     std::unordered_map<std::uint32_t, float> myGlyphs;
@@ -77,6 +77,6 @@ bool layoutLineCentered(std::wstring_view text, float left, float top, float wid
 /// and w its advance, v = n + (int)w - 1 gives v / available lines, one more
 /// for a remainder or v = 0. An available width of 0 or less gives one line
 /// per paragraph. No font: 0.
-int countTextLines(std::string_view text, int available, FTFont* font);
+int countTextLines(std::string_view text, int available, const qvlFont* font);
 
 } // namespace orvane

@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "ui/detail/GL.h"
-#include <FTGL/ftgl.h>
 
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
@@ -74,7 +73,7 @@ void qvlUITextField::renderContent()
     if (mEditing && !mEditor) mEditing = false;
 }
 
-bool qvlUITextField::planText(TextPlan& plan, FTFont* font)
+bool qvlUITextField::planText(TextPlan& plan, const qvlFont* font)
 {
     const std::string shown = shownText(mText, mMaskText);
     const qvlRect r = getExtraRect();
@@ -82,7 +81,7 @@ bool qvlUITextField::planText(TextPlan& plan, FTFont* font)
     plan.width = float(r.right - r.left);
     plan.height = float(r.bottom - r.top);
     mLineHeight = lineHeight();
-    plan.top = mCenterVertically ? float(r.top) + (plan.height - float(font->FaceSize())) / 2.0f
+    plan.top = mCenterVertically ? float(r.top) + (plan.height - float(font->faceSize())) / 2.0f
                                  : float(r.top) + float(mTextOffset);
     plan.drawsText = false;
     if (shown.empty()) return false;
@@ -105,7 +104,7 @@ bool qvlUITextField::planText(TextPlan& plan, FTFont* font)
 void qvlUITextField::drawText()
 {
     if (!isVisible()) return;
-    FTFont* font = getFont();
+    const qvlFont* font = getFont();
     if (!font) return;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -126,7 +125,7 @@ void qvlUITextField::drawText()
         drawLinesRight(plan.text, plan.left, plan.top, plan.width, plan.height, spacing, font);
         break;
     case Alignment::centered:
-        if (mAlign == "centerBoth") plan.top += ((plan.height - mLineHeight) + font->Descender()) / 2.0f;
+        if (mAlign == "centerBoth") plan.top += ((plan.height - mLineHeight) + font->descender()) / 2.0f;
         drawLinesCentered(plan.text, plan.left, plan.top, plan.width, plan.height, spacing, font);
         break;
     }
@@ -135,11 +134,11 @@ void qvlUITextField::drawText()
 const std::vector<qvlTextLineRecord>& qvlUITextField::layoutText()
 {
     if (!isVisible()) return noLines();
-    FTFont* font = getFont();
+    const qvlFont* font = getFont();
     if (!font) return noLines();
     TextPlan plan;
     if (!planText(plan, font)) return noLines();
-    if (mAlign == "centerBoth") plan.top += ((plan.height - mLineHeight) + font->Descender()) / 2.0f;
+    if (mAlign == "centerBoth") plan.top += ((plan.height - mLineHeight) + font->descender()) / 2.0f;
     layoutLines(plan.alignment, plan.text, plan.left, plan.top, plan.width, plan.height, float(mSpacing), font);
     return mLineCache.lines;
 }
@@ -157,7 +156,7 @@ void qvlUITextField::drawBackgroundBox(float top, float left, float width, float
 }
 
 bool qvlUITextField::layoutLines(Alignment alignment, const std::wstring& text, float left, float top, float width,
-                                 float height, float spacing, FTFont* font)
+                                 float height, float spacing, const qvlFont* font)
 {
     const qvlRect viewport = getViewportRect()->rect;
     qvlTextLineCache& cache = mLineCache;
@@ -198,7 +197,7 @@ bool qvlUITextField::layoutLines(Alignment alignment, const std::wstring& text, 
 
     const double vw = viewport.right - viewport.left;
     const double vh = viewport.bottom - viewport.top;
-    const double ascender = font->Ascender();
+    const double ascender = font->ascender();
     cache.lines.reserve(lines.size());
     for (TextLine& line : lines) {
         qvlTextLineRecord record;
@@ -219,19 +218,19 @@ bool qvlUITextField::layoutLines(Alignment alignment, const std::wstring& text, 
 }
 
 void qvlUITextField::drawLinesLeft(const std::wstring& text, float left, float top, float width, float height,
-                                   float spacing, FTFont* font)
+                                   float spacing, const qvlFont* font)
 {
     if (layoutLines(Alignment::left, text, left, top, width, height, spacing, font)) drawLineRecords(*getViewportRect());
 }
 
 void qvlUITextField::drawLinesRight(const std::wstring& text, float left, float top, float width, float height,
-                                    float spacing, FTFont* font)
+                                    float spacing, const qvlFont* font)
 {
     if (layoutLines(Alignment::right, text, left, top, width, height, spacing, font)) drawLineRecords(*getViewportRect());
 }
 
 void qvlUITextField::drawLinesCentered(const std::wstring& text, float left, float top, float width, float height,
-                                       float spacing, FTFont* font)
+                                       float spacing, const qvlFont* font)
 {
     if (layoutLines(Alignment::centered, text, left, top, width, height, spacing, font))
         drawLineRecords(*getViewportRect());
@@ -255,7 +254,7 @@ bool qvlUITextField::drawLineRecords(const qvlViewportRect& viewport)
         glRasterPos2f(onEdge(record.x, vw), onEdge(record.y, vh));
         glPixelZoom(1.0f, float(record.direction));
         try {
-            record.font->Render(record.text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+            record.font->render(record.text.c_str());
         } catch (...) {
             uiTextLog().print("%s%s\n", "Exception rendering ", toUtf8(record.text).c_str());
         }
@@ -278,16 +277,16 @@ void qvlUITextField::drawCaret()
         }
         const std::wstring& line = lines[at].text;
         index = std::min(index, long(line.size()));
-        if (lines[at].font && index > 0) across = lines[at].font->Advance(line.substr(0, std::size_t(index)).c_str());
+        if (lines[at].font && index > 0) across = lines[at].font->advance(line.substr(0, std::size_t(index)).c_str());
     }
-    FTFont* font = getFont();
+    const qvlFont* font = getFont();
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!font || !master) return;
     const qvlRect r = getExtraRect();
     const float x = float(mSpacing) + float(r.left) - float(mBackgroundMargin) + across;
     const float y = mCenterVertically
                         ? float(r.bottom - r.top - mLineHeight) / 2.0f + float(r.top) + 1.0f + down
-                        : float(mTextOffset) + float(r.top) + font->Descender() + 2.0f + down;
+                        : float(mTextOffset) + float(r.top) + font->descender() + 2.0f + down;
     auto caret = std::make_shared<qvlLayerItem>(master);
     caret->setFrame(getViewportRect()->rect, false, false);
     caret->drawSelectionFrame(x, y, x, y + mLineHeight, 1.0f, {0.3f, 0.3f, 0.3f, 0.1f}, {0.3f, 0.3f, 0.3f, 1.0f});
@@ -301,14 +300,14 @@ bool fitTextWithEllipsis(const std::string& text, double boxWidth, int fontSize,
     while (end > begin && text[end - 1] == ' ') --end;
     const std::string trimmed = text.substr(begin, end - begin);
     fullText = trimmed;
-    FTFont* font = getCachedFont(fontSize, bold, false);
+    const qvlFont* font = getCachedFont(fontSize, bold, false);
     if (!font) return false;
 
     const std::u32string points = utf8ToUtf32(trimmed);
     const std::wstring wide(points.begin(), points.end());
     const double length = double(trimmed.size());
     // Bytes plus pixels: the measure combo boxes have always cut by.
-    const double w = double(wide.empty() ? 0.0f : font->Advance(wide.c_str())) + length;
+    const double w = double(wide.empty() ? 0.0f : font->advance(wide.c_str())) + length;
     const double available = boxWidth - 20.0;
     std::string result = trimmed;
     if (available < w) {

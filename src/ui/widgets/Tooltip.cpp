@@ -6,7 +6,6 @@
 #include <libxml/parser.h>
 
 #include "ui/detail/GL.h"
-#include <FTGL/ftgl.h>
 
 #include "foundation/Path.h"
 #include "foundation/TextConv.h"
@@ -47,12 +46,12 @@ bool hasAttribute(xmlNodePtr element, const char* name)
     return xmlHasProp(element, reinterpret_cast<const xmlChar*>(name)) != nullptr;
 }
 
-float widthOf(FTFont* font, const std::u16string& text)
+float widthOf(const qvlFont* font, const std::u16string& text)
 {
     return text.empty() ? 0.0f : measureTextWidth(font, text.c_str(), false);
 }
 
-float faceSize(FTFont* font) { return font ? float(font->FaceSize()) : 0.0f; }
+float faceSize(const qvlFont* font) { return font ? float(font->faceSize()) : 0.0f; }
 
 } // namespace
 
@@ -148,7 +147,7 @@ void qvlTooltip::readBoxSize()
 
 void qvlTooltip::preloadFont(const std::string&) { (void)getCachedFontRecord(kFontSize, false, false); }
 
-FTFont* qvlTooltip::runFont() const
+const qvlFont* qvlTooltip::runFont() const
 {
     const std::shared_ptr<qvlLayerMaster> master = getLayerMaster();
     if (!master) return nullptr;
@@ -216,14 +215,14 @@ void qvlTooltip::draw()
 
 void qvlTooltip::buildFromMarkup() { walkRuns(runFont(), nullptr); }
 
-std::vector<qvlTooltipPiece> qvlTooltip::layoutRuns(FTFont* font)
+std::vector<qvlTooltipPiece> qvlTooltip::layoutRuns(const qvlFont* font)
 {
     std::vector<qvlTooltipPiece> pieces;
     walkRuns(font, &pieces);
     return pieces;
 }
 
-void qvlTooltip::walkRuns(FTFont* font, std::vector<qvlTooltipPiece>* out)
+void qvlTooltip::walkRuns(const qvlFont* font, std::vector<qvlTooltipPiece>* out)
 {
     if (!mDocument) return;
     readBoxSize();
@@ -273,7 +272,7 @@ void qvlTooltip::walkRuns(FTFont* font, std::vector<qvlTooltipPiece>* out)
 }
 
 void qvlTooltip::layoutRun(RunAlign align, const std::u16string& text, float& penX, float& penY, float width,
-                           int inset, FTFont* font, std::vector<qvlTooltipPiece>& out) const
+                           int inset, const qvlFont* font, std::vector<qvlTooltipPiece>& out) const
 {
     if (align == RunAlign::right) {
         std::u16string shown = text;
@@ -343,7 +342,7 @@ void qvlTooltip::layoutRun(RunAlign align, const std::u16string& text, float& pe
 }
 
 void qvlTooltip::drawTextLeft(const std::u16string& text, float& penX, float& penY, float width, int inset,
-                              FTFont* font)
+                              const qvlFont* font)
 {
     std::vector<qvlTooltipPiece> pieces;
     layoutRun(RunAlign::left, text, penX, penY, width, inset, font, pieces);
@@ -351,7 +350,7 @@ void qvlTooltip::drawTextLeft(const std::u16string& text, float& penX, float& pe
 }
 
 void qvlTooltip::drawTextRight(const std::u16string& text, float& penX, float& penY, float width, int inset,
-                               FTFont* font)
+                               const qvlFont* font)
 {
     std::vector<qvlTooltipPiece> pieces;
     layoutRun(RunAlign::right, text, penX, penY, width, inset, font, pieces);
@@ -359,14 +358,14 @@ void qvlTooltip::drawTextRight(const std::u16string& text, float& penX, float& p
 }
 
 void qvlTooltip::drawTextCenter(const std::u16string& text, float& penX, float& penY, float width, int inset,
-                                FTFont* font)
+                                const qvlFont* font)
 {
     std::vector<qvlTooltipPiece> pieces;
     layoutRun(RunAlign::center, text, penX, penY, width, inset, font, pieces);
     for (const qvlTooltipPiece& piece : pieces) drawTextLineAlt(piece.text, piece.x, piece.y, font);
 }
 
-void qvlTooltip::drawTextLine(const std::string& text, float x, float y, FTFont* font)
+void qvlTooltip::drawTextLine(const std::string& text, float x, float y, const qvlFont* font)
 {
     std::string shown = text;
     const auto high = std::find_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
@@ -374,7 +373,7 @@ void qvlTooltip::drawTextLine(const std::string& text, float x, float y, FTFont*
     drawTextLineAlt(utf8ToUtf16(shown), x, y, font);
 }
 
-void qvlTooltip::drawTextLineAlt(const std::u16string& text, float x, float y, FTFont* font)
+void qvlTooltip::drawTextLineAlt(const std::u16string& text, float x, float y, const qvlFont* font)
 {
     if (!font || text.empty()) return;
     qvlViewportRect* record = getViewportRect();
@@ -386,7 +385,7 @@ void qvlTooltip::drawTextLineAlt(const std::u16string& text, float x, float y, F
     const double vw = v.width() + 2.0 * m, vh = v.height() + 2.0 * m;
     if (vw <= 0 || vh <= 0) return;
     setGLViewportForRect(*record, grown);
-    const double ascender = font->Ascender();
+    const double ascender = font->ascender();
     const auto rasterAt = [&](double px, double py) {
         glRasterPos2f(GLfloat((m + px) / vw * 2.0 - 1.0), GLfloat((v.height() + m - py - ascender) / vh * 2.0 - 1.0));
     };
@@ -394,7 +393,7 @@ void qvlTooltip::drawTextLineAlt(const std::u16string& text, float x, float y, F
     if (!isFlipped()) {
         rasterAt(x, y);
         glPixelZoom(1.0f, 1.0f);
-        font->Render(utf8.c_str());
+        font->render(utf8.c_str());
     } else {
         // Drawn upside down into an image, each character at its own raster
         // position; these digits sit 2 pixels low in that mode.
@@ -406,7 +405,7 @@ void qvlTooltip::drawTextLineAlt(const std::u16string& text, float x, float y, F
             appendUtf8(one, c);
             const bool low = c == U'0' || c == U'3' || c == U'5' || c == U'6' || c == U'8' || c == U'9';
             rasterAt(at, y + (low ? 2.0 : 0.0));
-            font->Render(one.c_str());
+            font->render(one.c_str());
             at += measureTextWidthUtf8(font, one.c_str(), false);
         }
         glPixelZoom(1.0f, 1.0f);

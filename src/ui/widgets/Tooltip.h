@@ -17,9 +17,9 @@
 #include "foundation/Handle.h"
 #include "ui/layers/LayerItem.h"
 
-class FTFont;
-
 namespace orvane {
+
+class qvlFont;
 
 using XmlDocHandle = Handle<xmlDoc, xmlFreeDoc>;
 
@@ -59,15 +59,15 @@ public:
     /// end of a text that does not fit, centre centres in the run less its
     /// insets.
     virtual void drawTextRight(const std::u16string& text, float& penX, float& penY, float width, int inset,
-                               FTFont* font);
+                               const qvlFont* font);
     virtual void drawTextLeft(const std::u16string& text, float& penX, float& penY, float width, int inset,
-                              FTFont* font);
+                              const qvlFont* font);
     virtual void drawTextCenter(const std::u16string& text, float& penX, float& penY, float width, int inset,
-                                FTFont* font);
+                                const qvlFont* font);
     /// One line at (x, y) of the viewport, its top at y: byte text up to its
     /// first byte above 127, and wide text.
-    virtual void drawTextLine(const std::string& text, float x, float y, FTFont* font);
-    virtual void drawTextLineAlt(const std::u16string& text, float x, float y, FTFont* font);
+    virtual void drawTextLine(const std::string& text, float x, float y, const qvlFont* font);
+    virtual void drawTextLineAlt(const std::u16string& text, float x, float y, const qvlFont* font);
     /// The box as a plain quad with its outline, and as a bevel of lines.
     virtual void drawBox();
     virtual void drawBoxAlt();
@@ -82,9 +82,9 @@ public:
     int scaledInset() const;
     /// What buildFromMarkup draws, without OpenGL: the pieces of every run
     /// in order, for the font (none without one or without a document).
-    std::vector<qvlTooltipPiece> layoutRuns(FTFont* font);
+    std::vector<qvlTooltipPiece> layoutRuns(const qvlFont* font);
     /// The font the runs draw with (null without a master or a font).
-    FTFont* runFont() const;
+    const qvlFont* runFont() const;
 
     /// The badge's set-up: the text and border colours, the wrap flag, and
     /// the side chosen by the last layout forgotten.
@@ -109,10 +109,10 @@ private:
     enum class RunAlign { left, right, center };
     // One run's pieces, the pen moved as drawing it would move it.
     void layoutRun(RunAlign align, const std::u16string& text, float& penX, float& penY, float width, int inset,
-                   FTFont* font, std::vector<qvlTooltipPiece>& out) const;
+                   const qvlFont* font, std::vector<qvlTooltipPiece>& out) const;
     // Walks the runs of the document; draws them, or with `out` only lays
     // them out.
-    void walkRuns(FTFont* font, std::vector<qvlTooltipPiece>* out);
+    void walkRuns(const qvlFont* font, std::vector<qvlTooltipPiece>* out);
     // The position in view coordinates.
     qvlViewPoint viewPosition() const;
     // Box offsets to normalised device coordinates of the viewport, which
