@@ -24,6 +24,7 @@
 #include "session/ServerPrefs.h"
 #include "session/SessionServices.h"
 #include "shell/ViewerFakes.h"
+#include "support/WrongThreadReports.h"
 #include "ui/layers/AnnotationsLayer.h"
 #include "ui/lists/ListView.h"
 #include "ui/objects/UIObjectRect.h"
@@ -79,19 +80,7 @@ private:
     std::atomic<bool> myDone = false;
 };
 
-struct Reports {
-    std::mutex lock;
-    std::vector<WrongThreadReport> seen;
-    ScopedWrongThreadHandler handler{[this](const WrongThreadReport& report) {
-        std::lock_guard hold(lock);
-        seen.push_back(report);
-    }};
-    std::vector<WrongThreadReport> take()
-    {
-        std::lock_guard hold(lock);
-        return std::exchange(seen, {});
-    }
-};
+using Reports = test::WrongThreadReports;
 
 struct OwnerChecks : testing::Test, test::MasterFixture {
     OwnerChecks()

@@ -283,8 +283,13 @@ public:
     /// Besides its UI thread, whoever holds `lock` may change the master's UI
     /// from now on (a measurement patch's: its run and its tasks change it
     /// under the patch's paint lock, the main loop runs its actions). Once,
-    /// as the master is set up.
-    void guardUIBy(std::shared_ptr<const myMutex> lock) { mUIOwner->guardBy(std::move(lock)); }
+    /// as the master is set up. The main loop takes that lock as it runs the
+    /// actions, so it is marked as one no question is asked under.
+    void guardUIBy(std::shared_ptr<myMutex> lock)
+    {
+        if (lock) lock->markTakenByMainLoop("a master's paint lock");
+        mUIOwner->guardBy(std::move(lock));
+    }
     /// What the master's objects check: uiOwner and the master's builder.
     const qvlUIThreadCheck& uiThreadCheck() const { return mUICheck; }
     std::thread::id drawingThread() const override { return mDrawingThread.load(); }
@@ -416,7 +421,8 @@ private:
     Slot<ActionFunction> mSharedAction;
     Slot<EventFunction> mMainThreadEvent;
     Slot<EventFunction> mSharedMainThreadEvent;
-    myMutex mRedrawLock;
+    // The main loop's pass takes it to send a redraw.
+    myMutex mRedrawLock{{}, "a master's event lock"};
     myMutex mRenderLock;
     // Written by any thread, read by the idle pass.
     std::atomic<bool> mNeedsDisplay{false};
