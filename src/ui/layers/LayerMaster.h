@@ -63,6 +63,11 @@
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread and waits as long as the main
 //   loop lives; a question it cannot show is "not shown", never an answer.
+//   No thread waits for the main loop, or for the end of a thread that takes
+//   them, while it holds the frame turn, a master's paint or event lock or a
+//   floating widget's paint lock, which the main loop takes too: the checks
+//   report such a wait as it begins (foundation/HeldLocks.h), and memory
+//   that runs out inside the turn asks its box once the turn is let go.
 //   The viewer thread's questions are its instance's (enterViewerThread), and the
 //   instance's teardown on the main loop drops them (waitForRenderIdle)
 //   before it waits for that thread.
@@ -100,7 +105,9 @@
 // - GL: a context made current outside a window's frame holds the frame turn
 //   (platform::GLFrameTurn) for as long as it stays current: a GLCurrentScope
 //   (a view's currentContextFor) takes the turn and puts back what was current
-//   before. An image document's lock comes after the turn, as in a frame.
+//   before; a context made current without the turn is reported
+//   (makeGLCurrent). An image document's lock comes after the turn, as in a
+//   frame.
 //
 // addDelayedAction, runOnUIThread, clearDelayedActions, the texture requests,
 // setNeedsDisplay, setNeedsDisplayLater, drawingThread, the UI-thread
