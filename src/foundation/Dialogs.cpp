@@ -167,47 +167,52 @@ bool copyToClipboard(const std::string& text)
 // there while the caller waits for its answer. One the main loop drops
 // answers `notShown`, and says so on standard error.
 template <class Answer, class Show>
-Answer onMainThread(Show show, Answer notShown, const std::string& what)
+Answer onMainThread(Show show, Answer notShown, const std::string& what, CallPlace where)
 {
     Answer answer = notShown;
-    if (!callOnMainThread([&] { answer = show(); }))
+    if (!callOnMainThread([&] { answer = show(); }, where))
         std::fprintf(stderr, "%s (not shown: the main loop dropped it)\n", what.c_str());
     return answer;
 }
 
 } // namespace
 
-bool fltkDisplayReady() { return onMainThread([] { return openDisplay(); }, false, "FLTK's display"); }
-
-DialogShown messageBox(const std::string& title, const std::string& text, DialogOwner)
+bool fltkDisplayReady(CallPlace where)
 {
-    return onMainThread([&] { return showMessageBox(title, text); }, DialogShown::notShown, title + ": " + text);
+    return onMainThread([] { return openDisplay(); }, false, "FLTK's display", where);
 }
 
-YesNoAnswer askYesNo(const std::string& title, const std::string& text, DialogOwner)
+DialogShown messageBox(const std::string& title, const std::string& text, DialogOwner, CallPlace where)
 {
-    return onMainThread([&] { return showYesNo(title, text); }, YesNoAnswer::notShown, title + ": " + text);
+    return onMainThread([&] { return showMessageBox(title, text); }, DialogShown::notShown, title + ": " + text,
+                        where);
+}
+
+YesNoAnswer askYesNo(const std::string& title, const std::string& text, DialogOwner, CallPlace where)
+{
+    return onMainThread([&] { return showYesNo(title, text); }, YesNoAnswer::notShown, title + ": " + text, where);
 }
 
 FileChoice openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
                           const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
-                          bool pickFolder)
+                          bool pickFolder, CallPlace where)
 {
-    if (pickFolder) return pickFolderDialog(owner, title, results, initialFolder);
+    if (pickFolder) return pickFolderDialog(owner, title, results, initialFolder, where);
     results.clear();
     return onMainThread([&] { return showFileChooser(title, results, extensions, initialFolder, allowMultiple); },
-                        FileChoice::notShown, title);
+                        FileChoice::notShown, title, where);
 }
 
 FileChoice pickFolderDialog(DialogOwner, const std::string& title, std::vector<std::string>& results,
-                            const std::string& initialFolder)
+                            const std::string& initialFolder, CallPlace where)
 {
-    return onMainThread([&] { return showFolderChooser(results, initialFolder); }, FileChoice::notShown, title);
+    return onMainThread([&] { return showFolderChooser(results, initialFolder); }, FileChoice::notShown, title,
+                        where);
 }
 
-bool copyTextToClipboard(const std::string& text)
+bool copyTextToClipboard(const std::string& text, CallPlace where)
 {
-    return onMainThread([&] { return copyToClipboard(text); }, false, "the clipboard");
+    return onMainThread([&] { return copyToClipboard(text); }, false, "the clipboard", where);
 }
 
 } // namespace orvane

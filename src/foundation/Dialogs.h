@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CallPlace.h"
 #include "foundation/Processes.h"
 
 namespace orvane {
@@ -20,7 +21,9 @@ namespace orvane {
 // answer, as long as the main loop takes; "not shown" when the main loop
 // drops it (it is ending the viewer that asked, or itself), with a line on
 // standard error. The caller's thread is blocked meanwhile (a drawing thread
-// draws no frame until the box is closed).
+// draws no frame until the box is closed), so it must hold none of the locks
+// the main loop takes (the frame turn): a dialog asked under one is reported
+// at `where`, the asker's place (MainThreadCalls.h).
 
 /// A message box: shown (and closed by the user), or not.
 enum class DialogShown { shown, notShown };
@@ -30,8 +33,10 @@ enum class YesNoAnswer { yes, no, notShown };
 enum class FileChoice { chosen, cancelled, notShown };
 
 /// A message with an OK button; shown once it is closed.
-DialogShown messageBox(const std::string& title, const std::string& text, DialogOwner owner);
-YesNoAnswer askYesNo(const std::string& title, const std::string& text, DialogOwner owner);
+DialogShown messageBox(const std::string& title, const std::string& text, DialogOwner owner,
+                       CallPlace where = CallPlace::current());
+YesNoAnswer askYesNo(const std::string& title, const std::string& text, DialogOwner owner,
+                     CallPlace where = CallPlace::current());
 
 /// Lets the user choose an image file (or several) with the filter of
 /// makeImageFilter, or a folder when pickFolder. `results` is emptied first
@@ -39,21 +44,21 @@ YesNoAnswer askYesNo(const std::string& title, const std::string& text, DialogOw
 /// as chosen (file names are case-sensitive here); chosen when it has one.
 FileChoice openFileDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
                           const std::string& extensions, const std::string& initialFolder, bool allowMultiple,
-                          bool pickFolder);
+                          bool pickFolder, CallPlace where = CallPlace::current());
 /// The folder picker: makes initialFolder the working folder, then appends
 /// the chosen folder to `results` (not normalised).
 FileChoice pickFolderDialog(DialogOwner owner, const std::string& title, std::vector<std::string>& results,
-                            const std::string& initialFolder);
+                            const std::string& initialFolder, CallPlace where = CallPlace::current());
 
 /// Whether FLTK's display is open, opening it on the first call (on the main
 /// loop's thread); false without one (FLTK itself would end the process), and
 /// when not shown. Dialogs and the toolkit's input windows ask before their
 /// first FLTK window.
-bool fltkDisplayReady();
+bool fltkDisplayReady(CallPlace where = CallPlace::current());
 
 /// Puts plain text on the X CLIPBOARD selection (FLTK answers the requests
 /// of other programs while its events run); false when it did not (no
 /// display, or not shown).
-bool copyTextToClipboard(const std::string& text);
+bool copyTextToClipboard(const std::string& text, CallPlace where = CallPlace::current());
 
 } // namespace orvane

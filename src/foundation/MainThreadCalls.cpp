@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/HeldLocks.h"
 #include "foundation/LoopWake.h"
 
 namespace orvane {
@@ -155,13 +156,16 @@ void runOnMainThread(std::function<void()> task)
     if (!handOver(currentRunner(), shared)) (*shared)();
 }
 
-bool callOnMainThread(const std::function<void()>& task)
+bool callOnMainThread(const std::function<void()>& task, CallPlace where)
 {
     if (!task) return true;
     if (onMainLoopThread()) {
         task();
         return true;
     }
+    // Also while no runner takes it (tests, the start-up): the same call
+    // waits once the loop runs.
+    checkNoLoopLockHeld("a question to the main loop", where);
     Calls& all = calls();
     const auto call = std::make_shared<Call>();
     MainThreadRunner runner;

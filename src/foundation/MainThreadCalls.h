@@ -21,6 +21,8 @@
 #include <chrono>
 #include <functional>
 
+#include "foundation/CallPlace.h"
+
 namespace orvane {
 
 /// Hands a task to the main loop's thread, which runs the tasks in the order
@@ -44,8 +46,11 @@ void runOnMainThread(std::function<void()> task);
 
 /// As runOnMainThread, and waits until the task has run: true then. False
 /// when the call was dropped (see above): the task never runs, and the
-/// caller takes it as not asked, never as an answer.
-bool callOnMainThread(const std::function<void()>& task);
+/// caller takes it as not asked, never as an answer. Asked off the main
+/// loop by a thread that holds a lock the main loop takes too (the frame
+/// turn, HeldLocks.h), it is reported at `where` before it waits: the main
+/// loop may be waiting for that lock, and would never take the task up.
+bool callOnMainThread(const std::function<void()>& task, CallPlace where = CallPlace::current());
 
 /// The calling thread's calls are `asker`'s from now on (a viewer instance
 /// whose loop the thread runs, a run), until it says another; nullptr:

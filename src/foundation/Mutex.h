@@ -13,9 +13,14 @@ namespace orvane {
 /// A plain (non-recursive) lock with a name. lock() can report a wait on the
 /// mutex's own channel. Any thread; destroy it only when nobody holds or
 /// waits for it.
+///
+/// A lock the main loop takes too (a widget's paint lock, a master's event
+/// lock) says so with `takenByMainLoop`, its name in the reports: whoever
+/// holds it is then on the holder's record of HeldLocks.h, and a question
+/// to the main loop asked under it is reported.
 class myMutex {
 public:
-    explicit myMutex(std::string name = {});
+    explicit myMutex(std::string name = {}, const char* takenByMainLoop = nullptr);
     ~myMutex();
     myMutex(const myMutex&) = delete;
     myMutex& operator=(const myMutex&) = delete;
@@ -32,6 +37,9 @@ public:
     /// Whether the calling thread holds it (a lock that guards state in
     /// place of an owning thread, ThreadOwner::guardBy).
     bool heldByThisThread() const { return myHolder.load() == std::this_thread::get_id(); }
+    /// As `takenByMainLoop` at the construction, for a lock made elsewhere:
+    /// before another thread takes it (a literal).
+    void markTakenByMainLoop(const char* what) { myLoopLock.store(what); }
     myLogger& logger() { return myLog; }
 
 private:
@@ -39,6 +47,7 @@ private:
     std::string myName;
     std::atomic<bool> myHeld{false};
     std::atomic<std::thread::id> myHolder{};
+    std::atomic<const char*> myLoopLock{nullptr};
     myLogger myLog;
 };
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "foundation/Dialogs.h"
+#include "foundation/HeldLocks.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
 #include "foundation/detail/MemoryProbe.h"
@@ -259,23 +260,57 @@ FileFilter makeImageFilter(const std::string& extensions)
 
 void detail::setMemoryProbeAllocator(ProbeAllocate allocate) { probeAllocate.store(allocate); }
 
-bool checkMemory(const WindowOwner* owner)
+namespace {
+
+constexpr std::size_t kProbeBlock = 25165824; // 24 MiB, twice: what a large tile set needs at once
+
+// A box that waits for its thread to let go of the locks the main loop takes.
+struct WaitingBox {
+    DialogOwner window = nullptr;
+    int firstHad = 0;
+    bool waiting = false;
+};
+thread_local WaitingBox tWaitingBox;
+
+[[noreturn]] void tellAndEnd(DialogOwner window, int firstHad)
 {
-    constexpr std::size_t kBlock = 25165824; // 24 MiB, twice: what a large tile set needs at once
-    detail::ProbeAllocate allocate = probeAllocate.load();
-    if (!allocate) allocate = mallocBlock;
-    void* first = allocate(kBlock);
-    void* second = first ? allocate(kBlock) : nullptr;
-    if (first && second) {
-        std::free(first);
-        std::free(second);
-        return false;
-    }
     // Shown or not, the process ends: the log keeps the reason.
-    (void)messageBox("Out Of Memory", "The application will Quit", owner ? owner->ownerWindow() : nullptr);
-    memoryLog().print("Not enough memory to allocate %d after %d\n", int(2 * kBlock), first ? 1 : 0);
+    (void)messageBox("Out Of Memory", "The application will Quit", window);
+    memoryLog().print("Not enough memory to allocate %d after %d\n", int(2 * kProbeBlock), firstHad);
     // At once: with memory gone, destructors and clean-up could only fail.
     std::_Exit(kOutOfMemoryExitStatus);
+}
+
+void tellWaitingBoxAndEnd() { tellAndEnd(tWaitingBox.window, tWaitingBox.firstHad); }
+
+} // namespace
+
+bool checkMemory(const WindowOwner* owner)
+{
+    detail::ProbeAllocate allocate = probeAllocate.load();
+    if (!allocate) allocate = mallocBlock;
+    void* first = allocate(kProbeBlock);
+    void* second = first ? allocate(kProbeBlock) : nullptr;
+    std::free(first);
+    std::free(second);
+    if (first && second) return false;
+    const DialogOwner window = owner ? owner->ownerWindow() : nullptr;
+    const int firstHad = first ? 1 : 0;
+    const char* held = heldLoopLock();
+    if (!held) tellAndEnd(window, firstHad);
+    // The box is a question to the main loop, which may itself be waiting
+    // for that lock (a floating widget's frame asks for the frame turn that a
+    // viewer's frame holds): it is asked once the thread has let go.
+    WaitingBox& box = tWaitingBox;
+    if (box.waiting) return true;
+    box = {window, firstHad, true};
+    memoryLog().print("Out of memory holding %s: the box comes as it is let go\n", held);
+    if (!whenLoopLocksLetGo(tellWaitingBoxAndEnd)) {
+        memoryLog().print("Not enough memory to allocate %d after %d (no box: %s is held)\n", int(2 * kProbeBlock),
+                          firstHad, held);
+        std::_Exit(kOutOfMemoryExitStatus);
+    }
+    return true;
 }
 
 bool checkMemoryNow() { return checkMemory(nullptr); }

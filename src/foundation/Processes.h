@@ -65,7 +65,11 @@ public:
 /// Probes whether 48 MiB can still be allocated; false when they could.
 /// When they cannot, tells the user, logs on "Memory Check" and ends the
 /// process at once with exit status kOutOfMemoryExitStatus: it never returns
-/// then.
+/// then. Asked while the calling thread holds a lock the main loop takes too
+/// (inside a frame: the frame turn, HeldLocks.h), the box is a question the
+/// main loop may never take up; it is asked as the thread lets go of the
+/// last of them, and the process ends then. Meanwhile this returns true, and
+/// the caller stops its step.
 bool checkMemory(const WindowOwner* owner);
 bool checkMemoryNow();
 

@@ -79,15 +79,17 @@ bool wrongThreadAborts()
     return aborts;
 }
 
-void ThreadOwner::reportWrongThread(const char* what, const orvane::CallPlace& where, std::thread::id owner)
-{
-    WrongThreadReport report;
-    report.what = what && *what ? what : "owned state";
-    report.where = std::string(where.file_name()) + ":" + std::to_string(where.line()) + " (" + where.function_name() +
-                   ")";
-    report.caller = std::this_thread::get_id();
-    report.owner = owner;
+namespace {
 
+std::string placeText(const orvane::CallPlace& where)
+{
+    return std::string(where.file_name()) + ":" + std::to_string(where.line()) + " (" + where.function_name() + ")";
+}
+
+// The handler's, or the build's mode: `line` on standard error, once a place
+// when the process goes on.
+void report(const WrongThreadReport& report, const std::string& line)
+{
     Reporting& state = reporting();
     std::function<void(const WrongThreadReport&)> handler;
     bool first = true;
@@ -102,12 +104,33 @@ void ThreadOwner::reportWrongThread(const char* what, const orvane::CallPlace& w
     }
     const bool aborting = wrongThreadAborts();
     if (!aborting && !first) return;
-    std::fprintf(stderr, "wrong thread: %s reached at %s on %s; its owner is %s\n", report.what.c_str(),
-                 report.where.c_str(), idText(report.caller).c_str(), idText(report.owner).c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
     if (aborting) {
         printStack();
         std::abort();
     }
+}
+
+} // namespace
+
+void ThreadOwner::reportWrongThread(const char* what, const orvane::CallPlace& where, std::thread::id owner)
+{
+    WrongThreadReport made;
+    made.what = what && *what ? what : "owned state";
+    made.where = placeText(where);
+    made.caller = std::this_thread::get_id();
+    made.owner = owner;
+    report(made, "wrong thread: " + made.what + " reached at " + made.where + " on " + idText(made.caller) +
+                     "; its owner is " + idText(made.owner));
+}
+
+void ThreadOwner::reportWrongStep(const std::string& step, const orvane::CallPlace& where)
+{
+    WrongThreadReport made;
+    made.what = step;
+    made.where = placeText(where);
+    made.caller = std::this_thread::get_id();
+    report(made, "wrong step: " + made.what + " at " + made.where + " on " + idText(made.caller));
 }
 
 ScopedWrongThreadHandler::ScopedWrongThreadHandler(std::function<void(const WrongThreadReport&)> handler)

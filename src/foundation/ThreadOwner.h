@@ -85,6 +85,11 @@ public:
     /// What check() does on a wrong thread: the handler's call, or the
     /// build's default (see the top of this file).
     static void reportWrongThread(const char* what, const orvane::CallPlace& where, std::thread::id owner);
+    /// The same report for a step the calling thread takes in the wrong
+    /// state of its locks (a wait for the main loop while it holds the frame
+    /// turn, a context made current without it): `step` says what was done,
+    /// and becomes the report's `what`; its owner is the default id.
+    static void reportWrongStep(const std::string& step, const orvane::CallPlace& where);
 
 private:
     bool guardHeldByCaller() const noexcept;

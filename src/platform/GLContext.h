@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/CallPlace.h"
 #include "platform/NativeWindow.h"
 
 // OpenGL contexts over GLX. No GLX type crosses this line: a context is an
@@ -36,8 +37,10 @@ void destroyGLContext(GLContextHandle context);
 
 /// Makes the context current on the calling thread, drawing into the window.
 /// False when GLX refuses (a window of another configuration, a context
-/// current elsewhere).
-bool makeGLCurrent(WindowHandle window, GLContextHandle context);
+/// current elsewhere). The caller holds the frame turn (GLFrameTurn,
+/// GLCurrentScope): without it the call is reported at `where`, as a wrong
+/// thread is (foundation/ThreadOwner.h).
+bool makeGLCurrent(WindowHandle window, GLContextHandle context, CallPlace where = CallPlace::current());
 /// Leaves the calling thread without a current context.
 void releaseGLCurrent();
 /// The calling thread's current context of ours; 0 when none.
@@ -54,9 +57,11 @@ std::uint64_t glSwapCount(WindowHandle window = 0);
 /// thread maps a texture (an upload, glDrawPixels): two windows drawn on two
 /// threads at once (the viewer's, a floating widget's on the main loop, the
 /// measurement patch's) can crash it. Each window's frame holds the turn, and
-/// so does all GL work outside frames (GLCurrentScope). A thread may take it
-/// again inside its own turn. A lock a frame takes inside the turn is never
-/// held while the turn is asked for.
+/// so does all GL work outside frames (GLCurrentScope); makeGLCurrent checks
+/// it. A thread may take it again inside its own turn. A lock a frame takes
+/// inside the turn is never held while the turn is asked for. The main loop
+/// takes it for the floating widgets' frames, so a thread that holds it never
+/// waits for the main loop (foundation/HeldLocks.h keeps the record).
 class GLFrameTurn {
 public:
     GLFrameTurn();
@@ -64,6 +69,9 @@ public:
     GLFrameTurn(const GLFrameTurn&) = delete;
     GLFrameTurn& operator=(const GLFrameTurn&) = delete;
 };
+
+/// Whether the calling thread holds the frame turn.
+bool holdsGLFrameTurn();
 
 /// GL work outside a window's frame (an action that changes a view's
 /// colours, a rendering into a file, a context made or an image let go): it
@@ -100,7 +108,7 @@ public:
     OffscreenGLContext(const OffscreenGLContext&) = delete;
     OffscreenGLContext& operator=(const OffscreenGLContext&) = delete;
 
-    bool makeCurrent() { return makeGLCurrent(myWindow, myContext); }
+    bool makeCurrent(CallPlace where = CallPlace::current()) { return makeGLCurrent(myWindow, myContext, where); }
     void release() { releaseGLCurrent(); }
     GLContextHandle context() const { return myContext; }
     WindowHandle window() const { return myWindow; }

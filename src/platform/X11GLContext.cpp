@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/HeldLocks.h"
+#include "foundation/ThreadOwner.h"
 #include "platform/GLContext.h"
 #include "platform/detail/GlxConfig.h"
 #include "platform/detail/X11Connection.h"
@@ -100,6 +102,9 @@ bool theGlewReady = false;
 std::map<WindowHandle, std::uint64_t> theSwaps;
 std::uint64_t theAllSwaps = 0;
 
+// How deep the calling thread is in the frame turn.
+thread_local int tTurnDepth = 0;
+
 // Never destroyed: a detached thread may still draw while the program ends.
 std::recursive_mutex& frameTurn()
 {
@@ -163,8 +168,23 @@ void destroyGLContext(GLContextHandle context)
     glXDestroyContext(display, toContext(context));
 }
 
-GLFrameTurn::GLFrameTurn() { frameTurn().lock(); }
-GLFrameTurn::~GLFrameTurn() { frameTurn().unlock(); }
+GLFrameTurn::GLFrameTurn()
+{
+    frameTurn().lock();
+    ++tTurnDepth;
+    noteLoopLockTaken(&frameTurn(), "the frame turn");
+}
+
+GLFrameTurn::~GLFrameTurn()
+{
+    --tTurnDepth;
+    frameTurn().unlock();
+    // After the unlock: what waits for the thread to hold no such lock (an
+    // out-of-memory box) may ask the main loop, which may want the turn.
+    noteLoopLockLetGo(&frameTurn());
+}
+
+bool holdsGLFrameTurn() { return tTurnDepth > 0; }
 
 GLCurrentScope::GLCurrentScope()
     : myWindow(WindowHandle(glXGetCurrentDrawable())), myContext(toHandle(glXGetCurrentContext()))
@@ -185,10 +205,11 @@ GLCurrentScope::~GLCurrentScope()
     if (!live || !makeGLCurrent(myWindow, myContext)) releaseGLCurrent();
 }
 
-bool makeGLCurrent(WindowHandle window, GLContextHandle context)
+bool makeGLCurrent(WindowHandle window, GLContextHandle context, CallPlace where)
 {
     Display* display = x11Display();
     if (!display || !context || !window) return false;
+    if (tTurnDepth == 0) ThreadOwner::reportWrongStep("a GL context made current without the frame turn", where);
     std::lock_guard lock(theGlMutex);
     auto holder = theHolders.find(context);
     if (holder != theHolders.end() && holder->second != std::this_thread::get_id()) return false;

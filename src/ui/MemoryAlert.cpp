@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "foundation/Dialogs.h"
+#include "foundation/HeldLocks.h"
 #include "shell/PageChannel.h"
 #include "tiles/Bitmap.h"
 
@@ -59,6 +60,12 @@ void memoryAlert(const std::string& text, const std::string& title)
     MemoryAlertState& s = alertState();
     if (std::this_thread::get_id() == s.mainThread) {
         showOnMainThread(text, title);
+        return;
+    }
+    // The main loop may be waiting for that lock (a floating widget's frame
+    // for the frame turn): it would take the box up only after pickUp.
+    if (const char* held = heldLoopLock()) {
+        toStandardError(text + " (no box: this thread holds " + held + ")", title);
         return;
     }
     std::unique_lock hold(s.lock);

@@ -202,7 +202,9 @@ void QVLImageViewGL::takePendingTransferCurves()
 
 bool QVLImageViewGL::setTransferCurves(const Bitmap& curves, int table)
 {
-    checkMemory(nullptr);
+    // Out of memory inside the frame turn: the box waits for the turn's end,
+    // and the tables are not loaded meanwhile.
+    if (checkMemory(nullptr)) return false;
     debugPrint(stderr, "setTransferCurves height=%d\n", curves.height);
     TileRenderer* renderer = getRenderer();
     if (!renderer) return false;

@@ -16,6 +16,9 @@ widgetDesktopWindowLite::widgetDesktopWindowLite(std::shared_ptr<qvlViewerInstan
 {
     noImage = true;
     zoom = 1.0f;
+    // The main loop paints the widget under it: no thread asks the main loop
+    // a question while it holds it.
+    paintLock.markTakenByMainLoop("a floating widget's paint lock");
 }
 
 widgetDesktopWindowLite::~widgetDesktopWindowLite() = default;

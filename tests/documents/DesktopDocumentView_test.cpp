@@ -128,22 +128,28 @@ TEST_F(DesktopDocumentViewTest, theChartSetsUpInADesktopViewAndDrawsInItsWindow)
     EXPECT_DOUBLE_EQ(centre[1], 768);
     EXPECT_FLOAT_EQ(shown.getZoom(), 0.25f);
 
-    ASSERT_TRUE(view.makeCurrent());
-    glDisable(GL_DITHER);
     // A frame asks for the tiles it lacks; they arrive on the main loop's
-    // turn and later frames colour and draw them.
+    // turn and later frames colour and draw them. Each frame in the turn,
+    // as the layout's frames take it; the loop's pass outside it.
     QVLImageProvider* provider = view.getImage()->provider;
     bool whole = false;
     for (int frame = 0; frame < 60 && !whole; ++frame) {
-        // Settled: every tile there, or what is left queued failing to colour.
-        const bool settled = view.drawFrame();
+        bool settled = false;
+        {
+            const platform::GLFrameTurn turn;
+            ASSERT_TRUE(view.makeCurrent());
+            glDisable(GL_DITHER);
+            // Settled: every tile there, or what is left queued failing to colour.
+            settled = view.drawFrame();
+        }
         const auto* missing = provider->getMissingTiles();
         whole = frame > 0 && settled && (!missing || missing->empty());
         shell.pump();
-        ASSERT_TRUE(view.makeCurrent());
     }
     EXPECT_TRUE(whole) << "every tile of the level came and was drawn";
     EXPECT_EQ(provider->getLevel(), 2);
+    const platform::GLFrameTurn turn;
+    ASSERT_TRUE(view.makeCurrent());
     // The first two solids, cyan then magenta (GL rows from the bottom).
     std::uint8_t cyan[3] = {}, magenta[3] = {};
     glReadBuffer(GL_BACK);
@@ -194,14 +200,16 @@ TEST_F(DesktopDocumentViewTest, itsPreviewIsTheWholeImageInASmallTiffOfTheCacheF
 {
     DesktopDocumentView* shown = setUpChart();
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(shown->view->makeCurrent());
     // The preview's coarse level may still lack tiles: asked again, as the
     // navigator's picture does, until they came.
     std::string preview;
     for (int attempt = 0; attempt < 100 && preview.empty(); ++attempt) {
-        preview = saveViewAsTiff(image, "../navigationThumbnail.tif", 100, 100);
+        {
+            const platform::GLFrameTurn turn;
+            ASSERT_TRUE(shown->view->makeCurrent());
+            preview = saveViewAsTiff(image, "../navigationThumbnail.tif", 100, 100);
+        }
         shell.pump();
-        ASSERT_TRUE(shown->view->makeCurrent());
     }
     ASSERT_EQ(preview, image->cacheFolder + "/navigationThumbnail.tif") << "one file name, in the cache folder";
     TIFFInput reader(preview);

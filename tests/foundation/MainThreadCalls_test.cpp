@@ -11,11 +11,15 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/Dialogs.h"
 #include "foundation/LoopWake.h"
 #include "foundation/MainThreadCalls.h"
+#include "foundation/Mutex.h"
+#include "support/WrongThreadReports.h"
 
 using namespace orvane;
 using namespace std::chrono_literals;
@@ -227,4 +231,59 @@ TEST(MainThreadCalls, tasksHandedOverRunInOrderAndWhatTheyHoldEndsOnTheMainLoop)
     EXPECT_EQ(order.back(), 3);
     EXPECT_NE(ranOn.load(), main);
     EXPECT_NE(ranOn.load(), std::thread::id());
+}
+
+// A question asked while holding a lock the main loop takes too: the main
+// loop, drawing a floating widget, may be waiting for that very lock, and
+// would never take the question up. Reported with the asker's place.
+TEST(MainThreadCalls, aQuestionAskedUnderALockTheMainLoopTakesIsReportedWithTheAskersPlace)
+{
+    MainLoop loop;
+    myMutex paint("paint", "a floating widget's paint lock");
+    test::WrongThreadReports recorder;
+    struct Row {
+        const char* why;
+        bool held;
+        bool onMainLoop;
+        bool reported;
+    } rows[] = {
+        {"another thread, holding it", true, false, true},
+        {"another thread, holding none", false, false, false},
+        {"the main loop itself runs the task at once", true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        int line = 0;
+        const auto ask = [&] {
+            if (row.held) paint.lock();
+            line = __LINE__ + 1;
+            const bool asked = callOnMainThread([] {});
+            if (row.held) paint.unlock();
+            return asked;
+        };
+        if (row.onMainLoop) {
+            EXPECT_TRUE(ask());
+        } else {
+            std::future<bool> asked = std::async(std::launch::async, ask);
+            EXPECT_TRUE(loop.serveUntil(asked)) << "reported, the call goes on where the build does not abort";
+        }
+        const std::vector<WrongThreadReport> reports = recorder.take();
+        ASSERT_EQ(reports.size(), row.reported ? 1u : 0u);
+        if (!row.reported) continue;
+        EXPECT_EQ(reports[0].what, "a question to the main loop awaited holding a floating widget's paint lock");
+        EXPECT_NE(reports[0].where.find("MainThreadCalls_test.cpp:" + std::to_string(line)), std::string::npos)
+            << reports[0].where;
+    }
+
+    // A dialog names its asker's place, not its own.
+    std::future<int> dialog = std::async(std::launch::async, [&] {
+        myMutexLock hold(paint);
+        (void)fltkDisplayReady();
+        return __LINE__ - 1;
+    });
+    const int line = loop.serveUntil(dialog);
+    const std::vector<WrongThreadReport> reports = recorder.take();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].where.find("MainThreadCalls_test.cpp:" + std::to_string(line)), std::string::npos)
+        << reports[0].where;
 }

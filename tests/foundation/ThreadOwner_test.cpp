@@ -10,24 +10,13 @@
 #include "foundation/LoopWake.h"
 #include "foundation/Mutex.h"
 #include "support/MainLoopMark.h"
+#include "support/WrongThreadReports.h"
 
 using namespace orvane;
 
 namespace {
 
-struct Recorder {
-    std::mutex lock;
-    std::vector<WrongThreadReport> reports;
-    ScopedWrongThreadHandler handler{[this](const WrongThreadReport& report) {
-        std::lock_guard hold(lock);
-        reports.push_back(report);
-    }};
-    std::size_t count()
-    {
-        std::lock_guard hold(lock);
-        return reports.size();
-    }
-};
+using Recorder = test::WrongThreadReports;
 
 template <class F>
 void onOtherThread(F f)
@@ -108,7 +97,7 @@ TEST(ThreadOwner, aReportNamesTheStateThePlaceAndBothThreads)
         owner.check();
     });
     ASSERT_EQ(recorder.count(), 1u);
-    const WrongThreadReport& report = recorder.reports[0];
+    const WrongThreadReport& report = recorder.seen[0];
     EXPECT_EQ(report.what, "the viewer's record");
     EXPECT_NE(report.where.find("ThreadOwner_test.cpp:"), std::string::npos) << report.where;
     EXPECT_EQ(report.caller, callerId);

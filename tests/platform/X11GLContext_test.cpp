@@ -10,6 +10,7 @@
 
 #include "platform/GLContext.h"
 #include "support/RasteriserLoad.h"
+#include "support/WrongThreadReports.h"
 #include "platform/NativeWindow.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -57,6 +58,7 @@ TEST(X11GLContext, contextsShareOneGroupAndLoadGLEW)
     auto first = OffscreenGLContext::create();
     auto second = OffscreenGLContext::create(GLFormat::multisample);
     ASSERT_TRUE(first && second);
+    const GLFrameTurn turn;
     ASSERT_TRUE(first->makeCurrent());
     EXPECT_TRUE(glewIsReady());
     EXPECT_EQ(currentGLContext(), first->context());
@@ -75,6 +77,53 @@ TEST(X11GLContext, contextsShareOneGroupAndLoadGLEW)
     releaseGLCurrent();
     EXPECT_EQ(currentGLContext(), 0u);
     EXPECT_NE(glProcAddress("glXChooseFBConfig"), nullptr);
+}
+
+// Mesa reads every context's pending drawing whenever one thread uploads, so
+// GL work anywhere holds the frame turn; a context made current without it
+// is where that work would begin.
+TEST(X11GLContext, aContextMadeCurrentWithoutTheFrameTurnIsReported)
+{
+    auto first = OffscreenGLContext::create();
+    auto second = OffscreenGLContext::create();
+    ASSERT_TRUE(first && second);
+    orvane::test::WrongThreadReports recorder;
+
+    EXPECT_FALSE(holdsGLFrameTurn());
+    const int bare = __LINE__ + 1;
+    EXPECT_TRUE(first->makeCurrent());
+    releaseGLCurrent();
+    {
+        const GLFrameTurn turn;
+        EXPECT_TRUE(holdsGLFrameTurn());
+        ASSERT_TRUE(first->makeCurrent());
+        {
+            // A scope inside the turn only nests; it puts the first back.
+            const GLCurrentScope scope;
+            EXPECT_TRUE(second->makeCurrent());
+        }
+        EXPECT_EQ(currentGLContext(), first->context());
+        releaseGLCurrent();
+        // The turn this thread holds is not another thread's.
+        std::thread([&] {
+            EXPECT_FALSE(holdsGLFrameTurn());
+            EXPECT_TRUE(second->makeCurrent());
+            releaseGLCurrent();
+        }).join();
+    }
+    EXPECT_FALSE(holdsGLFrameTurn());
+    {
+        const GLCurrentScope scope;
+        EXPECT_TRUE(first->makeCurrent());
+    }
+    EXPECT_EQ(currentGLContext(), 0u) << "the scope released what it made current";
+
+    const std::vector<orvane::WrongThreadReport> reports = recorder.take();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].what, "a GL context made current without the frame turn");
+    EXPECT_NE(reports[0].where.find("X11GLContext_test.cpp:" + std::to_string(bare)), std::string::npos)
+        << reports[0].where;
+    EXPECT_NE(reports[1].caller, reports[0].caller) << "the other thread's";
 }
 
 TEST(X11GLContext, rightButtonAndKeysReachTheProcedureAsTheViewsExpect)

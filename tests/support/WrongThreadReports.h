@@ -1,8 +1,9 @@
 #pragma once
 
-// A test's record of the owner checks' reports: while it lives, a wrong
-// thread is noted here instead of ending the test program.
+// Collects the owner checks' reports while it lives, in place of the build's
+// abort (foundation/ThreadOwner.h): a test sees a check fire and goes on.
 
+#include <cstddef>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -18,11 +19,16 @@ struct WrongThreadReports {
         std::lock_guard hold(lock);
         seen.push_back(report);
     }};
-    /// The reports since the last take, oldest first.
+    /// The reports so far, and none kept.
     std::vector<WrongThreadReport> take()
     {
         std::lock_guard hold(lock);
         return std::exchange(seen, {});
+    }
+    std::size_t count()
+    {
+        std::lock_guard hold(lock);
+        return seen.size();
     }
 };
 

@@ -39,6 +39,7 @@ TEST(BaseGL, initialisesAContextAndProbesRenderToTexture)
     EXPECT_EQ(gl.getDC(), 0u);
     EXPECT_EQ(gl.initializeGL(window), gl.getContext()) << "a second call returns the first context";
 
+    const pf::GLFrameTurn turn;
     ASSERT_TRUE(gl.makeCurrent());
     EXPECT_TRUE(pf::glewIsReady());
     GLfloat clear[4] = {};
@@ -85,6 +86,7 @@ TEST(BaseGL, theMultisampledFormatNeedsAWindowMadeWithIt)
     log.clear();
     gl.setBetterPixelFormat(better, format);
     EXPECT_TRUE(log.has("Yes, we can render text to texture\n"));
+    const pf::GLFrameTurn turn;
     ASSERT_TRUE(gl.makeCurrent());
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);

@@ -17,6 +17,7 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include "platform/GLContext.h"
 #include "shell/PageChannel.h"
 #include "tiles/Bitmap.h"
 #include "ui/UiStartup.h"
@@ -62,9 +63,11 @@ public:
             myTasks.push_back(std::move(task));
         });
     }
-    [[noreturn]] void run()
+    /// `eachPass` first in every pass (a floating widget's frame).
+    [[noreturn]] void run(const std::function<void()>& eachPass = {})
     {
         for (;;) {
+            if (eachPass) eachPass();
             std::function<void()> task;
             {
                 std::lock_guard hold(myLock);
@@ -148,6 +151,26 @@ TEST_F(MemoryAlert, aStuckMainThreadOrNoWayToItStillLetsTheProcessEnd)
             },
             testing::ExitedWithCode(1), "Memory Error: Very Low on Memory.\nThe application will Quit\n");
     }
+}
+
+// The box is a question to the main loop, whose next floating widget frame
+// waits for the frame turn the failing thread holds: it ends at once and says
+// why, where it waited out the pick-up time and showed nothing.
+TEST_F(MemoryAlert, aFailureInsideTheFrameTurnEndsAtOnceWithoutTheBox)
+{
+    EXPECT_EXIT(
+        {
+            startUp();
+            MainLoop loop;
+            std::thread([] {
+                const platform::GLFrameTurn turn;
+                Bitmap b(100, 100, 4, 8);
+            }).detach();
+            Fl::add_timeout(0.05, readAndCloseBox);
+            loop.run([] { const platform::GLFrameTurn turn; });
+        },
+        testing::ExitedWithCode(1), "Memory Error: Very Low on Memory.\nThe application will Quit "
+                                    "\\(no box: this thread holds the frame turn\\)\n");
 }
 
 } // namespace

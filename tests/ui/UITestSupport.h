@@ -250,12 +250,16 @@ struct MasterFixture {
 
 /// A GL context of our own with a width x height RGBA8 framebuffer object
 /// (and a depth buffer when asked) bound and cleared to `background` (and
-/// depth 1); pixels are read back top row first.
+/// depth 1); pixels are read back top row first. It is made current inside
+/// the frame turn and stays current on the thread that made it; a thread
+/// that draws with it beside another one's frames takes the turn for each
+/// of its own (DrawingThread).
 class GLTarget {
 public:
     GLTarget(int width, int height, std::array<float, 4> background = {0, 0, 0.25f, 1}, bool withDepth = false)
         : myWidth(width), myHeight(height), myBackground(background)
     {
+        const platform::GLFrameTurn turn;
         myContext = platform::OffscreenGLContext::create();
         if (!myContext || !myContext->makeCurrent()) return;
         glGenFramebuffersEXT(1, &myFramebuffer);
@@ -275,6 +279,7 @@ public:
     }
     ~GLTarget()
     {
+        const platform::GLFrameTurn turn;
         if (myContext && myContext->makeCurrent()) {
             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
             glDeleteFramebuffersEXT(1, &myFramebuffer);
@@ -395,6 +400,8 @@ public:
             myId = std::this_thread::get_id();
             while (!myDone) {
                 if (myReady) {
+                    // As the viewer thread's frames: one thread's frame at a time.
+                    const platform::GLFrameTurn turn;
                     target.clear();
                     if (myFrame)
                         myFrame();

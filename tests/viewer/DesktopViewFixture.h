@@ -50,8 +50,10 @@ protected:
     /// Frames until the view asks for no more: every tile is there (the GPU
     /// renderer without its offscreen path shows them from their input at
     /// once). The context stays current, the last frame not yet swapped.
+    /// The frames hold the frame turn, as the viewer's do.
     bool drawUntilSettled()
     {
+        const platform::GLFrameTurn turn;
         if (!view->makeCurrent()) return false;
         glDisable(GL_DITHER);
         for (int frame = 0; frame < 20; ++frame)

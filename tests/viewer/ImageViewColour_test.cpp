@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/Folders.h"
+#include "foundation/Processes.h"
+#include "foundation/detail/MemoryProbe.h"
+#include "platform/GLContext.h"
 #include "support/DebugCapture.h"
 #include "support/TempRoot.h"
 #include "tiles/TileRenderer.h"
@@ -205,6 +210,34 @@ TEST_P(ImageViewColour, aPaperCopyThatFailsKeepsTheProfile)
     const std::filesystem::path notProfile = folder / "plain.icc";
     test::writeFile(notProfile, "plain text");
     EXPECT_EQ(view->makePaperWhiteDisplayProfile(notProfile.string()), notProfile.string());
+}
+
+// An image's curves are set inside the frame turn. Memory that runs out then
+// loads no curves, and the box and the end come as the turn is let go: the
+// box is a question to the main loop, which may be waiting for the turn.
+TEST_P(ImageViewColour, outOfMemoryInsideTheFrameTurnLoadsNoCurvesAndEndsAsTheTurnIsLetGo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(setUpPatches());
+    EXPECT_EXIT(
+        {
+            // The box goes to standard error: shown, nobody would close it.
+            ::unsetenv("DISPLAY");
+            Bitmap curves(256, 1, 4, 16);
+            curves.fill(0);
+            const Bitmap* before = view->getRenderer()->cmyk2cmykLUT.get();
+            {
+                const platform::GLFrameTurn turn;
+                detail::setMemoryProbeAllocator([](std::size_t) -> void* { return nullptr; });
+                const bool loaded = view->setTransferCurves(curves, 0);
+                std::fprintf(stderr, "inside the turn: %s, %s\n", loaded ? "loaded" : "not loaded",
+                             view->getRenderer()->cmyk2cmykLUT.get() == before ? "the table kept" : "a new table");
+            }
+            std::fprintf(stderr, "went on after the turn\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(kOutOfMemoryExitStatus),
+        "inside the turn: not loaded, the table kept\n.*Out Of Memory: The application will Quit");
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ImageViewColour, ::testing::Values(true, false),

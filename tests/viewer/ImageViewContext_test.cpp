@@ -86,6 +86,7 @@ TEST(ImageViewContext, makeCurrentWithoutOwnOrExternalContext)
 
 TEST_F(OwnContextView, theNewContextClearsToWhite)
 {
+    const platform::GLFrameTurn turn;
     ASSERT_TRUE(view->makeCurrent());
     GLfloat clear[4] = {0, 0, 0, 0};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -101,25 +102,31 @@ TEST_F(OwnContextView, aContextCurrentOnAnotherThreadIsRefused)
     giveImage();
     std::atomic<bool> held{false}, done{false};
     std::thread other([&] {
-        held = platform::makeGLCurrent(window, view->glContext);
+        {
+            const platform::GLFrameTurn turn;
+            held = platform::makeGLCurrent(window, view->glContext);
+        }
         while (!done) std::this_thread::yield();
         platform::releaseGLCurrent();
     });
     while (!held) std::this_thread::yield();
     {
         DebugCapture debug;
+        const platform::GLFrameTurn turn;
         EXPECT_FALSE(view->makeCurrent());
         view->updateGL();
         EXPECT_TRUE(debug.has("*****Cannot Set Current contex: updateGL\n"));
     }
     done = true;
     other.join();
+    const platform::GLFrameTurn turn;
     EXPECT_TRUE(view->makeCurrent()) << "free again once the other thread let go";
     view->releaseCurrent();
 }
 
 TEST_F(OwnContextView, drawWithoutAnImageTouchesNoGLState)
 {
+    const platform::GLFrameTurn turn;
     ASSERT_TRUE(view->makeCurrent());
     glViewport(1, 2, 3, 4);
     glClearColor(0.25f, 0.5f, 0.75f, 1);
@@ -142,6 +149,7 @@ TEST_F(OwnContextView, aFrameWithTilesPendingAsksForAnother)
     view->setViewSize(512, 512);
     view->setZoom(1);
     view->redrawRequests = 0;
+    const platform::GLFrameTurn turn;
     ASSERT_TRUE(view->makeCurrent());
     EXPECT_FALSE(view->draw(0, 0));
     EXPECT_EQ(view->redrawRequests, 1);
@@ -160,6 +168,7 @@ TEST_F(OwnContextView, tilesThatFailToColourEndTheFramesOnTheSecond)
     view->setViewSize(512, 512);
     view->setZoom(1);
     view->redrawRequests = 0;
+    const platform::GLFrameTurn turn;
     ASSERT_TRUE(view->makeCurrent());
     EXPECT_FALSE(view->draw(0, 0)) << "the first frame cannot tell they will fail";
     EXPECT_EQ(view->redrawRequests, 1);
@@ -192,9 +201,12 @@ TEST_F(OwnContextView, theBackgroundFillsTheMargins)
     EXPECT_EQ(corner[0] & 0xFFFFFF, 0xFF8000u) << std::hex << corner[0];
 
     // Hidden, the view clears to transparent black and keeps its colour.
-    ASSERT_TRUE(view->makeCurrent());
-    view->setVisible(false);
-    view->releaseCurrent();
+    {
+        const platform::GLFrameTurn turn;
+        ASSERT_TRUE(view->makeCurrent());
+        view->setVisible(false);
+        view->releaseCurrent();
+    }
     view->updateGL();
     EXPECT_EQ(platform::readPixels(window, 2, 2, 1, 1).at(0) & 0xFFFFFF, 0u);
     view->setVisible(true);
@@ -223,9 +235,12 @@ TEST_F(OwnContextView, tilesAFrameFoundMissingGoToTheTileSource)
     view->failedTilesCallback = [&](const std::shared_ptr<void>&, const std::vector<std::string>& tiles) {
         failed = tiles;
     };
-    ASSERT_TRUE(view->makeCurrent());
-    view->draw(0, 0);
-    view->releaseCurrent();
+    {
+        const platform::GLFrameTurn turn;
+        ASSERT_TRUE(view->makeCurrent());
+        view->draw(0, 0);
+        view->releaseCurrent();
+    }
     EXPECT_EQ(fetched, flat.missing);
     EXPECT_EQ(failed, flat.missing);
 }
@@ -270,7 +285,10 @@ TEST_F(OwnContextView, anImageReleasedWhereItsContextIsHeldElsewhereGoesWithTheD
     give(deferred);
     std::atomic<bool> held{false}, released{false}, done{false};
     std::thread drawing([&] {
-        held = platform::makeGLCurrent(window, view->glContext);
+        {
+            const platform::GLFrameTurn turn;
+            held = platform::makeGLCurrent(window, view->glContext);
+        }
         while (!released) std::this_thread::yield();
         instance->releasePendingGL(); // its next frame
         while (!done) std::this_thread::yield();
@@ -330,7 +348,10 @@ public:
 private:
     void run()
     {
-        if (!platform::makeGLCurrent(myWindow, myContext)) return;
+        {
+            const platform::GLFrameTurn turn;
+            if (!platform::makeGLCurrent(myWindow, myContext)) return;
+        }
         const std::vector<unsigned char> pixels(32 * 32 * 4, 120);
         while (!myStop) {
             {

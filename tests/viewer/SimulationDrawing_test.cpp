@@ -41,9 +41,12 @@ protected:
     /// The image's centre on screen after frames until the view settles.
     std::array<int, 3> drawnCentre()
     {
-        if (!view->makeCurrent()) return {-1, -1, -1};
-        drawUntilSettled(); // one that never settles still shows its last frame
-        view->releaseCurrent();
+        {
+            const platform::GLFrameTurn turn;
+            if (!view->makeCurrent()) return {-1, -1, -1};
+            drawUntilSettled(); // one that never settles still shows its last frame
+            view->releaseCurrent();
+        }
         return screenPixel(kViewWidth / 2, kViewHeight / 2);
     }
 

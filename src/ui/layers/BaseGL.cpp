@@ -61,6 +61,8 @@ platform::GLContextHandle qvlBaseGL::initializeGL(platform::WindowHandle window)
     myWindow = window;
     myDC = window;
     debugPrint(stderr, "entering ****Handle=%x hdc=%x\n", shortHex(window), shortHex(myDC));
+    // A context made is GL work outside a frame: it holds the frame turn.
+    const platform::GLCurrentScope current;
     myContext = platform::createGLContext(window);
     debugPrint(stderr, "glcontext ****=%x\n", shortHex(myContext));
     if (!myContext || !platform::makeGLCurrent(myDC, myContext)) {
@@ -96,7 +98,11 @@ void qvlBaseGL::finishContext(bool multisample)
 int qvlBaseGL::retrieveBetterPixelFormat()
 {
     debugPrint(stderr, "default qvlBaseGL::retrieveBetterPixelFormat");
-    void* chooser = makeCurrent() ? platform::glProcAddress("glXChooseFBConfig") : nullptr;
+    void* chooser = nullptr;
+    {
+        const platform::GLCurrentScope current;
+        if (makeCurrent()) chooser = platform::glProcAddress("glXChooseFBConfig");
+    }
     if (!chooser) {
         debugPrint(stderr, "wglChoosePixelFormatARB not supported\n");
         return -1;
@@ -124,6 +130,7 @@ void qvlBaseGL::setBetterPixelFormat(platform::WindowHandle window, int format)
     }
     // The context of a first window is not needed any more; textures live
     // on in the share group.
+    const platform::GLCurrentScope current;
     if (myContext) {
         platform::destroyGLContext(myContext);
         myContext = 0;

@@ -63,6 +63,11 @@
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread and waits as long as the main
 //   loop lives; a question it cannot show is "not shown", never an answer.
+//   No thread waits for the main loop, or for the end of a thread that takes
+//   them, while it holds the frame turn, a master's paint or event lock or a
+//   floating widget's paint lock, which the main loop takes too: the checks
+//   report such a wait as it begins (foundation/HeldLocks.h), and memory
+//   that runs out inside the turn asks its box once the turn is let go.
 //   The viewer thread's questions are its instance's (enterViewerThread), and the
 //   instance's teardown on the main loop drops them (waitForRenderIdle)
 //   before it waits for that thread.
@@ -105,7 +110,9 @@
 // - GL: a context made current outside a window's frame holds the frame turn
 //   (platform::GLFrameTurn) for as long as it stays current: a GLCurrentScope
 //   (a view's currentContextFor) takes the turn and puts back what was current
-//   before. An image document's lock comes after the turn, as in a frame.
+//   before; a context made current without the turn is reported
+//   (makeGLCurrent). An image document's lock comes after the turn, as in a
+//   frame.
 //
 // Lifetimes, for the whole program: every thread the client starts has an
 // owner that ends it and waits for its end before anything the thread uses
@@ -337,8 +344,13 @@ public:
     /// Besides its UI thread, whoever holds `lock` may change the master's UI
     /// from now on (a measurement patch's: its run and its tasks change it
     /// under the patch's paint lock, the main loop runs its actions). Once,
-    /// as the master is set up.
-    void guardUIBy(std::shared_ptr<const myMutex> lock) { mUIOwner->guardBy(std::move(lock)); }
+    /// as the master is set up. The main loop takes that lock as it runs the
+    /// actions, so it is marked as one no question is asked under.
+    void guardUIBy(std::shared_ptr<myMutex> lock)
+    {
+        if (lock) lock->markTakenByMainLoop("a master's paint lock");
+        mUIOwner->guardBy(std::move(lock));
+    }
     /// What the master's objects check: uiOwner and the master's builder.
     const qvlUIThreadCheck& uiThreadCheck() const { return mUICheck; }
     std::thread::id drawingThread() const override { return mDrawingThread.load(); }
@@ -470,7 +482,8 @@ private:
     Slot<ActionFunction> mSharedAction;
     Slot<EventFunction> mMainThreadEvent;
     Slot<EventFunction> mSharedMainThreadEvent;
-    myMutex mRedrawLock;
+    // The main loop's pass takes it to send a redraw.
+    myMutex mRedrawLock{{}, "a master's event lock"};
     myMutex mRenderLock;
     // Written by any thread, read by the idle pass.
     std::atomic<bool> mNeedsDisplay{false};

@@ -173,6 +173,8 @@ TEST_F(PatchWindowTest, fullScreenShowsThePatchColourCentredOnBlack)
     // The frame as GL drew it, before the swap.
     const std::shared_ptr<qvlDesktopWindowLite> lite = patch->window()->lite();
     {
+        // As the window's frame takes them: the turn, then its frame lock.
+        const platform::GLFrameTurn turn;
         std::lock_guard frame(lite->frameLock());
         ASSERT_TRUE(lite->makeCurrent());
         lite->drawFrame();

@@ -6,10 +6,17 @@ platform::OffscreenGLContext* glContext()
 {
     static std::unique_ptr<platform::OffscreenGLContext> context = [] {
         auto made = platform::OffscreenGLContext::create();
+        const platform::GLFrameTurn turn;
         if (made && !made->makeCurrent()) made.reset();
         return made;
     }();
     return context.get();
+}
+
+bool makeTestContextCurrent()
+{
+    const platform::GLFrameTurn turn;
+    return glContext() && glContext()->makeCurrent();
 }
 
 void GLTest::SetUp()

@@ -16,8 +16,12 @@
 namespace orvane::test {
 
 /// The one context of the test program, current on the main thread; null
-/// (and the tests fail) without a display.
+/// (and the tests fail) without a display. It is made current inside the
+/// frame turn and stays current after it: the test's thread is the only one
+/// that draws with it.
 platform::OffscreenGLContext* glContext();
+/// Makes it current again, inside the turn; false without it.
+bool makeTestContextCurrent();
 
 /// Tests that draw: fail without a context, and leave no GL error behind.
 class GLTest : public ::testing::Test {

@@ -459,7 +459,7 @@ TEST_F(GPURendererTest, makingAndCheckingTheRenderer)
 
     test::glContext()->release();
     EXPECT_EQ(createGLTileRenderer(0), nullptr) << "no context, no renderer";
-    ASSERT_TRUE(test::glContext()->makeCurrent());
+    ASSERT_TRUE(test::makeTestContextCurrent());
 }
 
 } // namespace

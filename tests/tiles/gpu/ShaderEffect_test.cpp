@@ -151,7 +151,7 @@ TEST_F(ShaderEffectTest, withoutAContextTheEffectFailsAndTheProcessGoesOn)
     test::glContext()->release();
     cmykEffect effect;
     const bool built = effect.init();
-    ASSERT_TRUE(test::glContext()->makeCurrent());
+    ASSERT_TRUE(test::makeTestContextCurrent());
     EXPECT_FALSE(built);
     EXPECT_EQ(effect.program(), 0u);
 }
