@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
-#include <thread>
+#include <mutex>
+#include <vector>
 
 #include "foundation/Dialogs.h"
 #include "foundation/HeldLocks.h"
@@ -27,16 +27,21 @@ namespace orvane {
 
 namespace {
 
-bool startsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, std::string_view prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // Standard streams to /dev/null (a hidden console) or the caller's own.
 enum class Streams { discard, inherit };
 
-int spawnAndWait(const std::vector<std::string>& args, Streams streams)
+// Starts the program; false when it could not be started.
+bool spawnProgram(const std::vector<std::string>& args, Streams streams, pid_t& child)
 {
-    if (args.empty() || args.front().empty()) return -1;
+    if (args.empty() || args.front().empty()) return false;
     std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -61,12 +66,16 @@ int spawnAndWait(const std::vector<std::string>& args, Streams streams)
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    pid_t child = 0;
     const int started = posix_spawnp(&child, argv.front(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
+    return started == 0;
+}
 
+int spawnAndWait(const std::vector<std::string>& args, Streams streams)
+{
+    pid_t child = 0;
+    if (!spawnProgram(args, streams, child)) return -1;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR) return -1;
@@ -75,16 +84,24 @@ int spawnAndWait(const std::vector<std::string>& args, Streams streams)
     return -1;
 }
 
-// Every started command runs on its own thread with its own copy.
-template <class Work>
-int startInBackground(Work work)
+// Programs started in the background. No thread of ours waits for them (a
+// viewer the user opened may outlive the client): each start reaps those
+// that have ended, and one still running at the end is the system's then.
+std::mutex theBackgroundLock;
+std::vector<pid_t>& backgroundPrograms()
 {
-    try {
-        std::thread(std::move(work)).detach();
-        return 0;
-    } catch (const std::system_error&) {
-        return -1;
-    }
+    static auto* children = new std::vector<pid_t>;
+    return *children;
+}
+
+int startInBackground(const std::vector<std::string>& words)
+{
+    reapEndedBackgroundPrograms();
+    pid_t child = 0;
+    if (!spawnProgram(words, Streams::discard, child)) return -1;
+    std::lock_guard hold(theBackgroundLock);
+    backgroundPrograms().push_back(child);
+    return 0;
 }
 
 std::string folderOf(const std::string& path)
@@ -113,10 +130,12 @@ int renamePath(const std::string& rest)
     std::string newName = rest.substr(third + 1);
     if (!newName.empty()) newName.pop_back();
     // A rename stays in its folder: a name with a separator would move the file.
-    if (newName.empty() || newName == "." || newName == ".." || newName.find_first_of("/\\") != std::string::npos)
+    if (newName.empty() || newName == "." || newName == ".." ||
+        newName.find_first_of("/\\") != std::string::npos)
         return -1;
     replaceSeparators(oldPath, '/');
-    while (oldPath.size() > 1 && oldPath.back() == '/') oldPath.pop_back();
+    while (oldPath.size() > 1 && oldPath.back() == '/')
+        oldPath.pop_back();
     const std::string folder = folderOf(oldPath);
     const std::string newPath = folder.empty() ? newName : joinPath(folder, newName);
 
@@ -141,7 +160,10 @@ int openUrl(const std::string& text)
 
 // Text that only a shell could give a meaning: pipes, redirections, command
 // separators, variables and substitutions.
-bool needsShell(const std::string& text) { return text.find_first_of("|&;<>$`\r\n") != std::string::npos; }
+bool needsShell(const std::string& text)
+{
+    return text.find_first_of("|&;<>$`\r\n") != std::string::npos;
+}
 
 int runProgramWords(const std::string& rest)
 {
@@ -153,7 +175,10 @@ int runProgramWords(const std::string& rest)
 
 std::atomic<detail::ProbeAllocate> probeAllocate{nullptr};
 
-void* mallocBlock(std::size_t size) { return std::malloc(size); }
+void* mallocBlock(std::size_t size)
+{
+    return std::malloc(size);
+}
 
 const myLogger& memoryLog()
 {
@@ -173,7 +198,8 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine)
         const char c = commandLine[i];
         if (c == '\\') {
             std::size_t run = 0;
-            while (i + run < commandLine.size() && commandLine[i + run] == '\\') ++run;
+            while (i + run < commandLine.size() && commandLine[i + run] == '\\')
+                ++run;
             inWord = true;
             if (i + run < commandLine.size() && commandLine[i + run] == '"') {
                 word.append(run / 2, '\\');
@@ -202,6 +228,15 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine)
     return words;
 }
 
+void reapEndedBackgroundPrograms()
+{
+    std::lock_guard hold(theBackgroundLock);
+    std::erase_if(backgroundPrograms(), [](pid_t child) {
+        int status = 0;
+        return ::waitpid(child, &status, WNOHANG) != 0;
+    });
+}
+
 int runCommand(const std::string& commandLine)
 {
     std::fprintf(stderr, "command=%s\n", commandLine.c_str());
@@ -221,10 +256,12 @@ int runShellCommand(const std::string& command)
                     std::fprintf(stderr, "cannot enter %s\n", folder.c_str());
             }
         }
-        return startInBackground([copy = command] { runCommand(copy); });
+        std::fprintf(stderr, "command=%s\n", command.c_str());
+        return startInBackground(splitCommandLine(command));
     }
     const std::string rest = command.substr(4);
-    if (startsWith(rest, "rmdir ") || startsWith(rest, "rd ") || startsWith(rest, "del ")) return deletePath(rest);
+    if (startsWith(rest, "rmdir ") || startsWith(rest, "rd ") || startsWith(rest, "del "))
+        return deletePath(rest);
     if (startsWith(rest, "ren ") || startsWith(rest, "rename ")) return renamePath(rest);
     if (startsWith(rest, "openurl ")) return openUrl(rest.substr(8));
     return runProgramWords(rest);
@@ -233,7 +270,7 @@ int runShellCommand(const std::string& command)
 int startProgram(const std::vector<std::string>& words)
 {
     if (words.empty() || words.front().empty()) return -1;
-    return startInBackground([words] { spawnAndWait(words, Streams::discard); });
+    return startInBackground(words);
 }
 
 std::string normalizeDialogPath(const std::string& path, bool keepCase)
@@ -258,7 +295,10 @@ FileFilter makeImageFilter(const std::string& extensions)
     return FileFilter{"Images (" + pattern + ")", pattern};
 }
 
-void detail::setMemoryProbeAllocator(ProbeAllocate allocate) { probeAllocate.store(allocate); }
+void detail::setMemoryProbeAllocator(ProbeAllocate allocate)
+{
+    probeAllocate.store(allocate);
+}
 
 namespace {
 
@@ -281,7 +321,10 @@ thread_local WaitingBox tWaitingBox;
     std::_Exit(kOutOfMemoryExitStatus);
 }
 
-void tellWaitingBoxAndEnd() { tellAndEnd(tWaitingBox.window, tWaitingBox.firstHad); }
+void tellWaitingBoxAndEnd()
+{
+    tellAndEnd(tWaitingBox.window, tWaitingBox.firstHad);
+}
 
 } // namespace
 
@@ -306,13 +349,16 @@ bool checkMemory(const WindowOwner* owner)
     box = {window, firstHad, true};
     memoryLog().print("Out of memory holding %s: the box comes as it is let go\n", held);
     if (!whenLoopLocksLetGo(tellWaitingBoxAndEnd)) {
-        memoryLog().print("Not enough memory to allocate %d after %d (no box: %s is held)\n", int(2 * kProbeBlock),
-                          firstHad, held);
+        memoryLog().print("Not enough memory to allocate %d after %d (no box: %s is held)\n",
+                          int(2 * kProbeBlock), firstHad, held);
         std::_Exit(kOutOfMemoryExitStatus);
     }
     return true;
 }
 
-bool checkMemoryNow() { return checkMemory(nullptr); }
+bool checkMemoryNow()
+{
+    return checkMemory(nullptr);
+}
 
 } // namespace orvane

@@ -24,15 +24,15 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 int runCommand(const std::string& commandLine);
 
 /// Starts the program (searched on PATH) with exactly these arguments, never
-/// through a shell, on a thread of its own that waits for it; its standard
-/// streams go to /dev/null. 0, or -1 when the words are empty or no thread
-/// could be started.
+/// through a shell, and does not wait for it; its standard streams go to
+/// /dev/null. 0, or -1 when the words are empty or the program could not be
+/// started.
 int startProgram(const std::vector<std::string>& words);
 
 /// A small command language for shell actions, with no shell:
-///  - a command line without "dos " runs as runCommand on a worker thread;
-///    a quoted program path first becomes the working folder; returns 0 (or
-///    -1 when no thread could be started);
+///  - a command line without "dos " starts as runCommand would run it, and
+///    is not waited for; a quoted program path first becomes the working
+///    folder; returns 0 (or -1 when the program could not be started);
 ///  - "dos rmdir|rd|del \"path\"" deletes the file or folder tree: 0, or an
 ///    errno value;
 ///  - "dos ren|rename \"old\" \"new name\"" renames within the folder: 0, or
@@ -43,6 +43,11 @@ int startProgram(const std::vector<std::string>& words);
 /// without a shell (pipes, redirections, command separators, variables, an
 /// option or several words given to openurl), returns -1 and runs nothing.
 int runShellCommand(const std::string& command);
+
+/// Reaps the programs started in the background (runShellCommand,
+/// startProgram) that have ended; no thread of ours waits for them, and one
+/// still running when the client ends goes on without it. Any thread.
+void reapEndedBackgroundPrograms();
 
 /// Every "\" becomes "/"; unless keepCase, A to Z after the last "." are
 /// lower-cased (a text without "." keeps only its first letter's case).

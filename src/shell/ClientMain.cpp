@@ -14,6 +14,7 @@
 #include "foundation/LoopWake.h"
 #include "foundation/MainThreadCalls.h"
 #include "foundation/Mutex.h"
+#include "foundation/Processes.h"
 #include "foundation/TextConv.h"
 #include "foundation/ThreadedTask.h"
 #include "foundation/TimerService.h"
@@ -241,6 +242,7 @@ int endClient(const std::function<void()>& shutDownBrowser)
     theFacade().selectViewBoothHardcopyMode(true);
     if (shutDownBrowser) shutDownBrowser();
     uninstallClientSession();
+    reapEndedBackgroundPrograms();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "colour/ProfileManager.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Folders.h"
+#include "foundation/HeldLocks.h"
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
 #include "foundation/MainThreadCalls.h"
@@ -255,6 +256,8 @@ void qvlViewerInstance::waitForRenderIdle()
     // The viewer thread itself (an action it runs): its loop sees the flag
     // after this pass; waiting for its own end would never end.
     if (myRenderThread.load() == std::this_thread::get_id()) return;
+    // The viewer thread's frames take the turn and the masters' locks.
+    checkNoLoopLockHeld("the viewer thread's end");
     // A question the viewer thread waits on would keep it in its loop.
     dropMainThreadCalls(this);
     std::shared_ptr<ovThreadedTask> ended;

@@ -11,6 +11,7 @@
 #include "calibration/ui/CalibrationStatus.h"
 #include "calibration/ui/CalibrationUI.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/HeldLocks.h"
 #include "foundation/MainThreadCalls.h"
 #include "foundation/NamedLogger.h"
 #include "foundation/Path.h"
@@ -173,6 +174,8 @@ void ovViewerCalibrationThread::endRuns(const qvlViewer* viewer)
         // A question the run waits on would keep it: the main loop is here.
         dropMainThreadCalls(run.get());
     }
+    // A run's pump takes the frame turn and the patch's paint lock.
+    checkNoLoopLockHeld("a calibration run's end");
     for (const std::shared_ptr<ovViewerCalibrationThread>& run : runs)
         run->waitForEnd();
     // The last holds of the runs go here, on the main loop, with what they kept.
