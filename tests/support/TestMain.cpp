@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/LoopWake.h"
+#include "foundation/ThreadedTask.h"
 #include "support/TempRoot.h"
 
 namespace orvane::test::detail {
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
     orvane::markMainLoopThread();
     ::testing::UnitTest::GetInstance()->listeners().Append(new MarkMainLoop);
     const int result = RUN_ALL_TESTS();
+    // As the client's end does: the threads of tasks that freed themselves
+    // are joined, and none is left to the process's exit. A task a test left
+    // running is waited for a little, then left to the exit.
+    (void)orvane::waitForTaskThreads(2000);
 
     if (!std::getenv("ORVANE_KEEP_TEST_ROOT")) {
         std::error_code ec;
