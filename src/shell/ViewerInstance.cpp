@@ -198,9 +198,9 @@ void qvlViewerInstance::onViewerUIThread(std::function<void(ShellViewer&)> task)
 
 ViewerParameters* qvlViewerInstance::viewerParameters(orvane::CallPlace where)
 {
-    myRecordOwner.check(where);
+    myRecordOwner->check(where);
     const ShellViewerRef viewer = getViewer();
-    return viewer ? viewer->proofParameters() : nullptr;
+    return viewer ? viewer->proofParameters(where) : nullptr;
 }
 
 void qvlViewerInstance::addNoteItem(qvlProofNote& note, int id)
@@ -324,9 +324,9 @@ bool qvlViewerInstance::viewerThreadRunning() const
 
 ServerPrefs* qvlViewerInstance::getServerPrefs(orvane::CallPlace where)
 {
-    myRecordOwner.check(where);
+    myRecordOwner->check(where);
     const ShellViewerRef viewer = getViewer();
-    return viewer ? viewer->getServerPrefs() : nullptr;
+    return viewer ? viewer->getServerPrefs(where) : nullptr;
 }
 
 bool qvlViewerInstance::makeViewerContextCurrent()

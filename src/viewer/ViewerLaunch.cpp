@@ -85,7 +85,7 @@ void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& rec
     // Outside the turn: loading the managed displays' profiles changes the
     // calibrator's settings, whose writers wait for the sensor, and a
     // measuring step holds the sensor while its patch takes the turn.
-    if (viewer.parameters) viewer.featuresPort->loadManagedDisplayProfiles(false, true);
+    if (viewer.proofParameters()) viewer.featuresPort->loadManagedDisplayProfiles(false, true);
 }
 
 // A start handed to the viewer thread while it was on its way out: its
@@ -137,7 +137,7 @@ std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& ins
     std::shared_ptr<ViewerParameters> record =
         session.makeViewerParameters ? session.makeViewerParameters(instance) : nullptr;
     if (!record) record = std::make_shared<ViewerParameters>();
-    record->owner = instance;
+    record->setOwner(instance);
     const bool parsed = session.parseViewerParms
                             ? session.parseViewerParms(*record, viewerXml, permissionsXml, versionsXml)
                             : parseViewerParms(*record, viewerXml, permissionsXml.empty() ? nullptr : &permissionsXml,
@@ -299,7 +299,7 @@ void qvlViewer::initFromParams(const std::shared_ptr<ViewerParameters>& record)
         updateViewport();
     };
     if (hadView) showAgain();
-    parameters = record;
+    setParameters(record);
     baseURL = record ? record->serverURL : std::string();
     loadProofConfig();
     if (resourcesFolder.empty()) resourcesFolder = viewerResourcesFolder();
@@ -339,10 +339,11 @@ void qvlViewer::loadProofConfig()
 {
     const myLogger log = channel("qvlViewerRun");
     log.print("loadProofConfig\n");
-    if (!parameters) return;
-    serverAddress = viewerServerAddress(parameters->serverURL);
+    const ViewerParameters* proof = proofParameters();
+    if (!proof) return;
+    serverAddress = viewerServerAddress(proof->serverURL);
     config.layoutServerKey = serverAddress;
-    config.layoutProofId = parameters->proofID;
+    config.layoutProofId = proof->proofID;
     config.load(false, true);
     auto& positions = config.imagePositions;
     log.print("%d images position\n", int(positions.size()));
@@ -350,8 +351,8 @@ void qvlViewer::loadProofConfig()
         imagePositionEntry& entry = *positions[i];
         log.print("checking if proof image id exists %d\n", entry.proofImageID);
         int found = -1;
-        for (std::size_t k = 0; k < parameters->images.size(); ++k)
-            if (parameters->images[k] && parameters->images[k]->proofImageID == entry.proofImageID) {
+        for (std::size_t k = 0; k < proof->images.size(); ++k)
+            if (proof->images[k] && proof->images[k]->proofImageID == entry.proofImageID) {
                 found = int(k);
                 break;
             }
@@ -368,9 +369,10 @@ void qvlViewer::loadProofConfig()
 
 int qvlViewer::findProofImageIndex(int proofImageId)
 {
-    if (!parameters) return 0;
-    for (std::size_t k = 0; k < parameters->images.size(); ++k)
-        if (parameters->images[k] && parameters->images[k]->proofImageID == proofImageId) return int(k);
+    const ViewerParameters* proof = proofParameters();
+    if (!proof) return 0;
+    for (std::size_t k = 0; k < proof->images.size(); ++k)
+        if (proof->images[k] && proof->images[k]->proofImageID == proofImageId) return int(k);
     return 0;
 }
 
@@ -378,7 +380,8 @@ bool qvlViewer::openProof()
 {
     const myLogger log = channel("qvlViewerRun");
     log.printBlue("opening proof\n");
-    if (!parameters) return false;
+    const ViewerParameters* proof = proofParameters();
+    if (!proof) return false;
     featuresPort->createThumbnailBar("thumbnails", 0, 135, 0);
     buildToolbar();
     createTopLevelPanel();
@@ -387,7 +390,7 @@ bool qvlViewer::openProof()
     scrollThumbnailsToSelection = true;
     restoreLayoutPositions = true;
 
-    const int selected = parameters->startProofImageID;
+    const int selected = proof->startProofImageID;
     if (selected >= 0) {
         config.imagePositions.clear();
         const int index = findProofImageIndex(selected);
@@ -428,15 +431,16 @@ bool qvlViewer::openProof()
 
 void qvlViewer::openImagesAt(const std::string* /*name*/, int start, int count, int step)
 {
-    if (!parameters || count <= 0) return;
+    const ViewerParameters* proof = proofParameters();
+    if (!proof || count <= 0) return;
     if (step <= 0) step = 1;
     std::shared_ptr<qvlImg> first;
     int cell = 0;
     for (int i = 0, index = start; i < count; ++i, index += step) {
-        if (index < 0 || std::size_t(index) >= parameters->images.size() || !parameters->images[std::size_t(index)])
+        if (index < 0 || std::size_t(index) >= proof->images.size() || !proof->images[std::size_t(index)])
             break;
         const std::shared_ptr<qvlImg> image =
-            openImage(cell++, index, parameters->images[std::size_t(index)]->imageLocation);
+            openImage(cell++, index, proof->images[std::size_t(index)]->imageLocation);
         if (!first) first = image;
     }
     if (first) static_cast<qvlImagesLayout&>(*this).selectImage(first);

@@ -91,7 +91,7 @@ TEST_P(ProofCurve, aLowerAllPointLightensTheFlatPatchOnlyAtApplyWithoutAutoApply
         auto stored = std::make_unique<PrintProcess>();
         stored->name = "Gain";
         stored->curves["All"] = gain;
-        viewer.parameters->serverPrefs.printProcesses.append(std::move(stored));
+        viewer.proofParameters()->serverPrefs.printProcesses.append(std::move(stored));
         parts.editor->setImagePrintProcess("Gain", true);
         return current;
     });

@@ -233,9 +233,9 @@ struct ViewerFixture : MasterFixture {
         panels = std::make_shared<RecordingPanels>(log);
         viewer->setLayoutPort(layout);
         viewer->addFeaturePart({nullptr, panels});
-        viewer->parameters = std::make_shared<ViewerParameters>();
-        viewer->parameters->proofID = 1234;
-        grantAll(viewer->parameters->permissions);
+        viewer->setParameters(std::make_shared<ViewerParameters>());
+        viewer->proofParameters()->proofID = 1234;
+        grantAll(viewer->proofParameters()->permissions);
     }
     ~ViewerFixture()
     {
@@ -268,8 +268,8 @@ struct ViewerFixture : MasterFixture {
         image->height = height;
         image->totalPages = pages;
         image->pageNumber = 1;
-        viewer->parameters->images.push_back(std::move(image));
-        return *viewer->parameters->images.back();
+        viewer->proofParameters()->images.push_back(std::move(image));
+        return *viewer->proofParameters()->images.back();
     }
     Log since(std::size_t mark) const { return Log(log.begin() + std::ptrdiff_t(mark), log.end()); }
 

@@ -698,12 +698,12 @@ protected:
         viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
         ASSERT_TRUE(viewer);
         // An open proof with a booth, D65 and 120 cd/m2.
-        viewer->parameters = std::make_shared<ViewerParameters>();
-        viewer->parameters->viewBooth = "Booth D65";
-        viewer->parameters->boothConnection = "Serial";
-        viewer->parameters->boothOffset = 3;
-        viewer->parameters->illuminantCode = 6;
-        viewer->parameters->lumValue = 120;
+        viewer->setParameters(std::make_shared<ViewerParameters>());
+        viewer->proofParameters()->viewBooth = "Booth D65";
+        viewer->proofParameters()->boothConnection = "Serial";
+        viewer->proofParameters()->boothOffset = 3;
+        viewer->proofParameters()->illuminantCode = 6;
+        viewer->proofParameters()->lumValue = 120;
 
         calibrator = new RecordingCalibrator(resources.string());
         calibrator->profileWritten = [] {
@@ -797,7 +797,7 @@ TEST_F(DisplaysWidgetValidation, anOtherDisplayIsValidatedWithTheSpyderXAndTheFi
         EXPECT_TRUE(object<qvlUIObject>(w, id)->isVisible()) << id;
 
     // The open proof has its own fields back.
-    const ViewerParameters& proof = *viewer->parameters;
+    const ViewerParameters& proof = *viewer->proofParameters();
     EXPECT_EQ(std::make_tuple(proof.viewBooth, proof.boothConnection, proof.boothOffset, proof.illuminantCode,
                               proof.useMaxLum, proof.lumValue),
               std::make_tuple(std::string("Booth D65"), std::string("Serial"), 3, 6, false, 120));
@@ -824,8 +824,8 @@ TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSen
     w->luminanceTarget = 0;
     validate(w);
     // A proof opened during the run keeps what it came with.
-    viewer->parameters = std::make_shared<ViewerParameters>();
-    viewer->parameters->viewBooth = "Other Booth";
+    viewer->setParameters(std::make_shared<ViewerParameters>());
+    viewer->proofParameters()->viewBooth = "Other Booth";
     finish(w);
     const std::vector<std::string> calls = calibrator->seen();
     ASSERT_EQ(calls.size(), 8u);
@@ -833,7 +833,7 @@ TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSen
     EXPECT_EQ(calls[4], "setDisplayParameters Eizo (self_ profile in place)");
     EXPECT_EQ(calls[5], "setSensorParameters Eizo Sensor");
     EXPECT_EQ(calls[7], "setCalibrationParameters white 6, -1 cd/m2, gamma 2.2") << "the display's maximum";
-    EXPECT_EQ(viewer->parameters->viewBooth, "Other Booth");
+    EXPECT_EQ(viewer->proofParameters()->viewBooth, "Other Booth");
     EXPECT_EQ(firstField(w->getRootGroup(), "lumAverageResult")->getText(), "0% Y") << "a maximum target passes";
 }
 
@@ -963,7 +963,7 @@ protected:
         layout = std::make_shared<test::RecordingLayout>(layoutLog, viewMaster);
         viewer->setLayoutPort(layout);
         drawing = std::make_unique<test::DrawingThread>(viewMaster, 64, 64, [this] {
-            if (viewer->parameters) framesSawBooth = !viewer->parameters->viewBooth.empty();
+            if (viewer->proofParameters()) framesSawBooth = !viewer->proofParameters()->viewBooth.empty();
             framesSawReport = viewer->config.showReport;
         });
         ASSERT_TRUE(drawing->start()) << "no GL context: is the test running on a display of its own?";
@@ -982,7 +982,7 @@ protected:
     {
         std::tuple<std::string, std::string, int, int, bool, int, bool> seen;
         drawing->runThere([&] {
-            const ViewerParameters& proof = *viewer->parameters;
+            const ViewerParameters& proof = *viewer->proofParameters();
             seen = {proof.viewBooth,  proof.boothConnection, proof.boothOffset, proof.illuminantCode,
                     proof.useMaxLum,  proof.lumValue,        viewer->config.showReport};
         });

@@ -72,14 +72,14 @@ TEST_F(ViewerThreads, theInformationPanelsUploadEndsOnTheViewersUIThread)
     const std::vector<std::string> before = made->rowIds();
     drawing->holdPass = true;
     continueProfileUpload();
-    EXPECT_FALSE(findProfile(made->viewer->parameters.get(), 77)) << "the main loop wrote the viewer's record";
+    EXPECT_FALSE(findProfile(made->viewer->proofParameters(), 77)) << "the main loop wrote the viewer's record";
     EXPECT_EQ(made->rowIds(), before) << "the main loop rebuilt the panel's combo";
     EXPECT_FALSE(profileUpload().isRunning()) << "the record is free for the next upload at once";
 
     drawing->holdPass = false;
     drawing->waitPasses(3);
     drawing->runThere([&] {
-        const ProofProfile* uploaded = findProfile(made->viewer->parameters.get(), 77);
+        const ProofProfile* uploaded = findProfile(made->viewer->proofParameters(), 77);
         ASSERT_TRUE(uploaded);
         EXPECT_EQ(uploaded->Name, "Proof Press");
         EXPECT_EQ(made->rowIds(), (std::vector<std::string>{"11", "77", "", "[Choose Profile...]"}));
@@ -111,7 +111,7 @@ TEST_F(ViewerThreads, theServersProcessesAndPreferencesReachTheViewersRecordOnIt
     const std::string first = curvePointsToText({{0, 0}, {50, 40}, {100, 100}});
     const std::string second = curvePointsToText({{0, 0}, {50, 55}, {100, 100}});
     const std::string third = curvePointsToText({{0, 0}, {50, 60}, {100, 100}});
-    ServerPrefs& record = made->viewer->parameters->serverPrefs;
+    ServerPrefs& record = made->viewer->proofParameters()->serverPrefs;
     PrintProcess* held = nullptr;
     drawing->runThere([&] {
         record.receiveCompanyPrintProcesses(processes({{"Press A", first}, {"Press B", first}}));

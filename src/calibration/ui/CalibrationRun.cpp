@@ -246,7 +246,7 @@ bool ovViewerCalibrationThread::setupParameters(bool validation)
     const RolePermissions* role = myViewer->getRolePermissions();
     const bool booths = role && role->CanConnectViewbooth;
     if (booths) sendCalibratorCommand("turnViewBoothOff()");
-    const ViewerParameters* proof = myViewer->parameters.get();
+    const ViewerParameters* proof = myViewer->proofParameters();
     if (proof && proof->requireCalibration && booths) {
         const std::string connection = proof->getBoothConnection();
         if (!proof->getViewBoothCode().empty() || (connection != "None" && !connection.empty()))
@@ -520,7 +520,7 @@ void CalibrationUI::applyCalibrationSettings()
     if (recalibrate) s.processKind = 4, s.validateAfter = true;
     else if (validateMode) s.processKind = 2, s.validateAfter = false;
     else s.processKind = 1, s.validateAfter = true;
-    s.proof = myViewer.parameters.get();
+    s.proof = myViewer.proofParameters();
     s.luminance = s.proof ? float(s.proof->getLuminanceTarget()) : -1.0f;
     s.gamma = gammaForLuminanceTarget(s.luminance);
     if (!validateMode) s.profilePath = myViewer.desiredProfileForDisplay(myViewer.currentDisplayIndex);

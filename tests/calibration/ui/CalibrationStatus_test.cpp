@@ -31,8 +31,8 @@ std::string fileText(const fs::path& path)
 struct Status : testing::Test, CalibrationUIFixture {
     Status()
     {
-        viewer->parameters->illuminantCode = 4; // D50
-        viewer->parameters->lumValue = 160;
+        viewer->proofParameters()->illuminantCode = 4; // D50
+        viewer->proofParameters()->lumValue = 160;
         viewer->config.lastDisplayPlugin = "Other";
         listDisplays({"Display A 1", "Display B 2"});
         // Each test starts without the profiles an earlier one wrote.
@@ -141,7 +141,7 @@ TEST_F(Status, aMissingProfileIsNotCalibratedAndLogged)
 
 TEST_F(Status, aCheckedProfileGivesItsFiguresAndItsVerdict)
 {
-    viewer->parameters->serverPrefs.calibrationIntervalInDays = 3;
+    viewer->proofParameters()->serverPrefs.calibrationIntervalInDays = 3;
     std::map<std::string, std::string> record = passingRecord();
     installProfile(0, record);
     ui().fillupCalibrationStatus(0);
@@ -237,7 +237,7 @@ TEST_F(Status, theTableIsReadWhileAnotherThreadFillsIt)
 TEST_F(Status, theLightShowsTheHoursLeftOnTheToolbar)
 {
     master->setResourcesFolder("/res");
-    viewer->parameters->serverPrefs.calibrationIntervalInDays = 1;
+    viewer->proofParameters()->serverPrefs.calibrationIntervalInDays = 1;
     const auto picture = [&] {
         const auto button = std::dynamic_pointer_cast<qvlUIObjectRect>(toolbar()->getObject("calibrate"));
         return std::make_pair(button->mImages.front()->source(), button->mImages.front()->mDownImage);
@@ -272,13 +272,13 @@ TEST_F(Status, theLightShowsTheHoursLeftOnTheToolbar)
     ui().updateCalibrateButtonLight();
     EXPECT_EQ(picture().first, "/res/assets/toolbar/but_calib_green.png");
 
-    viewer->parameters->permissions.CanCalibrateMonitor = false;
+    viewer->proofParameters()->permissions.CanCalibrateMonitor = false;
     ui().updateCalibrateButtonLight();
     EXPECT_EQ(picture().first, "/res/assets/toolbar/but_calib_info.png");
     EXPECT_EQ(picture().second, "/res/assets/toolbar/but_calib_info_lit.png");
 
     // No display in the settings counts as no managed display.
-    viewer->parameters->permissions.CanCalibrateMonitor = true;
+    viewer->proofParameters()->permissions.CanCalibrateMonitor = true;
     viewer->config.displays.clear();
     EXPECT_FALSE(viewer->hasManagedDisplay());
     ui().updateCalibrateButtonLight();
@@ -287,7 +287,7 @@ TEST_F(Status, theLightShowsTheHoursLeftOnTheToolbar)
 
 TEST_F(Status, calibrationIsSatisfiedByBothDisplaysTheViewerOccupies)
 {
-    viewer->parameters->requireCalibration = true;
+    viewer->proofParameters()->requireCalibration = true;
     const auto set = [&](int index, const char* text) {
         ui().statusTable().update(index, [text](calibrationStatusEntry& e) { e.statusText = text; });
     };
@@ -314,14 +314,14 @@ TEST_F(Status, calibrationIsSatisfiedByBothDisplaysTheViewerOccupies)
     EXPECT_FALSE(ui().isCalibrationSatisfied());
 
     for (auto relax : std::vector<std::function<void()>>{
-             [&] { viewer->parameters->requireCalibration = false; },
+             [&] { viewer->proofParameters()->requireCalibration = false; },
              [&] { viewer->config.lastDisplayPlugin = "Native"; },
-             [&] { viewer->parameters->permissions.CanBypassCalibration = true; },
+             [&] { viewer->proofParameters()->permissions.CanBypassCalibration = true; },
              [&] { viewer->config.unmanagedDisplays = {"C", "B"}; },
          }) {
-        viewer->parameters->requireCalibration = true;
+        viewer->proofParameters()->requireCalibration = true;
         viewer->config.lastDisplayPlugin = "Other";
-        viewer->parameters->permissions.CanBypassCalibration = false;
+        viewer->proofParameters()->permissions.CanBypassCalibration = false;
         viewer->config.unmanagedDisplays.clear();
         EXPECT_FALSE(ui().isCalibrationSatisfied());
         relax();
