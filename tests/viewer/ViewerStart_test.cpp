@@ -558,11 +558,15 @@ protected:
             return done();
         });
     }
-    /// The proof the instance's viewer opened last, as its record says (-1 without one).
+    /// The proof the instance's viewer opened last, as its record says (-1
+    /// without one). The record is the viewer thread's while it runs: read
+    /// here, on the main loop, only once that thread has given it back.
     int openedProofImage()
     {
+        if (instance->viewerThreadRunning()) return -1;
         const auto shown = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
-        return shown && shown->proofParameters() ? shown->proofParameters()->startProofImageID : -1;
+        const ViewerParameters* record = shown ? shown->proofParameters() : nullptr;
+        return record ? record->startProofImageID : -1;
     }
 
     std::function<bool()> letGo;
