@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "OwnerCheckSupport.h"
 #include "UITestSupport.h"
 #include "foundation/LoopWake.h"
 #include "foundation/ThreadOwner.h"
@@ -33,65 +34,8 @@ using namespace orvane;
 
 namespace {
 
-// Takes the master's UI thread and runs its passes until it stops, then
-// gives the thread back.
-class OwnerThread {
-public:
-    explicit OwnerThread(std::shared_ptr<qvlLayerMaster> master) : myMaster(std::move(master)) {}
-    ~OwnerThread() { stop(); }
-
-    void start()
-    {
-        myThread = std::thread([this] {
-            myMaster->takeUIThread();
-            myTaken = true;
-            while (!myDone) {
-                myMaster->runDelayedActions();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            myMaster->giveUIThreadBack();
-        });
-        while (!myTaken)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    void stop()
-    {
-        myDone = true;
-        if (myThread.joinable()) myThread.join();
-    }
-    std::thread::id id() const { return myThread.get_id(); }
-    /// Hands the task over and returns once it has run there.
-    void runThere(const std::function<void()>& task)
-    {
-        std::atomic<bool> ran = false;
-        myMaster->runOnUIThread([&] {
-            task();
-            ran = true;
-        });
-        while (!ran)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-private:
-    std::shared_ptr<qvlLayerMaster> myMaster;
-    std::thread myThread;
-    std::atomic<bool> myTaken = false;
-    std::atomic<bool> myDone = false;
-};
-
-struct Reports {
-    std::mutex lock;
-    std::vector<WrongThreadReport> seen;
-    ScopedWrongThreadHandler handler{[this](const WrongThreadReport& report) {
-        std::lock_guard hold(lock);
-        seen.push_back(report);
-    }};
-    std::vector<WrongThreadReport> take()
-    {
-        std::lock_guard hold(lock);
-        return std::exchange(seen, {});
-    }
-};
+using test::OwnerThread;
+using Reports = test::WrongThreadReports;
 
 struct OwnerChecks : testing::Test, test::MasterFixture {
     OwnerChecks()
