@@ -96,8 +96,9 @@ bool parseServerPrefs(ServerPrefs& prefs, const std::string& text,
 /// into the list is the owner's too. A floating widget on the main loop
 /// keeps its own copy of what the server answered it; what any other thread
 /// changes in the record goes through changeServerPrefs.
-/// A call from another thread than the viewer's record's owner is reported
-/// at `where` (the viewer instance checks it).
+/// A call from another thread than the owner of the record it gives (the
+/// viewer's record's, or the main loop for the default) is reported at
+/// `where`.
 ServerPrefs& getServerPrefs(orvane::CallPlace where = orvane::CallPlace::current());
 /// Runs `change` on the current record on the thread that owns it: handed
 /// over by the installed owner (at once when called there), at once without
