@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 // The toolkit's test support has a widget of the same name as the widgets'.
 #define RecordingWidget LayerRecordingWidget
+#include "OwnerCheckSupport.h"
 #include "UITestSupport.h"
 #include "ViewerObjectSupport.h"
 #undef RecordingWidget
@@ -33,12 +35,14 @@
 #include "devices/sim/DevicesConfig.h"
 #include "devices/sim/SimEizo.h"
 #include "foundation/Base64.h"
+#include "foundation/LoopWake.h"
 #include "markup/UIGroup.h"
 #include "platform/NativeWindow.h"
 #include "platform/FakeDisplays.h"
 #include "session/ServerPrefs.h"
 #include "session/SessionState.h"
 #include "session/ViewerParameters.h"
+#include "shell/PageChannel.h"
 #include "shell/ViewerPorts.h"
 #include "support/PngFile.h"
 #include "tiles/DisplayOverlay.h"
@@ -724,9 +728,21 @@ protected:
         CalibrationUIServices ui;
         ui.calibrator = run;
         setCalibrationUIServices(ui);
+        // The main loop's queue, as the program's: what a run hands to the
+        // main loop (a viewer without a view is the main loop's) waits for
+        // the main loop's pass.
+        setMainThreadPoster([this](std::function<void()> task) {
+            std::lock_guard hold(myMainTasksLock);
+            myMainTasks.push_back(std::move(task));
+        });
     }
     void TearDown() override
     {
+        setMainThreadPoster({});
+        {
+            std::lock_guard hold(myMainTasksLock);
+            myMainTasks.clear();
+        }
         setCalibrationUIServices({});
         setCalibratorServices(previousServices);
         QVLDestroyCalibrator();
@@ -740,19 +756,33 @@ protected:
     void validate(const std::shared_ptr<eizoWidget>& w)
     {
         ASSERT_TRUE(w->handleAction("validate", {}));
-        ASSERT_TRUE(waitFor([&] { return !reportIncludesPrimaries.load(); })) << "the run's thread started";
+        ASSERT_TRUE(waitFor([&] { return !reportIncludesPrimaries.load(); }, [&] { pass(); }))
+            << "the run's thread started";
     }
     void finish(const std::shared_ptr<eizoWidget>& w)
     {
         run->complete = true;
         ASSERT_TRUE(waitFor([&] { return enabled(w, "validate") && reportIncludesPrimaries.load(); },
-                            [&] { mainThreadPass(); }));
+                            [&] { pass(); }));
+    }
+    /// The main loop's pass: what was handed to it, then the widgets'.
+    void pass()
+    {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard hold(myMainTasksLock);
+            tasks.swap(myMainTasks);
+        }
+        for (const std::function<void()>& task : tasks) task();
+        mainThreadPass();
     }
 
     std::shared_ptr<qvlViewer> viewer;
     RecordingCalibrator* calibrator = nullptr; // owned by the entry point once made
     std::shared_ptr<HeldRun> run = std::make_shared<HeldRun>();
     CalibratorServices previousServices;
+    std::mutex myMainTasksLock;
+    std::vector<std::function<void()>> myMainTasks;
 };
 
 TEST_F(DisplaysWidgetValidation, anOtherDisplayIsValidatedWithTheSpyderXAndTheFiguresFollowTheReport)
@@ -801,6 +831,22 @@ TEST_F(DisplaysWidgetValidation, anOtherDisplayIsValidatedWithTheSpyderXAndTheFi
     EXPECT_EQ(std::make_tuple(proof.viewBooth, proof.boothConnection, proof.boothOffset, proof.illuminantCode,
                               proof.useMaxLum, proof.lumValue),
               std::make_tuple(std::string("Booth D65"), std::string("Serial"), 3, 6, false, 120));
+}
+
+// With no proof open the viewer has no view: it is the main loop's, its
+// record too, and the run hands its changes of it there, never making them
+// on its own thread beside the main loop (which may open a proof meanwhile).
+TEST_F(DisplaysWidgetValidation, aRunOfAViewerWithoutAViewChangesItOnTheMainLoop)
+{
+    markMainLoopThread();
+    test::WrongThreadReports reports;
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->handleAction("changedDisplaySelection", {"Simulated Display 2"});
+    validate(w);
+    finish(w);
+    for (const WrongThreadReport& report : reports.take())
+        ADD_FAILURE() << report.what << " reached at " << report.where;
 }
 
 TEST_F(DisplaysWidgetValidation, aSecondValidateWhileARunIsUnderWaySetsNothingUp)

@@ -9,6 +9,7 @@
 #include "calibration/ui/CalibrationStatus.h"
 #include "calibration/ui/CalibrationUI.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/MainThreadCalls.h"
 #include "foundation/NamedLogger.h"
 #include "foundation/Path.h"
 #include "markup/UIGroup.h"
@@ -180,7 +181,17 @@ void ovViewerCalibrationThread::onUIThread(std::function<void(qvlViewer&, Calibr
         if (v && u) change(*v, *u);
     };
     if (myViewless) {
-        task();
+        // A viewer without a view is the main loop's, its record too
+        // (qvlViewerInstance::recordOwner): the change is made there, never
+        // on this thread beside the main loop, which may open a proof in the
+        // viewer meanwhile. A view made since has the change on its UI thread.
+        runOnMainThread([viewer = std::weak_ptr<qvlViewer>(myViewer), task = std::move(task)]() mutable {
+            const std::shared_ptr<qvlViewer> v = viewer.lock();
+            if (const std::shared_ptr<qvlLayerMaster> master = v ? v->layout().layerMaster() : nullptr)
+                master->runOnUIThread(std::move(task));
+            else
+                task();
+        });
         return;
     }
     if (const std::shared_ptr<qvlLayerMaster> master = myLayoutMaster.lock())
