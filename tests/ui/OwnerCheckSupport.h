@@ -1,9 +1,9 @@
 #pragma once
 
-// What the owner checks' tests share: a thread that takes a master's UI
-// thread (and with the images layout's master the viewer's record, as the
-// viewer thread does) and runs its passes, and the reports of wrong reaches,
-// gathered instead of aborting.
+// What the owner checks' tests share: a viewer made its instance's viewer, a
+// thread that takes a master's UI thread (and with the images layout's
+// master the viewer's record, as the viewer thread does) and runs its
+// passes, and the reports of wrong reaches, gathered instead of aborting.
 
 #include <atomic>
 #include <chrono>
@@ -15,9 +15,40 @@
 #include <vector>
 
 #include "foundation/ThreadOwner.h"
+#include "session/SessionServices.h"
+#include "shell/ViewerInstance.h"
+#include "shell/ViewerPorts.h"
 #include "ui/layers/LayerMaster.h"
 
 namespace orvane::test {
+
+/// Makes `viewer` its instance's viewer, as the instance's factory would,
+/// and the instance the one the session's calls reach; undone at its end,
+/// once every thread that takes the viewer's master has stopped.
+class InstanceViewer {
+public:
+    InstanceViewer(std::shared_ptr<qvlViewerInstance> instance, ShellViewerRef viewer)
+        : myInstance(std::move(instance)), myEarlier(viewerServices())
+    {
+        ViewerServices services = myEarlier;
+        services.makeSharedViewer = [viewer](const ViewerInstancePtr&) { return viewer; };
+        setViewerServices(services);
+        myInstance->createViewer();
+        setViewerInstanceSource([instance = myInstance] { return ViewerInstanceRef(instance); });
+    }
+    ~InstanceViewer()
+    {
+        setViewerInstanceSource({});
+        myInstance->releaseViewer();
+        setViewerServices(myEarlier);
+    }
+    InstanceViewer(const InstanceViewer&) = delete;
+    InstanceViewer& operator=(const InstanceViewer&) = delete;
+
+private:
+    std::shared_ptr<qvlViewerInstance> myInstance;
+    const ViewerServices myEarlier;
+};
 
 /// Takes the master's UI thread and runs its passes until it stops, then
 /// gives the thread back.

@@ -41,13 +41,6 @@ struct OwnerChecks : testing::Test, test::MasterFixture {
     OwnerChecks()
     {
         markMainLoopThread();
-        // The instance's viewer runs the images layout through this master.
-        ViewerServices services = earlierServices;
-        services.makeSharedViewer = [this](const ViewerInstancePtr&) { return viewer; };
-        setViewerServices(services);
-        viewer->layoutMaster = master;
-        instance->createViewer();
-        setViewerInstanceSource([this] { return ViewerInstanceRef(instance); });
 
         master->setActionCallback(receiver, [](const std::shared_ptr<void>&, const char*, int, int) {});
         layer = master->createUIObjectsLayer(0);
@@ -63,17 +56,14 @@ struct OwnerChecks : testing::Test, test::MasterFixture {
         list = std::dynamic_pointer_cast<qvlUIObjectListView>(layer->addObject(
             "listView", "list", "<root><VBox x='0' y='40' width='120' height='80'/></root>", nullptr, true));
     }
-    ~OwnerChecks() override
-    {
-        owner.stop();
-        setViewerInstanceSource({});
-        instance->releaseViewer();
-        setViewerServices(earlierServices);
-    }
-
-    const ViewerServices earlierServices = viewerServices();
     test::CallLog log;
-    std::shared_ptr<test::FakeViewer> viewer = std::make_shared<test::FakeViewer>(log);
+    // The instance's viewer runs the images layout through this master.
+    std::shared_ptr<test::FakeViewer> viewer = [this] {
+        auto made = std::make_shared<test::FakeViewer>(log);
+        made->layoutMaster = master;
+        return made;
+    }();
+    test::InstanceViewer instanceViewer{instance, viewer};
     std::shared_ptr<int> receiver = std::make_shared<int>(0);
     std::shared_ptr<qvlUIObjectsLayer> layer;
     std::shared_ptr<qvlAnnotationsLayer> annotations;

@@ -51,13 +51,6 @@ struct RecordOwnerChecks : testing::Test, test::ViewerFixture {
     RecordOwnerChecks()
     {
         markMainLoopThread();
-        // The instance's viewer is this one, whose images layout draws
-        // through the fixture's master: the thread that takes the master
-        // takes the record.
-        ViewerServices services = earlierServices;
-        services.makeSharedViewer = [this](const ViewerInstancePtr&) { return viewer; };
-        setViewerServices(services);
-        instance->createViewer();
         setViewerInstanceSource([this] { return ViewerInstanceRef(instance); });
         // Records made for the instance, as a start and a proof update make them.
         record->setOwner(instance);
@@ -70,14 +63,10 @@ struct RecordOwnerChecks : testing::Test, test::ViewerFixture {
     {
         owner.stop();
         setViewerInstanceSource({});
-        instance->releaseViewer();
-        setViewerServices(earlierServices);
     }
 
     ServerPrefs& prefs() { return record->serverPrefs; }
     PrintProcessList& list() { return record->serverPrefs.printProcesses; }
-
-    const ViewerServices earlierServices = viewerServices();
     std::shared_ptr<ViewerParameters> record = std::make_shared<ViewerParameters>();
     std::shared_ptr<ViewerParameters> fresh = std::make_shared<ViewerParameters>();
     test::OwnerThread owner{master};

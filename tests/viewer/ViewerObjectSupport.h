@@ -228,6 +228,15 @@ struct ViewerFixture : MasterFixture {
         };
         hostCallbacks().calibratorCommand = [this](const std::string& command) { commands.push_back(command); };
         viewer = std::dynamic_pointer_cast<qvlViewer>(viewerServices().makeSharedViewer(instance));
+        // The instance's viewer, as a start makes it: a thread that takes the
+        // layout's master, as the viewer thread does, takes the viewer's
+        // record with it.
+        const ViewerServices installed = viewerServices();
+        ViewerServices made = installed;
+        made.makeSharedViewer = [this](const ViewerInstancePtr&) { return viewer; };
+        setViewerServices(made);
+        instance->createViewer();
+        setViewerServices(installed);
         layout = std::make_shared<RecordingLayout>(log, master);
         layout->viewLock = &viewer->layoutLock;
         panels = std::make_shared<RecordingPanels>(log);
@@ -241,6 +250,8 @@ struct ViewerFixture : MasterFixture {
     {
         hostCallbacks().javaScript = nullptr;
         hostCallbacks().calibratorCommand = nullptr;
+        // The instance and its viewer hold each other.
+        instance->releaseViewer();
     }
     std::shared_ptr<qvlUIObjectsLayer> uiLayer() const { return master->getUIObjectsLayer(); }
     std::shared_ptr<qvlUIGroup> toolbar() const { return uiLayer()->getGroup("toolbar"); }

@@ -175,6 +175,8 @@ TEST_F(ViewerObject, theSessionSeesTheViewersParametersThroughItsInstance)
     installSessionModel();
     setWebServiceViewerInstance(instance);
     EXPECT_EQ(currentViewerInstance().get(), static_cast<SessionViewerInstance*>(instance.get()));
+    // The fixture's viewer goes: the shell makes the instance's own here.
+    instance->releaseViewer();
     EXPECT_EQ(instance->viewerParameters(), nullptr) << "the instance has no viewer yet";
     const ShellViewerRef made = instance->createViewer();
     ASSERT_TRUE(made);
