@@ -332,8 +332,9 @@ void qvlViewer::addLayoutDelayedAction(const std::string& action)
 
 void qvlViewer::replaceReadOnlyParameters(ViewerParametersRef fresh)
 {
-    if (secondaryParameters) clearParameters(*secondaryParameters);
-    secondaryParameters = std::move(fresh);
+    myRecordCheck();
+    if (mySecondaryParameters) clearParameters(*mySecondaryParameters);
+    mySecondaryParameters = std::move(fresh);
 }
 
 void qvlViewer::loadCurrentImageNotes()

@@ -438,7 +438,6 @@ public:
     std::string signoffsUserFilter;
     std::string noteColor = "yellow";
     std::string measureUnitName = "Pixels";
-    std::shared_ptr<ViewerParameters> secondaryParameters;
     bool annotationEditing = false;
     ProofImage* currentProofImage = nullptr;
     std::int32_t currentDisplayIndex = 0;
@@ -493,6 +492,8 @@ private:
     // The viewer's record (LayerMaster.h): its instance's record owner's.
     RecordCheck myRecordCheck;
     std::shared_ptr<ViewerParameters> myParameters;
+    /// The read-only record of the last proof update (replaceReadOnlyParameters).
+    std::shared_ptr<ViewerParameters> mySecondaryParameters;
     std::shared_ptr<ViewerLayoutPort> myLayout;
     const std::shared_ptr<ViewerPanelParts> myPanels;
     std::unique_ptr<ViewerHosts> myHosts;

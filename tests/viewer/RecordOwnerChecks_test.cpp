@@ -75,6 +75,7 @@ struct RecordOwnerChecks : testing::Test, test::ViewerFixture {
 struct Reach {
     const char* what;
     std::function<void(RecordOwnerChecks&)> call;
+    const char* place = kPlace; // in the report's place: the call's, or the checked function's
 };
 
 // Each row is called on the owner first, then on the main loop, so a row
@@ -91,6 +92,9 @@ const Reach kReaches[] = {
     {"the images layout's session",
      [](RecordOwnerChecks& t) { (void)static_cast<qvlImagesLayout&>(*t.viewer).getViewerParameters(); }},
     {"the viewer's server preferences", [](RecordOwnerChecks& t) { (void)t.viewer->getServerPrefs(); }},
+    {"the read-only record replaced",
+     [](RecordOwnerChecks& t) { t.viewer->replaceReadOnlyParameters(std::make_shared<ViewerParameters>()); },
+     "replaceReadOnlyParameters"},
     {"the instance's parameters", [](RecordOwnerChecks& t) { (void)t.instance->viewerParameters(); }},
     {"the current preferences", [](RecordOwnerChecks& t) { EXPECT_EQ(&getServerPrefs(), &t.prefs()); }},
     {"the colour sort map", [](RecordOwnerChecks&) { (void)getColorSortMap(); }},
@@ -141,7 +145,7 @@ TEST_F(RecordOwnerChecks, eachWayIntoTheRecordFromTheMainLoopIsReportedWithItsPl
             continue;
         }
         // The first is the call itself; what it calls in turn may report too.
-        EXPECT_NE(seen.front().where.find(kPlace), std::string::npos) << seen.front().where;
+        EXPECT_NE(seen.front().where.find(reach.place), std::string::npos) << seen.front().where;
         for (const WrongThreadReport& report : seen) {
             EXPECT_EQ(report.what, kRecord);
             EXPECT_EQ(report.caller, std::this_thread::get_id());
