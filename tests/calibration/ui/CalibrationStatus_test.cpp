@@ -4,6 +4,7 @@
 // bounds and lock, and the toolbar's calibrate light.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,10 +221,19 @@ TEST_F(Status, theBranchesBeforeTheProfileCheck)
 
 TEST_F(Status, theTableIsReadWhileAnotherThreadFillsIt)
 {
-    std::atomic<bool> stop{false};
+    // The filler is the viewer's UI thread, which owns the viewer's record
+    // and config that a fill reads: it takes the layout's master, as the
+    // viewer thread does. The table itself is read from any thread.
+    std::atomic<bool> stop{false}, filling{false};
     std::thread filler([&] {
-        while (!stop) ui().fillupCalibrationStatus(1);
+        master->takeUIThread();
+        do {
+            ui().fillupCalibrationStatus(1);
+            filling = true;
+        } while (!stop);
+        master->giveUIThreadBack();
     });
+    while (!filling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 200; ++i) {
         if (const auto e = ui().findCalibrationStatus(1)) {
             EXPECT_FALSE(e->statusText.empty());
