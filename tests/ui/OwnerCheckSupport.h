@@ -5,11 +5,14 @@
 // master the viewer's record, as the viewer thread does) and runs its
 // passes, and the reports of wrong reaches, gathered instead of aborting.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -112,5 +115,30 @@ struct WrongThreadReports {
         return std::exchange(seen, {});
     }
 };
+
+/// One row of a table of reaches: `reach` is called on the owner first,
+/// which nothing reports (so a row that takes something away leaves nothing
+/// for the reach below), then on the calling thread, which must be reported
+/// as `owned`'s: first at a place that holds `place` (the call itself; what
+/// it calls in turn may report too), each on this thread, each the owner's.
+inline void expectReportedOffTheOwner(OwnerThread& owner, WrongThreadReports& reports,
+                                      const std::function<void()>& reach, const char* owned, const char* place)
+{
+    owner.runThere(reach);
+    EXPECT_TRUE(reports.take().empty()) << "the owner's own call";
+
+    reach();
+    const std::vector<WrongThreadReport> seen = reports.take();
+    if (seen.empty()) {
+        ADD_FAILURE() << "the reach went unreported";
+        return;
+    }
+    EXPECT_NE(seen.front().where.find(place), std::string::npos) << seen.front().where;
+    for (const WrongThreadReport& report : seen) {
+        EXPECT_EQ(report.what, owned);
+        EXPECT_EQ(report.caller, std::this_thread::get_id());
+        EXPECT_EQ(report.owner, owner.id());
+    }
+}
 
 } // namespace orvane::test

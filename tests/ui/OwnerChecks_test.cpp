@@ -126,21 +126,7 @@ TEST_F(OwnerChecks, eachReachFromTheMainLoopIsReportedWithItsPlaceAndTheOwnersCa
     owner.start();
     for (const Reach& reach : kReaches) {
         SCOPED_TRACE(reach.what);
-        // From the owner first: a release or a removal done here would leave
-        // nothing for the reach below.
-        owner.runThere([&] { reach.call(*this); });
-        EXPECT_TRUE(reports.take().empty()) << "the owner's own call";
-
-        reach.call(*this);
-        const std::vector<WrongThreadReport> seen = reports.take();
-        ASSERT_FALSE(seen.empty()) << "the reach went unreported";
-        // The first is the call itself; what it calls in turn may report too.
-        EXPECT_NE(seen.front().where.find(reach.place), std::string::npos) << seen.front().where;
-        for (const WrongThreadReport& report : seen) {
-            EXPECT_EQ(report.what, reach.owned);
-            EXPECT_EQ(report.caller, std::this_thread::get_id());
-            EXPECT_EQ(report.owner, owner.id());
-        }
+        test::expectReportedOffTheOwner(owner, reports, [&] { reach.call(*this); }, reach.owned, reach.place);
     }
 }
 

@@ -135,22 +135,7 @@ TEST_F(RecordOwnerChecks, eachWayIntoTheRecordFromTheMainLoopIsReportedWithItsPl
     owner.start();
     for (const Reach& reach : kReaches) {
         SCOPED_TRACE(reach.what);
-        owner.runThere([&] { reach.call(*this); });
-        EXPECT_TRUE(reports.take().empty()) << "the owner's own call";
-
-        reach.call(*this);
-        const std::vector<WrongThreadReport> seen = reports.take();
-        if (seen.empty()) {
-            ADD_FAILURE() << "the reach went unreported";
-            continue;
-        }
-        // The first is the call itself; what it calls in turn may report too.
-        EXPECT_NE(seen.front().where.find(reach.place), std::string::npos) << seen.front().where;
-        for (const WrongThreadReport& report : seen) {
-            EXPECT_EQ(report.what, kRecord);
-            EXPECT_EQ(report.caller, std::this_thread::get_id());
-            EXPECT_EQ(report.owner, owner.id());
-        }
+        test::expectReportedOffTheOwner(owner, reports, [&] { reach.call(*this); }, kRecord, reach.place);
     }
 }
 
