@@ -34,6 +34,7 @@
 #include "documents/ImageViews.h"
 #include "documents/LayoutOverlays.h"
 #include "documents/LayoutPositions.h"
+#include "foundation/CallPlace.h"
 #include "foundation/Mutex.h"
 #include "shell/ViewportRect.h"
 
@@ -157,8 +158,13 @@ public:
     virtual qvlRect getViewRect() { return getViewport()->rect; }
     /// A new progress object on the UI layer master; none without one.
     virtual std::shared_ptr<ImageProgressOverlay> createProgressObject();
-    /// The open session; null without one. Any lock.
-    virtual ViewerParameters* getViewerParameters() { return nullptr; }
+    /// The open session; null without one. Any lock; the session is the
+    /// viewer's record, whose owner the viewer checks (a call from another
+    /// thread is reported at `where`).
+    virtual ViewerParameters* getViewerParameters(orvane::CallPlace /*where*/ = orvane::CallPlace::current())
+    {
+        return nullptr;
+    }
     /// The session's proof image at that index, or none.
     virtual ProofImage* getProofImage(int proofIndex);
     /// The display id the window records. Any lock.

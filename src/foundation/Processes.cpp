@@ -27,10 +27,7 @@ namespace orvane {
 
 namespace {
 
-bool startsWith(const std::string& text, std::string_view prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
+bool startsWith(const std::string& text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 // Standard streams to /dev/null (a hidden console) or the caller's own.
 enum class Streams { discard, inherit };
@@ -40,8 +37,7 @@ bool spawnProgram(const std::vector<std::string>& args, Streams streams, pid_t& 
 {
     if (args.empty() || args.front().empty()) return false;
     std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -130,12 +126,10 @@ int renamePath(const std::string& rest)
     std::string newName = rest.substr(third + 1);
     if (!newName.empty()) newName.pop_back();
     // A rename stays in its folder: a name with a separator would move the file.
-    if (newName.empty() || newName == "." || newName == ".." ||
-        newName.find_first_of("/\\") != std::string::npos)
+    if (newName.empty() || newName == "." || newName == ".." || newName.find_first_of("/\\") != std::string::npos)
         return -1;
     replaceSeparators(oldPath, '/');
-    while (oldPath.size() > 1 && oldPath.back() == '/')
-        oldPath.pop_back();
+    while (oldPath.size() > 1 && oldPath.back() == '/') oldPath.pop_back();
     const std::string folder = folderOf(oldPath);
     const std::string newPath = folder.empty() ? newName : joinPath(folder, newName);
 
@@ -160,10 +154,7 @@ int openUrl(const std::string& text)
 
 // Text that only a shell could give a meaning: pipes, redirections, command
 // separators, variables and substitutions.
-bool needsShell(const std::string& text)
-{
-    return text.find_first_of("|&;<>$`\r\n") != std::string::npos;
-}
+bool needsShell(const std::string& text) { return text.find_first_of("|&;<>$`\r\n") != std::string::npos; }
 
 int runProgramWords(const std::string& rest)
 {
@@ -175,10 +166,7 @@ int runProgramWords(const std::string& rest)
 
 std::atomic<detail::ProbeAllocate> probeAllocate{nullptr};
 
-void* mallocBlock(std::size_t size)
-{
-    return std::malloc(size);
-}
+void* mallocBlock(std::size_t size) { return std::malloc(size); }
 
 const myLogger& memoryLog()
 {
@@ -198,8 +186,7 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine)
         const char c = commandLine[i];
         if (c == '\\') {
             std::size_t run = 0;
-            while (i + run < commandLine.size() && commandLine[i + run] == '\\')
-                ++run;
+            while (i + run < commandLine.size() && commandLine[i + run] == '\\') ++run;
             inWord = true;
             if (i + run < commandLine.size() && commandLine[i + run] == '"') {
                 word.append(run / 2, '\\');
@@ -260,8 +247,7 @@ int runShellCommand(const std::string& command)
         return startInBackground(splitCommandLine(command));
     }
     const std::string rest = command.substr(4);
-    if (startsWith(rest, "rmdir ") || startsWith(rest, "rd ") || startsWith(rest, "del "))
-        return deletePath(rest);
+    if (startsWith(rest, "rmdir ") || startsWith(rest, "rd ") || startsWith(rest, "del ")) return deletePath(rest);
     if (startsWith(rest, "ren ") || startsWith(rest, "rename ")) return renamePath(rest);
     if (startsWith(rest, "openurl ")) return openUrl(rest.substr(8));
     return runProgramWords(rest);
@@ -356,9 +342,6 @@ bool checkMemory(const WindowOwner* owner)
     return true;
 }
 
-bool checkMemoryNow()
-{
-    return checkMemory(nullptr);
-}
+bool checkMemoryNow() { return checkMemory(nullptr); }
 
 } // namespace orvane

@@ -173,9 +173,10 @@ void InfoPanelFeature::fillProfileCombos()
 
 void fillSourceProfileCombo(qvlViewer& viewer, qvlUIObjectComboBox& combo)
 {
-    if (!viewer.parameters) return;
+    const ViewerParameters* proof = viewer.proofParameters();
+    if (!proof) return;
     std::vector<std::string> names, ids;
-    for (const auto& profile : viewer.parameters->profiles) {
+    for (const auto& profile : proof->profiles) {
         if (!profile) continue;
         names.push_back(profile->Name);
         ids.push_back(std::to_string(profile->ProfileID));
@@ -185,7 +186,7 @@ void fillSourceProfileCombo(qvlViewer& viewer, qvlUIObjectComboBox& combo)
     std::string shown;
     if (const ProofImage* image = viewer.currentProofImage) {
         combo.selectItemById(std::to_string(image->srcProfID), false);
-        if (const ProofProfile* profile = findProfile(viewer.parameters.get(), image->srcProfID)) shown = profile->Name;
+        if (const ProofProfile* profile = findProfile(proof, image->srcProfID)) shown = profile->Name;
     }
     const RolePermissions* role = viewer.getRolePermissions();
     const bool editable = role && role->CanEditSourceProfile;
@@ -196,12 +197,13 @@ void fillSourceProfileCombo(qvlViewer& viewer, qvlUIObjectComboBox& combo)
 void InfoPanelFeature::setSourceProfile(const std::string& idText)
 {
     const auto v = viewer();
-    if (!v || !v->currentProofImage || !v->parameters) return;
+    const ViewerParameters* proof = v ? v->proofParameters() : nullptr;
+    if (!v || !v->currentProofImage || !proof) return;
     ProofImage& image = *v->currentProofImage;
     image.srcProfID = toInt(idText);
     const std::shared_ptr<qvlImg> document = v->getSelected();
     if (!document) return;
-    const std::string server = v->parameters->serverURL;
+    const std::string server = proof->serverURL;
     const std::string source = image.srcProfID > 0 ? server + "/Profiles/" + std::to_string(image.srcProfID) + ".icc"
                                                    : std::string();
     const std::string second =

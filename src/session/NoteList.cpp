@@ -28,8 +28,9 @@ bool sameNotes(const std::vector<std::unique_ptr<qvlProofNote>>& a, const std::v
 
 } // namespace
 
-bool parseImageNotes(ViewerParameters& session, const std::string& xml)
+bool parseImageNotes(ViewerParameters& session, const std::string& xml, orvane::CallPlace where)
 {
+    session.checkOwner(where);
     XmlDocHandle doc = parseXml(xml);
     if (!doc) return false;
     bool changed = false;

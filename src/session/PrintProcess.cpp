@@ -154,13 +154,16 @@ bool isReservedProcessName(const std::string& name)
            name == "_ProjectDefault_";
 }
 
-void PrintProcessList::append(std::unique_ptr<PrintProcess> process)
+void PrintProcessList::append(std::unique_ptr<PrintProcess> process, orvane::CallPlace where)
 {
+    myCheck(where);
     if (process) myEntries.push_back(std::move(process));
 }
 
-void PrintProcessList::replaceKeepingEntries(PrintProcessList&& fresh)
+void PrintProcessList::replaceKeepingEntries(PrintProcessList&& fresh, orvane::CallPlace where)
 {
+    myCheck(where);
+    fresh.myCheck(where);
     std::vector<std::unique_ptr<PrintProcess>> kept;
     kept.reserve(fresh.myEntries.size());
     for (std::unique_ptr<PrintProcess>& entry : fresh.myEntries) {
@@ -178,8 +181,10 @@ void PrintProcessList::replaceKeepingEntries(PrintProcessList&& fresh)
     myEntries.swap(kept);
 }
 
-PrintProcess& PrintProcessList::addCopy(const PrintProcess& process, const std::string& newName)
+PrintProcess& PrintProcessList::addCopy(const PrintProcess& process, const std::string& newName,
+                                        orvane::CallPlace where)
 {
+    myCheck(where);
     auto copy = std::make_unique<PrintProcess>();
     copy->copyFrom(process);
     copy->name = newName;
@@ -206,8 +211,9 @@ std::string PrintProcessList::makeUniqueName() const
     return "Process #201";
 }
 
-void PrintProcessList::remove(const std::string& name)
+void PrintProcessList::remove(const std::string& name, orvane::CallPlace where)
 {
+    myCheck(where);
     for (auto it = myEntries.begin(); it != myEntries.end(); ++it) {
         if ((*it)->name == name) {
             myEntries.erase(it);
@@ -216,21 +222,23 @@ void PrintProcessList::remove(const std::string& name)
     }
 }
 
-void PrintProcessList::update(PrintProcess& process)
+void PrintProcessList::update(PrintProcess& process, orvane::CallPlace where)
 {
-    if (PrintProcess* entry = find(process.name)) {
+    myCheck(where);
+    if (PrintProcess* entry = find(process.name, where)) {
         entry->copyFrom(process);
         return;
     }
     if (process.previousName.empty()) return;
-    if (PrintProcess* entry = find(process.previousName)) {
+    if (PrintProcess* entry = find(process.previousName, where)) {
         process.previousName.clear();
         entry->copyFrom(process);
     }
 }
 
-PrintProcess* PrintProcessList::find(const std::string& name) const
+PrintProcess* PrintProcessList::find(const std::string& name, orvane::CallPlace where) const
 {
+    myCheck(where);
     for (const auto& entry : myEntries)
         if (entry->name == name) return entry.get();
     return nullptr;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CallPlace.h"
+#include "session/RecordCheck.h"
+
 namespace orvane {
 
 /// One point of a tone curve, both values in percent (0 to 100).
@@ -54,36 +57,61 @@ std::vector<float> computeProcessLuts(const std::vector<CurvePoint>& points);
 bool isReservedProcessName(const std::string& name);
 
 /// An ordered list that owns its processes.
+///
+/// Threads: a server preferences' list is its record's (RecordCheck.h): the
+/// mutators, and the look-ups that give a way in (a PrintProcess* stays the
+/// owner's too), check that owner. A list of no record (one just parsed)
+/// checks nothing.
 class PrintProcessList {
 public:
     std::size_t size() const { return myEntries.size(); }
     bool empty() const { return myEntries.empty(); }
-    PrintProcess& operator[](std::size_t i) { return *myEntries[i]; }
     const PrintProcess& operator[](std::size_t i) const { return *myEntries[i]; }
-    void append(std::unique_ptr<PrintProcess> process);
-    void clear() { myEntries.clear(); }
-    void swap(PrintProcessList& other) noexcept { myEntries.swap(other.myEntries); }
+    /// The entry to change.
+    PrintProcess& at(std::size_t i, orvane::CallPlace where = orvane::CallPlace::current())
+    {
+        myCheck(where);
+        return *myEntries[i];
+    }
+    void append(std::unique_ptr<PrintProcess> process, orvane::CallPlace where = orvane::CallPlace::current());
+    void clear(orvane::CallPlace where = orvane::CallPlace::current())
+    {
+        myCheck(where);
+        myEntries.clear();
+    }
+    /// The entries change places; each list keeps its owner.
+    void swap(PrintProcessList& other, orvane::CallPlace where = orvane::CallPlace::current())
+    {
+        myCheck(where);
+        other.myCheck(where);
+        myEntries.swap(other.myEntries);
+    }
     /// Becomes `fresh`'s list, in its order, keeping the object of every
     /// name both hold: the first entry of that name takes the fresh values
     /// in place, so a PrintProcess* held into the list (the curve editor's)
     /// stays valid and sees them. Entries of names `fresh` lacks go.
-    void replaceKeepingEntries(PrintProcessList&& fresh);
+    void replaceKeepingEntries(PrintProcessList&& fresh, orvane::CallPlace where = orvane::CallPlace::current());
 
     /// Appends a copy of `process` named `newName` (no previous name).
-    PrintProcess& addCopy(const PrintProcess& process, const std::string& newName);
+    PrintProcess& addCopy(const PrintProcess& process, const std::string& newName,
+                          orvane::CallPlace where = orvane::CallPlace::current());
     /// No entry other than those named `exceptedName` bears `candidate`.
     bool isNameFree(const std::string& candidate, const std::string& exceptedName) const;
     /// "Process #n" for the first free n from 1 to 199, else "Process #201".
     std::string makeUniqueName() const;
-    void remove(const std::string& name);
+    void remove(const std::string& name, orvane::CallPlace where = orvane::CallPlace::current());
     /// Copies `process` into the entry of its name, else into the entry of its
     /// previous name (whose previous name is then cleared); else nothing.
-    void update(PrintProcess& process);
-    PrintProcess* find(const std::string& name) const;
+    void update(PrintProcess& process, orvane::CallPlace where = orvane::CallPlace::current());
+    PrintProcess* find(const std::string& name, orvane::CallPlace where = orvane::CallPlace::current()) const;
     std::vector<const PrintProcess*> entries() const;
+
+    /// Checks against `owner` (none: nothing).
+    void followOwner(std::shared_ptr<const ThreadOwner> owner) { myCheck.follow(std::move(owner)); }
 
 private:
     std::vector<std::unique_ptr<PrintProcess>> myEntries;
+    RecordCheck myCheck;
 };
 
 /// Reads Base64 print-process XML; "_ProjectDefault_" becomes

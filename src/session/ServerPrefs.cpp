@@ -53,27 +53,41 @@ std::string dumpElement(const XmlDocHandle& doc, xmlNode* node)
 
 } // namespace
 
-void ServerPrefs::receiveCompanyPrintProcesses(const std::string& base64Xml)
+ServerPrefs::ServerPrefs()
 {
+    followOwner(mainLoopRecordOwner());
+}
+
+void ServerPrefs::followOwner(std::shared_ptr<const ThreadOwner> owner)
+{
+    printProcesses.followOwner(owner);
+    myCheck.follow(std::move(owner));
+}
+
+void ServerPrefs::receiveCompanyPrintProcesses(const std::string& base64Xml, orvane::CallPlace where)
+{
+    myCheck(where);
     // Rebuilt in place by name: a process the curve editor holds keeps its
     // object and takes the server's values.
     PrintProcessList fresh;
     if (!base64Xml.empty()) fresh = parsePrintProcesses(base64Xml, defaultPrintProcess);
     ensureBuiltIn(fresh, "Offset/Gravure", defaultCurvePoints());
     ensureBuiltIn(fresh, "Flexo/InkJet", flexoCurvePoints());
-    printProcesses.replaceKeepingEntries(std::move(fresh));
+    printProcesses.replaceKeepingEntries(std::move(fresh), where);
 }
 
-std::vector<CurvePoint> ServerPrefs::getProcessCurves(const std::string& processName, const std::string& channel)
+std::vector<CurvePoint> ServerPrefs::getProcessCurves(const std::string& processName, const std::string& channel,
+                                                      orvane::CallPlace where)
 {
-    PrintProcess* process = findPrintProcess(processName);
-    if (!process && !printProcesses.empty()) process = findPrintProcess(defaultPrintProcess);
+    PrintProcess* process = findPrintProcess(processName, where);
+    if (!process && !printProcesses.empty()) process = findPrintProcess(defaultPrintProcess, where);
     return process ? process->getChannelCurve(channel) : std::vector<CurvePoint>();
 }
 
-std::vector<float> ServerPrefs::getProcessLuts(const std::string& processName, const std::string& channel)
+std::vector<float> ServerPrefs::getProcessLuts(const std::string& processName, const std::string& channel,
+                                               orvane::CallPlace where)
 {
-    return computeProcessLuts(getProcessCurves(processName, channel));
+    return computeProcessLuts(getProcessCurves(processName, channel, where));
 }
 
 std::string ServerPrefs::colorSortMapText() const
@@ -86,8 +100,9 @@ std::string ServerPrefs::colorSortMapText() const
     return text;
 }
 
-void ServerPrefs::mergeColorSortMapText(const std::string& text)
+void ServerPrefs::mergeColorSortMapText(const std::string& text, orvane::CallPlace where)
 {
+    myCheck(where);
     if (text.empty()) return;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -104,8 +119,10 @@ void ServerPrefs::mergeColorSortMapText(const std::string& text)
     }
 }
 
-void ServerPrefs::swap(ServerPrefs& other) noexcept
+void ServerPrefs::swap(ServerPrefs& other, orvane::CallPlace where)
 {
+    myCheck(where);
+    other.myCheck(where);
     std::swap(defaultProfileName, other.defaultProfileName);
     std::swap(defaultProfileFingerprint, other.defaultProfileFingerprint);
     std::swap(defaultRGBProfileName, other.defaultRGBProfileName);
@@ -118,12 +135,13 @@ void ServerPrefs::swap(ServerPrefs& other) noexcept
     std::swap(calibrationIntervalInDays, other.calibrationIntervalInDays);
     std::swap(signoffModel, other.signoffModel);
     std::swap(defaultPrintProcess, other.defaultPrintProcess);
-    printProcesses.swap(other.printProcesses);
+    printProcesses.swap(other.printProcesses, where);
     colorSortMap.swap(other.colorSortMap);
 }
 
-bool parseServerPrefs(ServerPrefs& prefs, const std::string& text)
+bool parseServerPrefs(ServerPrefs& prefs, const std::string& text, orvane::CallPlace where)
 {
+    prefs.checkOwner(where);
     std::string processesText;
     std::string sortMapText;
     if (XmlDocHandle doc = parseXml(text)) {
@@ -150,8 +168,8 @@ bool parseServerPrefs(ServerPrefs& prefs, const std::string& text)
             else if (name == "colorSortMap") sortMapText = value;
         }
     }
-    prefs.mergeColorSortMapText(sortMapText);
-    prefs.receiveCompanyPrintProcesses(processesText);
+    prefs.mergeColorSortMapText(sortMapText, where);
+    prefs.receiveCompanyPrintProcesses(processesText, where);
     return true;
 }
 
@@ -172,7 +190,9 @@ ServerPrefs& getServerPrefs(orvane::CallPlace where)
 {
     if (ViewerInstanceRef viewer = currentViewerInstance())
         if (ViewerParameters* params = viewer->viewerParameters(where)) return params->serverPrefs;
-    return defaultServerPrefs();
+    ServerPrefs& fallback = defaultServerPrefs();
+    fallback.checkOwner(where);
+    return fallback;
 }
 
 void setServerPrefsOwner(std::function<void(std::function<void()>)> handOver)
@@ -204,9 +224,9 @@ void forgetDefaultServerPrefs()
     defaultServerPrefs().swap(fresh);
 }
 
-std::map<std::string, std::string>& getColorSortMap()
+std::map<std::string, std::string>& getColorSortMap(orvane::CallPlace where)
 {
-    return getServerPrefs().colorSortMap;
+    return getServerPrefs(where).colorSortMap;
 }
 
 void setColorSortMapPref(const std::string& listName, const std::string& order)

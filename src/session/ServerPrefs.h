@@ -7,34 +7,56 @@
 #include <vector>
 
 #include "session/PrintProcess.h"
+#include "session/RecordCheck.h"
 
 namespace orvane {
 
 /// The proof server's company-wide preferences. Owned by a session record
-/// (or the process-wide default), a plain value of the thread that owns
-/// that record (see getServerPrefs).
+/// (or the process-wide default, or a floating widget as its own copy), a
+/// plain value of the thread that owns that record (see getServerPrefs).
+///
+/// Threads: the mutators, and findPrintProcess, which gives a way into the
+/// list, check the owner (RecordCheck.h): a session record's (setOwner
+/// there), else the main loop's, which owns the default record and the
+/// widgets' copies. Its print processes check the same owner.
 class ServerPrefs {
 public:
-    ServerPrefs() = default;
+    ServerPrefs();
     ServerPrefs(const ServerPrefs&) = delete;
     ServerPrefs& operator=(const ServerPrefs&) = delete;
 
-    void clearPrintProcesses() { printProcesses.clear(); }
+    /// Checks against `owner` (none: nothing), with the print processes.
+    void followOwner(std::shared_ptr<const ThreadOwner> owner);
+    /// Reports a call from a thread other than the owner.
+    void checkOwner(orvane::CallPlace where = orvane::CallPlace::current()) const { myCheck(where); }
+
+    void clearPrintProcesses(orvane::CallPlace where = orvane::CallPlace::current())
+    {
+        printProcesses.clear(where);
+    }
     /// Rebuilds the company's processes from Base64 print-process XML; the
     /// two built-in processes always end up in the list.
-    void receiveCompanyPrintProcesses(const std::string& base64Xml);
-    PrintProcess* findPrintProcess(const std::string& name) const { return printProcesses.find(name); }
+    void receiveCompanyPrintProcesses(const std::string& base64Xml,
+                                      orvane::CallPlace where = orvane::CallPlace::current());
+    PrintProcess* findPrintProcess(const std::string& name,
+                                   orvane::CallPlace where = orvane::CallPlace::current()) const
+    {
+        return printProcesses.find(name, where);
+    }
     static bool isReservedProcessName(const std::string& name) { return orvane::isReservedProcessName(name); }
     /// The named process (else, with a list, the default process) channel's points.
-    std::vector<CurvePoint> getProcessCurves(const std::string& processName, const std::string& channel);
-    std::vector<float> getProcessLuts(const std::string& processName, const std::string& channel);
+    std::vector<CurvePoint> getProcessCurves(const std::string& processName, const std::string& channel,
+                                             orvane::CallPlace where = orvane::CallPlace::current());
+    std::vector<float> getProcessLuts(const std::string& processName, const std::string& channel,
+                                      orvane::CallPlace where = orvane::CallPlace::current());
 
     /// key:value joined by "|", in key order.
     std::string colorSortMapText() const;
     /// Adds or replaces the key:value items of a map text.
-    void mergeColorSortMapText(const std::string& text);
+    void mergeColorSortMapText(const std::string& text, orvane::CallPlace where = orvane::CallPlace::current());
 
-    void swap(ServerPrefs& other) noexcept;
+    /// The values change places; each side keeps its owner.
+    void swap(ServerPrefs& other, orvane::CallPlace where = orvane::CallPlace::current());
 
     std::string defaultProfileName = "SWOP2006_Coated3v2";
     std::string defaultProfileFingerprint = kDefaultCmykFingerprint;
@@ -54,11 +76,16 @@ public:
     /// The fingerprints by which the built-in default profiles are known.
     static constexpr const char* kDefaultCmykFingerprint = "636f15f581a1220780725ad829a6a599";
     static constexpr const char* kDefaultRgbFingerprint = "9c1ad24e48d3204bc7fc87dc18d4d536";
+
+private:
+    RecordCheck myCheck;
 };
 
 /// Reads a preference document into `prefs`; an unparsable text leaves the
 /// fields alone, and the company processes are rebuilt in every case. True.
-bool parseServerPrefs(ServerPrefs& prefs, const std::string& text);
+/// On the owner of `prefs`.
+bool parseServerPrefs(ServerPrefs& prefs, const std::string& text,
+                      orvane::CallPlace where = orvane::CallPlace::current());
 
 /// The current viewer's preferences, else a process-wide default record.
 ///
@@ -69,8 +96,9 @@ bool parseServerPrefs(ServerPrefs& prefs, const std::string& text);
 /// into the list is the owner's too. A floating widget on the main loop
 /// keeps its own copy of what the server answered it; what any other thread
 /// changes in the record goes through changeServerPrefs.
-/// A call from another thread than the viewer's record's owner is reported
-/// at `where` (the viewer instance checks it).
+/// A call from another thread than the owner of the record it gives (the
+/// viewer's record's, or the main loop for the default) is reported at
+/// `where`.
 ServerPrefs& getServerPrefs(orvane::CallPlace where = orvane::CallPlace::current());
 /// Runs `change` on the current record on the thread that owns it: handed
 /// over by the installed owner (at once when called there), at once without
@@ -83,7 +111,7 @@ void setServerPrefsOwner(std::function<void(std::function<void()>)> handOver);
 /// viewer does not inherit what an earlier one received. The record itself
 /// stays: callers may still hold it.
 void forgetDefaultServerPrefs();
-std::map<std::string, std::string>& getColorSortMap();
+std::map<std::string, std::string>& getColorSortMap(orvane::CallPlace where = orvane::CallPlace::current());
 
 /// Stores a list's order and sends the whole map to the server, unless the
 /// record holds that order already. On the record's owner thread. Any thread.

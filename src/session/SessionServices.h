@@ -11,6 +11,7 @@
 
 namespace orvane {
 
+class ThreadOwner;
 class ViewerParameters;
 class qvlProofNote;
 class qvlProofSignoff;
@@ -25,6 +26,10 @@ public:
     /// the report of a call from another thread.
     virtual ViewerParameters*
     viewerParameters(orvane::CallPlace where = orvane::CallPlace::current()) = 0;
+    /// Who owns the instance's record: what a record made for the instance
+    /// checks against (ViewerParameters::setOwner). None: the record keeps
+    /// its own.
+    virtual std::shared_ptr<const ThreadOwner> sharedRecordOwner() const { return nullptr; }
     /// Delivers a script or action text to the page through the viewer, or to
     /// the widgets named `target` when there is no viewer.
     virtual void sendToWidget(const std::string& script, const std::string& target) = 0;

@@ -26,6 +26,21 @@ ViewerParameters::ViewerParameters()
     // Rights are refused until a permission document has been read: the
     // server still decides, but a session without one shows no functions.
     permissions.init(false);
+    followOwner(mainLoopRecordOwner());
+}
+
+void ViewerParameters::setOwner(const std::shared_ptr<SessionViewerInstance>& instance)
+{
+    owner = instance;
+    if (instance)
+        if (std::shared_ptr<const ThreadOwner> recordOwner = instance->sharedRecordOwner())
+            followOwner(std::move(recordOwner));
+}
+
+void ViewerParameters::followOwner(std::shared_ptr<const ThreadOwner> recordOwner)
+{
+    serverPrefs.followOwner(recordOwner);
+    myCheck.follow(std::move(recordOwner));
 }
 
 std::string ViewerParameters::getViewBoothCode() const
@@ -110,8 +125,9 @@ std::string ViewerParameters::getServerBuild() const
     return serverVersion;
 }
 
-void ViewerParameters::switchWhitePoint(const std::string& whitePoint)
+void ViewerParameters::switchWhitePoint(const std::string& whitePoint, orvane::CallPlace where)
 {
+    myCheck(where);
     if (whitePoint != "D50" && whitePoint != "D65") return;
     const std::string code = getViewBoothCode();
     if (code.empty()) {
@@ -126,8 +142,9 @@ void ViewerParameters::switchWhitePoint(const std::string& whitePoint)
     }
 }
 
-void ViewerParameters::sortProfiles()
+void ViewerParameters::sortProfiles(orvane::CallPlace where)
 {
+    myCheck(where);
     std::stable_sort(profiles.begin(), profiles.end(), [](const auto& a, const auto& b) {
         return lowerAscii(a->Name) < lowerAscii(b->Name);
     });
@@ -152,8 +169,9 @@ void ViewerParameters::fillCalibrationTarget(CalibrationWhiteTarget& target) con
     target.setFromBoothIlluminant(name);
 }
 
-void ViewerParameters::setSignoffStatus(const std::vector<std::string>& texts)
+void ViewerParameters::setSignoffStatus(const std::vector<std::string>& texts, orvane::CallPlace where)
 {
+    myCheck(where);
     if (texts.empty()) return;
     xmlSignoffStatus = texts[0];
     if (texts.size() < 2) return;
@@ -184,8 +202,9 @@ std::string serverHostOf(const std::string& url)
     return host;
 }
 
-void ViewerParameters::setServerAddress(const std::string& url)
+void ViewerParameters::setServerAddress(const std::string& url, orvane::CallPlace where)
 {
+    myCheck(where);
     serverURL = url;
     serverHost = serverHostOf(url);
     std::string folder = serverHost;
@@ -194,8 +213,10 @@ void ViewerParameters::setServerAddress(const std::string& url)
     tempFolder = getTempFolder(folder.empty() ? std::string() : folder + "/");
 }
 
-RefreshResult updateFrom(ViewerParameters& current, ViewerParameters& refreshed)
+RefreshResult updateFrom(ViewerParameters& current, ViewerParameters& refreshed, orvane::CallPlace where)
 {
+    current.checkOwner(where);
+    refreshed.checkOwner(where);
     std::fprintf(stderr, "***updateFrom\n");
     RefreshResult result;
     for (const auto& image : current.images)
@@ -223,12 +244,12 @@ RefreshResult updateFrom(ViewerParameters& current, ViewerParameters& refreshed)
     current.images.swap(refreshed.images);
     current.profiles.swap(refreshed.profiles);
     current.users.swap(refreshed.users);
-    current.serverPrefs.swap(refreshed.serverPrefs);
+    current.serverPrefs.swap(refreshed.serverPrefs, where);
     // The print processes are rebuilt in place instead: the curve editor
     // holds a PrintProcess* into the list.
-    current.serverPrefs.printProcesses.swap(refreshed.serverPrefs.printProcesses);
-    current.serverPrefs.printProcesses.replaceKeepingEntries(std::move(refreshed.serverPrefs.printProcesses));
-    current.sortProfiles();
+    current.serverPrefs.printProcesses.swap(refreshed.serverPrefs.printProcesses, where);
+    current.serverPrefs.printProcesses.replaceKeepingEntries(std::move(refreshed.serverPrefs.printProcesses), where);
+    current.sortProfiles(where);
     std::fprintf(stderr, "done with updateFrom\n");
     return result;
 }
@@ -292,9 +313,11 @@ ProofProfile* findProfile(const ViewerParameters* session, std::int32_t profileI
     return nullptr;
 }
 
-void deleteProofImages(ViewerParameters* session)
+void deleteProofImages(ViewerParameters* session, orvane::CallPlace where)
 {
-    if (session) session->images.clear();
+    if (!session) return;
+    session->checkOwner(where);
+    session->images.clear();
 }
 
 } // namespace orvane

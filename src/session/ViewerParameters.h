@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CallPlace.h"
 #include "session/ProofImage.h"
+#include "session/RecordCheck.h"
 #include "session/RolePermissions.h"
 #include "session/ServerPrefs.h"
 #include "session/SessionServices.h"
@@ -64,11 +66,27 @@ struct RefreshResult {
 /// One open proof session as the desktop viewer sees it. Built whole by the
 /// reader on the thread that starts the viewer, then read by the viewer.
 /// The user's password is never kept, and every right starts refused.
+///
+/// Threads: the record, its preferences and their print processes are one
+/// thread's (RecordCheck.h): made for an instance (setOwner), its viewer's
+/// record owner's (qvlViewerInstance::recordOwner: the main loop while it
+/// parses a start, the viewer thread once it runs the proof), else the main
+/// loop's. The mutators below check it; the fields are reached through the
+/// viewer's checked accessors.
 class ViewerParameters {
 public:
     ViewerParameters();
     ViewerParameters(const ViewerParameters&) = delete;
     ViewerParameters& operator=(const ViewerParameters&) = delete;
+
+    /// The record is `instance`'s: `owner` names it, and the record, its
+    /// preferences and their print processes check against its record
+    /// owner. On the thread that makes the record, before another sees it.
+    void setOwner(const std::shared_ptr<SessionViewerInstance>& instance);
+    /// Checks against `owner` (none: nothing), with the parts.
+    void followOwner(std::shared_ptr<const ThreadOwner> recordOwner);
+    /// Reports a call from a thread other than the record's owner.
+    void checkOwner(orvane::CallPlace where = orvane::CallPlace::current()) const { myCheck(where); }
 
     std::string getViewBoothCode() const;
     std::string getWhitePointName() const;
@@ -79,16 +97,18 @@ public:
     std::string getUserIconURL(const std::string& userName) const;
     std::string getBoothConnection() const { return boothConnection; }
     std::string getServerBuild() const;
-    void switchWhitePoint(const std::string& whitePoint);
-    void sortProfiles();
+    void switchWhitePoint(const std::string& whitePoint,
+                          orvane::CallPlace where = orvane::CallPlace::current());
+    void sortProfiles(orvane::CallPlace where = orvane::CallPlace::current());
     void fillCalibrationTarget(CalibrationWhiteTarget& target) const;
     /// Spreads the page's recomputed sign-off summaries over the images.
-    void setSignoffStatus(const std::vector<std::string>& texts);
+    void setSignoffStatus(const std::vector<std::string>& texts,
+                          orvane::CallPlace where = orvane::CallPlace::current());
 
     /// The address the viewer was started with: `serverHost` becomes its
     /// host and port only, and `tempFolder` is made from those alone, so no
     /// part of a path in the address reaches the file system.
-    void setServerAddress(const std::string& url);
+    void setServerAddress(const std::string& url, orvane::CallPlace where = orvane::CallPlace::current());
 
     std::weak_ptr<SessionViewerInstance> owner;
     std::string serverVersion = "OV Proof Server 6.0.1 (build 6A096)";
@@ -138,6 +158,9 @@ public:
     bool usesServerDefaultProcess = false;
     IdNameList folders;
     ServerPrefs serverPrefs;
+
+private:
+    RecordCheck myCheck;
 };
 
 /// host[:port] of an address (no user, path, query or fragment); characters
@@ -145,7 +168,9 @@ public:
 std::string serverHostOf(const std::string& url);
 
 /// Merges a freshly read session into the open one and tells what changed.
-RefreshResult updateFrom(ViewerParameters& current, ViewerParameters& refreshed);
+/// On the owner of both.
+RefreshResult updateFrom(ViewerParameters& current, ViewerParameters& refreshed,
+                         orvane::CallPlace where = orvane::CallPlace::current());
 /// The ids, in `after`'s order, of the images both records hold whose
 /// attributes from the proof description differ (notes and sign-offs aside).
 std::vector<std::int32_t> changedImageIDs(const ViewerParameters& before, const ViewerParameters& after);
@@ -157,10 +182,12 @@ ProofImage* getProofImage(const ViewerParameters* session, int index);
 int findProofImageIndex(const ViewerParameters* session, std::int32_t proofImageID);
 ProofImage* findProofImageById(const ViewerParameters* session, std::int32_t proofImageID);
 ProofProfile* findProfile(const ViewerParameters* session, std::int32_t profileID);
-void deleteProofImages(ViewerParameters* session);
+void deleteProofImages(ViewerParameters* session, orvane::CallPlace where = orvane::CallPlace::current());
 
 /// Reads an image's fresh notes list into the session; true when the notes
-/// of some image changed. Each image element updates its own image.
-bool parseImageNotes(ViewerParameters& session, const std::string& xml);
+/// of some image changed. Each image element updates its own image. On the
+/// session's owner.
+bool parseImageNotes(ViewerParameters& session, const std::string& xml,
+                     orvane::CallPlace where = orvane::CallPlace::current());
 
 } // namespace orvane

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <csignal>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -95,10 +95,7 @@ void setMainLoopCallback(MainLoopCallback callback)
     theMainLoopCallback = callback;
     wakeLoops();
 }
-MainLoopCallback mainLoopCallback()
-{
-    return theMainLoopCallback.load();
-}
+MainLoopCallback mainLoopCallback() { return theMainLoopCallback.load(); }
 
 std::string firstCommandLine()
 {
@@ -159,8 +156,7 @@ int runClient(int argc, char** argv)
     if (!platform::windowSystemReachable()) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display)
-            std::fprintf(stderr,
-                         "orvane-client: no X display is reachable: DISPLAY=%s refused the connection\n",
+            std::fprintf(stderr, "orvane-client: no X display is reachable: DISPLAY=%s refused the connection\n",
                          display);
         else
             std::fprintf(stderr, "orvane-client: no X display is reachable: DISPLAY is not set\n");
@@ -183,8 +179,7 @@ int runClient(int argc, char** argv)
 
     const std::string program = programPath(argc > 0 ? argv[0] : nullptr);
     if (const std::optional<std::string> folder = applicationFolderFromProgramPath(program)) {
-        if (::chdir(folder->c_str()) != 0)
-            std::fprintf(stderr, "cannot enter the program folder %s\n", folder->c_str());
+        if (::chdir(folder->c_str()) != 0) std::fprintf(stderr, "cannot enter the program folder %s\n", folder->c_str());
         setApplicationFolder(*folder);
     }
 
@@ -203,8 +198,7 @@ int runClient(int argc, char** argv)
 
     SimpleApp::Options options;
     if (const Result<void> started = app.OnContextInitialized(options); !started) {
-        std::fprintf(stderr, "orvane-client: the browser did not start: %s\n",
-                     started.error().message.c_str());
+        std::fprintf(stderr, "orvane-client: the browser did not start: %s\n", started.error().message.c_str());
         return 1;
     }
     setQuitRequested(false);

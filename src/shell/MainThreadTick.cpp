@@ -56,8 +56,7 @@ void queueDesktopViewerStart(const char* serverUrl, int proofImageID, const char
                              const char* permissionsXml, const char* versionsXml)
 {
     auto text = [](const char* t) { return t ? std::string(t) : std::string(); };
-    storePendingStart(text(serverUrl), proofImageID, text(viewerXml), text(permissionsXml),
-                      text(versionsXml));
+    storePendingStart(text(serverUrl), proofImageID, text(viewerXml), text(permissionsXml), text(versionsXml));
     dbLog("PROOFIMAGEID=%d\n", proofImageID);
 }
 
@@ -92,8 +91,8 @@ void startPendingViewer()
     // Taken once: a start that fails is not queued again.
     const ViewerServices services = viewerServices();
     if (services.startViewerThread)
-        services.startViewerThread(getCurrentViewerInstance(), start.serverUrl, start.proofImageID,
-                                   start.viewerXml, start.permissionsXml, start.versionsXml, nullptr, false);
+        services.startViewerThread(getCurrentViewerInstance(), start.serverUrl, start.proofImageID, start.viewerXml,
+                                   start.permissionsXml, start.versionsXml, nullptr, false);
 }
 
 void clearPendingStartBlocks()
@@ -233,8 +232,7 @@ void tickImageViews()
 void tickLayerMasters()
 {
     for (const ViewerInstancePtr& instance : snapshotViewerInstances())
-        for (const ShellLayerMasterRef& master : instance->layerMasters())
-            master->flushDisplayRequest();
+        for (const ShellLayerMasterRef& master : instance->layerMasters()) master->flushDisplayRequest();
 }
 
 int mainThreadCallback()
@@ -266,8 +264,7 @@ void requestShowProofList(bool flag, const std::string& text)
 
 bool notifyDownloadToHost(ShellDownloadObject& download)
 {
-    const std::function<void(const std::string&, const std::string&)> slot =
-        hostCallbacksSnapshot().downloadRequest;
+    const std::function<void(const std::string&, const std::string&)> slot = hostCallbacksSnapshot().downloadRequest;
     if (!slot) return false;
     slot(download.key(), download.url());
     download.stamp(platform::tickMilliseconds());

@@ -72,7 +72,14 @@ void installSessionModel()
     setPageScriptRunner([](const std::string& script) { return callJavaScriptV6(script.c_str()); });
 
     SessionModelServices services;
-    services.makeViewerParameters = [](const ViewerInstancePtr&) { return std::make_shared<ViewerParameters>(); };
+    // A record made for an instance is its viewer's record from the start:
+    // it checks against the instance's record owner, on whichever thread
+    // reads it (the main loop for a start, the viewer thread for an update).
+    services.makeViewerParameters = [](const ViewerInstancePtr& instance) {
+        auto record = std::make_shared<ViewerParameters>();
+        record->setOwner(instance);
+        return record;
+    };
     services.parseViewerParms = [](ViewerParameters& record, const std::string& viewerXml,
                                    const std::string& permissionsXml, const std::string& localXml) {
         // The page's local settings (versions, language, the booth's

@@ -41,11 +41,11 @@ void writePointer(ViewerInstancePtr& slot, ViewerInstancePtr instance)
     }
 }
 
-const char* const kDisabledAtFirstStart[] = {"Tarnello.log", "BenQ.log",   "QA.log",      "calibrator2.log",
-                                             "IE.log",       "server.log", "viewer2.log", "errors.log"};
-const char* const kDeletedAtFirstStart[] = {"OVProof.log", "DBLOG.log",  "MEAS_TIME.log",       "MEAS.log",
-                                            "Gamma.log",   "viewer.log", "loadProfileTest.log", "debug.log",
-                                            "eizo.log",    "font.log",   "calibrator.log",      "ALL.log"};
+const char* const kDisabledAtFirstStart[] = {"Tarnello.log", "BenQ.log", "QA.log", "calibrator2.log",
+                                             "IE.log", "server.log", "viewer2.log", "errors.log"};
+const char* const kDeletedAtFirstStart[] = {"OVProof.log", "DBLOG.log", "MEAS_TIME.log", "MEAS.log",
+                                            "Gamma.log", "viewer.log", "loadProfileTest.log", "debug.log",
+                                            "eizo.log", "font.log", "calibrator.log", "ALL.log"};
 
 // Whether the system colour folder takes new profiles; when not, the
 // calibration writes them to a local folder.
@@ -70,8 +70,7 @@ void reportColourFolder(bool writable)
     if (writable)
         channel.printRed("We are able to write into the color system folder\n");
     else
-        channel.printRed(
-            "We cannot write into the color system folder, we will use a local folder instead\n");
+        channel.printRed("We cannot write into the color system folder, we will use a local folder instead\n");
 }
 
 } // namespace
@@ -95,8 +94,7 @@ ShellViewerRef qvlViewerInstance::createViewer()
 {
     viewerModeSwitches().viewerModeFlag = true;
     const ViewerServices services = viewerServices();
-    ShellViewerRef viewer =
-        services.makeSharedViewer ? services.makeSharedViewer(shared_from_this()) : nullptr;
+    ShellViewerRef viewer = services.makeSharedViewer ? services.makeSharedViewer(shared_from_this()) : nullptr;
     std::lock_guard lock(myViewerMutex);
     myViewer = viewer;
     return viewer;
@@ -118,8 +116,7 @@ void qvlViewerInstance::releaseViewer()
     // `old` goes here, outside the lock: its destructor may call back in.
 }
 
-ShellLayerMasterRef qvlViewerInstance::addImageView(const ShellViewRef& view, const std::string& name,
-                                                    int option)
+ShellLayerMasterRef qvlViewerInstance::addImageView(const ShellViewRef& view, const std::string& name, int option)
 {
     removeImageView(view);
     const ViewerServices services = viewerServices();
@@ -147,8 +144,7 @@ void qvlViewerInstance::removeImageView(const ShellViewRef& view)
         }
         myLayerMasters = std::move(kept);
     }
-    for (const ShellLayerMasterRef& master : removed)
-        master->removeAllLayers();
+    for (const ShellLayerMasterRef& master : removed) master->removeAllLayers();
 }
 
 std::vector<ShellLayerMasterRef> qvlViewerInstance::layerMasters() const
@@ -206,9 +202,9 @@ void qvlViewerInstance::onViewerUIThread(std::function<void(ShellViewer&)> task)
 
 ViewerParameters* qvlViewerInstance::viewerParameters(orvane::CallPlace where)
 {
-    myRecordOwner.check(where);
+    myRecordOwner->check(where);
     const ShellViewerRef viewer = getViewer();
-    return viewer ? viewer->proofParameters() : nullptr;
+    return viewer ? viewer->proofParameters(where) : nullptr;
 }
 
 void qvlViewerInstance::addNoteItem(qvlProofNote& note, int id)
@@ -351,9 +347,9 @@ bool qvlViewerInstance::viewerThreadRunning() const
 
 ServerPrefs* qvlViewerInstance::getServerPrefs(orvane::CallPlace where)
 {
-    myRecordOwner.check(where);
+    myRecordOwner->check(where);
     const ShellViewerRef viewer = getViewer();
-    return viewer ? viewer->getServerPrefs() : nullptr;
+    return viewer ? viewer->getServerPrefs(where) : nullptr;
 }
 
 bool qvlViewerInstance::makeViewerContextCurrent()
@@ -374,25 +370,16 @@ void qvlViewerInstance::setViewerCalibrationOption(bool value)
     if (const ShellViewerRef viewer = getViewer()) viewer->setCalibrationOption(value);
 }
 
-void qvlViewerInstance::suspendViewerInteraction()
-{
-    toolkitSwitches().suspendInteraction();
-}
+void qvlViewerInstance::suspendViewerInteraction() { toolkitSwitches().suspendInteraction(); }
 
-void qvlViewerInstance::resumeViewerInteraction()
-{
-    toolkitSwitches().resumeInteraction();
-}
+void qvlViewerInstance::resumeViewerInteraction() { toolkitSwitches().resumeInteraction(); }
 
 ViewerInstancePtr makeSharedViewerInstance(const std::string& name)
 {
     return std::make_shared<qvlViewerInstance>(name);
 }
 
-int viewerInstanceCounter()
-{
-    return theInstanceCounter.load();
-}
+int viewerInstanceCounter() { return theInstanceCounter.load(); }
 
 ViewerInstancePtr createViewerInstance(const std::string& name)
 {
@@ -418,10 +405,7 @@ ViewerInstancePtr closeViewerInstanceByName(const std::string& name)
     return nullptr;
 }
 
-void destroyViewerInstance(const ViewerInstancePtr& instance)
-{
-    removeViewerInstance(instance);
-}
+void destroyViewerInstance(const ViewerInstancePtr& instance) { removeViewerInstance(instance); }
 
 void removeViewerInstance(const ViewerInstancePtr& instance)
 {
@@ -432,27 +416,12 @@ void removeViewerInstance(const ViewerInstancePtr& instance)
         }
 }
 
-std::vector<ViewerInstancePtr> snapshotViewerInstances()
-{
-    return theInstances;
-}
+std::vector<ViewerInstancePtr> snapshotViewerInstances() { return theInstances; }
 
-ViewerInstancePtr getCurrentViewerInstance()
-{
-    return readPointer(theCurrentInstance);
-}
-void setCurrentViewerInstance(ViewerInstancePtr instance)
-{
-    writePointer(theCurrentInstance, std::move(instance));
-}
-ViewerInstancePtr getWebServiceViewerInstance()
-{
-    return readPointer(theWebServiceInstance);
-}
-void setWebServiceViewerInstance(ViewerInstancePtr instance)
-{
-    writePointer(theWebServiceInstance, std::move(instance));
-}
+ViewerInstancePtr getCurrentViewerInstance() { return readPointer(theCurrentInstance); }
+void setCurrentViewerInstance(ViewerInstancePtr instance) { writePointer(theCurrentInstance, std::move(instance)); }
+ViewerInstancePtr getWebServiceViewerInstance() { return readPointer(theWebServiceInstance); }
+void setWebServiceViewerInstance(ViewerInstancePtr instance) { writePointer(theWebServiceInstance, std::move(instance)); }
 
 ViewerModeSwitches& viewerModeSwitches()
 {
@@ -501,38 +470,14 @@ void setEverythingLocked(bool stopped)
 
 } // namespace
 
-void pauseRendering()
-{
-    setPause(&ViewerPauses::renderingPaused, true);
-}
-void resumeRendering()
-{
-    setPause(&ViewerPauses::renderingPaused, false);
-}
-void pauseDownloading()
-{
-    setPause(&ViewerPauses::downloadingPaused, true);
-}
-void resumeDownloading()
-{
-    setPause(&ViewerPauses::downloadingPaused, false);
-}
-void cancelEditing()
-{
-    setPause(&ViewerPauses::editingCancelled, true);
-}
-void enableEditing()
-{
-    setPause(&ViewerPauses::editingCancelled, false);
-}
-void enableMeasuring()
-{
-    setPause(&ViewerPauses::measuringCancelled, false);
-}
-bool getViewerAbortFlag()
-{
-    return theAbortFlag.load();
-}
+void pauseRendering() { setPause(&ViewerPauses::renderingPaused, true); }
+void resumeRendering() { setPause(&ViewerPauses::renderingPaused, false); }
+void pauseDownloading() { setPause(&ViewerPauses::downloadingPaused, true); }
+void resumeDownloading() { setPause(&ViewerPauses::downloadingPaused, false); }
+void cancelEditing() { setPause(&ViewerPauses::editingCancelled, true); }
+void enableEditing() { setPause(&ViewerPauses::editingCancelled, false); }
+void enableMeasuring() { setPause(&ViewerPauses::measuringCancelled, false); }
+bool getViewerAbortFlag() { return theAbortFlag.load(); }
 void setViewerAbortFlag(bool on)
 {
     const std::lock_guard hold(pausesLock());
@@ -554,14 +499,8 @@ void enableEverythingForNewWidget()
     if (!theAbortFlag) setEverythingLocked(false);
 }
 
-bool isRenderToTextureEnabled()
-{
-    return toolkitSwitches().renderToTexture;
-}
-void setSpecialRenderFlags4Termination()
-{
-    dbLog("setSpecialRenderFlags4Termination\n");
-}
+bool isRenderToTextureEnabled() { return toolkitSwitches().renderToTexture; }
+void setSpecialRenderFlags4Termination() { dbLog("setSpecialRenderFlags4Termination\n"); }
 
 bool callJavaScriptV6(const char* script)
 {
@@ -584,10 +523,8 @@ bool prepareViewerInstance(void (*initCallback)())
     if (viewerInstanceCounter() == 1) {
         if (initCallback) initCallback();
         viewerModeSwitches().viewerModeFlag = true;
-        for (const char* name : kDisabledAtFirstStart)
-            disableLogFile(name);
-        for (const char* name : kDeletedAtFirstStart)
-            deleteOldLogFile(name, 0);
+        for (const char* name : kDisabledAtFirstStart) disableLogFile(name);
+        for (const char* name : kDeletedAtFirstStart) deleteOldLogFile(name, 0);
     }
 
     ViewerInstancePtr instance = closeViewerInstanceByName("Viewer");

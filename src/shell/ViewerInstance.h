@@ -124,7 +124,9 @@ public:
     /// lists): the viewer thread while its loop runs (the thread that takes
     /// the images layout's master binds it, and releases it as it gives the
     /// master back), else the main loop. Any thread.
-    ThreadOwner& recordOwner() { return myRecordOwner; }
+    ThreadOwner& recordOwner() { return *myRecordOwner; }
+    /// The same, for records that check against it (ViewerParameters::setOwner).
+    std::shared_ptr<const ThreadOwner> sharedRecordOwner() const override { return myRecordOwner; }
     bool makeViewerContextCurrent();
     bool closePendingTextInput();
     /// Any thread (the calibration thread calls it).
@@ -173,7 +175,9 @@ private:
     std::mutex myPendingGLMutex;
     std::vector<std::shared_ptr<void>> myPendingGL;
     int myInstanceNumber = 0;
-    ThreadOwner myRecordOwner{"the viewer's record"};
+    // Shared: a record made for the instance checks against it, and may
+    // outlive the instance (a run or a proof image handle keeps it).
+    const std::shared_ptr<ThreadOwner> myRecordOwner = std::make_shared<ThreadOwner>("the viewer's record");
 };
 
 /// make_shared of an instance with its name.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/CallPlace.h"
 #include "platform/NativeWindow.h"
 
 namespace orvane {
@@ -172,7 +173,9 @@ public:
     virtual std::shared_ptr<ShellProofImage> currentImage() = 0;
 
     // -- the instance's accessors
-    virtual ServerPrefs* getServerPrefs() = 0;
+    /// The record's (qvlViewerInstance::recordOwner): a call from another
+    /// thread is reported at `where`. So is proofParameters.
+    virtual ServerPrefs* getServerPrefs(orvane::CallPlace where = orvane::CallPlace::current()) = 0;
     virtual bool makeCurrentContextGL() = 0;
     virtual bool closeTextInput() = 0;
     virtual void setCalibrationOption(bool value) = 0;
@@ -188,7 +191,7 @@ public:
     virtual void destroyView() = 0;
 
     // -- proof updates
-    virtual ViewerParameters* proofParameters() = 0;
+    virtual ViewerParameters* proofParameters(orvane::CallPlace where = orvane::CallPlace::current()) = 0;
     /// The record's proof images were just replaced by an update's; the old
     /// ones live until the update ends. Whatever points at one finds its
     /// successor now.

@@ -168,8 +168,8 @@ void qvlViewer::stopEverythingHook()
     if (!proofXml.empty()) {
         if (owner) owner->buildThumbnails(proofXml);
         enableEverything();
-    } else if (parameters) {
-        callS_APIGetCompleteProofXMLString(parameters->proofID, "~stopEverything()~updateProofCallback()");
+    } else if (const ViewerParameters* proof = proofParameters()) {
+        callS_APIGetCompleteProofXMLString(proof->proofID, "~stopEverything()~updateProofCallback()");
     }
     featuresPort->updateCalibrateButtonForDisplay(currentDisplayIndex, true);
 }

@@ -196,7 +196,8 @@ void qvlViewer::applyGamutWarning()
 
 void qvlViewer::applyTicWarning()
 {
-    const int limit = parameters ? parameters->inkCoverage : 0;
+    const ViewerParameters* proof = proofParameters();
+    const int limit = proof ? proof->inkCoverage : 0;
     for (int i = 0; i < layout().imageCount(); ++i)
         if (const std::shared_ptr<ViewerImageView> view = layout().viewAt(i)) {
             debugPrint(stderr, "\n\nTIC enable=%s=%d\n\n\n", ticWarning ? "yes" : "no", limit);
@@ -219,8 +220,9 @@ void qvlViewer::updateCompareButtons()
         if (!first || !second) {
             mismatch = true;
         } else {
-            const ProofImage* a = findProofImageById(parameters.get(), *first);
-            const ProofImage* b = findProofImageById(parameters.get(), *second);
+            const ViewerParameters* proof = proofParameters();
+            const ProofImage* a = findProofImageById(proof, *first);
+            const ProofImage* b = findProofImageById(proof, *second);
             if (!a || !b)
                 visible = false;
             else if (a->width != b->width || a->height != b->height)

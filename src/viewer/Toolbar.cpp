@@ -125,9 +125,10 @@ void qvlViewer::buildToolbar()
     const bool booth = role->CanConnectViewbooth;
     debugPrint(stderr, "showBooth=%d\n", int(booth));
     debugPrint(stderr, "enableBooth=%d\n", int(booth));
+    const ViewerParameters* proof = proofParameters();
     debugPrint(stderr, "mRequireCalibration=%d, mUserCanConnectViewbooth=%d, getViewboothPrefConnection=%s\n",
-               int(parameters && parameters->requireCalibration), int(booth),
-               parameters ? parameters->getBoothConnection().c_str() : "");
+               int(proof && proof->requireCalibration), int(booth),
+               proof ? proof->getBoothConnection().c_str() : "");
 
     const bool canCompare = role->CanCompareFile && !compare;
     const bool gamut = role->CanViewGamutWarning && !compare;
@@ -432,7 +433,7 @@ void qvlViewer::setToolbarLocked(bool lock)
     config.toolbarLocked = lock;
     setObjectAttribute("dockLock", "selected", flag(lock));
     setGroupAttribute("toolbar", "fadeEffect", flag(!lock));
-    if (getProofImageCount(parameters.get()) >= 2) {
+    if (getProofImageCount(proofParameters()) >= 2) {
         setGroupAttribute("thumbnails", "fadeEffect", flag(!lock));
     } else {
         setGroupAttribute("thumbnails", "fadeEffect", "false");

@@ -239,14 +239,15 @@ void qvlViewer::cloneImage(const std::string& id)
 {
     closeContextMenu();
     const std::shared_ptr<qvlImg> image = findImageByIdText(id);
-    if (!image || !parameters) return;
-    const ProofImage* proof = findProofImageById(parameters.get(), image->proofImageId);
+    const ViewerParameters* record = proofParameters();
+    if (!image || !record) return;
+    const ProofImage* proof = findProofImageById(record, image->proofImageId);
     if (!proof) return;
     auto [name, ext] = splitImageName(proof->name);
     if (const std::size_t mark = name.find(kCloneMark); mark != std::string::npos) name.resize(mark);
     const std::string newName = name + kCloneMark + ext;
     webServiceCall call(owner, "S_cloneProofImage", "refreshProof()", "", true);
-    call.addIntParam("inProofID", parameters->proofID, false);
+    call.addIntParam("inProofID", record->proofID, false);
     call.addIntParam("inProofImageID", image->proofImageId, false);
     // A string literal whatever the name holds (quotes, backslashes).
     call.addParam("newImageName", newName, true);
@@ -278,16 +279,17 @@ void placeSecond(qvlViewer& viewer, const std::shared_ptr<qvlImg>& first, const 
 
 void qvlViewer::showSourceBesideClone()
 {
-    if (imageCount() != 1 || !parameters) return;
+    const ViewerParameters* record = proofParameters();
+    if (imageCount() != 1 || !record) return;
     const std::shared_ptr<qvlImg> first = findImageById(0);
-    const ProofImage* proof = first ? findProofImageById(parameters.get(), first->proofImageId) : nullptr;
+    const ProofImage* proof = first ? findProofImageById(record, first->proofImageId) : nullptr;
     if (!proof) return;
     const auto [name, ext] = splitImageName(proof->name);
     const std::size_t mark = name.find(kCloneMark);
     if (mark == std::string::npos) return;
     const std::string source = name.substr(0, mark) + ext;
-    for (std::size_t k = 0; k < parameters->images.size(); ++k) {
-        const ProofImage* other = parameters->images[k].get();
+    for (std::size_t k = 0; k < record->images.size(); ++k) {
+        const ProofImage* other = record->images[k].get();
         if (!other || other->folderID != proof->folderID || other->name != source) continue;
         if (const std::shared_ptr<qvlImg> second = openImage(1, int(k), other->imageLocation))
             placeSecond(*this, first, second);
@@ -298,7 +300,7 @@ void qvlViewer::showSourceBesideClone()
 void qvlViewer::splitImageView(const std::string& /*id*/)
 {
     closeContextMenu();
-    if (imageCount() != 1 || !parameters) return;
+    if (imageCount() != 1 || !proofParameters()) return;
     restoreLayoutPositions = false;
     const std::shared_ptr<qvlImg> first = findImageById(0);
     const ProofImage* proof = first ? getProofImage(first->proofIndex) : nullptr;
@@ -326,7 +328,8 @@ bool qvlViewer::closeSplitView()
 void qvlViewer::clearImageCache(const std::string& name, bool keepTiles)
 {
     debugPrint(stderr, "clear image cache:%s\n", name.c_str());
-    const std::string root = parameters ? parameters->tempFolder : std::string();
+    const ViewerParameters* record = proofParameters();
+    const std::string root = record ? record->tempFolder : std::string();
     // The name comes from the server: only a folder below the cache is cleared.
     const bool allowed = isCacheName(name) && !root.empty() && root.front() == '/';
     if (!allowed && !name.empty()) debugPrint(stderr, "clear image cache refused:%s\n", name.c_str());

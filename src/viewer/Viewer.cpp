@@ -219,6 +219,7 @@ qvlViewer::qvlViewer(ViewerInstancePtr instance)
       myPanels(std::make_shared<ViewerPanelParts>()), myHosts(std::make_unique<ViewerHosts>(*this)),
       mySidePanels(std::make_unique<SidePanels>(config, *myHosts)), myCommands(std::make_unique<ViewerCommands>(*myHosts))
 {
+    myRecordCheck.follow(owner ? owner->sharedRecordOwner() : mainLoopRecordOwner());
     makeViewerCacheFolder();
     notesUserFilter = translateString("All");
     signoffsUserFilter = translateString("All");
@@ -309,11 +310,23 @@ private:
 
 std::shared_ptr<ShellProofImage> qvlViewer::currentImage()
 {
-    if (!parameters || !currentProofImage) return nullptr;
-    return std::make_shared<CurrentProofImage>(parameters, currentProofImage);
+    const std::shared_ptr<ViewerParameters>& record = sharedParameters();
+    if (!record || !currentProofImage) return nullptr;
+    return std::make_shared<CurrentProofImage>(record, currentProofImage);
 }
 
-ServerPrefs* qvlViewer::getServerPrefs() { return parameters ? &parameters->serverPrefs : nullptr; }
+ServerPrefs* qvlViewer::getServerPrefs(orvane::CallPlace where)
+{
+    ViewerParameters* record = proofParameters(where);
+    return record ? &record->serverPrefs : nullptr;
+}
+
+void qvlViewer::setParameters(std::shared_ptr<ViewerParameters> record, orvane::CallPlace where)
+{
+    myRecordCheck(where);
+    if (record) record->followOwner(myRecordCheck.owner());
+    myParameters = std::move(record);
+}
 
 ShellLayerMasterRef qvlViewer::layoutLayerMaster() { return myLayout->layerMaster(); }
 
@@ -324,8 +337,9 @@ void qvlViewer::addLayoutDelayedAction(const std::string& action)
 
 void qvlViewer::replaceReadOnlyParameters(ViewerParametersRef fresh)
 {
-    if (secondaryParameters) clearParameters(*secondaryParameters);
-    secondaryParameters = std::move(fresh);
+    myRecordCheck();
+    if (mySecondaryParameters) clearParameters(*mySecondaryParameters);
+    mySecondaryParameters = std::move(fresh);
 }
 
 void qvlViewer::loadCurrentImageNotes()
@@ -353,7 +367,7 @@ void qvlViewer::addNoteItem(qvlProofNote& /*note*/, int id) { panels().perform("
 void qvlViewer::addImageNote(const std::shared_ptr<qvlImg>& image)
 {
     if (!image) return;
-    const ProofImage* proof = findProofImageById(parameters.get(), image->proofImageId);
+    const ProofImage* proof = findProofImageById(proofParameters(), image->proofImageId);
     const std::shared_ptr<qvlLayerMaster> master = image->layerMaster.lock();
     const auto annotations =
         master ? std::dynamic_pointer_cast<ViewerAnnotations>(master->getAnnotationsLayer()) : nullptr;
@@ -374,8 +388,9 @@ void qvlViewer::onLoginStatus(const std::string& status)
 void qvlViewer::onNotifyCloseProof()
 {
     deletePendingTimer();
-    if (parameters && signoffAdded) {
-        const std::string script = "closeProof(" + std::to_string(parameters->proofID) + ",1);";
+    const ViewerParameters* proof = proofParameters();
+    if (proof && signoffAdded) {
+        const std::string script = "closeProof(" + std::to_string(proof->proofID) + ",1);";
         (void)callJavaScriptV6(script.c_str());
         signoffAdded = false;
     }
@@ -413,7 +428,7 @@ void qvlViewer::releaseUI()
 {
     const platform::GLCurrentScope gl;
     myLayout->clearPendingDownloads();
-    if (parameters) deleteProofImages(parameters.get());
+    deleteProofImages(proofParameters());
     currentProofImage = nullptr;
     // A viewer closed while flashing must not tick on into a released UI.
     stopCompareFlash();
@@ -422,9 +437,9 @@ void qvlViewer::releaseUI()
     myPanels->releasePanels();
     if (const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer()) layer->removeNavigation();
     myLayout->disableOverdraw();
-    if (parameters) {
-        clearParameters(*parameters);
-        parameters.reset();
+    if (ViewerParameters* proof = proofParameters()) {
+        clearParameters(*proof);
+        setParameters(nullptr);
     }
 }
 
@@ -528,16 +543,24 @@ void qvlViewer::registerActionCallback(ActionCallback callback)
 
 // ---- accessors --------------------------------------------------------------
 
-RolePermissions* qvlViewer::getRolePermissions() { return parameters ? &parameters->permissions : nullptr; }
+RolePermissions* qvlViewer::getRolePermissions()
+{
+    ViewerParameters* proof = proofParameters();
+    return proof ? &proof->permissions : nullptr;
+}
 
 bool qvlViewer::fxDatabasePath()
 {
     const RolePermissions* role = getRolePermissions();
-    if (!role || !role->CanUseFx || !parameters) return false;
+    if (!role || !role->CanUseFx || !proofParameters()) return false;
     return myPath(fxDatabaseFolder() + "/FX/Database").exists();
 }
 
-std::string qvlViewer::fxDatabaseFolder() { return parameters ? parameters->tempFolder : std::string(); }
+std::string qvlViewer::fxDatabaseFolder()
+{
+    const ViewerParameters* proof = proofParameters();
+    return proof ? proof->tempFolder : std::string();
+}
 
 void qvlViewer::showQuickAlert(const std::string& text, int width)
 {

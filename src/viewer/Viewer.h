@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "documents/ImagesLayout.h"
+#include "foundation/CallPlace.h"
 #include "foundation/Mutex.h"
+#include "session/RecordCheck.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/SidePanels.h"
 #include "viewer/ViewerCommands.h"
@@ -64,7 +66,10 @@ public:
     void setCPUIndicatorVisible(bool gpuMode) override;
     std::string currentPanelName() override;
     void togglePanel(const std::string& name, bool open) override;
-    ViewerParameters* getViewerParameters() override { return parameters.get(); }
+    ViewerParameters* getViewerParameters(orvane::CallPlace where = orvane::CallPlace::current()) override
+    {
+        return proofParameters(where);
+    }
     /// Through the features port (the channels area's).
     void applyPrintProcessToImage(const std::shared_ptr<qvlImg>& image) override
     {
@@ -82,7 +87,7 @@ public:
     std::shared_ptr<ShellProofImage> currentImage() override;
 
     // -- ShellViewer: accessors
-    ServerPrefs* getServerPrefs() override;
+    ServerPrefs* getServerPrefs(orvane::CallPlace where = orvane::CallPlace::current()) override;
     bool makeCurrentContextGL() override { return qvlImagesLayout::makeCurrentContextGL(); }
     bool closeTextInput() override;
     void setCalibrationOption(bool /*value*/) override {}
@@ -95,7 +100,29 @@ public:
     void destroyView() override;
 
     // -- proof updates
-    ViewerParameters* proofParameters() override { return parameters.get(); }
+    /// The open proof's record (null while none is open). Every way to it
+    /// checks that the caller owns the viewer's record (its instance's
+    /// recordOwner): the viewer's UI thread. Cheap: frames call it.
+    ViewerParameters* proofParameters(orvane::CallPlace where = orvane::CallPlace::current()) override
+    {
+        myRecordCheck(where);
+        return myParameters.get();
+    }
+    const ViewerParameters* proofParameters(orvane::CallPlace where = orvane::CallPlace::current()) const
+    {
+        myRecordCheck(where);
+        return myParameters.get();
+    }
+    /// The same, shared: for what keeps the record while it uses it.
+    const std::shared_ptr<ViewerParameters>& sharedParameters(orvane::CallPlace where = orvane::CallPlace::current())
+    {
+        myRecordCheck(where);
+        return myParameters;
+    }
+    /// The open proof's record from now on (none: no proof): it checks
+    /// against the viewer's record owner from now on.
+    void setParameters(std::shared_ptr<ViewerParameters> record,
+                       orvane::CallPlace where = orvane::CallPlace::current());
     /// The current proof image becomes its successor of the same id.
     void proofImagesReplaced() override;
     void replaceReadOnlyParameters(ViewerParametersRef fresh) override;
@@ -411,8 +438,6 @@ public:
     std::string signoffsUserFilter;
     std::string noteColor = "yellow";
     std::string measureUnitName = "Pixels";
-    std::shared_ptr<ViewerParameters> parameters;
-    std::shared_ptr<ViewerParameters> secondaryParameters;
     bool annotationEditing = false;
     ProofImage* currentProofImage = nullptr;
     std::int32_t currentDisplayIndex = 0;
@@ -464,6 +489,11 @@ private:
     /// The percentage field of the zoom slider gets m x 100.
     void writePercentField(float m);
 
+    // The viewer's record (LayerMaster.h): its instance's record owner's.
+    RecordCheck myRecordCheck;
+    std::shared_ptr<ViewerParameters> myParameters;
+    /// The read-only record of the last proof update (replaceReadOnlyParameters).
+    std::shared_ptr<ViewerParameters> mySecondaryParameters;
     std::shared_ptr<ViewerLayoutPort> myLayout;
     const std::shared_ptr<ViewerPanelParts> myPanels;
     std::unique_ptr<ViewerHosts> myHosts;

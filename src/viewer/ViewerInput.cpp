@@ -20,8 +20,9 @@ namespace orvane {
 void qvlViewer::selectImage(const std::shared_ptr<qvlImg>& image)
 {
     currentProofImage = nullptr;
-    if (image && parameters && image->proofIndex < std::int32_t(parameters->images.size())) {
-        currentProofImage = findProofImageById(parameters.get(), image->proofImageId);
+    const ViewerParameters* proof = proofParameters();
+    if (image && proof && image->proofIndex < std::int32_t(proof->images.size())) {
+        currentProofImage = findProofImageById(proof, image->proofImageId);
         // An image of no proof image is not placed.
         if (!currentProofImage) return;
         if (findUIGroup("thumbnails")) panels().showFolderInfo(currentProofImage->folderID);
@@ -34,7 +35,7 @@ void qvlViewer::proofImagesReplaced()
 {
     // Read while the old record still lives: a pointer into it would dangle
     // once the update ends.
-    if (currentProofImage) currentProofImage = findProofImageById(parameters.get(), currentProofImage->proofImageID);
+    if (currentProofImage) currentProofImage = findProofImageById(proofParameters(), currentProofImage->proofImageID);
 }
 
 void qvlViewer::selectImage(const ShellImageDocumentRef& document)
@@ -56,7 +57,8 @@ void qvlViewer::restoreImageView(const std::shared_ptr<qvlImg>& image)
 
     if (!entry) {
         // The zoom operations act on the selected image.
-        const Magnification asked = parameters ? magnificationOf(parameters->magnification) : Magnification::keep;
+        const ViewerParameters* proof = proofParameters();
+        const Magnification asked = proof ? magnificationOf(proof->magnification) : Magnification::keep;
         if (asked == Magnification::keep) return;
         std::weak_ptr<qvlImg> before;
         {
@@ -202,7 +204,7 @@ std::string qvlViewer::frameContents(const std::vector<std::string>& dialogs)
         if (image->setupState == 14 && image->drawnWhole) ++drawn;
     }
     std::string text("proof ");
-    text += std::to_string(parameters ? parameters->proofID : 0);
+    text += std::to_string(proofParameters() ? proofParameters()->proofID : 0);
     text += ", ";
     text += std::to_string(drawn);
     text += " of ";

@@ -84,7 +84,7 @@ void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& rec
     // Outside the turn: loading the managed displays' profiles changes the
     // calibrator's settings, whose writers wait for the sensor, and a
     // measuring step holds the sensor while its patch takes the turn.
-    if (viewer.parameters) viewer.featuresPort->loadManagedDisplayProfiles(false, true);
+    if (viewer.proofParameters()) viewer.featuresPort->loadManagedDisplayProfiles(false, true);
 }
 
 // A start handed to the viewer thread while it was on its way out: its
@@ -96,8 +96,7 @@ void giveStartBack(ViewerStart start)
         // One queued since is newer: it replaces this one, as queued starts
         // replace each other.
         if (pendingViewerStart().pendingStart) return;
-        storePendingStart(start.url, start.proofImageID, start.viewerXml, start.permissionsXml,
-                          start.versionsXml);
+        storePendingStart(start.url, start.proofImageID, start.viewerXml, start.permissionsXml, start.versionsXml);
     });
 }
 
@@ -106,11 +105,10 @@ void giveStartBack(ViewerStart start)
 void openHandedStart(qvlViewerInstance& instance, const ViewerStart& start)
 {
     dbLog("the running viewer opens another proof\n");
-    const std::shared_ptr<ViewerParameters> record =
-        startViewerCommon(instance.shared_from_this(), start.url, start.proofImageID, start.viewerXml,
-                          start.permissionsXml, start.versionsXml);
-    if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance.getViewer()))
-        openProofIn(*viewer, record);
+    const std::shared_ptr<ViewerParameters> record = startViewerCommon(
+        instance.shared_from_this(), start.url, start.proofImageID, start.viewerXml, start.permissionsXml,
+        start.versionsXml);
+    if (const auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance.getViewer())) openProofIn(*viewer, record);
 }
 
 } // namespace
@@ -130,8 +128,7 @@ std::string viewerServerAddress(const std::string& url)
 
 std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& instance, const std::string& url,
                                                     int proofImageID, const std::string& viewerXml,
-                                                    const std::string& permissionsXml,
-                                                    const std::string& versionsXml)
+                                                    const std::string& permissionsXml, const std::string& versionsXml)
 {
     dbLog("startViewerCommon\n");
     if (instance) instance->suspendViewerInteraction();
@@ -139,12 +136,11 @@ std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& ins
     std::shared_ptr<ViewerParameters> record =
         session.makeViewerParameters ? session.makeViewerParameters(instance) : nullptr;
     if (!record) record = std::make_shared<ViewerParameters>();
-    record->owner = instance;
-    const bool parsed =
-        session.parseViewerParms
-            ? session.parseViewerParms(*record, viewerXml, permissionsXml, versionsXml)
-            : parseViewerParms(*record, viewerXml, permissionsXml.empty() ? nullptr : &permissionsXml,
-                               versionsXml.empty() ? nullptr : &versionsXml);
+    record->setOwner(instance);
+    const bool parsed = session.parseViewerParms
+                            ? session.parseViewerParms(*record, viewerXml, permissionsXml, versionsXml)
+                            : parseViewerParms(*record, viewerXml, permissionsXml.empty() ? nullptr : &permissionsXml,
+                                               versionsXml.empty() ? nullptr : &versionsXml);
     if (parsed) {
         // The cache folder comes from the host and port alone: no path of the
         // address reaches the file system.
@@ -269,8 +265,7 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
     }
     dbLog("leaving runloop\n");
     // The teardown and whatever is still queued run on the main loop now.
-    for (const ShellLayerMasterRef& master : instance->layerMasters())
-        master->giveUIThreadBack();
+    for (const ShellLayerMasterRef& master : instance->layerMasters()) master->giveUIThreadBack();
     log.printYellow("OUT of loop\n");
     // Only a viewer there is to take down asks for the teardown: a request
     // nobody answers would hold back every later start.
@@ -282,8 +277,7 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
     (void)callJavaScriptV6("window.quitBrowserAppIfSession()");
     log.printYellow("quit\n");
     // Last: a start may make the next viewer thread from here on.
-    if (std::optional<ViewerStart> unopened = instance->endViewerThread())
-        giveStartBack(std::move(*unopened));
+    if (std::optional<ViewerStart> unopened = instance->endViewerThread()) giveStartBack(std::move(*unopened));
 }
 
 // ---- the viewer's start ---------------------------------------------------------
@@ -308,7 +302,7 @@ void qvlViewer::initFromParams(const std::shared_ptr<ViewerParameters>& record)
         updateViewport();
     };
     if (hadView) showAgain();
-    parameters = record;
+    setParameters(record);
     baseURL = record ? record->serverURL : std::string();
     loadProofConfig();
     if (resourcesFolder.empty()) resourcesFolder = viewerResourcesFolder();
@@ -348,10 +342,11 @@ void qvlViewer::loadProofConfig()
 {
     const myLogger log = channel("qvlViewerRun");
     log.print("loadProofConfig\n");
-    if (!parameters) return;
-    serverAddress = viewerServerAddress(parameters->serverURL);
+    const ViewerParameters* proof = proofParameters();
+    if (!proof) return;
+    serverAddress = viewerServerAddress(proof->serverURL);
     config.layoutServerKey = serverAddress;
-    config.layoutProofId = parameters->proofID;
+    config.layoutProofId = proof->proofID;
     config.load(false, true);
     auto& positions = config.imagePositions;
     log.print("%d images position\n", int(positions.size()));
@@ -359,8 +354,8 @@ void qvlViewer::loadProofConfig()
         imagePositionEntry& entry = *positions[i];
         log.print("checking if proof image id exists %d\n", entry.proofImageID);
         int found = -1;
-        for (std::size_t k = 0; k < parameters->images.size(); ++k)
-            if (parameters->images[k] && parameters->images[k]->proofImageID == entry.proofImageID) {
+        for (std::size_t k = 0; k < proof->images.size(); ++k)
+            if (proof->images[k] && proof->images[k]->proofImageID == entry.proofImageID) {
                 found = int(k);
                 break;
             }
@@ -377,9 +372,10 @@ void qvlViewer::loadProofConfig()
 
 int qvlViewer::findProofImageIndex(int proofImageId)
 {
-    if (!parameters) return 0;
-    for (std::size_t k = 0; k < parameters->images.size(); ++k)
-        if (parameters->images[k] && parameters->images[k]->proofImageID == proofImageId) return int(k);
+    const ViewerParameters* proof = proofParameters();
+    if (!proof) return 0;
+    for (std::size_t k = 0; k < proof->images.size(); ++k)
+        if (proof->images[k] && proof->images[k]->proofImageID == proofImageId) return int(k);
     return 0;
 }
 
@@ -387,7 +383,8 @@ bool qvlViewer::openProof()
 {
     const myLogger log = channel("qvlViewerRun");
     log.printBlue("opening proof\n");
-    if (!parameters) return false;
+    const ViewerParameters* proof = proofParameters();
+    if (!proof) return false;
     featuresPort->createThumbnailBar("thumbnails", 0, 135, 0);
     buildToolbar();
     createTopLevelPanel();
@@ -396,7 +393,7 @@ bool qvlViewer::openProof()
     scrollThumbnailsToSelection = true;
     restoreLayoutPositions = true;
 
-    const int selected = parameters->startProofImageID;
+    const int selected = proof->startProofImageID;
     if (selected >= 0) {
         config.imagePositions.clear();
         const int index = findProofImageIndex(selected);
@@ -414,8 +411,8 @@ bool qvlViewer::openProof()
             std::string url = entry.url;
             if (const std::size_t clone = url.find("/clone/"); clone != std::string::npos) url.resize(clone);
             const std::shared_ptr<qvlImg> image = openImage(entry.indexInLayout, entry.indexInList, url);
-            log.print("index=%d, in layout=%d, row=%d, column=%d\n", entry.indexInLayout, entry.indexInList,
-                      entry.row, entry.column);
+            log.print("index=%d, in layout=%d, row=%d, column=%d\n", entry.indexInLayout, entry.indexInList, entry.row,
+                      entry.column);
             if (!opened && image) static_cast<qvlImagesLayout&>(*this).selectImage(image);
             opened = opened || image;
         }
@@ -437,16 +434,16 @@ bool qvlViewer::openProof()
 
 void qvlViewer::openImagesAt(const std::string* /*name*/, int start, int count, int step)
 {
-    if (!parameters || count <= 0) return;
+    const ViewerParameters* proof = proofParameters();
+    if (!proof || count <= 0) return;
     if (step <= 0) step = 1;
     std::shared_ptr<qvlImg> first;
     int cell = 0;
     for (int i = 0, index = start; i < count; ++i, index += step) {
-        if (index < 0 || std::size_t(index) >= parameters->images.size() ||
-            !parameters->images[std::size_t(index)])
+        if (index < 0 || std::size_t(index) >= proof->images.size() || !proof->images[std::size_t(index)])
             break;
         const std::shared_ptr<qvlImg> image =
-            openImage(cell++, index, parameters->images[std::size_t(index)]->imageLocation);
+            openImage(cell++, index, proof->images[std::size_t(index)]->imageLocation);
         if (!first) first = image;
     }
     if (first) static_cast<qvlImagesLayout&>(*this).selectImage(first);
@@ -458,10 +455,9 @@ void qvlViewer::openImagesAt(const std::string* /*name*/, int start, int count, 
 void installViewerLaunch()
 {
     ViewerServices services = viewerServices();
-    services.startViewerThread = [](const ViewerInstancePtr& instance, const std::string& url,
-                                    int proofImageID, const std::string& viewerXml,
-                                    const std::string& permissionsXml, const std::string& versionsXml, void*,
-                                    bool) {
+    services.startViewerThread = [](const ViewerInstancePtr& instance, const std::string& url, int proofImageID,
+                                    const std::string& viewerXml, const std::string& permissionsXml,
+                                    const std::string& versionsXml, void*, bool) {
         startViewerThread(instance, url, proofImageID, viewerXml, permissionsXml, versionsXml);
     };
     services.splashShow = [](const std::string& path, int displayId) { splashShow(path, displayId); };

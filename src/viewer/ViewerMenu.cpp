@@ -36,10 +36,11 @@ std::shared_ptr<qvlUITextField> entryLabel(qvlViewer& viewer, const std::string&
 
 bool qvlViewer::isCloneOrHasClone(const std::shared_ptr<qvlImg>& image)
 {
-    const ProofImage* proof = image && parameters ? findProofImageById(parameters.get(), image->proofImageId) : nullptr;
+    const ViewerParameters* record = proofParameters();
+    const ProofImage* proof = image && record ? findProofImageById(record, image->proofImageId) : nullptr;
     if (!proof) return false;
     std::vector<std::string> folder;
-    for (const std::unique_ptr<ProofImage>& other : parameters->images)
+    for (const std::unique_ptr<ProofImage>& other : record->images)
         if (other && other->folderID == proof->folderID) folder.push_back(other->name);
     return hasCloneRelation(proof->name, folder);
 }
@@ -69,7 +70,7 @@ void qvlViewer::buildImageContextMenu(const std::shared_ptr<qvlImg>& image, int 
         state.simulateOtherWhitePoint = image->getSimulateOtherWhitePoint();
     }
     if (currentProofImage) state.imageLocation = currentProofImage->imageLocation;
-    if (parameters) state.boothIlluminant = parameters->getViewBoothIlluminant();
+    if (const ViewerParameters* proof = proofParameters()) state.boothIlluminant = proof->getViewBoothIlluminant();
 
     const std::shared_ptr<qvlUIObjectsLayer> layer = getUILayer();
     if (!layer) return;
@@ -144,11 +145,12 @@ std::string otherWhitePoint(const std::string& illuminant)
 void qvlViewer::toggleSwitchProofWhitePoint()
 {
     closeContextMenu();
-    if (!parameters) return;
-    const std::string target = otherWhitePoint(parameters->getViewBoothIlluminant());
+    ViewerParameters* proof = proofParameters();
+    if (!proof) return;
+    const std::string target = otherWhitePoint(proof->getViewBoothIlluminant());
     if (target.empty()) return;
-    parameters->switchWhitePoint(target);
-    const std::string illuminant = parameters->getViewBoothIlluminant();
+    proof->switchWhitePoint(target);
+    const std::string illuminant = proof->getViewBoothIlluminant();
     if (getSelected() && findUIGroup(kMenu)) {
         if (const auto label = entryLabel(*this, "menuD65")) label->setText(simulateLabel(illuminant));
         if (const auto label = entryLabel(*this, "menuSwitchWP")) label->setText(switchTargetLabel(illuminant));
@@ -162,10 +164,11 @@ void qvlViewer::switchProofWhitePointAndCalibrate()
 {
     closeContextMenu();
     removeGroup("alertDialogMissingProfile");
-    if (!parameters) return;
-    const std::string target = otherWhitePoint(parameters->getViewBoothIlluminant());
+    ViewerParameters* proof = proofParameters();
+    if (!proof) return;
+    const std::string target = otherWhitePoint(proof->getViewBoothIlluminant());
     if (target.empty()) return;
-    parameters->switchWhitePoint(target);
+    proof->switchWhitePoint(target);
     menuState[0] = true;
     addLayoutDelayedAction("calibrateSelectedMonitor()");
 }

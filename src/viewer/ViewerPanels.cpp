@@ -157,8 +157,9 @@ void ViewerHosts::requestShowProofList(bool flag, const std::string& ticket) { o
 
 bool ViewerHosts::setSignoffStatus(const std::vector<std::string>& list)
 {
-    if (!myViewer.parameters) return false;
-    myViewer.parameters->setSignoffStatus(list);
+    ViewerParameters* proof = myViewer.proofParameters();
+    if (!proof) return false;
+    proof->setSignoffStatus(list);
     return true;
 }
 
@@ -175,7 +176,7 @@ bool ViewerHosts::canEditSourceProfile()
 
 int ViewerHosts::imageCount()
 {
-    return myViewer.parameters ? int(myViewer.parameters->images.size()) : 0;
+    return getProofImageCount(myViewer.proofParameters());
 }
 
 bool ViewerHosts::fxMode() { return myViewer.fxMode; }
@@ -317,11 +318,15 @@ void ViewerHosts::buildImageContextMenu(int x, int y)
 }
 
 void ViewerHosts::deleteSomeCachedFilesAtStartup() { myViewer.deleteSomeCachedFilesAtStartup(); }
-std::string ViewerHosts::proofId() { return myViewer.parameters ? std::to_string(myViewer.parameters->proofID) : ""; }
+std::string ViewerHosts::proofId()
+{
+    const ViewerParameters* proof = myViewer.proofParameters();
+    return proof ? std::to_string(proof->proofID) : "";
+}
 
 void ViewerHosts::requestCompleteProof(const std::string& id, const std::string& returnAction)
 {
-    if (myViewer.parameters) callS_APIGetCompleteProofXMLString(std::atoi(id.c_str()), returnAction);
+    if (myViewer.proofParameters()) callS_APIGetCompleteProofXMLString(std::atoi(id.c_str()), returnAction);
 }
 
 void ViewerHosts::callJavaScript(const std::string& call) { (void)callJavaScriptV6(call.c_str()); }
@@ -433,7 +438,7 @@ std::string qvlViewer::buildPanelHeader(const std::string& headerType, int width
     in.fxMode = fxMode;
     const RolePermissions* role = getRolePermissions();
     in.canEditSourceProfile = role && role->CanEditSourceProfile;
-    if (parameters) in.signoffModel = parameters->serverPrefs.signoffModel;
+    if (const ViewerParameters* proof = proofParameters()) in.signoffModel = proof->serverPrefs.signoffModel;
     return panelHeaderMarkup(in);
 }
 
@@ -475,8 +480,9 @@ void qvlViewer::refreshDisplayPlacement() { panels().perform("refreshDisplayPlac
 void qvlViewer::deleteSomeCachedFilesAtStartup()
 {
     // Without a server address there is no cache folder of this proof.
-    if (!parameters || parameters->tempFolder.empty()) return;
-    std::string folder = parameters->tempFolder;
+    const ViewerParameters* proof = proofParameters();
+    if (!proof || proof->tempFolder.empty()) return;
+    std::string folder = proof->tempFolder;
     if (folder.back() != '/') folder += '/';
     const myLogger log(myLoggerSettings{"deleteSomeCachedFilesAtStartup", {}, true, "red", 1});
     log.printRed("delete cache start\n");

@@ -73,7 +73,8 @@ public:
     }
     std::string whitePointName() override
     {
-        return myViewer.parameters ? myViewer.parameters->getWhitePointName() : std::string();
+        const ViewerParameters* proof = myViewer.proofParameters();
+        return proof ? proof->getWhitePointName() : std::string();
     }
     void closeContextMenu() override { myViewer.closeContextMenu(); }
     void showMissingProfileDialog(const AlertDialogRequest& request) override
@@ -197,8 +198,9 @@ std::string ManagedDisplayProfiles::desiredProfileForDisplay(qvlViewer& viewer, 
     calls.push_back("desiredProfileForDisplay " + std::to_string(displayIndex));
     profileNameParts parts;
     parts.displayName = getDisplayNameFromID(getDisplayIDFromIndex(displayIndex));
-    parts.whitePointName = viewer.parameters ? viewer.parameters->getWhitePointName() : std::string("D50");
-    parts.luminance = viewer.parameters ? viewer.parameters->getLuminanceTarget() : 0;
+    const ViewerParameters* proof = viewer.proofParameters();
+    parts.whitePointName = proof ? proof->getWhitePointName() : std::string("D50");
+    parts.luminance = proof ? proof->getLuminanceTarget() : 0;
     parts.gamma = 2.2f;
     parts.absoluteBlackPoint = true;
     const std::string path = profileManager().getProfileFolder(displayIndex) + "/" + MakeProfileString(parts) + ".icc";

@@ -90,12 +90,12 @@ struct Notes : testing::Test, test::ViewerFixture {
         notesLayout->setImages({102});
         notes = std::make_shared<qvlNotes>(viewer->weakViewer());
         viewer->addFeaturePart({notes, notes});
-        viewer->parameters->username = "ann";
-        viewer->parameters->firstName = "Ann";
-        viewer->parameters->lastName = "Lee";
-        viewer->parameters->serverVersion = "Proof Server (build 6D189)";
-        viewer->parameters->permissions.CanViewOtherUserNote = true;
-        viewer->parameters->permissions.CanAddFileNote = true;
+        viewer->proofParameters()->username = "ann";
+        viewer->proofParameters()->firstName = "Ann";
+        viewer->proofParameters()->lastName = "Lee";
+        viewer->proofParameters()->serverVersion = "Proof Server (build 6D189)";
+        viewer->proofParameters()->permissions.CanViewOtherUserNote = true;
+        viewer->proofParameters()->permissions.CanAddFileNote = true;
         image = &addProofImage(102, 2048, 1536);
         image->name = "Back.tif";
         viewer->currentProofImage = image;
@@ -293,7 +293,7 @@ TEST_F(Notes, theFilterListsThreadsAndOffersTheAuthorsItMet)
         for (int id : {10, 20, 30})
             annotations->loadMarkup("<markup><shape type='rect' left='1' top='1' right='50' bottom='50'/></markup>",
                                     std::string(std::to_string(id)));
-        viewer->parameters->permissions.CanViewOtherUserNote = c.seeOthers;
+        viewer->proofParameters()->permissions.CanViewOtherUserNote = c.seeOthers;
         viewer->notesUserFilter = translateString(c.filter == "Bob Ray" ? "" : c.filter);
         if (c.filter == "Bob Ray") viewer->notesUserFilter = "Bob Ray";
         const auto panel = build();
@@ -311,7 +311,7 @@ TEST_F(Notes, theFilterListsThreadsAndOffersTheAuthorsItMet)
     addNote(10, "ann", "first");
     addNote(20, "bob", "second", -1, "Bob", "Ray");
     addNote(30, "cid", "third", -1, "", "");
-    viewer->parameters->permissions.CanViewOtherUserNote = true;
+    viewer->proofParameters()->permissions.CanViewOtherUserNote = true;
     viewer->notesUserFilter = translateString("None");
     const auto panel = build();
     EXPECT_TRUE(listed(panel).empty());
@@ -333,7 +333,7 @@ TEST_F(Notes, theHeaderHasTheRefreshBoxOfTheServersBuildAndNoSignoffFilter)
     };
     for (const Case& c : {Case{"6C999", false}, Case{"6D189", true}, Case{"1D001", false}}) {
         SCOPED_TRACE(c.build);
-        viewer->parameters->serverVersion = "Proof Server 6.0 (build " + c.build + ")";
+        viewer->proofParameters()->serverVersion = "Proof Server 6.0 (build " + c.build + ")";
         const auto panel = build();
         ASSERT_TRUE(panel && panel->header);
         const std::string markup = headerMarkup(panel, "refreshNotes");
@@ -660,8 +660,8 @@ TEST_F(Notes, theFxViewFollowsTheNoteAndAMissingEnvironmentFallsBackToOffice)
     // One the user imported: the effects panel lists it, the 3D view loads it.
     const std::filesystem::path imported = std::filesystem::path(getProductCacheFolder()) / "FX/Environments/Imported";
     std::filesystem::create_directories(imported);
-    viewer->parameters->tempFolder = server.string();
-    viewer->parameters->permissions.CanUseFx = true;
+    viewer->proofParameters()->tempFolder = server.string();
+    viewer->proofParameters()->permissions.CanUseFx = true;
     auto view = std::make_shared<RecordingObjectView>();
     notes->objectView = [view] { return view; };
 
@@ -830,8 +830,8 @@ TEST_F(Notes, anFxNoteTakesAndGivesBackTheObjectViewsState)
     const std::filesystem::path server = std::filesystem::path(testing::TempDir()) / "notes-fx-view";
     std::filesystem::create_directories(server / "FX/Database/Environments");
     std::ofstream(server / "FX/Database/Environments/Studio") << "x";
-    viewer->parameters->tempFolder = server.string();
-    viewer->parameters->permissions.CanUseFx = true;
+    viewer->proofParameters()->tempFolder = server.string();
+    viewer->proofParameters()->permissions.CanUseFx = true;
     const auto view = std::make_shared<RecordingDocumentView>();
     view->state = {"Studio", 1.5f, 0.3f, {1, 2, 3, 4}, {5, 6, 7, 8}};
     notes->objectView = [view] { return noteObjectViewOf(view); };

@@ -43,9 +43,9 @@ struct ChannelsFixture : ViewerFixture {
         setCurrentViewerInstance(instance);
         parts = makeChannelsParts(viewer);
         viewer->addFeaturePart({parts.features, parts.panels});
-        viewer->parameters->permissions.CanEditSourceProfile = true;
-        viewer->parameters->defaultPrintProcess = "Offset/Gravure";
-        viewer->parameters->serverURL = "http://server";
+        viewer->proofParameters()->permissions.CanEditSourceProfile = true;
+        viewer->proofParameters()->defaultPrintProcess = "Offset/Gravure";
+        viewer->proofParameters()->serverURL = "http://server";
     }
     ~ChannelsFixture()
     {
@@ -57,7 +57,7 @@ struct ChannelsFixture : ViewerFixture {
 
     PrintProcessEditor& editor() { return *parts.editor; }
     std::shared_ptr<qvlSplineEditorDialog> dialog() { return parts.editor->getSplineEditorDialog(); }
-    ServerPrefs& prefs() { return viewer->parameters->serverPrefs; }
+    ServerPrefs& prefs() { return viewer->proofParameters()->serverPrefs; }
     void addStored(std::unique_ptr<PrintProcess> process) { prefs().printProcesses.append(std::move(process)); }
 
     /// A proof image and its document with these channels, in the layout.
@@ -83,9 +83,9 @@ struct ChannelsFixture : ViewerFixture {
     void select(const std::shared_ptr<qvlImg>& image)
     {
         viewer->selected = image;
-        viewer->currentProofImage = findProofImageById(viewer->parameters.get(), image->proofImageId);
+        viewer->currentProofImage = findProofImageById(viewer->proofParameters(), image->proofImageId);
     }
-    ProofImage& proof(int id) { return *findProofImageById(viewer->parameters.get(), id); }
+    ProofImage& proof(int id) { return *findProofImageById(viewer->proofParameters(), id); }
     void route(const std::string& action) { viewerActionRouter(viewer, action, 0, 0); }
     /// The info panel, built.
     std::shared_ptr<qvlInfoPanel> buildInfoPanel()

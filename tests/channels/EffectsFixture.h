@@ -83,16 +83,16 @@ struct EffectsFixture : ChannelsFixture {
     EffectsFixture()
     {
         // The panels find their viewer through the master's instance.
-        const auto parameters = viewer->parameters;
+        const auto parameters = viewer->sharedParameters();
         viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
         viewer->setLayoutPort(layout);
         viewer->addFeaturePart({nullptr, panels});
-        viewer->parameters = parameters;
+        viewer->setParameters(parameters);
         parts = makeChannelsParts(viewer);
         viewer->addFeaturePart({parts.features, parts.panels});
         viewer->layerMaster = master;
         viewer->publishLayerMaster();
-        viewer->parameters->permissions.CanUseFx = true;
+        viewer->proofParameters()->permissions.CanUseFx = true;
         setNotificationFactory(
             [this](const std::shared_ptr<qvlLayerMaster>&) { return std::make_shared<RecordedNotification>(alerts); });
         image = addImage(41, kSevenChannels);

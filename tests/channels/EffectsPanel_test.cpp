@@ -102,7 +102,7 @@ TEST_F(EffectsPanel, theFxButtonTurnsAwayAnImageWithoutSpotsAndACloneWithTheirAl
     // The button is there with the 3D view's database.
     const fs::path session = test::freshDir("fxSession");
     fs::create_directories(session / "FX" / "Database");
-    viewer->parameters->tempFolder = session.string();
+    viewer->proofParameters()->tempFolder = session.string();
     viewer->buildToolbar();
     const auto bar = toolbar();
     ASSERT_TRUE(bar);
@@ -298,14 +298,14 @@ TEST_F(EffectsPanel, withoutTheRightTheSourceComboIsShutAndShowsTheProfile)
     auto profile = std::make_unique<ProofProfile>();
     profile->Name = "ISO Coated v2";
     profile->ProfileID = 17;
-    viewer->parameters->profiles.push_back(std::move(profile));
+    viewer->proofParameters()->profiles.push_back(std::move(profile));
     proof(41).srcProfID = 17;
-    viewer->parameters->permissions.CanEditSourceProfile = false;
+    viewer->proofParameters()->permissions.CanEditSourceProfile = false;
     auto combo = comboOf(buildFx(), "sourceProfilesCombo");
     ASSERT_TRUE(combo);
     EXPECT_FALSE(combo->isEnabled());
     EXPECT_EQ(combo->mDisabledText, "ISO Coated v2");
-    viewer->parameters->permissions.CanEditSourceProfile = true;
+    viewer->proofParameters()->permissions.CanEditSourceProfile = true;
     combo = comboOf(buildFx(), "sourceProfilesCombo");
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_EQ(combo->getSelectedItem()->getData(), "17");

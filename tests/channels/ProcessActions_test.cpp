@@ -59,7 +59,7 @@ TEST_F(ProcessActions, theComboListsTheProcessesWithTheDefaultAndTheEditorsEntri
     EXPECT_TRUE(combo()->isEnabled());
 
     // Without the right the list ends with the processes and the combo is shut.
-    viewer->parameters->permissions.CanEditSourceProfile = false;
+    viewer->proofParameters()->permissions.CanEditSourceProfile = false;
     editor().fillPrintProcessesCombo();
     EXPECT_EQ(comboIds().back(), "Process #3");
     EXPECT_FALSE(combo()->isEnabled());
@@ -284,7 +284,7 @@ TEST_F(ProcessActions, theSourceProfileComboSetsTheImagesProfile)
     auto profile = std::make_unique<ProofProfile>();
     profile->Name = "ISO Coated";
     profile->ProfileID = 12;
-    viewer->parameters->profiles.push_back(std::move(profile));
+    viewer->proofParameters()->profiles.push_back(std::move(profile));
     parts.info->fillProfileCombos();
     const auto source = panel->sourceProfilesCombo();
     ASSERT_EQ(source->mRows.size(), 1u);
@@ -292,7 +292,7 @@ TEST_F(ProcessActions, theSourceProfileComboSetsTheImagesProfile)
     EXPECT_EQ(proof(31).srcProfID, 12);
     EXPECT_EQ(image->sourceProfileURL, "http://server/Profiles/12.icc");
 
-    viewer->parameters->permissions.CanEditSourceProfile = false;
+    viewer->proofParameters()->permissions.CanEditSourceProfile = false;
     parts.info->fillProfileCombos();
     EXPECT_FALSE(source->isEnabled());
     EXPECT_EQ(source->mDisabledText, "ISO Coated");

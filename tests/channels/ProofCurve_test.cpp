@@ -19,6 +19,7 @@
 #include "foundation/Folders.h"
 #include "platform/NativeWindow.h"
 #include "session/ViewerParameters.h"
+#include "shell/SessionWiring.h"
 #include "support/PngFile.h"
 #include "tiles/TileRenderer.h"
 #include "ui/renders/UIImage.h"
@@ -66,6 +67,12 @@ TEST_P(ProofCurve, aLowerAllPointLightensTheFlatPatchOnlyAtApplyWithoutAutoApply
     readCPUForcingFile();
     ASSERT_EQ(cpuRenderingForced(), cpu);
 
+    // The session model as the start-up wires it: the viewer thread's lists
+    // find their order in the viewer's record through it.
+    struct SessionModel {
+        SessionModel() { installSessionModel(); }
+        ~SessionModel() { uninstallSessionModel(); }
+    } session;
     test::LoopbackShell shell;
     ASSERT_TRUE(shell.started()) << "the demo server did not start";
     test::ChartViewer chart(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
@@ -91,7 +98,7 @@ TEST_P(ProofCurve, aLowerAllPointLightensTheFlatPatchOnlyAtApplyWithoutAutoApply
         auto stored = std::make_unique<PrintProcess>();
         stored->name = "Gain";
         stored->curves["All"] = gain;
-        viewer.parameters->serverPrefs.printProcesses.append(std::move(stored));
+        viewer.proofParameters()->serverPrefs.printProcesses.append(std::move(stored));
         parts.editor->setImagePrintProcess("Gain", true);
         return current;
     });

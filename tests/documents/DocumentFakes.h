@@ -56,7 +56,7 @@ public:
                          std::to_string(x) + "," + std::to_string(y) + "|" + okLabel + "|" + okAction);
         return 0;
     }
-    ViewerParameters* getViewerParameters() override { return session.get(); }
+    ViewerParameters* getViewerParameters(orvane::CallPlace) override { return session.get(); }
     bool takeSpotsUpdated() override
     {
         const bool was = spotsUpdated;

@@ -31,7 +31,7 @@ public:
     std::vector<std::string> calls;
     std::unique_ptr<ViewerParameters> session = std::make_unique<ViewerParameters>();
 
-    ViewerParameters* getViewerParameters() override { return session.get(); }
+    ViewerParameters* getViewerParameters(orvane::CallPlace) override { return session.get(); }
     void updateImageControls() override { calls.push_back("updateImageControls"); }
     void updateLinkImagesButton() override { calls.push_back("updateLinkImagesButton"); }
     void attachImageView(const std::shared_ptr<qvlImg>& image) override

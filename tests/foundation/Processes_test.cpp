@@ -24,15 +24,11 @@ using Words = std::vector<std::string>;
 
 bool appears(const fs::path& file)
 {
-    for (int i = 0; i < 500 && !fs::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return fs::exists(file);
 }
 
-std::string quoted(const fs::path& path)
-{
-    return std::string("\"") + path.string() + "\"";
-}
+std::string quoted(const fs::path& path) { return std::string("\"") + path.string() + "\""; }
 
 // Programs of our own on PATH: an opener that records its arguments and a
 // word that creates the file it is given.
@@ -72,8 +68,7 @@ TEST(Processes, splitCommandLine)
         {"  ", {}},
         {"path\\to\\file", {"path\\to\\file"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(splitCommandLine(c.line), c.words) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.words) << c.line;
 }
 
 TEST_F(Programs, runCommandWaitsAndGivesTheExitStatus)
@@ -146,8 +141,7 @@ TEST_F(Programs, deleteAndRename)
     EXPECT_EQ(runShellCommand("dos ren " + quoted(dir / "a/b.txt") + " " + "\"c.txt\""), 0);
     EXPECT_EQ(test::readFile(dir / "a/c.txt"), "b");
     EXPECT_FALSE(fs::exists(dir / "a/b.txt"));
-    EXPECT_EQ(runShellCommand("dos rename " + quoted(dir / "a/c.txt") + " c2.txt\""), -1)
-        << "three quotes needed";
+    EXPECT_EQ(runShellCommand("dos rename " + quoted(dir / "a/c.txt") + " c2.txt\""), -1) << "three quotes needed";
 
     test::writeFile(dir / "a/d.txt", "d");
     EXPECT_EQ(runShellCommand("dos ren " + quoted(dir / "a/c.txt") + " \"d.txt\""), EEXIST);
@@ -164,8 +158,7 @@ TEST_F(Programs, openUrlAndOtherWordsRunWithoutAShell)
     const fs::path page = dir / "print temp.htm";
     EXPECT_EQ(runShellCommand("dos openurl " + quoted(page)), 0);
     ASSERT_TRUE(appears(dir / "opened"));
-    EXPECT_EQ(test::readFile(dir / "opened"), page.string() + "\n")
-        << "one argument, as the opener's own parser gives it";
+    EXPECT_EQ(test::readFile(dir / "opened"), page.string() + "\n") << "one argument, as the opener's own parser gives it";
 
     EXPECT_EQ(runShellCommand("dos openurl a b"), -1);
     EXPECT_EQ(runShellCommand("dos openurl --manual"), -1);
@@ -173,8 +166,7 @@ TEST_F(Programs, openUrlAndOtherWordsRunWithoutAShell)
     // Other words run as a program, and the call waits for it.
     EXPECT_EQ(runShellCommand("dos mark-it " + quoted(dir / "marked")), 0);
     EXPECT_TRUE(fs::exists(dir / "marked"));
-    EXPECT_EQ(runShellCommand("dos no-such-command-here"), 0)
-        << "the interpreter's result was never the caller's";
+    EXPECT_EQ(runShellCommand("dos no-such-command-here"), 0) << "the interpreter's result was never the caller's";
 
     for (const char* text : {"mark-it x; mark-it y", "mark-it x | sh", "mark-it $(id)", "mark-it `id`",
                              "mark-it x > y", "mark-it x && mark-it y", "mark-it x\nmark-it y"}) {
@@ -210,14 +202,8 @@ TEST(Processes, memoryThatIsThereIsReportedSo)
 namespace {
 
 int allocations = 0;
-void* secondFails(std::size_t size)
-{
-    return ++allocations == 1 ? std::malloc(size) : nullptr;
-}
-void* allFail(std::size_t)
-{
-    return nullptr;
-}
+void* secondFails(std::size_t size) { return ++allocations == 1 ? std::malloc(size) : nullptr; }
+void* allFail(std::size_t) { return nullptr; }
 
 void runOutOfMemory(detail::ProbeAllocate allocate)
 {

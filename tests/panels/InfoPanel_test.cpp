@@ -45,7 +45,7 @@ public:
 struct InfoPanelTest : testing::Test, test::ViewerFixture {
     InfoPanelTest()
     {
-        viewer->parameters->permissions.CanEditSourceProfile = true;
+        viewer->proofParameters()->permissions.CanEditSourceProfile = true;
         feature = std::make_shared<InfoPanelFeature>(viewer, processes);
         viewer->addFeaturePart(
             {std::make_shared<InfoPanelFeaturesPort>(feature), std::make_shared<InfoPanelPanelsPort>(feature)});
@@ -88,7 +88,7 @@ TEST(PanelRows, labelAndComboSitInTheirColumnsAndKeepTheirTexts)
 
 TEST_F(InfoPanelTest, buildsTheHeaderRowsAndDoneButton)
 {
-    RolePermissions& role = viewer->parameters->permissions;
+    RolePermissions& role = viewer->proofParameters()->permissions;
     for (bool granted : {true, false}) {
         role.CanEditSourceProfile = granted;
         processes->calls.clear();

@@ -442,7 +442,8 @@ TEST_F(ThreadPaths, aSecondProofOpensInTheRunningViewer)
     const auto shows = [&](int proof) {
         return client->onViewer([viewer, proof] {
                    const std::shared_ptr<qvlImg> image = viewer->getSelected();
-                   return viewer->parameters && viewer->parameters->proofID == proof && image && image->setupState == 14;
+                   const ViewerParameters* record = viewer->proofParameters();
+                   return record && record->proofID == proof && image && image->setupState == 14;
                })
             .value_or(false);
     };

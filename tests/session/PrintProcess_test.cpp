@@ -138,7 +138,7 @@ TEST(ProcessXml, readerDefaultsAndDuplicates)
     PrintProcessList read = parsePrintProcesses(base64Encode(xml), "Std");
     ASSERT_EQ(read.size(), 2u);
     EXPECT_TRUE(read[0].isReserved);
-    EXPECT_EQ(read[0].curves["unknown"], "5|5|");
+    EXPECT_EQ(read.at(0).curves["unknown"], "5|5|");
     EXPECT_FLOAT_EQ(read[0].getChannelOpacity("unknown"), 1.0f);
     EXPECT_FLOAT_EQ(read[0].getChannelOpacity("K"), 1.0f);
     EXPECT_EQ(read[1].name, "");
@@ -153,9 +153,9 @@ TEST(CompanyProcesses, builtInsAlwaysEndTheList)
         base64Encode("<root><process name='Mine'/><process name='Offset/Gravure'><channel id='All' curve='9|9|'/></process></root>"));
     ASSERT_EQ(prefs.printProcesses.size(), 3u);
     EXPECT_EQ(prefs.printProcesses[0].name, "Mine");
-    EXPECT_EQ(prefs.printProcesses[1].curves["All"], curvePointsToText(defaultCurvePoints()));
+    EXPECT_EQ(prefs.printProcesses.at(1).curves["All"], curvePointsToText(defaultCurvePoints()));
     EXPECT_EQ(prefs.printProcesses[2].name, "Flexo/InkJet");
-    EXPECT_EQ(prefs.printProcesses[2].getChannelCurve("All"), flexoCurvePoints());
+    EXPECT_EQ(prefs.printProcesses.at(2).getChannelCurve("All"), flexoCurvePoints());
 
     // Unknown process names fall back to the default process.
     prefs.defaultPrintProcess = "Flexo/InkJet";

@@ -141,7 +141,7 @@ TEST_F(PrefsUpdateTest, processesAreSentAsTheirBase64Text)
     ServerPrefs reread;
     parseServerPrefs(reread, sentPrefs(recorder.last()));
     EXPECT_EQ(reread.printProcesses.size(), 2u);
-    EXPECT_EQ(reread.printProcesses[1].curves["All"], prefs.printProcesses[1].curves["All"]);
+    EXPECT_EQ(reread.printProcesses.at(1).curves["All"], prefs.printProcesses.at(1).curves["All"]);
 }
 
 } // namespace

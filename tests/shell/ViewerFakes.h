@@ -190,7 +190,7 @@ public:
     void addAdaptedColorToLibrary() override { myLog.push_back("addAdaptedColorToLibrary"); }
     void download4PrintURLReady(const std::string& url) override { myLog.push_back("download4PrintURLReady(" + url + ")"); }
     std::shared_ptr<ShellProofImage> currentImage() override { return image; }
-    ServerPrefs* getServerPrefs() override { return nullptr; }
+    ServerPrefs* getServerPrefs(orvane::CallPlace) override { return nullptr; }
     bool makeCurrentContextGL() override { return false; }
     bool closeTextInput() override { myLog.push_back("closeTextInput"); return true; }
     void setCalibrationOption(bool v) override { myLog.push_back(std::string("setCalibrationOption(") + (v ? "1" : "0") + ")"); }
@@ -199,7 +199,7 @@ public:
     void closeProof() override { myLog.push_back("closeProof"); }
     void releaseUI() override { myLog.push_back("releaseUI"); }
     void destroyView() override { myLog.push_back("destroyView"); }
-    ViewerParameters* proofParameters() override { return &parameters; }
+    ViewerParameters* proofParameters(orvane::CallPlace) override { return &parameters; }
     void replaceReadOnlyParameters(ViewerParametersRef fresh) override
     {
         myLog.push_back("replaceReadOnlyParameters(" + fake(*fresh).xml + ")");

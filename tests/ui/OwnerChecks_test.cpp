@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "OwnerCheckSupport.h"
 #include "UITestSupport.h"
 #include "foundation/LoopWake.h"
 #include "foundation/ThreadOwner.h"
@@ -34,65 +35,13 @@ using namespace orvane;
 
 namespace {
 
-// Takes the master's UI thread and runs its passes until it stops, then
-// gives the thread back.
-class OwnerThread {
-public:
-    explicit OwnerThread(std::shared_ptr<qvlLayerMaster> master) : myMaster(std::move(master)) {}
-    ~OwnerThread() { stop(); }
-
-    void start()
-    {
-        myThread = std::thread([this] {
-            myMaster->takeUIThread();
-            myTaken = true;
-            while (!myDone) {
-                myMaster->runDelayedActions();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            myMaster->giveUIThreadBack();
-        });
-        while (!myTaken)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    void stop()
-    {
-        myDone = true;
-        if (myThread.joinable()) myThread.join();
-    }
-    std::thread::id id() const { return myThread.get_id(); }
-    /// Hands the task over and returns once it has run there.
-    void runThere(const std::function<void()>& task)
-    {
-        std::atomic<bool> ran = false;
-        myMaster->runOnUIThread([&] {
-            task();
-            ran = true;
-        });
-        while (!ran)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
-private:
-    std::shared_ptr<qvlLayerMaster> myMaster;
-    std::thread myThread;
-    std::atomic<bool> myTaken = false;
-    std::atomic<bool> myDone = false;
-};
-
+using test::OwnerThread;
 using Reports = test::WrongThreadReports;
 
 struct OwnerChecks : testing::Test, test::MasterFixture {
     OwnerChecks()
     {
         markMainLoopThread();
-        // The instance's viewer runs the images layout through this master.
-        ViewerServices services = earlierServices;
-        services.makeSharedViewer = [this](const ViewerInstancePtr&) { return viewer; };
-        setViewerServices(services);
-        viewer->layoutMaster = master;
-        instance->createViewer();
-        setViewerInstanceSource([this] { return ViewerInstanceRef(instance); });
 
         master->setActionCallback(receiver, [](const std::shared_ptr<void>&, const char*, int, int) {});
         layer = master->createUIObjectsLayer(0);
@@ -108,17 +57,14 @@ struct OwnerChecks : testing::Test, test::MasterFixture {
         list = std::dynamic_pointer_cast<qvlUIObjectListView>(layer->addObject(
             "listView", "list", "<root><VBox x='0' y='40' width='120' height='80'/></root>", nullptr, true));
     }
-    ~OwnerChecks() override
-    {
-        owner.stop();
-        setViewerInstanceSource({});
-        instance->releaseViewer();
-        setViewerServices(earlierServices);
-    }
-
-    const ViewerServices earlierServices = viewerServices();
     test::CallLog log;
-    std::shared_ptr<test::FakeViewer> viewer = std::make_shared<test::FakeViewer>(log);
+    // The instance's viewer runs the images layout through this master.
+    std::shared_ptr<test::FakeViewer> viewer = [this] {
+        auto made = std::make_shared<test::FakeViewer>(log);
+        made->layoutMaster = master;
+        return made;
+    }();
+    test::InstanceViewer instanceViewer{instance, viewer};
     std::shared_ptr<int> receiver = std::make_shared<int>(0);
     std::shared_ptr<qvlUIObjectsLayer> layer;
     std::shared_ptr<qvlAnnotationsLayer> annotations;
@@ -181,21 +127,7 @@ TEST_F(OwnerChecks, eachReachFromTheMainLoopIsReportedWithItsPlaceAndTheOwnersCa
     owner.start();
     for (const Reach& reach : kReaches) {
         SCOPED_TRACE(reach.what);
-        // From the owner first: a release or a removal done here would leave
-        // nothing for the reach below.
-        owner.runThere([&] { reach.call(*this); });
-        EXPECT_TRUE(reports.take().empty()) << "the owner's own call";
-
-        reach.call(*this);
-        const std::vector<WrongThreadReport> seen = reports.take();
-        ASSERT_FALSE(seen.empty()) << "the reach went unreported";
-        // The first is the call itself; what it calls in turn may report too.
-        EXPECT_NE(seen.front().where.find(reach.place), std::string::npos) << seen.front().where;
-        for (const WrongThreadReport& report : seen) {
-            EXPECT_EQ(report.what, reach.owned);
-            EXPECT_EQ(report.caller, std::this_thread::get_id());
-            EXPECT_EQ(report.owner, owner.id());
-        }
+        test::expectReportedOffTheOwner(owner, reports, [&] { reach.call(*this); }, reach.owned, reach.place);
     }
 }
 

@@ -27,8 +27,8 @@ struct Controls : testing::Test, test::ViewerFixture {
     }
     void limit(int percent)
     {
-        viewer->parameters->permissions.CanLimitMagnification = true;
-        viewer->parameters->permissions.maxImageZoom = percent;
+        viewer->proofParameters()->permissions.CanLimitMagnification = true;
+        viewer->proofParameters()->permissions.maxImageZoom = percent;
     }
     std::string percentField()
     {
@@ -294,7 +294,7 @@ TEST_F(Controls, toggleUVReadsTheButtonOrKeepsTheSetting)
     EXPECT_FALSE(viewer->config.uvOn);
 
     // A toolbar without the UV button: the setting stays as it is.
-    viewer->parameters->permissions.CanConnectViewbooth = false;
+    viewer->proofParameters()->permissions.CanConnectViewbooth = false;
     viewer->buildToolbar();
     viewer->toggleUV();
     EXPECT_EQ(commands.back(), "enableViewBoothUVMode(0)");
@@ -325,7 +325,7 @@ TEST_F(Controls, choosingAUnitStartsTheMeasureAnnotationInThatUnit)
 
 TEST_F(Controls, theWarningsReachEveryView)
 {
-    viewer->parameters->inkCoverage = 250;
+    viewer->proofParameters()->inkCoverage = 250;
     log.clear();
     viewer->ticWarning = true;
     viewer->applyTicWarning();

@@ -266,11 +266,11 @@ TEST_F(ToolbarDrawing, aButtonHeldUnderThePointerShowsItsTooltipThroughTheDocume
     } restore{toolkitFactories(), instance};
     installDocumentsArea();
     // The tooltip is the layout's: the viewer the instance holds.
-    const auto parameters = viewer->parameters;
+    const auto parameters = viewer->sharedParameters();
     viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
     ASSERT_TRUE(viewer);
     viewer->setLayoutPort(layout);
-    viewer->parameters = parameters;
+    viewer->setParameters(parameters);
     viewer->layerMaster = master;
     viewer->publishLayerMaster();
     viewer->config.toolbarLocked = true;

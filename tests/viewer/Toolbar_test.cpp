@@ -75,8 +75,8 @@ TEST_F(Toolbar, theObjectsInOrderForEachSetOfRightsAndMode)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        test::grantAll(viewer->parameters->permissions);
-        row.rights(viewer->parameters->permissions);
+        test::grantAll(viewer->proofParameters()->permissions);
+        row.rights(viewer->proofParameters()->permissions);
         viewer->viewMode = row.compare ? "compare" : "";
         viewer->buildToolbar();
         EXPECT_EQ(toolbarIds(), row.ids);
@@ -92,13 +92,13 @@ TEST_F(Toolbar, theCalibrateButtonShowsTheManagedStateOrTheInfoOne)
     EXPECT_EQ(pictureOf("calibrate"), "toolbar/but_calib_red.png");
     EXPECT_EQ(attribute("loadingProfileButton", "visible"), "false") << "the build resets the loading indicator";
 
-    viewer->parameters->permissions.CanCalibrateMonitor = false;
+    viewer->proofParameters()->permissions.CanCalibrateMonitor = false;
     viewer->buildToolbar();
     EXPECT_EQ(pictureOf("calibrate"), "toolbar/but_calib_info.png");
     EXPECT_FALSE(toolbar()->getObject("loadingProfileButton"));
 
     // Every display of the settings unmanaged: the info variant too.
-    viewer->parameters->permissions.CanCalibrateMonitor = true;
+    viewer->proofParameters()->permissions.CanCalibrateMonitor = true;
     viewer->config.displays = {0};
     viewer->config.unmanagedDisplays = {"unknown"}; // the name of every display without a calibrator
     viewer->buildToolbar();
@@ -139,7 +139,7 @@ TEST_F(Toolbar, theBoothButtonsShowOneStateAtATime)
     }
 
     // Without the booth right there are no booth buttons to change.
-    viewer->parameters->permissions.CanConnectViewbooth = false;
+    viewer->proofParameters()->permissions.CanConnectViewbooth = false;
     viewer->buildToolbar();
     const Log before = toolbarIds();
     viewer->setBoothButtons(1);
@@ -226,8 +226,8 @@ TEST_F(Toolbar, everyPictureTheButtonsNameIsAmongTheAssets)
     // The FX toggle is written when the server's FX database folder exists.
     const std::filesystem::path temporary = std::filesystem::temp_directory_path() / "toolbar-pictures-test";
     std::filesystem::create_directories(temporary / "FX" / "Database");
-    viewer->parameters->tempFolder = temporary.string();
-    viewer->parameters->permissions.CanUseFx = true;
+    viewer->proofParameters()->tempFolder = temporary.string();
+    viewer->proofParameters()->permissions.CanUseFx = true;
     const struct {
         const char* name;
         bool compare;
@@ -237,7 +237,7 @@ TEST_F(Toolbar, everyPictureTheButtonsNameIsAmongTheAssets)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         viewer->viewMode = row.compare ? "compare" : "";
-        viewer->parameters->permissions.CanCalibrateMonitor = row.calibrate;
+        viewer->proofParameters()->permissions.CanCalibrateMonitor = row.calibrate;
         viewer->buildToolbar();
         std::vector<std::shared_ptr<qvlUIObject>> objects(toolbar()->children().begin(), toolbar()->children().end());
         for (std::size_t i = 0; i < objects.size(); ++i) {

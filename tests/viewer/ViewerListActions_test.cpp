@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "markup/UIGroup.h"
 #include "markup/UIObjectsLayer.h"
 #include "session/ServerPrefs.h"
+#include "session/ViewerParameters.h"
 #include "shell/ViewerInstance.h"
 #include "ui/UiStartup.h"
 #include "ui/layers/CurrentMaster.h"
@@ -28,6 +30,7 @@
 #include "viewer/Viewer.h"
 
 #include "markup/WriterTestSupport.h"
+#include "ui/OwnerCheckSupport.h"
 
 namespace orvane {
 namespace {
@@ -67,6 +70,11 @@ protected:
         getColorSortMap().clear();
         viewer = makeSharedViewer(instance);
         ASSERT_TRUE(viewer);
+        // The instance's viewer with a proof's record, which the session's
+        // calls reach, as a start wires them: the thread that takes the
+        // viewer's master takes the record whose sort map the lists keep.
+        instanceViewer.emplace(instance, viewer);
+        viewer->setParameters(std::make_shared<ViewerParameters>());
         viewerLists = std::make_unique<ListedView>(instance, "viewerLayoutContainer");
         widgetLists = std::make_unique<ListedView>(instance, "colorsList");
         ASSERT_TRUE(viewerLists->list && widgetLists->list);
@@ -78,6 +86,7 @@ protected:
         setCurrentLayerMaster(nullptr);
         getColorSortMap().clear();
         std::filesystem::remove(uiActions::sortedListsFilePath());
+        instanceViewer.reset();
     }
 
     /// The widget's own list work, on the main loop, as its action handler does it.
@@ -100,6 +109,7 @@ protected:
 
     ViewerInstancePtr instance = makeSharedViewerInstance("Viewer");
     std::shared_ptr<qvlViewer> viewer;
+    std::optional<test::InstanceViewer> instanceViewer;
     std::unique_ptr<ListedView> viewerLists, widgetLists;
 };
 

@@ -228,19 +228,30 @@ struct ViewerFixture : MasterFixture {
         };
         hostCallbacks().calibratorCommand = [this](const std::string& command) { commands.push_back(command); };
         viewer = std::dynamic_pointer_cast<qvlViewer>(viewerServices().makeSharedViewer(instance));
+        // The instance's viewer, as a start makes it: a thread that takes the
+        // layout's master, as the viewer thread does, takes the viewer's
+        // record with it.
+        const ViewerServices installed = viewerServices();
+        ViewerServices made = installed;
+        made.makeSharedViewer = [this](const ViewerInstancePtr&) { return viewer; };
+        setViewerServices(made);
+        instance->createViewer();
+        setViewerServices(installed);
         layout = std::make_shared<RecordingLayout>(log, master);
         layout->viewLock = &viewer->layoutLock;
         panels = std::make_shared<RecordingPanels>(log);
         viewer->setLayoutPort(layout);
         viewer->addFeaturePart({nullptr, panels});
-        viewer->parameters = std::make_shared<ViewerParameters>();
-        viewer->parameters->proofID = 1234;
-        grantAll(viewer->parameters->permissions);
+        viewer->setParameters(std::make_shared<ViewerParameters>());
+        viewer->proofParameters()->proofID = 1234;
+        grantAll(viewer->proofParameters()->permissions);
     }
     ~ViewerFixture()
     {
         hostCallbacks().javaScript = nullptr;
         hostCallbacks().calibratorCommand = nullptr;
+        // The instance and its viewer hold each other.
+        instance->releaseViewer();
     }
     std::shared_ptr<qvlUIObjectsLayer> uiLayer() const { return master->getUIObjectsLayer(); }
     std::shared_ptr<qvlUIGroup> toolbar() const { return uiLayer()->getGroup("toolbar"); }
@@ -268,8 +279,8 @@ struct ViewerFixture : MasterFixture {
         image->height = height;
         image->totalPages = pages;
         image->pageNumber = 1;
-        viewer->parameters->images.push_back(std::move(image));
-        return *viewer->parameters->images.back();
+        viewer->proofParameters()->images.push_back(std::move(image));
+        return *viewer->proofParameters()->images.back();
     }
     Log since(std::size_t mark) const { return Log(log.begin() + std::ptrdiff_t(mark), log.end()); }
 

@@ -61,7 +61,7 @@ TEST_F(ViewerObject, closeProofWithoutASignoffOrParametersRunsNoScriptButStillSa
         viewer->config.layoutProofId = 77;
         viewer->config.load(false, true);
         viewer->signoffAdded = !withParameters; // a flag without parameters calls nothing either
-        if (!withParameters) viewer->parameters.reset();
+        if (!withParameters) viewer->setParameters(nullptr);
         viewer->closeProof();
         viewer->onNotifyCloseProof();
         EXPECT_TRUE(scripts.empty());
@@ -106,12 +106,12 @@ TEST_F(ViewerObject, releaseUIRemovesTheViewersGroupsAndTheParametersOnce)
     for (const char* id : ids) EXPECT_FALSE(uiLayer()->getGroup(id)) << id;
     EXPECT_TRUE(uiLayer()->getGroup("someoneElses")) << "only the viewer's own groups go";
     EXPECT_FALSE(uiLayer()->findObject("navigation"));
-    EXPECT_FALSE(viewer->parameters);
+    EXPECT_FALSE(viewer->proofParameters());
     EXPECT_EQ(std::count(log.begin(), log.end(), "disableOverdraw"), 1);
 
     viewer->releaseUI();
     EXPECT_TRUE(uiLayer()->getGroup("someoneElses"));
-    EXPECT_FALSE(viewer->parameters);
+    EXPECT_FALSE(viewer->proofParameters());
 }
 
 TEST_F(ViewerObject, anObjectAtLayerLevelIsFoundBeforeTheToolbarsOwn)
@@ -175,20 +175,22 @@ TEST_F(ViewerObject, theSessionSeesTheViewersParametersThroughItsInstance)
     installSessionModel();
     setWebServiceViewerInstance(instance);
     EXPECT_EQ(currentViewerInstance().get(), static_cast<SessionViewerInstance*>(instance.get()));
+    // The fixture's viewer goes: the shell makes the instance's own here.
+    instance->releaseViewer();
     EXPECT_EQ(instance->viewerParameters(), nullptr) << "the instance has no viewer yet";
     const ShellViewerRef made = instance->createViewer();
     ASSERT_TRUE(made);
     auto real = std::dynamic_pointer_cast<qvlViewer>(made);
     ASSERT_TRUE(real) << "the shell makes the real viewer";
-    real->parameters = std::make_shared<ViewerParameters>();
-    EXPECT_EQ(instance->viewerParameters(), real->parameters.get());
+    real->setParameters(std::make_shared<ViewerParameters>());
+    EXPECT_EQ(instance->viewerParameters(), real->proofParameters());
 
     // The notes slot loads the current image's notes into its annotations.
     real->setLayoutPort(layout);
     layout->setImages({5});
     real->currentProofImage = &addProofImage(5, 10, 10);
-    real->parameters->images.push_back(std::move(viewer->parameters->images.back()));
-    real->currentProofImage = real->parameters->images.back().get();
+    real->proofParameters()->images.push_back(std::move(viewer->proofParameters()->images.back()));
+    real->currentProofImage = real->proofParameters()->images.back().get();
     const auto services = sessionModelServices();
     ASSERT_TRUE(services.loadImageNotes);
     EXPECT_NO_THROW(services.loadImageNotes(*made));
@@ -227,7 +229,7 @@ TEST_F(ShellTeardown, threeTicksFreeTheRealViewerAlsoWhileItFlashes)
             auto viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
             ASSERT_TRUE(viewer);
             weak = viewer;
-            viewer->parameters = std::make_shared<ViewerParameters>();
+            viewer->setParameters(std::make_shared<ViewerParameters>());
             if (flashing) {
                 viewer->startCompareFlash();
                 ASSERT_TRUE(viewer->isFlashing());

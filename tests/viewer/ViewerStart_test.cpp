@@ -205,7 +205,7 @@ TEST_F(ViewerStartTest, theAddressGivesTheLayoutKeyAndTheCacheFolderOfItsHostAnd
         EXPECT_EQ(viewer->config.layoutProofId, 5);
         EXPECT_EQ(record->tempFolder, getTempFolder(c.cache)) << c.url;
         EXPECT_EQ(record->startProofImageID, 101);
-        EXPECT_EQ(viewer->parameters, record) << "the viewer keeps the record";
+        EXPECT_EQ(viewer->sharedParameters(), record) << "the viewer keeps the record";
     }
     // A session that cannot be read starts with an empty record, and an
     // address without a host gives none: no cache folder, so the clean-up
@@ -530,14 +530,14 @@ protected:
     void holdTheMessage()
     {
         if (const std::shared_ptr<qvlViewer> shown = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer()))
-            recordInMessage = shown->parameters;
+            recordInMessage = shown->sharedParameters();
         held = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (!stopHolding && !(letGo && letGo()) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!stopHolding && !(letGo && letGo())) waitedOut = true;
         if (const std::shared_ptr<qvlViewer> shown = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer()))
-            sameRecordThrough = shown->parameters == recordInMessage;
+            sameRecordThrough = shown->sharedParameters() == recordInMessage;
     }
     template <class Done>
     static bool waitFor(Done done, std::chrono::seconds limit = std::chrono::seconds(10))
@@ -558,11 +558,15 @@ protected:
             return done();
         });
     }
-    /// The proof the instance's viewer opened last, as its record says (-1 without one).
+    /// The proof the instance's viewer opened last, as its record says (-1
+    /// without one). The record is the viewer thread's while it runs: read
+    /// here, on the main loop, only once that thread has given it back.
     int openedProofImage()
     {
+        if (instance->viewerThreadRunning()) return -1;
         const auto shown = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
-        return shown && shown->parameters ? shown->parameters->startProofImageID : -1;
+        const ViewerParameters* record = shown ? shown->proofParameters() : nullptr;
+        return record ? record->startProofImageID : -1;
     }
 
     std::function<bool()> letGo;

@@ -91,9 +91,9 @@ struct Wiring : testing::Test, test::ViewerFixture {
         building->viewer = viewer;
         viewer->setLayoutPort(docking);
         viewer->addFeaturePart({nullptr, building});
-        viewer->parameters = std::make_shared<ViewerParameters>();
-        viewer->parameters->proofID = 1234;
-        test::grantAll(viewer->parameters->permissions);
+        viewer->setParameters(std::make_shared<ViewerParameters>());
+        viewer->proofParameters()->proofID = 1234;
+        test::grantAll(viewer->proofParameters()->permissions);
         setPageScriptRunner([this](const std::string& script) {
             pageScripts.push_back(script);
             return true;
@@ -125,7 +125,7 @@ struct Wiring : testing::Test, test::ViewerFixture {
 
 TEST_F(Wiring, aTabOpensItsPanelUnderTheHeaderWithTheFilterInForce)
 {
-    viewer->parameters->serverPrefs.signoffModel = "6.2";
+    viewer->proofParameters()->serverPrefs.signoffModel = "6.2";
     viewer->config.thumbSignoffFilter = "Approved";
     viewer->togglePanel("notes", false);
 
@@ -142,7 +142,7 @@ TEST_F(Wiring, aTabOpensItsPanelUnderTheHeaderWithTheFilterInForce)
     EXPECT_EQ(docking->insets, (std::array<float, 4>{0, 0, 0, 450})) << "locked: the panel's column stays clear";
 
     // Without the right the measurement tab opens the information panel.
-    viewer->parameters->permissions.CanEditSourceProfile = false;
+    viewer->proofParameters()->permissions.CanEditSourceProfile = false;
     viewer->togglePanel("meas", false);
     EXPECT_EQ(viewer->config.panelSelected, "infos");
     EXPECT_TRUE(group("infos"));
@@ -362,7 +362,7 @@ TEST_F(Wiring, aProofUpdateLeavesTheCurrentProofImageOnItsSuccessor)
     setSessionModelServices(saved);
 
     ASSERT_NE(viewer->currentProofImage, nullptr);
-    EXPECT_EQ(viewer->currentProofImage, findProofImageById(viewer->parameters.get(), 7));
+    EXPECT_EQ(viewer->currentProofImage, findProofImageById(viewer->proofParameters(), 7));
     EXPECT_EQ(viewer->currentProofImage->name, "new.tif");
 }
 
@@ -404,13 +404,13 @@ TEST_F(Wiring, theContextMenuOpensAtThePointerAndFollowsItsToggles)
 
 TEST_F(Wiring, theWhitePointSwitchRelabelsOnlyBetweenTheTwoStandards)
 {
-    viewer->parameters->illuminantCode = 4;
+    viewer->proofParameters()->illuminantCode = 4;
     viewer->toggleSwitchProofWhitePoint();
-    EXPECT_EQ(viewer->parameters->getViewBoothIlluminant(), "dStandard: D65");
+    EXPECT_EQ(viewer->proofParameters()->getViewBoothIlluminant(), "dStandard: D65");
     EXPECT_TRUE(viewer->menuState[1]);
-    viewer->parameters->illuminantCode = 7; // a colour temperature
+    viewer->proofParameters()->illuminantCode = 7; // a colour temperature
     viewer->toggleSwitchProofWhitePoint();
-    EXPECT_EQ(viewer->parameters->getViewBoothIlluminant(), "kelvin: 5400");
+    EXPECT_EQ(viewer->proofParameters()->getViewBoothIlluminant(), "kelvin: 5400");
 }
 
 TEST_F(Wiring, escapeLeavesFullScreenOnlyAndTextEntriesEndBeforeTheKeyboardGoes)
@@ -466,7 +466,7 @@ TEST_F(Wiring, anImageGetsItsRememberedViewBackAndDepartedEntriesLoseTheirPlace)
     };
 
     // No entry, a magnification that differs only in case: nothing changes.
-    viewer->parameters->magnification = "best fit";
+    viewer->proofParameters()->magnification = "best fit";
     viewer->restoreImageView(image);
     EXPECT_EQ(view->zoom, 1.0f);
 

@@ -32,7 +32,7 @@ public:
     std::string desiredProfileForDisplay(qvlViewer& viewer, int displayIndex) override
     {
         calls.push_back("desired " + std::to_string(displayIndex));
-        return (folder / ("Mon_" + viewer.parameters->getWhitePointName() + "_L160_G22.icc")).string();
+        return (folder / ("Mon_" + viewer.proofParameters()->getWhitePointName() + "_L160_G22.icc")).string();
     }
     fs::path folder;
 };
@@ -145,13 +145,13 @@ TEST_F(WhitePointViewer, theMenuToggleFlipsTheSelectedImage)
 
 TEST_F(WhitePointViewer, switchingTheProofsWhiteSimulatesFromTheNewOne)
 {
-    viewer->parameters->illuminantCode = 4;
+    viewer->proofParameters()->illuminantCode = 4;
     viewer->placeImageAt(image, 0, 0, 0);
     image->setSimulateOtherWhitePoint(true);
     ASSERT_EQ(view->gains.size(), 1u);
 
     viewer->toggleSwitchProofWhitePoint();
-    ASSERT_EQ(viewer->parameters->getWhitePointName(), "D65");
+    ASSERT_EQ(viewer->proofParameters()->getWhitePointName(), "D65");
     EXPECT_EQ(profiles->calls, (std::vector<std::string>{"desired 1", "loadManagedDisplayProfiles 11", "desired 1"}));
     EXPECT_TRUE(image->getSimulateOtherWhitePoint());
     ASSERT_EQ(view->gains.size(), 2u) << "the simulation follows the new white";

@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 // The toolkit's test support has a widget of the same name as the widgets'.
 #define RecordingWidget LayerRecordingWidget
+#include "OwnerCheckSupport.h"
 #include "UITestSupport.h"
 #include "ViewerObjectSupport.h"
 #undef RecordingWidget
@@ -33,12 +35,14 @@
 #include "devices/sim/DevicesConfig.h"
 #include "devices/sim/SimEizo.h"
 #include "foundation/Base64.h"
+#include "foundation/LoopWake.h"
 #include "markup/UIGroup.h"
 #include "platform/NativeWindow.h"
 #include "platform/FakeDisplays.h"
 #include "session/ServerPrefs.h"
 #include "session/SessionState.h"
 #include "session/ViewerParameters.h"
+#include "shell/PageChannel.h"
 #include "shell/ViewerPorts.h"
 #include "support/PngFile.h"
 #include "tiles/DisplayOverlay.h"
@@ -698,12 +702,12 @@ protected:
         viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
         ASSERT_TRUE(viewer);
         // An open proof with a booth, D65 and 120 cd/m2.
-        viewer->parameters = std::make_shared<ViewerParameters>();
-        viewer->parameters->viewBooth = "Booth D65";
-        viewer->parameters->boothConnection = "Serial";
-        viewer->parameters->boothOffset = 3;
-        viewer->parameters->illuminantCode = 6;
-        viewer->parameters->lumValue = 120;
+        viewer->setParameters(std::make_shared<ViewerParameters>());
+        viewer->proofParameters()->viewBooth = "Booth D65";
+        viewer->proofParameters()->boothConnection = "Serial";
+        viewer->proofParameters()->boothOffset = 3;
+        viewer->proofParameters()->illuminantCode = 6;
+        viewer->proofParameters()->lumValue = 120;
 
         calibrator = new RecordingCalibrator(resources.string());
         calibrator->profileWritten = [] {
@@ -724,9 +728,21 @@ protected:
         CalibrationUIServices ui;
         ui.calibrator = run;
         setCalibrationUIServices(ui);
+        // The main loop's queue, as the program's: what a run hands to the
+        // main loop (a viewer without a view is the main loop's) waits for
+        // the main loop's pass.
+        setMainThreadPoster([this](std::function<void()> task) {
+            std::lock_guard hold(myMainTasksLock);
+            myMainTasks.push_back(std::move(task));
+        });
     }
     void TearDown() override
     {
+        setMainThreadPoster({});
+        {
+            std::lock_guard hold(myMainTasksLock);
+            myMainTasks.clear();
+        }
         setCalibrationUIServices({});
         setCalibratorServices(previousServices);
         QVLDestroyCalibrator();
@@ -740,19 +756,33 @@ protected:
     void validate(const std::shared_ptr<eizoWidget>& w)
     {
         ASSERT_TRUE(w->handleAction("validate", {}));
-        ASSERT_TRUE(waitFor([&] { return !reportIncludesPrimaries.load(); })) << "the run's thread started";
+        ASSERT_TRUE(waitFor([&] { return !reportIncludesPrimaries.load(); }, [&] { pass(); }))
+            << "the run's thread started";
     }
     void finish(const std::shared_ptr<eizoWidget>& w)
     {
         run->complete = true;
         ASSERT_TRUE(waitFor([&] { return enabled(w, "validate") && reportIncludesPrimaries.load(); },
-                            [&] { mainThreadPass(); }));
+                            [&] { pass(); }));
+    }
+    /// The main loop's pass: what was handed to it, then the widgets'.
+    void pass()
+    {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard hold(myMainTasksLock);
+            tasks.swap(myMainTasks);
+        }
+        for (const std::function<void()>& task : tasks) task();
+        mainThreadPass();
     }
 
     std::shared_ptr<qvlViewer> viewer;
     RecordingCalibrator* calibrator = nullptr; // owned by the entry point once made
     std::shared_ptr<HeldRun> run = std::make_shared<HeldRun>();
     CalibratorServices previousServices;
+    std::mutex myMainTasksLock;
+    std::vector<std::function<void()>> myMainTasks;
 };
 
 TEST_F(DisplaysWidgetValidation, anOtherDisplayIsValidatedWithTheSpyderXAndTheFiguresFollowTheReport)
@@ -797,10 +827,26 @@ TEST_F(DisplaysWidgetValidation, anOtherDisplayIsValidatedWithTheSpyderXAndTheFi
         EXPECT_TRUE(object<qvlUIObject>(w, id)->isVisible()) << id;
 
     // The open proof has its own fields back.
-    const ViewerParameters& proof = *viewer->parameters;
+    const ViewerParameters& proof = *viewer->proofParameters();
     EXPECT_EQ(std::make_tuple(proof.viewBooth, proof.boothConnection, proof.boothOffset, proof.illuminantCode,
                               proof.useMaxLum, proof.lumValue),
               std::make_tuple(std::string("Booth D65"), std::string("Serial"), 3, 6, false, 120));
+}
+
+// With no proof open the viewer has no view: it is the main loop's, its
+// record too, and the run hands its changes of it there, never making them
+// on its own thread beside the main loop (which may open a proof meanwhile).
+TEST_F(DisplaysWidgetValidation, aRunOfAViewerWithoutAViewChangesItOnTheMainLoop)
+{
+    markMainLoopThread();
+    test::WrongThreadReports reports;
+    const auto w = open();
+    ASSERT_TRUE(w);
+    w->handleAction("changedDisplaySelection", {"Simulated Display 2"});
+    validate(w);
+    finish(w);
+    for (const WrongThreadReport& report : reports.take())
+        ADD_FAILURE() << report.what << " reached at " << report.where;
 }
 
 TEST_F(DisplaysWidgetValidation, aSecondValidateWhileARunIsUnderWaySetsNothingUp)
@@ -824,8 +870,8 @@ TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSen
     w->luminanceTarget = 0;
     validate(w);
     // A proof opened during the run keeps what it came with.
-    viewer->parameters = std::make_shared<ViewerParameters>();
-    viewer->parameters->viewBooth = "Other Booth";
+    viewer->setParameters(std::make_shared<ViewerParameters>());
+    viewer->proofParameters()->viewBooth = "Other Booth";
     finish(w);
     const std::vector<std::string> calls = calibrator->seen();
     ASSERT_EQ(calls.size(), 8u);
@@ -833,7 +879,7 @@ TEST_F(DisplaysWidgetValidation, anEizoDisplayGetsItsSelfProfileBeforeTheEizoSen
     EXPECT_EQ(calls[4], "setDisplayParameters Eizo (self_ profile in place)");
     EXPECT_EQ(calls[5], "setSensorParameters Eizo Sensor");
     EXPECT_EQ(calls[7], "setCalibrationParameters white 6, -1 cd/m2, gamma 2.2") << "the display's maximum";
-    EXPECT_EQ(viewer->parameters->viewBooth, "Other Booth");
+    EXPECT_EQ(viewer->proofParameters()->viewBooth, "Other Booth");
     EXPECT_EQ(firstField(w->getRootGroup(), "lumAverageResult")->getText(), "0% Y") << "a maximum target passes";
 }
 
@@ -963,7 +1009,7 @@ protected:
         layout = std::make_shared<test::RecordingLayout>(layoutLog, viewMaster);
         viewer->setLayoutPort(layout);
         drawing = std::make_unique<test::DrawingThread>(viewMaster, 64, 64, [this] {
-            if (viewer->parameters) framesSawBooth = !viewer->parameters->viewBooth.empty();
+            if (viewer->proofParameters()) framesSawBooth = !viewer->proofParameters()->viewBooth.empty();
             framesSawReport = viewer->config.showReport;
         });
         ASSERT_TRUE(drawing->start()) << "no GL context: is the test running on a display of its own?";
@@ -982,7 +1028,7 @@ protected:
     {
         std::tuple<std::string, std::string, int, int, bool, int, bool> seen;
         drawing->runThere([&] {
-            const ViewerParameters& proof = *viewer->parameters;
+            const ViewerParameters& proof = *viewer->proofParameters();
             seen = {proof.viewBooth,  proof.boothConnection, proof.boothOffset, proof.illuminantCode,
                     proof.useMaxLum,  proof.lumValue,        viewer->config.showReport};
         });

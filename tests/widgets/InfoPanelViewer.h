@@ -50,17 +50,17 @@ public:
                                                                             const char* action, int x, int y) {
             if (const auto v = weak.lock()) viewerActionRouter(v, action, x, y);
         });
-        viewer->parameters = std::make_shared<ViewerParameters>();
-        viewer->parameters->permissions.CanEditSourceProfile = true;
+        viewer->setParameters(std::make_shared<ViewerParameters>());
+        viewer->proofParameters()->permissions.CanEditSourceProfile = true;
         auto coated = std::make_unique<ProofProfile>();
         coated->ProfileID = 11;
         coated->Name = "Coated";
-        viewer->parameters->profiles.push_back(std::move(coated));
+        viewer->proofParameters()->profiles.push_back(std::move(coated));
         auto image = std::make_unique<ProofImage>();
         image->proofImageID = 5;
         image->srcProfID = 11;
         viewer->currentProofImage = image.get();
-        viewer->parameters->images.push_back(std::move(image));
+        viewer->proofParameters()->images.push_back(std::move(image));
         viewer->config.panelSelected.clear();
         viewerActionRouter(viewer, "togglePanel(infos)", 0, 0);
     }

@@ -271,8 +271,8 @@ TEST_F(ProfilesOnDemoServer, theInformationPanelsChoiceUploadsAndSelectsTheProfi
     ASSERT_GT(uploaded, 20) << "a new server profile";
     EXPECT_EQ(combo->getSelectedItem()->getData(), std::to_string(uploaded));
     EXPECT_EQ(rowIds(), (std::vector<std::string>{"11", std::to_string(uploaded), "", "[Choose Profile...]"}));
-    ASSERT_TRUE(findProfile(viewer->parameters.get(), uploaded));
-    EXPECT_EQ(findProfile(viewer->parameters.get(), uploaded)->Name, "AdobeRGB1998");
+    ASSERT_TRUE(findProfile(viewer->proofParameters(), uploaded));
+    EXPECT_EQ(findProfile(viewer->proofParameters(), uploaded)->Name, "AdobeRGB1998");
     EXPECT_EQ(storeProfiles().count(uploaded), 1u) << "on the server";
 
     // The viewer lets the helper go with the panel's part.

@@ -48,6 +48,16 @@ protected:
         WidgetFixture::TearDown();
     }
 
+    /// The viewer's record, looked up on its owner, the drawing thread. The
+    /// main loop only peeks at it while that thread's passes are held,
+    /// which write nothing of it.
+    ViewerParameters& viewersRecord()
+    {
+        ViewerParameters* record = nullptr;
+        drawing->runThere([&] { record = made->viewer->proofParameters(); });
+        return *record;
+    }
+
     test::PageScripts page;
     std::optional<test::InfoPanelViewer> made;
     std::optional<test::DrawingThread> drawing;
@@ -70,16 +80,17 @@ TEST_F(ViewerThreads, theInformationPanelsUploadEndsOnTheViewersUIThread)
     reportProfileUploadFailure(77);
     ASSERT_EQ(page.with("S_APIUploadProfileChunkV6").size(), 1u);
     const std::vector<std::string> before = made->rowIds();
+    ViewerParameters& record = viewersRecord();
     drawing->holdPass = true;
     continueProfileUpload();
-    EXPECT_FALSE(findProfile(made->viewer->parameters.get(), 77)) << "the main loop wrote the viewer's record";
+    EXPECT_FALSE(findProfile(&record, 77)) << "the main loop wrote the viewer's record";
     EXPECT_EQ(made->rowIds(), before) << "the main loop rebuilt the panel's combo";
     EXPECT_FALSE(profileUpload().isRunning()) << "the record is free for the next upload at once";
 
     drawing->holdPass = false;
     drawing->waitPasses(3);
     drawing->runThere([&] {
-        const ProofProfile* uploaded = findProfile(made->viewer->parameters.get(), 77);
+        const ProofProfile* uploaded = findProfile(made->viewer->proofParameters(), 77);
         ASSERT_TRUE(uploaded);
         EXPECT_EQ(uploaded->Name, "Proof Press");
         EXPECT_EQ(made->rowIds(), (std::vector<std::string>{"11", "77", "", "[Choose Profile...]"}));
@@ -111,7 +122,7 @@ TEST_F(ViewerThreads, theServersProcessesAndPreferencesReachTheViewersRecordOnIt
     const std::string first = curvePointsToText({{0, 0}, {50, 40}, {100, 100}});
     const std::string second = curvePointsToText({{0, 0}, {50, 55}, {100, 100}});
     const std::string third = curvePointsToText({{0, 0}, {50, 60}, {100, 100}});
-    ServerPrefs& record = made->viewer->parameters->serverPrefs;
+    ServerPrefs& record = viewersRecord().serverPrefs;
     PrintProcess* held = nullptr;
     drawing->runThere([&] {
         record.receiveCompanyPrintProcesses(processes({{"Press A", first}, {"Press B", first}}));

@@ -70,7 +70,7 @@ qvlProofNote* qvlNoteItem::note() const
 {
     const std::shared_ptr<qvlNotes> n = notes();
     const std::shared_ptr<qvlViewer> viewer = n ? n->viewer() : nullptr;
-    ProofImage* image = viewer ? findProofImageById(viewer->parameters.get(), proofImageId) : nullptr;
+    ProofImage* image = viewer ? findProofImageById(viewer->proofParameters(), proofImageId) : nullptr;
     return image ? dynamic_cast<qvlProofNote*>(image->findNote(noteId)) : nullptr;
 }
 

@@ -43,10 +43,10 @@ std::unique_ptr<qvlProofNote> newSessionNote(const qvlViewer& viewer, const Proo
     note->NoteID = takeProvisionalNoteId();
     note->ParentNoteID = parentId;
     note->ObjectID = image.proofImageID;
-    if (viewer.parameters) {
-        note->Username = viewer.parameters->username;
-        note->firstName = viewer.parameters->firstName;
-        note->lastName = viewer.parameters->lastName;
+    if (const ViewerParameters* proof = viewer.proofParameters()) {
+        note->Username = proof->username;
+        note->firstName = proof->firstName;
+        note->lastName = proof->lastName;
     }
     return note;
 }

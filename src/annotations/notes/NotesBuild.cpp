@@ -51,7 +51,8 @@ void setMarkupVisible(const std::shared_ptr<qvlAnnotationsLayer>& layer, int id,
 bool qvlNotes::isOwnNote(const qvlProofNoteBase& note) const
 {
     const std::shared_ptr<qvlViewer> v = viewer();
-    return v && v->parameters && note.Username == v->parameters->username;
+    const ViewerParameters* proof = v ? v->proofParameters() : nullptr;
+    return proof && note.Username == proof->username;
 }
 
 std::string qvlNotes::displayName(const qvlProofNoteBase& note) const
@@ -67,7 +68,7 @@ std::string qvlNotes::noteItemTextMarkup(const qvlProofNote& note)
 {
     const std::shared_ptr<qvlViewer> v = viewer();
     if (!v) return {};
-    const std::string icon = v->getBaseURL() + (v->parameters ? v->parameters->getUserIconURL(note.Username)
+    const std::string icon = v->getBaseURL() + (v->proofParameters() ? v->proofParameters()->getUserIconURL(note.Username)
                                                               : std::string("/UsersIcon/default.png"));
     const std::string date = friendlyTimeStamp(utcToLocalTimeString(note.modDate));
     // What the note says, decoded: the markup keeps it escaped.
@@ -206,7 +207,8 @@ void qvlNotes::createNotesPanel()
         u"newNote()", u"held()", u"Create a new Note", false, u"10", u"84", 32, 32, true, false, u"", u"", 0, 0, 0,
         u"black", false, false));
 
-    const std::string build = v->parameters ? v->parameters->getServerBuild() : std::string();
+    const ViewerParameters* proof = v->proofParameters();
+    const std::string build = proof ? proof->getServerBuild() : std::string();
     const bool oldServer = build < "6D189";
     std::u16string refresh =
         checkboxMarkup(u"refreshNotes", u"", oldServer ? u"dummy" : u"toggleNotesRefresh()", u"100%-48", u"89", 24, 24,

@@ -24,7 +24,7 @@ qvlNotesListPanel::~qvlNotesListPanel() = default;
 ProofImage* qvlNotesListPanel::image() const
 {
     const std::shared_ptr<qvlViewer> v = viewer.lock();
-    return v ? findProofImageById(v->parameters.get(), imageId) : nullptr;
+    return v ? findProofImageById(v->proofParameters(), imageId) : nullptr;
 }
 
 std::shared_ptr<qvlAnnotationsLayer> qvlNotesListPanel::annotations() const

@@ -114,7 +114,7 @@ void sendToCalibrator(const std::string& command) { (void)sendCalibratorCommand(
 void CalibrationUI::checkViewBoothSelection()
 {
     myViewer.removeGroup("viewBoothAlert");
-    const ViewerParameters* parameters = myViewer.parameters.get();
+    const ViewerParameters* parameters = myViewer.proofParameters();
     BoothRequest request;
     if (parameters) {
         request.model = parameters->viewBooth;
@@ -131,13 +131,14 @@ void CalibrationUI::onViewboothSelected(bool ready)
     BoothState state = boothStateOf(myViewer);
     std::int32_t offset = 0;
     if (!viewBoothSelected(ready, readViewBoothOffsetFile(), state, offset, sendToCalibrator)) {
-        if (myViewer.parameters) myViewer.parameters->boothOffset = offset;
+        if (ViewerParameters* proof = myViewer.proofParameters()) proof->boothOffset = offset;
         if (ready) boothLog().print("Viewbooth initialized: environmental offset %d\n", int(offset));
         return;
     }
     // The next selection is sent again.
     myViewer.pendingDisplayProfile.clear();
-    const std::string connection = myViewer.parameters ? myViewer.parameters->getBoothConnection() : std::string();
+    const ViewerParameters* proof = myViewer.proofParameters();
+    const std::string connection = proof ? proof->getBoothConnection() : std::string();
     boothLog().print("Viewbooth could not be initialized: RETRY offered\n");
     registerTypes({"titledObject", "alertDialog"});
     (void)myViewer.showAlertDialogWithActions("viewBoothAlert", viewBoothFailureMessage(connection),

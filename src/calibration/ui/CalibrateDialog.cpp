@@ -198,9 +198,9 @@ void CalibrationUI::openCalibrateDialog(bool validate)
     CalibrateDialogTexts texts = calibrateDialogTexts(validate);
     texts.title += " " + displayNameOf(myViewer.currentDisplayIndex);
     texts.centre = centre();
-    if (myViewer.parameters) {
-        texts.boothText = myViewer.parameters->getViewBooth();
-        texts.luminanceText = myViewer.parameters->getLuminanceTargetText();
+    if (const ViewerParameters* proof = myViewer.proofParameters()) {
+        texts.boothText = proof->getViewBooth();
+        texts.luminanceText = proof->getLuminanceTargetText();
     }
     texts.showReport = myViewer.config.showReport;
     texts.maskOver = myViewer.config.maskOver;

@@ -234,7 +234,17 @@ void ovViewerCalibrationThread::onUIThread(std::function<void(qvlViewer&, Calibr
         if (v && u) change(*v, *u);
     };
     if (myViewless) {
-        task();
+        // A viewer without a view is the main loop's, its record too
+        // (qvlViewerInstance::recordOwner): the change is made there, never
+        // on this thread beside the main loop, which may open a proof in the
+        // viewer meanwhile. A view made since has the change on its UI thread.
+        runOnMainThread([viewer = std::weak_ptr<qvlViewer>(myViewer), task = std::move(task)]() mutable {
+            const std::shared_ptr<qvlViewer> v = viewer.lock();
+            if (const std::shared_ptr<qvlLayerMaster> master = v ? v->layout().layerMaster() : nullptr)
+                master->runOnUIThread(std::move(task));
+            else
+                task();
+        });
         return;
     }
     if (const std::shared_ptr<qvlLayerMaster> master = myLayoutMaster.lock())
@@ -267,8 +277,7 @@ void ovViewerCalibrationThread::setSetupText(const std::string& text)
     onUIThread([text](qvlViewer&, CalibrationUI& ui) { ui.setCalibrationSetupText(text); });
 }
 
-void ovViewerCalibrationThread::alert(const std::string& message, int width, int height,
-                                      const std::string& action)
+void ovViewerCalibrationThread::alert(const std::string& message, int width, int height, const std::string& action)
 {
     onUIThread([message, width, height, action](qvlViewer& viewer, CalibrationUI&) {
         showRunAlert(viewer, message, width, height, action);
@@ -301,7 +310,7 @@ bool ovViewerCalibrationThread::setupParameters(bool validation)
     const RolePermissions* role = myViewer->getRolePermissions();
     const bool booths = role && role->CanConnectViewbooth;
     if (booths) sendCalibratorCommand("turnViewBoothOff()");
-    const ViewerParameters* proof = myViewer->parameters.get();
+    const ViewerParameters* proof = myViewer->proofParameters();
     if (proof && proof->requireCalibration && booths) {
         const std::string connection = proof->getBoothConnection();
         if (!proof->getViewBoothCode().empty() || (connection != "None" && !connection.empty()))
@@ -426,10 +435,9 @@ bool ovViewerCalibrationThread::checkDisplayConnection()
                 myViewer->calibrationRun.second = false;
             }
             removeCalibrateDialog();
-            alert(
-                "Monitor connection error.\nSelect the Monitor type compatible with this display.\nCheck the "
-                "connection(s).",
-                300, 120);
+            alert("Monitor connection error.\nSelect the Monitor type compatible with this display.\nCheck the "
+                  "connection(s).",
+                  300, 120);
             return false;
         } else if (text == "connected") {
             break;
@@ -500,8 +508,7 @@ int ovViewerCalibrationThread::onSetupResult()
                 myViewer->calibrationRun.second = false;
             }
             if (text == "success") return 0;
-            debugPrint(stderr,
-                       "createOKAlert calibrationSync().mProcessStatus from setupMeasurementProcess=%s\n",
+            debugPrint(stderr, "createOKAlert calibrationSync().mProcessStatus from setupMeasurementProcess=%s\n",
                        text.c_str());
             removeCalibrateDialog();
             alert(text, 340, 120);
@@ -563,9 +570,8 @@ void ovViewerCalibrationThread::watchCalibrationProcessHandler()
             dialog->mVisibleState = false;
     });
     removeCalibrateDialog();
-    calibratorLog().print(
-        "createOKAlert calibrationSync().mProcessStatus from watchCalibrationProcessHandler=%s\n",
-        text.c_str());
+    calibratorLog().print("createOKAlert calibrationSync().mProcessStatus from watchCalibrationProcessHandler=%s\n",
+                          text.c_str());
     alert(text, 280, 120);
     failed = true;
 }
@@ -589,13 +595,10 @@ void CalibrationUI::applyCalibrationSettings()
     s.displayIndex = myViewer.currentDisplayIndex;
     s.displayPlugin = config.lastDisplayPlugin;
     s.sensorPlugin = config.lastSensorPlugin;
-    if (recalibrate)
-        s.processKind = 4, s.validateAfter = true;
-    else if (validateMode)
-        s.processKind = 2, s.validateAfter = false;
-    else
-        s.processKind = 1, s.validateAfter = true;
-    s.proof = myViewer.parameters.get();
+    if (recalibrate) s.processKind = 4, s.validateAfter = true;
+    else if (validateMode) s.processKind = 2, s.validateAfter = false;
+    else s.processKind = 1, s.validateAfter = true;
+    s.proof = myViewer.proofParameters();
     s.luminance = s.proof ? float(s.proof->getLuminanceTarget()) : -1.0f;
     s.gamma = gammaForLuminanceTarget(s.luminance);
     if (!validateMode) s.profilePath = myViewer.desiredProfileForDisplay(myViewer.currentDisplayIndex);

@@ -83,9 +83,10 @@ protected:
     std::string statusText();
     void setStatusText(const std::string& text);
     /// Hands a change of the viewer's UI to the viewer's UI thread, after
-    /// the ones handed before (at once on that thread, or for a viewer that
-    /// had no view when the run was made); dropped once the viewer, the
-    /// dialogs or the view have gone.
+    /// the ones handed before (at once on that thread); for a viewer that
+    /// had no view when the run was made, to the main loop, which owns such
+    /// a viewer (or to the view's UI thread, if it has one by then); dropped
+    /// once the viewer, the dialogs or the view have gone.
     void onUIThread(std::function<void(qvlViewer&, CalibrationUI&)> change);
     void setSetupText(const std::string& text);
     void alert(const std::string& message, int width, int height, const std::string& action = {});

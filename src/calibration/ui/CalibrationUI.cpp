@@ -122,7 +122,7 @@ void CalibrationUI::fillupCalibrationStatus(std::int32_t index)
     viewerLog().print("***fillupCalibrationStatus\n");
     if (index < 0) index = 0;
     calibrationStatusEntry e = myStatus.find(index).value_or(calibrationStatusEntry{});
-    const ViewerParameters* proof = myViewer.parameters.get();
+    const ViewerParameters* proof = myViewer.proofParameters();
 
     e.displayIndex = index;
     const ServerPrefs* prefs = myViewer.getServerPrefs();

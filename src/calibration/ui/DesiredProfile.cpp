@@ -50,7 +50,7 @@ std::string desiredProfilePathFor(const qvlViewer& viewer, std::int32_t displayI
     const std::string name = displayIndex >= 0 && displayIndex < std::int32_t(displays.size())
                                  ? displays[std::size_t(displayIndex)].name
                                  : std::string("Unknown Display");
-    const ViewerParameters* proof = viewer.parameters.get();
+    const ViewerParameters* proof = viewer.proofParameters();
     const std::string file = desiredProfileFileName(name, proof ? proof->illuminantCode : 4,
                                                     proof ? proof->getLuminanceTarget() : -1,
                                                     proof ? proof->getViewBoothCode() : std::string());
@@ -79,8 +79,9 @@ bool CalibrationUI::prepareSelfCalibratedProfiles()
         bool isEizo = false, selfOn = false, ignore = true;
         getEizoSelfCalibrationState(d, isEizo, selfOn, ignore);
         if (!isEizo || !selfOn || ignore) continue;
-        const std::string whitePoint = myViewer.parameters ? myViewer.parameters->getWhitePointName() : std::string();
-        const int luminance = myViewer.parameters ? myViewer.parameters->getLuminanceTarget() : -1;
+        const ViewerParameters* proof = myViewer.proofParameters();
+        const std::string whitePoint = proof ? proof->getWhitePointName() : std::string();
+        const int luminance = proof ? proof->getLuminanceTarget() : -1;
         const std::string name = getDisplayNameFromID(getDisplayIDFromIndex(d));
         desktopConfigLog().print("***(prepare profile for self calibrated display:'%s')\n", name.c_str());
         if (const auto write = displaySelfCalibrationPorts().writeRecord) (void)write(d, whitePoint, luminance, name, "Eizo");

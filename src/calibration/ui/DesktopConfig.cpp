@@ -435,7 +435,7 @@ void CalibrationUI::applyDesktopConfig()
         }
     }
     configLog().print("desktop configuration applied: %s\n", action.empty() ? "no restart" : action.c_str());
-    if (myViewer.parameters) myViewer.config.layoutProofId = myViewer.parameters->proofID;
+    if (const ViewerParameters* proof = myViewer.proofParameters()) myViewer.config.layoutProofId = proof->proofID;
     myViewer.config.save(false, false);
     myViewer.removeDesktopConfigButtons();
     updateCalibrateButtonLight();

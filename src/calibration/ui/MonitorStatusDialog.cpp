@@ -269,7 +269,8 @@ void CalibrationUI::setIgnoreSelfCalibration()
 bool CalibrationUI::isCalibrationSatisfied()
 {
     const RolePermissions* role = myViewer.getRolePermissions();
-    const bool required = myViewer.parameters && myViewer.parameters->requireCalibration;
+    const ViewerParameters* proof = myViewer.proofParameters();
+    const bool required = proof && proof->requireCalibration;
     if (!required || isNativeDisplayPlugin() || !myViewer.hasManagedDisplay() || (role && role->CanBypassCalibration))
         return true;
     const std::vector<std::int32_t>& displays = myViewer.config.displays;

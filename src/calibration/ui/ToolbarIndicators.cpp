@@ -15,7 +15,8 @@ namespace orvane {
 void CalibrationUI::updateOMIIndicatorForDisplay(std::int32_t index, bool applyWhitePoint)
 {
     const std::string name = stripMonitorMaker(getDisplayNameFromID(getDisplayIDFromIndex(index)));
-    const std::string user = myViewer.parameters ? myViewer.parameters->username : std::string();
+    const ViewerParameters* proof = myViewer.proofParameters();
+    const std::string user = proof ? proof->username : std::string();
     const displayConfigEntry* entry = myViewer.config.findDisplay(user, name);
     if (!entry || !entry->correctionEnabled) {
         myViewer.showOMIIndicator(false);

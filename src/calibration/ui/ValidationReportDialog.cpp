@@ -144,7 +144,7 @@ void CalibrationUI::showValidationReport(bool selfCalibrated)
             const ReportSummary report = reportSummary();
             const std::int32_t luminance = myViewer.config.eizoSelfCalibration.eizoSelfEnabled
                                                ? myViewer.config.eizoSelfCalibration.eizoSelfLuminance
-                                           : myViewer.parameters ? myViewer.parameters->getLuminanceTarget()
+                                           : myViewer.proofParameters() ? myViewer.proofParameters()->getLuminanceTarget()
                                                                  : -1;
             myStatus.update(index, [&](calibrationStatusEntry& e) {
                 e.averageDeltaE = report.averageDeltaE;

@@ -59,7 +59,8 @@ bool canEditSourceProfile(qvlViewer& viewer)
 
 std::string defaultProcessName(qvlViewer& viewer)
 {
-    return viewer.parameters ? viewer.parameters->defaultPrintProcess : std::string();
+    const ViewerParameters* proof = viewer.proofParameters();
+    return proof ? proof->defaultPrintProcess : std::string();
 }
 
 /// Selects the row of that id; a name the combo does not hold selects
@@ -111,7 +112,7 @@ bool applyCurveToImages(qvlViewer& viewer, const std::string& key, const std::ve
     const std::string name = current->printProcess.getDescription(false);
     for (const std::shared_ptr<qvlImg>& image : viewer.imagesSnapshot()) {
         if (!image) continue;
-        ProofImage* other = findProofImageById(viewer.parameters.get(), image->proofImageId);
+        ProofImage* other = findProofImageById(viewer.proofParameters(), image->proofImageId);
         if (!other || other == current) continue;
         if (other->printProcess.getDescription(false) == name)
             (void)storeChannelCurve(viewer, *other, key, percents, values);

@@ -157,7 +157,8 @@ std::string splineEditorMarkup(const std::vector<std::string>& channelLabels, co
 void buildPrintProcessItems(qvlViewer& viewer, std::vector<std::string>& labels, std::vector<std::string>& values,
                             std::vector<std::string>& tags, bool withNew, bool withEdit)
 {
-    const std::string defaultName = viewer.parameters ? viewer.parameters->defaultPrintProcess : std::string();
+    const ViewerParameters* proof = viewer.proofParameters();
+    const std::string defaultName = proof ? proof->defaultPrintProcess : std::string();
     labels.push_back(defaultName + " " + translateString("(Default)"));
     values.push_back("_ProjectDefault_");
     tags.push_back("");

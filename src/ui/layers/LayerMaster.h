@@ -43,7 +43,12 @@
 //   and lists): the viewer's UI thread, the viewer thread while its loop runs
 //   (qvlViewerInstance::recordOwner(): the thread that takes the images
 //   layout's master takes the record with it, and gives it back with its
-//   masters; viewerParameters and getServerPrefs check it). From the
+//   masters). Every way in checks it: the viewer's accessors
+//   (proofParameters, sharedParameters, setParameters, getServerPrefs), the
+//   instance's, and the mutators of the record, its server preferences and
+//   their print processes, whose checks follow the instance's owner from the
+//   record's making on (session/RecordCheck.h), so a start parsed on the
+//   main loop, or on the running viewer thread, is its owner's there. From the
 //   viewer thread's start, before its loop takes the layout's master, the
 //   main loop no longer runs that master's queue (tickImageViews), so no
 //   proof update the layout queued rewrites the record beside it. A
@@ -54,11 +59,13 @@
 //   page opens while it runs is handed to it
 //   (qvlViewerInstance::claimOrHandStart) and set up in its pass; the main
 //   loop waits for none of it. A floating widget keeps its own copy of
-//   the server's preferences; a change to the viewer's preferences from
-//   another thread goes through changeServerPrefs (ServerPrefs.h), and the
-//   print processes are rebuilt in place, so a PrintProcess* the curve
-//   editor holds stays valid. An upload's callbacks, which the page's
-//   answers run on the main loop, hand their change to the owner's master.
+//   the server's preferences (the main loop's, as are the default
+//   preferences that stand in while no viewer has a record); a change to
+//   the viewer's preferences from another thread goes through
+//   changeServerPrefs (ServerPrefs.h), and the print processes are rebuilt
+//   in place, so a PrintProcess* the curve editor holds stays valid. An
+//   upload's callbacks, which the page's answers run on the main loop, hand
+//   their change to the owner's master.
 // - FLTK (dialogs, native editors, value windows) and the floating widgets'
 //   masters and windows: the main loop (checkOnMainLoop). Another thread asks
 //   it with runOnMainThread or callOnMainThread and waits as long as the main

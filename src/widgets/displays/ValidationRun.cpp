@@ -148,8 +148,8 @@ void startOnViewerUIThread(ValidationStart& start, const std::shared_ptr<qvlView
     if (!widget || ovViewerCalibrationThread::anyRunning()) return;
     qvlViewer& viewer = *shared;
     start.started = true;
-    if (!viewer.parameters) viewer.parameters = std::make_shared<ViewerParameters>();
-    ViewerParameters& proof = *viewer.parameters;
+    if (!viewer.proofParameters()) viewer.setParameters(std::make_shared<ViewerParameters>());
+    ViewerParameters& proof = *viewer.proofParameters();
     // An open proof gets its booth, white point and luminance back when the run ends.
     ValidationProofFields& kept = *start.kept;
     kept.viewer = shared;
@@ -264,8 +264,9 @@ void eizoWidget::restoreProofAfterValidation()
     viewerInstance->onViewerUIThread([kept](ShellViewer& shell) {
         const std::shared_ptr<qvlViewer> viewer = kept->viewer.lock();
         // A proof opened since is not the one the fields came from.
-        if (!viewer || viewer.get() != &shell || viewer->parameters.get() != kept->record) return;
-        ViewerParameters& proof = *viewer->parameters;
+        ViewerParameters* record = viewer ? viewer->proofParameters() : nullptr;
+        if (!viewer || viewer.get() != &shell || record != kept->record) return;
+        ViewerParameters& proof = *record;
         proof.viewBooth = kept->viewBooth;
         proof.boothConnection = kept->boothConnection;
         proof.boothOffset = kept->boothOffset;

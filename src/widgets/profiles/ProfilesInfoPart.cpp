@@ -19,8 +19,9 @@ constexpr const char* kChooseRow = "[Choose Profile...]";
 std::vector<ProofProfile> sessionProfiles(const qvlViewer& viewer)
 {
     std::vector<ProofProfile> out;
-    if (!viewer.parameters) return out;
-    for (const auto& profile : viewer.parameters->profiles)
+    const ViewerParameters* proof = viewer.proofParameters();
+    if (!proof) return out;
+    for (const auto& profile : proof->profiles)
         if (profile) out.push_back(*profile);
     return out;
 }
@@ -39,12 +40,13 @@ void uploadFinished(const std::weak_ptr<qvlViewer>& weak, profilesUploadHelper& 
     if (!viewer) return;
     const int id = helper.getCurrentUploadId();
     if (id < 1) return;
-    if (viewer->parameters && !findProfile(viewer->parameters.get(), id)) {
+    ViewerParameters* proof = viewer->proofParameters();
+    if (proof && !findProfile(proof, id)) {
         auto profile = std::make_unique<ProofProfile>();
         if (const ProofProfile* record = helper.findProfile(id)) *profile = *record;
         profile->ProfileID = id;
         profile->Name = myPath(helper.getCurrentUploadPath()).baseName();
-        viewer->parameters->profiles.push_back(std::move(profile));
+        proof->profiles.push_back(std::move(profile));
     }
     const auto panel = std::dynamic_pointer_cast<qvlInfoPanel>(viewer->findUIGroup("infos"));
     const std::shared_ptr<qvlUIObjectComboBox> combo = panel ? panel->sourceProfilesCombo() : nullptr;

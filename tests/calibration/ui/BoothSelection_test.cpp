@@ -149,10 +149,10 @@ TEST(BoothSelection, theMessageNamesTheConnectedBooth)
 struct ViewerBooth : testing::Test, CalibrationUIFixture {
     ViewerBooth()
     {
-        viewer->parameters->viewBooth = "JUST LED Lighting D50";
-        viewer->parameters->boothConnection = "JUST Normlicht";
-        viewer->parameters->illuminantCode = 4;
-        viewer->parameters->permissions.CanConnectViewbooth = true;
+        viewer->proofParameters()->viewBooth = "JUST LED Lighting D50";
+        viewer->proofParameters()->boothConnection = "JUST Normlicht";
+        viewer->proofParameters()->illuminantCode = 4;
+        viewer->proofParameters()->permissions.CanConnectViewbooth = true;
         std::filesystem::remove(getProgramDataPath("ViewBoothOffset.txt", true));
     }
 };
@@ -163,13 +163,13 @@ TEST_F(ViewerBooth, retryAndTheCallbackRunThroughTheViewer)
     EXPECT_EQ(commands,
               (Commands{"selectViewBoothModel('JUST LED Lighting D50', true)",
                         "selectViewBoothModel(JUST LED Lighting D50,true)", "selectViewBoothHardcopyMode(false)",
-                        "selectViewBoothIlluminant(" + viewer->parameters->getWhitePointName() + ")"}));
+                        "selectViewBoothIlluminant(" + viewer->proofParameters()->getWhitePointName() + ")"}));
     writeFile(getProgramDataPath("ViewBoothOffset.txt", true), " 12 ");
     commands.clear();
     viewer->onViewboothSelected(true);
     viewer->onViewboothSelected(true);
     EXPECT_EQ(commands, Commands{"setViewBoothEnvironmentalOffset(12)"});
-    EXPECT_EQ(viewer->parameters->boothOffset, 12);
+    EXPECT_EQ(viewer->proofParameters()->boothOffset, 12);
     EXPECT_EQ(group("viewBoothAlert"), nullptr);
 }
 
@@ -192,7 +192,7 @@ TEST_F(ViewerBooth, closingTheProofForgetsTheBoothsAnswer)
 
 TEST_F(ViewerBooth, aFailureWithNothingPendingShowsTheRetryAlert)
 {
-    viewer->parameters->boothConnection = "LacunaSolutions SmartLightningSystem";
+    viewer->proofParameters()->boothConnection = "LacunaSolutions SmartLightningSystem";
     viewer->pendingDisplayProfile = "JUST LED Lighting D50";
     viewer->onViewboothSelected(false);
     const auto alert = group("viewBoothAlert");

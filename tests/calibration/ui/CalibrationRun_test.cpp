@@ -30,7 +30,7 @@ struct CalibrationRun : testing::Test, CalibrationUIFixture {
     {
         viewer->config.displays = {0};
         viewer->config.showReport = false;
-        viewer->parameters->permissions.CanConnectViewbooth = false;
+        viewer->proofParameters()->permissions.CanConnectViewbooth = false;
         enableEverything();
     }
     ~CalibrationRun() override { enableEverything(); }
@@ -76,8 +76,8 @@ TEST_F(CalibrationRun, theSettingsFollowTheModeAndTheTarget)
         // No plug-in chosen in the dialog either.
         calibrator->monitorPlugins.clear();
         viewer->config.lastDisplayPlugin.clear();
-        viewer->parameters->useMaxLum = c.maximum;
-        viewer->parameters->lumValue = c.luminance;
+        viewer->proofParameters()->useMaxLum = c.maximum;
+        viewer->proofParameters()->lumValue = c.luminance;
         calibrator->connection = {"connected"};
         calibrator->measurement = {"completed"};
         (void)runTo(c.validation);
@@ -149,7 +149,7 @@ TEST_F(CalibrationRun, aPendingSensorStepOpensTheSensorDialogAndContinueLetsTheS
 TEST_F(CalibrationRun, aCompletedCalibrationTurnsTheBoothOnShowsTheReportAndResetsTheColourSpace)
 {
     NamedDisplays displays({"Legacy Display", "Second Display"});
-    viewer->parameters->permissions.CanConnectViewbooth = true;
+    viewer->proofParameters()->permissions.CanConnectViewbooth = true;
     viewer->config.showReport = true;
     viewer->currentDisplayIndex = 1;
     ui().statusTable().update(1, [](calibrationStatusEntry& e) { e.desiredProfilePath = "/p/Disp'l,ay\".icc"; });

@@ -4,6 +4,7 @@
 // bounds and lock, and the toolbar's calibrate light.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,8 +32,8 @@ std::string fileText(const fs::path& path)
 struct Status : testing::Test, CalibrationUIFixture {
     Status()
     {
-        viewer->parameters->illuminantCode = 4; // D50
-        viewer->parameters->lumValue = 160;
+        viewer->proofParameters()->illuminantCode = 4; // D50
+        viewer->proofParameters()->lumValue = 160;
         viewer->config.lastDisplayPlugin = "Other";
         listDisplays({"Display A 1", "Display B 2"});
         // Each test starts without the profiles an earlier one wrote.
@@ -141,7 +142,7 @@ TEST_F(Status, aMissingProfileIsNotCalibratedAndLogged)
 
 TEST_F(Status, aCheckedProfileGivesItsFiguresAndItsVerdict)
 {
-    viewer->parameters->serverPrefs.calibrationIntervalInDays = 3;
+    viewer->proofParameters()->serverPrefs.calibrationIntervalInDays = 3;
     std::map<std::string, std::string> record = passingRecord();
     installProfile(0, record);
     ui().fillupCalibrationStatus(0);
@@ -220,10 +221,19 @@ TEST_F(Status, theBranchesBeforeTheProfileCheck)
 
 TEST_F(Status, theTableIsReadWhileAnotherThreadFillsIt)
 {
-    std::atomic<bool> stop{false};
+    // The filler is the viewer's UI thread, which owns the viewer's record
+    // and config that a fill reads: it takes the layout's master, as the
+    // viewer thread does. The table itself is read from any thread.
+    std::atomic<bool> stop{false}, filling{false};
     std::thread filler([&] {
-        while (!stop) ui().fillupCalibrationStatus(1);
+        master->takeUIThread();
+        do {
+            ui().fillupCalibrationStatus(1);
+            filling = true;
+        } while (!stop);
+        master->giveUIThreadBack();
     });
+    while (!filling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 200; ++i) {
         if (const auto e = ui().findCalibrationStatus(1)) {
             EXPECT_FALSE(e->statusText.empty());
@@ -237,7 +247,7 @@ TEST_F(Status, theTableIsReadWhileAnotherThreadFillsIt)
 TEST_F(Status, theLightShowsTheHoursLeftOnTheToolbar)
 {
     master->setResourcesFolder("/res");
-    viewer->parameters->serverPrefs.calibrationIntervalInDays = 1;
+    viewer->proofParameters()->serverPrefs.calibrationIntervalInDays = 1;
     const auto picture = [&] {
         const auto button = std::dynamic_pointer_cast<qvlUIObjectRect>(toolbar()->getObject("calibrate"));
         return std::make_pair(button->mImages.front()->source(), button->mImages.front()->mDownImage);
@@ -272,13 +282,13 @@ TEST_F(Status, theLightShowsTheHoursLeftOnTheToolbar)
     ui().updateCalibrateButtonLight();
     EXPECT_EQ(picture().first, "/res/assets/toolbar/but_calib_green.png");
 
-    viewer->parameters->permissions.CanCalibrateMonitor = false;
+    viewer->proofParameters()->permissions.CanCalibrateMonitor = false;
     ui().updateCalibrateButtonLight();
     EXPECT_EQ(picture().first, "/res/assets/toolbar/but_calib_info.png");
     EXPECT_EQ(picture().second, "/res/assets/toolbar/but_calib_info_lit.png");
 
     // No display in the settings counts as no managed display.
-    viewer->parameters->permissions.CanCalibrateMonitor = true;
+    viewer->proofParameters()->permissions.CanCalibrateMonitor = true;
     viewer->config.displays.clear();
     EXPECT_FALSE(viewer->hasManagedDisplay());
     ui().updateCalibrateButtonLight();
@@ -287,7 +297,7 @@ TEST_F(Status, theLightShowsTheHoursLeftOnTheToolbar)
 
 TEST_F(Status, calibrationIsSatisfiedByBothDisplaysTheViewerOccupies)
 {
-    viewer->parameters->requireCalibration = true;
+    viewer->proofParameters()->requireCalibration = true;
     const auto set = [&](int index, const char* text) {
         ui().statusTable().update(index, [text](calibrationStatusEntry& e) { e.statusText = text; });
     };
@@ -314,14 +324,14 @@ TEST_F(Status, calibrationIsSatisfiedByBothDisplaysTheViewerOccupies)
     EXPECT_FALSE(ui().isCalibrationSatisfied());
 
     for (auto relax : std::vector<std::function<void()>>{
-             [&] { viewer->parameters->requireCalibration = false; },
+             [&] { viewer->proofParameters()->requireCalibration = false; },
              [&] { viewer->config.lastDisplayPlugin = "Native"; },
-             [&] { viewer->parameters->permissions.CanBypassCalibration = true; },
+             [&] { viewer->proofParameters()->permissions.CanBypassCalibration = true; },
              [&] { viewer->config.unmanagedDisplays = {"C", "B"}; },
          }) {
-        viewer->parameters->requireCalibration = true;
+        viewer->proofParameters()->requireCalibration = true;
         viewer->config.lastDisplayPlugin = "Other";
-        viewer->parameters->permissions.CanBypassCalibration = false;
+        viewer->proofParameters()->permissions.CanBypassCalibration = false;
         viewer->config.unmanagedDisplays.clear();
         EXPECT_FALSE(ui().isCalibrationSatisfied());
         relax();

@@ -61,7 +61,7 @@ TEST_F(DialogsDrawing, theMonitorStatusDialogShowsItsTitleBarAndARedStatus)
 
 TEST_F(DialogsDrawing, theCalibrateDialogShowsItsRowsUncut)
 {
-    viewer->parameters->lumValue = 160;
+    viewer->proofParameters()->lumValue = 160;
     ui().openCalibrateDialog(false);
     ui().setCalibrationSetupText("Checking Sensor Connection...");
     const std::vector<std::uint8_t> f = frame();

@@ -90,7 +90,7 @@ struct MeasAdapt : testing::Test, MeasPanelFixture {
         image->channelColorsRGB.resize(5);
         image->sourceProfileURL = "http://srv/Profiles/p.icc";
         viewer->selected = image;
-        viewer->parameters->companyId = "77";
+        viewer->proofParameters()->companyId = "77";
         viewer->layerMaster = master; // the desktop view gives it its master
         viewer->publishLayerMaster();
         setPageScriptRunner([this](const std::string& script) {
@@ -313,7 +313,7 @@ TEST_F(MeasAdapt, theAdaptedLabFileKeepsOneLinePerSpot)
 
 TEST_F(MeasAdapt, theUploadAddsCreatesAndAppliesInTurn)
 {
-    viewer->parameters->securityTicket.clear();
+    viewer->proofParameters()->securityTicket.clear();
     for (const bool apply : {false, true}) {
         SCOPED_TRACE(apply);
         pageScripts.clear();

@@ -87,10 +87,10 @@ struct MeasPanelFixture : ViewerFixture {
         installMeasurementPanel();
         viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
         viewer->setLayoutPort(layout);
-        viewer->parameters = std::make_shared<ViewerParameters>();
-        viewer->parameters->proofID = 1234;
-        grantAll(viewer->parameters->permissions);
-        viewer->parameters->permissions.CanEditSourceProfile = true;
+        viewer->setParameters(std::make_shared<ViewerParameters>());
+        viewer->proofParameters()->proofID = 1234;
+        grantAll(viewer->proofParameters()->permissions);
+        viewer->proofParameters()->permissions.CanEditSourceProfile = true;
         viewer->config.loaded = true;
         ProofImage& proof = addProofImage(7, 400, 300);
         proof.name = "chart.tif";

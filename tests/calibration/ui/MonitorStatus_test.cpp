@@ -137,7 +137,7 @@ TEST_F(MonitorStatus, theRowsFollowTheDisplaysState)
 
 TEST_F(MonitorStatus, withoutTheRightToCalibrateCalibrateIsGreyedOut)
 {
-    viewer->parameters->permissions.CanCalibrateMonitor = false;
+    viewer->proofParameters()->permissions.CanCalibrateMonitor = false;
     ui().openMonitorStatusDialog();
     EXPECT_FALSE(object("calibrateStatus", "calibrateStatusCalibrateButton")->isEnabled());
     const auto rect =
@@ -148,7 +148,7 @@ TEST_F(MonitorStatus, withoutTheRightToCalibrateCalibrateIsGreyedOut)
     EXPECT_FLOAT_EQ(label.blue, 0.5f);
     EXPECT_FLOAT_EQ(label.alpha, 1.0f);
 
-    viewer->parameters->permissions.CanCalibrateMonitor = true;
+    viewer->proofParameters()->permissions.CanCalibrateMonitor = true;
     ui().openMonitorStatusDialog();
     EXPECT_TRUE(object("calibrateStatus", "calibrateStatusCalibrateButton")->isEnabled());
 }

@@ -68,7 +68,7 @@ TEST_F(ProfileLoading, aBenQDisplayWithItsDesiredProfileInPlaceReloadsOnlyItsCur
     calibrator->entries = {{true, "BenQ SW271", "BenQ", 0, "Generic LCD Monitor"}};
     viewer->config.lastDisplayPlugin = "BenQ";
     viewer->config.lastSensorPlugin = "i1Display Pro";
-    viewer->parameters->lumValue = 120;
+    viewer->proofParameters()->lumValue = 120;
     ui().fillupCalibrationStatus(0);
     const std::string desired = ui().findCalibrationStatus(0).value().desiredProfilePath;
     ASSERT_FALSE(desired.empty());
@@ -88,7 +88,7 @@ TEST_F(ProfileLoading, aBenQDisplayWithItsDesiredProfileInPlaceReloadsOnlyItsCur
     EXPECT_TRUE(s.setDisplay);
     EXPECT_FLOAT_EQ(s.luminance, 120.0f);
     EXPECT_FLOAT_EQ(s.gamma, -1.0f);
-    EXPECT_EQ(s.proof, viewer->parameters.get());
+    EXPECT_EQ(s.proof, viewer->proofParameters());
 
     ui().loadManagedDisplayProfiles(true);
     EXPECT_EQ(installs(), std::vector<std::string>{"setSystemProfile 0 " + desired + " 1"});

@@ -124,8 +124,8 @@ struct RunDialogs : testing::Test, CalibrationUIFixture {
     RunDialogs()
     {
         viewer->config.displays = {0};
-        viewer->parameters->lumValue = 120;
-        viewer->parameters->useMaxLum = false;
+        viewer->proofParameters()->lumValue = 120;
+        viewer->proofParameters()->useMaxLum = false;
     }
 };
 
@@ -186,11 +186,11 @@ TEST_F(RunDialogs, theDesiredProfileIsNamedFromTheModelAndTheTarget)
                                            {1, 0, true, "", "CG2730_D50_LMax_G22.icc"},
                                            {0, 120, false, "JL50", "SW271C_JL50_L120.icc"},
                                            {7, 120, false, "", "Unknown Display_D50_L120.icc"}}) {
-        viewer->parameters->lumValue = c.luminance;
-        viewer->parameters->useMaxLum = c.maximum;
+        viewer->proofParameters()->lumValue = c.luminance;
+        viewer->proofParameters()->useMaxLum = c.maximum;
         const std::string file =
             desiredProfileFileName(c.display == 7 ? "Unknown Display" : c.display == 0 ? "BenQ SW271C" : "Eizo CG2730",
-                                   4, viewer->parameters->getLuminanceTarget(), c.booth);
+                                   4, viewer->proofParameters()->getLuminanceTarget(), c.booth);
         EXPECT_EQ(file, c.file);
         if (c.booth.empty()) {
             EXPECT_EQ(ui().desiredProfileForDisplay(c.display),

@@ -16,6 +16,142 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace orvane {
 namespace {
 
+namespace fs = std::filesystem;
+
+const char* const kSetUp = R"({
+  "displays": [ { "display": 0, "toneResponse": { "gamma": 2.4 }, "noise": { "sigma": 0.0005, "seed": 3 },
+                  "tap": "screen" } ],
+  "instruments": { "i1d3": { "backend": "sim" } } })";
+
+struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
+    RunEndToEnd()
+    {
+        setEngineClock(nullptr); // frames and readings in real time
+        installColorPatchGL();
+        test::writeFile(devicesConfigPath(), kSetUp);
+        setI1d3Backend(nullptr);
+        installCalibratorCreator();
+        // The run talks to the process's calibrator, its commands reach it.
+        CalibrationUIServices services = calibrationUIServices();
+        services.calibrator = makeRunCalibrator();
+        setCalibrationUIServices(services);
+        CalibratorServices names = calibratorServices();
+        names.displays = [] { return ::displays(); };
+        setCalibratorServices(names);
+        installViewerExports();
+        setCalibratorFamilyExports(&calibratorFamilyExports());
+        hostCallbacks().calibratorCommand = [this](const std::string& command) {
+            commands.push_back(command);
+            (void)calibratorCommandHandler(command.c_str());
+        };
+        viewer->config.displays = {0};
+        viewer->config.showReport = true;
+        viewer->config.lastDisplayPlugin = "Generic LCD Monitor";
+        viewer->config.lastSensorPlugin = "i1Display Pro";
+        viewer->proofParameters()->permissions.CanConnectViewbooth = false;
+        viewer->proofParameters()->requireCalibration = true;
+        // A run before this one ended with the colour space reset, which stops everything.
+        enableEverything();
+        master->takeUIThread();
+    }
+    ~RunEndToEnd() override
+    {
+        master->giveUIThreadBack();
+        QVLDestroyCalibrator();
+        removeViewerInstanceByName("Viewer");
+        setCalibratorFamilyExports(nullptr);
+        setNativeExports(nullptr);
+        std::error_code ignored;
+        fs::remove(devicesConfigPath(), ignored);
+    }
+    void SetUp() override
+    {
+        OwnDisplayDrawing::SetUp();
+        if (HasFatalFailure()) return;
+        // Registered, so that the main thread's ticks reach the patch window's
+        // master: the patch's buttons act on those turns.
+        patchInstance = createViewerInstance("Viewer");
+        ASSERT_TRUE(QVLCreateCalibrator(patchInstance, bench.resources.string(), ""));
+        calibrator = dynamic_cast<QVLCalibratorPrivate*>(exportsCalibrator());
+        ASSERT_NE(calibrator, nullptr);
+    }
+
+    /// One turn of the main thread: a frame of the view, its deferred
+    /// actions, the actions they posted routed to the viewer, the ticks.
+    void turn()
+    {
+        drawView();
+        master->runDelayedActions();
+        std::vector<std::string> actions;
+        actions.swap(posted);
+        for (const std::string& action : actions) {
+            routed.push_back(action);
+            viewerActionRouter(viewer, action, 0, 0);
+        }
+        tickImageViews();
+        tickLayerMasters();
+    }
+    /// Turns until `done` holds; false after `seconds`.
+    template <class Done>
+    bool turnUntil(Done done, int seconds)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            turn();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    /// Presses the dialog's button where it is drawn; false without it.
+    bool press(const std::string& groupId, const std::string& id)
+    {
+        const auto button = std::dynamic_pointer_cast<qvlUIObjectRect>(object(groupId, id));
+        if (!button || !button->isVisible()) return false;
+        const qvlRect r = button->getBounds();
+        const int x = int(r.left + r.width() / 2), y = int(r.top + r.height() / 2);
+        master->handleMouseEvent(0, x, y);
+        master->handleMouseEvent(1, x, y);
+        return true;
+    }
+    /// CALIBRATE of the Monitor Status dialog pressed; true once the
+    /// calibrate dialog is drawn.
+    bool openCalibrateDialogFromMonitorStatus()
+    {
+        ui().openMonitorStatusDialog();
+        for (int i = 0; i < 4; ++i) turn();
+        if (!press("calibrateStatus", "calibrateStatusCalibrateButton")) return false;
+        if (!turnUntil([&] { return drawn("calibrate"); }, 30)) return false;
+        for (int i = 0; i < 4; ++i) turn();
+        return true;
+    }
+    /// What the run did so far, for a failure's message.
+    std::string story()
+    {
+        std::string out = "routed:";
+        for (const std::string& a : routed) out += " " + a;
+        out += "\ncommands:";
+        for (const std::string& c : commands) out += " " + c;
+        out += "\nlast: " + calibrator->lastErrorOrWarning() + "\n";
+        int x = 0, y = 0;
+        const bool button = test::patchButtonCentre("continueButton", x, y);
+        out += std::string("waiting for continue: ") + (calibrator->waitingForContinue() ? "yes" : "no") +
+               ", patch: " + (currentColorPatch() ? "yes" : "no") + ", its CONTINUE: " +
+               (button ? std::to_string(x) + "," + std::to_string(y) : std::string("none")) + "\n";
+        for (const std::string& line : log)
+            if (line.rfind("alert ", 0) == 0) out += line + "\n";
+        if (const auto text = field("calibrate", "calibrateLabelsBox", "calibrationSetupText"))
+            out += "set-up text: " + text->getText() + "\n";
+        return out;
+    }
+    bool drawn(const std::string& groupId) { return bool(group(groupId)); }
+
+    test::RunBench bench{{}};
+    ViewerInstancePtr patchInstance;
+    QVLCalibratorPrivate* calibrator = nullptr;
+    std::vector<std::string> routed;
+};
+
 TEST_F(RunEndToEnd, calibrateFromTheMonitorStatusDialogThroughTheSensorAndPatchContinues)
 {
     viewer->buildToolbar();

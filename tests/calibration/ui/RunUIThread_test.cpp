@@ -93,7 +93,7 @@ struct RunUIThread : testing::Test, test::CalibrationUIFixture {
             notes.note("command " + command);
         };
         viewer->config.displays = {0};
-        viewer->parameters->permissions.CanConnectViewbooth = false;
+        viewer->proofParameters()->permissions.CanConnectViewbooth = false;
         enableEverything();
     }
     ~RunUIThread() override

@@ -25,7 +25,7 @@ struct ToolbarIndicators : testing::Test, CalibrationUIFixture {
         });
         getDisplayList().refresh(true);
         listDisplays({"Eizo CG2730", "EizoCG2730"});
-        viewer->parameters->username = "anna";
+        viewer->proofParameters()->username = "anna";
         displayConfigEntry entry;
         entry.userName = "anna";
         entry.displayName = "CG2730";

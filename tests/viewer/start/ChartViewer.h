@@ -107,6 +107,11 @@ public:
         installUiArea();
         installViewerArea();
         instance = createViewerInstance("Viewer");
+        // As a start the page asks for makes it (prepareViewerInstance): the
+        // session's calls and the server preferences find the viewer's
+        // record through it, on the viewer's thread; without it they find
+        // the main loop's default preferences there.
+        setWebServiceViewerInstance(instance);
         setCurrentViewerInstance(instance);
         startViewerThread(instance, shell.server.url + "/ProofServer", 102, xml, "", "");
         viewer = std::dynamic_pointer_cast<qvlViewer>(instance->getViewer());
@@ -117,6 +122,7 @@ public:
         if (started() && !myQuit) quit();
         hostCallbacks().javaScript = {};
         setCurrentViewerInstance(nullptr);
+        setWebServiceViewerInstance(nullptr);
         removeViewerInstanceByName("Viewer");
         resetPendingViewerStartForTest();
     }

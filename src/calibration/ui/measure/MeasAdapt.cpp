@@ -446,7 +446,8 @@ void storeAdaptedLab(qvlViewer& viewer, const std::string& spotName, const LabTr
     const std::size_t cut = spotName.find(kSpotSeparator);
     upload.colorName = cut == std::string::npos ? spotName : spotName.substr(0, cut);
     upload.nameSuffix = "(adapted)";
-    upload.libraryFolder = viewer.parameters ? viewer.parameters->companyId : std::string();
+    const ViewerParameters* proof = viewer.proofParameters();
+    upload.libraryFolder = proof ? proof->companyId : std::string();
     upload.adaptedLab = lab;
     // A new upload starts from its first step, whatever a failed one left.
     upload.createPending = false;

@@ -78,7 +78,7 @@ void buildMeasPanel(qvlViewer& viewer)
     measSession& session = theMeasSession();
     measSettings& settings = theMeasSettings();
     const ProofImage& proof = *viewer.currentProofImage;
-    if (const ProofProfile* profile = findProfile(viewer.parameters.get(), proof.srcProfID))
+    if (const ProofProfile* profile = findProfile(viewer.proofParameters(), proof.srcProfID))
         session.sourceProfileName = profile->Name;
     const float factor = viewer.config.lastCorrelationFactor;
     settings.xyzCorrection = {factor, factor, factor};
