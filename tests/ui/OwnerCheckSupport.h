@@ -21,6 +21,7 @@
 #include "session/SessionServices.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
+#include "support/WrongThreadReports.h"
 #include "ui/layers/LayerMaster.h"
 
 namespace orvane::test {
@@ -99,21 +100,6 @@ private:
     std::thread myThread;
     std::atomic<bool> myTaken = false;
     std::atomic<bool> myDone = false;
-};
-
-/// Every wrong reach while it lives, from any thread; none aborts.
-struct WrongThreadReports {
-    std::mutex lock;
-    std::vector<WrongThreadReport> seen;
-    ScopedWrongThreadHandler handler{[this](const WrongThreadReport& report) {
-        std::lock_guard hold(lock);
-        seen.push_back(report);
-    }};
-    std::vector<WrongThreadReport> take()
-    {
-        std::lock_guard hold(lock);
-        return std::exchange(seen, {});
-    }
 };
 
 /// One row of a table of reaches: `reach` is called on the owner first,

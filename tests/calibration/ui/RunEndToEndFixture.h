@@ -76,8 +76,8 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
         viewer->config.showReport = true;
         viewer->config.lastDisplayPlugin = "Generic LCD Monitor";
         viewer->config.lastSensorPlugin = "i1Display Pro";
-        viewer->parameters->permissions.CanConnectViewbooth = false;
-        viewer->parameters->requireCalibration = true;
+        viewer->proofParameters()->permissions.CanConnectViewbooth = false;
+        viewer->proofParameters()->requireCalibration = true;
         // A run before this one ended with the colour space reset, which stops everything.
         enableEverything();
         master->takeUIThread();
