@@ -26,19 +26,19 @@ inline ProofImage& loadNotesSession(qvlViewer& viewer, const std::uint8_t* data,
     const std::vector<std::string> f = inputParts(data, size);
     const auto at = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
     const char permissions = at(1).empty() ? 0 : at(1)[0];
-    viewer.parameters = std::make_shared<ViewerParameters>();
-    viewer.parameters->username = at(0);
-    viewer.parameters->permissions.CanViewOtherUserNote = permissions & 1;
-    viewer.parameters->permissions.CanEditOtherUserNote = permissions & 2;
-    viewer.parameters->permissions.CanDeleteOtherUserNote = permissions & 4;
-    viewer.parameters->serverVersion = at(2);
+    viewer.setParameters(std::make_shared<ViewerParameters>());
+    viewer.proofParameters()->username = at(0);
+    viewer.proofParameters()->permissions.CanViewOtherUserNote = permissions & 1;
+    viewer.proofParameters()->permissions.CanEditOtherUserNote = permissions & 2;
+    viewer.proofParameters()->permissions.CanDeleteOtherUserNote = permissions & 4;
+    viewer.proofParameters()->serverVersion = at(2);
     viewer.notesUserFilter = at(3);
     viewer.noteColor = at(4);
     auto image = std::make_unique<ProofImage>();
     image->proofImageID = 102;
     image->name = at(5);
     ProofImage& shown = *image;
-    viewer.parameters->images.push_back(std::move(image));
+    viewer.proofParameters()->images.push_back(std::move(image));
     viewer.currentProofImage = &shown;
     int id = 1;
     for (std::size_t i = 6; i + 4 < f.size() && id <= mostNotes; i += 5, ++id) {

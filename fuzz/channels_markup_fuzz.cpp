@@ -124,12 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const float c : picked)
         if (!std::isfinite(c)) __builtin_trap();
 
-    viewer->parameters = std::make_shared<ViewerParameters>();
+    viewer->setParameters(std::make_shared<ViewerParameters>());
     viewer->fxMode = flags & 1;
     auto proof = std::make_unique<ProofImage>();
     proof->proofImageID = 5;
     ProofImage& shown = *proof;
-    viewer->parameters->images.push_back(std::move(proof));
+    viewer->proofParameters()->images.push_back(std::move(proof));
     viewer->currentProofImage = &shown;
     const std::shared_ptr<qvlImg> image = makeSharedImg(viewer);
     image->setProofImageId(5);
@@ -155,6 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image->detach();
     viewer->selected.reset();
     viewer->currentProofImage = nullptr;
-    viewer->parameters.reset();
+    viewer->setParameters(nullptr);
     return 0;
 }

@@ -70,20 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return -1;
     static Fixture f;
     qvlViewer& viewer = *f.viewer;
-    viewer.parameters = std::make_shared<ViewerParameters>();
-    viewer.parameters->permissions.CanEditSourceProfile = true;
-    viewer.parameters->defaultPrintProcess = "Standard";
+    viewer.setParameters(std::make_shared<ViewerParameters>());
+    viewer.proofParameters()->permissions.CanEditSourceProfile = true;
+    viewer.proofParameters()->defaultPrintProcess = "Standard";
     for (const char* name : {"Demo", "A (b), c", "_ServerDefault_"}) {
         auto process = std::make_unique<PrintProcess>();
         process->name = name;
         process->curves["All"] = "0|0|50|40|100|100|";
-        viewer.parameters->serverPrefs.printProcesses.append(std::move(process));
+        viewer.proofParameters()->serverPrefs.printProcesses.append(std::move(process));
     }
     auto proof = std::make_unique<ProofImage>();
     proof->proofImageID = 5;
     proof->printProcess.name = "Demo";
-    viewer.parameters->images.push_back(std::move(proof));
-    viewer.currentProofImage = viewer.parameters->images.back().get();
+    viewer.proofParameters()->images.push_back(std::move(proof));
+    viewer.currentProofImage = viewer.proofParameters()->images.back().get();
     const std::shared_ptr<qvlImg> image = makeSharedImg(f.viewer);
     image->setProofImageId(5);
     image->channelNames = {"Cyan", "Magenta", "Yellow", "Black", "Spot, (1)"};
@@ -105,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.images.clear();
     image->detach();
     viewer.currentProofImage = nullptr;
-    viewer.parameters.reset();
+    viewer.setParameters(nullptr);
     return 0;
 }

@@ -80,15 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return -1;
     static Fixture f;
     qvlViewer& viewer = *f.viewer;
-    viewer.parameters = std::make_shared<ViewerParameters>();
-    viewer.parameters->permissions.CanEditSourceProfile = true;
-    viewer.parameters->permissions.CanUseFx = true;
+    viewer.setParameters(std::make_shared<ViewerParameters>());
+    viewer.proofParameters()->permissions.CanEditSourceProfile = true;
+    viewer.proofParameters()->permissions.CanUseFx = true;
     viewer.fxMode = true;
     auto proof = std::make_unique<ProofImage>();
     proof->proofImageID = 5;
     proof->name = "Label, (front)";
-    viewer.parameters->images.push_back(std::move(proof));
-    viewer.currentProofImage = viewer.parameters->images.back().get();
+    viewer.proofParameters()->images.push_back(std::move(proof));
+    viewer.currentProofImage = viewer.proofParameters()->images.back().get();
     const std::shared_ptr<qvlImg> image = makeSharedImg(f.viewer);
     image->setProofImageId(5);
     image->channelNames = {"Cyan", "Magenta", "Yellow", "Black", "Gold", "Spot, (1)", "White"};
@@ -124,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     viewer.images.clear();
     image->detach();
     viewer.currentProofImage = nullptr;
-    viewer.parameters.reset();
+    viewer.setParameters(nullptr);
     return 0;
 }

@@ -48,11 +48,11 @@ struct Scene : fuzz::MasterScene {
         viewer = std::dynamic_pointer_cast<qvlViewer>(instance->createViewer());
         viewer->setLayoutPort(std::make_shared<SceneLayout>(master));
         viewer->addFeaturePart(makeMeasPanelPart(*viewer));
-        viewer->parameters = std::make_shared<ViewerParameters>();
+        viewer->setParameters(std::make_shared<ViewerParameters>());
         auto proof = std::make_unique<ProofImage>();
         proof->name = "fuzz.tif";
-        viewer->parameters->images.push_back(std::move(proof));
-        viewer->currentProofImage = viewer->parameters->images.back().get();
+        viewer->proofParameters()->images.push_back(std::move(proof));
+        viewer->currentProofImage = viewer->proofParameters()->images.back().get();
         MeasPanelSeams seams;
         seams.messageBox = [](const std::string&, const std::string&) { return DialogShown::shown; };
         seams.shellCommand = [](const std::string&) { return 0; };

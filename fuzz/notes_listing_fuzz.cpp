@@ -83,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!note || !text || base64Decode(readTextAttribute(text, "text64", "")) != note->getMarkupText()) __builtin_trap();
     }
     viewer->currentProofImage = nullptr;
-    viewer->parameters.reset();
+    viewer->setParameters(nullptr);
     return 0;
 }

@@ -37,8 +37,8 @@ const std::shared_ptr<qvlViewer>& fuzzViewer()
 {
     static const std::shared_ptr<qvlViewer> viewer = [] {
         auto made = makeSharedViewer(makeSharedViewerInstance("fuzz"));
-        made->parameters = std::make_shared<ViewerParameters>();
-        made->parameters->proofID = 1;
+        made->setParameters(std::make_shared<ViewerParameters>());
+        made->proofParameters()->proofID = 1;
         return made;
     }();
     return viewer;

@@ -29,16 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 16)) return -1;
     static const std::shared_ptr<qvlViewer> viewer = makeSharedViewer(makeSharedViewerInstance("fuzz"));
     static const ChannelsParts parts = makeChannelsParts(viewer);
-    viewer->parameters = std::make_shared<ViewerParameters>();
-    viewer->parameters->defaultPrintProcess = "Standard";
+    viewer->setParameters(std::make_shared<ViewerParameters>());
+    viewer->proofParameters()->defaultPrintProcess = "Standard";
     const std::string xml(reinterpret_cast<const char*>(data), size);
-    viewer->parameters->serverPrefs.printProcesses = parsePrintProcesses(base64Encode(xml), "Standard");
-    PrintProcessList& stored = viewer->parameters->serverPrefs.printProcesses;
+    viewer->proofParameters()->serverPrefs.printProcesses = parsePrintProcesses(base64Encode(xml), "Standard");
+    PrintProcessList& stored = viewer->proofParameters()->serverPrefs.printProcesses;
 
     auto image = std::make_unique<ProofImage>();
     image->proofImageID = 1;
-    viewer->parameters->images.push_back(std::move(image));
-    ProofImage& proof = *viewer->parameters->images.back();
+    viewer->proofParameters()->images.push_back(std::move(image));
+    ProofImage& proof = *viewer->proofParameters()->images.back();
     viewer->currentProofImage = &proof;
     for (std::size_t i = 0; i < stored.size(); ++i) {
         proof.printProcess.copyFrom(stored[i]);
@@ -64,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PrintProcessList again = parsePrintProcesses(writePrintProcessesXml(stored), "Standard");
     if (again.size() != stored.size()) __builtin_trap();
     viewer->currentProofImage = nullptr;
-    viewer->parameters.reset();
+    viewer->setParameters(nullptr);
     return 0;
 }

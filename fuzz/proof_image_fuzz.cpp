@@ -19,7 +19,7 @@ namespace {
 // The layout an image asks for its session; nothing else is used.
 class SessionLayout : public orvane::qvlImagesLayout {
 public:
-    orvane::ViewerParameters* getViewerParameters() override { return session.get(); }
+    orvane::ViewerParameters* getViewerParameters(orvane::CallPlace) override { return session.get(); }
     std::unique_ptr<orvane::ViewerParameters> session;
 };
 

@@ -72,7 +72,11 @@ TEST_F(CalibratorSettingsTest, runsStartWithOneWritersWholeChoice)
     write(kPage);
     constexpr int kRounds = 150;
     std::atomic<int> writersDone{0};
+    // The writers begin once runs are being taken: on a busy machine they
+    // could otherwise be done before the first run.
+    std::atomic<bool> reading{false};
     const auto writer = [&](const Choice& c) {
+        while (!reading) std::this_thread::yield();
         for (int i = 0; i < kRounds; ++i) write(c);
         ++writersDone;
     };
@@ -80,13 +84,14 @@ TEST_F(CalibratorSettingsTest, runsStartWithOneWritersWholeChoice)
     std::thread dialog(writer, kDialog);
 
     int runs = 0, mixed = 0, torn = 0;
-    while (writersDone < 2) {
+    do {
         calibrator->takeRunSettings();
+        reading = true;
         const CalibratorSettings& run = calibrator->runSettings();
         ++runs;
         if (!is(run, kPage) && !is(run, kDialog)) ++mixed;
         if (!targetsOfOne(calibrator->settings())) ++torn;
-    }
+    } while (writersDone < 2);
     page.join();
     dialog.join();
     EXPECT_GT(runs, 0);
