@@ -81,6 +81,9 @@ TEST(HeldLocks, aThreadsEndAwaitedUnderALockTheMainLoopTakesIsReported)
 
 TEST(HeldLocksDeathTest, aQuestionUnderTheLockEndsATestBuildWithThePlace)
 {
+#ifdef ORVANE_OWNER_CHECKS_LOG
+    GTEST_SKIP() << "a Release build logs a wrong thread and goes on";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_TRUE(wrongThreadAborts());
     EXPECT_DEATH(

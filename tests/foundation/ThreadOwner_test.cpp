@@ -147,6 +147,9 @@ TEST(ThreadOwner, aGuardedOwnerIsItsThreadOrWhoeverHoldsItsLock)
 
 TEST(ThreadOwnerDeathTest, aWrongThreadEndsATestBuildWithThePlace)
 {
+#ifdef ORVANE_OWNER_CHECKS_LOG
+    GTEST_SKIP() << "a Release build logs a wrong thread and goes on";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_TRUE(wrongThreadAborts());
     EXPECT_DEATH(
