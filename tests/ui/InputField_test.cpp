@@ -304,6 +304,9 @@ TEST_F(InputFields, aStopFromTheMouseThreadRacesFltksCommitAndTheIdlePass)
         const std::vector<std::string> committed{"done(eA==)"};
         EXPECT_EQ(delivered(), enter || !cancel ? committed : std::vector<std::string>{})
             << "round " << round << (enter ? ", Enter" : "") << (cancel ? ", cancel" : "");
+        // A close the pass handed over while the mouse thread held the UI
+        // ran only now, on the main thread: the next pass removes its window.
+        runInputFieldPass();
         EXPECT_EQ(f->getText(), "x");
         EXPECT_FALSE(f->mEditing);
         EXPECT_EQ(f->mEditor, nullptr);
