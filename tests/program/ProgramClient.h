@@ -412,4 +412,17 @@ private:
     int myUnread = 0;
 };
 
+/// A suite's one client, made before its first test and ended after its
+/// last: the demo server, the page and the viewer's start take seconds.
+class ClientSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { client = new Client; }
+    static void TearDownTestSuite()
+    {
+        delete client;
+        client = nullptr;
+    }
+    static inline Client* client = nullptr;
+};
+
 } // namespace orvane::test

@@ -40,14 +40,8 @@ std::string runThreadsLeft()
     return left;
 }
 
-class ThreadLifetimes : public ::testing::Test {
+class ThreadLifetimes : public ClientSuite {
 protected:
-    static void SetUpTestSuite() { client = new Client; }
-    static void TearDownTestSuite()
-    {
-        delete client;
-        client = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(client->shell.started()) << "the demo server did not start";
@@ -105,10 +99,7 @@ protected:
         EXPECT_EQ(runThreadsLeft(), "") << "a run's thread is left";
         EXPECT_TRUE(client->settle(20s));
     }
-
-    static Client* client;
 };
-Client* ThreadLifetimes::client = nullptr;
 
 // The displays widget's VALIDATE DISPLAY, with no sensor to connect, sets its
 // run up again and again: the proof closes under that set-up.

@@ -70,23 +70,14 @@ using namespace std::chrono_literals;
 using namespace test;
 using Clock = std::chrono::steady_clock;
 
-class ThreadPaths : public ::testing::Test {
+class ThreadPaths : public ClientSuite {
 protected:
-    static void SetUpTestSuite() { client = new Client; }
-    static void TearDownTestSuite()
-    {
-        delete client;
-        client = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(client->shell.started()) << "the demo server did not start";
         ASSERT_TRUE(client->chart->started()) << "no window: is the test running on a display of its own?";
     }
-
-    static Client* client;
 };
-Client* ThreadPaths::client = nullptr;
 
 // A page-side script: the proxy's operation, its answer handed to `row`.
 std::string answered(const std::string& operation, const std::string& params, const std::string& row)
