@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 
+#include "foundation/ProcessEnds.h"
 #include "foundation/ThreadCensus.h"
 
 namespace orvane {
@@ -130,7 +131,10 @@ int sleepMilliseconds(int milliseconds)
 
 std::vector<std::string> threadsLeftAtTheEnd(int milliseconds)
 {
-    (void)waitForTaskThreads(milliseconds);
+    const EndDeadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    runProcessEndSteps(deadline);
+    // Also where no step is set (a test program): the list is this area's own.
+    (void)waitForTaskThreads(millisecondsUntil(deadline));
     return runningThreadsOfOurs();
 }
 
