@@ -50,11 +50,17 @@ T awaitChange(const std::atomic<T>& word, T seen)
 // touches the job. The caller waits until every claimed piece is done.
 class Pool {
 public:
-    // Between jobs: a job's caller holds the caller lock throughout.
+    // Between jobs: a job's caller holds the caller lock throughout. Asked
+    // for in steps, not by a timed lock: GCC 12's ThreadSanitizer does not
+    // see pthread_mutex_clocklock take the lock and reports its unlock.
     bool stop(EndDeadline deadline)
     {
-        std::unique_lock caller(myCallerMutex, deadline);
-        if (!caller.owns_lock()) return false;
+        std::unique_lock caller(myCallerMutex, std::try_to_lock);
+        while (!caller.owns_lock()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            (void)caller.try_lock();
+        }
         if (myThreads.empty()) return true;
         myStopping.store(true);
         myGeneration.fetch_add(1, std::memory_order_release);
@@ -124,7 +130,7 @@ private:
         }
     }
 
-    std::timed_mutex myCallerMutex;
+    std::mutex myCallerMutex;
     std::vector<std::thread> myThreads;
     std::atomic<const std::function<void(int)>*> myPiece{nullptr};
     std::atomic<int> myCount{0};
