@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 
+#include "foundation/ProcessEnds.h"
 #include "foundation/ThreadCensus.h"
 
 namespace orvane {
@@ -21,6 +22,9 @@ struct TaskThreadJoin {
     bool joined = false;
     std::atomic<bool> bodyEnded{false};
     std::string name;
+    // The task's channel as start() found it: run() may free the task, and
+    // the thread's handler still logs what it threw.
+    myLogger log;
 };
 
 namespace {
@@ -127,7 +131,10 @@ int sleepMilliseconds(int milliseconds)
 
 std::vector<std::string> threadsLeftAtTheEnd(int milliseconds)
 {
-    (void)waitForTaskThreads(milliseconds);
+    const EndDeadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    runProcessEndSteps(deadline);
+    // Also where no step is set (a test program): the list is this area's own.
+    (void)waitForTaskThreads(millisecondsUntil(deadline));
     return runningThreadsOfOurs();
 }
 
@@ -174,6 +181,7 @@ bool ovThreadedTask::start()
         myStarted = true;
         auto join = std::make_shared<TaskThreadJoin>();
         join->name = myName.empty() ? std::string("ovThreadedTask") : myName;
+        join->log = myLog;
         {
             TaskThreads& all = taskThreads();
             std::lock_guard hold(all.lock);
@@ -284,30 +292,30 @@ void* ovThreadedTask::threadEntry(void* argument)
     task->myTaskMutex.lock();
     const std::shared_ptr<TaskThreadJoin> join = task->myJoin;
     task->myTaskMutex.unlock();
+    if (!join) return nullptr; // only start() runs threads, and it made the record first
     long result = 0;
     {
-        const ThreadCensusMember counted(join ? join->name : std::string("ovThreadedTask"));
+        const ThreadCensusMember counted(join->name);
+        // From here on the task may be gone: a task that keeps itself frees
+        // itself as run() returns or unwinds. Only the join record is read.
         try {
             result = task->run();
         } catch (const ThreadExitRequest&) {
             result = 0;
         } catch (const std::exception& e) {
-            task->myLog.printRed("task '%s' ended by an error: %s\n", task->myName.c_str(), e.what());
+            join->log.printRed("task '%s' ended by an error: %s\n", join->name.c_str(), e.what());
             result = -1;
         } catch (...) {
-            task->myLog.printRed("task '%s' ended by an unknown error\n", task->myName.c_str());
+            join->log.printRed("task '%s' ended by an unknown error\n", join->name.c_str());
             result = -1;
         }
     }
-    // The task may be gone by now; its join record is not.
-    if (join) {
-        TaskThreads& all = taskThreads();
-        {
-            std::lock_guard hold(all.lock);
-            join->bodyEnded = true;
-        }
-        all.bodyEnded.notify_all();
+    TaskThreads& all = taskThreads();
+    {
+        std::lock_guard hold(all.lock);
+        join->bodyEnded = true;
     }
+    all.bodyEnded.notify_all();
     return reinterpret_cast<void*>(result);
 }
 

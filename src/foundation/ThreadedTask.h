@@ -106,8 +106,10 @@ void reapEndedTaskThreads();
 /// `milliseconds` for those whose run() has not returned; returns their
 /// names (empty: every task thread has ended). The end of the program.
 std::vector<std::string> waitForTaskThreads(int milliseconds);
-/// waitForTaskThreads, then the names of every thread of ours that still
-/// runs (ThreadCensus.h): empty at the end of a program that ended them all.
+/// The program's end: the process-wide owners' end steps in their order
+/// (ProcessEnds.h), then waitForTaskThreads, all within `milliseconds`; then
+/// the names of every thread of ours that still runs (ThreadCensus.h):
+/// empty at the end of a program that ended them all.
 std::vector<std::string> threadsLeftAtTheEnd(int milliseconds);
 
 } // namespace orvane

@@ -8,18 +8,26 @@
 // drawing its progress; the object view loads the written files once it is
 // done.
 //
-// Ownership: shared by the views that wait on it; the last one's release
-// waits for the thread. One build of a folder at a time in the process: a
-// view asking for a folder already being built shares that build.
+// Ownership: shared by the views that wait on it. The last one's release
+// asks the build to stop: the builders give up between rows and faces, and
+// every file goes under its own name only once whole, so a stopped build
+// leaves no map that reads as built and the next start builds it again. The
+// release waits for the thread only as long as a stop takes (kStopWait); a
+// thread slower than that holds the build itself and is left to the
+// process's list of task threads, which joins it once it has ended and at
+// the latest at the program's end (ThreadedTask.h). Nothing is detached.
+// One build of a folder at a time in the process: a view asking for a
+// folder already being built shares that build, and a build of a folder
+// whose stopped build still ends begins once that one has.
 // Threads: start, finished, percent and the destructor on the viewer thread;
-// the builders and the progress hook on the build's thread.
+// the builders and the progress hook on the build's thread, counted as
+// "lighting maps" in the thread census.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "view3d/SHRMManager.h"
@@ -68,33 +76,35 @@ public:
     using BuilderMaker = std::function<std::unique_ptr<SHRMManagerBase>()>;
     /// The build of the maps the folder of `environment` lacks: the one
     /// running for that folder already, else a new one on a thread of its
-    /// own with builders from `makeBuilder`; null when the folder has both.
+    /// own with builders from `makeBuilder`; null when the folder has both
+    /// (or no thread could be made: the caller builds them itself).
     /// `changed` runs on the build's thread at each new percentage.
     static std::shared_ptr<LightingBuild> start(const std::string& folder, const std::string& environment,
                                                 const BuilderMaker& makeBuilder, std::function<void()> changed);
+    /// The last view's release: a build still running is stopped, its thread
+    /// waited for at most kStopWait.
     ~LightingBuild();
     LightingBuild(const LightingBuild&) = delete;
     LightingBuild& operator=(const LightingBuild&) = delete;
 
-    const std::string& environment() const { return myEnvironment; }
-    bool finished() const { return myFinished.load(); }
-    int percent() const { return myProgress ? myProgress->percent() : 0; }
+    const std::string& environment() const;
+    bool finished() const;
+    int percent() const;
     /// From the start to the end (or to now).
     double seconds() const;
 
 private:
+    class Job;
+    /// The longest a release waits for a stopped build's thread: well inside
+    /// the 100 ms a view's release may take; a stop between rows takes a few.
+    static constexpr std::chrono::milliseconds kStopWait{50};
     /// The maps the folder lacks, each with its builder; empty when it has both.
     static std::vector<Map> missingMaps(const std::string& folder, const BuilderMaker& makeBuilder);
-    LightingBuild(std::string folder, std::string environment, std::vector<Map> maps);
-    void run(std::function<void()> changed);
+    explicit LightingBuild(std::shared_ptr<Job> job);
 
-    const std::string myFolder, myEnvironment;
-    std::vector<Map> myMaps;
-    std::unique_ptr<LightingProgress> myProgress;
-    std::chrono::steady_clock::time_point myStart;
-    std::atomic<std::int64_t> myMilliseconds{-1};
-    std::atomic<bool> myFinished{false};
-    std::thread myThread;
+    /// Shared with the build's thread, which keeps it past this handle when
+    /// the stop takes longer than kStopWait.
+    std::shared_ptr<Job> myJob;
 };
 
 } // namespace orvane

@@ -98,7 +98,8 @@ qvlObjectView::~qvlObjectView()
           static_cast<view3d::Interactor*>(objectInteractor.get()), static_cast<view3d::Interactor*>(decalInteractor.get())})
         view3d::unregisterInteractor(interactor);
     linkedView.reset();
-    // A view gone before its environment's lighting: the build ends first.
+    // A view gone before its environment's lighting: the build stops with the
+    // last view's hold, without waiting it out (LightingBuild.h).
     if (lightingBuild)
         if (const auto layout = ownerLayout.lock()) layout->hideProgressPercent();
 }

@@ -10,6 +10,7 @@
 #include "foundation/Path.h"
 #include "tiles/Bitmap.h"
 #include "tiles/TIFFInput.h"
+#include "view3d/detail/BuiltAside.h"
 
 namespace orvane {
 
@@ -163,7 +164,7 @@ void SHLighting::buildLegendreTables(int order, int samples)
     myCosPhi.assign(n, 0.0);
     myAzimuth.assign((2 * N + 1) * n * 2, 0.0);
     myLegendre.assign((N + 1) * (N + 1) * n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && !stopped(); ++i) {
         const double theta = double(i) * kPi / samples, phi = 2 * kPi * double(i) / samples;
         mySinTheta[i] = std::sin(theta);
         mySinPhi[i] = std::sin(phi);
@@ -241,17 +242,24 @@ double SHLighting::rotationElement(int l, int m, int mp, double x) const
 
 bool SHLighting::writeRotationMatrixCache(int order, int samples) const
 {
-    File out = openFile(path("Cache/dmat.out"), "w");
+    // Read back as it is once there: a table cut short would fail every build after.
+    detail::BuiltAside table(path("Cache/dmat.out"));
+    File out = openFile(table.path(), "w");
     if (!out) return false;
     for (int l = 0; l <= order; ++l)
         for (int k = 0; k < samples; ++k) {
             std::fprintf(out.get(), "%d   %d ", l, k);
             const double beta = k * kPi / samples;
-            for (int m = -l; m <= l; ++m)
+            // A line of band 20 is 1681 finite sums: too long to wait for whole.
+            for (int m = -l; m <= l; ++m) {
+                if (stopped()) return false;
                 for (int mp = -l; mp <= l; ++mp) std::fprintf(out.get(), "%9.6f ", realRotationElement(l, m, mp, beta));
+            }
             std::fputc('\n', out.get());
         }
-    return std::fflush(out.get()) == 0;
+    const bool written = std::fflush(out.get()) == 0;
+    out.reset();
+    return written && table.commit();
 }
 
 bool SHLighting::loadRotationMatrices()
@@ -265,7 +273,7 @@ bool SHLighting::loadRotationMatrices()
     File in = openFile(general, "r");
     if (!in) {
         if (!writeRotationMatrixCache(kRotOrder, kRotSamples) || !(in = openFile(general, "r"))) {
-            std::fprintf(stderr, "Cannot write the rotation table %s\n", general.c_str());
+            if (!stopped()) std::fprintf(stderr, "Cannot write the rotation table %s\n", general.c_str());
             myRotation.clear();
             return false;
         }
@@ -275,6 +283,10 @@ bool SHLighting::loadRotationMatrices()
             int fileL = 0, fileK = 0;
             bool read = std::fscanf(in.get(), "%d %d", &fileL, &fileK) == 2;
             for (int n = 0; read && n < (2 * l + 1) * (2 * l + 1); ++n) {
+                if (stopped()) {
+                    myRotation.clear();
+                    return false;
+                }
                 double value = 0.0;
                 read = std::fscanf(in.get(), "%lf ", &value) == 1 && std::isfinite(value);
                 myRotation.push_back(value);
@@ -294,7 +306,7 @@ bool SHLighting::loadRotationMatrices()
     in = openFile(zonal, "r");
     bool read = bool(in);
     for (int l = 0; read && l <= kZonalOrder; ++l)
-        for (int k = 0; read && k < kZonalSamples; ++k) {
+        for (int k = 0; read && k < kZonalSamples && !stopped(); ++k) {
             int fileL = 0, fileK = 0;
             read = std::fscanf(in.get(), "%d %d", &fileL, &fileK) == 2;
             for (int m = 0; read && m <= l; ++m) {
@@ -303,8 +315,8 @@ bool SHLighting::loadRotationMatrices()
                 myZonal.push_back(value);
             }
         }
-    if (!read) {
-        std::fprintf(stderr, "The zonal rotation table %s is missing or ends early\n", zonal.c_str());
+    if (!read || stopped()) {
+        if (!stopped()) std::fprintf(stderr, "The zonal rotation table %s is missing or ends early\n", zonal.c_str());
         myZonal.clear();
         return false;
     }
@@ -315,7 +327,7 @@ bool SHLighting::prepareRotationTables(bool loadRotation)
 {
     if (loadRotation && !loadRotationMatrices()) return false;
     buildLegendreTables(std::max(100, m_nLOrder), 100);
-    return true;
+    return !stopped();
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +357,8 @@ bool SHLighting::loadEnvironment(const std::string& environment)
     const std::size_t count = std::size_t(m_nMapCols) * std::size_t(m_nMapRows);
     for (auto& plane : myEnvironment) plane.assign(count, 0.0);
     const bool scaled = m_dExposure != 1.0 || m_dGain != 1.0;
-    for (int row = 0; row < m_nMapRows; ++row)
+    for (int row = 0; row < m_nMapRows; ++row) {
+        if (stopped()) return false;
         for (int column = 0; column < m_nMapCols; ++column) {
             const std::uint8_t* p = image->pixel(column, row);
             for (int c = 0; c < 3; ++c) {
@@ -363,6 +376,7 @@ bool SHLighting::loadEnvironment(const std::string& environment)
                 myEnvironment[c][std::size_t(row) * std::size_t(m_nMapCols) + std::size_t(column)] = v;
             }
         }
+    }
     return true;
 }
 
@@ -375,14 +389,14 @@ void SHLighting::makeAngularMap()
         map.assign(size, 0.0);
         const std::vector<double>& image = myEnvironment[c];
         if (rows == columns) {
-            for (int r = 0; r < n; ++r)
+            for (int r = 0; r < n && !stopped(); ++r)
                 for (int col = 0; col < n; ++col)
                     map[std::size_t(r) * std::size_t(n) + std::size_t(col)] =
                         image[std::size_t(n - 1 - r) * std::size_t(n) + std::size_t(n - 1 - col)];
             continue;
         }
         const double half = n / 2.0;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n && !stopped(); ++i)
             for (int j = 0; j < n; ++j) {
                 const double x = (j - half) / half, y = (half - i) / half, r = std::sqrt(x * x + y * y);
                 if (r > 1) continue;
@@ -417,7 +431,7 @@ void SHLighting::projectLightChannel(const std::vector<double>& map, double* coe
     std::vector<double> acc(std::size_t(thetaBins) * std::size_t(width), 0.0);
     const int sub = t * n;
     const double half = sub / 2.0, weight = 1.0 / (double(t) * t);
-    for (int i = 0; i < sub; ++i)
+    for (int i = 0; i < sub && !stopped(); ++i)
         for (int j = 0; j < sub; ++j) {
             const double x = (j - half) / half, y = (half - i) / half, r = std::sqrt(x * x + y * y);
             if (r > 1) continue;
@@ -429,7 +443,7 @@ void SHLighting::projectLightChannel(const std::vector<double>& map, double* coe
             const double* a = &az[std::size_t(k) * std::size_t(width)];
             for (int m = 0; m < width; ++m) row[m] += v * a[m];
         }
-    for (int b = 0; b < thetaBins; ++b) {
+    for (int b = 0; b < thetaBins && !stopped(); ++b) {
         const float theta = float(b * kPi / thetaBins);
         const double q = std::fabs(theta) < 1e-4f ? 1.0 : std::sin(double(theta)) / double(theta);
         const double* row = &acc[std::size_t(b) * std::size_t(width)];
@@ -450,6 +464,7 @@ bool SHLighting::computeLightCoefficients(const std::string& environment)
     const std::size_t plane = std::size_t(L + 1) * std::size_t(2 * L + 1);
     myLight.assign(3 * plane, 0.0);
     for (int c = 0; c < 3; ++c) projectLightChannel(myAngular[c], &myLight[std::size_t(c) * plane]);
+    if (stopped()) return false;
     myAngularRed = std::move(myAngular[0]);
     for (auto& map : myAngular) map.clear();
     m_nLOrderMax = m_nLOrder;
@@ -457,7 +472,9 @@ bool SHLighting::computeLightCoefficients(const std::string& environment)
     const std::string folder = environmentFolder(environment);
     if (!fileExists(folder)) makeDirUtf8(folder.c_str());
     if (!fileExists(folder)) return false;
-    File out = openFile(folder + "/AngularMap.lsh", "w");
+    // A light file is taken as it is once there: one cut short would fail every build after.
+    detail::BuiltAside light(folder + "/AngularMap.lsh");
+    File out = openFile(light.path(), "w");
     if (!out) return false;
     std::fprintf(out.get(), "%d\n", L);
     for (int l = 0; l <= L; ++l)
@@ -467,7 +484,7 @@ bool SHLighting::computeLightCoefficients(const std::string& environment)
     const bool written = std::fflush(out.get()) == 0;
     out.reset();
     for (auto& planeOf : myEnvironment) planeOf.clear();
-    return written;
+    return written && light.commit();
 }
 
 bool SHLighting::readLightFile(const std::string& lightFilePath)

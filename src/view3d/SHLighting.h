@@ -5,8 +5,10 @@
 // two text caches, and an environment's light coefficients ("AngularMap.lsh").
 //
 // Every path resolves against the builder's root (its FX/Database folder).
-// Threads: the caller's; a builder is used by one thread at a time.
+// Threads: the caller's; a builder is used by one thread at a time. Only
+// `stop` is asked from another thread (through its source).
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,8 @@ public:
     /// table for a radially symmetric BRDF, else the general table up to
     /// l = 20 and the recursion beyond; 0 past l = 100.
     double rotationElement(int l, int m, int mp, double x) const;
-    /// "Cache/dmat.out": every l <= order and beta_k = k pi / samples.
+    /// "Cache/dmat.out": every l <= order and beta_k = k pi / samples,
+    /// written whole or not at all.
     bool writeRotationMatrixCache(int order, int samples) const;
     /// Reads "Cache/dmat.out" (written first when missing) and
     /// "Cache/dphongmat.out"; false with one line when either is missing,
@@ -74,7 +77,7 @@ public:
     /// Reads the environment folder's "Environment.tiff" into three planes.
     bool loadEnvironment(const std::string& environment);
     /// Projects the environment onto SH up to m_nLOrder and writes its
-    /// "AngularMap.lsh".
+    /// "AngularMap.lsh" (whole or not at all).
     bool computeLightCoefficients(const std::string& environment);
     /// Reads a light file and prepares the tables for a build; the view
     /// order is clamped to the light order.
@@ -88,6 +91,11 @@ public:
     /// for inspection until the next one.
     const std::vector<double>& angularMapRed() const { return myAngularRed; }
     void releaseBuffers();
+
+    /// A build's stop: each long step watches it between rows and gives up
+    /// (false) once it is asked, writing nothing more.
+    std::stop_token stop;
+    bool stopped() const { return stop.stop_requested(); }
 
     int m_nMapRows = 100, m_nMapCols = 100;
     int m_nTableSamples = 0, m_nTableOrder = -1;

@@ -7,6 +7,7 @@
 
 #include "foundation/Path.h"
 #include "view3d/BrdfModels.h"
+#include "view3d/detail/BuiltAside.h"
 #include "view3d/detail/TextScan.h"
 
 namespace orvane {
@@ -144,25 +145,35 @@ bool SHRMManagerBase::buildSHRM(const std::string& environmentName, const std::s
         computeBrdfCoefficients(c, table, &myBrdfCoeffs[std::size_t(c) * plane]);
     }
 
+    // Each step gives up at a stop and leaves its buffers for the release below.
+    const auto stopped = [this] {
+        if (!sh.stopped()) return false;
+        releaseBuffers();
+        return true;
+    };
+    if (stopped()) return false;
     reportStatus("Convolve Light and BRDF...");
     reportPercentage(0);
     std::vector<double>().swap(myBrdf);
     convolve();
+    if (stopped()) return false;
 
     reportStatus("Creating reflection map...");
     reportRange(0, 100);
     if (!sh.m_bRadial) sh.m_nLOrderMax = std::min(sh.m_nLOrderMax, sh.m_nRotOrder);
     createReflectionMap();
+    if (stopped()) return false;
 
     reportStatus("Warping reflection map...");
     warpReflectionMap();
+    if (stopped()) return false;
 
     reportStatus("Writing SHRM...");
-    const std::string folder = path("SHRMs/" + shrmName);
     if (!fileExists(path("SHRMs"))) makeDirUtf8(path("SHRMs").c_str());
-    if (!fileExists(folder)) makeDirUtf8(folder.c_str());
-    bool written = fileExists(folder);
-    if (written) written = cube ? writeCubeFaces(folder + "/map") : writeLatLong(folder + "/map.shrm");
+    detail::BuiltAside folder(path("SHRMs/" + shrmName));
+    bool written = makeDirUtf8(folder.path().c_str()) == 0;
+    if (written) written = cube ? writeCubeFaces(folder.path() + "/map") : writeLatLong(folder.path() + "/map.shrm");
+    written = written && !sh.stopped() && folder.commit();
     releaseBuffers();
     if (!written) return false;
     reportPercentage(100);
@@ -184,7 +195,7 @@ void SHRMManagerBase::convolve()
     const std::size_t plane = std::size_t(L + 1) * std::size_t(P + 1) * std::size_t(P + 1);
     myConvolved.assign(std::size_t(2 * L + 1) * std::size_t(L + 1) * std::size_t(P + 1) * std::size_t(2 * P + 1) * 3, 0.0);
     const double root2 = std::sqrt(2.0), rootPi = std::sqrt(kPi);
-    for (int l = 0; l <= L; ++l)
+    for (int l = 0; l <= L && !sh.stopped(); ++l)
         for (int p = 0; p <= P; ++p) {
             for (int m = -l; m <= l; ++m)
                 for (int q = 0; q <= std::min(p, l); ++q)
@@ -216,6 +227,7 @@ void SHRMManagerBase::createReflectionMap()
     std::vector<double> A(std::size_t(rows) * std::size_t(Lmax + 1) * block * 3, 0.0), B(A.size(), 0.0);
     reportSteps(rows);
     for (int i = 0; i < rows; ++i) {
+        if (sh.stopped()) return;
         const double x = double(i) / rows;
         for (int l = 0; l <= Lmax; ++l)
             for (int m = -l; m <= l; ++m)
@@ -236,7 +248,7 @@ void SHRMManagerBase::createReflectionMap()
     }
     std::vector<double>().swap(myConvolved);
     myMap.assign(std::size_t(rows) * std::size_t(columns) * block * 3, 0.0);
-    for (int i = 0; i < rows; ++i)
+    for (int i = 0; i < rows && !sh.stopped(); ++i)
         for (int j = 0; j < columns; ++j) {
             double* pixel = &myMap[(std::size_t(i) * std::size_t(columns) + std::size_t(j)) * block * 3];
             for (int k = 0; k <= Lmax; ++k) {
@@ -264,7 +276,7 @@ void SHRMManagerBase::warpReflectionMap()
     const std::size_t block = std::size_t(P + 1) * std::size_t(2 * P + 1);
     myWarped.assign(myMap.size(), 0.0);
     const auto sign = [](int k) { return k % 2 == 0 ? 1.0 : -1.0; };
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < rows && !sh.stopped(); ++i) {
         const double x = double(i) / rows;
         for (int j = 0; j < columns; ++j) {
             const std::size_t pixel = (std::size_t(i) * std::size_t(columns) + std::size_t(j)) * block * 3;
@@ -336,6 +348,7 @@ bool SHRMManagerBase::writeCubeFaces(const std::string& base) const
     std::vector<double> pixels(std::size_t(N) * std::size_t(N) * block);
     reportSteps(6);
     for (int face = 0; face < 6; ++face) {
+        if (sh.stopped()) return false;
         for (int r = 0; r < N; ++r)
             for (int c = 0; c < N; ++c) {
                 const double u = (c + 0.5 - h) / h, w = (h - (r + 0.5)) / h;
@@ -399,6 +412,7 @@ bool SHRMManagerBase::buildPhongShrm(const std::vector<int>& exponents, const st
     if (exponents.empty() || faceSize <= 0) return false;
     SHRMManagerBase builder(root());
     builder.sh.setEnvironmentsFolder(sh.environmentsFolder());
+    builder.sh.stop = sh.stop;
     builder.progress = progress;
     const int count = int(exponents.size());
     Bitmap output(latLong ? 100 : 3 * faceSize * count, latLong ? 100 * count : 4 * faceSize, 4, 8);
@@ -414,19 +428,20 @@ bool SHRMManagerBase::buildPhongShrm(const std::vector<int>& exponents, const st
             builder.m_nPhongExponent = exponent;
             builder.m_nFaceSize = faceSize;
             if (!builder.buildSHRM(environmentName, "", name, !latLong)) {
-                std::printf("Cannot create SHRM for Phong BRDF and %s\n", environmentName.c_str());
+                if (!sh.stopped()) std::printf("Cannot create SHRM for Phong BRDF and %s\n", environmentName.c_str());
                 return false;
             }
         }
+        if (sh.stopped()) return false;
         double gain = 5.0, gamma = 0.45454543828964233;
         readTwoNumbers(builder.sh.environmentFolder(environmentName) + "/crossparams.txt", gain, gamma);
         if (!builder.renderInto(name, output, x, y, latLong, float(gain * intensity), gamma)) {
-            std::fprintf(stderr, "The reflection map %s does not load\n", name.c_str());
+            if (!sh.stopped()) std::fprintf(stderr, "The reflection map %s does not load\n", name.c_str());
             return false;
         }
         (latLong ? y : x) += latLong ? 100 : 3 * faceSize;
     }
-    return writePlainTiff(output, outputPath);
+    return !sh.stopped() && writePlainTiff(output, outputPath);
 }
 
 bool SHRMManagerBase::build1DBrdfShrm(const Bitmap& profile, const std::string& environmentName, int faceSize,
@@ -435,6 +450,7 @@ bool SHRMManagerBase::build1DBrdfShrm(const Bitmap& profile, const std::string& 
     if (faceSize <= 0) return false;
     SHRMManagerBase builder(root());
     builder.sh.setEnvironmentsFolder(sh.environmentsFolder());
+    builder.sh.stop = sh.stop;
     builder.progress = progress;
     Bitmap output(latLong ? 100 : 3 * faceSize, latLong ? 100 : 4 * faceSize, 4, 8);
     output.colorModel = kColorRGB;

@@ -12,7 +12,9 @@
 // outside the database); nothing changes the process's folder.
 // Threads: one thread a builder (the viewer thread of its object view, or an
 // environment's lighting build); the BRDF model grid is one table of the
-// process, so buildSHRM runs one build at a time.
+// process, so buildSHRM runs one build at a time. Another thread only asks
+// the build's stop (sh.stop, through its source): the builds watch it
+// between rows and faces and give up, leaving no map behind.
 
 #include <functional>
 #include <memory>
@@ -57,9 +59,12 @@ public:
     /// One build: environment light (its AngularMap.lsh must exist) and the
     /// BRDF the members select, written as "SHRMs/<shrmName>/map_*.shrm"
     /// (cube) or "SHRMs/<shrmName>/map.shrm". Never looks for existing files.
+    /// The folder is taken for built by its name, so it gets that name only
+    /// with every file written.
     bool buildSHRM(const std::string& environment, const std::string& brdf, const std::string& shrmName, bool cube);
     /// Phong lobes of the environment, one per exponent, side by side
-    /// (cube crosses) or one under the other (lat-long), into one image.
+    /// (cube crosses) or one under the other (lat-long), into one image;
+    /// false, and no image written, once sh.stop is asked.
     virtual bool buildPhongShrm(const std::vector<int>& exponents, const std::string& environment, int faceSize,
                                 const std::string& outputPath, bool latLong, float intensity);
     /// The reflection map of a 1-D BRDF profile (the first row of `profile`).

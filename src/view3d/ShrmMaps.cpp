@@ -140,6 +140,7 @@ bool SHRMMapBase::renderFaces(double x, double y)
         for (int m = -l; m <= l; ++m) basis[k++] = double(float(intensity)) * sh.shBasisValue(l, m, x, y);
     const int selector = manager->m_nDisplayParam;
     for (SHRMFace& face : faces) {
+        if (sh.stopped()) return false;
         const int K = face.coefficients();
         const int D = std::min(int(k), K);
         int first = 0, last = D;

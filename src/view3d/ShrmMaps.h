@@ -34,7 +34,8 @@ public:
     bool update(const float* matrix, bool force) override;
 
     /// Renders the faces' images for a direction (x = theta / pi, y = phi /
-    /// 2 pi) without uploading; false with nothing loaded.
+    /// 2 pi) without uploading; false with nothing loaded or once the
+    /// builder's stop is asked.
     bool renderFaces(double x, double y);
 
     std::vector<SHRMFace> faces;

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -244,4 +248,66 @@ TEST(ThreadedTask, taskThatDeletesItselfIsNotTouchedAfterStart)
     for (int i = 0; i < kTasks; ++i) EXPECT_TRUE((new SelfDeletingTask(done))->start());
     for (int i = 0; i < 500 && done.load() < kTasks; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(done.load(), kTasks);
+}
+
+namespace {
+// Keeps itself through a hold that its run() takes over, as the calibration
+// runs do, so the hold's end frees the task on its own thread: here while
+// what run() threw unwinds it.
+class SelfKeptThrower : public ovThreadedTask {
+public:
+    SelfKeptThrower(std::function<void()> fail, std::shared_future<void> go, std::atomic<bool>& freed)
+        : myFail(std::move(fail)), myGo(std::move(go)), myFreed(freed)
+    {
+    }
+    ~SelfKeptThrower() override { myFreed = true; }
+    int run() override
+    {
+        const std::shared_ptr<SelfKeptThrower> keep = std::move(mySelf);
+        myGo.wait(); // until the starter has let go: this hold is the last
+        myFail();
+        return 0;
+    }
+    std::shared_ptr<SelfKeptThrower> mySelf;
+
+private:
+    std::function<void()> myFail;
+    std::shared_future<void> myGo;
+    std::atomic<bool>& myFreed;
+};
+} // namespace
+
+// Regression: the thread's handler logged through the task after the
+// unwinding had freed it (a heap-use-after-free under AddressSanitizer).
+TEST_F(DebugCapture, aSelfKeptTaskWhoseRunThrowsIsLoggedByNameAfterItIsFreed)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"kept-standard", [] { throw std::runtime_error("bad input"); }, "task 'kept-standard' ended by an error: bad input\n"},
+        {"kept-other", [] { throw 42; }, "task 'kept-other' ended by an unknown error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> freed{false};
+        std::promise<void> go;
+        {
+            auto task = std::make_shared<SelfKeptThrower>(c.fail, go.get_future().share(), freed);
+            task->setName(c.name);
+            task->mySelf = task;
+            ::testing::internal::CaptureStderr();
+            ASSERT_TRUE(task->start());
+        }
+        go.set_value();
+        EXPECT_TRUE(waitFor([&] {
+            const auto l = taken();
+            return std::find(l.begin(), l.end(), c.logged) != l.end();
+        }));
+        EXPECT_TRUE(waitForTaskThreads(5000).empty());
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(freed) << "the task's own hold was its last";
+    }
 }

@@ -270,6 +270,9 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
         EXPECT_TRUE(exitedWith(status, 0)) << *status << "\n" << said;
     else
         ADD_FAILURE() << "the demo did not end by itself:\n" << said;
+    // A reader that quits before the end of convert's pixels makes it report a
+    // failure that is none: a newcomer reads an error there.
+    EXPECT_EQ(said.find("unable to write"), std::string::npos) << said;
 
     const fs::path shot = demo / "client-window.png";
     const std::string png = test::readFile(shot);

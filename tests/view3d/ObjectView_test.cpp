@@ -17,6 +17,8 @@
 #include "RendererFixtures.h"
 #include "documents/ImageDocument.h"
 #include "documents/ProgressObjects.h"
+#include "foundation/ThreadCensus.h"
+#include "foundation/ThreadedTask.h"
 #include "shell/StartupExport.h"
 #include "ui/layers/Viewport.h"
 #include "support/DebugCapture.h"
@@ -29,6 +31,7 @@
 #include "tiles/TileRenderer_CPU.h"
 #include "tiles/QVLImage.h"
 #include "tiles/TilesCaching.h"
+#include "view3d/LightingBuild.h"
 #include "view3d/OBJModel.h"
 #include "view3d/SHRMManager.h"
 
@@ -167,6 +170,18 @@ protected:
         for (bool pending : view.phasePending)
             if (pending) return false;
         return true;
+    }
+
+    /// The office's panorama alone in the product cache's folder, as a user imports one.
+    static fs::path importOffice(const std::string& name)
+    {
+        const fs::path office = fs::path(base) / "FX/Database/Environments/Office";
+        const fs::path imported = fs::path(getProductCacheFolder()) / "FX/Environments" / name;
+        fs::remove_all(imported);
+        fs::create_directories(imported);
+        for (const char* file : {"Environment.tiff", "crossparams.txt", "tunefx.txt"})
+            fs::copy_file(office / file, imported / file);
+        return imported;
     }
 
     static RGB centre(const test::Framebuffer& screen, int x = 32, int y = 32)
@@ -962,11 +977,7 @@ TEST_F(ObjectViewTest, officeLightingIsBuiltAtTheFirstStartLikeTheDirectIntegrat
 // how far it is; the object waits, then everything loads.
 TEST_F(ObjectViewTest, anImportedEnvironmentsLightingIsBuiltBesideItWhileTheLayoutShowsTheProgress)
 {
-    const fs::path office = fs::path(base) / "FX/Database/Environments/Office";
-    const fs::path imported = fs::path(getProductCacheFolder()) / "FX/Environments/Imported";
-    fs::remove_all(imported);
-    fs::create_directories(imported);
-    for (const char* file : {"Environment.tiff", "crossparams.txt", "tunefx.txt"}) fs::copy_file(office / file, imported / file);
+    const fs::path imported = importOffice("Imported");
     fs::remove_all(fs::path(base) / "FX/Database/SHRMs");
     writeLabel();
 
@@ -1033,6 +1044,38 @@ TEST_F(ObjectViewTest, anImportedEnvironmentsLightingIsBuiltBesideItWhileTheLayo
     for (const std::uint16_t value : screen.read()) lit += value > 40;
     EXPECT_GT(lit, 256 * 192) << "the lit label over the office";
     EXPECT_EQ(made, 2) << "a second start builds nothing";
+}
+
+// A document closed while its environment's lighting is built: the view's
+// release on its drawing thread waited out the whole build (seconds), and
+// the maps were written after the view had gone. The build stops with the
+// view, and the next view of the environment builds the maps again.
+TEST_F(ObjectViewTest, aViewReleasedMidBuildStopsItsLightingAndTheNextViewBuildsIt)
+{
+    const fs::path imported = importOffice("Closed");
+    writeLabel();
+    const auto layout = std::make_shared<test::MasterLayout>();
+    layout->session->tempFolder = base;
+
+    auto view = makeView("Closed", 64, 64, std::string());
+    view->setLayerMaster(layout);
+    view->draw(0, 0);
+    ASSERT_TRUE(view->lightingBuild && !view->lightingBuild->finished()) << "the first frame starts the build";
+    const auto released = std::chrono::steady_clock::now();
+    view.reset();
+    // The release may take 100 ms: three times that for a loaded machine under the sanitizers.
+    EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(300));
+    EXPECT_FALSE(layout->progressA) << "the progress goes with the view";
+    EXPECT_FALSE(fs::exists(imported / "Specular.tif")) << "nothing written once the view has gone";
+    (void)waitForTaskThreads(5000);
+    for (const std::string& name : runningThreadsOfOurs()) EXPECT_NE(name, "lighting maps");
+
+    view = makeView("Closed", 64, 64, std::string());
+    view->setLayerMaster(layout);
+    ASSERT_TRUE(settle(*view));
+    EXPECT_EQ(view->loadedEnvironment, "Closed");
+    EXPECT_TRUE(view->diffuseEnvMap && view->specularEnvMap);
+    EXPECT_EQ(view->specularEnvMap->height, 600) << "the specular stack built again, whole";
 }
 
 // A stored name (a saved view, a note) of an environment removed since:

@@ -154,6 +154,35 @@ TEST_F(Builder, aBlackEnvironmentWritesZeroMapsAndAMissingLightFailsTheBuild)
     EXPECT_FALSE(fs::exists(*root / "SHRMs/NoLight"));
 }
 
+// A map's folder gets its name only once every face is written; one built
+// again (the same name, another lobe) keeps its folder and what else it
+// holds, each face replaced, and no part is left beside it.
+TEST_F(Builder, aMapBuiltAgainReplacesEachFaceOfItsFolder)
+{
+    writeConstantLight(*root / "Environments/Again", 2, 0.4);
+    SHRMManagerBase builder(root->string());
+    builder.sh.m_bRadial = builder.m_bPhong = true;
+    builder.m_nFaceSize = 4;
+    const fs::path folder = *root / "SHRMs/Again";
+    std::string before;
+    for (const int exponent : {1, 30}) {
+        SCOPED_TRACE(exponent);
+        builder.m_nPhongExponent = exponent;
+        ASSERT_TRUE(builder.buildSHRM("Again", "", "Again", true));
+        const std::string face = test::readFile(folder / "map_px.shrm");
+        EXPECT_NE(face, before) << "the new lobe's face";
+        before = face;
+        if (exponent == 1) test::writeFile(folder / "notes.txt", "kept");
+    }
+    for (const char* face : {"_nx", "_px", "_ny", "_py", "_nz", "_pz"}) {
+        ShrmFace loaded;
+        EXPECT_TRUE(loadShrmFile(loaded, (folder / (std::string("map") + face + ".shrm")).string(), 0)) << face;
+    }
+    EXPECT_EQ(test::readFile(folder / "notes.txt"), "kept");
+    for (const auto& entry : fs::directory_iterator(*root / "SHRMs"))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
 TEST_F(Builder, aMapOfAMissingFolderIsBuiltFromItsNameAndRendered)
 {
     test::writeEnvironment(*root / "Environments/Lit", 400, 200, [](int, int) { return 0.6; });

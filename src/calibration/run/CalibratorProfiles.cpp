@@ -10,6 +10,7 @@
 #include "colour/DisplayList.h"
 #include "colour/ProfileManager.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/ThreadCensus.h"
 #include "foundation/TimeText.h"
 #include "plugins/framework/EngineClock.h"
 
@@ -279,6 +280,7 @@ bool QVLCalibratorPrivate::startReloadWorker(ReloadWorker& worker, bool useMatch
 
 void* QVLCalibratorPrivate::reloadWorkerThread(void* argument)
 {
+    const ThreadCensusMember counted("profile reload");
     auto& worker = *static_cast<ReloadWorker*>(argument);
     bool useMatching = false, all = false;
     QVLCalibratorPrivate* calibrator = nullptr;

@@ -11,6 +11,7 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/DisplayParams.h"
 #include "foundation/Path.h"
+#include "foundation/ThreadCensus.h"
 #include "plugins/framework/UUPluginMgr.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
@@ -105,6 +106,7 @@ bool QVLCalibratorPrivate::isDisplayConnectionValidAsync(bool start)
 
 void QVLCalibratorPrivate::runConnectionCheck()
 {
+    const ThreadCensusMember counted("connection check");
     myConnectionCheckRunning = true;
     const bool connected = onCheckCurrentMonitorConnection(true);
     {

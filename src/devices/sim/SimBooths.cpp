@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "foundation/ThreadCensus.h"
 #include "platform/PseudoTerminal.h"
 
 namespace orvane {
@@ -17,7 +18,10 @@ Result<std::unique_ptr<SimBoothPeer>> SimBoothPeer::start(Kind kind)
     auto pty = platform::PseudoTerminal::open();
     if (!pty) return pty.error();
     std::unique_ptr<SimBoothPeer> peer(new SimBoothPeer(kind, std::move(*pty)));
-    peer->myThread = std::thread([p = peer.get()] { p->run(); });
+    peer->myThread = std::thread([p = peer.get()] {
+        const ThreadCensusMember counted("simulated booth");
+        p->run();
+    });
     return peer;
 }
 

@@ -9,7 +9,9 @@ namespace orvane {
 /// thread, before runClient; a test calls the functions of the areas it
 /// uses instead. A feature area's function registers its part of every
 /// viewer here (registerViewerFeature, viewer/ViewerFeatureRegistry.h), so
-/// the parts' order is this order.
+/// the parts' order is this order. Last, it sets the end steps of the
+/// owners of process-wide threads (foundation/ProcessEnds.h), which the
+/// program's end runs before it names any thread left.
 void installClientAreas();
 /// The program's end, after runClient: the viewing booth is disconnected
 /// while everything its link goes through is still there.

@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ThreadCensus.h"
+#include "tiles/RowWorkerPool.h"
+
 namespace orvane::detail {
 
 namespace {
@@ -47,12 +50,26 @@ T awaitChange(const std::atomic<T>& word, T seen)
 // touches the job. The caller waits until every claimed piece is done.
 class Pool {
 public:
-    ~Pool()
+    // Between jobs: a job's caller holds the caller lock throughout. Asked
+    // for in steps, not by a timed lock: GCC 12's ThreadSanitizer does not
+    // see pthread_mutex_clocklock take the lock and reports its unlock.
+    bool stop(EndDeadline deadline)
     {
+        std::unique_lock caller(myCallerMutex, std::try_to_lock);
+        while (!caller.owns_lock()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            (void)caller.try_lock();
+        }
+        if (myThreads.empty()) return true;
         myStopping.store(true);
         myGeneration.fetch_add(1, std::memory_order_release);
         myGeneration.notify_all();
         for (std::thread& t : myThreads) t.join();
+        myThreads.clear();
+        // The next job's threads start from the generation as it stands now.
+        myStopping.store(false);
+        return true;
     }
 
     void run(int count, int helpers, const std::function<void(int)>& piece)
@@ -78,7 +95,10 @@ private:
         while (int(myThreads.size()) < helpers) {
             const int index = int(myThreads.size());
             const std::uint32_t seen = myGeneration.load(std::memory_order_relaxed);
-            myThreads.emplace_back([this, index, seen] { loop(index, seen); });
+            myThreads.emplace_back([this, index, seen] {
+                const ThreadCensusMember counted("row worker");
+                loop(index, seen);
+            });
         }
     }
 
@@ -122,10 +142,13 @@ private:
     alignas(64) std::atomic<int> myFinished{0};
 };
 
+// Never destroyed: its threads end at the program's end (endRowWorkers), not
+// with the statics after main, when a thread of ours could still use it. A
+// program that never ends them leaves them idle to the exit.
 Pool& pool()
 {
-    static Pool p;
-    return p;
+    static auto* p = new Pool;
+    return *p;
 }
 
 void runPieces(int count, int workers, const std::function<void(int)>& piece)
@@ -168,3 +191,12 @@ void runRowChunks(int rows, int workers, const std::function<void(int, int)>& fn
 }
 
 } // namespace orvane::detail
+
+namespace orvane {
+
+void endRowWorkers(EndDeadline deadline)
+{
+    (void)detail::pool().stop(deadline);
+}
+
+} // namespace orvane

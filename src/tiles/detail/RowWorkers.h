@@ -5,7 +5,8 @@
 namespace orvane::detail {
 
 /// Runs fn(firstRow, endRow) over `rows` rows split into at most `workers`
-/// bands, one call per band, on the threads of a fixed process-wide pool and
+/// bands, one call per band, on the threads of a process-wide pool (started
+/// as jobs need them, ended by endRowWorkers, tiles/RowWorkerPool.h) and
 /// the caller, and returns when every band is done. Bands are fixed by the
 /// row count and the worker count alone. One caller at a time.
 void runRowBands(int rows, int workers, const std::function<void(int, int)>& fn);

@@ -1,10 +1,13 @@
 // The calibrator's display profiles: destination names and folders, custom
 // names from the page, the matching-profile test and the reload workers.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <lcms2.h>
 
@@ -13,6 +16,7 @@
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "foundation/Folders.h"
+#include "foundation/ThreadCensus.h"
 #include "platform/FakeDisplays.h"
 #include "support/TempRoot.h"
 
@@ -77,6 +81,11 @@ protected:
     ProfilesCalibrator& profiles() { return static_cast<ProfilesCalibrator&>(*calibrator); }
     std::string folderOf(const std::string& path) { return fs::path(path).parent_path().string() + "/"; }
     bool colourFolderIsEmpty() { return fs::is_empty(colorDirectory()); }
+    static long reloadsCounted()
+    {
+        const std::vector<std::string> running = runningThreadsOfOurs();
+        return std::count(running.begin(), running.end(), "profile reload");
+    }
 };
 
 TEST_F(CalibratorProfiles, defaultNamesCarryTheDisplayNumberOnce)
@@ -271,6 +280,9 @@ TEST_F(CalibratorProfiles, oneReloadWorkerRunsAtATime)
     EXPECT_FALSE(calibrator->reloadDisplayProfile(true));
     EXPECT_EQ(calibrator->loadedProfileStatus(), "busy");
     EXPECT_TRUE(calibrator->reloadWorkerRunning(0));
+    for (int i = 0; i < 500 && profiles().reloads.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(reloadsCounted(), 1) << "the census counts the worker";
 
     release.set_value();
     for (int i = 0; i < 500 && calibrator->reloadWorkerRunning(0); ++i)
@@ -295,6 +307,9 @@ TEST_F(CalibratorProfiles, oneReloadWorkerRunsAtATime)
     EXPECT_EQ(calibrator->loadedProfileStatus(), "loaded");
     EXPECT_EQ(profiles().reloads.load(), 4);
     EXPECT_EQ(calibrator->currentDisplayIndex(), 0);
+    // Their owner joins them as it goes.
+    calibrator.reset();
+    EXPECT_EQ(reloadsCounted(), 0);
 }
 
 } // namespace

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CalibratorFixture.h"
+#include "foundation/ThreadCensus.h"
 #include "support/TempRoot.h"
 
 namespace orvane::test {
@@ -100,13 +104,20 @@ TEST_F(MonitorControl, theAsynchronousCheckRunsOnceAtATime)
     EXPECT_FALSE(calibrator->asyncCheckRequested());
 }
 
+// The census counts the check's worker while it runs, and its owner, the
+// calibrator, leaves none as it goes.
 TEST_F(MonitorControl, theCalibratorWaitsForItsCheckBeforeItGoes)
 {
+    const auto counted = [] {
+        const std::vector<std::string> running = runningThreadsOfOurs();
+        return std::count(running.begin(), running.end(), "connection check");
+    };
     std::promise<void> release;
     monitors[1]->hold = release.get_future().share();
     std::future<void> entered = monitors[1]->entered.get_future();
     ASSERT_TRUE(calibrator->isDisplayConnectionValidAsync(true));
     ASSERT_EQ(entered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(counted(), 1);
     std::thread releaser([&release] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         release.set_value();
@@ -114,6 +125,7 @@ TEST_F(MonitorControl, theCalibratorWaitsForItsCheckBeforeItGoes)
     // The worker still uses the session and its plug-in: the destructor waits for it.
     calibrator.reset();
     releaser.join();
+    EXPECT_EQ(counted(), 0);
 }
 
 // The check's worker switches and connects the session's plug-in as a

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,9 @@
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
+#include "foundation/MainThreadCalls.h"
+#include "foundation/Mutex.h"
+#include "foundation/ThreadCensus.h"
 #include "foundation/ThreadOwner.h"
 #include "platform/GLContext.h"
 #include "plugins/framework/EngineClock.h"
@@ -103,10 +107,12 @@ protected:
     void TearDown() override
     {
         patch.reset();
-        // Patch tasks may still run (a LED blink sleeps 300 ms).
-        for (int i = 0; i < 400 && patchTasksRunning() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        runMainLoopCalls();
+        // Patch tasks may still run (a LED blink sleeps 300 ms); a patch one
+        // handed over with no main loop to take it closes here.
+        endPatchTasks(std::chrono::steady_clock::now() + std::chrono::seconds(4));
         EXPECT_EQ(patchTasksRunning(), 0);
+        setMainThreadRunner({});
         setEngineClock(nullptr);
         setDebugOutput(nullptr);
         platform::releaseGLCurrent();
@@ -134,6 +140,33 @@ protected:
 
     platform::WindowHandle handle() const { return patch->window()->getHandle(); }
 
+    /// This thread, the main loop's, takes what other threads hand it
+    /// (runOnMainThread) and runs it when the test says.
+    void takeMainLoopCalls()
+    {
+        setMainThreadRunner([this](std::function<void()> call) {
+            std::lock_guard hold(callsLock);
+            calls.push_back(std::move(call));
+            return true;
+        });
+    }
+    int mainLoopCallsWaiting()
+    {
+        std::lock_guard hold(callsLock);
+        return int(calls.size());
+    }
+    int runMainLoopCalls()
+    {
+        std::vector<std::function<void()>> taken;
+        {
+            std::lock_guard hold(callsLock);
+            taken.swap(calls);
+        }
+        for (const auto& call : taken)
+            call();
+        return int(taken.size());
+    }
+
     /// A calibrator that finds NOBACKGROUND.txt as it starts: its patch
     /// floats in a window of its own size instead of covering the display.
     static std::unique_ptr<QVLCalibratorPrivate> calibratorWithoutBackground()
@@ -147,7 +180,15 @@ protected:
 
     std::shared_ptr<qvlViewerInstance> instance;
     std::shared_ptr<qvlColorPatchGL> patch;
+    std::mutex callsLock;
+    std::vector<std::function<void()>> calls;
 };
+
+int patchTasksCounted()
+{
+    const std::vector<std::string> running = runningThreadsOfOurs();
+    return int(std::count(running.begin(), running.end(), "patch task"));
+}
 
 } // namespace
 
@@ -411,19 +452,7 @@ TEST_F(PatchWindowTest, patchTasksHoldThePatchOnlyWhileTheyRun)
     EXPECT_EQ(patchTasksStarted(), started);
     setPatchClosing(false);
 
-    // A task that outlives the patch's release: the patch goes when the task ends.
-    std::weak_ptr<qvlColorPatchGL> watched = patch;
-    ASSERT_TRUE(startPatchTask(8, 200, 0, {}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    patch.reset();
-    for (int i = 0; i < 200 && patchTasksRunning() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(watched.expired());
-
     // A progress task's value is what the next frame shows.
-    patch = qvlColorPatchGL::create(instance, true, 0, nullptr);
-    ASSERT_TRUE(patch->showPatch(DisplayRect{250, 340, 650, 940}, getDisplayRectFromIndexTopDown(0), 0));
-    patch->setVisible(true);
     paintFrame();
     // A point in the bar's first quarter: the empty bar's colour until it fills.
     const int barX = 340 + int(600 * (0.33 + 0.57 / 4)), barY = 250 + 18;
@@ -447,6 +476,55 @@ TEST_F(PatchWindowTest, patchTasksHoldThePatchOnlyWhileTheyRun)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     setDebugOutput(nullptr);
     EXPECT_NE(printed.find("patch is NULL!\n"), std::string::npos);
+}
+
+// The run lets go of its patch while a task still holds it: the task's hold
+// goes last. The task closed the patch on its own thread then, both X
+// windows and the master's UI, and detached itself; now the patch's close
+// is the main loop's, or the program's end's where no main loop takes it,
+// and that close joins the task.
+TEST_F(PatchWindowTest, aTaskHoldingThePatchsLastHoldLeavesItsCloseToTheOwner)
+{
+    for (const bool mainLoop : {true, false}) {
+        SCOPED_TRACE(mainLoop ? "the main loop takes the close"
+                              : "no main loop: the program's end closes it");
+        if (mainLoop)
+            takeMainLoopCalls();
+        else
+            setMainThreadRunner({});
+        showCentredPatch();
+        patch->setColor(255, 0, 0);
+        const platform::WindowHandle w = handle();
+        const std::weak_ptr<qvlColorPatchGL> watched = patch;
+        PatchOverlay& overlay = patch->window()->overlay();
+        const auto whiteLED = [&overlay] {
+            const auto led = overlay.findOverlayElement("measLEDWhite");
+            // The task shows it under the overlay's paint lock.
+            myMutexLock painting(*overlay.paintLock());
+            return led && led->isVisible();
+        };
+        // The white LED for a second: lit, the task holds the patch.
+        ASSERT_TRUE(startPatchTask(8, 1000, 0, {}));
+        for (int i = 0; i < 500 && !whiteLED(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(whiteLED());
+        EXPECT_GE(patchTasksCounted(), 1) << "counted while it runs"; // setColor blinks too
+        patch.reset();
+
+        for (int i = 0; i < 500 && patchTasksRunning() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(patchTasksRunning(), 0);
+        EXPECT_TRUE(watched.expired()) << "nobody reaches it any more";
+        EXPECT_TRUE(platform::isWindow(w)) << "the task closed its patch's window";
+        if (mainLoop) {
+            ASSERT_EQ(mainLoopCallsWaiting(), 1) << "the close is handed to the main loop";
+            EXPECT_EQ(runMainLoopCalls(), 1);
+        } else {
+            endPatchTasks(std::chrono::steady_clock::now() + std::chrono::seconds(4));
+        }
+        EXPECT_FALSE(platform::isWindow(w)) << "closed on this thread, the owner's";
+        EXPECT_EQ(patchTasksCounted(), 0) << "its thread was joined by the close";
+    }
 }
 
 // LED blinks and progress run on task threads while the run places the

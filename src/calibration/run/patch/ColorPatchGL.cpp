@@ -13,7 +13,9 @@
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/patch/PatchWindow.h"
 #include "colour/DisplayList.h"
+#include "foundation/MainThreadCalls.h"
 #include "foundation/Mutex.h"
+#include "foundation/ThreadCensus.h"
 #include "plugins/framework/EngineClock.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
@@ -103,24 +105,27 @@ void runPatchTask(const PatchTask& task, const std::weak_ptr<qvlColorPatchGL>& w
 // off as its last step and touches nothing after; a closing patch waits
 // until each of its tasks has, before its window goes, and joins them. A
 // start and every close join the threads that have signed off meanwhile,
-// so none outlives the next of those. Never destroyed: a task may still end
-// while the program exits.
+// and the program's end (endPatchTasks) those still listed: none is
+// detached. Never destroyed: a task may still end while the program exits.
 struct RunningTask {
     const qvlColorPatchGL* patch = nullptr; ///< identity only: the task holds it weakly
     std::thread thread;
     bool ended = false;
-    bool closedItsPatch = false; ///< its hold of the patch was the last
 };
 struct PatchTasks {
     std::mutex lock;
     std::condition_variable ended;
     std::vector<RunningTask> running;
+    // Open patches whose last hold a task let go, for the main loop to close.
+    std::vector<qvlColorPatchGL*> handed;
 };
 PatchTasks& thePatchTasks()
 {
     static auto* tasks = new PatchTasks;
     return *tasks;
 }
+
+thread_local bool tOnPatchTask = false;
 
 // The threads that have signed off, out of the list (the caller holds the
 // lock and joins them after it): they only return now.
@@ -141,8 +146,8 @@ void joinAll(std::vector<std::thread>& threads)
         if (thread.joinable()) thread.join();
 }
 
-// A task whose patch closes as the task lets go of it is the one closing:
-// it is not waited for, and touches nothing of the patch after.
+// The calling thread is never waited for: a task does not close its patch
+// (its last hold is handed over), and one that did would wait for itself.
 void waitForTasksOf(const qvlColorPatchGL* patch)
 {
     PatchTasks& tasks = thePatchTasks();
@@ -150,8 +155,6 @@ void waitForTasksOf(const qvlColorPatchGL* patch)
     std::vector<std::thread> ended;
     {
         std::unique_lock hold(tasks.lock);
-        for (RunningTask& task : tasks.running)
-            if (task.patch == patch && task.thread.get_id() == self) task.closedItsPatch = true;
         tasks.ended.wait(hold, [&] {
             return std::none_of(tasks.running.begin(), tasks.running.end(), [&](const RunningTask& task) {
                 return task.patch == patch && !task.ended && task.thread.get_id() != self;
@@ -161,6 +164,41 @@ void waitForTasksOf(const qvlColorPatchGL* patch)
     }
     joinAll(ended);
 }
+
+// The handed patches, closed on the calling thread, which is never a task's.
+void closeHandedPatches()
+{
+    if (tOnPatchTask) return; // no main loop took the call: it ran on the task
+    std::vector<qvlColorPatchGL*> handed;
+    {
+        PatchTasks& tasks = thePatchTasks();
+        std::lock_guard hold(tasks.lock);
+        handed.swap(tasks.handed);
+    }
+    for (qvlColorPatchGL* patch : handed)
+        delete patch;
+}
+
+// The patch's deleter. A task whose hold of an open patch goes last must not
+// close it: the close takes the X windows and the master's UI, which are not
+// the task's, and waits for the patch's tasks. It hands the patch to the
+// main loop instead, or, where no main loop takes the call, to the program's
+// end. A patch its owner closed already is only memory: freed here.
+struct CloseOnTheOwner {
+    void operator()(qvlColorPatchGL* patch) const
+    {
+        if (!tOnPatchTask || !patch->window()) {
+            delete patch;
+            return;
+        }
+        {
+            PatchTasks& tasks = thePatchTasks();
+            std::lock_guard hold(tasks.lock);
+            tasks.handed.push_back(patch);
+        }
+        runOnMainThread(closeHandedPatches);
+    }
+};
 
 // ---- the calibrator's callbacks; context: the calibrator ------------------------
 
@@ -267,7 +305,8 @@ qvlColorPatchGL::qvlColorPatchGL(std::shared_ptr<qvlViewerInstance> owner, bool 
 std::shared_ptr<qvlColorPatchGL> qvlColorPatchGL::create(std::shared_ptr<qvlViewerInstance> owner, bool uiEnabled,
                                                          int displayIndex, QVLCalibratorPrivate* calibrator)
 {
-    std::shared_ptr<qvlColorPatchGL> patch(new qvlColorPatchGL(std::move(owner), uiEnabled, displayIndex, calibrator));
+    std::shared_ptr<qvlColorPatchGL> patch(
+        new qvlColorPatchGL(std::move(owner), uiEnabled, displayIndex, calibrator), CloseOnTheOwner{});
     patch->myWindow->setPatch(patch);
     if (calibrator) patch->myWindow->overlay().setRun(std::make_shared<CalibratorOverlayRun>(calibrator));
     setPatchClosing(false);
@@ -716,28 +755,22 @@ bool startPatchTask(int code, int value, float fraction, const std::string& text
         ended = takeEndedTasks(tasks);
         try {
             tasks.running.reserve(tasks.running.size() + 1);
-            std::thread thread([task = PatchTask{code, value, fraction, text},
-                                weakPatch = std::weak_ptr(patch)]() mutable {
-                runPatchTask(task, weakPatch);
-                weakPatch.reset();
-                PatchTasks& all = thePatchTasks();
-                std::lock_guard signOff(all.lock);
-                const std::thread::id self = std::this_thread::get_id();
-                for (auto it = all.running.begin(); it != all.running.end(); ++it) {
-                    if (it->thread.get_id() != self) continue;
-                    // A task that closed its own patch (its hold was the
-                    // last) has nobody left to join it: it lets itself go.
-                    if (it->closedItsPatch) {
-                        it->thread.detach();
-                        all.running.erase(it);
-                    } else {
-                        it->ended = true;
+            std::thread thread(
+                [task = PatchTask{code, value, fraction, text}, weakPatch = std::weak_ptr(patch)]() mutable {
+                    const ThreadCensusMember counted("patch task");
+                    tOnPatchTask = true;
+                    runPatchTask(task, weakPatch);
+                    weakPatch.reset();
+                    PatchTasks& all = thePatchTasks();
+                    {
+                        std::lock_guard signOff(all.lock);
+                        const std::thread::id self = std::this_thread::get_id();
+                        for (RunningTask& listed : all.running)
+                            if (listed.thread.get_id() == self) listed.ended = true;
+                        --theTasksRunning;
                     }
-                    break;
-                }
-                --theTasksRunning;
-                all.ended.notify_all();
-            });
+                    all.ended.notify_all();
+                });
             tasks.running.push_back({patch.get(), std::move(thread)});
             ++theTasksRunning;
             ++theTasksStarted;
@@ -748,6 +781,24 @@ bool startPatchTask(int code, int value, float fraction, const std::string& text
     }
     joinAll(ended);
     return started;
+}
+
+void endPatchTasks(EndDeadline deadline)
+{
+    closeHandedPatches();
+    PatchTasks& tasks = thePatchTasks();
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock hold(tasks.lock);
+        tasks.ended.wait_until(hold, deadline, [&] {
+            return std::all_of(tasks.running.begin(), tasks.running.end(),
+                               [](const RunningTask& task) { return task.ended; });
+        });
+        ended = takeEndedTasks(tasks);
+    }
+    joinAll(ended);
+    // Handed over by the tasks that ended meanwhile.
+    closeHandedPatches();
 }
 
 int patchTasksStarted() { return theTasksStarted.load(); }
@@ -774,13 +825,19 @@ void createWindowTest(QVLCalibratorPrivate& calibrator)
         std::lock_guard hold(theWindowTestLock);
         old = std::exchange(theWindowTest(), std::move(patch));
     }
+    // Closed here, by its owner: a LED blink still running must not be left
+    // the last hold of an open patch.
+    if (old) old->close();
 }
 
 void releaseWindowTest()
 {
     std::shared_ptr<qvlColorPatchGL> old;
-    std::lock_guard hold(theWindowTestLock);
-    old = std::move(theWindowTest());
+    {
+        std::lock_guard hold(theWindowTestLock);
+        old = std::move(theWindowTest());
+    }
+    if (old) old->close();
 }
 
 } // namespace orvane

@@ -9,10 +9,18 @@
 // Ownership: patches are made shared (qvlColorPatchGL::create); the
 // calibrator holds one. The current patch and every task hold it weakly: a
 // task locks it when it starts, so a patch that went meanwhile is simply not
-// there, and one still in use by a task goes when that task ends. A closing
-// patch stops its tasks' waits, waits until each task has ended before its
-// window goes, and joins their threads; a task whose own hold was the
-// patch's last closes it and lets its own thread go, touching nothing after.
+// there. A patch is closed by its owner, on the owner's thread: the
+// calibrator (closeColorPatch, on its run's thread or on the main loop as it
+// goes), the main loop (the patch's main-thread action, the window test's
+// release), or whichever of those threads lets the last hold go. A patch
+// task never closes one: when its hold of a patch still open goes last, the
+// patch is handed to the main loop, which closes it (runOnMainThread; one no
+// main loop takes, before it runs or after it has ended, is closed by the
+// program's end, endPatchTasks). A closing patch stops its tasks' waits,
+// waits until each task has ended before its window goes, and joins their
+// threads. The task threads are joined by a close, the next task's start or
+// the program's end, never detached, and each counts itself in the thread
+// census ("patch task") while it runs.
 //
 // Threads: the calibration thread creates, shows, colours and pumps the
 // patch; patch tasks change the overlay; the main thread runs the pending
@@ -29,6 +37,7 @@
 
 #include "calibration/run/ColorPatch.h"
 #include "foundation/Logger.h"
+#include "foundation/ProcessEnds.h"
 
 namespace orvane {
 
@@ -198,6 +207,11 @@ bool startPatchTask(int code, int value, float fraction, const std::string& text
 /// Patch task threads started since the program began, and those running now.
 int patchTasksStarted();
 int patchTasksRunning();
+/// The program's end for the patch tasks: closes the patches they handed
+/// over that no main loop closed, and joins every task thread that ends by
+/// the deadline; one still running is left listed (the census names it).
+/// The main loop's thread, once the calibrator has gone.
+void endPatchTasks(EndDeadline deadline);
 
 /// Installs qvlColorPatchGL as the calibrator's patch maker.
 void installColorPatchGL();

@@ -1,0 +1,100 @@
+// The row workers' pool at the program's end: its threads count themselves
+// in the census, the end stops and joins them (they used to be joined only
+// by the statics' destruction, after main), a job in progress bounds the
+// stop, and the pool serves the next job afterwards.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/ThreadCensus.h"
+#include "tiles/RowWorkerPool.h"
+#include "tiles/detail/RowWorkers.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+long rowWorkersCounted()
+{
+    const std::vector<std::string> running = runningThreadsOfOurs();
+    return std::count(running.begin(), running.end(), "row worker");
+}
+
+// A thread counts itself in as it starts: maybe after the job it was
+// started for, which the caller may have done alone.
+long rowWorkersCountedSoon(long expected)
+{
+    for (int i = 0; i < 500 && rowWorkersCounted() != expected; ++i)
+        std::this_thread::sleep_for(10ms);
+    return rowWorkersCounted();
+}
+
+// Every row once, whoever ran it.
+bool coversEachRowOnce(int rows, int workers)
+{
+    std::vector<std::atomic<int>> seen(static_cast<std::size_t>(rows));
+    detail::runRowBands(rows, workers, [&](int first, int end) {
+        for (int row = first; row < end; ++row)
+            ++seen[std::size_t(row)];
+    });
+    return std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n == 1; });
+}
+
+EndDeadline inSeconds(int seconds)
+{
+    return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+}
+
+TEST(RowWorkers, theEndJoinsThePoolsThreadsAndTheNextJobStartsThemAgain)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first use" : "used again after the end");
+        EXPECT_TRUE(coversEachRowOnce(97, 4));
+        EXPECT_EQ(rowWorkersCountedSoon(3), 3) << "three helpers beside the caller, idle between jobs";
+        endRowWorkers(inSeconds(10));
+        EXPECT_EQ(rowWorkersCounted(), 0);
+    }
+    endRowWorkers(inSeconds(10)); // nothing to end
+    EXPECT_EQ(rowWorkersCounted(), 0);
+}
+
+// A job that does not finish holds the end back only until its deadline:
+// the threads are then left running, named by the census, and ended once
+// the job is done.
+TEST(RowWorkers, aJobInProgressBoundsTheEnd)
+{
+    endRowWorkers(inSeconds(10)); // none left by another test
+    std::promise<void> release;
+    const std::shared_future<void> held = release.get_future().share();
+    std::atomic<bool> inJob{false};
+    std::thread job([&] {
+        detail::runRowChunks(64, 3, [&](int, int) {
+            inJob = true;
+            held.wait();
+        });
+    });
+    while (!inJob)
+        std::this_thread::sleep_for(1ms);
+
+    const auto before = std::chrono::steady_clock::now();
+    endRowWorkers(std::chrono::steady_clock::now() + 200ms);
+    // 200 ms asked; 3x slack and more for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+    EXPECT_EQ(rowWorkersCountedSoon(2), 2) << "left running, and named";
+
+    release.set_value();
+    job.join();
+    endRowWorkers(inSeconds(10));
+    EXPECT_EQ(rowWorkersCounted(), 0);
+}
+
+} // namespace
+} // namespace orvane
