@@ -312,8 +312,16 @@ void endViewersForQuit(LoopClock::time_point start)
     // Runs and a calibrator without a viewer (the page's): ended the same way.
     endRemainingRuns(*theQuitRunsUntil);
     theQuitRunsUntil.reset();
+    // A calibrator still in use (a call that ignores its cancel) is waited
+    // for within the quit's bound, then left to the process's exit.
     const CalibratorServices calibrator = calibratorServices();
-    if (calibrator.exists && calibrator.exists() && calibrator.destroy) calibrator.destroy();
+    if (calibrator.destroyForQuit) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + bounds.quitCalibrator -
+                                                                                LoopClock::now());
+        (void)calibrator.destroyForQuit(std::max(left, std::chrono::milliseconds(0)));
+    } else if (calibrator.exists && calibrator.exists() && calibrator.destroy) {
+        calibrator.destroy();
+    }
 }
 
 void resetPendingStart()

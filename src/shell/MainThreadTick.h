@@ -56,11 +56,13 @@ bool viewerTeardownBegun(const ShellViewer* viewer);
 /// How long the teardown's steps may take. A close of the proof waits
 /// `runs` for the runs it cancelled; a quit's passes take `quitPasses` from
 /// the quit's start in all, of which the runs may take `quitRuns`, so that
-/// the proof is closed and saved well inside the quit's bound.
+/// the proof is closed and saved well inside the quit's bound; its wait for
+/// a calibrator still in use ends `quitCalibrator` after the start.
 struct TeardownBounds {
     std::chrono::milliseconds runs{10000};
     std::chrono::milliseconds quitRuns{4000};
     std::chrono::milliseconds quitPasses{6000};
+    std::chrono::milliseconds quitCalibrator{7000};
 };
 TeardownBounds teardownBounds();
 /// Tests shorten them; the defaults again with {}.

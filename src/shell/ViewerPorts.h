@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -257,6 +258,11 @@ struct CalibratorServices {
     std::function<bool(const ViewerInstancePtr& instance, const std::string& resourcesFolder, const std::string& text)>
         create;
     std::function<void()> destroy;
+    /// The quit's destroy: as destroy, then waits up to the time given for
+    /// the calibrators still in use and destroys each once it is free; one
+    /// still held then is left to the process's exit. True when none was
+    /// left. The main loop's thread, after its loop.
+    std::function<bool(std::chrono::milliseconds)> destroyForQuit;
     std::function<bool()> exists;
     /// The calibration runs of `viewer` (all of them: null), which a
     /// viewer's teardown and a quit end, on the main loop, before the
