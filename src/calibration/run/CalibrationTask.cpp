@@ -423,11 +423,18 @@ std::stop_token QVLCalibratorPrivate::runCancel() const
     return myRunCancel.get_token();
 }
 
+std::uint64_t QVLCalibratorPrivate::runCancels() const
+{
+    std::lock_guard hold(myRunCancelLock);
+    return myRunCancels;
+}
+
 void QVLCalibratorPrivate::cancelRun()
 {
     std::stop_source run(std::nostopstate);
     {
         std::lock_guard hold(myRunCancelLock);
+        ++myRunCancels;
         run = myRunCancel;
     }
     // The request runs the waits' wake-ups on this thread: not under the lock.

@@ -630,10 +630,15 @@ private:
     std::atomic<std::int32_t> mySetupStep{0};
     std::atomic<bool> myConnectionCheckRunning{false};
     // The run's cancel: requested from any thread, replaced by a new run's
-    // first set-up step, both under its lock.
+    // first set-up step, both under its lock, which also counts the requests.
     mutable std::mutex myRunCancelLock;
     std::stop_source myRunCancel;
+    std::uint64_t myRunCancels = 0;
+    // The count as the set-up call under way came in (under the set-up's lock):
+    // a cancel after it is that set-up's, even before its first step.
+    std::uint64_t mySetupCallCancels = 0;
     void cancelRun();
+    std::uint64_t runCancels() const;
     std::atomic<bool> myWaitingForManualReading{false};
     std::shared_ptr<instrument> myDriver;
     UUPluginInstrument* myPlugin = nullptr;

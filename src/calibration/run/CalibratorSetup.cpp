@@ -65,9 +65,13 @@ void QVLCalibratorPrivate::failSensorSetup(std::int32_t stage)
 
 qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion done, void* context)
 {
+    // A cancel from here on is this set-up's, also one that comes while the
+    // call waits for the lock, before its first step makes the run's cancel.
+    const std::uint64_t cancels = runCancels();
     // The caller reads what is handed back after the lock: a copy of its own.
     thread_local qvlSetupStatus reply;
     std::lock_guard hold(mySetupStatusLock);
+    mySetupCallCancels = cancels;
     runSetupStep(done, context);
     reply = mySetupStatus;
     return &reply;
@@ -89,6 +93,7 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
         if (!hasTask()) {
             std::lock_guard hold(myRunCancelLock);
             myRunCancel = std::stop_source();
+            if (myRunCancels != mySetupCallCancels) myRunCancel.request_stop();
         }
         myHost.lastErrorText.clear();
         myHost.lastErrorCode = 0;

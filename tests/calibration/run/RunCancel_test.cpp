@@ -209,5 +209,37 @@ TEST(RunCancels, aCancelIsItsOwnCalibratorsWhateverStartsAfterIt)
     test::unplugDisplayParams();
 }
 
+TEST(RunCancels, aCancelWhileASetUpCallWaitsForItsTurnIsThatSetUpsToo)
+{
+    setEngineClock(nullptr);
+    {
+        HeldCalibrator held(20000);
+        held.setUp();
+        // A second set-up call (the run's next step) waits while the first holds the set-up.
+        std::promise<qvlSetupStatus> answered;
+        std::future<qvlSetupStatus> answer = answered.get_future();
+        std::atomic<bool> calling{false};
+        std::thread next([&] {
+            calling = true;
+            answered.set_value(*held.calibrator.setupMeasurementProcess(nullptr, nullptr));
+        });
+        while (!calling) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        held.calibrator.cancelSetup();
+        const auto asked = Clock::now();
+        held.finish();
+        const bool ended = answer.wait_for(std::chrono::seconds(40)) == std::future_status::ready;
+        const double seconds = secondsSince(asked);
+        next.join();
+        ASSERT_TRUE(ended);
+        // The waiting call starts the run afresh, yet under the cancel that came meanwhile.
+        EXPECT_LT(seconds, 3.0);
+        EXPECT_EQ(answer.get().code, -1);
+        EXPECT_EQ(held.status.code, -1);
+    }
+    measurementSensor::instance().setDriver(nullptr);
+    test::unplugDisplayParams();
+}
+
 } // namespace
 } // namespace orvane
