@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -346,14 +347,22 @@ public:
     /// The manual instrument's reading came in.
     void setManualReadingArrived() { myWaitingForManualReading = false; }
     bool waitingForManualReading() const { return myWaitingForManualReading; }
-    /// The host's cancel (the page's cancelMeasurements): a set-up under way
-    /// stops at its next step; a run that measures ends at its next patch,
-    /// as with the patch's cancel button.
+    /// The host's cancel (the page's cancelMeasurements): the run's cancel
+    /// (runCancel) is requested, so a device call under way returns within a
+    /// second; a set-up then stops at its step, a run that measures ends as
+    /// with the patch's cancel button.
     void requestCancel();
     /// The host's cancel of its set-up (the sensor prompt's CANCEL): as
     /// requestCancel, and without a task the next set-up starts again from
     /// its first step; the status says "cancelled".
     void cancelSetup();
+    /// The cancel of this calibrator's run: its set-up steps and its
+    /// measurement task install it as their threads' cancel
+    /// (foundation/Cancellation.h), which every device wait under them reads.
+    /// A set-up's first step makes a new one, so a cancel belongs to the run
+    /// it came in and never to another calibrator's. Any thread.
+    std::stop_token runCancel() const;
+    bool runCancelled() const { return runCancel().stop_requested(); }
     /// The destination and validation profiles of the run.
     std::string destinationProfilePath() const;
     std::string validationProfilePath() const;
@@ -620,7 +629,16 @@ private:
     DisplayRect myRememberedClip, myRememberedPosition;
     std::atomic<std::int32_t> mySetupStep{0};
     std::atomic<bool> myConnectionCheckRunning{false};
-    std::atomic<bool> myCancelled{false};
+    // The run's cancel: requested from any thread, replaced by a new run's
+    // first set-up step, both under its lock, which also counts the requests.
+    mutable std::mutex myRunCancelLock;
+    std::stop_source myRunCancel;
+    std::uint64_t myRunCancels = 0;
+    // The count as the set-up call under way came in (under the set-up's lock):
+    // a cancel after it is that set-up's, even before its first step.
+    std::uint64_t mySetupCallCancels = 0;
+    void cancelRun();
+    std::uint64_t runCancels() const;
     std::atomic<bool> myWaitingForManualReading{false};
     std::shared_ptr<instrument> myDriver;
     UUPluginInstrument* myPlugin = nullptr;
