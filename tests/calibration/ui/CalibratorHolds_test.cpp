@@ -1,7 +1,7 @@
 // The process's calibrator while other threads use it: a call into it holds
-// it, so that its destruction waits for the call to return and then runs on
-// the destroying thread; and the patch the viewer's run pumps stays whole
-// while the measurement task lets it go at the run's end.
+// it, so that its destruction, which does not wait for the call, comes on
+// the main loop once the call has returned; and the patch the viewer's run
+// pumps stays whole while the measurement task lets it go at the run's end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +18,7 @@
 #include "calibration/run/ColorPatch.h"
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/ui/CalibrationServices.h"
+#include "support/HandedTasks.h"
 
 namespace orvane::test {
 namespace {
@@ -124,6 +125,12 @@ protected:
     void SetUp() override
     {
         setEngineClock(clock);
+        makeCalibrator();
+    }
+    /// The process's calibrator, with a fresh record of its life.
+    void makeCalibrator()
+    {
+        life = std::make_shared<Lifetime>();
         setCalibratorCreator([this](const std::shared_ptr<qvlViewerInstance>&, const std::string&) {
             auto made = std::make_unique<WatchedCalibrator>(life, monitor);
             calibrator = made.get();
@@ -151,33 +158,42 @@ protected:
 
 // The page's call connects the display's plug-in on its thread while the
 // main loop tears the proof down: the calibrator used to be freed under the
-// connect.
-TEST_F(CalibratorHolds, theDestructionWaitsForACallUnderWayAndRunsOnTheDestroyingThread)
+// connect, and then to be waited for on the main loop for half a minute.
+// Asked on another thread, the destruction is the main loop's all the same.
+TEST_F(CalibratorHolds, aCallUnderWayLeavesTheCalibratorToTheMainLoopUntilItReturns)
 {
-    std::promise<void> release;
-    monitor->hold = release.get_future().share();
-    std::future<void> entered = monitor->entered.get_future();
-    std::thread caller([] { (void)resetDisplayLUTs(); });
-    ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
+    for (const bool onMainLoop : {true, false}) {
+        SCOPED_TRACE(onMainLoop ? "destroyed from the main loop" : "destroyed from another thread");
+        if (!calibrator) {
+            ASSERT_NO_FATAL_FAILURE(makeCalibrator());
+        }
+        MainLoopTasks mainLoop;
+        std::promise<void> release;
+        monitor->hold = release.get_future().share();
+        std::future<void> entered = monitor->entered.get_future();
+        std::thread caller([] { (void)resetDisplayLUTs(); });
+        ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
 
-    std::thread::id destroyer;
-    std::atomic<bool> destroyed{false};
-    std::thread teardown([&] {
-        destroyer = std::this_thread::get_id();
-        QVLDestroyCalibrator();
-        destroyed = true;
-    });
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(life->destroyed) << "the call still holds the calibrator";
-    EXPECT_EQ(exportsCalibrator(), nullptr) << "no new call reaches it meanwhile";
-    EXPECT_EQ(currentCalibratorSerial(), 0u);
-    release.set_value();
-    caller.join();
-    teardown.join();
-    EXPECT_TRUE(destroyed);
-    EXPECT_TRUE(life->destroyed);
-    EXPECT_FALSE(life->destroyedDuringCall);
-    EXPECT_EQ(life->destroyedOn, destroyer) << "not on the thread whose hold went last";
+        const auto began = std::chrono::steady_clock::now();
+        if (onMainLoop) QVLDestroyCalibrator();
+        else std::thread(QVLDestroyCalibrator).join();
+        // It waits a quarter of a second for the call; three times that for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 750ms) << "the main loop is not held";
+        EXPECT_FALSE(life->destroyed) << "the call still holds the calibrator";
+        EXPECT_EQ(exportsCalibrator(), nullptr) << "no new call reaches it meanwhile";
+        EXPECT_EQ(currentCalibratorSerial(), 0u);
+        EXPECT_EQ(calibratorsLeftBehind(), 1u);
+
+        release.set_value();
+        caller.join();
+        EXPECT_FALSE(life->destroyed) << "not on the thread whose hold went last";
+        mainLoop.run();
+        EXPECT_TRUE(life->destroyed);
+        EXPECT_FALSE(life->destroyedDuringCall);
+        EXPECT_EQ(life->destroyedOn, std::this_thread::get_id()) << "on the main loop";
+        EXPECT_EQ(calibratorsLeftBehind(), 0u);
+        calibrator = nullptr;
+    }
 }
 
 // The viewer's run pumps the patch on its thread between its waits while the
