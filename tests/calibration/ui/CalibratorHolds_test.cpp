@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "CalibratorFixture.h"
@@ -30,6 +33,7 @@ struct Lifetime {
     std::atomic<bool> destroyed{false};
     std::atomic<bool> destroyedDuringCall{false};
     std::thread::id destroyedOn;
+    std::uint64_t serial = 0; ///< the entry points' number of it
 };
 
 /// A calibrator with one display whose monitor plug-in can hold its connect;
@@ -139,6 +143,7 @@ protected:
         ASSERT_TRUE(QVLCreateCalibrator(nullptr, "", ""));
         setCalibratorCreator({});
         ASSERT_NE(calibrator, nullptr);
+        life->serial = currentCalibratorSerial();
     }
     void TearDown() override
     {
@@ -168,6 +173,7 @@ TEST_F(CalibratorHolds, aCallUnderWayLeavesTheCalibratorToTheMainLoopUntilItRetu
             ASSERT_NO_FATAL_FAILURE(makeCalibrator());
         }
         MainLoopTasks mainLoop;
+        const std::size_t leftBefore = calibratorsLeftBehind();
         std::promise<void> release;
         monitor->hold = release.get_future().share();
         std::future<void> entered = monitor->entered.get_future();
@@ -182,7 +188,7 @@ TEST_F(CalibratorHolds, aCallUnderWayLeavesTheCalibratorToTheMainLoopUntilItRetu
         EXPECT_FALSE(life->destroyed) << "the call still holds the calibrator";
         EXPECT_EQ(exportsCalibrator(), nullptr) << "no new call reaches it meanwhile";
         EXPECT_EQ(currentCalibratorSerial(), 0u);
-        EXPECT_EQ(calibratorsLeftBehind(), 1u);
+        EXPECT_EQ(calibratorsLeftBehind(), leftBefore + 1);
 
         release.set_value();
         caller.join();
@@ -191,7 +197,63 @@ TEST_F(CalibratorHolds, aCallUnderWayLeavesTheCalibratorToTheMainLoopUntilItRetu
         EXPECT_TRUE(life->destroyed);
         EXPECT_FALSE(life->destroyedDuringCall);
         EXPECT_EQ(life->destroyedOn, std::this_thread::get_id()) << "on the main loop";
-        EXPECT_EQ(calibratorsLeftBehind(), 0u);
+        EXPECT_EQ(calibratorsLeftBehind(), leftBefore);
+        calibrator = nullptr;
+    }
+}
+
+// The client's end waits for the calls within its bound: a call that
+// returns meanwhile is waited for and the calibrator destroyed there; one
+// that does not leaves the calibrator to the process's exit, named on
+// standard error and never destroyed, whichever thread lets it go later.
+TEST_F(CalibratorHolds, theQuitWaitsForACallWithinItsBoundThenLeavesTheCalibratorToTheExit)
+{
+    struct Case {
+        const char* why;
+        std::chrono::milliseconds returnsAfter, bound;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {"the call returns within the bound", 200ms, 5000ms, true},
+        {"the call outlasts the bound", 2000ms, 300ms, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!calibrator) {
+            ASSERT_NO_FATAL_FAILURE(makeCalibrator());
+        }
+        MainLoopTasks mainLoop;
+        std::promise<void> release;
+        monitor->hold = release.get_future().share();
+        std::future<void> entered = monitor->entered.get_future();
+        std::thread caller([] { (void)resetDisplayLUTs(); });
+        ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(c.returnsAfter);
+            release.set_value();
+        });
+
+        testing::internal::CaptureStderr();
+        const auto began = std::chrono::steady_clock::now();
+        const bool ended = QVLDestroyCalibratorForQuit(int(c.bound.count()));
+        const auto took = std::chrono::steady_clock::now() - began;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ended, c.destroyed);
+        EXPECT_EQ(bool(life->destroyed), c.destroyed);
+        // Three times the bound (and the call's time), for a loaded machine.
+        EXPECT_LT(took, 3 * std::min(c.bound, std::max(c.returnsAfter, 250ms)));
+        const std::string named = "orvane-client: the calibrator " + std::to_string(life->serial) +
+                                  " is left to the process's exit: a call into it has not returned\n";
+        EXPECT_EQ(said.find(named) != std::string::npos, !c.destroyed) << said;
+
+        releaser.join();
+        caller.join();
+        mainLoop.run();
+        if (c.destroyed) {
+            EXPECT_EQ(life->destroyedOn, std::this_thread::get_id());
+        } else {
+            EXPECT_FALSE(life->destroyed) << "not even once the call has returned";
+        }
         calibrator = nullptr;
     }
 }
