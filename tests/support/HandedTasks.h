@@ -31,7 +31,8 @@ public:
             std::lock_guard hold(myLock);
             tasks.swap(myTasks);
         }
-        for (std::function<void()>& task : tasks) task();
+        for (std::function<void()>& task : tasks)
+            task();
     }
 
 private:

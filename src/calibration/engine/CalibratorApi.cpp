@@ -113,7 +113,8 @@ constexpr std::chrono::milliseconds kMainLoopStopWait{3000};
 std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = deadline - std::chrono::steady_clock::now();
-    return left.count() > 0 ? std::chrono::ceil<std::chrono::milliseconds>(left) : std::chrono::milliseconds(0);
+    return left.count() > 0 ? std::chrono::ceil<std::chrono::milliseconds>(left)
+                            : std::chrono::milliseconds(0);
 }
 
 // Destroys, here, each calibrator left behind whose calls have returned
@@ -146,7 +147,8 @@ bool finishLeftCalibrators(std::chrono::milliseconds bound)
                 std::erase(ends().left, ending);
             }
         }
-        if (gone) debugOutput("the calibrator " + std::to_string(ending->serial) + " left behind is destroyed\n");
+        if (gone)
+            debugOutput("the calibrator " + std::to_string(ending->serial) + " left behind is destroyed\n");
     }
     std::lock_guard hold(ends().lock);
     return ends().left.empty();
@@ -157,7 +159,8 @@ void handEndsToMainLoop()
     runOnMainThread([] { (void)finishLeftCalibrators(kMainLoopStopWait); });
 }
 
-std::shared_ptr<QVLCalibratorEntry> holdOf(QVLCalibratorEntry* calibrator, const std::shared_ptr<Ending>& ending)
+std::shared_ptr<QVLCalibratorEntry> holdOf(QVLCalibratorEntry* calibrator,
+                                           const std::shared_ptr<Ending>& ending)
 {
     return std::shared_ptr<QVLCalibratorEntry>(calibrator, [ending](QVLCalibratorEntry*) {
         bool handOver = false;
@@ -350,7 +353,7 @@ std::int16_t orvane::openCalibratorEngine(Display_Calibrator& engine, qvlEngineO
     std::uint8_t videoLut = 0;
     const std::int16_t opened =
         engine.openWithDisplay(request.top, request.left, request.copyright.c_str(),
-                                request.displayControlFile.c_str(), &request.spare, &videoLut);
+                               request.displayControlFile.c_str(), &request.spare, &videoLut);
     engine.slot5();
     const std::int16_t info = engine.getProfInfo();
 
@@ -628,8 +631,7 @@ void QVLDestroyCalibrator()
     }
     const bool stillHeld = keepLeft(std::move(owned), ending);
     debugOutput("the calibrator " + std::to_string(ending->serial) + " is left behind (" +
-                whyInUse(stillHeld) +
-                "): it is destroyed on the main loop once it is free\n");
+                whyInUse(stillHeld) + "): it is destroyed on the main loop once it is free\n");
     // No hold is left to hand it over: its last one went meanwhile, or it
     // is free and only has to reach the main loop.
     if (!stillHeld && (held || !onMainLoopThread())) handEndsToMainLoop();
@@ -637,9 +639,11 @@ void QVLDestroyCalibrator()
 
 bool QVLDestroyCalibratorForQuit(int milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
     std::unique_ptr<QVLCalibratorEntry> owned;
-    if (const std::shared_ptr<Ending> ending = takeCalibrator(owned)) (void)keepLeft(std::move(owned), ending);
+    if (const std::shared_ptr<Ending> ending = takeCalibrator(owned))
+        (void)keepLeft(std::move(owned), ending);
     for (;;) {
         if (finishLeftCalibrators(leftUntil(deadline))) return true;
         if (leftUntil(deadline).count() == 0) break;

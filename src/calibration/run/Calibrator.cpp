@@ -70,8 +70,9 @@ void deleteLogOlderThan(const std::string& fileName, int days)
 }
 
 QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std::shared_ptr<qvlViewerInstance> viewer)
-    : myLog(detail::namedLogger("qvlSDKCal")), myViewer(std::move(viewer)), myGeneration(++theLatestCalibrator)
+    : myLog(detail::namedLogger("qvlSDKCal")), myViewer(std::move(viewer))
 {
+    myGeneration = ++theLatestCalibrator;
     std::fprintf(stderr, "RESOURCES PATH=%s\n", resourcesPath.c_str());
     for (const char* name : {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log", "debug.log"})
         deleteLogOlderThan(name, 7);

@@ -109,9 +109,10 @@ struct CalibratorSettings {
 /// runs. What the construction installs process-wide (the services, the
 /// translations, the manual sensor's host, the run accessor) and what a
 /// shutdown switches off (the booth's light, a booth's self-calibration)
-/// are the latest calibrator's: an earlier one's end leaves them. Its end
-/// takes out of the measuring path, the engine table and the keep-awake
-/// only what it put there itself.
+/// are the latest calibrator's: an earlier one's end leaves them (both a
+/// construction and an end run on the main loop, so the test and the clear
+/// see no construction between them). Its end takes out of the measuring
+/// path, the engine table and the keep-awake only what it put there itself.
 class QVLCalibratorPrivate : public QVLCalibrator, public CalibratorTranslations {
 public:
     explicit QVLCalibratorPrivate(const std::string& resourcesPath,

@@ -163,8 +163,9 @@ void QVLCalibratorPrivate::shutdown()
     myMonitorCallbacks.progressContextCell = nullptr;
     // The booth is the latest calibrator's, whose run may be lighting it
     // (and a hold on it ends a self-calibration under way).
-    if (latest)
+    if (latest) {
         if (const ViewBoothHold booth = holdViewBooth()) booth->setLightLum(0, true);
+    }
     // The measuring path keeps plain pointers: this calibrator's instrument
     // goes with it, a later calibrator's stays.
     measurementSensor& path = measurementSensor::instance();
@@ -177,9 +178,12 @@ void QVLCalibratorPrivate::shutdown()
     myDriver.reset();
     // The drivers' list is the latest calibrator's; an earlier one's drivers
     // left it as the later one listed its own.
-    if (latest) deleteAllInstruments();
-    else
-        for (const std::shared_ptr<instrument>& driver : myDriversListed) driver->release();
+    if (latest) {
+        deleteAllInstruments();
+    } else {
+        for (const std::shared_ptr<instrument>& driver : myDriversListed)
+            driver->release();
+    }
     myDriversListed.clear();
     myInstrumentManager.reset();
     for (qvlDisplayEntry& entry : myDisplays)
@@ -198,7 +202,8 @@ void QVLCalibratorPrivate::shutdown()
 
 void QVLCalibratorPrivate::releaseEngines()
 {
-    for (std::size_t i = 0; i < myEngines.size(); ++i) (void)clearCalibratorEngine(int(i), myEngines[i].get());
+    for (std::size_t i = 0; i < myEngines.size(); ++i)
+        (void)clearCalibratorEngine(int(i), myEngines[i].get());
     myEngines.clear();
 }
 
@@ -265,10 +270,13 @@ bool QVLCalibratorPrivate::stopRuns(std::chrono::milliseconds bound)
     const auto workersRunning = [this] {
         return connectionCheckActive() || reloadWorkerRunning(0) || reloadWorkerRunning(1);
     };
-    while (workersRunning() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (workersRunning() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     std::string running;
-    const auto add = [&running](const char* what) { running += (running.empty() ? "" : ", ") + std::string(what); };
+    const auto add = [&running](const char* what) {
+        running += (running.empty() ? "" : ", ") + std::string(what);
+    };
     if (!taskEnded()) add("the calibration task");
     if (connectionCheckActive()) add("the display connection check");
     if (reloadWorkerRunning(0) || reloadWorkerRunning(1)) add("a profile reload");
@@ -521,7 +529,8 @@ std::int32_t QVLCalibratorPrivate::enumerateInstrumentPlugins()
 {
     mySensorNames.clear();
     myDriversListed = enumerateSupportedInstruments(myInstrumentFolder);
-    for (const std::shared_ptr<instrument>& driver : myDriversListed) mySensorNames.push_back(driver->uiName());
+    for (const std::shared_ptr<instrument>& driver : myDriversListed)
+        mySensorNames.push_back(driver->uiName());
     if (myInstrumentManager) return true;
     myInstrumentManager = std::make_unique<UUPluginMgr>();
     myInstrumentManager->setTraceFlag(0);

@@ -4,11 +4,11 @@
 // pumps stays whole while the measurement task lets it go at the run's end.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -181,8 +181,10 @@ TEST_F(CalibratorHolds, aCallUnderWayLeavesTheCalibratorToTheMainLoopUntilItRetu
         ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
 
         const auto began = std::chrono::steady_clock::now();
-        if (onMainLoop) QVLDestroyCalibrator();
-        else std::thread(QVLDestroyCalibrator).join();
+        if (onMainLoop)
+            QVLDestroyCalibrator();
+        else
+            std::thread(QVLDestroyCalibrator).join();
         // It waits a quarter of a second for the call; three times that for a loaded machine.
         EXPECT_LT(std::chrono::steady_clock::now() - began, 750ms) << "the main loop is not held";
         EXPECT_FALSE(life->destroyed) << "the call still holds the calibrator";

@@ -58,7 +58,8 @@ private:
 };
 
 /// The process's calibrator as the entry points make it; null when none was made.
-QVLCalibratorPrivate* makeProcessCalibrator(const std::filesystem::path& resources, std::shared_ptr<Lifetime> life)
+QVLCalibratorPrivate* makeProcessCalibrator(const std::filesystem::path& resources,
+                                            std::shared_ptr<Lifetime> life)
 {
     test::writeFile(devicesConfigPath(), kPanel);
     QVLCalibratorPrivate* made = nullptr;
@@ -164,7 +165,8 @@ TEST_F(CalibratorLeftBehind, theNextProofsRunMeasuresOnWhileTheFirstCalibratorEn
         std::thread waiting([second] { (void)second->waitForManualMeasurement(); });
         const bool began = test::waitFor([second] { return second->waitingForManualReading(); }, 10);
         setManualReading(1, 2, 3);
-        const bool ended = began && test::waitFor([second] { return !second->waitingForManualReading(); }, 10);
+        const bool ended =
+            began && test::waitFor([second] { return !second->waitingForManualReading(); }, 10);
         if (!ended) second->requestCancel();
         waiting.join();
         EXPECT_TRUE(began && ended) << "its manual-sensor host";
