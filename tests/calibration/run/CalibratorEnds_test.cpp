@@ -83,6 +83,8 @@ TEST(CalibratorStop, aThreadStuckPastItsCancelIsNamedAndTheStopReturnsWithinItsB
          },
          [](StuckCalibrator& calibrator) { return calibrator.reloadWorkerRunning(0); }},
     };
+    // For the whole test: the threads of a case may still be logging as it ends.
+    test::DebugCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StuckCalibrator calibrator(bench.resources.string());
@@ -93,7 +95,7 @@ TEST(CalibratorStop, aThreadStuckPastItsCancelIsNamedAndTheStopReturnsWithinItsB
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(calibrator.entered.get_future().wait_for(20s), std::future_status::ready);
 
-        test::DebugCapture log;
+        log.clear();
         const auto began = std::chrono::steady_clock::now();
         EXPECT_FALSE(calibrator.stopRuns(1000ms)) << "it did not end everything";
         // Three times the bound, for a loaded machine.

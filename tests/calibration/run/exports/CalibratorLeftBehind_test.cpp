@@ -25,7 +25,6 @@
 #include "foundation/ApplicationServices.h"
 #include "plugins/monitors/CalibrationRunState.h"
 #include "shell/ViewerPorts.h"
-#include "support/DebugCapture.h"
 #include "support/HandedTasks.h"
 
 namespace orvane {
@@ -156,11 +155,6 @@ TEST_F(CalibratorLeftBehind, theNextProofsRunMeasuresOnWhileTheFirstCalibratorEn
     const CalibratorServices services = calibratorServices();
     EXPECT_TRUE(services.setSwitches && services.setAlertCallback && services.setBoldFontAsNormal);
     {
-        test::DebugCapture log;
-        setTranslationSet({"en-US", "Cancel=Abbrechen"});
-        EXPECT_FALSE(log.has("Cannot send Translation set")) << "the exported translations reach it";
-    }
-    {
         // The manual sensor's reading ends its wait through the host it installed.
         std::thread waiting([second] { (void)second->waitForManualMeasurement(); });
         const bool began = test::waitFor([second] { return second->waitingForManualReading(); }, 10);
@@ -176,6 +170,9 @@ TEST_F(CalibratorLeftBehind, theNextProofsRunMeasuresOnWhileTheFirstCalibratorEn
     cancelMeasurements(true);
     EXPECT_EQ(test::statusAtTheEnd(*second), "cancelled");
     EXPECT_FALSE(secondLife->destroyed);
+    // Its table is used between runs.
+    setTranslationSet({"Cancel=Abbrechen"});
+    EXPECT_EQ(::translate("Cancel"), "Abbrechen") << "the exported translations reach it";
 }
 
 } // namespace
