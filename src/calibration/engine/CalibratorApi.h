@@ -275,9 +275,10 @@ ORVANE_EXPORT bool QVLCreateCalibrator(std::shared_ptr<orvane::qvlViewerInstance
 /// or quit looks again. The main loop's, which made it (the page's close of
 /// a proof, the quit); on another thread it is always left behind.
 ORVANE_EXPORT void QVLDestroyCalibrator();
-/// The quit's end: as QVLDestroyCalibrator, then waits up to `milliseconds`
-/// in all for the calibrators left behind (this one and any earlier one)
-/// and destroys each here once it is free. One still in use then is left to
+/// The quit's end: takes the calibrator out of the slot and asks its runs to
+/// end as QVLDestroyCalibrator does, then waits up to `milliseconds` in all
+/// for it and for any calibrator left behind earlier, and destroys each here
+/// once it is free. One still in use then is left to
 /// the process's exit, never destroyed, and named on standard error. True
 /// when none was left. The main loop's thread, after its loop.
 ORVANE_EXPORT bool QVLDestroyCalibratorForQuit(int milliseconds);
