@@ -69,6 +69,12 @@ void measurementSensor::unlock() { mySensorLock.unlock(); }
 void measurementSensor::setSensor(UUPluginInstrument* plugin) { myPlugin = plugin; }
 void measurementSensor::setDriver(instrument* driver) { myDriver = driver; }
 
+void measurementSensor::release(const UUPluginInstrument* plugin, const instrument* driver)
+{
+    if (plugin && myPlugin == plugin) myPlugin = nullptr;
+    if (driver && myDriver == driver) myDriver = nullptr;
+}
+
 void measurementSensor::setChromaticityOffset(float dx, float dy)
 {
     myDx = dx;

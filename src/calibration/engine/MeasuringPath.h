@@ -69,6 +69,10 @@ public:
     void setSensor(UUPluginInstrument* plugin);
     /// The viewer driver the run uses instead of the plug-in; null detaches.
     void setDriver(instrument* driver);
+    /// Detaches the plug-in and the driver where they are these ones: a
+    /// calibrator's end takes its own instrument out and leaves a later
+    /// calibrator's attached.
+    void release(const UUPluginInstrument* plugin, const instrument* driver);
     UUPluginInstrument* sensor() const { return myPlugin; }
     instrument* driver() const { return myDriver; }
     /// Whether the attached instrument gives spectral readings; ask it while
