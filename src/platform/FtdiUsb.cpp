@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "foundation/Cancellation.h"
+
 namespace orvane::platform {
 
 namespace {
@@ -112,7 +114,7 @@ bool FtdiUsbDevice::write(std::string_view bytes, Clock::time_point deadline)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline || cancelRequested()) return false;
         myContext->usb_write_timeout = millisecondsUntil(deadline);
         const int n = ftdi_write_data(myContext, reinterpret_cast<const unsigned char*>(bytes.data() + done),
                                       int(bytes.size() - done));
@@ -125,8 +127,10 @@ bool FtdiUsbDevice::write(std::string_view bytes, Clock::time_point deadline)
 int FtdiUsbDevice::read(char* out, int size, Clock::time_point deadline)
 {
     int done = 0;
-    while (done < size) {
-        myContext->usb_read_timeout = millisecondsUntil(deadline);
+    while (done < size && !cancelRequested()) {
+        // The chip answers a bulk read within its latency timer (16 ms), so a
+        // slice bounds the transfer without cutting a working one short.
+        myContext->usb_read_timeout = std::max(1, cancelSliceUntil(deadline));
         const int n = ftdi_read_data(myContext, reinterpret_cast<unsigned char*>(out + done), size - done);
         if (n < 0) return done > 0 ? done : -1;
         done += n;

@@ -8,7 +8,9 @@
 // write access to its USB node (a udev rule).
 //
 // Every write and read has a deadline: a write through libusb's timeout, a
-// read polled until the bytes are in or the deadline passes.
+// read polled until the bytes are in or the deadline passes. The calling
+// thread's cancel (foundation/Cancellation.h) ends a read within a slice, as
+// its deadline would, and stops a write before its next transfer.
 //
 // Ownership: a device owns its libftdi context and closes the adapter when
 // destroyed. Threads: one caller at a time per device.

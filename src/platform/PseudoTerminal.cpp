@@ -6,23 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
+#include "foundation/Cancellation.h"
+
 namespace orvane::platform {
-
-namespace {
-
-int millisecondsUntil(PseudoTerminal::Clock::time_point deadline)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PseudoTerminal::Clock::now()).count();
-    return left <= 0 ? 0 : int(std::min<long long>(left, 60000));
-}
-
-} // namespace
 
 Result<std::unique_ptr<PseudoTerminal>> PseudoTerminal::open()
 {
@@ -62,9 +52,9 @@ bool PseudoTerminal::readSome(std::string& out, Clock::time_point deadline)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EIO) return false;
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline || cancelRequested()) return false;
         pollfd p{myMaster, POLLIN, 0};
-        const int ready = ::poll(&p, 1, millisecondsUntil(deadline));
+        const int ready = ::poll(&p, 1, cancelSliceUntil(deadline));
         if (ready < 0 && errno != EINTR) return false;
         if (ready > 0 && (p.revents & POLLIN) == 0) {
             // POLLHUP without data: no slave is open at the moment; wait it out.
@@ -85,9 +75,9 @@ bool PseudoTerminal::write(std::string_view bytes, Clock::time_point deadline)
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline || cancelRequested()) return false;
         pollfd p{myMaster, POLLOUT, 0};
-        ::poll(&p, 1, millisecondsUntil(deadline));
+        ::poll(&p, 1, cancelSliceUntil(deadline));
     }
     return true;
 }

@@ -7,6 +7,9 @@
 // Ownership: the object owns both descriptors. It keeps the slave open, so
 // the master does not hang up while the program closes and reopens its line.
 //
+// Its waits end within a slice of the calling thread's cancel (foundation/
+// Cancellation.h) as at their deadline.
+//
 // Threads: one reader and one writer may use the master at once (a peer's
 // thread reads, a test writes); nothing here locks.
 

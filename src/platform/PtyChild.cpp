@@ -14,6 +14,8 @@
 #include <cstring>
 #include <thread>
 
+#include "foundation/Cancellation.h"
+
 extern char** environ;
 
 namespace orvane::platform {
@@ -104,9 +106,9 @@ PtyChild::ReadStatus PtyChild::fill(Clock::time_point deadline)
 {
     if (myEof || myMaster < 0) return ReadStatus::ended;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (cancelRequested()) return ReadStatus::cancelled;
         pollfd p{myMaster, POLLIN, 0};
-        const int ready = ::poll(&p, 1, left > 0 ? int(std::min<long long>(left, 60000)) : 0);
+        const int ready = ::poll(&p, 1, cancelSliceUntil(deadline));
         if (ready < 0) {
             if (errno == EINTR) continue;
             myEof = true;
@@ -139,7 +141,7 @@ PtyChild::ReadStatus PtyChild::readLine(std::string& line, Clock::time_point dea
             return ReadStatus::line;
         }
         const ReadStatus status = fill(deadline);
-        if (status == ReadStatus::timeout) return status;
+        if (status == ReadStatus::timeout || status == ReadStatus::cancelled) return status;
         if (status == ReadStatus::ended) {
             if (myBuffer.empty()) return status;
             line.swap(myBuffer);

@@ -9,6 +9,9 @@
 // Ownership: the object owns the child; destroying it ends the child by its
 // pid (a polite signal first, then a kill) and reaps it, so none is left.
 //
+// Every wait also watches the calling thread's cancel (foundation/
+// Cancellation.h) and ends within a slice of it.
+//
 // Threads: one thread drives a child at a time; nothing here locks.
 
 #include <sys/types.h>
@@ -31,6 +34,7 @@ public:
         data,      ///< some text (readSome)
         timeout,   ///< the deadline passed first
         ended,     ///< the child closed the terminal and nothing is left to read
+        cancelled, ///< the calling thread's cancel came first; what arrived stays buffered
     };
 
     /// Starts `program` with `arguments` (argv[1]...). A program without "/"

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/Cancellation.h"
+
 namespace orvane::platform {
 
 namespace {
@@ -33,18 +35,14 @@ speed_t speedCode(int bitsPerSecond)
     }
 }
 
-int millisecondsUntil(SerialLink::Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SerialLink::Clock::now()).count();
-    return left <= 0 ? 0 : int(std::min<long long>(left, 60000));
-}
-
-// Waits for `events` on fd until the deadline: 1 ready, 0 timed out, -1 error.
+// Waits for `events` on fd until the deadline: 1 ready, 0 timed out (or
+// the calling thread's run cancelled), -1 error.
 int waitFor(int fd, short events, SerialLink::Clock::time_point deadline)
 {
     for (;;) {
+        if (cancelRequested()) return 0;
         pollfd p{fd, events, 0};
-        const int ready = ::poll(&p, 1, millisecondsUntil(deadline));
+        const int ready = ::poll(&p, 1, cancelSliceUntil(deadline));
         if (ready < 0) {
             if (errno == EINTR) continue;
             return -1;

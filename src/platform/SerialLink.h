@@ -5,7 +5,9 @@
 // controlling terminal, exclusively (a second opener gets "busy"), raw, with
 // the receiver on and the modem lines ignored, so what we write is exactly
 // what the device gets. Every read and write takes a deadline: a device that
-// stops answering or stops taking bytes never blocks the caller beyond it.
+// stops answering or stops taking bytes never blocks the caller beyond it,
+// nor beyond a slice after the calling thread's cancel (foundation/
+// Cancellation.h), which ends a wait as its deadline does.
 //
 // Ownership: the object owns its descriptor and gives up the exclusive hold
 // before closing it (a terminal kept open elsewhere would stay exclusive).

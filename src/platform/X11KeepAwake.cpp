@@ -40,12 +40,16 @@ private:
     Display* myDisplay = nullptr;
 };
 
+// The installed keep-awake and its holders, under gKeepAwakeLock; the
+// request is made under it too, so that two holders' changes reach it in
+// their order.
 std::mutex gKeepAwakeLock;
 std::shared_ptr<KeepAwake>& installed()
 {
     static std::shared_ptr<KeepAwake> keepAwake;
     return keepAwake;
 }
+int gHolders = 0;
 
 } // namespace
 
@@ -55,17 +59,18 @@ void setKeepAwake(std::shared_ptr<KeepAwake> keepAwake)
 {
     std::lock_guard hold(gKeepAwakeLock);
     installed() = std::move(keepAwake);
+    gHolders = 0;
 }
 
 void keepSystemAwake(bool awake)
 {
-    std::shared_ptr<KeepAwake> keepAwake;
-    {
-        std::lock_guard hold(gKeepAwakeLock);
-        if (!installed()) installed() = makeX11KeepAwake();
-        keepAwake = installed();
-    }
-    keepAwake->on(awake);
+    std::lock_guard hold(gKeepAwakeLock);
+    if (!awake && gHolders == 0) return;
+    gHolders += awake ? 1 : -1;
+    // Only the first holder's start and the last one's end reach the system.
+    if (gHolders != (awake ? 1 : 0)) return;
+    if (!installed()) installed() = makeX11KeepAwake();
+    installed()->on(awake);
 }
 
 } // namespace orvane::platform

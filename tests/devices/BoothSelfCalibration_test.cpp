@@ -4,6 +4,7 @@
 // the booth next ends the run first; what cannot run is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/SimInstrument.h"
 #include "devices/sim/SimSlsBooth.h"
+#include "plugins/framework/EngineClock.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -243,6 +245,38 @@ TEST_F(BoothSelfCalibrationTest, aBoothThatStopsAnsweringEndsItWithTheFailure)
     ASSERT_TRUE(startBoothSelfCalibration(job(200, 5000)));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(endsSoFar().back().message, "The instrument's reading of the booth failed (8009); nothing was stored.");
+}
+
+TEST_F(BoothSelfCalibrationTest, aStopEndsAReadingHeldInTheInstrumentWithinASecond)
+{
+    // Real pauses, the booth's exchanges' and the reading's: a stop must reach them.
+    setEngineClock(nullptr);
+    std::atomic<bool> reading{false};
+    BoothMeasurement slow;
+    slow.start = [] { return std::int16_t(0); };
+    slow.read = [&reading](float xyz[3], SpectrumRecord*) {
+        reading = true;
+        // An instrument that takes its time, pausing as the devices do.
+        engineClock().sleepMilliseconds(20000);
+        std::fill(xyz, xyz + 3, 0.0f);
+        return std::int16_t(0);
+    };
+    setBoothMeasurement(slow);
+    ASSERT_TRUE(startBoothSelfCalibration(job(200, 5000)));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reading && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(reading);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto asked = std::chrono::steady_clock::now();
+    stopBoothSelfCalibration();
+    // Three times the second the cancel promises, for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+    EXPECT_FALSE(boothSelfCalibrationRunning());
+    const auto end = endsSoFar();
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].message, "The booth's calibration was stopped; nothing was stored.");
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(simulatedSlsBooth().saves(), 0);
 }
 
 TEST_F(BoothSelfCalibrationTest, refusesWhatCannotRun)

@@ -41,12 +41,10 @@ public:
     {
         myInstall(sim);
         setEngineClock(clock);
-        measurementSensor::instance().setCancelled(false);
         driver->setDefinition({name, name, 0, 0, "/defs/" + name + ".def/sensor.tif"});
     }
     ~DriverBench()
     {
-        measurementSensor::instance().setCancelled(false);
         myInstall(nullptr);
         setEngineClock(nullptr);
     }

@@ -11,6 +11,7 @@
 #include "devices/drivers/EizoSensorDriver.h"
 #include "devices/drivers/InstrumentDefinitions.h"
 #include "devices/instruments/RunSwitches.h"
+#include "foundation/Cancellation.h"
 
 namespace orvane {
 namespace {
@@ -29,14 +30,12 @@ struct DriverBench : EizoBench {
     explicit DriverBench(std::vector<SimEizoMonitorSettings> monitors, SimInstrumentSettings common = {})
         : EizoBench(std::move(monitors), std::move(common))
     {
-        measurementSensor::instance().setCancelled(false);
         setCurrentPatchColour(255, 255, 255);
         driver = makePanelInstrument("Eizo Sensor", "/res");
     }
     ~DriverBench()
     {
         driver.reset();
-        measurementSensor::instance().setCancelled(false);
         setCurrentPatchColour(255, 255, 255);
     }
     std::array<float, 3> screenAt(float r, float g, float b)
@@ -209,11 +208,14 @@ TEST(EizoSensorDriver, plainAnswersAndRefusals)
     EXPECT_EQ(lux, 3.5) << "no ambient light, the output untouched";
     EXPECT_FALSE(bench.driver->calibrateAmbient());
 
-    measurementSensor::instance().setCancelled(true);
-    EXPECT_FALSE(bench.driver->triggerMeasurement());
-    EXPECT_EQ(bench.driver->errorCode(), instrumentError::aborted);
-    EXPECT_FALSE(bench.driver->calibrate());
-    measurementSensor::instance().setCancelled(false);
+    {
+        std::stop_source run;
+        const CancelScope cancel(run.get_token());
+        run.request_stop();
+        EXPECT_FALSE(bench.driver->triggerMeasurement());
+        EXPECT_EQ(bench.driver->errorCode(), instrumentError::aborted);
+        EXPECT_FALSE(bench.driver->calibrate());
+    }
 
     bench.driver->parkSensor();
     EXPECT_EQ(bench.sim->state(1).sensorStatus[0], 1);

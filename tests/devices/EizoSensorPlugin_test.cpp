@@ -245,7 +245,6 @@ TEST(EizoSensorPlugin, aFailedReadingIsNoReading)
     // The measuring path reads again and takes the new reading, not an old one.
     measurementSensor& path = measurementSensor::instance();
     path.setDriver(nullptr);
-    path.setCancelled(false);
     path.setChromaticityOffset(0, 0);
     path.setSensor(bench.plugin.get());
     float got[3] = {};

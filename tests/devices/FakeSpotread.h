@@ -3,6 +3,14 @@
 // Runs our stand-in for spotread (tests/support/FakeSpotread.cpp): a test
 // writes the script it speaks and reads back the arguments and keys it got.
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,5 +77,50 @@ private:
 inline const char* const kReadingPrompt =
     "say \\nPlace instrument on spot to be measured,\\n'h' to toggle high res., 'k' to do a calibration\\n"
     "Hit ESC or Q to exit, any other key to take a reading: \n";
+
+/// "spotread -?" of one instrument on port 1, with an LCD and an RGB LED
+/// display type; what follows it in a script is for the sessions.
+inline std::string spotreadUsage(const std::string& instrument)
+{
+    return "[usage]\n"
+           "say Measure spot values, Version 2.3.1\\n\n"
+           "say  -c listno            Set instrument port from the following list (default 1)\\n\n"
+           "say     1 = 'usb:/bus1/dev4/ (" +
+           instrument +
+           ")'\\n\n"
+           "say  -e                   Use emissive measurement mode (absolute results)\\n\n"
+           "say  -y X                 Display type - instrument specific list to choose from:\\n\n"
+           "say     l                    LCD (Generic)\\n\n"
+           "say     e                    LCD, RGB LED Backlight\\n\n"
+           "say  -I illum             Set simulated instrument illumination\\n\n"
+           "exit 1\n"
+           "[session]\n";
+}
+
+/// Our children that run the stand-in, reaped or not (a zombie counts: the
+/// one that started it has not waited for it).
+inline std::vector<pid_t> fakeSpotreadChildren()
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator at("/proc", error), end; !error && at != end; at.increment(error)) {
+        const std::string name = at->path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks, the last ')' ends it.
+        std::ifstream stat(at->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == "fake_spotread" && parent == ::getpid())
+            found.push_back(pid_t(std::stol(name)));
+    }
+    return found;
+}
 
 } // namespace orvane::test

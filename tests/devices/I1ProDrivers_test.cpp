@@ -7,6 +7,7 @@
 #include "colour/Colorimetry.h"
 #include "devices/drivers/I1ProDrivers.h"
 #include "devices/sim/SimBackends.h"
+#include "foundation/Cancellation.h"
 #include "support/DebugCapture.h"
 
 using namespace orvane;
@@ -257,8 +258,9 @@ TEST(I1ProDrivers, readingsNeedATriggeredSample)
     EXPECT_TRUE(bench.driver->getMeasurement(xyz, nullptr));
     EXPECT_NEAR(xyz[1], 50.0f, 1e-3);
 
-    measurementSensor::instance().setCancelled(true);
+    std::stop_source run;
+    const CancelScope cancel(run.get_token());
+    run.request_stop();
     EXPECT_FALSE(bench.driver->triggerMeasurement());
     EXPECT_EQ(bench.driver->errorCode(), 8014);
-    measurementSensor::instance().setCancelled(false);
 }

@@ -4,6 +4,7 @@
 
 #include "calibration/engine/MeasuringPath.h"
 #include "devices/drivers/Instrument.h"
+#include "foundation/Cancellation.h"
 #include "support/DebugCapture.h"
 
 using namespace orvane;
@@ -51,12 +52,9 @@ class InstrumentBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        measurementSensor::instance().setCancelled(false);
         driver.setDefinition({"Scripted", "Scripted", 1, 2, "/x/sensor.tif"});
         driver.connect();
     }
-    void TearDown() override { measurementSensor::instance().setCancelled(false); }
-
     ScriptedReadings driver;
 };
 
@@ -178,7 +176,9 @@ TEST_F(InstrumentBase, readingsThatKeepFailingEndAfterTheEighthPass)
 
 TEST_F(InstrumentBase, aCancelStopsTheNextOperation)
 {
-    measurementSensor::instance().setCancelled(true);
+    auto run = std::make_unique<std::stop_source>();
+    auto cancel = std::make_unique<CancelScope>(run->get_token());
+    run->request_stop();
     EXPECT_FALSE(driver.measure(nullptr, nullptr));
     EXPECT_EQ(driver.errorCode(), 8014);
     EXPECT_EQ(driver.readings, 0);
@@ -186,10 +186,12 @@ TEST_F(InstrumentBase, aCancelStopsTheNextOperation)
     EXPECT_EQ(driver.errorCode(), 8014);
 
     // A cancel while readings fail ends the loop at that pass.
-    measurementSensor::instance().setCancelled(false);
+    cancel.reset();
+    run = std::make_unique<std::stop_source>();
+    cancel = std::make_unique<CancelScope>(run->get_token());
     driver.script = std::deque<bool>(20, false);
-    driver.setProgressCallback([](instrument& d, int) {
-        if (static_cast<ScriptedReadings&>(d).readings == 2) measurementSensor::instance().setCancelled(true);
+    driver.setProgressCallback([&run](instrument& d, int) {
+        if (static_cast<ScriptedReadings&>(d).readings == 2) run->request_stop();
         return true;
     });
     EXPECT_FALSE(driver.measure(nullptr, nullptr));

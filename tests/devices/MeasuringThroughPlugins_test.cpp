@@ -67,7 +67,6 @@ struct Bench {
         forgetBackends();
         measurementSensor& sensor = measurementSensor::instance();
         sensor.setDriver(nullptr);
-        sensor.setCancelled(false);
         sensor.setChromaticityOffset(0, 0);
     }
     ~Bench()

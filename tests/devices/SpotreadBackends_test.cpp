@@ -20,24 +20,7 @@ namespace {
 
 using test::FakeSpotread;
 using test::kReadingPrompt;
-
-// "spotread -?" of one instrument on port 1, with an LCD and an RGB LED display type.
-std::string usage(const std::string& instrument)
-{
-    return "[usage]\n"
-           "say Measure spot values, Version 2.3.1\\n\n"
-           "say  -c listno            Set instrument port from the following list (default 1)\\n\n"
-           "say     1 = 'usb:/bus1/dev4/ (" +
-           instrument +
-           ")'\\n\n"
-           "say  -e                   Use emissive measurement mode (absolute results)\\n\n"
-           "say  -y X                 Display type - instrument specific list to choose from:\\n\n"
-           "say     l                    LCD (Generic)\\n\n"
-           "say     e                    LCD, RGB LED Backlight\\n\n"
-           "say  -I illum             Set simulated instrument illumination\\n\n"
-           "exit 1\n"
-           "[session]\n";
-}
+using test::spotreadUsage;
 
 const std::string kWhite = "say \\n\\n Result is XYZ: 95.047000 100.000000 108.883000, D50 Lab: 100.0 0.0 0.0\\n\\n\n";
 
@@ -51,7 +34,7 @@ std::string whiteReadings(int readings)
 
 TEST(SpotreadBackends, anLcdI1d3SessionThroughThePlugIn)
 {
-    FakeSpotread fake(usage("X-Rite i1 DisplayPro, ColorMunki Display") + whiteReadings(2));
+    FakeSpotread fake(spotreadUsage("X-Rite i1 DisplayPro, ColorMunki Display") + whiteReadings(2));
     setI1d3Backend(makeSpotreadI1d3(fake.settings()));
     {
         test::InstrumentBench<UUPluginInstrument_i1DisplayPro> bench;
@@ -69,7 +52,7 @@ TEST(SpotreadBackends, anLcdI1d3SessionThroughThePlugIn)
 
 TEST(SpotreadBackends, theLedFamilyFileIsSpotreadsRgbLedType)
 {
-    FakeSpotread fake(usage("X-Rite i1 DisplayPro, ColorMunki Display") + whiteReadings(4));
+    FakeSpotread fake(spotreadUsage("X-Rite i1 DisplayPro, ColorMunki Display") + whiteReadings(4));
     setLEDFamilySwitch(true);
     setI1d3Backend(makeSpotreadI1d3(fake.settings()));
     {
@@ -88,7 +71,7 @@ TEST(SpotreadBackends, theLedFamilyFileIsSpotreadsRgbLedType)
 
 TEST(SpotreadBackends, aCorrectionFileSpotreadCannotReadIsTheLibrarysError)
 {
-    FakeSpotread fake(usage("X-Rite i1 DisplayPro, ColorMunki Display") +
+    FakeSpotread fake(spotreadUsage("X-Rite i1 DisplayPro, ColorMunki Display") +
                       "say \\nReading CCMX/CCSS File '/nowhere/x.ccss' failed with error 1:'Unable to open file'\\n\n"
                       "exit 255\n");
     setI1d3Backend(makeSpotreadI1d3(fake.settings()));
@@ -166,7 +149,7 @@ TEST(SpotreadBackends, failuresBecomeEachLibrarysCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.library->name) + ": " + c.afterKey->substr(0, 60));
-        FakeSpotread fake(usage(c.library->instrument) + kReadingPrompt + "key\n" + *c.afterKey);
+        FakeSpotread fake(spotreadUsage(c.library->instrument) + kReadingPrompt + "key\n" + *c.afterKey);
         const spotread::SpotreadSettings settings = fake.settings(1);
         setI1d3Backend(makeSpotreadI1d3(settings));
         setI1ProBackend(makeSpotreadXrite(settings, XriteLibrary::i1Pro));
@@ -185,7 +168,7 @@ TEST(SpotreadBackends, ambientLightInLux)
 {
     for (bool hasAmbient : {true, false}) {
         SCOPED_TRACE(hasAmbient);
-        FakeSpotread fake(usage("Datacolor SpyderX") +
+        FakeSpotread fake(spotreadUsage("Datacolor SpyderX") +
                           (hasAmbient ? std::string(kReadingPrompt) +
                                             "key\nsay \\n\\n Result is XYZ: 240.1 250.0 210.3, D50 Lab: 1 2 3\\n"
                                             "say  Ambient = 250.0 Lux, CCT = 5002K (Delta E 0.1)\\n\n" +
@@ -207,7 +190,7 @@ TEST(SpotreadBackends, ambientLightInLux)
 // spotread cannot read the i1Studio's dial: it answers what comes next.
 TEST(SpotreadBackends, theI1StudiosDialFollowsItsCalibration)
 {
-    FakeSpotread fake(usage("X-Rite ColorMunki") + kReadingPrompt +
+    FakeSpotread fake(spotreadUsage("X-Rite ColorMunki") + kReadingPrompt +
                       "key\n"
                       "say \\nDoing a calibration\\nSet instrument sensor to calibration position,\\n"
                       " and then hit any key to continue,\\n or hit Esc or Q to abort: \n"
@@ -226,7 +209,7 @@ TEST(SpotreadBackends, theI1StudiosDialFollowsItsCalibration)
 
 TEST(SpotreadBackends, whatSpotreadDoesNotTell)
 {
-    FakeSpotread fake(usage("X-Rite i1 Pro 3") + whiteReadings(1));
+    FakeSpotread fake(spotreadUsage("X-Rite i1 Pro 3") + whiteReadings(1));
     setI1Pro3Backend(makeSpotreadXrite(fake.settings(), XriteLibrary::i1Pro3));
     I1PRO3_DeviceHandle* list = nullptr;
     std::int32_t count = 0;

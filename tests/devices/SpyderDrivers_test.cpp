@@ -7,6 +7,7 @@
 #include "devices/drivers/DriverSwitches.h"
 #include "devices/drivers/SpyderDrivers.h"
 #include "devices/sim/SimBackends.h"
+#include "foundation/Cancellation.h"
 #include "support/DebugCapture.h"
 
 using namespace orvane;
@@ -221,10 +222,11 @@ TEST(SpyderDrivers, aCancelStopsTheDeviceOperations)
     SpyderBench bench(true);
     ASSERT_TRUE(bench.driver->connect());
     ASSERT_TRUE(bench.driver->triggerMeasurement());
-    measurementSensor::instance().setCancelled(true);
+    std::stop_source run;
+    const CancelScope cancel(run.get_token());
+    run.request_stop();
     EXPECT_FALSE(bench.driver->takeReading());
     EXPECT_EQ(bench.driver->errorCode(), 8014);
     EXPECT_FALSE(bench.driver->measure(nullptr, nullptr));
     EXPECT_EQ(bench.calls("DCX_GetXYZ"), 0);
-    measurementSensor::instance().setCancelled(false);
 }

@@ -67,7 +67,6 @@ struct SimulatedDesk {
         setEngineClock(clock);
         test::writeFile(devicesConfigPath(), kSetUp);
         useSetUpBackends();
-        measurementSensor::instance().setCancelled(false);
         measurementSensor::instance().setChromaticityOffset(0, 0);
         setCurrentPatchColour(255, 255, 255);
     }
@@ -290,8 +289,8 @@ TEST(ViewerDriverOrder, disconnectingDrainsAPendingReading)
         ASSERT_TRUE(calibrator.connect(1));
         measurementSensor::instance().setDriver(&calibrator.selected());
         ASSERT_EQ(startNextMeasurement(), 0);
+        // The run that started the reading ended without it.
         ASSERT_TRUE(calibrator.selected().isMeasurementTriggered());
-        measurementSensor::instance().setCancelled(true); // the run was cancelled mid-reading
         desk.clock->sleptMilliseconds = 0;
         calibrator.disconnect();
         EXPECT_EQ(sim->instrument().count("I1_GetNumberOfAvailableSamples"), row.passes);

@@ -21,6 +21,7 @@
 #include "foundation/ThreadedTask.h"
 #include "shell/StartupExport.h"
 #include "ui/layers/Viewport.h"
+#include "ui/renders/UIImage.h"
 #include "support/DebugCapture.h"
 #include "support/PngFile.h"
 #include "support/TempRoot.h"
@@ -1000,6 +1001,12 @@ TEST_F(ObjectViewTest, anImportedEnvironmentsLightingIsBuiltBesideItWhileTheLayo
     ASSERT_TRUE(view->lightingBuild) << "the first frame starts the build and goes on";
     EXPECT_EQ(made, 2) << "the diffuse and the specular map";
     EXPECT_TRUE(view->phasePending[1] && view->phasePending[2] && view->phasePending[3]) << "the object waits";
+    // The ring is one of the toolkit's pictures (target ui-assets): a tree
+    // without them shows the number alone, which the count below cannot tell
+    // from a progress that was not drawn.
+    const auto first = std::dynamic_pointer_cast<progressObject>(layout->progressA);
+    ASSERT_TRUE(first && first->progressIcon && first->progressIcon->hasImage())
+        << "toolbar/progress.png among the built assets";
     // The overlay pass draws the progress over the frame.
     const std::vector<std::uint16_t> bare = screen.read();
     layout->drawOverlays();

@@ -1,5 +1,6 @@
 #include "calibration/engine/CalibratorApi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -7,20 +8,27 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "calibration/engine/DisplayCalibrator.h"
 #include "colour/Colorimetry.h"
 #include "colour/DisplayList.h"
 #include "foundation/Logger.h"
+#include "foundation/LoopWake.h"
+#include "foundation/MainThreadCalls.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
 
 namespace {
 
+// The places hold the engines with the calibrator that made them: a later
+// calibrator's table may replace an earlier one's engines while that one's
+// stuck call still drives them, and they go with their own calibrator.
 struct EngineTable {
     std::mutex lock; // guards the places, not the engines' use
-    std::unique_ptr<Display_Calibrator> places[8];
+    std::shared_ptr<Display_Calibrator> places[8];
 };
 EngineTable& table()
 {
@@ -49,24 +57,40 @@ void putXyY(qvlHostRecord& record, const float xyz[3])
     XYZ2xyY(xyz[0], xyz[1], xyz[2], &record.xyY[0], &record.xyY[1], &record.xyY[2]);
 }
 
-// What the last hold of the calibrator does as it goes: it tells the
-// destruction waiting for it, or, when that one stopped waiting, destroys it.
-struct LastHold {
-    std::mutex lock;
-    std::condition_variable gone;
-    bool released = false;
-    std::unique_ptr<QVLCalibratorEntry> orphan;
+// One calibrator's end. Its holds share it: the last one to go marks it,
+// and when the destruction has left the calibrator here meanwhile, hands its
+// end to the main loop.
+struct Ending {
+    std::uint64_t serial = 0;
+    // Under the ends' lock.
+    bool held = true;
+    std::unique_ptr<QVLCalibratorEntry> calibrator; ///< once left behind
+    bool finishing = false;                         ///< a main-loop pass looks at it
+    bool leftToExit = false;
 };
 
+// The calibrators left behind, in the order they were left. Never
+// destroyed: one left to the process's exit outlives main.
+struct Ends {
+    std::mutex lock;
+    std::condition_variable released;
+    std::vector<std::shared_ptr<Ending>> left;
+};
+Ends& ends()
+{
+    static Ends* all = new Ends;
+    return *all;
+}
+
 // The calibrator is owned here and handed out as a shared pointer whose
-// deleter only reports its last hold: the destruction runs where
-// QVLDestroyCalibrator runs, not wherever a hold happens to go last.
+// deleter only reports its last hold: the destruction runs on the main loop,
+// not wherever a hold happens to go last.
 struct CalibratorSlot {
     std::mutex lock;
     CalibratorCreator creator;
     std::unique_ptr<QVLCalibratorEntry> owned;
     std::shared_ptr<QVLCalibratorEntry> calibrator;
-    std::shared_ptr<LastHold> lastHold;
+    std::shared_ptr<Ending> ending;
     std::uint64_t serial = 0;
     std::uint64_t made = 0;
 };
@@ -74,6 +98,121 @@ CalibratorSlot& calibratorSlot()
 {
     static CalibratorSlot* slot = new CalibratorSlot;
     return *slot;
+}
+
+// How long the main loop waits for the calls that hold a calibrator it
+// destroys: a call that stopRuns has asked to end returns at once; one that
+// does not is waited for by the main loop's later passes instead.
+constexpr std::chrono::milliseconds kHoldWait{250};
+// How long the main loop waits, once no call holds it, for a calibrator's
+// own threads: a task asked to end leaves its reading within a second or two
+// of the cancel. Past it the calibrator is left behind, and the page and the
+// widgets keep working.
+constexpr std::chrono::milliseconds kMainLoopStopWait{3000};
+
+std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    return left.count() > 0 ? std::chrono::ceil<std::chrono::milliseconds>(left)
+                            : std::chrono::milliseconds(0);
+}
+
+// Destroys, here, each calibrator left behind whose calls have returned
+// and whose threads end within `bound` in all; true when none is left
+// behind any more. The main loop's only: elsewhere it does nothing.
+bool finishLeftCalibrators(std::chrono::milliseconds bound)
+{
+    if (!onMainLoopThread()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::vector<std::shared_ptr<Ending>> free;
+    {
+        std::lock_guard hold(ends().lock);
+        for (const std::shared_ptr<Ending>& ending : ends().left) {
+            if (ending->held || ending->finishing || ending->leftToExit) continue;
+            // A calibrator's end may hand the main loop more of this work
+            // (a hold of another one going): that pass leaves this one be.
+            ending->finishing = true;
+            free.push_back(ending);
+        }
+    }
+    for (const std::shared_ptr<Ending>& ending : free) {
+        // Nothing else reaches it now: no call holds it, and only this pass looks at it.
+        const bool ended = ending->calibrator->stopRuns(leftUntil(deadline));
+        std::unique_ptr<QVLCalibratorEntry> gone;
+        {
+            std::lock_guard hold(ends().lock);
+            ending->finishing = false;
+            if (ended) {
+                gone = std::move(ending->calibrator);
+                std::erase(ends().left, ending);
+            }
+        }
+        if (gone)
+            debugOutput("the calibrator " + std::to_string(ending->serial) + " left behind is destroyed\n");
+    }
+    std::lock_guard hold(ends().lock);
+    return ends().left.empty();
+}
+
+void handEndsToMainLoop()
+{
+    runOnMainThread([] { (void)finishLeftCalibrators(kMainLoopStopWait); });
+}
+
+std::shared_ptr<QVLCalibratorEntry> holdOf(QVLCalibratorEntry* calibrator,
+                                           const std::shared_ptr<Ending>& ending)
+{
+    return std::shared_ptr<QVLCalibratorEntry>(calibrator, [ending](QVLCalibratorEntry*) {
+        bool handOver = false;
+        {
+            std::lock_guard hold(ends().lock);
+            ending->held = false;
+            handOver = ending->calibrator && !ending->leftToExit;
+        }
+        ends().released.notify_all();
+        // The last call may have returned on any thread; the end is the main loop's.
+        if (handOver) handEndsToMainLoop();
+    });
+}
+
+// Takes the calibrator out of the slot and asks its runs to end; its
+// ending is null when there was none.
+std::shared_ptr<Ending> takeCalibrator(std::unique_ptr<QVLCalibratorEntry>& owned)
+{
+    std::shared_ptr<QVLCalibratorEntry> held;
+    std::shared_ptr<Ending> ending;
+    {
+        CalibratorSlot& slot = calibratorSlot();
+        std::lock_guard hold(slot.lock);
+        owned = std::move(slot.owned);
+        held = std::move(slot.calibrator);
+        ending = std::move(slot.ending);
+        slot.serial = 0;
+        setCalibratorExists(false);
+    }
+    if (!owned) return nullptr;
+    debugOutput("QUITTING calibrator\n");
+    // Before any wait: no run or worker starts, a set-up stops at its next
+    // step, the task and a booth's self-calibration are asked to end, so
+    // the calls other threads are in return soon.
+    (void)owned->stopRuns(std::chrono::milliseconds(0));
+    held.reset();
+    return ending;
+}
+
+// Puts it with the calibrators left behind, which the main loop destroys
+// once they are free; true while a hold is left.
+bool keepLeft(std::unique_ptr<QVLCalibratorEntry> owned, const std::shared_ptr<Ending>& ending)
+{
+    std::lock_guard hold(ends().lock);
+    ending->calibrator = std::move(owned);
+    ends().left.push_back(ending);
+    return ending->held;
+}
+
+const char* whyInUse(bool held)
+{
+    return held ? "a call into it has not returned" : "its own threads have not ended";
 }
 
 Display_Calibrator* entry(int index) { return calibratorEngine(index); }
@@ -87,14 +226,26 @@ Display_Calibrator* calibratorEngine(int index)
     return table().places[index].get();
 }
 
-bool setCalibratorEngine(int index, std::unique_ptr<Display_Calibrator> engine)
+bool setCalibratorEngine(int index, std::shared_ptr<Display_Calibrator> engine)
 {
     if (index < 0 || index >= 8) return false;
-    std::unique_ptr<Display_Calibrator> old;
+    std::shared_ptr<Display_Calibrator> old;
     {
         std::lock_guard hold(table().lock);
         old = std::move(table().places[index]);
         table().places[index] = std::move(engine);
+    }
+    return true;
+}
+
+bool clearCalibratorEngine(int index, const Display_Calibrator* engine)
+{
+    if (index < 0 || index >= 8 || !engine) return false;
+    std::shared_ptr<Display_Calibrator> old;
+    {
+        std::lock_guard hold(table().lock);
+        if (table().places[index].get() != engine) return false;
+        old = std::move(table().places[index]);
     }
     return true;
 }
@@ -171,6 +322,12 @@ std::uint64_t currentCalibratorSerial()
     return calibratorSlot().serial;
 }
 
+std::size_t calibratorsLeftBehind()
+{
+    std::lock_guard hold(ends().lock);
+    return ends().left.size();
+}
+
 } // namespace orvane
 
 using namespace orvane;
@@ -180,38 +337,43 @@ std::int16_t QVL_OpenWithDisplay(qvlEngineOpenRequest* request)
     if (!request) return -1;
     Display_Calibrator* engine = entry(request->displayIndex);
     if (!engine) return -1;
+    return openCalibratorEngine(*engine, *request);
+}
+
+std::int16_t orvane::openCalibratorEngine(Display_Calibrator& engine, qvlEngineOpenRequest& request)
+{
     debugOutput("***QVL_OpenWithDisplay Do GetProfInfo=1\n");
-    engine->displayIndex = request->displayIndex;
-    std::snprintf(engine->displayName, sizeof engine->displayName, "%s", request->displayName.c_str());
+    engine.displayIndex = request.displayIndex;
+    std::snprintf(engine.displayName, sizeof engine.displayName, "%s", request.displayName.c_str());
     // The run binds the display id after opening; until then the index names it.
-    const std::int32_t id = getDisplayIDFromIndex(request->displayIndex);
-    engine->profileId = id >= 0 ? id : request->displayIndex;
-    if (request->scale > 0 && request->scale <= 1) engine->scale = request->scale;
+    const std::int32_t id = getDisplayIDFromIndex(request.displayIndex);
+    engine.profileId = id >= 0 ? id : request.displayIndex;
+    if (request.scale > 0 && request.scale <= 1) engine.scale = request.scale;
 
     std::uint8_t videoLut = 0;
     const std::int16_t opened =
-        engine->openWithDisplay(request->top, request->left, request->copyright.c_str(),
-                                request->displayControlFile.c_str(), &request->spare, &videoLut);
-    engine->slot5();
-    const std::int16_t info = engine->getProfInfo();
+        engine.openWithDisplay(request.top, request.left, request.copyright.c_str(),
+                               request.displayControlFile.c_str(), &request.spare, &videoLut);
+    engine.slot5();
+    const std::int16_t info = engine.getProfInfo();
 
-    request->displayName = engine->calibrationName;
-    request->profileDescription = engine->currentProfileDescription;
-    request->profileDate = engine->profileDate;
-    request->profilePath = engine->profilePath;
-    request->firstFlag = 0;
-    request->secondFlag = 0;
-    request->ownProfile = request->ownProfileAgain = engine->ownProfile ? 1 : 0;
-    request->profileId = engine->profileId;
-    request->whiteLuminance = engine->lastWhiteLuminance;
-    const calibrationRecord& r = engine->record();
-    request->toneMethod = r.whiteGammaCode;
-    request->gamma = r.whiteGammaValue;
-    request->whiteCode = r.whiteColTempCode;
+    request.displayName = engine.calibrationName;
+    request.profileDescription = engine.currentProfileDescription;
+    request.profileDate = engine.profileDate;
+    request.profilePath = engine.profilePath;
+    request.firstFlag = 0;
+    request.secondFlag = 0;
+    request.ownProfile = request.ownProfileAgain = engine.ownProfile ? 1 : 0;
+    request.profileId = engine.profileId;
+    request.whiteLuminance = engine.lastWhiteLuminance;
+    const calibrationRecord& r = engine.record();
+    request.toneMethod = r.whiteGammaCode;
+    request.gamma = r.whiteGammaValue;
+    request.whiteCode = r.whiteColTempCode;
     float Y = 0;
-    XYZ2xyY(r.whiteBeforeCalibX, r.whiteBeforeCalibY, r.whiteBeforeCalibZ, &request->whiteBefore[0],
-            &request->whiteBefore[1], &Y);
-    request->videoLut = videoLut;
+    XYZ2xyY(r.whiteBeforeCalibX, r.whiteBeforeCalibY, r.whiteBeforeCalibZ, &request.whiteBefore[0],
+            &request.whiteBefore[1], &Y);
+    request.videoLut = videoLut;
     // An engine that could not be opened (no memory for its patch list) is
     // no usable engine: its code counts before the profile information's.
     return opened != 0 ? opened : info;
@@ -415,6 +577,8 @@ void QVL_xysToDeltaE(double x1, double y1, double x2, double y2, double* deltaE)
 bool QVLCreateCalibrator(std::shared_ptr<qvlViewerInstance> instance, const std::string& path,
                          const std::string& second)
 {
+    // An earlier one may have become free meanwhile; this call does not wait for it.
+    (void)finishLeftCalibrators(std::chrono::milliseconds(0));
     CalibratorCreator creator;
     {
         std::lock_guard hold(calibratorSlot().lock);
@@ -430,19 +594,12 @@ bool QVLCreateCalibrator(std::shared_ptr<qvlViewerInstance> instance, const std:
     CalibratorSlot& slot = calibratorSlot();
     std::lock_guard hold(slot.lock);
     if (!slot.owned) {
-        auto lastHold = std::make_shared<LastHold>();
-        slot.calibrator = std::shared_ptr<QVLCalibratorEntry>(made.get(), [lastHold](QVLCalibratorEntry*) {
-            std::unique_ptr<QVLCalibratorEntry> orphan;
-            {
-                std::lock_guard released(lastHold->lock);
-                lastHold->released = true;
-                orphan = std::move(lastHold->orphan);
-                lastHold->gone.notify_all();
-            }
-        });
-        slot.owned = std::move(made);
-        slot.lastHold = std::move(lastHold);
+        auto ending = std::make_shared<Ending>();
         slot.serial = ++slot.made;
+        ending->serial = slot.serial;
+        slot.calibrator = holdOf(made.get(), ending);
+        slot.owned = std::move(made);
+        slot.ending = std::move(ending);
     }
     setCalibratorExists(true);
     return initialised;
@@ -450,55 +607,58 @@ bool QVLCreateCalibrator(std::shared_ptr<qvlViewerInstance> instance, const std:
 
 void QVLDestroyCalibrator()
 {
-    // How long the destruction waits for the calls that hold the calibrator,
-    // once its runs have ended: longer than a set-up step takes to connect
-    // or calibrate a sensor.
-    constexpr auto kHoldWait = std::chrono::seconds(30);
-    constexpr auto kHoldReport = std::chrono::seconds(5);
     std::unique_ptr<QVLCalibratorEntry> owned;
-    std::shared_ptr<QVLCalibratorEntry> held;
-    std::shared_ptr<LastHold> lastHold;
-    {
-        CalibratorSlot& slot = calibratorSlot();
-        std::lock_guard hold(slot.lock);
-        owned = std::move(slot.owned);
-        held = std::move(slot.calibrator);
-        lastHold = std::move(slot.lastHold);
-        slot.serial = 0;
-        setCalibratorExists(false);
+    const std::shared_ptr<Ending> ending = takeCalibrator(owned);
+    if (!ending) {
+        (void)finishLeftCalibrators(std::chrono::milliseconds(0));
+        return;
     }
-    if (!owned) return;
-    debugOutput("QUITTING calibrator\n");
-    // The destructor runs here, on the thread that made the calibrator, and
-    // not on whichever thread lets go of it last: it ends and joins the
-    // calibrator's own threads (the measurement task, the connection check,
-    // the profile reloads), closes the patch window, whose master's UI is
-    // the main loop's, and takes back what the construction installed.
-    // Those threads never hold it (they reach it by the pointer of their
-    // owner, which joins them first); the other threads' holds are calls,
-    // which stopRuns makes short, and they are waited for here with no lock
-    // held.
-    owned->stopRuns();
-    held.reset();
+    // The calls that hold it were asked to end: they are waited for a
+    // little, with no lock held, then by the main loop's later passes.
+    bool held = true;
     {
-        std::unique_lock hold(lastHold->lock);
-        auto waited = std::chrono::seconds(0);
-        while (!lastHold->gone.wait_for(hold, kHoldReport, [&] { return lastHold->released; })) {
-            waited += kHoldReport;
-            if (waited < kHoldWait) {
-                debugOutput("the calibrator is still in use: its destruction waits\n");
-                continue;
-            }
-            // A call stuck in a device, or a hold further up this thread's
-            // own stack: the last hold destroys it as it goes. Its runs,
-            // patch and workers have ended by now, and what the destructor
-            // has left (sensors, plug-ins, engines) is bound to no thread.
-            debugOutput("the calibrator is still in use: its last user destroys it\n");
-            lastHold->orphan = std::move(owned);
-            return;
-        }
+        std::unique_lock hold(ends().lock);
+        held = !ends().released.wait_for(hold, kHoldWait, [&] { return !ending->held; });
     }
-    owned.reset();
+    // Destroyed here, on the main loop, which made it: the destructor
+    // closes the patch window, whose master's UI is the main loop's, and
+    // takes back what the construction installed. Its own threads reach it
+    // by pointer: they have ended first.
+    if (!held && onMainLoopThread() && owned->stopRuns(kMainLoopStopWait)) {
+        owned.reset();
+        (void)finishLeftCalibrators(std::chrono::milliseconds(0));
+        return;
+    }
+    const bool stillHeld = keepLeft(std::move(owned), ending);
+    debugOutput("the calibrator " + std::to_string(ending->serial) + " is left behind (" +
+                whyInUse(stillHeld) + "): it is destroyed on the main loop once it is free\n");
+    // No hold is left to hand it over: its last one went meanwhile, or it
+    // is free and only has to reach the main loop.
+    if (!stillHeld && (held || !onMainLoopThread())) handEndsToMainLoop();
+}
+
+bool QVLDestroyCalibratorForQuit(int milliseconds)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    std::unique_ptr<QVLCalibratorEntry> owned;
+    if (const std::shared_ptr<Ending> ending = takeCalibrator(owned))
+        (void)keepLeft(std::move(owned), ending);
+    for (;;) {
+        if (finishLeftCalibrators(leftUntil(deadline))) return true;
+        if (leftUntil(deadline).count() == 0) break;
+        // A hold's going is told; a thread's end is not, so the wait is short.
+        std::unique_lock hold(ends().lock);
+        ends().released.wait_for(hold, std::min(leftUntil(deadline), std::chrono::milliseconds(20)));
+    }
+    std::lock_guard hold(ends().lock);
+    for (const std::shared_ptr<Ending>& ending : ends().left) {
+        if (ending->leftToExit) continue;
+        ending->leftToExit = true;
+        std::fprintf(stderr, "orvane-client: the calibrator %llu is left to the process's exit: %s\n",
+                     static_cast<unsigned long long>(ending->serial), whyInUse(ending->held));
+    }
+    return false;
 }
 
 namespace {

@@ -5,12 +5,23 @@
 // engines report to a host and ask it questions, a few colorimetric
 // conversions, and the entry points that create and destroy the calibrator.
 //
-// The engine table owns its engines; the calibrator fills and empties it. The
-// table functions run on the calibration thread or on the calibrator's
-// caller's; one engine is used by one thread at a time. The host callback is
-// called on whatever thread the engine runs. The two records handed to a host
-// hold no pointers and keep fixed layouts.
+// The engine table holds the latest calibrator's engines, which it shares
+// with that calibrator: a calibrator left to end behind a later one keeps
+// its own engines, and its end takes out of the table only what is still
+// its own. The table functions run on the calibration thread or on the
+// calibrator's caller's; one engine is used by one thread at a time. The
+// host callback is called on whatever thread the engine runs. The two
+// records handed to a host hold no pointers and keep fixed layouts.
+//
+// The calibrator's end: QVLDestroyCalibrator runs on the main loop and never
+// holds it long. A calibrator still in use (a call under way on another
+// thread, or a thread of its own that has not ended) is left behind, out of
+// the slot, and destroyed on the main loop once the last call has returned
+// and its threads have ended; meanwhile the next proof makes a calibrator of
+// its own beside it. The quit's end (QVLDestroyCalibratorForQuit) waits for
+// them within a bound and leaves what is still in use to the process's exit.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -166,28 +177,45 @@ public:
     virtual void setDefaultMonitorPluginName(const std::string& name) = 0;
     /// Finds plug-ins, sensors and displays; the create call's answer.
     virtual bool initialize() = 0;
-    /// Ends what it runs, as a cancel does: a set-up under way stops at its
-    /// next step, the measurement task ends and is waited for, and so are
-    /// its workers. QVLDestroyCalibrator calls it, with the calibrator out
-    /// of the slot, so that the calls other threads are in return soon.
-    virtual void stopRuns() {}
+    /// Ends what it runs, as a cancel does: the first call asks (a set-up
+    /// under way stops at its next step, the measurement task at its next
+    /// patch, no new run or worker starts), and each call waits up to
+    /// `bound` for the task and its workers to end. True once they have
+    /// ended and been joined; false, with a log line naming what still runs
+    /// (none for a zero bound, which only looks), when the bound is reached.
+    /// QVLDestroyCalibrator calls it, with the calibrator out of the slot,
+    /// so that the calls other threads are in return soon, and destroys the
+    /// calibrator only once it answers true. Not on one of its own threads.
+    virtual bool stopRuns(std::chrono::milliseconds) { return true; }
 };
+/// How long stopRuns waits in all when its caller can wait: a task asked to
+/// end leaves its reading within a second or two of the cancel.
+inline constexpr std::chrono::milliseconds kStopRunsBound{10000};
 using CalibratorCreator =
     std::function<std::unique_ptr<QVLCalibratorEntry>(const std::shared_ptr<qvlViewerInstance>& instance, const std::string& path)>;
 /// Installed by the calibration run; none makes QVLCreateCalibrator create nothing.
 void setCalibratorCreator(CalibratorCreator creator);
 /// The calibrator QVLCreateCalibrator made, null before it and once
 /// QVLDestroyCalibrator has begun. A caller keeps it for its call's length
-/// only: the destruction waits until every such hold has gone.
+/// only: the destruction comes once every such hold has gone.
 std::shared_ptr<QVLCalibratorEntry> currentCalibratorEntry();
+/// How many calibrators have been left behind and not yet destroyed.
+std::size_t calibratorsLeftBehind();
 /// A number of the current calibrator's own, new with each one made; 0
 /// while there is none. A run compares it with the one it began with.
 std::uint64_t currentCalibratorSerial();
 
 /// The engine at a place of the table (not owned by the caller), null when empty.
 Display_Calibrator* calibratorEngine(int index);
-/// Puts an engine at a place, deleting the one there; false outside 0 to 7.
-bool setCalibratorEngine(int index, std::unique_ptr<Display_Calibrator> engine);
+/// Puts an engine at a place, letting go of the one there (which lives on
+/// while its calibrator keeps it); false outside 0 to 7.
+bool setCalibratorEngine(int index, std::shared_ptr<Display_Calibrator> engine);
+/// Empties the place if it holds that engine; false when it holds another
+/// (a later calibrator's) or none.
+bool clearCalibratorEngine(int index, const Display_Calibrator* engine);
+/// QVL_OpenWithDisplay on that engine, wherever it is kept: the calibrator
+/// opens its own engines, whatever the table holds meanwhile.
+std::int16_t openCalibratorEngine(Display_Calibrator& engine, qvlEngineOpenRequest& request);
 
 /// Host questions and notices, as the engines' callbacks send them.
 int sendProgressValues(const float* xyz, const float* replacement, const float* second, const float* third);
@@ -238,8 +266,20 @@ ORVANE_EXPORT void setUseAverageWhite(bool on);
 ORVANE_EXPORT bool QVLCreateCalibrator(std::shared_ptr<orvane::qvlViewerInstance> instance, const std::string& path,
                                        const std::string& second);
 /// Takes the calibrator out of the slot, so that no new call reaches it,
-/// ends its runs (stopRuns), waits with no lock held until the calls that
-/// still hold it have returned, and destroys it on the calling thread (the
-/// main loop's, which made it). Any thread but one that holds it itself.
+/// asks its runs to end (stopRuns) and waits, with no lock held, a quarter
+/// of a second for the calls that still hold it. With none left it waits a
+/// few seconds more for its own threads, then destroys it here. Otherwise
+/// it is left behind with one log line and destroyed on the main loop once
+/// the last call has returned and its threads have ended: the last hold
+/// hands that to the main loop (runOnMainThread); the next create, destroy
+/// or quit looks again. The main loop's, which made it (the page's close of
+/// a proof, the quit); on another thread it is always left behind.
 ORVANE_EXPORT void QVLDestroyCalibrator();
+/// The quit's end: takes the calibrator out of the slot and asks its runs to
+/// end as QVLDestroyCalibrator does, then waits up to `milliseconds` in all
+/// for it and for any calibrator left behind earlier, and destroys each here
+/// once it is free. One still in use then is left to
+/// the process's exit, never destroyed, and named on standard error. True
+/// when none was left. The main loop's thread, after its loop.
+ORVANE_EXPORT bool QVLDestroyCalibratorForQuit(int milliseconds);
 ORVANE_EXPORTS_END

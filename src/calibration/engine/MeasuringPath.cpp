@@ -9,6 +9,7 @@
 #include "devices/instruments/SpecialSensors.h"
 #include "devices/instruments/UUPluginInstrument.h"
 #include "devices/instruments/VirtualSensorRecording.h"
+#include "foundation/Cancellation.h"
 #include "plugins/framework/EngineClock.h"
 
 namespace orvane {
@@ -35,8 +36,7 @@ measurementSensor& measurementSensor::instance()
 }
 
 measurementSensor::measurementSensor()
-    : myLog(myLoggerSettings{"mtMeasure", {}, true, {}, 0}), mySensorLock("sensor"), myTaskStateLock("taskState"),
-      myErrorLock("sensorError")
+    : myLog(myLoggerSettings{"mtMeasure", {}, true, {}, 0}), mySensorLock("sensor"), myErrorLock("sensorError")
 {
 }
 
@@ -54,17 +54,7 @@ void measurementSensor::noteError(bool failed)
     myLastErrorText = std::move(text);
 }
 
-bool measurementSensor::isCancelled()
-{
-    myMutexLock hold(myTaskStateLock);
-    return measurementCancelled();
-}
-
-void measurementSensor::setCancelled(bool cancelled)
-{
-    myMutexLock hold(myTaskStateLock);
-    setMeasurementCancelled(cancelled);
-}
+bool measurementSensor::isCancelled() const { return cancelRequested(); }
 
 bool measurementSensor::isReady(bool check)
 {
@@ -78,6 +68,12 @@ void measurementSensor::unlock() { mySensorLock.unlock(); }
 
 void measurementSensor::setSensor(UUPluginInstrument* plugin) { myPlugin = plugin; }
 void measurementSensor::setDriver(instrument* driver) { myDriver = driver; }
+
+void measurementSensor::release(const UUPluginInstrument* plugin, const instrument* driver)
+{
+    if (plugin && myPlugin == plugin) myPlugin = nullptr;
+    if (driver && myDriver == driver) myDriver = nullptr;
+}
 
 void measurementSensor::setChromaticityOffset(float dx, float dy)
 {
@@ -275,7 +271,5 @@ std::int16_t measureColorRecord(MeasurementSlot& slot, int* status)
 std::int16_t startNextMeasurement() { return measurementSensor::instance().startMeasurement(); }
 
 void setChromaticityOffset(float dx, float dy) { measurementSensor::instance().setChromaticityOffset(dx, dy); }
-
-void setMeasurementTaskState(bool cancelled) { measurementSensor::instance().setCancelled(cancelled); }
 
 } // namespace orvane

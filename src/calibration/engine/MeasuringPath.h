@@ -3,14 +3,19 @@
 // The measuring path: the one object through which every colour the engine
 // measures passes. It holds the selected instrument (a plug-in, or a viewer
 // driver that takes precedence), runs one reading with retries, pauses and
-// progress reports, applies the chromaticity correction and lets any thread
-// cancel a reading in progress.
+// progress reports, applies the chromaticity correction and ends a reading
+// at the cancel of the run that takes it.
+//
+// The cancel is the measuring thread's (foundation/Cancellation.h): the run
+// installs its token on the threads that measure for it, and a request from
+// any thread ends the reading there and every device wait under it, while a
+// reading on another thread (another calibrator's run, the measurement
+// panel) goes on.
 //
 // Threads: readings run on the calibration thread and hold the sensor lock
 // for their whole length, retries, pauses and callbacks included, so the
-// callbacks must not take it. The cancel flag has its own lock: the run, the
-// user interface and the drivers raise or poll it at any time. The run
-// changes the attached instrument only between readings.
+// callbacks must not take it. The run changes the attached instrument only
+// between readings.
 
 #include <cstdint>
 #include <string>
@@ -51,8 +56,9 @@ public:
     std::int16_t measureRecord(MeasurementSlot& slot, int* status);
     std::int16_t readMeasurement(SpectrumRecord* record);
 
-    bool isCancelled();
-    void setCancelled(bool cancelled);
+    /// Whether the calling thread's run was cancelled: a reading there
+    /// answers measureCode::cancelled.
+    bool isCancelled() const;
 
     /// Takes the sensor lock. True, keeping the lock, when `check` is false
     /// or an instrument is attached; otherwise releases it and answers false.
@@ -63,6 +69,10 @@ public:
     void setSensor(UUPluginInstrument* plugin);
     /// The viewer driver the run uses instead of the plug-in; null detaches.
     void setDriver(instrument* driver);
+    /// Detaches the plug-in and the driver where they are these ones: a
+    /// calibrator's end takes its own instrument out and leaves a later
+    /// calibrator's attached.
+    void release(const UUPluginInstrument* plugin, const instrument* driver);
     UUPluginInstrument* sensor() const { return myPlugin; }
     instrument* driver() const { return myDriver; }
     /// Whether the attached instrument gives spectral readings; ask it while
@@ -98,7 +108,6 @@ private:
 
     myLogger myLog;
     myMutex mySensorLock;
-    myMutex myTaskStateLock;
     UUPluginInstrument* myPlugin = nullptr;
     instrument* myDriver = nullptr;
     float myDx = 0, myDy = 0;
@@ -121,8 +130,5 @@ std::int16_t measureColorRecord(MeasurementSlot& slot, int* status);
 /// The engine calls it before it shows or measures the next patch.
 std::int16_t startNextMeasurement();
 void setChromaticityOffset(float dx, float dy);
-/// Sets the cancel flag: the measurement task clears it when it is created
-/// and raises it when it is destroyed.
-void setMeasurementTaskState(bool cancelled);
 
 } // namespace orvane

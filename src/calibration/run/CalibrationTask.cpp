@@ -13,6 +13,7 @@
 #include "calibration/run/RunEngine.h"
 #include "devices/instruments/RunSwitches.h"
 #include "devices/instruments/VirtualSensorRecording.h"
+#include "foundation/Cancellation.h"
 #include "foundation/Mutex.h"
 #include "foundation/NamedLogger.h"
 #include "plugins/framework/EngineClock.h"
@@ -98,6 +99,9 @@ void ovCalibrateThread::sleep(int milliseconds)
 
 bool ovCalibrateThread::keepRunning()
 {
+    // A run whose cancel came without an exit (one that landed as the task
+    // was made) ends as well: it would wait for a continue with its devices gone.
+    if (cancelRequested()) exit();
     if (ovThreadedTask::keepRunning()) return true;
     measurementStatus().setStatus("cancelled");
     return false;
@@ -141,6 +145,8 @@ int ovCalibrateThread::run()
     if (!calibrator) {
         getLogger().print("no Cal Object set\n");
     } else {
+        // Every device call of the run's steps sees the run's cancel.
+        const CancelScope cancel(calibrator->runCancel());
         calibrator->myRunActive = false;
         (void)buildProcessStack();
         getLogger().print("MAIN Calibration task...leaving\n");
@@ -306,10 +312,8 @@ void QVLCalibratorPrivate::createMeasurementTask(qvlTaskCompletion completion, v
     }
     if (!made && task->isStarted()) {
         myLog.print("Calibration task already running\n");
-        setMeasurementTaskState(false);
         return;
     }
-    if (made) setMeasurementTaskState(false);
     // The run's copy of the settings, before its thread reads any.
     if (made) takeRunSettings();
     myTaskFailed = false;
@@ -340,10 +344,11 @@ void QVLCalibratorPrivate::destroyMeasurementTask()
     }
     if (running) running->exit();
     // The task sees the request at its next step and ends as cancelled; only
-    // a task stuck in a reading has the reading cancelled under it.
+    // a task stuck in a device call has the run cancelled under it, which
+    // ends the call within a second.
     if (running && !running->waitUntilFinished(2 * kTeardownWait)) {
         setPatchClosing(true);
-        setMeasurementTaskState(true);
+        cancelRun();
         if (!running->waitUntilFinished(kFinishWait)) myLog.printRed("the calibration task did not end\n");
     }
 
@@ -361,7 +366,6 @@ void QVLCalibratorPrivate::destroyMeasurementTask()
         task->sleep(kTeardownWait);
         myLog.print("waiting for qvlColorPatchGL lock\n");
         setPatchClosing(true);
-        setMeasurementTaskState(true);
         engineClock().sleepMilliseconds(kTeardownWait);
         task->sleep(kTeardownWait);
         myLog.print("destroy mCalibrationThread\n");
@@ -399,6 +403,8 @@ bool QVLCalibratorPrivate::waitingForContinue()
 
 void QVLCalibratorPrivate::cancelMeasurementFromPatch()
 {
+    // First: a reading or a device wait under way returns at once.
+    cancelRun();
     orvane::measurementStatus().setStatus("cancelled");
     std::shared_ptr<ovCalibrateThread> task;
     {
@@ -411,9 +417,33 @@ void QVLCalibratorPrivate::cancelMeasurementFromPatch()
     task->exit();
 }
 
+std::stop_token QVLCalibratorPrivate::runCancel() const
+{
+    std::lock_guard hold(myRunCancelLock);
+    return myRunCancel.get_token();
+}
+
+std::uint64_t QVLCalibratorPrivate::runCancels() const
+{
+    std::lock_guard hold(myRunCancelLock);
+    return myRunCancels;
+}
+
+void QVLCalibratorPrivate::cancelRun()
+{
+    std::stop_source run(std::nostopstate);
+    {
+        std::lock_guard hold(myRunCancelLock);
+        ++myRunCancels;
+        run = myRunCancel;
+    }
+    // The request runs the waits' wake-ups on this thread: not under the lock.
+    run.request_stop();
+}
+
 void QVLCalibratorPrivate::requestCancel()
 {
-    myCancelled = true;
+    cancelRun();
     if (hasTask()) cancelMeasurementFromPatch();
 }
 
@@ -472,6 +502,11 @@ int QVLCalibratorPrivate::runMeasurementProcesses(const std::vector<std::int32_t
     // A failed or cancelled process still reaches its finisher, which puts the
     // display back; a user cancel stays a cancel.
     const auto abandon = [&](std::int16_t failed, const char* line) {
+        // A step that the run's cancel cut short ends as the cancel.
+        if (failed != 3 && runCancelled()) {
+            failed = 3;
+            status.setStatus("cancelled");
+        }
         if (failed != 3) {
             myLog.print("errored, lets abort!\n");
             status.setRunError();
@@ -557,6 +592,8 @@ std::int16_t QVLCalibratorPrivate::measureLoop(std::int16_t code)
     qvlMeasurementStatus& status = orvane::measurementStatus();
     while (task && task->keepRunning()) {
         const std::int16_t result = doMeasurementStep();
+        // A step whose reading the cancel cut short failed for that reason.
+        if (result == 2 && runCancelled()) break;
         if (result == 2) {
             myLog.print("errored, lets abort!\n");
             status.setRunError();

@@ -1,5 +1,6 @@
 #include "calibration/run/Calibrator.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,10 @@ namespace orvane {
 namespace {
 
 constexpr std::size_t kTableRows = 256;
+
+// The number of the calibrator made last: each one's is its place in that
+// order, and the process-wide slots are the latest one's.
+std::atomic<std::uint64_t> theLatestCalibrator{0};
 
 } // namespace
 
@@ -67,6 +72,7 @@ void deleteLogOlderThan(const std::string& fileName, int days)
 QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std::shared_ptr<qvlViewerInstance> viewer)
     : myLog(detail::namedLogger("qvlSDKCal")), myViewer(std::move(viewer))
 {
+    myGeneration = ++theLatestCalibrator;
     std::fprintf(stderr, "RESOURCES PATH=%s\n", resourcesPath.c_str());
     for (const char* name : {"MEAS_TIME.log", "MEAS.log", "Gamma.log", "calibrator.log", "debug.log"})
         deleteLogOlderThan(name, 7);
@@ -129,23 +135,35 @@ QVLCalibratorPrivate::QVLCalibratorPrivate(const std::string& resourcesPath, std
 
 QVLCalibratorPrivate::~QVLCalibratorPrivate()
 {
+    // A calibrator made since has put its own in the process-wide slots,
+    // and a booth calibrating itself now measures with its instrument.
+    const bool latest = this->latest();
     // A booth calibrating itself measures with this calibrator's instrument.
-    stopBoothSelfCalibration();
+    if (latest) stopBoothSelfCalibration();
     // The workers use the sessions that shutdown deletes.
     joinCheckWorker();
     joinReloadWorkers();
-    CalibratorServices services = calibratorServices();
-    services.setSwitches = nullptr;
-    services.setAlertCallback = nullptr;
-    services.setBoldFontAsNormal = nullptr;
-    setCalibratorServices(std::move(services));
-    setCalibratorTranslations(nullptr);
+    if (latest) {
+        CalibratorServices services = calibratorServices();
+        services.setSwitches = nullptr;
+        services.setAlertCallback = nullptr;
+        services.setBoldFontAsNormal = nullptr;
+        setCalibratorServices(std::move(services));
+        setCalibratorTranslations(nullptr);
+    }
     // The plug-in's cells would point at this object after it has gone.
     for (void* cell : {myMonitorCallbacks.furtherCell1, myMonitorCallbacks.furtherCell2})
         if (cell) *static_cast<std::uintptr_t*>(cell) = 0;
     shutdown();
-    setManualMeasurementHost({});
-    setCalibrationRunAccessor({});
+    if (latest) {
+        setManualMeasurementHost({});
+        setCalibrationRunAccessor({});
+    }
+}
+
+bool QVLCalibratorPrivate::latest() const
+{
+    return theLatestCalibrator.load() == myGeneration;
 }
 
 void QVLCalibratorPrivate::setPluginManagers(std::unique_ptr<UUPluginMgr> instruments,

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,8 +104,16 @@ struct CalibratorSettings {
 /// check's and the reloads' workers), which reach it by a plain pointer;
 /// stopRuns and the destructor end them and wait for them. Every other
 /// thread reaches it through the entry points' slot, holding it for the
-/// length of a call (currentCalibratorEntry), and QVLDestroyCalibrator
-/// waits for those holds before it destroys it.
+/// length of a call (currentCalibratorEntry), and it is destroyed once
+/// those holds have gone and stopRuns has answered true (CalibratorApi.h).
+/// Two may live at once: one left behind to end while the next proof's
+/// runs. What the construction installs process-wide (the services, the
+/// translations, the manual sensor's host, the run accessor) and what a
+/// shutdown switches off (the booth's light, a booth's self-calibration)
+/// are the latest calibrator's: an earlier one's end leaves them (both a
+/// construction and an end run on the main loop, so the test and the clear
+/// see no construction between them). Its end takes out of the measuring
+/// path, the engine table and the keep-awake only what it put there itself.
 class QVLCalibratorPrivate : public QVLCalibrator, public CalibratorTranslations {
 public:
     explicit QVLCalibratorPrivate(const std::string& resourcesPath,
@@ -268,12 +278,20 @@ public:
 
     // Start-up and shutdown.
     bool initialize() override;
-    /// Before the destruction (QVLDestroyCalibrator): no new task or
-    /// worker starts, a set-up under way stops at its next step, the task
-    /// ends as at a cancel and its thread is waited for, and so are the
-    /// connection check's and the profile reloads' workers. Not on the
-    /// task's own thread.
-    void stopRuns() override;
+    /// Before the destruction (QVLDestroyCalibrator): the first call stops
+    /// a booth's self-calibration and cancels (no new task or worker
+    /// starts, a set-up under way stops at its next step, the task ends as
+    /// at a cancel); each call waits up to `bound` in all for the task and
+    /// the connection check's and profile reloads' workers. A task still in
+    /// a reading a second after the cancel has the reading cancelled under
+    /// it, while this is the latest calibrator. True once all have ended
+    /// (the task torn down, the workers joined); false, logging one line
+    /// that names what still runs unless `bound` is zero, otherwise. Not on
+    /// the task's own thread.
+    bool stopRuns(std::chrono::milliseconds bound = kStopRunsBound) override;
+    /// Whether no calibrator was made after this one: the process-wide
+    /// slots and switches are this one's. Any thread.
+    bool latest() const;
     /// One engine per display, opened and bound to the display's session.
     bool initializeCalibrators();
     /// Switches every display's session to its entry's monitor plug-in.
@@ -346,14 +364,22 @@ public:
     /// The manual instrument's reading came in.
     void setManualReadingArrived() { myWaitingForManualReading = false; }
     bool waitingForManualReading() const { return myWaitingForManualReading; }
-    /// The host's cancel (the page's cancelMeasurements): a set-up under way
-    /// stops at its next step; a run that measures ends at its next patch,
-    /// as with the patch's cancel button.
+    /// The host's cancel (the page's cancelMeasurements): the run's cancel
+    /// (runCancel) is requested, so a device call under way returns within a
+    /// second; a set-up then stops at its step, a run that measures ends as
+    /// with the patch's cancel button.
     void requestCancel();
     /// The host's cancel of its set-up (the sensor prompt's CANCEL): as
     /// requestCancel, and without a task the next set-up starts again from
     /// its first step; the status says "cancelled".
     void cancelSetup();
+    /// The cancel of this calibrator's run: its set-up steps and its
+    /// measurement task install it as their threads' cancel
+    /// (foundation/Cancellation.h), which every device wait under them reads.
+    /// A set-up's first step makes a new one, so a cancel belongs to the run
+    /// it came in and never to another calibrator's. Any thread.
+    std::stop_token runCancel() const;
+    bool runCancelled() const { return runCancel().stop_requested(); }
     /// The destination and validation profiles of the run.
     std::string destinationProfilePath() const;
     std::string validationProfilePath() const;
@@ -606,6 +632,24 @@ private:
     void closeColorPatch();
     // Set by stopRuns, under the task lock: no task starts after it.
     std::atomic<bool> myStopping{false};
+    // stopRuns' first ask, and whether a stuck reading was cancelled under
+    // the task since; the caller's thread only.
+    std::chrono::steady_clock::time_point myStopAsked;
+    bool myReadingCancelled = false;
+    /// Tears an ended task down, or destroyMeasurementTask: an earlier
+    /// calibrator's end leaves the measuring path and the process's cancel
+    /// flags, which the latest one's run uses, as they are.
+    void tearDownTask();
+    // This calibrator's place in the order they were made (latest()).
+    std::uint64_t myGeneration = 0;
+    // Whether initialize asked the system to stay awake (the end takes it back).
+    bool myKeepsAwake = false;
+    // The engines of the displays, which the engine table shares; and the
+    // viewer drivers this calibrator listed, released at its end.
+    std::vector<std::shared_ptr<Display_Calibrator>> myEngines;
+    std::vector<std::shared_ptr<instrument>> myDriversListed;
+    /// Takes this calibrator's engines out of the table and lets them go.
+    void releaseEngines();
     mutable std::mutex myPatchReportsLock;
     qvlPatchReports myPatchReports;
     std::atomic<bool> myRunActive{false};
@@ -620,7 +664,16 @@ private:
     DisplayRect myRememberedClip, myRememberedPosition;
     std::atomic<std::int32_t> mySetupStep{0};
     std::atomic<bool> myConnectionCheckRunning{false};
-    std::atomic<bool> myCancelled{false};
+    // The run's cancel: requested from any thread, replaced by a new run's
+    // first set-up step, both under its lock, which also counts the requests.
+    mutable std::mutex myRunCancelLock;
+    std::stop_source myRunCancel;
+    std::uint64_t myRunCancels = 0;
+    // The count as the set-up call under way came in (under the set-up's lock):
+    // a cancel after it is that set-up's, even before its first step.
+    std::uint64_t mySetupCallCancels = 0;
+    void cancelRun();
+    std::uint64_t runCancels() const;
     std::atomic<bool> myWaitingForManualReading{false};
     std::shared_ptr<instrument> myDriver;
     UUPluginInstrument* myPlugin = nullptr;

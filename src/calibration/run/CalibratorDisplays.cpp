@@ -1,6 +1,9 @@
 // The calibrator's start-up and shutdown, its display list and its plug-in
 // lists.
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/engine/DisplayCalibrator.h"
@@ -61,7 +64,10 @@ std::string stripDisplayNumber(const std::string& text)
 bool QVLCalibratorPrivate::initialize()
 {
     myLog.print("initialize\n");
-    platform::keepSystemAwake(true);
+    if (!myKeepsAwake) {
+        myKeepsAwake = true;
+        platform::keepSystemAwake(true);
+    }
     myIlluminants.push_back("D50");
     myIlluminants.push_back("D65");
     myInstrumentFolder = folderForm(myResourcesFolder, "Instruments");
@@ -100,14 +106,18 @@ bool QVLCalibratorPrivate::initializeCalibrators()
     myLog.print("QVLCalibratorPrivate::initializeCalibrators\n");
     const std::string support = folderForm(myResourcesFolder, "Support");
     const std::string legacy = support + "DDCParams.txt";
-    QVL_Cleanup();
+    // Only this calibrator's own: an earlier one left behind still drives
+    // its engines in a call that has not returned.
+    releaseEngines();
     const std::size_t engines = std::min<std::size_t>(myDisplays.size(), kMaxDisplays);
-    for (std::size_t i = 0; i < engines; ++i)
-        setCalibratorEngine(int(i), std::make_unique<ovCalibrator>(orvane::measurementStatus()));
+    for (std::size_t i = 0; i < engines; ++i) {
+        myEngines.push_back(std::make_shared<ovCalibrator>(orvane::measurementStatus()));
+        setCalibratorEngine(int(i), myEngines.back());
+    }
     readDisplayParamsAt(legacy);
     for (std::size_t i = 0; i < engines; ++i) {
         auto* session = static_cast<qvlDisplaySession*>(myDisplays[i].session());
-        auto* engine = dynamic_cast<ovCalibrator*>(calibratorEngine(int(i)));
+        auto* engine = dynamic_cast<ovCalibrator*>(myEngines[i].get());
         if (!session || !engine) continue;
         qvlEngineOpenRequest request;
         request.displayIndex = session->displayNumber;
@@ -122,7 +132,7 @@ bool QVLCalibratorPrivate::initializeCalibrators()
         request.displayDatabaseFile = legacy;
         request.scale = 1.0f;
         myLog.print("calling QVL_OpenWithDisplay\n");
-        (void)QVL_OpenWithDisplay(&request);
+        (void)openCalibratorEngine(*engine, request);
         session->engine = engine;
         engine->displayIndex = session->displayNumber;
         engine->profileId = session->displayId;
@@ -141,57 +151,146 @@ void QVLCalibratorPrivate::shutdown()
 {
     if (myShutDown) return;
     myShutDown = true;
-    platform::keepSystemAwake(false);
+    const bool latest = this->latest();
+    if (myKeepsAwake) {
+        myKeepsAwake = false;
+        platform::keepSystemAwake(false);
+    }
     // The plug-in keeps our progress function in its own cells: take it back.
     if (myMonitorCallbacks.progressFunctionCell) *myMonitorCallbacks.progressFunctionCell = nullptr;
     if (myMonitorCallbacks.progressContextCell) *myMonitorCallbacks.progressContextCell = nullptr;
     myMonitorCallbacks.progressFunctionCell = nullptr;
     myMonitorCallbacks.progressContextCell = nullptr;
-    if (const ViewBoothHold booth = holdViewBooth()) booth->setLightLum(0, true);
+    // The booth is the latest calibrator's, whose run may be lighting it
+    // (and a hold on it ends a self-calibration under way).
+    if (latest) {
+        if (const ViewBoothHold booth = holdViewBooth()) booth->setLightLum(0, true);
+    }
+    // The measuring path keeps plain pointers: this calibrator's instrument
+    // goes with it, a later calibrator's stays.
+    measurementSensor& path = measurementSensor::instance();
+    path.release(myPlugin, myDriver.get());
+    if (latest) {
+        path.setSensor(nullptr);
+        path.setDriver(nullptr);
+    }
     myPlugin = nullptr;
-    measurementSensor::instance().setSensor(nullptr);
-    measurementSensor::instance().setDriver(nullptr);
     myDriver.reset();
-    deleteAllInstruments();
+    // The drivers' list is the latest calibrator's; an earlier one's drivers
+    // left it as the later one listed its own.
+    if (latest) {
+        deleteAllInstruments();
+    } else {
+        for (const std::shared_ptr<instrument>& driver : myDriversListed)
+            driver->release();
+    }
+    myDriversListed.clear();
     myInstrumentManager.reset();
     for (qvlDisplayEntry& entry : myDisplays)
         if (auto* session = static_cast<qvlDisplaySession*>(entry.session())) session->monitorPluginUIName.clear();
     const myLogger terminate = detail::namedLogger("SDK terminate");
     terminate.printRed("calling destroyMeasurementTask()\n");
-    destroyMeasurementTask();
+    tearDownTask();
     // A patch made without a task (a set-up that went no further) closes
     // while this calibrator is whole: its close reaches back into it.
     closeColorPatch();
     clearDisplayEntries();
     // The engines drive the plug-ins that go with the managers.
-    QVL_Cleanup();
+    releaseEngines();
     myMonitorManager.reset();
 }
 
-void QVLCalibratorPrivate::stopRuns()
+void QVLCalibratorPrivate::releaseEngines()
 {
-    const myLogger log = detail::namedLogger("SDK terminate");
+    for (std::size_t i = 0; i < myEngines.size(); ++i)
+        (void)clearCalibratorEngine(int(i), myEngines[i].get());
+    myEngines.clear();
+}
+
+void QVLCalibratorPrivate::tearDownTask()
+{
+    std::shared_ptr<ovCalibrateThread> ended;
+    if (!latest()) {
+        std::lock_guard hold(myTaskLock);
+        if (myTask && myTask->finished() && myTaskTeardown == std::thread::id()) ended = std::move(myTask);
+    }
+    if (!ended) {
+        destroyMeasurementTask();
+        return;
+    }
+    // Its run() has returned and nothing else tears it down: without its
+    // calibrator the release touches nothing of the process's (the path's
+    // sensor, the status report); the patch closes with the calibrator.
+    ended->calibrator = nullptr;
+    ended->exitThread();
+}
+
+bool QVLCalibratorPrivate::stopRuns(std::chrono::milliseconds bound)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + bound;
+    const auto until = [](Clock::time_point when) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now());
+        return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    };
     std::shared_ptr<ovCalibrateThread> task;
+    bool first = false;
     {
         // Under the task lock: a set-up making its task meanwhile either
         // has it here, or is refused one.
         std::lock_guard hold(myTaskLock);
-        myStopping = true;
+        first = !myStopping.exchange(true);
         task = myTask;
     }
-    // A booth calibrating itself measures with this calibrator's instrument,
-    // through calls that hold the calibrator.
-    stopBoothSelfCalibration();
-    // A set-up under way stops at its next step.
-    requestCancel();
-    destroyMeasurementTask();
-    // The task's thread may still be in its last step, which reaches this
-    // calibrator: its end is waited for, however long a reading takes to
-    // give up (the teardown cancelled it).
-    if (task && !task->onOwnThread())
-        while (!task->waitUntilFinished(5000)) log.printRed("still waiting for the calibration task to end\n");
+    if (first) {
+        myStopAsked = Clock::now();
+        // A booth calibrating itself measures with this calibrator's
+        // instrument, through calls that hold the calibrator.
+        stopBoothSelfCalibration();
+        // A set-up under way stops at its next step, the task at its next patch.
+        requestCancel();
+    }
+    const bool ownThread = task && task->onOwnThread();
+    const auto taskEnded = [&] { return !task || ownThread || task->finished(); };
+    if (!taskEnded()) {
+        // As destroyMeasurementTask does: the task sees the cancel at its
+        // next step, its device calls at once; only one still stuck has the
+        // patch closed under it. That flag is the process's, and a later
+        // calibrator's run reads it.
+        const auto stuck = myStopAsked + std::chrono::seconds(1);
+        if (!task->waitUntilFinished(until(std::min(deadline, stuck))) && !myReadingCancelled && latest() &&
+            Clock::now() >= stuck) {
+            myReadingCancelled = true;
+            setPatchClosing(true);
+            cancelRun();
+        }
+        (void)task->waitUntilFinished(until(deadline));
+    }
+    // The workers tell nobody as they end: they are looked at until the bound.
+    const auto workersRunning = [this] {
+        return connectionCheckActive() || reloadWorkerRunning(0) || reloadWorkerRunning(1);
+    };
+    while (workersRunning() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    std::string running;
+    const auto add = [&running](const char* what) {
+        running += (running.empty() ? "" : ", ") + std::string(what);
+    };
+    if (!taskEnded()) add("the calibration task");
+    if (connectionCheckActive()) add("the display connection check");
+    if (reloadWorkerRunning(0) || reloadWorkerRunning(1)) add("a profile reload");
+    if (!running.empty()) {
+        if (bound.count() > 0)
+            detail::namedLogger("SDK terminate")
+                .printRed("the calibrator's runs have not ended after %lld ms: %s still running\n",
+                          static_cast<long long>(bound.count()), running.c_str());
+        return false;
+    }
+    tearDownTask();
     joinCheckWorker();
     joinReloadWorkers();
+    return true;
 }
 
 // ---- displays ----------------------------------------------------------------
@@ -429,7 +528,8 @@ std::int32_t QVLCalibratorPrivate::enumerateMonitorPlugins()
 std::int32_t QVLCalibratorPrivate::enumerateInstrumentPlugins()
 {
     mySensorNames.clear();
-    for (const std::shared_ptr<instrument>& driver : enumerateSupportedInstruments(myInstrumentFolder))
+    myDriversListed = enumerateSupportedInstruments(myInstrumentFolder);
+    for (const std::shared_ptr<instrument>& driver : myDriversListed)
         mySensorNames.push_back(driver->uiName());
     if (myInstrumentManager) return true;
     myInstrumentManager = std::make_unique<UUPluginMgr>();

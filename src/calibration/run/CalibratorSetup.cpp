@@ -18,6 +18,7 @@
 #include "devices/instruments/SpecialSensors.h"
 #include "devices/instruments/UUPluginInstrument.h"
 #include "devices/sim/DevicesConfig.h"
+#include "foundation/Cancellation.h"
 #include "foundation/Path.h"
 #include "plugins/framework/EngineClock.h"
 
@@ -64,9 +65,13 @@ void QVLCalibratorPrivate::failSensorSetup(std::int32_t stage)
 
 qvlSetupStatus* QVLCalibratorPrivate::setupMeasurementProcess(qvlTaskCompletion done, void* context)
 {
+    // A cancel from here on is this set-up's, also one that comes while the
+    // call waits for the lock, before its first step makes the run's cancel.
+    const std::uint64_t cancels = runCancels();
     // The caller reads what is handed back after the lock: a copy of its own.
     thread_local qvlSetupStatus reply;
     std::lock_guard hold(mySetupStatusLock);
+    mySetupCallCancels = cancels;
     runSetupStep(done, context);
     reply = mySetupStatus;
     return &reply;
@@ -76,21 +81,34 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
 {
     qaLog("Setting up Measurement Process\n");
     clearSetupStep(true);
-    measurementSensor::instance().setCancelled(false);
     if (!done) {
         done = closePatchWhenDone;
         context = this;
     }
     if (mySetupStep == 0 || mySetupStep > kLastSetupStep) {
         mySetupStep = 1;
-        // A cancel belongs to the set-up or run it came in; the next one starts free.
-        myCancelled = false;
+        // A cancel belongs to the set-up or run it came in; the next one
+        // starts free. A task still under way keeps its run's, which its
+        // thread has installed.
+        if (!hasTask()) {
+            std::lock_guard hold(myRunCancelLock);
+            myRunCancel = std::stop_source();
+            if (myRunCancels != mySetupCallCancels) myRunCancel.request_stop();
+        }
         myHost.lastErrorText.clear();
         myHost.lastErrorCode = 0;
         orvane::measurementStatus().setStatus("");
     }
+    // The step's device calls see the run's cancel, on whichever thread the step runs.
+    const CancelScope cancel(runCancel());
     if (const auto patch = colorPatch()) patch->pump(10);
     qvlSetupStatus& status = mySetupStatus;
+    // A device call the cancel cut short is the cancel, not the device's failure.
+    const auto endCancelled = [&] {
+        status.code = -1;
+        status.message.clear();
+        clearSetupStep(false);
+    };
     const std::int32_t kind = settings().process.kind();
     switch (mySetupStep) {
     case 1:
@@ -115,6 +133,7 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
             gMonitorConnecting = false;
             myConnectionCheckRunning = false;
             if (!connected) {
+                if (runCancelled()) return endCancelled();
                 failSetup(0, myHost.lastErrorText);
                 return;
             }
@@ -124,6 +143,7 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
         qaLog("Sensor Connect\n");
         mySetupStep = 3;
         if (!connectSensor()) {
+            if (runCancelled()) return endCancelled();
             failSensorSetup(1);
             qaLog("Sensor Connect failed\n");
             return;
@@ -153,6 +173,7 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
             qaLog("Sensor calibration step needed\n");
             if (!calibrateSensor(false, true)) {
                 qaLog("Sensor calibration failed\n");
+                if (runCancelled()) return endCancelled();
                 failSensorSetup(2);
                 return;
             }
@@ -162,16 +183,16 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
         qaLog("Place Sensor step\n");
         qaLog("Creating measurement task\n");
         // A task made for a cancelled set-up would wait for a continue for ever.
-        if (myCancelled) {
-            status.code = -1;
-            clearSetupStep(false);
-            return;
-        }
+        if (runCancelled()) return endCancelled();
         myLog.print("before createMeasurementTask\n");
         createMeasurementTask(done, context);
         myLog.print("after createMeasurementTask\n");
-        if (myCancelled || myTaskFailed) {
+        if (runCancelled()) {
             // A cancel meanwhile has ended the task already.
+            myLog.print("return after createMeasurementTask\n");
+            return endCancelled();
+        }
+        if (myTaskFailed) {
             myLog.print("return after createMeasurementTask\n");
             status.code = -1;
             clearSetupStep(false);
@@ -199,7 +220,6 @@ void QVLCalibratorPrivate::runSetupStep(qvlTaskCompletion done, void* context)
 
 std::int32_t QVLCalibratorPrivate::runProcess()
 {
-    measurementSensor::instance().setCancelled(false);
     for (;;) {
         const qvlSetupStatus status = *setupMeasurementProcess(nullptr, nullptr);
         if (status.code == 0) {
@@ -447,8 +467,8 @@ int QVLCalibratorPrivate::waitForManualMeasurement()
     if (entry.open) entry.open(request);
     int result = 0;
     while (myWaitingForManualReading) {
-        // The page's cancel sets myCancelled; the patch's CANCEL asks the task to exit.
-        if (myCancelled || measurementSensor::instance().isCancelled() || (task && task->isExitRequested())) {
+        // The page's cancel and the patch's CANCEL cancel the run; an exit asked of the task ends it too.
+        if (runCancelled() || (task && task->isExitRequested())) {
             orvane::measurementStatus().setStatus("cancelled");
             myWaitingForManualReading = false;
             result = 3;

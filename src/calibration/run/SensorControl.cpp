@@ -271,8 +271,6 @@ void QVLCalibratorPrivate::sensorCalibrateAmbient()
 bool QVLCalibratorPrivate::checkSensorConnection(bool reconnect)
 {
     myLog.print("checkSensorConnection plugin=%s\n", sensorPluginName().c_str());
-    // The viewer-driver mode is always on: the measuring path's flag is the driver's.
-    measurementSensor::instance().setCancelled(false);
     if (myPlugin) myPlugin->setAborted(0);
     if (!selectSensorPlugin(sensorPluginName())) return false;
 
@@ -316,7 +314,6 @@ bool QVLCalibratorPrivate::disconnectSensor(bool forget)
     if (myDriver) {
         myLog.print("disconnectSensor...\n");
         if (myDriver->isMeasurementTriggered()) {
-            path.setCancelled(false);
             // The lock is taken per pass, so a session step can run between two.
             for (int pass = 0; pass < kDrainPasses && myDriver && myDriver->isMeasurementTriggered(); ++pass) {
                 lockSensor();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "foundation/Cancellation.h"
 #include "foundation/Folders.h"
 
 namespace orvane {
@@ -24,7 +25,6 @@ RunCells& cells()
     return c;
 }
 
-std::atomic<bool> theReadingsCancelled{false};
 std::atomic<std::int16_t> theLastFailedReading{0};
 
 std::int16_t noted(std::int16_t code)
@@ -39,7 +39,7 @@ BoothMeasurement watched(BoothMeasurement measurement)
 {
     BoothMeasurement out;
     out.start = [start = std::move(measurement.start)] {
-        if (theReadingsCancelled) return noted(kBoothReadingCancelled);
+        if (cancelRequested()) return noted(kBoothReadingCancelled);
         return noted(start());
     };
     out.read = [read = std::move(measurement.read)](float xyz[3], SpectrumRecord* record) {
@@ -112,7 +112,6 @@ BoothMeasurement boothMeasurement()
     return watched(std::move(none));
 }
 
-void setBoothReadingsCancelled(bool cancelled) { theReadingsCancelled = cancelled; }
 std::int16_t lastFailedBoothReading() { return theLastFailedReading; }
 void resetLastFailedBoothReading() { theLastFailedReading = 0; }
 

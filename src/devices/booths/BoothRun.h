@@ -40,7 +40,8 @@ RecordedViewBooth recordedViewBooth();
 /// The calibrator's measurement of the booth: start a reading, then take it
 /// (X, Y, Z and, with a spectral instrument, the spectrum). 0 is success.
 /// The measurement boothMeasurement() hands out also keeps the last failed
-/// reading's code and fails every start while the readings are cancelled.
+/// reading's code and fails every start once the calling thread's run is
+/// cancelled (foundation/Cancellation.h).
 struct BoothMeasurement {
     std::function<std::int16_t()> start;
     std::function<std::int16_t(float xyz[3], SpectrumRecord* record)> read;
@@ -56,9 +57,6 @@ BoothMeasurement boothMeasurement();
 
 /// The measuring path's code for a reading that was cancelled.
 inline constexpr std::int16_t kBoothReadingCancelled = 8014;
-/// While set, every booth reading's start fails with kBoothReadingCancelled,
-/// so a self-calibration ends at its next reading.
-void setBoothReadingsCancelled(bool cancelled);
 /// The code of the last booth reading that failed (0: none since the reset).
 std::int16_t lastFailedBoothReading();
 void resetLastFailedBoothReading();

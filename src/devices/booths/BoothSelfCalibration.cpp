@@ -9,6 +9,7 @@
 #include "devices/booths/ViewBooth.h"
 #include "devices/booths/detail/BoothLog.h"
 #include "devices/instruments/RunSwitches.h"
+#include "foundation/Cancellation.h"
 #include "foundation/Logger.h"
 #include "foundation/TextConv.h"
 #include "foundation/ThreadCensus.h"
@@ -22,12 +23,14 @@ const LogChannel kLog{"devices"};
 struct Runner {
     // Starts and stops take turns under `control`, which the run's thread
     // never takes: a stop waits for the run while holding it. `state` guards
-    // the two flags, which the run's thread reads and clears too.
+    // the two flags, which the run's thread reads and clears too, and the
+    // run's cancel, made anew for each run.
     std::mutex control;
     std::mutex state;
     std::thread thread;
     bool running = false;
     bool stopped = false;
+    std::stop_source cancel;
 
     void stop();
     // At the program's end a run still under way ends first.
@@ -62,21 +65,23 @@ std::string endMessage(const BoothCalibrationJob& job, std::int16_t code, bool s
     return "The booth stopped answering; nothing was stored.";
 }
 
-void run(BoothCalibrationJob job, std::shared_ptr<viewBoothDevice> booth)
+void run(BoothCalibrationJob job, std::shared_ptr<viewBoothDevice> booth, std::stop_token cancel)
 {
     const ThreadCensusMember counted("booth self-calibration");
+    // The instrument's readings and the booth's exchanges all end at a stop.
+    const CancelScope cancelled(std::move(cancel));
     BoothCalibrationEnd end;
+    const auto stopped = [] {
+        std::lock_guard lock(runner().state);
+        return runner().stopped;
+    };
     const std::string problem = job.prepare ? job.prepare() : std::string();
     if (!problem.empty()) {
-        end = {-1, problem};
+        // A stop cuts the instrument's readying short: the stop is the reason.
+        end = {-1, stopped() ? endMessage(job, -1, true) : problem};
     } else {
         end.code = booth->calibrateToLuminance(job.luminance, job.kelvin);
-        bool stopped = false;
-        {
-            std::lock_guard lock(runner().state);
-            stopped = runner().stopped;
-        }
-        end.message = endMessage(job, end.code, stopped);
+        end.message = endMessage(job, end.code, stopped());
     }
     // The booth goes back before the instrument and the page hear of the end.
     booth.reset();
@@ -122,17 +127,19 @@ Result<void> startBoothSelfCalibration(BoothCalibrationJob job)
         return true;
     });
     if (!booth) return refused;
+    std::stop_token cancel;
     {
         std::lock_guard lock(r.state);
         r.running = true;
         r.stopped = false;
+        r.cancel = std::stop_source();
+        cancel = r.cancel.get_token();
     }
-    setBoothReadingsCancelled(false);
     resetLastFailedBoothReading();
     setInstrumentOnBooth(true);
     booth::slsAndDebug("booth self-calibration of %s to %s\n", booth->name().c_str(), targets(job).c_str());
     try {
-        r.thread = std::thread(run, std::move(job), booth);
+        r.thread = std::thread(run, std::move(job), booth, std::move(cancel));
     } catch (const std::system_error& e) {
         booth.reset();
         detail::endViewBoothLoan();
@@ -156,15 +163,17 @@ void Runner::stop()
     std::lock_guard hold(control);
     // The run's own thread cannot wait for itself.
     if (!thread.joinable() || thread.get_id() == std::this_thread::get_id()) return;
+    std::stop_source run(std::nostopstate);
     {
         std::lock_guard lock(state);
         if (running) {
             stopped = true;
-            setBoothReadingsCancelled(true);
+            run = cancel;
         }
     }
+    // Outside the lock: the request wakes the run's waits on this thread.
+    run.request_stop();
     thread.join();
-    setBoothReadingsCancelled(false);
 }
 
 void stopBoothSelfCalibration() { runner().stop(); }

@@ -12,6 +12,10 @@
 // it lets its instrument go. A display run does not start meanwhile: the
 // calibrator's one instrument is on the booth.
 //
+// A stop cancels the run (foundation/Cancellation.h, installed on its
+// thread): the reading, the booth exchange or the pause under way ends
+// within a second, and so the run.
+//
 // Ownership: the runner owns its thread and the job; the run borrows the
 // booth from the booth service (ViewBooth.h, detail::lendViewBooth) for its
 // calibration and gives it back before `release` and `ended`.
@@ -64,8 +68,8 @@ inline constexpr int kBoothCalibrationMaxKelvin = 12000;
 Result<void> startBoothSelfCalibration(BoothCalibrationJob job);
 /// From the start until `ended` has returned.
 bool boothSelfCalibrationRunning();
-/// Ends a running one at its next reading and waits until `ended` has
-/// returned; nothing when none runs.
+/// Cancels a running one and waits until `ended` has returned; nothing when
+/// none runs.
 void stopBoothSelfCalibration();
 
 } // namespace orvane

@@ -1,9 +1,9 @@
 #include "devices/drivers/Instrument.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "devices/instruments/Settling.h"
+#include "foundation/Cancellation.h"
 #include "plugins/framework/EngineClock.h"
 
 namespace orvane {
@@ -133,14 +133,7 @@ std::string instrument::uiName() const { return myUiName; }
 instrumentHotspot instrument::hotspot() const { return myHotspot; }
 std::string instrument::sensorImagePath() const { return mySensorImagePath; }
 
-namespace {
-std::atomic<bool> theMeasurementCancelled{false};
-} // namespace
-
-bool measurementCancelled() { return theMeasurementCancelled.load(); }
-void setMeasurementCancelled(bool cancelled) { theMeasurementCancelled = cancelled; }
-
-bool instrument::cancelled() { return measurementCancelled(); }
+bool instrument::cancelled() { return cancelRequested(); }
 
 bool instrument::stopWhenCancelled()
 {

@@ -11,9 +11,10 @@
 // Threads: a driver is not thread-safe. The calibrator calls it from its
 // measuring thread under the measuring path's sensor lock, the measurement
 // panel from the viewer thread. Every operation that talks to a device first
-// polls the measuring path's cancel flag (measurementSensor::isCancelled),
-// which any thread may raise. Device waits block the caller through the
-// engine's clock.
+// looks at the calling thread's cancel (foundation/Cancellation.h: the run
+// that drives it installs its token there, and any thread may request it).
+// Device waits block the caller through the engine's clock, whose pauses end
+// at that cancel.
 
 #include <functional>
 #include <string>
@@ -121,7 +122,7 @@ public:
     static const char* baseErrorText(int code);
 
 protected:
-    /// The measuring path's cancel flag.
+    /// The calling thread's cancel.
     static bool cancelled();
     /// When cancelled: records 8014 and answers true.
     bool stopWhenCancelled();
@@ -161,11 +162,5 @@ protected:
     std::string myErrorDetail;
     ProgressCallback myProgress;
 };
-
-/// The measuring path's cancel flag: the engine's measurementSensor raises
-/// and lowers it, the drivers poll it while they wait for their hardware.
-/// Any thread.
-bool measurementCancelled();
-void setMeasurementCancelled(bool cancelled);
 
 } // namespace orvane

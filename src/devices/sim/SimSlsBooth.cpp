@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 #include "devices/vendor/ftdi/D2xxLibrary.h"
+#include "foundation/Cancellation.h"
 
 namespace orvane {
 
@@ -36,9 +36,10 @@ public:
         SimSlsBooth& booth = simulatedSlsBooth();
         std::string got = booth.take(std::size_t(std::max(size, 0)));
         // Answers come with the write that asks for them: with none queued
-        // the read lasts its deadline, as on a line that stays quiet.
+        // the read lasts its deadline (or until the run's cancel), as on a
+        // line that stays quiet.
         if (got.empty() && size > 0) {
-            std::this_thread::sleep_until(deadline);
+            (void)sleepUntilUnlessCancelled(deadline);
             got = booth.take(std::size_t(size));
         }
         std::copy(got.begin(), got.end(), out);

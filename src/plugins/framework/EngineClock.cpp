@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
+
+#include "foundation/Cancellation.h"
 
 namespace orvane {
 
@@ -10,10 +11,9 @@ namespace {
 
 class SystemClock final : public EngineClock {
 public:
-    void sleepMilliseconds(int milliseconds) override
-    {
-        if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
+    // A device's pause ends at its run's cancel: the call after it sees the
+    // cancel and answers at once.
+    void sleepMilliseconds(int milliseconds) override { (void)sleepUnlessCancelled(milliseconds); }
     double steadySeconds() override
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

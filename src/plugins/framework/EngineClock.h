@@ -14,7 +14,9 @@ namespace orvane {
 class EngineClock {
 public:
     virtual ~EngineClock() = default;
-    /// Pauses the calling thread (a virtual clock only moves its time).
+    /// Pauses the calling thread (a virtual clock only moves its time); the
+    /// system clock's pause ends early at the thread's cancel
+    /// (foundation/Cancellation.h).
     virtual void sleepMilliseconds(int milliseconds) = 0;
     /// A steady count of seconds for stopwatches; its origin means nothing.
     virtual double steadySeconds() = 0;

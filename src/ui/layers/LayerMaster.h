@@ -112,8 +112,15 @@
 // - The calibrator: the entry points' slot owns it; other threads hold it
 //   for one call (currentCalibratorEntry); its own threads (the task, the
 //   connection check, the reloads) reach it by pointer and are joined by its
-//   stopRuns and its destructor; QVLDestroyCalibrator waits for the holds on
-//   the main loop, with no lock held, and destroys it there.
+//   stopRuns, which waits within a bound, and its destructor. It is
+//   destroyed on the main loop only: QVLDestroyCalibrator waits there a
+//   quarter of a second for the holds and three seconds for its threads,
+//   with no lock held; one still in use is left behind, out of the slot,
+//   and destroyed on the main loop once its last hold has gone (the hold
+//   hands it over) and its threads have ended. The quit's end
+//   (QVLDestroyCalibratorForQuit) waits within its bound and leaves one still
+//   in use to the process's exit, named on standard error. Two may live at
+//   once; the process-wide slots are the latest one's.
 // - GL: a context made current outside a window's frame holds the frame turn
 //   (platform::GLFrameTurn) for as long as it stays current: a GLCurrentScope
 //   (a view's currentContextFor) takes the turn and puts back what was current

@@ -11,6 +11,7 @@
 #include "ScriptedInstrument.h"
 #include "VirtualClock.h"
 #include "calibration/engine/MeasuringPath.h"
+#include "foundation/Cancellation.h"
 #include "foundation/Logger.h"
 
 namespace orvane {
@@ -48,7 +49,6 @@ public:
         sensor.setProgressCallback(nullptr, nullptr);
         sensor.setWaitCallback(nullptr, nullptr);
         sensor.setChromaticityOffset(0, 0);
-        sensor.setCancelled(false);
     }
 
     measurementSensor& sensor = measurementSensor::instance();
@@ -154,13 +154,15 @@ TEST_F(MeasuringPath, cancelDuringThePauseEndsTheReadingAfterIt)
     ScriptedDriver driver(fixedReading);
     driver.measureScript = {false, false, false, false};
     sensor.setDriver(&driver);
-    clock->onSleep = [this](int) { sensor.setCancelled(true); };
+    std::stop_source run;
+    const CancelScope cancel(run.get_token());
+    clock->onSleep = [&run](int) { run.request_stop(); };
     float xyz[3];
     bool measured = false;
     EXPECT_EQ(measureColorOnce(xyz, &measured), measureCode::cancelled);
     EXPECT_EQ(clock->sleeps, 1);
     EXPECT_EQ(driver.measures, 1);
-    // And every later step answers the same until the flag is cleared.
+    // And every later step of the cancelled run answers the same.
     EXPECT_EQ(startNextMeasurement(), measureCode::cancelled);
 }
 
@@ -261,7 +263,9 @@ TEST_F(MeasuringPath, everyWayOutReleasesTheSensorLock)
     float xyz[3];
     bool measured = false;
     EXPECT_EQ(measureColorOnce(xyz, &measured), 8003);
-    sensor.setCancelled(true);
+    std::stop_source run;
+    const CancelScope cancel(run.get_token());
+    run.request_stop();
     EXPECT_EQ(startNextMeasurement(), measureCode::cancelled);
     auto other = std::async(std::launch::async, [this] {
         if (!sensor.isReady(false)) return false;

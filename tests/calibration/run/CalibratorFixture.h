@@ -233,7 +233,6 @@ protected:
     void SetUp() override
     {
         setEngineClock(clock);
-        measurementSensor::instance().setCancelled(false);
     }
     void TearDown() override
     {

@@ -11,7 +11,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,6 +24,7 @@
 #include "ui/widgets/InputField.h"
 
 #include "PatchClicks.h"
+#include "support/HandedTasks.h"
 
 #include <X11/Xutil.h>
 
@@ -32,33 +32,13 @@ namespace orvane::test {
 
 /// The main thread's queue while it lives: the tasks posted to the main
 /// thread wait here until the test, playing the main thread, runs them.
-class MainThreadQueue {
+class MainThreadQueue : public HandedTasks {
 public:
     MainThreadQueue()
     {
-        setMainThreadPoster([this](std::function<void()> task) {
-            std::lock_guard hold(myLock);
-            myTasks.push_back(std::move(task));
-        });
+        setMainThreadPoster([this](std::function<void()> task) { hand(std::move(task)); });
     }
     ~MainThreadQueue() { setMainThreadPoster({}); }
-    MainThreadQueue(const MainThreadQueue&) = delete;
-    MainThreadQueue& operator=(const MainThreadQueue&) = delete;
-
-    /// Runs what was posted so far, in order.
-    void run()
-    {
-        std::deque<std::function<void()>> tasks;
-        {
-            std::lock_guard hold(myLock);
-            tasks.swap(myTasks);
-        }
-        for (std::function<void()>& task : tasks) task();
-    }
-
-private:
-    std::mutex myLock;
-    std::deque<std::function<void()>> myTasks;
 };
 
 /// The key of a keysym name pressed and released.

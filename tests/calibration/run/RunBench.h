@@ -291,7 +291,6 @@ struct RunBench {
             }
             return std::make_unique<HeadlessPatch>(record, request.displayIndex);
         });
-        measurementSensor::instance().setCancelled(false);
         setPatchClosing(false);
         // A new bench starts with no run behind it.
         measurementStatus().reset();
@@ -304,7 +303,6 @@ struct RunBench {
         QVL_Cleanup();
         measurementSensor::instance().setDriver(nullptr);
         measurementSensor::instance().setSensor(nullptr);
-        measurementSensor::instance().setCancelled(false);
         deleteAllInstruments();
         unplugDisplayParams();
         platform::setKeepAwake(nullptr);

@@ -188,14 +188,12 @@ TEST_F(SensorControl, aPendingReadingDrainsTenTimesBeforeTheDisconnect)
     ASSERT_TRUE(calibrator->connectSensor());
     driver->keepsMeasuring = true;
     driver->triggerMeasurement();
-    path.setCancelled(true);
     driver->calls.clear();
     const long long before = clock->sleptMilliseconds;
     EXPECT_TRUE(calibrator->disconnectSensor(false));
     EXPECT_EQ(std::count(driver->calls.begin(), driver->calls.end(), "read"), 10);
     EXPECT_EQ(driver->calls.back(), "disconnect");
     EXPECT_EQ(clock->sleptMilliseconds - before, 1000);
-    EXPECT_FALSE(path.isCancelled()) << "the drain clears the cancel first";
     EXPECT_EQ(calibrator->sensorDriver(), driver) << "not forgotten";
 
     // A plug-in that keeps measuring, forgotten afterwards.

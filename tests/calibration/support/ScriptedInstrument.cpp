@@ -16,7 +16,6 @@ void benchMeasuringPath(std::shared_ptr<VirtualClock> clock, instrument* driver)
     measurementSensor& sensor = measurementSensor::instance();
     sensor.setSensor(nullptr);
     sensor.setDriver(driver);
-    sensor.setCancelled(false);
     sensor.setChromaticityOffset(0, 0);
 }
 

@@ -1,15 +1,18 @@
 // The process's calibrator while other threads use it: a call into it holds
-// it, so that its destruction waits for the call to return and then runs on
-// the destroying thread; and the patch the viewer's run pumps stays whole
-// while the measurement task lets it go at the run's end.
+// it, so that its destruction, which does not wait for the call, comes on
+// the main loop once the call has returned; and the patch the viewer's run
+// pumps stays whole while the measurement task lets it go at the run's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "CalibratorFixture.h"
@@ -18,6 +21,7 @@
 #include "calibration/run/ColorPatch.h"
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/ui/CalibrationServices.h"
+#include "support/HandedTasks.h"
 
 namespace orvane::test {
 namespace {
@@ -29,6 +33,7 @@ struct Lifetime {
     std::atomic<bool> destroyed{false};
     std::atomic<bool> destroyedDuringCall{false};
     std::thread::id destroyedOn;
+    std::uint64_t serial = 0; ///< the entry points' number of it
 };
 
 /// A calibrator with one display whose monitor plug-in can hold its connect;
@@ -124,6 +129,12 @@ protected:
     void SetUp() override
     {
         setEngineClock(clock);
+        makeCalibrator();
+    }
+    /// The process's calibrator, with a fresh record of its life.
+    void makeCalibrator()
+    {
+        life = std::make_shared<Lifetime>();
         setCalibratorCreator([this](const std::shared_ptr<qvlViewerInstance>&, const std::string&) {
             auto made = std::make_unique<WatchedCalibrator>(life, monitor);
             calibrator = made.get();
@@ -132,6 +143,7 @@ protected:
         ASSERT_TRUE(QVLCreateCalibrator(nullptr, "", ""));
         setCalibratorCreator({});
         ASSERT_NE(calibrator, nullptr);
+        life->serial = currentCalibratorSerial();
     }
     void TearDown() override
     {
@@ -151,33 +163,101 @@ protected:
 
 // The page's call connects the display's plug-in on its thread while the
 // main loop tears the proof down: the calibrator used to be freed under the
-// connect.
-TEST_F(CalibratorHolds, theDestructionWaitsForACallUnderWayAndRunsOnTheDestroyingThread)
+// connect, and then to be waited for on the main loop for half a minute.
+// Asked on another thread, the destruction is the main loop's all the same.
+TEST_F(CalibratorHolds, aCallUnderWayLeavesTheCalibratorToTheMainLoopUntilItReturns)
 {
-    std::promise<void> release;
-    monitor->hold = release.get_future().share();
-    std::future<void> entered = monitor->entered.get_future();
-    std::thread caller([] { (void)resetDisplayLUTs(); });
-    ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
+    for (const bool onMainLoop : {true, false}) {
+        SCOPED_TRACE(onMainLoop ? "destroyed from the main loop" : "destroyed from another thread");
+        if (!calibrator) {
+            ASSERT_NO_FATAL_FAILURE(makeCalibrator());
+        }
+        MainLoopTasks mainLoop;
+        const std::size_t leftBefore = calibratorsLeftBehind();
+        std::promise<void> release;
+        monitor->hold = release.get_future().share();
+        std::future<void> entered = monitor->entered.get_future();
+        std::thread caller([] { (void)resetDisplayLUTs(); });
+        ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
 
-    std::thread::id destroyer;
-    std::atomic<bool> destroyed{false};
-    std::thread teardown([&] {
-        destroyer = std::this_thread::get_id();
-        QVLDestroyCalibrator();
-        destroyed = true;
-    });
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(life->destroyed) << "the call still holds the calibrator";
-    EXPECT_EQ(exportsCalibrator(), nullptr) << "no new call reaches it meanwhile";
-    EXPECT_EQ(currentCalibratorSerial(), 0u);
-    release.set_value();
-    caller.join();
-    teardown.join();
-    EXPECT_TRUE(destroyed);
-    EXPECT_TRUE(life->destroyed);
-    EXPECT_FALSE(life->destroyedDuringCall);
-    EXPECT_EQ(life->destroyedOn, destroyer) << "not on the thread whose hold went last";
+        const auto began = std::chrono::steady_clock::now();
+        if (onMainLoop)
+            QVLDestroyCalibrator();
+        else
+            std::thread(QVLDestroyCalibrator).join();
+        // It waits a quarter of a second for the call; three times that for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 750ms) << "the main loop is not held";
+        EXPECT_FALSE(life->destroyed) << "the call still holds the calibrator";
+        EXPECT_EQ(exportsCalibrator(), nullptr) << "no new call reaches it meanwhile";
+        EXPECT_EQ(currentCalibratorSerial(), 0u);
+        EXPECT_EQ(calibratorsLeftBehind(), leftBefore + 1);
+
+        release.set_value();
+        caller.join();
+        EXPECT_FALSE(life->destroyed) << "not on the thread whose hold went last";
+        mainLoop.run();
+        EXPECT_TRUE(life->destroyed);
+        EXPECT_FALSE(life->destroyedDuringCall);
+        EXPECT_EQ(life->destroyedOn, std::this_thread::get_id()) << "on the main loop";
+        EXPECT_EQ(calibratorsLeftBehind(), leftBefore);
+        calibrator = nullptr;
+    }
+}
+
+// The client's end waits for the calls within its bound: a call that
+// returns meanwhile is waited for and the calibrator destroyed there; one
+// that does not leaves the calibrator to the process's exit, named on
+// standard error and never destroyed, whichever thread lets it go later.
+TEST_F(CalibratorHolds, theQuitWaitsForACallWithinItsBoundThenLeavesTheCalibratorToTheExit)
+{
+    struct Case {
+        const char* why;
+        std::chrono::milliseconds returnsAfter, bound;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {"the call returns within the bound", 200ms, 5000ms, true},
+        {"the call outlasts the bound", 2000ms, 300ms, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!calibrator) {
+            ASSERT_NO_FATAL_FAILURE(makeCalibrator());
+        }
+        MainLoopTasks mainLoop;
+        std::promise<void> release;
+        monitor->hold = release.get_future().share();
+        std::future<void> entered = monitor->entered.get_future();
+        std::thread caller([] { (void)resetDisplayLUTs(); });
+        ASSERT_EQ(entered.wait_for(10s), std::future_status::ready);
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(c.returnsAfter);
+            release.set_value();
+        });
+
+        testing::internal::CaptureStderr();
+        const auto began = std::chrono::steady_clock::now();
+        const bool ended = QVLDestroyCalibratorForQuit(int(c.bound.count()));
+        const auto took = std::chrono::steady_clock::now() - began;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ended, c.destroyed);
+        EXPECT_EQ(bool(life->destroyed), c.destroyed);
+        // Three times the bound (and the call's time), for a loaded machine.
+        EXPECT_LT(took, 3 * std::min(c.bound, std::max(c.returnsAfter, 250ms)));
+        const std::string named = "orvane-client: the calibrator " + std::to_string(life->serial) +
+                                  " is left to the process's exit: a call into it has not returned\n";
+        EXPECT_EQ(said.find(named) != std::string::npos, !c.destroyed) << said;
+
+        releaser.join();
+        caller.join();
+        mainLoop.run();
+        if (c.destroyed) {
+            EXPECT_EQ(life->destroyedOn, std::this_thread::get_id());
+        } else {
+            EXPECT_FALSE(life->destroyed) << "not even once the call has returned";
+        }
+        calibrator = nullptr;
+    }
 }
 
 // The viewer's run pumps the patch on its thread between its waits while the

@@ -1,6 +1,5 @@
 #include "calibration/run/exports/BoothExports.h"
 
-#include "calibration/engine/MeasuringPath.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/exports/CalibratorExports.h"
 #include "devices/booths/BoothSelfCalibration.h"
@@ -204,8 +203,6 @@ bool calibrateViewBoothToLuminance(float luminance, int kelvin)
     job.luminance = luminance;
     job.kelvin = kelvin;
     job.prepare = [calibrator] {
-        // A display run's end leaves the measuring path cancelled.
-        measurementSensor::instance().setCancelled(false);
         if (!calibrator->connectSensor())
             return joinText({"The instrument did not connect: ", calibrator->lastErrorText()});
         // As for the calibrator's single reading: emissive, its dark reading taken where it needs one.

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "calibration/engine/MeasuringPath.h"
 #include "calibration/ui/measure/MeasMarkup.h"
 #include "calibration/ui/measure/MeasSeams.h"
 #include "calibration/ui/measure/MeasState.h"
@@ -381,7 +380,6 @@ void qvlMeasPanel::chooseSensor(const std::string& chosen, bool keep)
     measSettings& settings = theMeasSettings();
     if (chosen != settings.currentSensorName && !keep && settings.currentInstrument)
         settings.currentInstrument->disconnect();
-    measurementSensor::instance().setCancelled(false);
     const std::string name = chosen == tr("None") ? std::string() : chosen;
     settings.currentSensorName = name;
     theMeasSession().sensorName = name;

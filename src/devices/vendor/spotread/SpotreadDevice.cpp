@@ -27,7 +27,8 @@ const SpotreadListing& SpotreadDevice::listing()
     if (!myHaveListing || now - myListed > kListingLife) {
         myListing = listSpotreadInstruments(mySession.settings());
         myListed = std::chrono::steady_clock::now();
-        myHaveListing = true;
+        // A cancelled listing knows nothing: the next run lists again.
+        myHaveListing = !myListing.cancelled;
     }
     return myListing;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/Cancellation.h"
 #include "foundation/Logger.h"
 #include "platform/PtyChild.h"
 
@@ -36,6 +37,14 @@ std::string joined(const std::vector<std::string>& words)
 // spotread's menus treats as a command.
 const std::string kAnyKey = " ";
 
+SpotreadResult cancelledResult()
+{
+    SpotreadResult r;
+    r.outcome = Outcome::cancelled;
+    r.text = "cancelled";
+    return r;
+}
+
 } // namespace
 
 Family familyOf(std::string_view name)
@@ -53,6 +62,10 @@ Family familyOf(std::string_view name)
 SpotreadListing listSpotreadInstruments(const SpotreadSettings& settings)
 {
     SpotreadListing listing;
+    if (cancelRequested()) {
+        listing.cancelled = true;
+        return listing;
+    }
     Result<std::unique_ptr<platform::PtyChild>> child = platform::PtyChild::start(programOf(settings), {"-?"});
     if (!child) {
         kLog.warn("spotread cannot be run: " + child.error().message);
@@ -76,9 +89,13 @@ SpotreadListing listSpotreadInstruments(const SpotreadSettings& settings)
             continue;
         }
         take(reader.finish());
-        if (status == platform::PtyChild::ReadStatus::timeout) {
-            listing.timedOut = true;
-            kLog.warn("spotread -? gave no answer within the time limit: no instrument");
+        if (status == platform::PtyChild::ReadStatus::timeout || status == platform::PtyChild::ReadStatus::cancelled) {
+            if (status == platform::PtyChild::ReadStatus::timeout) {
+                listing.timedOut = true;
+                kLog.warn("spotread -? gave no answer within the time limit: no instrument");
+            } else {
+                listing.cancelled = true;
+            }
             // Whatever it said before it stopped is not a whole list.
             listing.ports.clear();
             listing.displayTypes.clear();
@@ -137,6 +154,7 @@ const char* outcomeName(Outcome outcome)
     case Outcome::badCorrection: return "correction file not read";
     case Outcome::noAmbient: return "no ambient mode";
     case Outcome::failed: return "failed";
+    case Outcome::cancelled: return "cancelled";
     }
     return "failed";
 }
@@ -170,6 +188,7 @@ SpotreadSession::Next SpotreadSession::next(Deadline deadline, OutputEvent& even
         std::string text;
         const platform::PtyChild::ReadStatus status = myChild->readSome(text, deadline);
         if (status == platform::PtyChild::ReadStatus::timeout) return Next::timeout;
+        if (status == platform::PtyChild::ReadStatus::cancelled) return Next::cancelled;
         std::vector<OutputEvent> events =
             status == platform::PtyChild::ReadStatus::data ? myReader.feed(text) : myReader.finish();
         myQueue.insert(myQueue.end(), events.begin(), events.end());
@@ -182,7 +201,11 @@ SpotreadSession::Next SpotreadSession::next(Deadline deadline, OutputEvent& even
 
 SpotreadResult SpotreadSession::lost(Next why, SpotreadResult failure)
 {
-    if (why == Next::timeout) {
+    if (why == Next::cancelled) {
+        // Mid-step it would take no 'q' until its own step ends: it goes by its pid.
+        kLog.logger().speak("spotread (pid " + std::to_string(pid()) + ") ended at the run's cancel\n");
+        failure = cancelledResult();
+    } else if (why == Next::timeout) {
         kLog.warn("spotread (pid " + std::to_string(pid()) + ") gave no answer in time: ended");
         failure.outcome = Outcome::timeout;
         failure.text = "spotread gave no answer in time";
@@ -251,6 +274,8 @@ SpotreadResult SpotreadSession::waitForPrompt(double seconds)
 
 SpotreadResult SpotreadSession::ensure(const SessionConfig& config)
 {
+    // A session at its prompt stays for the next run; this one takes nothing more.
+    if (cancelRequested()) return cancelledResult();
     if (!myChild || !(config == myConfig)) return start(config);
     if (myAt == At::nothing) return waitForPrompt(mySettings.readSeconds);
     SpotreadResult r;
@@ -389,9 +414,10 @@ void SpotreadSession::close()
 {
     if (myChild) {
         // At a prompt 'q' quits; in the middle of a step the terminal keeps
-        // it for spotread's next key read, which then quits.
+        // it for spotread's next key read, which then quits. A cancelled
+        // caller does not wait for that.
         myChild->write("q");
-        if (!myChild->waitForExit(std::chrono::milliseconds(1000))) myChild->end();
+        if (cancelRequested() || !myChild->waitForExit(std::chrono::milliseconds(1000))) myChild->end();
         myChild.reset();
     }
     myQueue.clear();

@@ -12,6 +12,11 @@
 //   reading prompt; 'k' calibrates, 'q' quits. A change of the session's
 //   arguments (mode, display type, correction file) restarts it.
 //
+// Every wait for spotread also watches the calling thread's cancel
+// (foundation/Cancellation.h): within a slice of it spotread is ended by its
+// pid and reaped, and the step answers Outcome::cancelled. A cancelled
+// thread starts no spotread at all.
+//
 // Threads: a session belongs to the thread that drives its device (the
 // calibration run holds its sensor lock around every call); nothing locks.
 
@@ -57,8 +62,9 @@ struct SpotreadListing {
     std::string version;
     std::vector<SpotreadPort> ports;
     std::vector<SpotreadDisplayType> displayTypes;
-    bool timedOut = false; ///< spotread did not finish in time: no instrument
-    bool started = false;  ///< false when spotread could not be run at all
+    bool timedOut = false;  ///< spotread did not finish in time: no instrument
+    bool started = false;   ///< false when spotread could not be run at all
+    bool cancelled = false; ///< the caller's cancel ended it: nothing is known
 };
 
 /// Runs "spotread -?" and reads what it lists; bounded by listSeconds.
@@ -94,6 +100,7 @@ enum class Outcome {
     badCorrection,
     noAmbient,
     failed,
+    cancelled, ///< the calling thread's cancel ended the step
 };
 const char* outcomeName(Outcome outcome);
 
@@ -131,7 +138,7 @@ public:
 
 private:
     enum class At { nothing, readingPrompt, calibrationPrompt };
-    enum class Next { event, timeout, ended };
+    enum class Next { event, timeout, ended, cancelled };
     using Deadline = std::chrono::steady_clock::time_point;
 
     SpotreadResult start(const SessionConfig& config);

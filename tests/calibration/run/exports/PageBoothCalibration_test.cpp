@@ -8,6 +8,7 @@
 // booth command and the calibrator's going.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -235,6 +236,47 @@ TEST_F(PageBoothCalibration, anotherBoothCommandAndTheCalibratorsGoingEndTheRunF
     simulatedSlsBooth().setSilent(false);
     calibrateFromThePage(200, 5000);
     EXPECT_EQ(pageHears(5), call(-1, "There is no calibrator to measure the booth with."));
+}
+
+// The booth's run measures with the calibrator's instrument and holds the
+// calibrator as it does: the calibrator's going stops it before anything
+// waits for the calls that hold it, or that hold would keep the calibrator,
+// and the instrument on the booth, until the run gave up by itself.
+TEST_F(PageBoothCalibration, theCalibratorsGoingStopsTheBoothsRunBeforeItWaitsForItsCalls)
+{
+    simulatedSlsBooth().setSilent(true);
+    calibrateFromThePage(200, 5000);
+    ASSERT_TRUE(boothSelfCalibrationRunning());
+    QVLDestroyCalibrator();
+    calibrator = nullptr;
+    EXPECT_FALSE(boothSelfCalibrationRunning()) << "stopped before the wait";
+    EXPECT_FALSE(instrumentOnBooth());
+    // The run's hold went on its own thread: the main loop ends the calibrator.
+    queue.run();
+    EXPECT_EQ(calibratorsLeftBehind(), 0u);
+    EXPECT_EQ(pageHears(5), call(-1, "The booth\\'s calibration was stopped; nothing was stored."));
+}
+
+// A calibrator destroyed without the entry points (a test's, or one made
+// twice at once) ends a booth's run that measures with it before it goes.
+TEST_F(PageBoothCalibration, aCalibratorDestroyedOutrightStopsTheBoothsRunFirst)
+{
+    simulatedSlsBooth().setSilent(true);
+    auto own = std::make_unique<QVLCalibratorPrivate>(bench.resources.string());
+    std::atomic<bool> releasedWhole{false};
+    BoothCalibrationJob job;
+    job.luminance = 200;
+    job.kelvin = 5000;
+    job.prepare = [] { return std::string(); };
+    job.release = [&releasedWhole, calibrator = own.get()] {
+        (void)calibrator->disconnectSensor(false);
+        releasedWhole = true;
+    };
+    job.ended = [](const BoothCalibrationEnd&) {};
+    ASSERT_TRUE(startBoothSelfCalibration(std::move(job)));
+    own.reset();
+    EXPECT_FALSE(boothSelfCalibrationRunning());
+    EXPECT_TRUE(releasedWhole) << "the run let the instrument go while the calibrator was whole";
 }
 
 } // namespace
