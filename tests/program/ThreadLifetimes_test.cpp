@@ -223,6 +223,7 @@ TEST_F(ThreadLifetimes, theProofClosedWhileCalibratesSetUpWaitsForAnInstrumentTh
         << "the set-up did not ask the instrument";
     closeProofUnderTheRun(15s);
 
+    client->chart.reset();
     client->chart = std::make_unique<ChartViewer>(client->shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
     ASSERT_TRUE(client->chart->started());
     ASSERT_TRUE(client->draws()) << "the second proof";
