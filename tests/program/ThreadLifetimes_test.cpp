@@ -232,12 +232,14 @@ TEST_F(ThreadLifetimes, theProofClosedWhileCalibratesSetUpWaitsForAnInstrumentTh
     closeProofUnderTheRun();
 }
 
-// VALIDATE DISPLAY pressed between the teardown's pass that closes the proof
-// and the one that destroys the viewer: it would take the viewer being
-// taken down, and no later pass would end its run. It is refused, and the
-// user is told.
+// VALIDATE DISPLAY and CALIBRATE pressed between the teardown's pass that
+// closes the proof and the one that destroys the viewer: each would take the
+// viewer being taken down, and no later pass would end its run. Both are
+// refused; the displays widget, which outlives the proof, tells the user.
 TEST_F(ThreadLifetimes, aValidateDisplayPressedDuringTheTeardownStartsNoRun)
 {
+    const ShellLayerMasterRef viewerLayout = layout();
+    ASSERT_TRUE(viewerLayout);
     client->runPage({"ov('viewer_openWidget', 'displays', 'demo-ticket');"});
     ASSERT_TRUE(client->settle());
     FloatingWidgetRef widget;
@@ -259,6 +261,7 @@ TEST_F(ThreadLifetimes, aValidateDisplayPressedDuringTheTeardownStartsNoRun)
         30s))
         << "the teardown did not close the proof";
     widget->getLayerMaster()->addDelayedAction("validate()");
+    viewerLayout->addDelayedAction("launchCalibration()");
     EXPECT_TRUE(client->turnUntil([&] { return !client->chart->instance->getViewer(); }, 60s))
         << "the main loop did not take the viewer down";
     // Time for a run to show that has started.
