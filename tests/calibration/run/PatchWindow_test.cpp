@@ -494,6 +494,11 @@ TEST_F(PatchWindowTest, aTaskHoldingThePatchsLastHoldLeavesItsCloseToTheOwner)
             setMainThreadRunner({});
         showCentredPatch();
         patch->setColor(255, 0, 0);
+        // The colour's blink ends first: run after the white LED's task, it
+        // would put that LED out before it is seen.
+        for (int i = 0; i < 500 && patchTasksRunning() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(patchTasksRunning(), 0);
         const platform::WindowHandle w = handle();
         const std::weak_ptr<qvlColorPatchGL> watched = patch;
         PatchOverlay& overlay = patch->window()->overlay();
@@ -508,7 +513,7 @@ TEST_F(PatchWindowTest, aTaskHoldingThePatchsLastHoldLeavesItsCloseToTheOwner)
         for (int i = 0; i < 500 && !whiteLED(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(whiteLED());
-        EXPECT_GE(patchTasksCounted(), 1) << "counted while it runs"; // setColor blinks too
+        EXPECT_GE(patchTasksCounted(), 1) << "counted while it runs";
         patch.reset();
 
         for (int i = 0; i < 500 && patchTasksRunning() > 0; ++i)
