@@ -10,12 +10,14 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Native_File_Chooser.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
 #include "foundation/LoopWake.h"
 #include "foundation/MainThreadCalls.h"
 #include "foundation/Path.h"
+#include "foundation/StopSignal.h"
 #include "foundation/TextConv.h"
 #include "foundation/ThreadOwner.h"
 
@@ -91,42 +93,90 @@ bool openDisplay()
     return state > 0;
 }
 
+// A stop signal while a box or a chooser is up: FLTK's own loop runs until
+// the window is hidden (fl_ask's `while (shown()) Fl::wait()`, the chooser's
+// likewise), and the program's loop, which reads the flag, is outside it. A
+// timeout inside FLTK's loop reads it instead and hides every modal window;
+// the box then answers as not shown. The signal wakes only our loops, so
+// the timeout polls.
+constexpr double kStopPoll = 0.1; // seconds: a stop closes the box within it
+
+void closeModalsOnStop(void*)
+{
+    if (!stopRequested()) {
+        Fl::repeat_timeout(kStopPoll, closeModalsOnStop);
+        return;
+    }
+    // Fl::modal() moves to the next modal window as each one hides.
+    while (Fl_Window* modal = Fl::modal()) modal->hide();
+}
+
+// Watches for a stop while the scope's box is up, and says whether one came.
+class StopWatch {
+public:
+    StopWatch() { Fl::add_timeout(kStopPoll, closeModalsOnStop); }
+    ~StopWatch() { Fl::remove_timeout(closeModalsOnStop); }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+    bool stopped() const { return stopRequested(); }
+};
+
+// Nothing is shown once a stop was asked: the program is ending.
+bool notShownForStop(const std::string& what)
+{
+    if (!stopRequested()) return false;
+    std::fprintf(stderr, "%s (not shown: the program is stopping)\n", what.c_str());
+    return true;
+}
+
 // FLTK is the main loop's: another thread's dialog comes here through
 // callOnMainThread. One that no runner took runs on the asking thread, which
 // the check reports once a main loop runs.
 DialogShown showMessageBox(const std::string& title, const std::string& text)
 {
     checkOnMainLoop("FLTK");
+    if (notShownForStop(title + ": " + text)) return DialogShown::notShown;
     if (!openDisplay()) {
         std::fprintf(stderr, "%s: %s (not shown: no display)\n", title.c_str(), text.c_str());
         return DialogShown::notShown;
     }
     fl_message_title(title.c_str());
+    const StopWatch watch;
     fl_message("%s", text.c_str());
     takeClosedBoxOff();
-    return DialogShown::shown;
+    return watch.stopped() ? DialogShown::notShown : DialogShown::shown;
 }
 
 YesNoAnswer showYesNo(const std::string& title, const std::string& text)
 {
     checkOnMainLoop("FLTK");
+    if (notShownForStop(title + ": " + text)) return YesNoAnswer::notShown;
     if (!openDisplay()) {
         std::fprintf(stderr, "%s: %s (not shown: no display)\n", title.c_str(), text.c_str());
         return YesNoAnswer::notShown;
     }
     fl_message_title(title.c_str());
+    const StopWatch watch;
     const bool yes = fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1;
     takeClosedBoxOff();
+    if (watch.stopped()) return YesNoAnswer::notShown;
     return yes ? YesNoAnswer::yes : YesNoAnswer::no;
 }
+
+// GTK's chooser, which FLTK runs when it finds GTK, waits in GTK's own loop,
+// where no FLTK timeout runs: a stop could not close it. FLTK's own chooser
+// runs in FLTK's loop.
+void useClosableChooser() { Fl::option(Fl::OPTION_FNFC_USES_GTK, false); }
 
 FileChoice showFileChooser(const std::string& title, std::vector<std::string>& results, const std::string& extensions,
                            const std::string& initialFolder, bool allowMultiple)
 {
     checkOnMainLoop("FLTK");
     results.clear();
+    if (notShownForStop(title)) return FileChoice::notShown;
     if (!openDisplay()) return FileChoice::notShown;
 
+    useClosableChooser();
     Fl_Native_File_Chooser chooser(allowMultiple ? Fl_Native_File_Chooser::BROWSE_MULTI_FILE
                                                  : Fl_Native_File_Chooser::BROWSE_FILE);
     chooser.title(title.c_str());
@@ -134,21 +184,31 @@ FileChoice showFileChooser(const std::string& title, std::vector<std::string>& r
     chooser.filter(filter.c_str());
     chooser.filter_value(0);
     if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
-    if (chooser.show() != 0) return FileChoice::cancelled; // 1 cancelled, -1 failed
+    const StopWatch watch;
+    const int shown = chooser.show();
+    // What the field held as the stop closed the chooser is no choice.
+    if (watch.stopped()) return FileChoice::notShown;
+    if (shown != 0) return FileChoice::cancelled; // 1 cancelled, -1 failed
     for (int i = 0; i < chooser.count(); ++i)
         if (const char* name = chooser.filename(i)) results.push_back(chosenPath(name));
     return results.empty() ? FileChoice::cancelled : FileChoice::chosen;
 }
 
-FileChoice showFolderChooser(std::vector<std::string>& results, const std::string& initialFolder)
+FileChoice showFolderChooser(const std::string& title, std::vector<std::string>& results,
+                             const std::string& initialFolder)
 {
     checkOnMainLoop("FLTK");
+    if (notShownForStop(title)) return FileChoice::notShown;
     if (!initialFolder.empty() && ::chdir(fileSystemName(initialFolder.c_str()).c_str()) != 0)
         std::fprintf(stderr, "cannot enter %s\n", initialFolder.c_str());
     if (!openDisplay()) return FileChoice::notShown;
+    useClosableChooser();
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
     if (!initialFolder.empty()) chooser.directory(initialFolder.c_str());
-    if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename()) return FileChoice::cancelled;
+    const StopWatch watch;
+    const int shown = chooser.show();
+    if (watch.stopped()) return FileChoice::notShown;
+    if (shown != 0 || !chooser.filename() || !*chooser.filename()) return FileChoice::cancelled;
     results.push_back(chooser.filename());
     return FileChoice::chosen;
 }
@@ -206,7 +266,7 @@ FileChoice openFileDialog(DialogOwner owner, const std::string& title, std::vect
 FileChoice pickFolderDialog(DialogOwner, const std::string& title, std::vector<std::string>& results,
                             const std::string& initialFolder, CallPlace where)
 {
-    return onMainThread([&] { return showFolderChooser(results, initialFolder); }, FileChoice::notShown, title,
+    return onMainThread([&] { return showFolderChooser(title, results, initialFolder); }, FileChoice::notShown, title,
                         where);
 }
 

@@ -24,6 +24,11 @@ namespace orvane {
 // draws no frame until the box is closed), so it must hold none of the locks
 // the main loop takes (the frame turn): a dialog asked under one is reported
 // at `where`, the asker's place (MainThreadCalls.h).
+//
+// A stop (StopSignal.h) closes a box or a chooser that is up within a tenth
+// of a second, and it answers "not shown"; after a stop none is shown. The
+// caller's "not shown" path then runs, and the main loop goes on to its end.
+// The file choosers are FLTK's own (not GTK's, whose loop a stop cannot reach).
 
 /// A message box: shown (and closed by the user), or not.
 enum class DialogShown { shown, notShown };

@@ -1,13 +1,17 @@
 #include "shell/ClientMain.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <clocale>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "foundation/Logger.h"
@@ -15,6 +19,8 @@
 #include "foundation/MainThreadCalls.h"
 #include "foundation/Mutex.h"
 #include "foundation/Processes.h"
+#include "foundation/StopSignal.h"
+#include "foundation/ThreadCensus.h"
 #include "foundation/TextConv.h"
 #include "foundation/ThreadedTask.h"
 #include "foundation/TimerService.h"
@@ -39,18 +45,70 @@ myMutex& quitMutex()
 }
 bool theQuitFlag = false;
 std::atomic<MainLoopCallback> theMainLoopCallback{nullptr};
-// Set by SIGTERM and SIGINT: the loop then ends as if the window had closed.
-volatile std::sig_atomic_t theStopSignal = 0;
 
 // A task thread still in its body once the viewer and the runs have ended is
 // a fault: the end waits this long for it, then names it.
 constexpr int kQuitThreadWait = 5000;
 
-void onStopSignal(int)
+// A quit ends the process within 10 s of its start (the stop signal, or the
+// end of the loop), whatever a device or a thread does: a session manager
+// kills what is left after its own grace. The watch leaves a second of them
+// for itself and the exit.
+constexpr int kQuitSeconds = 10;
+constexpr std::chrono::milliseconds kQuitBound{kQuitSeconds * 1000 - 1000};
+// Given to the end even when the loop itself took the bound.
+constexpr std::chrono::milliseconds kLeastEnd{2000};
+
+std::mutex theQuitStartMutex;
+std::optional<LoopClock::time_point> theQuitStart;
+
+// When the quit began: the stop, else the end of the loop.
+LoopClock::time_point quitStart()
 {
-    theStopSignal = 1;
-    wakeLoops();
+    if (const std::optional<LoopClock::time_point> stop = stopRequestedAt()) return *stop;
+    std::lock_guard lock(theQuitStartMutex);
+    return theQuitStart.value_or(LoopClock::now());
 }
+
+// Names the threads still running and ends the process, when the end has
+// not come by its deadline: what is saved by then is kept.
+class QuitWatch {
+public:
+    explicit QuitWatch(LoopClock::time_point deadline) : myThread([this, deadline] { watch(deadline); }) {}
+    ~QuitWatch()
+    {
+        {
+            std::lock_guard lock(myMutex);
+            myDone = true;
+        }
+        myEnded.notify_all();
+        myThread.join();
+    }
+    QuitWatch(const QuitWatch&) = delete;
+    QuitWatch& operator=(const QuitWatch&) = delete;
+
+private:
+    void watch(LoopClock::time_point deadline)
+    {
+        static constexpr const char* kName = "the quit's watch";
+        const ThreadCensusMember counted(kName);
+        {
+            std::unique_lock lock(myMutex);
+            if (myEnded.wait_until(lock, deadline, [this] { return myDone; })) return;
+        }
+        for (const std::string& name : runningThreadsOfOurs())
+            if (name != kName) std::fprintf(stderr, "orvane-client: a thread still runs at the end: %s\n", name.c_str());
+        std::fprintf(stderr, "orvane-client: the quit did not end within %d s of its start: the process ends now\n",
+                     kQuitSeconds);
+        std::fflush(nullptr);
+        ::_exit(1);
+    }
+
+    std::mutex myMutex;
+    std::condition_variable myEnded;
+    bool myDone = false;
+    std::thread myThread;
+};
 
 std::mutex theCommandLineMutex;
 std::string theFirstCommandLine;
@@ -128,11 +186,15 @@ void runMainLoop(const std::function<void()>& workUnit)
     markMainLoopThread();
     for (;;) {
         if (workUnit) workUnit();
-        if (theStopSignal) setQuitRequested(true);
+        if (stopRequested()) setQuitRequested(true);
         if (isQuitRequested()) break;
         if (MainLoopCallback callback = mainLoopCallback())
             if (callback() != 0) break;
         platform::waitForMessages(std::chrono::milliseconds(3));
+    }
+    {
+        std::lock_guard lock(theQuitStartMutex);
+        theQuitStart = LoopClock::now();
     }
     // No question waits for a loop that has ended.
     endMainThreadCalls();
@@ -211,18 +273,17 @@ int runClient(int argc, char** argv)
     return endClient([&app] { app.shutdown(); });
 }
 
-void installStopSignals()
-{
-    std::signal(SIGTERM, onStopSignal);
-    std::signal(SIGINT, onStopSignal);
-}
+void installStopSignals() { installStopSignalHandlers(); }
 
 int endClient(const std::function<void()>& shutDownBrowser)
 {
+    const LoopClock::time_point start = quitStart();
+    const QuitWatch watch(std::max(start + kQuitBound, LoopClock::now() + kLeastEnd));
     // Every quit (the last window, the browser gone, the page's quit, a
     // signal) ends the viewer and any run first, as the page's close of the
-    // proof does, before anything they use goes.
-    endViewersForQuit();
+    // proof does, before anything they use goes; the proof's close saves
+    // viewer.cfg and the layout.
+    endViewersForQuit(start);
 
     std::string ticket;
     {
@@ -242,7 +303,12 @@ int endClient(const std::function<void()>& shutDownBrowser)
 
 bool noThreadLeftAtTheEnd()
 {
-    const std::vector<std::string> left = threadsLeftAtTheEnd(kQuitThreadWait);
+    // Within what is left of the quit's bound, which a stuck thread would
+    // otherwise take whole.
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(quitStart() + kQuitBound - LoopClock::now());
+    const std::vector<std::string> left =
+        threadsLeftAtTheEnd(int(std::clamp<long long>(remaining.count(), 500, kQuitThreadWait)));
     for (const std::string& name : left)
         std::fprintf(stderr, "orvane-client: a thread still runs at the end: %s\n", name.c_str());
     return left.empty();

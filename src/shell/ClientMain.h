@@ -43,16 +43,22 @@ std::string maskedTicket(const std::string& ticket);
 /// services are in place already (the program's installClientAreas).
 /// Returns the exit code.
 int runClient(int argc, char** argv);
-/// SIGTERM and SIGINT end the main loop as the last window's close does.
+/// SIGTERM and SIGINT: the first ends the main loop as the last window's
+/// close does, wherever the loop is (a box that is up closes unanswered);
+/// the second ends the process at once (foundation/StopSignal.h).
 void installStopSignals();
 /// The quit's steps once the main loop has ended, in their order: the
-/// viewers and the runs ended and waited for (each proof closed, viewer.cfg
-/// and the layout saved), the browser shut down, the session's services
-/// removed. Returns main's exit code.
+/// viewers and the runs ended (each proof closed, viewer.cfg and the layout
+/// saved, a run that ignores its cancel left behind), the browser shut down,
+/// the session's services removed. Returns main's exit code. The quit ends
+/// within 10 s of its start (the stop signal, else the loop's end): a step
+/// still under way then has the threads of ours still running named on
+/// standard error, and the process ends there with exit code 1.
 int endClient(const std::function<void()>& shutDownBrowser);
 /// The program's last step, once the areas' services are released too: the
 /// task threads that ended are joined, and each thread of ours still running
-/// (a fault) is named on standard error. True when none runs.
+/// (a fault) is named on standard error and left to the process's exit. It
+/// waits for them within what is left of the quit's 10 s. True when none runs.
 bool noThreadLeftAtTheEnd();
 
 } // namespace orvane

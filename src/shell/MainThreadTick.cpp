@@ -1,8 +1,11 @@
 #include "shell/MainThreadTick.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/Logger.h"
@@ -107,6 +110,81 @@ void clearPendingStartBlocks()
     wakeLoops();
 }
 
+namespace {
+
+std::mutex theBoundsMutex;
+TeardownBounds theBounds;
+
+// The main loop's record of the runs a teardown step waits for.
+struct RunsWait {
+    const ShellViewer* viewer = nullptr; // none: no step waits
+    LoopClock::time_point until{};
+};
+RunsWait theRunsWait;
+// During a quit: no step waits for runs past this.
+std::optional<LoopClock::time_point> theQuitRunsUntil;
+
+// How often a step that waits for a run looks again.
+constexpr std::chrono::milliseconds kRunsLookAgain{20};
+
+std::string joinNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// True once the runs of `viewer` have ended or been left behind; the first
+// call of a step cancels them. False: the step is taken again on a later pass.
+bool viewerRunsEnded(const ShellViewer& viewer)
+{
+    const CalibratorServices calibrator = calibratorServices();
+    const LoopClock::time_point now = LoopClock::now();
+    if (theRunsWait.viewer != &viewer) {
+        if (calibrator.cancelRuns) calibrator.cancelRuns(&viewer);
+        theRunsWait = {&viewer, now + teardownBounds().runs};
+    }
+    const std::vector<std::string> left = calibrator.runsUnderWay ? calibrator.runsUnderWay(&viewer)
+                                                                  : std::vector<std::string>{};
+    if (left.empty()) {
+        theRunsWait = {};
+        return true;
+    }
+    const LoopClock::time_point until =
+        theQuitRunsUntil ? std::min(theRunsWait.until, *theQuitRunsUntil) : theRunsWait.until;
+    if (now < until) {
+        nextPassBy(now + kRunsLookAgain);
+        return false;
+    }
+    const std::vector<std::string> names = calibrator.leaveRuns ? calibrator.leaveRuns(&viewer) : left;
+    std::fprintf(stderr, "orvane-client: the viewer goes with a calibration run that did not end after its cancel: "
+                         "%s, left to end by itself\n",
+                 joinNames(names).c_str());
+    theRunsWait = {};
+    return true;
+}
+
+} // namespace
+
+TeardownBounds teardownBounds()
+{
+    std::lock_guard lock(theBoundsMutex);
+    return theBounds;
+}
+
+void setTeardownBounds(TeardownBounds bounds)
+{
+    std::lock_guard lock(theBoundsMutex);
+    theBounds = bounds;
+}
+
+bool viewerTeardownBegun(const ShellViewer* viewer)
+{
+    if (!viewer) return false;
+    myMutexLock lock(pendingStartLock());
+    return record().tearingDown == viewer;
+}
+
 void disconnectViewersOnMainThread()
 {
     myLoggerSettings settings;
@@ -120,14 +198,21 @@ void disconnectViewersOnMainThread()
             myMutexLock lock(pendingStartLock());
             flags = record();
         }
+        // A step that waits for runs says itself once, as it begins; from
+        // the first such step no run starts for the viewer.
+        const auto begin = [&](const char* step, const char* said) {
+            if (theRunsWait.viewer == viewer.get()) return;
+            term.printYellow(step);
+            std::fprintf(stderr, "%s", said);
+            myMutexLock lock(pendingStartLock());
+            record().tearingDown = viewer.get();
+        };
         if (flags.disconnectRequested) {
-            term.printYellow("disconnectOVViewer\n");
-            std::fprintf(stderr, "OVDisconnectViewer_MainThread...\n");
-            // A run under way ends first, as a Cancel ends it, and is waited
-            // for: it pumps the patch and reaches the viewer and the
-            // calibrator, which go in this teardown. No lock is held here.
-            if (const CalibratorServices calibrator = calibratorServices(); calibrator.endRuns)
-                calibrator.endRuns(viewer.get());
+            begin("disconnectOVViewer\n", "OVDisconnectViewer_MainThread...\n");
+            // A run under way ends first, as a Cancel ends it: it pumps the
+            // patch and reaches the viewer and the calibrator, which go in
+            // this teardown. Its end is looked for on later passes.
+            if (!viewerRunsEnded(*viewer)) continue;
             viewer->closeProof();
             myMutexLock lock(pendingStartLock());
             record().disconnectedReady = true;
@@ -142,8 +227,10 @@ void disconnectViewersOnMainThread()
             record().destroyRequested = true;
             passAgain();
         } else if (flags.destroyRequested) {
-            term.printYellow("destroyOVViewer!\n");
-            std::fprintf(stderr, "OVDestroyViewer_MainThread...\n");
+            begin("destroyOVViewer!\n", "OVDestroyViewer_MainThread...\n");
+            // A run that started since the disconnect (one queued before it)
+            // ends the same way.
+            if (!viewerRunsEnded(*viewer)) continue;
             dbLog("Destroy viewer\n");
             dbLog("terminateSession\n");
             viewer->releaseUI();
@@ -169,28 +256,72 @@ bool teardownUnderWay()
     return r.disconnectRequested || r.disconnectedReady || r.destroyRequested;
 }
 
+bool aViewerLeft(const std::vector<ViewerInstancePtr>& instances)
+{
+    return std::any_of(instances.begin(), instances.end(),
+                       [](const ViewerInstancePtr& instance) { return bool(instance->getViewer()); });
+}
+
+// The quit's end of the runs without a viewer (the page's, a widget's whose
+// viewer went): cancelled, waited for until `until`, then left.
+void endRemainingRuns(LoopClock::time_point until)
+{
+    const CalibratorServices calibrator = calibratorServices();
+    if (calibrator.cancelRuns) calibrator.cancelRuns(nullptr);
+    if (!calibrator.runsUnderWay) return;
+    std::vector<std::string> left = calibrator.runsUnderWay(nullptr);
+    while (!left.empty() && LoopClock::now() < until) {
+        (void)waitForLoopWork({}, kRunsLookAgain);
+        left = calibrator.runsUnderWay(nullptr);
+    }
+    if (left.empty()) return;
+    if (calibrator.leaveRuns) left = calibrator.leaveRuns(nullptr);
+    std::fprintf(stderr, "orvane-client: the quit goes on with a calibration run that did not end after its "
+                         "cancel: %s\n",
+                 joinNames(left).c_str());
+}
+
 } // namespace
 
-void endViewersForQuit()
+void endViewersForQuit(LoopClock::time_point start)
 {
+    const TeardownBounds bounds = teardownBounds();
+    const LoopClock::time_point passesUntil = start + bounds.quitPasses;
+    theQuitRunsUntil = start + bounds.quitRuns;
     const std::vector<ViewerInstancePtr> instances = snapshotViewerInstances();
     for (const ViewerInstancePtr& instance : instances)
         instance->waitForRenderIdle();
     // A viewer whose thread had ended by itself, or never ran, is taken down
     // all the same: its proof is closed as the page closes it.
-    const bool viewerLeft =
-        std::any_of(instances.begin(), instances.end(),
-                    [](const ViewerInstancePtr& instance) { return bool(instance->getViewer()); });
-    if (viewerLeft && !teardownUnderWay()) clearPendingStartBlocks();
-    // The teardown's steps in the order the main loop's passes take them.
-    for (int pass = 0; pass < 8 && teardownUnderWay(); ++pass) {
+    if (aViewerLeft(instances) && !teardownUnderWay()) clearPendingStartBlocks();
+    // The teardown's steps in the order the main loop's passes take them,
+    // for as long as there is a viewer to take down.
+    while (teardownUnderWay() && aViewerLeft(instances)) {
+        if (LoopClock::now() >= passesUntil) {
+            std::fprintf(stderr, "orvane-client: the quit's teardown of the viewer took its %lld ms: the end goes on "
+                                 "without it\n",
+                         static_cast<long long>(bounds.quitPasses.count()));
+            break;
+        }
         tickImageViews();
         disconnectViewersOnMainThread();
+        // A step that waits for a run asked for its next pass.
+        (void)waitForLoopWork({}, kRunsLookAgain);
     }
+    theRunsWait = {};
     // Runs and a calibrator without a viewer (the page's): ended the same way.
+    endRemainingRuns(*theQuitRunsUntil);
+    theQuitRunsUntil.reset();
+    // A calibrator still in use (a call that ignores its cancel) is waited
+    // for within the quit's bound, then left to the process's exit.
     const CalibratorServices calibrator = calibratorServices();
-    if (calibrator.endRuns) calibrator.endRuns(nullptr);
-    if (calibrator.exists && calibrator.exists() && calibrator.destroy) calibrator.destroy();
+    if (calibrator.destroyForQuit) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + bounds.quitCalibrator -
+                                                                                LoopClock::now());
+        (void)calibrator.destroyForQuit(std::max(left, std::chrono::milliseconds(0)));
+    } else if (calibrator.exists && calibrator.exists() && calibrator.destroy) {
+        calibrator.destroy();
+    }
 }
 
 void resetPendingStart()
@@ -201,6 +332,7 @@ void resetPendingStart()
     r.destroyRequested = false;
     r.disconnectedReady = false;
     r.disconnectRequested = false;
+    r.tearingDown = nullptr;
 }
 
 void setLastProofUpdate(const std::string& text)

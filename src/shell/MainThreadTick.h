@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,9 @@ struct PendingViewerStart {
     bool destroyRequested = false;
     bool disconnectedReady = false;
     bool disconnectRequested = false;
+    /// The viewer whose teardown has begun (its runs cancelled), until it is
+    /// destroyed; compared only, never reached through.
+    const ShellViewer* tearingDown = nullptr;
 };
 /// A copy of the record.
 PendingViewerStart pendingViewerStart();
@@ -35,13 +39,43 @@ void storePendingStart(const std::string& serverUrl, int proofImageID, const std
 void startPendingViewer();
 /// The viewer thread's run loop has ended: ask for the teardown. Any thread.
 void clearPendingStartBlocks();
-/// One step of the three-tick teardown.
+/// One step of the teardown, which takes three passes or more: the
+/// disconnect pass cancels the viewer's calibration runs as a Cancel does
+/// and, once they have ended, closes the proof (viewer.cfg and the layout
+/// saved); the next moves on; the destroy pass ends runs started since the
+/// same way, then lets the viewer and the calibrator go. A pass never waits
+/// for a run: while one has not ended the step is taken again on a later
+/// pass (the page and the widgets go on meanwhile), and past the bound
+/// (TeardownBounds) the run is left behind to end by itself, said in one
+/// line on standard error. The main loop.
 void disconnectViewersOnMainThread();
+/// Whether the teardown of `viewer` has begun: from the pass that cancels
+/// its runs until it has gone. No run starts for such a viewer. Any thread.
+bool viewerTeardownBegun(const ShellViewer* viewer);
+
+/// How long the teardown's steps may take. A close of the proof waits
+/// `runs` for the runs it cancelled; a quit's passes take `quitPasses` from
+/// the quit's start in all, of which the runs may take `quitRuns`, so that
+/// the proof is closed and saved well inside the quit's bound; its wait for
+/// a calibrator still in use ends `quitCalibrator` after the start.
+struct TeardownBounds {
+    std::chrono::milliseconds runs{10000};
+    std::chrono::milliseconds quitRuns{4000};
+    std::chrono::milliseconds quitPasses{6000};
+    std::chrono::milliseconds quitCalibrator{7000};
+};
+TeardownBounds teardownBounds();
+/// Tests shorten them; the defaults again with {}.
+void setTeardownBounds(TeardownBounds bounds);
+
 /// Every quit's first step, after the main loop: each viewer thread ends and
 /// is waited for, each viewer is taken down as the page's close takes it
 /// down (its runs ended, its proof closed: viewer.cfg and the layout saved),
-/// then any run or calibrator left. Main thread.
-void endViewersForQuit();
+/// then any run or calibrator left. Its passes take at most the quit's
+/// bounds from `start` (the stop signal, or the end of the loop), and say
+/// so on standard error when the bound is reached; the end goes on then.
+/// Main thread.
+void endViewersForQuit(std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
 /// Clears the last proof update and the teardown flags; the queued start stays.
 void resetPendingStart();
 /// The last Base64 proof update the page sent.

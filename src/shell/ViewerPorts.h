@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -257,11 +258,23 @@ struct CalibratorServices {
     std::function<bool(const ViewerInstancePtr& instance, const std::string& resourcesFolder, const std::string& text)>
         create;
     std::function<void()> destroy;
+    /// The quit's destroy: as destroy, then waits up to the time given for
+    /// the calibrators still in use and destroys each once it is free; one
+    /// still held then is left to the process's exit. True when none was
+    /// left. The main loop's thread, after its loop.
+    std::function<bool(std::chrono::milliseconds)> destroyForQuit;
     std::function<bool()> exists;
-    /// Ends the calibration runs of `viewer` (all of them: null) as a Cancel
-    /// does and waits for their threads: a viewer's teardown and a quit call
-    /// it, on the main loop, before the calibrator or the viewer goes.
-    std::function<void(const ShellViewer* viewer)> endRuns;
+    /// The calibration runs of `viewer` (all of them: null), which a
+    /// viewer's teardown and a quit end, on the main loop, before the
+    /// calibrator or the viewer goes. None of these waits: the teardown's
+    /// passes look again until the runs have ended, or leave them.
+    /// cancelRuns asks each to end as a Cancel does (the video table goes
+    /// back, the patch closes); runsUnderWay names those still in their body
+    /// (those left aside); leaveRuns leaves those to end by themselves, what
+    /// they hold of the viewer let go on the main loop, and names them.
+    std::function<void(const ShellViewer* viewer)> cancelRuns;
+    std::function<std::vector<std::string>(const ShellViewer* viewer)> runsUnderWay;
+    std::function<std::vector<std::string>(const ShellViewer* viewer)> leaveRuns;
     /// The calibrator's two boolean switch operations.
     std::function<void(bool first, bool second)> setSwitches;
     std::function<void(std::intptr_t callback, std::intptr_t context)> setAlertCallback;

@@ -1,6 +1,11 @@
 // Smoke tests of the modal dialogs: they need a display (run under xvfb-run).
 // A timer closes each dialog as a user pressing Escape would.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,14 +15,17 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
-#include <X11/Xlib.h>
+#include "foundation/Dialogs.h"
+#include "foundation/StopSignal.h"
+#include "support/TempRoot.h"
+
+#include "support/X11Windows.h"
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include "foundation/Dialogs.h"
-#include "support/TempRoot.h"
-
 using namespace orvane;
+using orvane::test::serverShowsWindow;
+using orvane::test::shownWindow;
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
@@ -74,45 +82,6 @@ void closeSoon()
     Fl::add_timeout(0.2, closeEveryWindow);
 }
 
-// Whether the X server, asked over a connection of its own, still shows a
-// window of that title (a request FLTK only queued has not reached it).
-// Over a connection of its own, as the window system sees it: the viewable
-// window of that title, or 0 (a request FLTK only queued has not reached it).
-Window shownWindow(Display* display, const std::string& title)
-{
-    std::vector<Window> pending{DefaultRootWindow(display)};
-    while (!pending.empty()) {
-        const Window window = pending.back();
-        pending.pop_back();
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-            char* name = nullptr;
-            if (XFetchName(display, window, &name) && name) {
-                const bool found = title == name;
-                XFree(name);
-                if (found) return window;
-            }
-        }
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-            pending.insert(pending.end(), children, children + count);
-            if (children) XFree(children);
-        }
-    }
-    return 0;
-}
-
-bool serverShowsWindow(const std::string& title)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    const bool shown = shownWindow(display, title) != 0;
-    XCloseDisplay(display);
-    return shown;
-}
-
 // Return pressed on the box, as the user's key arrives: an event FLTK reads
 // from the server (a timer's hide is flushed by FLTK's loop on its own).
 std::string boxToAnswer;
@@ -139,6 +108,20 @@ void pressReturnOnBox(void*)
     XCloseDisplay(display);
     answered = true;
 }
+
+// SIGTERM as a logout sends it, once the box is up.
+void sendStopSignal(void*)
+{
+    if (!Fl::modal()) {
+        Fl::repeat_timeout(0.05, sendStopSignal);
+        return;
+    }
+    ::kill(::getpid(), SIGTERM);
+}
+
+// What a user would do if nothing else closed the box: a test of code that
+// does not act on the stop ends instead of waiting for ever.
+void closeLate(void*) { closeEveryWindow(nullptr); }
 
 } // namespace
 
@@ -220,4 +203,59 @@ TEST(Dialogs, closedBoxLeavesTheScreenAtOnce)
         EXPECT_TRUE(answered) << title;
         EXPECT_FALSE(serverShowsWindow(title)) << title;
     }
+}
+
+// A stop signal (a logout's SIGTERM) while a box or a chooser waits for its
+// user: the box closes unanswered, so that the caller takes its "not shown"
+// path and the program's loop can end. Before, the box stayed up through
+// the signal and the logout's SIGKILL lost what was not saved.
+TEST(Dialogs, aStopSignalClosesWhatIsUpUnanswered)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run the tests under xvfb-run";
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, true); // the dialogs choose the chooser themselves
+    installStopSignalHandlers();
+    const std::string folder = test::freshDir("stopped").string();
+    std::vector<std::string> results;
+    struct Case {
+        const char* why;
+        std::function<bool()> unanswered;
+    };
+    const Case cases[] = {
+        {"a message box", [] { return messageBox("Calibrate Sensor", "Place sensor on Calibration tile", nullptr) ==
+                                      DialogShown::notShown; }},
+        {"a question", [] { return askYesNo("Calibration Warning", "Continue?", nullptr) == YesNoAnswer::notShown; }},
+        {"a file chooser",
+         [&] {
+             return openFileDialog(nullptr, "Choose Substrate", results, "jpg,png", folder, false, false) ==
+                        FileChoice::notShown &&
+                    results.empty();
+         }},
+        {"a folder chooser",
+         [&] {
+             return openFileDialog(nullptr, "Choose Measurements Folder", results, "", folder, false, true) ==
+                    FileChoice::notShown;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        clearStopForTest();
+        Fl::add_timeout(0.2, sendStopSignal);
+        Fl::add_timeout(8.0, closeLate);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(c.unanswered()) << "answered as if the user had closed it";
+        // The box polls for the stop ten times a second; 3 s is slack for a
+        // loaded machine, well short of the 8 s a user's close takes here.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "the stop did not close it";
+        Fl::remove_timeout(sendStopSignal);
+        Fl::remove_timeout(closeLate);
+        EXPECT_EQ(Fl::modal(), nullptr) << "a modal window is left up";
+    }
+
+    // Once the program stops, no box is shown at all.
+    CaptureStderr();
+    Fl::add_timeout(8.0, closeLate);
+    EXPECT_EQ(askYesNo("Delete", "Delete the profile?", nullptr), YesNoAnswer::notShown);
+    Fl::remove_timeout(closeLate);
+    EXPECT_EQ(GetCapturedStderr(), "Delete: Delete the profile? (not shown: the program is stopping)\n");
+    clearStopForTest();
 }

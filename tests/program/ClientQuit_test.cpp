@@ -1,32 +1,52 @@
-// The client quit with a proof open and a calibration run measuring: by its
-// last window's close and by SIGTERM. Each quit runs in a child of the test
-// program (the whole client in it, a real viewer drawing the demo server's
-// chart, CALIBRATE measuring with the virtual sensor), through the program's
-// own main loop and its own end. The child exits 0 only when the end saved
+// The client quit with a proof open: by its last window's close and by
+// SIGTERM, under a calibration run measuring, under CALIBRATE's set-up held
+// in an instrument that stops answering, and with a box up on the main loop.
+// Each quit runs in a child of the test program (the whole client in it, a
+// real viewer drawing the demo server's chart), through the program's own
+// main loop and its own end. The child exits 0 only when the end saved
 // viewer.cfg and the proof's layout, as closing the proof saves them, and
 // left no thread of ours running; a report of a sanitizer or an owner check
-// ends it otherwise.
+// ends it otherwise. A quit by signal ends the process within 10 s of it,
+// whatever the instrument does: the child notes when it sent the signal, and
+// the test measures to the child's end.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FakeSpotread.h"
 #include "ProgramClient.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/ui/CalibrationRun.h"
+#include "devices/vendor/I1d3Library.h"
+#include "devices/vendor/spotread/SpotreadBackends.h"
+#include "foundation/Dialogs.h"
 #include "shell/ClientHandler.h"
 #include "shell/ClientMain.h"
 #include "shell/ViewerInstance.h"
 #include "shell/program/Startup.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include "support/X11Windows.h"
 
 namespace orvane {
 namespace {
@@ -42,37 +62,122 @@ int failed(int code, const char* what)
     return code;
 }
 
-enum class Quit { lastWindow, sigterm };
+enum class Quit { lastWindow, sigterm, sigtermInADeviceCall, sigtermWithABoxUp };
 
-// The child: the client, the run measuring, the quit, the program's end.
-// The client goes before the child ends: its demo server holds the pipe the
-// test reads the child's end from.
+// Where the child notes the moment of its signal (CLOCK_MONOTONIC, the same
+// clock in both processes).
+constexpr const char* kSignalNote = "ORVANE_QUIT_SIGNAL_NOTE";
+
+std::int64_t monotonicNanoseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void sendSigterm()
+{
+    if (const char* note = std::getenv(kSignalNote))
+        writeFile(note, std::to_string(monotonicNanoseconds()));
+    // Code that does not act on the signal fails the case instead of hanging it.
+    ::alarm(60);
+    ::kill(::getpid(), SIGTERM);
+}
+
+// Nothing the child starts keeps the pipe the test reads the child's end
+// from: a program that outlives the child (a demo server, a spotread still
+// waiting, when the quit's bound ended the child) would hold the test there.
+void keepDescriptorsFromPrograms()
+{
+    std::vector<int> open;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds))
+            if (entry->d_name[0] != '.') open.push_back(std::atoi(entry->d_name));
+        ::closedir(fds);
+    }
+    for (const int fd : open)
+        if (fd > 2) (void)::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+// The test is the subreaper of what the child leaves running: it ends those.
+void endWhatTheChildLeft()
+{
+    std::vector<pid_t> left;
+    if (DIR* processes = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(processes)) {
+            const pid_t pid = std::atoi(entry->d_name);
+            if (pid <= 0) continue;
+            const std::string stat = readFile(std::string("/proc/") + entry->d_name + "/stat");
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            int parent = 0;
+            char state = 0;
+            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
+                left.push_back(pid);
+        }
+        ::closedir(processes);
+    }
+    for (const pid_t pid : left) {
+        ::kill(pid, SIGKILL);
+        (void)::waitpid(pid, nullptr, 0);
+    }
+}
+
+// The child: the client, what is under way at the quit, the quit, the
+// program's end. The client goes before the child ends, with its demo server.
 int quitUnderARun(Quit how)
 {
+    keepDescriptorsFromPrograms();
     auto client = std::make_unique<Client>();
     if (!client->started() || !client->draws()) return failed(10, "the viewer did not start");
+    std::unique_ptr<FakeSpotread> spotread;
+    if (how == Quit::sigtermInADeviceCall) {
+        spotread = std::make_unique<FakeSpotread>(kHangingSpotread);
+        spotread::SpotreadSettings settings = spotread->settings();
+        // Longer than any bound of the quit's: only a cancel ends the wait.
+        settings.listSeconds = settings.startSeconds = settings.readSeconds = settings.calibrateSeconds = 120;
+        setI1d3Backend(makeSpotreadI1d3(settings));
+    }
     (void)startClientCalibrator(resourcesFolder());
-    const auto files = client->onViewer([viewer = client->chart->viewer] {
+    const std::string sensor = how == Quit::sigtermInADeviceCall ? "i1Display Pro" : "Virtual Sensor";
+    const auto files = client->onViewer([viewer = client->chart->viewer, sensor] {
         viewer->config.lastDisplayPlugin = "Other";
-        viewer->config.lastSensorPlugin = "Virtual Sensor";
+        viewer->config.lastSensorPlugin = sensor;
         return std::pair{viewerConfig::settingsFilePath(), viewer->config.layoutFilePath()};
     });
     const ShellLayerMasterRef layout =
         client->onViewer([viewer = client->chart->viewer] { return viewer->layoutLayerMaster(); })
             .value_or(nullptr);
     if (!files || !layout) return failed(10, "the viewer did not start");
-    layout->addDelayedAction("launchCalibration()");
-    if (!client->turnUntil([] { return ovViewerCalibrationThread::anyRunning(); }, 30s))
-        return failed(11, "CALIBRATE started no run");
     const auto calibrator = [] { return std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()); };
-    if (!client->turnUntil(
-            [&] {
-                const std::shared_ptr<QVLCalibratorPrivate> c = calibrator();
-                if (c && c->waitingForContinue()) c->continueMeasurement();
-                return c && c->taskRunning() && c->runActive();
-            },
-            90s))
-        return failed(12, "the run did not come to its measuring");
+    std::thread asker;
+    std::atomic<bool> answered{false};
+    if (how == Quit::sigtermWithABoxUp) {
+        // As the measurement panel's "Calibrate Sensor" prompt is asked: from
+        // another thread, shown on the main loop, which waits in FLTK's loop.
+        asker = std::thread([&answered] {
+            answered = messageBox("Calibrate Sensor", "Place sensor on Calibration tile", nullptr) !=
+                       DialogShown::notShown;
+        });
+    } else {
+        layout->addDelayedAction("launchCalibration()");
+        if (!client->turnUntil([] { return ovViewerCalibrationThread::anyRunning(); }, 30s))
+            return failed(11, "CALIBRATE started no run");
+    }
+    if (how == Quit::sigtermInADeviceCall) {
+        // The set-up waits for the instrument's answer.
+        if (!client->turnUntil([&] { return !spotread->runs().empty(); }, 90s))
+            return failed(12, "the set-up did not ask the instrument");
+    } else if (how != Quit::sigtermWithABoxUp) {
+        if (!client->turnUntil(
+                [&] {
+                    const std::shared_ptr<QVLCalibratorPrivate> c = calibrator();
+                    if (c && c->waitingForContinue()) c->continueMeasurement();
+                    return c && c->taskRunning() && c->runActive();
+                },
+                90s))
+            return failed(12, "the run did not come to its measuring");
+    }
     // Only what the quit saves counts.
     std::error_code ignored;
     fs::remove(files->first, ignored);
@@ -83,22 +188,32 @@ int quitUnderARun(Quit how)
     setQuitRequested(false);
     installStopSignals();
     SimpleHandler handler;
+    std::thread signaller;
     if (how == Quit::lastWindow) {
         // The page's window, the only one, closed by its user.
         handler.OnAfterCreated(client->browser);
         (void)handler.DoClose(client->browser);
         handler.OnBeforeClose(client->browser);
+    } else if (how == Quit::sigtermWithABoxUp) {
+        signaller = std::thread([] {
+            const auto until = Clock::now() + 60s;
+            while (!serverShowsWindow("Calibrate Sensor") && Clock::now() < until) std::this_thread::sleep_for(50ms);
+            sendSigterm();
+        });
     } else {
-        std::thread([] { ::kill(::getpid(), SIGTERM); }).join();
+        std::thread(sendSigterm).join();
     }
     runMainLoop([&client] { client->turn(); });
     (void)endClient([] {});
     releaseClientAreas();
+    if (signaller.joinable()) signaller.join();
+    if (asker.joinable()) asker.join();
 
     if (!fs::exists(files->first)) return failed(13, "viewer.cfg was not saved");
     if (!fs::exists(files->second)) return failed(14, "the proof's layout was not saved");
     if (!noThreadLeftAtTheEnd()) return failed(15, "a thread of ours still runs");
     if (!gone.expired()) return failed(16, "the viewer outlives the quit");
+    if (answered) return failed(17, "the box the quit closed was taken as answered");
     return 0;
 }
 
@@ -106,25 +221,54 @@ struct Case {
     const char* why;
     Quit how;
 };
+void PrintTo(const Case& c, std::ostream* out) { *out << c.why; }
 const Case kCases[] = {
-    {"the last window closed", Quit::lastWindow},
-    {"SIGTERM", Quit::sigterm},
+    {"theLastWindowClosed", Quit::lastWindow},
+    {"sigterm", Quit::sigterm},
+    {"sigtermWhileCalibratesSetUpWaitsForAnInstrumentThatStoppedAnswering", Quit::sigtermInADeviceCall},
+    {"sigtermWhileABoxWaitsForItsUser", Quit::sigtermWithABoxUp},
 };
 
-TEST(ClientQuit, endsTheViewerAndTheRunFirstAndLeavesNoThread)
+// One child each. The child runs the test's body again up to its statement:
+// the note's place comes from the parent, through the environment.
+class ClientQuit : public ::testing::TestWithParam<Case> {
+protected:
+    static fs::path signalNote()
+    {
+        if (const char* inherited = std::getenv(kSignalNote)) return inherited;
+        const fs::path note = tempRoot() / "quit-signal";
+        ::setenv(kSignalNote, note.c_str(), 1);
+        return note;
+    }
+};
+
+TEST_P(ClientQuit, endsTheViewerAndTheRunFirstAndLeavesNoThread)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.why);
-        EXPECT_EXIT(
-            {
-                const int verdict = quitUnderARun(c.how);
-                std::fflush(nullptr);
-                std::_Exit(verdict);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
+    const Case c = GetParam();
+    const fs::path note = signalNote();
+    std::error_code ignored;
+    fs::remove(note, ignored);
+    (void)::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    EXPECT_EXIT(
+        {
+            const int verdict = quitUnderARun(c.how);
+            std::fflush(nullptr);
+            std::_Exit(verdict);
+        },
+        ::testing::ExitedWithCode(0), "");
+    endWhatTheChildLeft();
+    if (c.how == Quit::lastWindow) return;
+    const std::string sent = readFile(note);
+    ASSERT_FALSE(sent.empty()) << "the child sent no signal";
+    // The quit's bound is 10 s from the signal; 15 s leaves room for the
+    // child's exit on a loaded machine.
+    const std::chrono::nanoseconds took(monotonicNanoseconds() - std::stoll(sent));
+    EXPECT_LT(took, 15s) << "from the signal to the child's end";
 }
+
+INSTANTIATE_TEST_SUITE_P(Quits, ClientQuit, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.why); });
 
 } // namespace
 } // namespace orvane

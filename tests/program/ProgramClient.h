@@ -73,6 +73,10 @@ using Clock = std::chrono::steady_clock;
 
 inline const std::string kPressProfile = std::string(ORVANE_SAMPLE_PROOF) + "/Profiles/12.icc";
 
+/// A spotread (tests/support/FakeSpotread.cpp) that stops answering as the
+/// set-up asks it for its instruments: a probe of a port that blocks.
+inline const char* const kHangingSpotread = "[usage]\nhang\n[session]\nhang\n";
+
 // What the server's page defines beside the proxy (tools/proof-server/web/
 // spa.html): the proof start the client asks for, and its answer to the
 // viewer's end.

@@ -2,9 +2,13 @@
 // viewer draws the demo server's chart on its own thread while the page
 // closes the proof under a calibration run (the displays widget's VALIDATE
 // DISPLAY, CALIBRATE in its monitor check, CALIBRATE while it measures with
-// the virtual sensor). Each time the run ends as a Cancel ends it and is
-// waited for before the calibrator and the viewer go; the viewer goes on the
-// main loop, and no thread of the run is left.
+// the virtual sensor, CALIBRATE's set-up held in an instrument that stopped
+// answering). Each time the run ends as a Cancel ends it (the patch closed,
+// the video table as before the run, "cancelled" for the page to read) and
+// its end is seen before the calibrator and the viewer go; the viewer goes
+// on the main loop, no turn of which waits for the run, and no thread of the
+// run is left. A VALIDATE DISPLAY pressed while the viewer is being taken
+// down starts no run on it.
 
 #include <algorithm>
 #include <chrono>
@@ -14,11 +18,18 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeSpotread.h"
 #include "ProgramClient.h"
 #include "calibration/run/Calibrator.h"
+#include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/exports/CalibratorExports.h"
+#include "calibration/run/patch/ColorPatchGL.h"
 #include "calibration/ui/CalibrationRun.h"
+#include "devices/vendor/I1d3Library.h"
+#include "devices/vendor/spotread/SpotreadBackends.h"
 #include "foundation/ThreadCensus.h"
+#include "platform/Displays.h"
+#include "shell/MainThreadTick.h"
 #include "shell/ViewerInstance.h"
 
 namespace orvane {
@@ -62,15 +73,15 @@ protected:
         return client->onViewer([viewer] { return viewer->layoutLayerMaster(); }).value_or(nullptr);
     }
 
-    /// CALIBRATE of the calibrate dialog with the virtual sensor on the
-    /// display driver "Other", as a user picks them; true once the run runs.
-    bool launchCalibration()
+    /// CALIBRATE of the calibrate dialog with `sensor` on the display driver
+    /// "Other", as a user picks them; true once the run runs.
+    bool launchCalibration(const std::string& sensor = "Virtual Sensor")
     {
         (void)startClientCalibrator(resourcesFolder());
         const std::shared_ptr<qvlViewer> viewer = client->chart->viewer;
-        if (!client->onViewer([viewer] {
+        if (!client->onViewer([viewer, sensor] {
                 viewer->config.lastDisplayPlugin = "Other";
-                viewer->config.lastSensorPlugin = "Virtual Sensor";
+                viewer->config.lastSensorPlugin = sensor;
                 return true;
             }))
             return false;
@@ -80,18 +91,46 @@ protected:
         return client->turnUntil([] { return ovViewerCalibrationThread::anyRunning(); }, 30s);
     }
 
+    /// The virtual sensor's run at its measuring, the patch's CONTINUE given.
+    bool measuring()
+    {
+        const auto calibrator = [] { return std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()); };
+        return client->turnUntil(
+            [&] {
+                const std::shared_ptr<QVLCalibratorPrivate> c = calibrator();
+                if (c && c->waitingForContinue()) c->continueMeasurement();
+                return c && c->taskRunning() && c->runActive();
+            },
+            90s);
+    }
+
     /// The page closes the proof and ends the viewer while the run is under
     /// way: the run ends, the calibrator and the viewer go, none of the run's
-    /// threads is left.
-    void closeProofUnderTheRun()
+    /// threads is left, and no turn of the main loop waits for the run
+    /// meanwhile.
+    void closeProofUnderTheRun(std::chrono::seconds limit = 60s)
     {
         ASSERT_TRUE(ovViewerCalibrationThread::anyRunning()) << "no run under way to close the proof under";
         // Only the viewer instance and whatever the run keeps hold the viewer now.
         std::weak_ptr<qvlViewer> viewer = client->chart->viewer;
         client->chart->viewer.reset();
         client->runPage({"ov('viewer_notifyCloseProof'); ov('viewer_terminateDesktopViewer');"});
-        EXPECT_TRUE(client->turnUntil([&] { return !client->chart->instance->getViewer(); }, 60s))
-            << "the main loop did not take the viewer down";
+        // The page and the widgets go on while the run ends: a turn that
+        // waited for it would freeze them as long as the instrument takes.
+        Clock::duration longest{};
+        const auto until = Clock::now() + limit;
+        bool gone = false;
+        while (!gone && Clock::now() < until) {
+            const auto start = Clock::now();
+            client->turn();
+            longest = std::max(longest, Clock::now() - start);
+            gone = !client->chart->instance->getViewer();
+            if (!gone && client->runPage() == 0) std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_TRUE(gone) << "the main loop did not take the viewer down within " << limit.count() << " s";
+        // A turn of a second or so is a loaded machine's; one that waited
+        // for an instrument lasts as long as the instrument's silence.
+        EXPECT_LT(longest, 5s) << "a turn of the main loop waited for the run";
         EXPECT_FALSE(ovViewerCalibrationThread::anyRunning()) << "the run goes on after the teardown";
         EXPECT_TRUE(viewer.expired()) << "the viewer outlives its teardown";
         const CalibratorServices calibrator = calibratorServices();
@@ -125,29 +164,116 @@ TEST_F(ThreadLifetimes, theProofClosedDuringValidateDisplay)
     EXPECT_TRUE(client->settle());
 }
 
-// At once after CONTINUE the run checks the display's connection.
+// At once after CONTINUE the run checks the display's connection: the proof
+// closes once the check has been asked for, not before it.
 TEST_F(ThreadLifetimes, theProofClosedDuringCalibratesMonitorCheck)
 {
     ASSERT_TRUE(launchCalibration()) << "CALIBRATE started no run";
+    ASSERT_TRUE(client->turnUntil(
+        [] {
+            const auto c = std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator());
+            return c && c->asyncCheckRequested();
+        },
+        30s))
+        << "the run did not come to its monitor check";
     closeProofUnderTheRun();
 }
 
 // The virtual sensor, with no recording, reads until the run is cancelled:
-// the patch's CONTINUE given, the proof closes while the task measures.
+// the patch's CONTINUE given, the proof closes while the task measures. The
+// teardown's cancel is the user's Cancel: the patch closes, the display's
+// video table is as before the run, and the page reads "cancelled".
 TEST_F(ThreadLifetimes, theProofClosedWhileCalibrateMeasures)
 {
+    const auto heads = platform::displayBackend().listHeads();
+    ASSERT_TRUE(heads && !heads->empty());
+    const auto before = platform::displayBackend().getGammaRamp(heads->front().id);
+    ASSERT_TRUE(before);
     ASSERT_TRUE(launchCalibration()) << "CALIBRATE started no run";
-    const auto calibrator = [] { return std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()); };
-    ASSERT_TRUE(client->turnUntil(
-        [&] {
-            const std::shared_ptr<QVLCalibratorPrivate> c = calibrator();
-            if (c && c->waitingForContinue()) c->continueMeasurement();
-            return c && c->taskRunning() && c->runActive();
-        },
-        90s))
-        << "the run did not come to its measuring";
+    ASSERT_TRUE(measuring()) << "the run did not come to its measuring";
     client->turnUntil([] { return false; }, 2s);
     closeProofUnderTheRun();
+    EXPECT_EQ(currentColorPatch(), nullptr) << "the patch is still open";
+    const auto after = platform::displayBackend().getGammaRamp(heads->front().id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->red, before->red) << "the video table is not put back";
+    EXPECT_EQ(after->green, before->green);
+    EXPECT_EQ(after->blue, before->blue);
+    // What the page's status call reads of the run.
+    EXPECT_EQ(measurementStatus().error(), "cancelled");
+}
+
+// An i1Display Pro behind a spotread that stops answering as the set-up asks
+// it for its instruments: CALIBRATE's set-up waits in that call. The page's
+// close cancels the run; the main loop never waits for it, and the viewer is
+// gone within 15 s. The next proof's CALIBRATE, with the virtual sensor,
+// comes to its measuring.
+TEST_F(ThreadLifetimes, theProofClosedWhileCalibratesSetUpWaitsForAnInstrumentThatStoppedAnswering)
+{
+    FakeSpotread spotread(kHangingSpotread);
+    spotread::SpotreadSettings settings = spotread.settings();
+    // Longer than the teardown's bounds: only the cancel ends the wait.
+    settings.listSeconds = settings.startSeconds = settings.readSeconds = settings.calibrateSeconds = 120;
+    setI1d3Backend(makeSpotreadI1d3(settings));
+    struct Restore {
+        ~Restore() { setI1d3Backend(nullptr); }
+    } restore;
+    ASSERT_TRUE(launchCalibration("i1Display Pro")) << "CALIBRATE started no run";
+    ASSERT_TRUE(client->turnUntil([&] { return !spotread.runs().empty(); }, 90s))
+        << "the set-up did not ask the instrument";
+    closeProofUnderTheRun(15s);
+
+    client->chart.reset();
+    client->chart = std::make_unique<ChartViewer>(client->shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
+    ASSERT_TRUE(client->chart->started());
+    ASSERT_TRUE(client->draws()) << "the second proof";
+    ASSERT_TRUE(launchCalibration()) << "the second proof's CALIBRATE started no run";
+    ASSERT_TRUE(measuring()) << "the second proof's run did not come to its measuring";
+    closeProofUnderTheRun();
+}
+
+// VALIDATE DISPLAY and CALIBRATE pressed between the teardown's pass that
+// closes the proof and the one that destroys the viewer: each would take the
+// viewer being taken down, and no later pass would end its run. Both are
+// refused; the displays widget, which outlives the proof, tells the user.
+TEST_F(ThreadLifetimes, aValidateDisplayPressedDuringTheTeardownStartsNoRun)
+{
+    const ShellLayerMasterRef viewerLayout = layout();
+    ASSERT_TRUE(viewerLayout);
+    client->runPage({"ov('viewer_openWidget', 'displays', 'demo-ticket');"});
+    ASSERT_TRUE(client->settle());
+    FloatingWidgetRef widget;
+    ASSERT_TRUE(client->turnUntil(
+        [&] {
+            widget = widgetsManager::instance().findWidgetByKind("displays");
+            return widget && widget->getRootGroup();
+        },
+        30s))
+        << "the displays widget was not built" << client->pageTrouble();
+    client->boxes.clear();
+    client->chart->viewer.reset();
+    client->runPage({"ov('viewer_notifyCloseProof'); ov('viewer_terminateDesktopViewer');"});
+    ASSERT_TRUE(client->turnUntil(
+        [] {
+            const PendingViewerStart teardown = pendingViewerStart();
+            return teardown.disconnectedReady || teardown.destroyRequested;
+        },
+        30s))
+        << "the teardown did not close the proof";
+    widget->getLayerMaster()->addDelayedAction("validate()");
+    viewerLayout->addDelayedAction("launchCalibration()");
+    EXPECT_TRUE(client->turnUntil([&] { return !client->chart->instance->getViewer(); }, 60s))
+        << "the main loop did not take the viewer down";
+    // Time for a run to show that has started.
+    client->turnUntil([] { return false; }, 2s);
+    EXPECT_FALSE(ovViewerCalibrationThread::anyRunning()) << "a run started on the viewer being taken down";
+    EXPECT_EQ(runThreadsLeft(), "");
+    EXPECT_NE(std::find(client->boxes.begin(), client->boxes.end(),
+                        "Displays Calibration: VALIDATE DISPLAY: the proof is closing. Try again once it has closed."),
+              client->boxes.end())
+        << "the user was not told";
+    widget->getLayerMaster()->addDelayedAction("closeWidget(displays)");
+    EXPECT_TRUE(client->settle());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -8,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/ThreadCensus.h"
 #include "shell/BrowserApp.h"
 #include "shell/ClientMain.h"
 #include "shell/PageChannel.h"
@@ -91,6 +95,69 @@ TEST(MainLoop, sleepsWhileNothingIsThereAndAPostedTaskOrAQuitWakesItAtOnce)
     EXPECT_LT(Clock::now() - posted, std::chrono::milliseconds(100)) << "the quit waited";
     setQuitRequested(false);
     setMainThreadPoster({});
+}
+
+// A quit's end that does not come back: a browser that will not end, a
+// device call under one of its steps. In a child of the test: the end runs
+// there with no loop before it, as after a signal.
+[[noreturn]] void endStuck()
+{
+    (void)endClient([] { std::this_thread::sleep_for(std::chrono::seconds(120)); });
+    std::_Exit(0);
+}
+
+// A second SIGTERM or SIGINT ends the process at once, whatever the end of
+// the first is stuck in: a session manager that sends it will not wait.
+TEST(QuitBound, aSecondStopSignalEndsAStuckEndAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Clock = std::chrono::steady_clock;
+    for (const int second : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(second == SIGTERM ? "SIGTERM twice" : "SIGTERM, then SIGINT");
+        const auto start = Clock::now();
+        EXPECT_EXIT(
+            {
+                // An end that does not act on the signal fails the case, not hangs it.
+                ::alarm(60);
+                installStopSignals();
+                ::kill(::getpid(), SIGTERM);
+                std::thread([second] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    ::kill(::getpid(), second);
+                }).detach();
+                endStuck();
+            },
+            ::testing::ExitedWithCode(128 + second), "a second stop signal: the process ends now");
+        // "At once": well before the quit's own bound of 10 s, with slack
+        // for the child's start on a loaded machine.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+    }
+}
+
+// Stuck past the quit's bound: the process ends within 10 s of the signal
+// all the same, naming the threads of ours still running; what the steps
+// before had saved is kept.
+TEST(QuitBound, aStuckEndEndsTheProcessWithinTheBoundNamingWhatRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            std::thread([] {
+                const ThreadCensusMember counted("a device call that ignores its cancel");
+                std::this_thread::sleep_for(std::chrono::seconds(120));
+            }).detach();
+            installStopSignals();
+            ::kill(::getpid(), SIGTERM);
+            endStuck();
+        },
+        ::testing::ExitedWithCode(1),
+        "a thread still runs at the end: a device call that ignores its cancel.*did not end within 10 s");
+    // The bound is 10 s from the signal; the rest is slack for the child's
+    // start and exit on a loaded machine.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
 }
 
 TEST(ProgramEntry, applicationFolderComesFromTheProgramPath)

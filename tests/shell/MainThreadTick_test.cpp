@@ -3,7 +3,12 @@
 #include "ViewerFakes.h"
 #include "shell/ViewerExports.h"
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
@@ -94,6 +99,147 @@ TEST_F(Tick, anInstanceWithoutAViewerLeavesTheTeardownFlagsAlone)
     tick();
     tick();
     EXPECT_TRUE(pendingViewerStart().disconnectRequested);
+}
+
+// Calibration runs as the calibrator's services show them to the teardown:
+// each one's name while it is in its body, until it ends or is left.
+class FakeRuns {
+public:
+    explicit FakeRuns(test::CallLog& log) : myLog(log)
+    {
+        CalibratorServices services = calibratorServices();
+        services.cancelRuns = [this](const ShellViewer* viewer) {
+            if (!running.empty()) myLog.push_back(viewer ? "cancelRuns" : "cancelRuns(all)");
+        };
+        services.runsUnderWay = [this](const ShellViewer*) { return running; };
+        services.leaveRuns = [this](const ShellViewer* viewer) {
+            myLog.push_back(viewer ? "leaveRuns" : "leaveRuns(all)");
+            return std::exchange(running, {});
+        };
+        setCalibratorServices(services);
+    }
+    ~FakeRuns() { setTeardownBounds({}); }
+    FakeRuns(const FakeRuns&) = delete;
+    FakeRuns& operator=(const FakeRuns&) = delete;
+
+    std::vector<std::string> running;
+
+private:
+    test::CallLog& myLog;
+};
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+int occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The proof's close cancels the viewer's runs and closes the proof only once
+// they have ended; the passes in between return at once, so the page and the
+// widgets go on. A run that starts between the pass that closes the proof
+// and the one that lets the viewer go is ended first too: it would hold the
+// viewer past its teardown, and no later pass would end it.
+TEST_F(Tick, theTeardownGoesOnOnlyOnceTheViewersRunsHaveEnded)
+{
+    FakeRuns runs(side.log);
+    startDesktopViewer("https://a", 1, "", "", "");
+    tick();
+    const ViewerInstancePtr instance = getCurrentViewerInstance();
+    const ShellViewerRef viewer = instance->getViewer();
+    ASSERT_TRUE(viewer);
+    side.log.clear();
+    runs.running = {"ovViewerCalibrationThread"};
+
+    clearPendingStartBlocks();
+    EXPECT_FALSE(viewerTeardownBegun(viewer.get())) << "no pass has taken the teardown up yet";
+    for (int pass = 0; pass < 5; ++pass) tick();
+    EXPECT_EQ(side.log, (test::CallLog{"cancelRuns"})) << "cancelled once, and the proof left open meanwhile";
+    EXPECT_TRUE(viewerTeardownBegun(viewer.get()));
+    runs.running.clear();
+    tick();
+    EXPECT_EQ(side.log, (test::CallLog{"cancelRuns", "closeProof"}));
+
+    // A run that the cancel could not have reached.
+    runs.running = {"ovWidgetCalibrationThread"};
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(side.log, (test::CallLog{"cancelRuns", "closeProof", "cancelRuns"}));
+    EXPECT_TRUE(instance->getViewer()) << "the viewer outlived a run of its own";
+    runs.running.clear();
+    tick();
+    EXPECT_EQ(side.log,
+              (test::CallLog{"cancelRuns", "closeProof", "cancelRuns", "releaseUI", "destroyView", "destroyCalibrator"}));
+    EXPECT_FALSE(instance->getViewer());
+    EXPECT_FALSE(viewerTeardownBegun(viewer.get()));
+}
+
+// A run that does not end after its cancel (an instrument that ignores it)
+// is left behind past the bound, said once; the teardown goes on.
+TEST_F(Tick, aRunThatDoesNotEndIsLeftBehindPastTheBound)
+{
+    FakeRuns runs(side.log);
+    setTeardownBounds({.runs = 300ms});
+    startDesktopViewer("https://a", 1, "", "", "");
+    tick();
+    const ViewerInstancePtr instance = getCurrentViewerInstance();
+    side.log.clear();
+    runs.running = {"ovViewerCalibrationThread"};
+    clearPendingStartBlocks();
+    CaptureStderr();
+    const auto until = Clock::now() + 10s;
+    while (instance->getViewer() && Clock::now() < until) {
+        tick();
+        std::this_thread::sleep_for(10ms);
+    }
+    const std::string said = GetCapturedStderr();
+    EXPECT_FALSE(instance->getViewer()) << "the teardown did not go on";
+    EXPECT_EQ(side.log, (test::CallLog{"cancelRuns", "leaveRuns", "closeProof", "releaseUI", "destroyView",
+                                       "destroyCalibrator"}));
+    EXPECT_EQ(occurrences(said, "ovViewerCalibrationThread, left to end by itself"), 1) << said;
+}
+
+// The quit's passes end by their time, not by a count, and say so: a run
+// that never ends holds neither them nor the quit's later steps. Stale
+// teardown flags with no viewer to take down hold nothing.
+TEST_F(Tick, theQuitsPassesAreBoundedInTimeAndSaySo)
+{
+    FakeRuns runs(side.log);
+    setTeardownBounds({.runs = 10s, .quitRuns = 600ms, .quitPasses = 300ms});
+    startDesktopViewer("https://a", 1, "", "", "");
+    tick();
+    side.calibratorExists = true;
+    side.log.clear();
+    runs.running = {"ovViewerCalibrationThread"};
+    CaptureStderr();
+    const auto start = Clock::now();
+    endViewersForQuit(start);
+    const auto took = Clock::now() - start;
+    const std::string said = GetCapturedStderr();
+    EXPECT_EQ(occurrences(said, "the quit's teardown of the viewer took its 300 ms: the end goes on"), 1) << said;
+    EXPECT_EQ(occurrences(said, "the quit goes on with a calibration run that did not end after its cancel: "
+                                "ovViewerCalibrationThread"),
+              1)
+        << said;
+    EXPECT_EQ(side.log, (test::CallLog{"cancelRuns", "cancelRuns(all)", "leaveRuns(all)", "destroyCalibrator"}));
+    // 600 ms of bounds; the rest is slack for a loaded machine.
+    EXPECT_LT(took, 3s);
+
+    getCurrentViewerInstance()->releaseViewer();
+    resetPendingStart();
+    clearPendingStartBlocks();
+    side.log.clear();
+    CaptureStderr();
+    const auto again = Clock::now();
+    endViewersForQuit(again);
+    EXPECT_EQ(GetCapturedStderr(), "") << "nothing to take down, nothing to say";
+    EXPECT_LT(Clock::now() - again, 1s);
 }
 
 TEST_F(Tick, everyLayerMasterRunsItsActionsThenItsRedrawsInListOrder)

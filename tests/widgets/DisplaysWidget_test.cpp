@@ -9,6 +9,8 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <condition_variable>
+#include <csignal>
 #include <ctime>
 #include <cstring>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include "devices/sim/SimEizo.h"
 #include "foundation/Base64.h"
 #include "foundation/LoopWake.h"
+#include "foundation/StopSignal.h"
 #include "markup/UIGroup.h"
 #include "platform/NativeWindow.h"
 #include "platform/FakeDisplays.h"
@@ -222,6 +225,80 @@ TEST_F(DisplaysWidgetTest, theSavedSettingsComeBackAndTheCombosShowThem)
     EXPECT_EQ(object<qvlUIObjectRect>(w, "luminanceTargetBox")->getObjectById("luminanceTarget")->getText(), "140");
     EXPECT_TRUE(object<qvlUIObjectButton>(w, "selfCalibrationToggle")->isSelected());
     EXPECT_EQ(sim->state(0).scheduleType, 7) << "selecting the EIZO display wrote its schedule";
+}
+
+namespace {
+
+// A monitor whose self-calibration takes until the test lets it end.
+class SlowSelfCalibration : public SimEizo {
+public:
+    using SimEizo::SimEizo;
+    EizoResult executeSelfCalibration(EizoHandle d) override
+    {
+        {
+            std::unique_lock lock(myMutex);
+            myEntered = true;
+            myChanged.notify_all();
+            myChanged.wait_for(lock, std::chrono::seconds(30), [this] { return myReleased; });
+        }
+        return SimEizo::executeSelfCalibration(d);
+    }
+    bool waitUntilEntered()
+    {
+        std::unique_lock lock(myMutex);
+        return myChanged.wait_for(lock, std::chrono::seconds(30), [this] { return myEntered; });
+    }
+    void release()
+    {
+        std::lock_guard lock(myMutex);
+        myReleased = true;
+        myChanged.notify_all();
+    }
+
+private:
+    std::mutex myMutex;
+    std::condition_variable myChanged;
+    bool myEntered = false, myReleased = false;
+};
+
+} // namespace
+
+// The close waits on the main loop for the monitor's self-calibration; a
+// stop signal (a logout's SIGTERM) ends the wait, so that the loop can end
+// and the client's end save, while the monitor goes on calibrating itself.
+TEST_F(DisplaysWidgetTest, aStopSignalEndsTheClosesWaitForTheSelfCalibration)
+{
+    SimEizoSettings eizo;
+    eizo.monitors.push_back(SimEizoMonitorSettings{});
+    const auto slow = std::make_shared<SlowSelfCalibration>(SimInstrumentSettings{}, eizo, true);
+    setEizoBackend(slow);
+    const auto w = open();
+    ASSERT_TRUE(w);
+    press(w, "startCalibrationToggle", true);
+    w->handleAction("toggleStartCalibrationOnClose", {});
+    ASSERT_TRUE(w->startCalibrationOnClose);
+
+    installStopSignalHandlers();
+    std::thread signaller([&] {
+        if (slow->waitUntilEntered()) ::kill(::getpid(), SIGTERM);
+        // What ends a close that does not act on the stop: the test fails, not hangs.
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        slow->release();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(w->handleAction("closeWidget", {"displays"}));
+    // The close returns at the stop, not at the self-calibration's end 8 s
+    // on; 5 s is slack for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the close waited on";
+    EXPECT_FALSE(w->isSelfCalibrationFinished()) << "the monitor's run was cut short";
+    signaller.join();
+    // The worker's run ends by itself and lets go of the widget.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!w->isSelfCalibrationFinished() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(w->isSelfCalibrationFinished());
+    EXPECT_EQ(slow->state(0).selfCalibrationRuns, 1);
+    clearStopForTest();
 }
 
 TEST_F(DisplaysWidgetTest, closingWithStartOnCloseWaitsForTheSelfCalibration)

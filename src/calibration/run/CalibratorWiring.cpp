@@ -19,6 +19,10 @@ void installCalibratorEntryPoints()
         releaseWindowTest();
         QVLDestroyCalibrator();
     };
+    services.destroyForQuit = [](std::chrono::milliseconds bound) {
+        releaseWindowTest();
+        return QVLDestroyCalibratorForQuit(int(bound.count()));
+    };
     services.exists = [] { return calibratorExists(); };
     services.createWindowTest = [] {
         if (const auto calibrator = std::dynamic_pointer_cast<QVLCalibratorPrivate>(currentCalibratorEntry()))

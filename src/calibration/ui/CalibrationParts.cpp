@@ -16,6 +16,7 @@
 #include "calibration/ui/measure/MeasMeasure.h"
 #include "calibration/ui/measure/MeasRuns.h"
 #include "calibration/ui/measure/MeasSeams.h"
+#include "shell/MainThreadTick.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerPorts.h"
 #include "viewer/Viewer.h"
@@ -115,8 +116,14 @@ public:
             debugPrint(stderr, "a calibration run is under way: no second one starts\n");
             return;
         }
+        // Before the set-up touches the booth and the calibrator's settings.
+        if (viewerTeardownBegun(viewer.get())) {
+            debugPrint(stderr, "the proof is closing: no calibration run starts\n");
+            myUI->removeCalibrateDialog();
+            return;
+        }
         const auto run = std::make_shared<ovViewerCalibrationThread>(viewer, myUI);
-        if (run->setupParameters(validation)) ovViewerCalibrationThread::launch(run);
+        if (run->setupParameters(validation) && !ovViewerCalibrationThread::launch(run)) myUI->removeCalibrateDialog();
     }
 
 private:
@@ -204,8 +211,17 @@ void installCalibrationUI()
     calibrator.reselectSensorPlugin = [] {
         if (!ovViewerCalibrationThread::anyRunning()) (void)uiCalibrator()->reselectSensorPlugin();
     };
-    calibrator.endRuns = [](const ShellViewer* viewer) {
-        ovViewerCalibrationThread::endRuns(viewer ? dynamic_cast<const qvlViewer*>(viewer) : nullptr);
+    const auto asViewer = [](const ShellViewer* viewer) {
+        return viewer ? dynamic_cast<const qvlViewer*>(viewer) : nullptr;
+    };
+    calibrator.cancelRuns = [asViewer](const ShellViewer* viewer) {
+        ovViewerCalibrationThread::cancelRuns(asViewer(viewer));
+    };
+    calibrator.runsUnderWay = [asViewer](const ShellViewer* viewer) {
+        return ovViewerCalibrationThread::runsUnderWay(asViewer(viewer));
+    };
+    calibrator.leaveRuns = [asViewer](const ShellViewer* viewer) {
+        return ovViewerCalibrationThread::leaveRuns(asViewer(viewer));
     };
     setCalibratorServices(std::move(calibrator));
     setManagedDisplayProfiles(std::make_shared<CalibrationDisplayProfiles>());

@@ -11,12 +11,12 @@
 #include "calibration/ui/CalibrationStatus.h"
 #include "calibration/ui/CalibrationUI.h"
 #include "foundation/ApplicationServices.h"
-#include "foundation/HeldLocks.h"
 #include "foundation/MainThreadCalls.h"
 #include "foundation/NamedLogger.h"
 #include "foundation/Path.h"
 #include "markup/UIGroup.h"
 #include "session/ViewerParameters.h"
+#include "shell/MainThreadTick.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerAbort.h"
 #include "shell/ViewerInstance.h"
@@ -121,7 +121,7 @@ std::string reportCommandName(const std::string& name)
 
 ovViewerCalibrationThread::ovViewerCalibrationThread(std::shared_ptr<qvlViewer> viewer,
                                                      std::shared_ptr<CalibrationUI> ui)
-    : myViewer(std::move(viewer)), myUI(std::move(ui))
+    : myViewer(std::move(viewer)), myUI(std::move(ui)), myViewerKey(myViewer.get())
 {
     setName("ovViewerCalibrationThread");
     myCalibratorSerial = uiCalibrator()->serial();
@@ -135,9 +135,15 @@ ovViewerCalibrationThread::ovViewerCalibrationThread(std::shared_ptr<qvlViewer> 
 
 ovViewerCalibrationThread::~ovViewerCalibrationThread() = default;
 
-void ovViewerCalibrationThread::launch(const std::shared_ptr<ovViewerCalibrationThread>& run)
+bool ovViewerCalibrationThread::launch(const std::shared_ptr<ovViewerCalibrationThread>& run)
 {
-    if (!run) return;
+    if (!run) return false;
+    // The teardown cancelled the viewer's runs already: one started now
+    // would reach the viewer and the calibrator as they go.
+    if (run->myViewerKey && viewerTeardownBegun(run->myViewerKey)) {
+        calibratorLog().print("no %s starts: its viewer is being taken down\n", run->getName().c_str());
+        return false;
+    }
     if (!run->myCounted.exchange(true)) ++theRunsUnderWay;
     run->mySelf = run;
     {
@@ -145,9 +151,10 @@ void ovViewerCalibrationThread::launch(const std::shared_ptr<ovViewerCalibration
         std::erase_if(theRuns, [](const std::weak_ptr<ovViewerCalibrationThread>& r) { return r.expired(); });
         theRuns.push_back(run);
     }
-    if (run->start()) return;
+    if (run->start()) return true;
     run->mySelf.reset();
     if (run->myCounted.exchange(false)) --theRunsUnderWay;
+    return false;
 }
 
 bool ovViewerCalibrationThread::anyRunning()
@@ -155,15 +162,40 @@ bool ovViewerCalibrationThread::anyRunning()
     return theRunsUnderWay.load() > 0;
 }
 
-void ovViewerCalibrationThread::endRuns(const qvlViewer* viewer)
+namespace {
+
+// The live runs that `pick` takes, under the list's lock.
+std::vector<std::shared_ptr<ovViewerCalibrationThread>> runsWhere(
+    const std::function<bool(ovViewerCalibrationThread&)>& pick)
 {
     std::vector<std::shared_ptr<ovViewerCalibrationThread>> runs;
-    {
-        std::lock_guard hold(theRunsLock);
-        for (const std::weak_ptr<ovViewerCalibrationThread>& each : theRuns)
-            if (std::shared_ptr<ovViewerCalibrationThread> run = each.lock())
-                if (!viewer || run->myViewer.get() == viewer) runs.push_back(std::move(run));
-    }
+    std::lock_guard hold(theRunsLock);
+    for (const std::weak_ptr<ovViewerCalibrationThread>& each : theRuns)
+        if (std::shared_ptr<ovViewerCalibrationThread> run = each.lock())
+            if (pick(*run)) runs.push_back(std::move(run));
+    return runs;
+}
+
+std::vector<std::string> namesOf(const std::vector<std::shared_ptr<ovViewerCalibrationThread>>& runs)
+{
+    std::vector<std::string> names;
+    for (const std::shared_ptr<ovViewerCalibrationThread>& run : runs) names.push_back(run->getName());
+    return names;
+}
+
+} // namespace
+
+bool ovViewerCalibrationThread::underWay()
+{
+    std::lock_guard hold(myEndLock);
+    return !myBodyEnded && !myLeftBehind;
+}
+
+void ovViewerCalibrationThread::cancelRuns(const qvlViewer* viewer)
+{
+    const auto runs = runsWhere([viewer](ovViewerCalibrationThread& run) {
+        return (!viewer || run.myViewerKey == viewer) && run.underWay();
+    });
     if (runs.empty()) return;
     calibratorLog().print("ending %zu calibration run(s) as the viewer goes\n", runs.size());
     // The Cancel of the patch or of the sensor dialog: the calibrator ends
@@ -174,11 +206,40 @@ void ovViewerCalibrationThread::endRuns(const qvlViewer* viewer)
         // A question the run waits on would keep it: the main loop is here.
         dropMainThreadCalls(run.get());
     }
-    // A run's pump takes the frame turn and the patch's paint lock.
-    checkNoLoopLockHeld("a calibration run's end");
-    for (const std::shared_ptr<ovViewerCalibrationThread>& run : runs)
-        run->waitForEnd();
-    // The last holds of the runs go here, on the main loop, with what they kept.
+}
+
+std::vector<std::string> ovViewerCalibrationThread::runsUnderWay(const qvlViewer* viewer)
+{
+    return namesOf(runsWhere([viewer](ovViewerCalibrationThread& run) {
+        return (!viewer || run.myViewerKey == viewer) && run.underWay();
+    }));
+}
+
+std::vector<std::string> ovViewerCalibrationThread::leaveRuns(const qvlViewer* viewer)
+{
+    return namesOf(runsWhere([viewer](ovViewerCalibrationThread& run) {
+        if (viewer && run.myViewerKey != viewer) return false;
+        std::lock_guard hold(run.myEndLock);
+        if (run.myBodyEnded || run.myLeftBehind) return false;
+        run.myLeftBehind = true;
+        return true;
+    }));
+}
+
+void ovViewerCalibrationThread::endBody()
+{
+    std::shared_ptr<qvlViewer> viewer;
+    std::shared_ptr<CalibrationUI> ui;
+    {
+        std::lock_guard hold(myEndLock);
+        myBodyEnded = true;
+        if (!myLeftBehind) return;
+        viewer = std::move(myViewer);
+        ui = std::move(myUI);
+    }
+    // Nobody waits for this run any more: the viewer and its dialogs, which
+    // the teardown let go of, would otherwise go with it, here.
+    runOnMainThread([viewer = std::move(viewer), ui = std::move(ui)] {});
 }
 
 // ---- the status record ------------------------------------------------------------
@@ -339,6 +400,12 @@ int ovViewerCalibrationThread::run()
             if (counted.exchange(false)) --theRunsUnderWay;
         }
     } ended{myCounted};
+    // Before the run counts as ended: whoever sees it ended may let go of
+    // the viewer and the calibrator.
+    struct BodyEnd {
+        ovViewerCalibrationThread& run;
+        ~BodyEnd() { run.endBody(); }
+    } bodyEnd{*this};
     if (!myViewer) return 0;
     if (myCalibratorSerial == 0) myCalibratorSerial = uiCalibrator()->serial();
     calibratorLog().print("the viewer's %s run starts\n", myValidation ? "validation" : "calibration");

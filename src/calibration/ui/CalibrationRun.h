@@ -10,9 +10,13 @@
 // Ownership: the thread keeps the run, the viewer and the dialogs alive
 // until it ends; the process's list of runs keeps each weakly, so that a
 // viewer's teardown and a quit end every run by the run's own way out, as a
-// Cancel does, and wait for its thread before the calibrator, its patch and
-// the viewer go (endRuns). The viewer therefore never goes on a run's
-// thread. Threads: setupParameters on the thread that dispatched the
+// Cancel does (cancelRuns), and see it end (runsUnderWay) before the
+// calibrator, its patch and the viewer go. The main loop never waits for a
+// run: its passes look again until the run has ended or, past their bound,
+// leave it behind (leaveRuns); a run left behind hands the viewer and the
+// dialogs to the main loop as it ends, so the viewer never goes on a run's
+// thread. No run starts for a viewer whose teardown has begun (launch).
+// Threads: setupParameters on the thread that dispatched the
 // launch, the viewer's UI thread; the rest on the run's thread. The status
 // record is read and written under its lock. What the run changes of the
 // viewer's UI (the dialogs, the alerts, the report, the light) and what it
@@ -27,7 +31,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/ThreadedTask.h"
 
@@ -44,17 +50,24 @@ public:
 
     /// Reads the dialog's choices, stores and applies them; false without a viewer.
     bool setupParameters(bool validation);
-    /// Starts the thread; the run keeps itself until it ends.
-    static void launch(const std::shared_ptr<ovViewerCalibrationThread>& run);
+    /// Starts the thread; the run keeps itself until it ends. False when no
+    /// thread runs it: the system made none, or the teardown of the run's
+    /// viewer has begun (said in the log; the caller tells the user).
+    static bool launch(const std::shared_ptr<ovViewerCalibrationThread>& run);
     /// Whether a run was launched or runs and has not ended yet.
     static bool anyRunning();
-    /// Ends every run of `viewer` (every run: null) as a Cancel does: the
-    /// calibrator's set-up or measurement is cancelled (the patch closes, the
-    /// display's video table goes back, the status says "cancelled"), the run
-    /// is asked to exit and its questions to the main loop are dropped; then
-    /// waits for each run's thread. The main loop, holding no lock of ours
-    /// (the runs pump the patch, which takes the frame turn).
-    static void endRuns(const qvlViewer* viewer);
+    /// Asks every run of `viewer` (every run: null) to end as a Cancel does:
+    /// the calibrator's set-up or measurement is cancelled (the patch closes,
+    /// the display's video table goes back, the status says "cancelled"),
+    /// the run is asked to exit and its questions to the main loop are
+    /// dropped. Returns at once. The main loop.
+    static void cancelRuns(const qvlViewer* viewer);
+    /// The names of the runs of `viewer` (every run: null) still in their
+    /// body, those left behind aside. Any thread.
+    static std::vector<std::string> runsUnderWay(const qvlViewer* viewer);
+    /// Leaves those runs to end by themselves: each hands the viewer and the
+    /// dialogs it holds to the main loop as it ends. Their names. Any thread.
+    static std::vector<std::string> leaveRuns(const qvlViewer* viewer);
 
     /// The whole run (watchCalibrationProcess_threaded).
     int run() override;
@@ -101,8 +114,19 @@ private:
     /// Returns once the UI thread has taken every change handed so far (or
     /// dropped it with the view), or when an exit is asked.
     void waitForUIThread();
+    /// The body's last step: a run left behind hands its holds to the main loop.
+    void endBody();
+    /// In its body, and not left behind.
+    bool underWay();
 
     std::shared_ptr<ovViewerCalibrationThread> mySelf;
+    /// The viewer as the run was made, to match it against a teardown's:
+    /// myViewer is the run's thread's, and goes before the run does.
+    const qvlViewer* const myViewerKey;
+    /// Under myEndLock: the body has ended; the run was left behind.
+    std::mutex myEndLock;
+    bool myBodyEnded = false;
+    bool myLeftBehind = false;
     /// The viewer's layout master as the run was made; none: a viewer
     /// without a view, whose changes are made at once.
     std::weak_ptr<qvlLayerMaster> myLayoutMaster;

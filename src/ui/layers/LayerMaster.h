@@ -139,16 +139,26 @@
 // - The viewer thread: its instance (adoptViewerThread), which waits for it
 //   in waitForRenderIdle, before the teardown goes on.
 // - A calibration run (the viewer's, the displays widget's): the process's
-//   list of runs. The viewer's teardown ends each run of the viewer as a
-//   Cancel ends it and waits for its thread, on the main loop and outside
-//   every lock, before the calibrator, its patch and the viewer go
-//   (ovViewerCalibrationThread::endRuns); the viewer is let go on the main
-//   loop, never on a run's thread.
+//   list of runs. The viewer's teardown asks each run of the viewer to end
+//   as a Cancel ends it (ovViewerCalibrationThread::cancelRuns) and goes on,
+//   over later passes of the main loop, once each has ended, before the
+//   calibrator, its patch and the viewer go; no pass waits for a run. A run
+//   still under way 10 s after its cancel is left behind with its
+//   calibrator, said in one line on standard error (leaveRuns), and hands
+//   the viewer to the main loop as it ends: the viewer is let go on the main
+//   loop, never on a run's thread. No run starts for a viewer whose teardown
+//   has begun (shell/MainThreadTick.h viewerTeardownBegun).
 // - Every quit (the last window, the browser gone, the page's quit,
 //   SIGTERM or SIGINT) ends the viewer and the runs first, as the page's
-//   close of the proof does (viewer.cfg and the layout saved), then takes the
-//   after-loop steps (shell/ClientMain.h endClient); when main returns, no
-//   thread of ours runs.
+//   close of the proof does (viewer.cfg and the layout saved), its passes
+//   within 6 s of the quit's start and the runs' wait within 4 s, then takes
+//   the after-loop steps (shell/ClientMain.h endClient). The process ends
+//   within 10 s of the quit's start whatever a device does: a thread of ours
+//   still running then is named on standard error and left to the process's
+//   exit. A stop signal closes a box or chooser that is up, unanswered
+//   (foundation/Dialogs.h), and ends the displays widget's wait for a
+//   self-calibration; a second one ends the process at once
+//   (foundation/StopSignal.h).
 //
 // Outside libraries, each under its own thread rules (and a comment where
 // it is called):

@@ -1,6 +1,5 @@
 #include "widgets/displays/EizoWidget.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -11,7 +10,9 @@
 #include "foundation/Base64.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
+#include "foundation/MainThreadCalls.h"
 #include "foundation/Processes.h"
+#include "foundation/StopSignal.h"
 #include "foundation/TextConv.h"
 #include "foundation/ThreadedTask.h"
 #include "markup/ListActions.h"
@@ -194,8 +195,14 @@ const std::vector<std::string>& scheduleDayTexts()
 
 // ---- the widget ------------------------------------------------------------
 
+// The close's wait for the self-calibration, and the task it waits for.
 struct DisplayTaskState {
-    std::atomic<bool> released{true};
+    std::mutex lock;
+    // The task has let go of the widget.
+    bool released = true;
+    // The close stopped waiting (a stop signal): the task's hold of the
+    // widget may be the last.
+    bool waiterLeft = false;
 };
 
 class displayCallThread : public ovThreadedTask {
@@ -208,10 +215,19 @@ public:
     int run() override
     {
         if (!cancelled && myWidget) myWidget->runSelfCalibration();
-        // The widget goes back to the main thread's hold before the task ends,
-        // so its last reference never drops on this thread.
-        myWidget.reset();
-        myState->released = true;
+        std::shared_ptr<eizoWidget> widget = std::move(myWidget);
+        {
+            std::lock_guard hold(myState->lock);
+            // The close still holds the widget while it waits: this is
+            // never its last reference.
+            if (!myState->waiterLeft) widget.reset();
+        }
+        // The widget's windows are the main loop's: its last hold goes there.
+        if (widget) runOnMainThread([widget = std::move(widget)] {});
+        {
+            std::lock_guard hold(myState->lock);
+            myState->released = true;
+        }
         delete this;
         return 0;
     }
@@ -466,23 +482,37 @@ void eizoWidget::saveSettings()
     const auto self_ = std::dynamic_pointer_cast<eizoWidget>(shared_from_this());
     if (!self_) return;
     setSelfCalibrationFinished(false);
-    taskState->released = false;
+    {
+        std::lock_guard hold(taskState->lock);
+        taskState->released = false;
+        taskState->waiterLeft = false;
+    }
     auto* task = new displayCallThread(self_, taskState);
     if (!task->start()) {
         // No thread: the call runs here, so the close still follows it.
         delete task;
-        taskState->released = true;
+        {
+            std::lock_guard hold(taskState->lock);
+            taskState->released = true;
+        }
         runSelfCalibration();
     }
     showWindow(false);
+    // The main loop waits here, its passes held: a stop signal ends the wait
+    // (the monitor calibrates itself on; the task lets go of the widget on
+    // the main loop), and the loop then ends.
     for (;;) {
-        if (isSelfCalibrationFinished()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            break;
+        {
+            std::lock_guard hold(taskState->lock);
+            if (taskState->released) break;
+            if (stopRequested()) {
+                taskState->waiterLeft = true;
+                logger.print("the close stops waiting for the self-calibration: the program is stopping\n");
+                break;
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(isSelfCalibrationFinished() ? 1 : 50));
     }
-    while (!taskState->released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     showPendingMessage();
 }
 

@@ -15,7 +15,9 @@
 // Threads: the main thread, except runSelfCalibration on the close path,
 // which runs on a worker while the main thread waits; the two share only the
 // finished flag and the message the worker leaves for the main thread, both
-// under callMutex. VALIDATE DISPLAY changes the viewer's record (its proof
+// under callMutex. A stop signal ends that wait (the worker then lets go of
+// the widget on the main loop). No VALIDATE DISPLAY starts on a viewer whose
+// teardown has begun. VALIDATE DISPLAY changes the viewer's record (its proof
 // and config) only on the viewer's UI thread, through onViewerUIThread, and
 // the run's end comes back to the main thread as the widget's action.
 // While a calibration or validation runs (displayRunUnderWay) the widget

@@ -16,6 +16,7 @@
 #include "calibration/ui/CalibrationUI.h"
 #include "session/SessionServices.h"
 #include "session/ViewerParameters.h"
+#include "shell/MainThreadTick.h"
 #include "shell/PageChannel.h"
 #include "shell/ViewerInstance.h"
 #include "ui/layers/LayerMaster.h"
@@ -55,11 +56,14 @@ public:
     }
 
     /// Keeps the run until its own last step (the base lets its hold go at
-    /// the end of its body).
-    static void launch(const std::shared_ptr<ovWidgetCalibrationThread>& run)
+    /// the end of its body). False when it did not start.
+    static bool launch(const std::shared_ptr<ovWidgetCalibrationThread>& run)
     {
         run->myHold = run;
-        ovViewerCalibrationThread::launch(run);
+        if (ovViewerCalibrationThread::launch(run)) return true;
+        // Its own hold would keep it for ever.
+        run->myHold.reset();
+        return false;
     }
 
     int run() override
@@ -144,8 +148,9 @@ struct ValidationStart {
 void startOnViewerUIThread(ValidationStart& start, const std::shared_ptr<qvlViewer>& shared)
 {
     const std::shared_ptr<eizoWidget> widget = start.widget.lock();
-    // Another widget's run took the calibrator since the press.
-    if (!widget || ovViewerCalibrationThread::anyRunning()) return;
+    // Another widget's run took the calibrator since the press, or the
+    // viewer's teardown began: the widget gets its buttons back.
+    if (!widget || ovViewerCalibrationThread::anyRunning() || viewerTeardownBegun(shared.get())) return;
     qvlViewer& viewer = *shared;
     start.started = true;
     if (!viewer.proofParameters()) viewer.setParameters(std::make_shared<ViewerParameters>());
@@ -191,7 +196,8 @@ void startOnViewerUIThread(ValidationStart& start, const std::shared_ptr<qvlView
     myLogger log;
     log.setName("eizoWidget");
     log.print("validation of display %d (%s) starts\n", start.displayIndex, start.displayName.c_str());
-    ovWidgetCalibrationThread::launch(run);
+    // Not started: the widget gets its buttons back and the proof its fields.
+    if (!ovWidgetCalibrationThread::launch(run)) start.started = false;
 }
 
 } // namespace
@@ -200,6 +206,14 @@ void eizoWidget::startValidationRun()
 {
     // The one calibrator takes one run: the next starts once this one ended.
     if (refusedDuringRun("VALIDATE DISPLAY")) return;
+    // The viewer it would run on is going: its runs were cancelled already.
+    if (viewerInstance && viewerTeardownBegun(viewerInstance->getViewer().get())) {
+        logger.print("VALIDATE DISPLAY refused: the proof is closing\n");
+        showMessageBox(translateString("Displays Calibration"),
+                       translateString("VALIDATE DISPLAY") + ": " +
+                           translateString("the proof is closing. Try again once it has closed."));
+        return;
+    }
     enableValidateButtons(false);
     const auto widget = std::dynamic_pointer_cast<eizoWidget>(shared_from_this());
     std::shared_ptr<qvlViewer> viewer;
@@ -243,7 +257,8 @@ void eizoWidget::startValidationRun()
 
 void eizoWidget::validationRunNotStarted()
 {
-    keptProof.reset();
+    // A run refused after the proof's fields were changed puts them back.
+    restoreProofAfterValidation();
     enableValidateButtons(true);
     if (!refusedDuringRun("VALIDATE DISPLAY")) logger.print("validation: the viewer went before the run started\n");
 }

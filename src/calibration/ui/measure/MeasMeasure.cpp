@@ -10,7 +10,9 @@
 #include "foundation/NamedLogger.h"
 #include "foundation/TextConv.h"
 #include "foundation/ThreadedTask.h"
+#include "shell/MainThreadTick.h"
 #include "ui/text/TextField.h"
+#include "viewer/Viewer.h"
 
 namespace orvane {
 
@@ -94,8 +96,17 @@ bool takeMeasurement(qvlMeasPanel& panel)
     return true;
 }
 
+bool refusedAsTheProofCloses(qvlMeasPanel& panel, const char* what)
+{
+    const std::shared_ptr<qvlViewer> viewer = panel.viewer();
+    if (!viewer || !viewerTeardownBegun(viewer.get())) return false;
+    measureLog().print("measurement panel: no %s: the proof is closing\n", what);
+    return true;
+}
+
 void measureColor(qvlMeasPanel& panel, bool)
 {
+    if (refusedAsTheProofCloses(panel, "MEASURE")) return;
     const std::shared_ptr<instrument> driver = theMeasSettings().currentInstrument;
     if (!driver) return;
     if (sensorNeedsCalibration()) {

@@ -27,6 +27,11 @@ bool takeMeasurement(qvlMeasPanel& panel);
 /// user presses again); otherwise one reading.
 void measureColor(qvlMeasPanel& panel, bool withPrompt);
 
+/// True, said in the log, when the panel's viewer is being taken down: no
+/// reading or run step starts then. The main loop runs the viewer's UI by
+/// then, and an instrument's answer would hold it.
+bool refusedAsTheProofCloses(qvlMeasPanel& panel, const char* what);
+
 /// Puts measureColor into the panel's seams (start-up).
 void installMeasureParts();
 

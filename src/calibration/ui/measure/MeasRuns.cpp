@@ -209,6 +209,7 @@ void initCorrectionFromDisplay(qvlMeasPanel& panel)
 
 void certifyStep(qvlMeasPanel& panel, bool, bool restart, bool finish)
 {
+    if (refusedAsTheProofCloses(panel, "certification step")) return;
     measSession& session = theMeasSession();
     if (restart) panel.setMeasureControls(false, false);
     if (finish) {
@@ -256,6 +257,7 @@ void certifyStep(qvlMeasPanel& panel, bool, bool restart, bool finish)
 
 void correlateStep(qvlMeasPanel& panel, bool restart, bool finish)
 {
+    if (refusedAsTheProofCloses(panel, "correlation step")) return;
     measSession& session = theMeasSession();
     measSettings& settings = theMeasSettings();
     if (finish) {
