@@ -249,6 +249,16 @@ bool qvlViewerInstance::isBusy()
 void qvlViewerInstance::waitForRenderIdle()
 {
     setBusy(true);
+    // An instrument call the viewer thread is in would hold it in its pass
+    // for as long as the instrument keeps silent. Taken after the flag: a
+    // thread that enters later sees the flag and runs no loop. The request
+    // wakes the waits on this thread: not under the lock.
+    std::stop_source cancel(std::nostopstate);
+    {
+        std::lock_guard lock(myThreadMutex);
+        cancel = myViewerCancel;
+    }
+    cancel.request_stop();
     // The viewer thread itself (an action it runs): its loop sees the flag
     // after this pass; waiting for its own end would never end.
     if (myRenderThread.load() == std::this_thread::get_id()) return;
@@ -312,10 +322,18 @@ bool qvlViewerInstance::enterViewerThread()
     if (myThreadState == ViewerThreadState::running) return false;
     myThreadState = ViewerThreadState::running;
     myRenderThread.store(std::this_thread::get_id());
+    // An earlier thread's cancel, requested at its end, is not this one's.
+    myViewerCancel = std::stop_source();
     // The viewer thread's questions to the main loop are this viewer's while
     // it runs its loop: the teardown drops them (waitForRenderIdle).
     setMainThreadAsker(this);
     return true;
+}
+
+std::stop_token qvlViewerInstance::viewerThreadCancel() const
+{
+    std::lock_guard lock(myThreadMutex);
+    return myViewerCancel.get_token();
 }
 
 std::optional<qvlViewerInstance::ViewerStart> qvlViewerInstance::takeHandedStart()

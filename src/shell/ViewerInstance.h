@@ -6,8 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Mutex.h"
@@ -78,7 +79,10 @@ public:
     /// Makes a running viewer thread leave its loop and waits until it has
     /// ended, its thread joined (on the viewer thread itself: only the
     /// first); the questions that thread waits on, or asks before it leaves,
-    /// are "not shown".
+    /// are "not shown", and its cancel (viewerThreadCancel) is requested
+    /// first, so an instrument call it is in returns within a second. The
+    /// wait itself has no bound: the teardown that follows takes the viewer
+    /// the thread uses, which it may do only once the thread has let go.
     void waitForRenderIdle();
 
     // -- the viewer thread: one per instance ----------------------------------
@@ -96,8 +100,14 @@ public:
     bool claimOrHandStart(ViewerStart start);
     void viewerThreadNotStarted();
     /// The viewer thread as it begins: false when another thread is the
-    /// instance's viewer thread already (then this one must not run).
+    /// instance's viewer thread already (then this one must not run). A
+    /// thread that enters gets a cancel of its own (viewerThreadCancel).
     bool enterViewerThread();
+    /// The cancel of the viewer thread that entered last
+    /// (foundation/Cancellation.h): that thread installs it for its loop, so
+    /// every device wait of its own (the measurement panel's readings) sees
+    /// the viewer's end. Any thread.
+    std::stop_token viewerThreadCancel() const;
     /// The viewer thread's pass: the start handed to it, unless a terminate
     /// is under way.
     std::optional<ViewerStart> takeHandedStart();
@@ -170,6 +180,8 @@ private:
     ViewerThreadState myThreadState = ViewerThreadState::none;
     std::optional<ViewerStart> myHandedStart;
     std::shared_ptr<ovThreadedTask> myViewerThread;
+    // Made afresh by each viewer thread's entry: a cancel is one thread's.
+    std::stop_source myViewerCancel;
     bool myBusy = false;
     std::atomic<std::thread::id> myRenderThread{};
     std::mutex myPendingGLMutex;

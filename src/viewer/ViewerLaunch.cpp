@@ -11,6 +11,7 @@
 #include "documents/DownloadQueue.h"
 #include "documents/ImageDocument.h"
 #include "documents/LayoutViewDesktop.h"
+#include "foundation/Cancellation.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/MainThreadCalls.h"
@@ -232,6 +233,9 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
         log.printYellow("another thread runs this viewer: this one does not\n");
         return;
     }
+    // The device calls this thread makes (the measurement panel's readings)
+    // end at the viewer's end, which waits for this thread (waitForRenderIdle).
+    const CancelScope cancel(instance->viewerThreadCancel());
     dbLog("start runloop\n");
     if (instance->isBusy()) {
         // A terminate that came before the loop began ends the viewer all the same.

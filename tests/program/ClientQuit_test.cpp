@@ -1,6 +1,8 @@
 // The client quit with a proof open: by its last window's close and by
 // SIGTERM, under a calibration run measuring, under CALIBRATE's set-up held
-// in an instrument that stops answering, and with a box up on the main loop.
+// in an instrument that stops answering, under the measurement panel's
+// MEASURE held on the viewer thread in such an instrument, and with a box
+// up on the main loop.
 // Each quit runs in a child of the test program (the whole client in it, a
 // real viewer drawing the demo server's chart), through the program's own
 // main loop and its own end. The child exits 0 only when the end saved
@@ -62,7 +64,13 @@ int failed(int code, const char* what)
     return code;
 }
 
-enum class Quit { lastWindow, sigterm, sigtermInADeviceCall, sigtermWithABoxUp };
+enum class Quit {
+    lastWindow,
+    sigterm,
+    sigtermInADeviceCall,
+    sigtermInTheViewersDeviceCall,
+    sigtermWithABoxUp
+};
 
 // Where the child notes the moment of its signal (CLOCK_MONOTONIC, the same
 // clock in both processes).
@@ -131,8 +139,9 @@ int quitUnderARun(Quit how)
     auto client = std::make_unique<Client>();
     if (!client->started() || !client->draws()) return failed(10, "the viewer did not start");
     std::unique_ptr<FakeSpotread> spotread;
-    if (how == Quit::sigtermInADeviceCall) {
-        spotread = std::make_unique<FakeSpotread>(kHangingSpotread);
+    if (how == Quit::sigtermInADeviceCall || how == Quit::sigtermInTheViewersDeviceCall) {
+        spotread = std::make_unique<FakeSpotread>(
+            how == Quit::sigtermInADeviceCall ? std::string(kHangingSpotread) : spotreadSilentAtMeasure());
         spotread::SpotreadSettings settings = spotread->settings();
         // Longer than any bound of the quit's: only a cancel ends the wait.
         settings.listSeconds = settings.startSeconds = settings.readSeconds = settings.calibrateSeconds = 120;
@@ -159,6 +168,8 @@ int quitUnderARun(Quit how)
             answered = messageBox("Calibrate Sensor", "Place sensor on Calibration tile", nullptr) !=
                        DialogShown::notShown;
         });
+    } else if (how == Quit::sigtermInTheViewersDeviceCall) {
+        if (!client->measureWithThePanel(*spotread)) return failed(12, "MEASURE did not ask the instrument");
     } else {
         layout->addDelayedAction("launchCalibration()");
         if (!client->turnUntil([] { return ovViewerCalibrationThread::anyRunning(); }, 30s))
@@ -168,7 +179,7 @@ int quitUnderARun(Quit how)
         // The set-up waits for the instrument's answer.
         if (!client->turnUntil([&] { return !spotread->runs().empty(); }, 90s))
             return failed(12, "the set-up did not ask the instrument");
-    } else if (how != Quit::sigtermWithABoxUp) {
+    } else if (how == Quit::sigterm || how == Quit::lastWindow) {
         if (!client->turnUntil(
                 [&] {
                     const std::shared_ptr<QVLCalibratorPrivate> c = calibrator();
@@ -226,6 +237,8 @@ const Case kCases[] = {
     {"theLastWindowClosed", Quit::lastWindow},
     {"sigterm", Quit::sigterm},
     {"sigtermWhileCalibratesSetUpWaitsForAnInstrumentThatStoppedAnswering", Quit::sigtermInADeviceCall},
+    {"sigtermWhileTheMeasurementPanelWaitsForAnInstrumentThatStoppedAnswering",
+     Quit::sigtermInTheViewersDeviceCall},
     {"sigtermWhileABoxWaitsForItsUser", Quit::sigtermWithABoxUp},
 };
 

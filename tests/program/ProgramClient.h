@@ -28,7 +28,12 @@
 #include <nlohmann/json.hpp>
 
 #include "ChartViewer.h"
+#include "FakeSpotread.h"
 #include "calibration/ui/CalibrationRun.h"
+#include "calibration/ui/measure/MeasBuilder.h"
+#include "calibration/ui/measure/MeasPanel.h"
+#include "calibration/ui/measure/MeasState.h"
+#include "devices/drivers/Instrument.h"
 #include "foundation/Base64.h"
 #include "foundation/LoopWake.h"
 #include "foundation/TimerService.h"
@@ -76,6 +81,16 @@ inline const std::string kPressProfile = std::string(ORVANE_SAMPLE_PROOF) + "/Pr
 /// A spotread (tests/support/FakeSpotread.cpp) that stops answering as the
 /// set-up asks it for its instruments: a probe of a port that blocks.
 inline const char* const kHangingSpotread = "[usage]\nhang\n[session]\nhang\n";
+
+/// A spotread for the measurement panel's i1Display Pro: it lists the
+/// instrument and answers the reading of the sensor's calibration, then
+/// stops answering at the next reading, MEASURE's.
+inline std::string spotreadSilentAtMeasure()
+{
+    return spotreadUsage("X-Rite i1 DisplayPro, ColorMunki Display") + kReadingPrompt + "key\n" +
+           "say \\n\\n Result is XYZ: 95.047000 100.000000 108.883000, D50 Lab: 100.0 0.0 0.0\\n\\n\n" +
+           kReadingPrompt + "key\nhang\n";
+}
 
 // What the server's page defines beside the proxy (tools/proof-server/web/
 // spa.html): the proof start the client asks for, and its answer to the
@@ -298,6 +313,31 @@ public:
         });
         if (!turnUntil([&] { return ran->load(); }, limit)) return std::nullopt;
         return *result;
+    }
+
+    /// The measurement panel's MEASURE with the i1Display Pro, on the viewer
+    /// thread as a user takes it: the panel opened, the instrument chosen
+    /// and its sensor calibrated beforehand (the calibration's prompt is an
+    /// FLTK box nobody here would answer), then MEASURE pressed. True once
+    /// its reading has given `spotread` its key: the reading then waits.
+    bool measureWithThePanel(const FakeSpotread& spotread)
+    {
+        const std::shared_ptr<qvlViewer> viewer = chart->viewer;
+        const std::optional<bool> ready = onViewer([viewer] {
+            viewer->togglePanel("meas", true);
+            const std::shared_ptr<qvlMeasPanel> panel = findMeasPanel(*viewer);
+            if (!panel) return false;
+            panel->chooseSensor("i1Display Pro", false);
+            const std::shared_ptr<instrument> driver = theMeasSettings().currentInstrument;
+            return driver && driver->calibrate() && !sensorNeedsCalibration();
+        });
+        if (!ready || !*ready) return false;
+        const ShellLayerMasterRef layout =
+            onViewer([viewer] { return viewer->layoutLayerMaster(); }).value_or(nullptr);
+        if (!layout) return false;
+        const std::size_t keys = spotread.keys().size();
+        layout->addDelayedAction("measureColorMeasPanel(false)");
+        return turnUntil([&] { return spotread.keys().size() > keys; }, 30s);
     }
 
     /// Turns the main loop (and the page) until `done`; false after `limit`.

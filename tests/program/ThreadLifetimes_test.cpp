@@ -8,10 +8,12 @@
 // its end is seen before the calibrator and the viewer go; the viewer goes
 // on the main loop, no turn of which waits for the run, and no thread of the
 // run is left. A VALIDATE DISPLAY pressed while the viewer is being taken
-// down starts no run on it.
+// down starts no run on it. The viewer thread's own reading (the
+// measurement panel's MEASURE) in such an instrument ends at the close too.
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +232,57 @@ TEST_F(ThreadLifetimes, theProofClosedWhileCalibratesSetUpWaitsForAnInstrumentTh
     ASSERT_TRUE(launchCalibration()) << "the second proof's CALIBRATE started no run";
     ASSERT_TRUE(measuring()) << "the second proof's run did not come to its measuring";
     closeProofUnderTheRun();
+}
+
+// An i1Display Pro behind a spotread that stops answering at MEASURE's
+// reading: the measurement panel's MEASURE waits in it on the viewer thread,
+// and the page's close waits for that thread. The close's cancel ends the
+// reading there: the close, through the teardown's passes, takes seconds and
+// not spotread's own deadlines, no spotread is left, and viewer.cfg and the
+// proof's layout are saved as the close saves them.
+TEST_F(ThreadLifetimes, theProofClosedWhileTheMeasurementPanelWaitsForAnInstrumentThatStoppedAnswering)
+{
+    FakeSpotread spotread(spotreadSilentAtMeasure());
+    spotread::SpotreadSettings settings = spotread.settings();
+    // Far past the bound below: only the cancel ends the reading in time.
+    // A close that waits for the instrument waits for each of the driver's
+    // retries and settling readings, some nine of them.
+    settings.readSeconds = 20;
+    setI1d3Backend(makeSpotreadI1d3(settings));
+    struct Restore {
+        ~Restore() { setI1d3Backend(nullptr); }
+    } restore;
+    const auto files = client->onViewer([viewer = client->chart->viewer] {
+        return std::pair{viewerConfig::settingsFilePath(), viewer->config.layoutFilePath()};
+    });
+    ASSERT_TRUE(files);
+    ASSERT_TRUE(client->measureWithThePanel(spotread))
+        << "MEASURE did not ask the instrument for its reading";
+    // Only what the close saves counts.
+    std::error_code ignored;
+    std::filesystem::remove(files->first, ignored);
+    std::filesystem::remove(files->second, ignored);
+
+    std::weak_ptr<qvlViewer> viewer = client->chart->viewer;
+    client->chart->viewer.reset();
+    const auto start = Clock::now();
+    client->runPage({"ov('viewer_notifyCloseProof'); ov('viewer_terminateDesktopViewer');"});
+    // A close that waited for spotread's deadlines ends too (the page's
+    // terminate waits in runPage), and the bound says how long it took.
+    const bool gone = client->turnUntil([&] { return !client->chart->instance->getViewer(); }, 90s);
+    const auto took = Clock::now() - start;
+    ASSERT_TRUE(gone) << "the main loop did not take the viewer down";
+    // The cancel ends the reading within a second; the rest is the
+    // teardown's passes, a few seconds on a loaded machine.
+    EXPECT_LT(took, 5s) << "the close took "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(fakeSpotreadChildren().empty()) << "a spotread is left";
+    EXPECT_TRUE(std::filesystem::exists(files->first)) << "viewer.cfg was not saved";
+    EXPECT_TRUE(std::filesystem::exists(files->second)) << "the proof's layout was not saved";
+    EXPECT_TRUE(viewer.expired()) << "the viewer outlives its teardown";
+    EXPECT_TRUE(client->settle(20s));
+    // The panel's instrument outlives its viewer: it goes before its backend.
+    resetMeasurementStateForTest();
 }
 
 // VALIDATE DISPLAY and CALIBRATE pressed between the teardown's pass that

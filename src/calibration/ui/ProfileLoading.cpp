@@ -10,6 +10,7 @@
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
 #include "documents/ImageDocument.h"
+#include "foundation/Cancellation.h"
 #include "foundation/Logger.h"
 #include "foundation/NamedLogger.h"
 #include "viewer/Viewer.h"
@@ -36,6 +37,12 @@ void applyImageFlagsAgain(qvlViewer& viewer)
 
 void CalibrationUI::loadManagedDisplayProfiles(bool force)
 {
+    // A monitor takes its tables at the pace of the engine clock's pauses
+    // between the portions (an NEC or a BenQ commits one seconds after the
+    // last): the viewer's end, whose cancel the viewer thread carries, must
+    // not cut those short, or the monitor keeps a table half written. The
+    // load goes on to its end, and the viewer's end waits for it.
+    const CancelScope uncut{std::stop_token()};
     const myLogger& log = profilesLog();
     log.print("starting\n");
     if (!myViewer.hasManagedDisplay()) {

@@ -137,7 +137,12 @@
 // until that thread has ended, or the thread holds it (a shared_ptr taken
 // under a short lock). The owners:
 // - The viewer thread: its instance (adoptViewerThread), which waits for it
-//   in waitForRenderIdle, before the teardown goes on.
+//   in waitForRenderIdle, before the teardown goes on. The thread carries a
+//   cancel of its own for its loop, which the wait requests first: its own
+//   device calls (the measurement panel's readings) end within a second,
+//   quietly, and a run step they cut short queues nothing. A managed
+//   display's profile load is the exception: it sees no cancel, since a
+//   monitor whose table is cut short keeps it half written.
 // - A calibration run (the viewer's, the displays widget's): the process's
 //   list of runs. The viewer's teardown asks each run of the viewer to end
 //   as a Cancel ends it (ovViewerCalibrationThread::cancelRuns) and goes on,

@@ -1,10 +1,14 @@
 // Certification and correlation runs: the steps through the deferred
-// queue, the warning, the correction factors, the swatch table, the report
-// texts and file, and the report dialog's markup.
+// queue, the warning, the correction factors, a reading the viewer's end
+// cuts short, the swatch table, the report texts and file, and the report
+// dialog's markup.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <stop_token>
 
 #include "MeasPanelFixture.h"
 #include "calibration/run/exports/ReportClock.h"
@@ -14,6 +18,7 @@
 #include "documents/ImageDocument.h"
 #include "foundation/ApplicationServices.h"
 #include "foundation/Base64.h"
+#include "foundation/Cancellation.h"
 #include "foundation/Folders.h"
 #include "ui/layers/LayerMaster.h"
 
@@ -29,12 +34,18 @@ std::size_t count(const std::string& text, const std::string& what)
     return n;
 }
 
-// An instrument that reads the XYZ the test queues, or fails on an empty entry.
+// An instrument that reads the XYZ the test queues, or fails on an empty
+// entry; its reading number `cutAt` runs `cut` and fails, as a reading the
+// viewer's end cuts short does.
 class ScriptedInstrument : public SetInstrument {
 public:
     bool measure(float* xyz, SpectrumRecord*) override
     {
         ++readings;
+        if (readings == cutAt && cut) {
+            cut();
+            return false;
+        }
         if (answers.empty()) return false;
         const std::optional<Triple> next = answers.front();
         if (answers.size() > 1) answers.erase(answers.begin());
@@ -44,6 +55,8 @@ public:
     }
     std::vector<std::optional<Triple>> answers{Triple{20, 21, 22}};
     int readings = 0;
+    int cutAt = 0;
+    std::function<void()> cut;
 };
 
 measSession setOf(int patches, int spots)
@@ -424,6 +437,63 @@ TEST_F(MeasRuns, cancelEndsTheRunAtItsNextStep)
     action("certifyMeasPanel", {"false", "false", "false"});
     EXPECT_EQ(instrument->readings, 0);
     EXPECT_TRUE(master->delayedActions().empty());
+}
+
+// The viewer's end comes while a run's reading waits for the instrument (the
+// viewer thread's cancel, requested here on this thread): the reading comes
+// back cut short and the run ends at that step. Nothing more is measured,
+// asked, shown or queued (a queued step would run on the main loop, where no
+// cancel reaches an instrument), and no report or factor is kept. The fourth
+// certification reading is the one the warning follows; the second
+// correlation reading is its finishing step's.
+TEST_F(MeasRuns, aReadingTheViewersEndCutShortEndsTheRunThere)
+{
+    const struct {
+        const char* why;
+        std::string action;
+        std::vector<std::string> args;
+        int cutAt;
+    } rows[] = {
+        {"certification, before its warning", "certifyMeasPanel", {"true", "true", "false"}, 4},
+        {"certification, its last patch", "certifyMeasPanel", {"true", "true", "false"}, 6},
+        {"correlation, its first patch", "correlateMeasPanel", {"true", "false"}, 1},
+        {"correlation, its finishing step", "correlateMeasPanel", {"true", "false"}, 2},
+    };
+    answerYes = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        measSession& s = theMeasSession();
+        s = setOf(6, 0);
+        s.deltaE.clear();
+        for (int i = 0; i < 6; ++i)
+            s.targetLab.push_back({40.0f + float(i), 0, 0});
+        s.correlationCount = 2;
+        viewer->config.lastCorrelationFactor = 0.8f;
+        calls.clear();
+        std::stop_source viewersEnd;
+        const CancelScope cancel(viewersEnd.get_token());
+        instrument->readings = 0;
+        instrument->cutAt = row.cutAt;
+        instrument->cut = [&] {
+            viewersEnd.request_stop();
+            calls.push_back("cut");
+        };
+        action(row.action, row.args);
+        drain();
+        EXPECT_EQ(instrument->readings, row.cutAt) << "measured past the cut";
+        EXPECT_TRUE(master->delayedActions().empty()) << testing::PrintToString(master->delayedActions());
+        const auto cut = std::find(calls.begin(), calls.end(), "cut");
+        ASSERT_NE(cut, calls.end());
+        for (auto after = cut + 1; after != calls.end(); ++after)
+            EXPECT_TRUE(after->rfind("ask ", 0) != 0 && after->rfind("box ", 0) != 0 &&
+                        after->rfind("alert ", 0) != 0)
+                << "after the cut: " << *after;
+        EXPECT_FALSE(s.running);
+        EXPECT_FALSE(s.correlating);
+        EXPECT_TRUE(s.reportPath.empty());
+        EXPECT_FALSE(uiLayer()->getGroup("showValidationReport"));
+        EXPECT_EQ(viewer->config.lastCorrelationFactor, 0.8f);
+    }
 }
 
 } // namespace

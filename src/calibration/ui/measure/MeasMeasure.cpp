@@ -7,6 +7,7 @@
 #include "colour/Colorimetry.h"
 #include "devices/drivers/Instrument.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/Cancellation.h"
 #include "foundation/NamedLogger.h"
 #include "foundation/TextConv.h"
 #include "foundation/ThreadedTask.h"
@@ -104,6 +105,13 @@ bool refusedAsTheProofCloses(qvlMeasPanel& panel, const char* what)
     return true;
 }
 
+bool cutShortByTheViewersEnd(const char* what)
+{
+    if (!cancelRequested()) return false;
+    measureLog().print("measurement panel: the %s was cut short: the viewer is ending\n", what);
+    return true;
+}
+
 void measureColor(qvlMeasPanel& panel, bool)
 {
     if (refusedAsTheProofCloses(panel, "MEASURE")) return;
@@ -125,7 +133,7 @@ void measureColor(qvlMeasPanel& panel, bool)
                 theMeasSettings().sensorModeChanged = false;
                 panel.setMeasureControls(true, false);
                 measureLog().print("measurement panel: sensor calibrated\n");
-            } else {
+            } else if (!cutShortByTheViewersEnd("sensor calibration")) {
                 measureLog().print("measurement panel: sensor calibration failed\n");
             }
         }
@@ -136,6 +144,8 @@ void measureColor(qvlMeasPanel& panel, bool)
     if (takeMeasurement(panel)) {
         panel.setMeasureControls(true, false);
         if (driver->isBuiltInSensor()) driver->parkSensor();
+    } else {
+        (void)cutShortByTheViewersEnd("MEASURE reading");
     }
 }
 

@@ -32,6 +32,12 @@ void measureColor(qvlMeasPanel& panel, bool withPrompt);
 /// then, and an instrument's answer would hold it.
 bool refusedAsTheProofCloses(qvlMeasPanel& panel, const char* what);
 
+/// True, said in the log, when the calling thread's cancel cut `what` short:
+/// on the viewer thread, the viewer's end (qvlViewerInstance::
+/// viewerThreadCancel). Nothing follows what it cut short, and it is no
+/// failure to tell the user of.
+bool cutShortByTheViewersEnd(const char* what);
+
 /// Puts measureColor into the panel's seams (start-up).
 void installMeasureParts();
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "calibration/ui/measure/MeasMarkup.h"
+#include "calibration/ui/measure/MeasMeasure.h"
 #include "calibration/ui/measure/MeasSeams.h"
 #include "calibration/ui/measure/MeasState.h"
 #include "calibration/ui/measure/MeasValues.h"
@@ -391,7 +392,7 @@ void qvlMeasPanel::chooseSensor(const std::string& chosen, bool keep)
     } else if (createSelectedInstrument(resourcesFolder())) {
         panelLog().print("measurement panel: %s connected\n", name.c_str());
         e = true;
-    } else {
+    } else if (!cutShortByTheViewersEnd("instrument's connection")) {
         panelLog().print("measurement panel: %s did not connect\n", name.c_str());
         tellMeasUser(viewer().get(), tr("Sensor connection error"), tr("Connect the sensor properly\nand select it again."));
     }

@@ -71,8 +71,10 @@ bool promptForSensor(qvlMeasPanel& panel)
 }
 
 // The patch shown by the step before; a failed reading leaves a mark, so
-// entry i of the lists stays patch i.
-void measureShownPatch(qvlMeasPanel& panel)
+// entry i of the lists stays patch i. False when the viewer's end cut the
+// reading short: the run ends there, with nothing more measured, asked or
+// queued (a step queued now would run on the main loop, with no cancel).
+bool measureShownPatch(qvlMeasPanel& panel)
 {
     measSession& session = theMeasSession();
     const std::size_t before = session.deltaE.size();
@@ -85,12 +87,18 @@ void measureShownPatch(qvlMeasPanel& panel)
         setSensorSpot(viewer ? patchScreenSpot(*viewer) : std::nullopt);
         (void)takeMeasurement(panel);
         setSensorSpot(std::nullopt);
+        if (cutShortByTheViewersEnd("run's reading")) {
+            // The next proof's CERTIFY begins a run of its own.
+            session.markEnded();
+            return false;
+        }
     }
     if (session.deltaE.size() == before) {
         session.deltaE.push_back(kNotMeasured);
         session.measuredXYZList.push_back({kNotMeasured, kNotMeasured, kNotMeasured});
     }
     recordExpectedPatch(panel);
+    return true;
 }
 
 // The UI thread can run the next step before the frame with the patch the
@@ -214,7 +222,7 @@ void certifyStep(qvlMeasPanel& panel, bool, bool restart, bool finish)
     if (restart) panel.setMeasureControls(false, false);
     if (finish) {
         if (waitForShownPatch(panel, "certifyMeasPanel(false, false, true)")) return;
-        measureShownPatch(panel);
+        if (!measureShownPatch(panel)) return;
         panel.endCertificationRun();
         computeSummary(session);
         if (const std::shared_ptr<qvlViewer> viewer = panel.viewer()) showCertificationReport(*viewer);
@@ -232,7 +240,7 @@ void certifyStep(qvlMeasPanel& panel, bool, bool restart, bool finish)
     } else {
         if (waitForShownPatch(panel, "certifyMeasPanel(false, false, false)")) return;
         if (!session.sensorPromptShown && session.step == 1 && !promptForSensor(panel)) return;
-        measureShownPatch(panel);
+        if (!measureShownPatch(panel)) return;
     }
     if (session.step == 4 && firstPatchesLookUncalibrated(session.deltaE)) {
         const std::string title = translateString("Calibration Warning");
@@ -262,7 +270,7 @@ void correlateStep(qvlMeasPanel& panel, bool restart, bool finish)
     measSettings& settings = theMeasSettings();
     if (finish) {
         if (waitForShownPatch(panel, "correlateMeasPanel(false, true)")) return;
-        measureShownPatch(panel);
+        if (!measureShownPatch(panel)) return;
         panel.endCorrelationRun();
         float mean = 0;
         const std::array<float, 4> result = computeCorrelation(session, &mean);
@@ -304,7 +312,7 @@ void correlateStep(qvlMeasPanel& panel, bool restart, bool finish)
             if (!promptForSensor(panel)) return;
             session.sensorPromptShown = true;
         }
-        measureShownPatch(panel);
+        if (!measureShownPatch(panel)) return;
     }
     if (const auto mark = measPanelSeams().markStripPatch) mark(panel, session.step, true);
     session.step += 1;
