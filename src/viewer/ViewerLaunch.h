@@ -12,10 +12,11 @@
 //
 // Threads: startViewerCommon on the thread that opens the proof; launchViewer
 // and startViewerThread on the main loop; runViewerThread and runUIThreadPass
-// on the viewer thread. The viewer thread is detached: nobody joins it; its
-// end is waited for with the instance's waitForRenderIdle, which first
-// requests the cancel the thread installs for its loop
-// (qvlViewerInstance::viewerThreadCancel): its own device calls end then.
+// on the viewer thread. The viewer thread is a task its instance adopts
+// (adoptViewerThread) and joins: its end is waited for with the instance's
+// waitForRenderIdle, which first requests the cancel the thread installs
+// for its loop (qvlViewerInstance::viewerThreadCancel): its own device calls
+// end then.
 
 #include <atomic>
 #include <functional>

@@ -153,6 +153,26 @@
 //   the viewer to the main loop as it ends: the viewer is let go on the main
 //   loop, never on a run's thread. No run starts for a viewer whose teardown
 //   has begun (shell/MainThreadTick.h viewerTeardownBegun).
+// - A device wait (spotread's session and its pty, serial and FTDI reads,
+//   the simulated devices' and the engine clock's pauses) watches the
+//   calling thread's cancel (foundation/Cancellation.h: the run's, the
+//   viewer thread's), looking every tenth of a second, and returns well
+//   within a second of it, ending what it started (a spotread child is
+//   killed and reaped).
+// - A patch task: its patch, which joins it as the patch closes, at the next
+//   task's start or at the program's end (endPatchTasks). A patch is closed
+//   on its owner's thread whichever hold goes last: a task's last hold hands
+//   it to the main loop (calibration/run/patch/ColorPatchGL.h).
+// - A row worker: the tiles' pool, ended and joined at the program's end
+//   (tiles/RowWorkerPool.h endRowWorkers).
+// - A 3D view's lighting build: its build (view3d/LightingBuild.h). The last
+//   view's release stops it and waits 50 ms at most; a thread slower to stop
+//   is joined by the process's list of tasks. A map is written aside and
+//   renamed whole, so a stopped build leaves nothing that reads as built.
+// - The program's end runs each owner's end step (foundation/ProcessEnds.h:
+//   the tasks that freed themselves, the patch tasks, the row workers), then
+//   the census names any thread of ours still running, within what is left
+//   of the quit's 10 s.
 // - Every quit (the last window, the browser gone, the page's quit,
 //   SIGTERM or SIGINT) ends the viewer and the runs first, as the page's
 //   close of the proof does (viewer.cfg and the layout saved), its passes
