@@ -21,6 +21,7 @@
 #include "shell/PageChannel.h"
 #include "ui/layers/LayerMaster.h"
 #include "ui/renders/BoxRenders.h"
+#include "ui/renders/UIImage.h"
 #include "ui/text/TextField.h"
 #include "viewer/Viewer.h"
 
@@ -72,6 +73,13 @@ std::string rowButton(const std::string& id, int x, const char* source, const ch
     const std::string root = "<root type='button'";
     if (markup.starts_with(root)) markup.insert(root.size(), " id='" + escapeAttribute(id) + "'");
     return markup;
+}
+
+// The eye's picture says whether the channel shows; its pressed look is the
+// switch without a knob.
+const char* eyePicture(bool hidden)
+{
+    return hidden ? "toolbar/toggleOff.png" : "toolbar/toggleOn.png";
 }
 
 std::shared_ptr<qvlUIGroup> makeChannelsPanelGroup(const std::shared_ptr<qvlLayerMaster>& master)
@@ -217,8 +225,8 @@ std::string channelItemsMarkup(qvlViewer& viewer, int startY)
                escapeAttribute(name) + "'/>";
         row += "<textField id='density' x='290' y='8' width='50' height='18' align='right' color='white' "
                "fontSize='11' text=''/>";
-        row += rowButton("channelEye" + n, 6, hidden ? "toolbar/toggleOff.png" : "toolbar/toggleOn.png",
-                         "toolbar/toggleNone.png", "toggleChannelVisibility(" + n + ")", "Show or Hide the Channel");
+        row += rowButton("channelEye" + n, 6, eyePicture(hidden), "toolbar/toggleNone.png",
+                         "toggleChannelVisibility(" + n + ")", "Show or Hide the Channel");
         if (viewer.fxMode && spot)
             row += rowButton("channelFx" + n, 350,
                              proof && proof->isFxChannel(name) ? "toolbar/but_fx_lit.png" : "toolbar/but_fx.png",
@@ -359,9 +367,19 @@ void ChannelsPanelFeature::toggleChannelVisibility(int index)
     proof->setHiddenChannel(name, hide);
     image->setChannelVisible(index, !hide);
     proof->updateProofImage(imageUpdateMessage(proof->proofID, proof->proofImageID, {{"hiddenChannels", proof->hiddenChannels}}));
-    if (const auto panel = getChannelsPanel())
-        if (const auto row = panel->getChannelItem(index))
-            row->setChildProperty("channelEye" + std::to_string(index), "selected", hide ? "false" : "true");
+    // The button's own states are its press; the picture shows the channel's state.
+    const auto panel = getChannelsPanel();
+    const auto row = panel ? panel->getChannelItem(index) : nullptr;
+    const std::string eyeId = "channelEye" + std::to_string(index);
+    const auto eye =
+        row ? std::dynamic_pointer_cast<qvlUIObjectRect>(row->getChildObjectById(eyeId)) : nullptr;
+    if (eye && !eye->mImages.empty() && eye->mImages.front()) {
+        const std::shared_ptr<qvlUIImage>& picture = eye->mImages.front();
+        picture->setSource(eyePicture(hide));
+        picture->mDisabledImage = eyePicture(hide);
+        eye->setProperty("selected", "false");
+        row->setNeedsDisplay();
+    }
     myEffects->updateFxVisibleChannels();
     v->requestRedraw();
 }

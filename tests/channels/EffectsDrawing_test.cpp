@@ -280,6 +280,57 @@ TEST_F(EffectsDrawing, pressesOnTheHeadersTabAndTheRowsButtonsReachTheirActions)
     EXPECT_EQ(panel->fxInfoChannel, 4);
 }
 
+// The eye is a switch picture: blue track with the knob right while the
+// channel shows, grey with the knob left while it is hidden. It was chosen
+// when the row was built, and a toggle only pressed the button, so a hidden
+// channel kept its blue eye until the panel was built again.
+TEST_F(EffectsDrawing, aChannelsEyeShowsWhetherItIsHiddenAfterEveryToggle)
+{
+    proof(41).setHiddenChannel("Yellow", true);
+    const auto panel = buildChannels();
+    ASSERT_TRUE(panel);
+    // The eye's pixels of the switch's blue track.
+    const auto bluePixels = [&](int channel) {
+        const auto row = panel->getChannelItem(channel);
+        const auto eye = row ? row->getChildObjectById("channelEye" + std::to_string(channel)) : nullptr;
+        if (!eye) return -1;
+        const qvlRect b = eye->getBounds(true);
+        int blue = 0;
+        for (int y = int(b.top); y < int(b.bottom); ++y)
+            for (int x = int(b.left); x < int(b.right); ++x) {
+                const std::array<int, 3> p = pixel(x, y);
+                blue += p[2] > p[0] + 100;
+            }
+        return blue;
+    };
+    draw();
+    EXPECT_GT(bluePixels(1), 40) << "Magenta shows";
+    EXPECT_EQ(bluePixels(2), 0) << "Yellow was hidden when the panel was built";
+
+    struct Step {
+        const char* why;
+        int channel;
+        bool hiddenAfter;
+    };
+    const Step steps[] = {{"Magenta hidden", 1, true},
+                          {"Magenta shown again", 1, false},
+                          {"Yellow shown", 2, false},
+                          {"Yellow hidden again", 2, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        route("toggleChannelVisibility(" + std::to_string(step.channel) + ")");
+        draw();
+        EXPECT_EQ(proof(41).isHiddenChannel(step.channel == 1 ? "Magenta" : "Yellow"), step.hiddenAfter);
+        if (step.hiddenAfter)
+            EXPECT_EQ(bluePixels(step.channel), 0);
+        else
+            EXPECT_GT(bluePixels(step.channel), 40);
+        if (step.channel == 1 && step.hiddenAfter)
+            target.savePng(test::screenshotPath("channels-eye-hidden.png"));
+    }
+    EXPECT_EQ(panel, channels().getChannelsPanel()) << "the rows stayed; no rebuild showed the state";
+}
+
 TEST_F(EffectsDrawing, aPickInTheFieldColoursTheStickerBesideThePanel)
 {
     const auto panel = buildChannels();
