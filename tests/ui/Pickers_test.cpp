@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "BoxTestSupport.h"
+#include "foundation/Constants.h"
 #include "foundation/TextConv.h"
 #include "support/TempRoot.h"
 #include "markup/AttributeValues.h"
@@ -20,7 +21,9 @@
 #include "ui/objects/Dialogs.h"
 #include "ui/renders/BoxRenders.h"
 #include "ui/renders/UIImage.h"
+#include "ui/text/TextField.h"
 #include "ui/widgets/LayerWidget.h"
+#include "ui/widgets/TitleBar.h"
 
 using namespace orvane;
 
@@ -219,6 +222,47 @@ TEST_F(Pickers, theNavigatorHidesWhileTheWholeImageShowsAndWhilePrinting)
     EXPECT_EQ(navigator->mNavigation->mLastPoint.x, 60);
     EXPECT_FALSE(navigator->mouseLeftButton(false, at(300, 300)));
     EXPECT_FALSE(navigator->isDraggingView()) << "a release outside ends the drag";
+}
+
+// The caption of the navigator's title bar follows the owner's
+// magnification, which nothing but the navigator's own drawing sets: the
+// view's zoom, truncated to a whole percent.
+TEST_F(Pickers, theNavigatorsTitleShowsTheViewsZoom)
+{
+    auto navigator = build<qvlUIObjectNavigator>(wideToUtf8String(kNavigationThumbnailMarkup));
+    ASSERT_TRUE(navigator->mTitleBar);
+    ASSERT_TRUE(navigator->mTitleBar->caption());
+    auto area = std::make_shared<std::vector<double>>();
+    view.master->setVisibleAreaProvider(area, [](const std::shared_ptr<void>& owner) {
+        return *static_cast<std::vector<double>*>(owner.get());
+    });
+    struct Case {
+        double zoom;
+        const char* title;
+    };
+    const Case cases[] = {{4, "400%"}, {0.999, "99%"}, {1, "100%"}, {0.125, "12%"}, {5.5, "550%"}};
+    std::vector<std::vector<std::uint8_t>> captions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        *area = {0.25, 0.25, 0.5, 0.5, c.zoom, 0};
+        target.clear();
+        navigator->draw();
+        EXPECT_TRUE(navigator->mActive);
+        EXPECT_EQ(navigator->mTitleBar->caption()->getText(), c.title);
+        // The title bar's strip as drawn: the caption's own pixels.
+        const qvlRect bar = navigator->mTitleBar->mGeometry.absoluteRect;
+        ASSERT_GT(bar.width(), 100);
+        const std::vector<std::uint8_t> all = target.pixels();
+        std::vector<std::uint8_t> strip;
+        for (int y = int(bar.top); y < int(bar.bottom); ++y)
+            for (int x = int(bar.left); x < int(bar.right); ++x)
+                for (int k = 0; k < 3; ++k)
+                    strip.push_back(all[(std::size_t(y) * 400 + std::size_t(x)) * 4 + std::size_t(k)]);
+        for (const auto& earlier : captions)
+            EXPECT_TRUE(strip != earlier) << "each zoom draws a caption of its own";
+        captions.push_back(strip);
+        if (c.zoom == 4) (void)target.savePng(test::screenshotPath("navigator-title-400.png"));
+    }
 }
 
 TEST_F(Pickers, dialogsSpacersAndStickers)

@@ -82,7 +82,11 @@ void qvlUIObjectNavigator::draw()
 
     std::vector<double> info = visibleArea(*master);
     double zoom = mZoomPercent;
-    if (info.size() >= 5) zoom = info[4] * 100;
+    if (info.size() >= 5) {
+        zoom = info[4] * 100;
+        // The title bar's caption reads the owner's magnification.
+        mMagnification = float(zoom);
+    }
     if (info.size() >= 6 && float(info[5]) != mPreviewRotation) {
         // The thumbnail of the turned view is asked for again.
         for (const auto& image : mImages) {
