@@ -79,6 +79,11 @@ bool ChannelsPanelsPort::buildsPanel(const std::string& name)
     return name == "fx" || name == "channels";
 }
 
+bool ChannelsPanelsPort::hasPanel(const std::string& name)
+{
+    return buildsPanel(name) || InfoPanelPanelsPort(myInfo).hasPanel(name);
+}
+
 void ChannelsPanelsPort::refreshChannelsPanel() { myChannels->refreshChannelsPanel(); }
 
 void ChannelsPanelsPort::perform(const std::string& operation, const std::vector<std::string>& /*args*/)

@@ -45,6 +45,7 @@ public:
     explicit ChannelsPanelsPort(const ChannelsParts& parts);
     void buildPanel(const std::string& name) override;
     bool buildsPanel(const std::string& name) override;
+    bool hasPanel(const std::string& name) override;
     void refreshChannelsPanel() override;
     void perform(const std::string& operation, const std::vector<std::string>& args) override;
     bool splineEditorDocked() override;

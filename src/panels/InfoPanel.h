@@ -123,6 +123,7 @@ class InfoPanelPanelsPort : public ViewerPanelsPort {
 public:
     explicit InfoPanelPanelsPort(std::shared_ptr<InfoPanelFeature> feature) : myFeature(std::move(feature)) {}
     void buildPanel(const std::string& name) override;
+    bool hasPanel(const std::string& name) override { return name == "infos"; }
 
 private:
     std::shared_ptr<InfoPanelFeature> myFeature;

@@ -47,7 +47,7 @@ void SidePanels::togglePanel(const std::string& requested, bool force)
     if (!myConfig.panelSelected.empty())
         myHost.removeGroup(myConfig.panelSelected);
 
-    if (!isPanelName(name))
+    if (!isPanelName(name) || !myHost.hasPanel(name))
         name = "infos";
     myHost.buildPanel(name);
     myConfig.panelSelected = name;

@@ -62,6 +62,8 @@ public:
     // -- the panels' own parts
     /// Builds the panel of one of the six names.
     virtual void buildPanel(const std::string& /*name*/) {}
+    /// A part builds the panel of that name.
+    virtual bool hasPanel(const std::string& /*name*/) { return false; }
     virtual void refreshChannelsPanel() {}
     virtual void updateSimulatedChannelsWarning() {}
 
@@ -116,7 +118,9 @@ class SidePanels {
 public:
     SidePanels(viewerConfig& config, SidePanelsHost& host) : myConfig(config), myHost(host) {}
 
-    /// Opens the named panel, or with force rebuilds the open one.
+    /// Opens the named panel, or with force rebuilds the open one; a name
+    /// that no part builds opens "infos", so a stored name never leaves the
+    /// viewer without a panel and its tabs.
     void togglePanel(const std::string& name, bool force);
     /// Moves the header's tab highlight to the named panel's tab.
     void showPanelFrame(const std::string& name);

@@ -276,6 +276,10 @@ bool ViewerPanelParts::buildsPanel(const std::string& name)
 {
     return untilTaken(parts(), [&name](ViewerPanelsPort& p) { return p.buildsPanel(name); });
 }
+bool ViewerPanelParts::hasPanel(const std::string& name)
+{
+    return untilTaken(parts(), [&name](ViewerPanelsPort& p) { return p.hasPanel(name); });
+}
 bool ViewerPanelParts::splineEditorDocked()
 {
     return untilTaken(parts(), [](ViewerPanelsPort& p) { return p.splineEditorDocked(); });

@@ -23,7 +23,7 @@
 //  - an action (a bool member given a name and arguments) goes to each part
 //    in turn until one answers true;
 //  - a void member reaches every part;
-//  - a bool query (splineEditorDocked, buildsPanel) is true when any part says so;
+//  - a bool query (splineEditorDocked, buildsPanel, hasPanel) is true when any part says so;
 //  - a requirement (isCalibrationSatisfied) is met unless a part says it is not.
 // No part replaces another. Registering a name again replaces that name's
 // maker where it stands, so an area's start-up may run twice.
@@ -125,6 +125,7 @@ public:
     void resetCalibrationConnections() override;
     void buildPanel(const std::string& name) override;
     bool buildsPanel(const std::string& name) override;
+    bool hasPanel(const std::string& name) override;
     void refreshChannelsPanel() override;
     void updateSimulatedChannelsWarning() override;
     void resetMeasurementDisplay() override;

@@ -95,6 +95,7 @@ void ViewerHosts::setObjectAttribute(const std::string& object, const std::strin
 
 void ViewerHosts::removeGroup(const std::string& id) { myViewer.removeGroup(id); }
 void ViewerHosts::buildPanel(const std::string& name) { myViewer.panels().buildPanel(name); }
+bool ViewerHosts::hasPanel(const std::string& name) { return myViewer.panels().hasPanel(name); }
 void ViewerHosts::refreshChannelsPanel() { myViewer.panels().refreshChannelsPanel(); }
 void ViewerHosts::updateSimulatedChannelsWarning() { myViewer.panels().updateSimulatedChannelsWarning(); }
 bool ViewerHosts::hasUILayer() { return bool(myViewer.getUILayer()); }

@@ -158,8 +158,12 @@ public:
     // -- the panels' own builders and the dialogs
     /// Builds the side panel of that name (its group has the name as id).
     virtual void buildPanel(const std::string& /*name*/) {}
-    /// This part builds the side panel of that name.
+    /// This part builds the side panel of that name, and the viewer opens it
+    /// at start when the settings name it.
     virtual bool buildsPanel(const std::string& /*name*/) { return false; }
+    /// This part builds the side panel of that name when it is asked for (a
+    /// tab, a rebuild), whether or not it opens at start.
+    virtual bool hasPanel(const std::string& name) { return buildsPanel(name); }
     virtual void refreshChannelsPanel() {}
     virtual void updateSimulatedChannelsWarning() {}
     /// The current image's measurement display: caches flushed, index -1.

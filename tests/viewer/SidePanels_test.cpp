@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "viewer/ViewerConfig.h"
@@ -29,6 +30,8 @@ public:
     int images = 1;
     float thumbsHeight = 0;
     std::array<float, 4> insets{-1, -1, -1, -1};
+    /// Names no part builds.
+    std::set<std::string> unbuilt;
 
     void addGroup(const std::string& id, std::map<std::string, std::string> props, float alpha = 255.0f)
     {
@@ -95,6 +98,7 @@ public:
         groups[name].objects["search"]["text"] = "";
         groups[name].objects["filterDropdown"];
     }
+    bool hasPanel(const std::string& name) override { return !unbuilt.count(name); }
     void refreshChannelsPanel() override { log.push_back("refresh channels"); }
     void resetMeasurementDisplay() override { log.push_back("reset measurement"); }
     void resetMaterial() override { log.push_back("reset material"); }
@@ -176,6 +180,34 @@ TEST_F(SidePanelsTest, NamesThatCannotOpenFallBackToInfos)
         EXPECT_TRUE(logged(std::string("build ") + c.opened));
         EXPECT_EQ(host.groups.count(c.name) != 0, std::string(c.name) == c.opened);
     }
+}
+
+// A stored name whose panel no part builds opened an empty column: no
+// group, no header, no tabs, and every later proof opened the same way.
+TEST_F(SidePanelsTest, APanelThatNoPartBuildsOpensInfos)
+{
+    host.unbuilt = {"signoffs", "notes"};
+    for (const char* stored : {"signoffs", "notes"}) {
+        SCOPED_TRACE(stored);
+        host.groups.clear();
+        host.log.clear();
+        config.panelSelected = stored;
+        // As the viewer opens a proof or selects an image.
+        panels.togglePanel(stored, true);
+        EXPECT_EQ(config.panelSelected, "infos");
+        EXPECT_TRUE(host.groups.count("infos"));
+        EXPECT_FALSE(logged(std::string("build ") + stored));
+    }
+    // A tab of such a panel does the same.
+    panels.togglePanel("signoffs", false);
+    EXPECT_EQ(config.panelSelected, "infos");
+    EXPECT_TRUE(host.groups.count("infos"));
+
+    // The information panel is the place to fall back to, built or not.
+    host.unbuilt = {"infos"};
+    config.panelSelected = "notes";
+    panels.togglePanel("infos", false);
+    EXPECT_EQ(config.panelSelected, "infos");
 }
 
 TEST_F(SidePanelsTest, ClickOnOpenTabOnlyRefreshesChannels)

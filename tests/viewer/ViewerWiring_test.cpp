@@ -44,6 +44,7 @@ public:
                                      "' type='strip'/></root>",
                                  true);
     }
+    bool hasPanel(const std::string&) override { return true; }
     void refreshChannelsPanel() override { myLog.push_back("refreshChannelsPanel"); }
     void updateThumbnails() override { myLog.push_back("updateThumbnails"); }
     void updateThumbnailStatusBadges() override { myLog.push_back("badges"); }

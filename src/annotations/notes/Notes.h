@@ -130,6 +130,7 @@ public:
         return handleNoteToolAction(name, args);
     }
     void buildPanel(const std::string& name) override;
+    bool hasPanel(const std::string& name) override { return name == "notes"; }
     void finishPanelTextEditing() override;
     void perform(const std::string& operation, const std::vector<std::string>& args) override;
 

@@ -30,6 +30,7 @@ public:
     void setObjectAttribute(const std::string& object, const std::string& name, const std::string& value) override;
     void removeGroup(const std::string& id) override;
     void buildPanel(const std::string& name) override;
+    bool hasPanel(const std::string& name) override;
     void refreshChannelsPanel() override;
     void updateSimulatedChannelsWarning() override;
     bool hasUILayer() override;
