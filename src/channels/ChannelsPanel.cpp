@@ -15,6 +15,7 @@
 #include "markup/MarkupSnippets.h"
 #include "markup/MarkupWriter.h"
 #include "markup/UIObjectsLayer.h"
+#include "panels/PanelFrame.h"
 #include "panels/PanelRows.h"
 #include "session/ProofImage.h"
 #include "session/ViewerParameters.h"
@@ -121,29 +122,6 @@ void qvlChannelsPanel::clear()
 }
 
 void qvlChannelsPanel::arrangeChildren() { arrangeSidePanel(*this); }
-
-void arrangeSidePanel(qvlPanel& panel)
-{
-    if (!panel.getLayerMaster()) return;
-    panel.mArranged = true;
-    const qvlRect view = panel.getParentRect();
-    panel.setGeometry(view.top, view.left, view.bottom, view.right, true);
-    if (panel.header) {
-        const qvlRect own = panel.qvlUIGroup::getRect();
-        panel.header->setGeometry(own.top, own.left, own.bottom, own.right, true);
-    }
-    panel.mNeedsLayout = false;
-    panel.setNeedsDisplay();
-}
-
-void applyPanelsLock(qvlViewer& viewer, qvlPanel& panel, const std::string& id)
-{
-    const bool locked = viewer.config.panelLocked;
-    panel.setAlpha(255);
-    viewer.setGroupAttribute(id, "fadeEffect", locked ? "false" : "true");
-    viewer.setGroupAttribute(id, "opacity", locked ? "255" : "0");
-    if (panel.header) panel.header->setObjectProperty("panelsLockButton", "selected", locked ? "true" : "false");
-}
 
 std::vector<std::shared_ptr<qvlChannelItem>> qvlChannelsPanel::channelItems() const
 {

@@ -75,13 +75,6 @@ public:
     std::shared_ptr<qvlEditColorArea> editGroup;
 };
 
-/// A side panel's arrangement: the view area as its rectangle, the header
-/// placed in the group's own; nothing without a layer master.
-void arrangeSidePanel(qvlPanel& panel);
-/// The panels-locked state: an unlocked panel waits at its edge (opacity 0,
-/// fading in), a locked one stays; the header's lock button shows it.
-void applyPanelsLock(qvlViewer& viewer, qvlPanel& panel, const std::string& id);
-
 /// "channelItem" objects for the layer's markup reader.
 void registerChannelItemType(qvlUIObjectsLayer& layer);
 /// Rows read from markup get their channel index (from their id) and colour.

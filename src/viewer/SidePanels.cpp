@@ -222,6 +222,9 @@ void SidePanels::setThumbSignoffFilter(const std::string& filter)
 void SidePanels::onSignoffCalculated(const std::vector<std::string>& list)
 {
     myHost.setSignoffStatus(list);
+    // An open sign-offs panel shows the summary just calculated.
+    if (selectedPanel() == "signoffs")
+        togglePanel("signoffs", true);
     if (myHost.groupExists("thumbnails")) {
         myHost.updateThumbnailStatusBadges();
         myHost.requestRedraw();

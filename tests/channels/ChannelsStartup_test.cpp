@@ -21,7 +21,7 @@ struct ChannelsStartup : testing::Test, Installed, test::ViewerFixture {};
 
 TEST_F(ChannelsStartup, aNewViewerBuildsTheInformationPanelAndTakesItsActions)
 {
-    EXPECT_EQ(registeredViewerFeatures(), std::vector<std::string>{"channels"});
+    EXPECT_EQ(registeredViewerFeatures(), (std::vector<std::string>{"panels", "channels"}));
     viewer->config.panelSelected.clear();
     viewerActionRouter(viewer, "togglePanel(infos)", 0, 0);
     const auto panel = std::dynamic_pointer_cast<qvlInfoPanel>(viewer->findUIGroup("infos"));

@@ -210,6 +210,20 @@ TEST_F(SidePanelsTest, APanelThatNoPartBuildsOpensInfos)
     EXPECT_EQ(config.panelSelected, "infos");
 }
 
+TEST_F(SidePanelsTest, AnOpenSignoffsPanelShowsEachNewCalculation)
+{
+    panels.togglePanel("signoffs", false);
+    host.log.clear();
+    panels.onSignoffCalculated({"<totalSignoffStatus status='Approved'/>", "7"});
+    EXPECT_EQ(host.log.front(), "status 2");
+    EXPECT_TRUE(logged("build signoffs")) << "the panel is built again over the new summary";
+
+    panels.togglePanel("notes", false);
+    host.log.clear();
+    panels.onSignoffCalculated({"x"});
+    EXPECT_FALSE(logged("build notes")) << "another panel stays as it is";
+}
+
 TEST_F(SidePanelsTest, ClickOnOpenTabOnlyRefreshesChannels)
 {
     panels.togglePanel("notes", true);

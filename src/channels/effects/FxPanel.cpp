@@ -15,6 +15,7 @@
 #include "markup/MarkupSnippets.h"
 #include "markup/UIObjectsLayer.h"
 #include "panels/InfoPanel.h"
+#include "panels/PanelFrame.h"
 #include "panels/PanelRows.h"
 #include "session/ProofImage.h"
 #include "session/RolePermissions.h"
