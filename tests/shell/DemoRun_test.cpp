@@ -324,6 +324,11 @@ TEST(DemoRun, calibratesItsDisplayAndEndsByItselfWithNothingLeftRunning)
         EXPECT_NE(held.find("<text>Is the grey of this patch neutral?</text>"), std::string::npos) << held;
         EXPECT_NE(held.find("shape type=\"rect\""), std::string::npos) << held;
     }
+    // The status tab opened the sign-offs panel over the chart's two
+    // sign-offs, and its notes tab led out of it.
+    EXPECT_EQ(test::readFile(demo / "viewer-signoffs.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_NE(said.find("sign-offs panel: 2 sign-offs listed"), std::string::npos) << said;
+    EXPECT_NE(said.find("sign-offs panel left: by its notes tab"), std::string::npos) << said;
     // The calibrate button opened the Monitor Status dialog, its CALIBRATE the
     // calibrate dialog.
     // Its VALIDATE validated the display: the sensor dialog, then the report

@@ -282,10 +282,14 @@ public:
             std::error_code missing;
             if (std::filesystem::is_regular_file(file, missing)) profile["Fingerprint"] = md5Hex(readBytes(file));
         }
+        // Notes and sign-offs share the ids the server gives.
         for (auto& proof : mySample["proofs"])
             for (auto& image : proof["images"])
-                for (auto& note : image["notes"])
-                    myNextId = std::max(myNextId, std::atoi(text(note.value("NoteID", json())).c_str()) + 1);
+                for (const char* list : {"notes", "signoffs"})
+                    for (auto& note : image[list]) {
+                        const int id = std::atoi(text(note.value("NoteID", json())).c_str());
+                        myNextId = std::max(myNextId, id + 1);
+                    }
         myPrefs = mySample.value("serverPrefs", "<xmlPrefs></xmlPrefs>");
         // The server knows its default CMYK profile by its content, as it names it.
         const std::string nameTag = "<defaultProfileName>", nameEnd = "</defaultProfileName>";
