@@ -64,8 +64,8 @@ public:
     /// Any thread.
     virtual void runOnUIThread(std::function<void()> task) = 0;
     /// Takes the whole queue and runs its tasks and actions; on a thread
-    /// other than the UI thread it does nothing.
-    virtual void runDelayedActions() = 0;
+    /// other than the UI thread it does nothing. True when it ran any.
+    virtual bool runDelayedActions() = 0;
     /// The thread that last drew the master's layers (none before a frame).
     virtual std::thread::id drawingThread() const = 0;
     /// The calling thread becomes the UI thread, resp. gives it back to the

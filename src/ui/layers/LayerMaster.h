@@ -375,8 +375,9 @@ public:
     void runOnUIThread(std::function<void()> task) override;
     void clearDelayedActions() override;
     /// Runs the queued tasks, then the actions. Does nothing on a thread that
-    /// is not the UI thread: the actions wait for the one that is.
-    void runDelayedActions() override;
+    /// is not the UI thread: the actions wait for the one that is. True when
+    /// it ran a task or delivered an action.
+    bool runDelayedActions() override;
     /// Whether the calling thread is the UI thread: the one that took it, or
     /// while none has, the main loop's.
     bool onUIThread() const { return mUIOwner->calledOnOwner(); }
