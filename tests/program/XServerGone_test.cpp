@@ -11,6 +11,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,7 +21,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -80,15 +80,20 @@ int loseTheServer(Gone how)
     ::alarm(60);
     writeFile(notes / "ended", std::to_string(monotonicNanoseconds()));
     server.end();
-    // The session's SIGTERM, while the client's threads meet the loss.
-    std::thread signaller;
-    if (how == Gone::thenSigterm)
-        signaller = std::thread([] {
-            std::this_thread::sleep_for(kSigtermAfter);
-            ::kill(::getpid(), SIGTERM);
-        });
+    // The session's SIGTERM, while the client's threads meet the loss: from
+    // a timer, so that no thread of the test's is left unjoined when the
+    // client ends the process.
+    if (how == Gone::thenSigterm) {
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGTERM;
+        timer_t timer{};
+        itimerspec after{};
+        after.it_value.tv_nsec = std::chrono::nanoseconds(kSigtermAfter).count();
+        if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || ::timer_settime(timer, 0, &after, nullptr) != 0)
+            return failed(12, "no timer for the signal");
+    }
     runMainLoop([&client] { client->turn(); });
-    if (signaller.joinable()) signaller.join();
     // A quit that came before any X call found the server gone saved first.
     (void)endClient([] {});
     releaseClientAreas();
