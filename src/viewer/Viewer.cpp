@@ -233,8 +233,7 @@ qvlViewer::~qvlViewer()
     // profiles widget's helper): its teardown waits for every thread that
     // holds it, so its last hold goes on the main loop.
     checkOnMainLoop("the viewer's end");
-    // Its save may write only what it copied: still, nothing of a viewer
-    // that has gone is written at an end.
+    // What it published last is of a proof nobody has open any more.
     withdrawEndSave(this);
     deletePendingTimer();
     stopCompareFlash();

@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "foundation/AtomicFile.h"
-
 #include "foundation/ApplicationServices.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "shell/PageChannel.h"

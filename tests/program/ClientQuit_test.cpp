@@ -9,8 +9,9 @@
 // real viewer drawing the demo server's chart), through the program's own
 // main loop and its own end. The child exits 0 only when the end saved
 // viewer.cfg and the proof's layout, as closing the proof saves them, and
-// left no thread of ours running; a report of a sanitizer or an owner check
-// ends it otherwise. A quit by signal ends the process within 10 s of it,
+// left no thread of ours running (but the viewer thread in the profile load,
+// which the quit leaves with its viewer to the process's end); a report of
+// a sanitizer or an owner check ends it otherwise. A quit by signal ends the process within 10 s of it,
 // whatever the instrument does: the child notes when it sent the signal, and
 // the test measures to the child's end.
 
