@@ -15,6 +15,7 @@
 #include <FL/x.H>
 
 #include "foundation/LoopWake.h"
+#include "foundation/LostDisplay.h"
 #include "foundation/MainThreadCalls.h"
 #include "foundation/Path.h"
 #include "foundation/StopSignal.h"
@@ -31,6 +32,8 @@ namespace {
 struct DisplayMissing {};
 
 [[noreturn]] void displayFailed(const char*, ...) { throw DisplayMissing{}; }
+
+int fltkDisplayLost(Display*) { endForLostDisplay(); }
 
 // FLTK's filter form: "label\t*.{png,tif}".
 std::string fltkFilter(const FileFilter& filter)
@@ -77,6 +80,9 @@ bool openDisplay()
         for (;;) {
             try {
                 fl_open_display();
+                // FLTK set its own I/O error handler as it opened its
+                // display, process-wide: a lost server ends as ours ends it.
+                XSetIOErrorHandler(fltkDisplayLost);
                 state = 1;
                 break;
             } catch (const DisplayMissing&) {

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "platform/detail/X11Connection.h"
+
 namespace orvane::platform {
 namespace {
 
@@ -19,6 +21,7 @@ public:
         std::lock_guard hold(myLock);
         if (awake == (myDisplay != nullptr)) return;
         if (awake) {
+            detail::endProcessOnLostConnection();
             myDisplay = XOpenDisplay(nullptr);
             int event = 0, error = 0;
             if (myDisplay && !XScreenSaverQueryExtension(myDisplay, &event, &error)) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/Logger.h"
@@ -70,6 +71,8 @@ LoopClock::time_point quitStart()
     return theQuitStart.value_or(LoopClock::now());
 }
 
+constexpr const char* kWatchName = "the quit's watch";
+
 // Names the threads still running and ends the process, when the end has
 // not come by its deadline: what is saved by then is kept.
 class QuitWatch {
@@ -90,14 +93,14 @@ public:
 private:
     void watch(LoopClock::time_point deadline)
     {
-        static constexpr const char* kName = "the quit's watch";
-        const ThreadCensusMember counted(kName);
+        const ThreadCensusMember counted(kWatchName);
         {
             std::unique_lock lock(myMutex);
             if (myEnded.wait_until(lock, deadline, [this] { return myDone; })) return;
         }
         for (const std::string& name : runningThreadsOfOurs())
-            if (name != kName) std::fprintf(stderr, "orvane-client: a thread still runs at the end: %s\n", name.c_str());
+            if (name != kWatchName)
+                std::fprintf(stderr, "orvane-client: a thread still runs at the end: %s\n", name.c_str());
         std::fprintf(stderr, "orvane-client: the quit did not end within %d s of its start: the process ends now\n",
                      kQuitSeconds);
         std::fflush(nullptr);
@@ -109,6 +112,27 @@ private:
     bool myDone = false;
     std::thread myThread;
 };
+
+// From endClient to the program's last step (noThreadLeftAtTheEnd): the end
+// after endClient (the booth's, the end steps', the census') is the quit's too.
+std::mutex theWatchMutex;
+QuitWatch* theWatch = nullptr;
+
+void startQuitWatch(LoopClock::time_point deadline)
+{
+    std::lock_guard lock(theWatchMutex);
+    if (!theWatch) theWatch = new QuitWatch(deadline);
+}
+
+void endQuitWatch()
+{
+    QuitWatch* watch = nullptr;
+    {
+        std::lock_guard lock(theWatchMutex);
+        watch = std::exchange(theWatch, nullptr);
+    }
+    delete watch;
+}
 
 std::mutex theCommandLineMutex;
 std::string theFirstCommandLine;
@@ -278,11 +302,11 @@ void installStopSignals() { installStopSignalHandlers(); }
 int endClient(const std::function<void()>& shutDownBrowser)
 {
     const LoopClock::time_point start = quitStart();
-    const QuitWatch watch(std::max(start + kQuitBound, LoopClock::now() + kLeastEnd));
+    startQuitWatch(std::max(start + kQuitBound, LoopClock::now() + kLeastEnd));
     // Every quit (the last window, the browser gone, the page's quit, a
-    // signal) ends the viewer and any run first, as the page's close of the
-    // proof does, before anything they use goes; the proof's close saves
-    // viewer.cfg and the layout.
+    // signal) first saves what the user set, then ends the viewer and any
+    // run, as the page's close of the proof does, before anything they use
+    // goes; the proof's close saves viewer.cfg and the layout again.
     endViewersForQuit(start);
 
     std::string ticket;
@@ -307,10 +331,12 @@ bool noThreadLeftAtTheEnd()
     // otherwise take whole.
     const auto remaining =
         std::chrono::duration_cast<std::chrono::milliseconds>(quitStart() + kQuitBound - LoopClock::now());
-    const std::vector<std::string> left =
+    std::vector<std::string> left =
         threadsLeftAtTheEnd(int(std::clamp<long long>(remaining.count(), 500, kQuitThreadWait)));
+    std::erase(left, std::string(kWatchName));
     for (const std::string& name : left)
         std::fprintf(stderr, "orvane-client: a thread still runs at the end: %s\n", name.c_str());
+    endQuitWatch();
     return left.empty();
 }
 

@@ -47,18 +47,22 @@ int runClient(int argc, char** argv);
 /// close does, wherever the loop is (a box that is up closes unanswered);
 /// the second ends the process at once (foundation/StopSignal.h).
 void installStopSignals();
-/// The quit's steps once the main loop has ended, in their order: the
+/// The quit's steps once the main loop has ended, in their order: what the
+/// user set saved (viewer.cfg and the layout, from what the viewer last
+/// published) and a run's video table put back, before any wait; the
 /// viewers and the runs ended (each proof closed, viewer.cfg and the layout
-/// saved, a run that ignores its cancel left behind), the browser shut down,
-/// the session's services removed. Returns main's exit code. The quit ends
-/// within 10 s of its start (the stop signal, else the loop's end): a step
-/// still under way then has the threads of ours still running named on
-/// standard error, and the process ends there with exit code 1.
+/// saved again, a run that ignores its cancel left behind); the browser
+/// shut down, the session's services removed. Returns main's exit code. The
+/// quit ends within 10 s of its start (the stop signal, else the loop's
+/// end), the program's end after this included, up to noThreadLeftAtTheEnd:
+/// a step still under way then has the threads of ours still running named
+/// on standard error, and the process ends there with exit code 1.
 int endClient(const std::function<void()>& shutDownBrowser);
 /// The program's last step, once the areas' services are released too: the
 /// task threads that ended are joined, and each thread of ours still running
 /// (a fault) is named on standard error and left to the process's exit. It
-/// waits for them within what is left of the quit's 10 s. True when none runs.
+/// waits for them within what is left of the quit's 10 s, then ends the
+/// quit's watch. True when none runs.
 bool noThreadLeftAtTheEnd();
 
 } // namespace orvane

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/EndSaves.h"
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
 #include "foundation/Mutex.h"
@@ -283,24 +284,48 @@ void endRemainingRuns(LoopClock::time_point until)
 
 } // namespace
 
+void saveForTheEnd()
+{
+    (void)runEndSaves();
+    const CalibratorServices calibrator = calibratorServices();
+    if (calibrator.restoreVideoTables) calibrator.restoreVideoTables();
+}
+
 void endViewersForQuit(LoopClock::time_point start)
 {
+    // Before any wait, whatever the loop or the viewer thread was held in
+    // and however late this comes: no bound below can skip it.
+    saveForTheEnd();
     const TeardownBounds bounds = teardownBounds();
-    const LoopClock::time_point passesUntil = start + bounds.quitPasses;
-    theQuitRunsUntil = start + bounds.quitRuns;
+    // Counted from the quit's start; a quit whose loop was held past them
+    // still takes passes of its own, within the watch's bound, and its runs
+    // the same share of them.
+    const LoopClock::duration late = LoopClock::now() - start;
+    const auto least = std::min(bounds.leastQuitPasses, bounds.quitPasses / 2);
+    const LoopClock::time_point passesUntil = start + std::max<LoopClock::duration>(bounds.quitPasses, late + least);
+    const auto leastRuns = least * bounds.quitRuns.count() / std::max<long long>(bounds.quitPasses.count(), 1);
+    theQuitRunsUntil = start + std::max<LoopClock::duration>(bounds.quitRuns, late + leastRuns);
     const std::vector<ViewerInstancePtr> instances = snapshotViewerInstances();
-    for (const ViewerInstancePtr& instance : instances)
-        instance->waitForRenderIdle();
+    bool threadLeft = false;
+    for (const ViewerInstancePtr& instance : instances) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(passesUntil - LoopClock::now());
+        if (instance->waitForRenderIdle(std::max(left, std::chrono::milliseconds(0)))) continue;
+        // Its viewer is the thread's as long as it runs: no pass may take it.
+        threadLeft = true;
+        std::fprintf(stderr, "orvane-client: the quit goes on without the viewer thread, still in a step that sees "
+                             "no cancel: it and its viewer are left to the process's end\n");
+    }
     // A viewer whose thread had ended by itself, or never ran, is taken down
     // all the same: its proof is closed as the page closes it.
-    if (aViewerLeft(instances) && !teardownUnderWay()) clearPendingStartBlocks();
+    if (!threadLeft && aViewerLeft(instances) && !teardownUnderWay()) clearPendingStartBlocks();
     // The teardown's steps in the order the main loop's passes take them,
     // for as long as there is a viewer to take down.
-    while (teardownUnderWay() && aViewerLeft(instances)) {
+    while (!threadLeft && teardownUnderWay() && aViewerLeft(instances)) {
         if (LoopClock::now() >= passesUntil) {
             std::fprintf(stderr, "orvane-client: the quit's teardown of the viewer took its %lld ms: the end goes on "
                                  "without it\n",
-                         static_cast<long long>(bounds.quitPasses.count()));
+                         static_cast<long long>(
+                             std::chrono::duration_cast<std::chrono::milliseconds>(passesUntil - start).count()));
             break;
         }
         tickImageViews();
@@ -312,6 +337,10 @@ void endViewersForQuit(LoopClock::time_point start)
     // Runs and a calibrator without a viewer (the page's): ended the same way.
     endRemainingRuns(*theQuitRunsUntil);
     theQuitRunsUntil.reset();
+    // What the viewer thread published as it left its loop, where no close
+    // of the proof saved it since, and the tables of the runs just left,
+    // which may have changed them again before their cancel reached them.
+    saveForTheEnd();
     // A calibrator still in use (a call that ignores its cancel) is waited
     // for within the quit's bound, then left to the process's exit.
     const CalibratorServices calibrator = calibratorServices();

@@ -54,27 +54,42 @@ void disconnectViewersOnMainThread();
 bool viewerTeardownBegun(const ShellViewer* viewer);
 
 /// How long the teardown's steps may take. A close of the proof waits
-/// `runs` for the runs it cancelled; a quit's passes take `quitPasses` from
-/// the quit's start in all, of which the runs may take `quitRuns`, so that
-/// the proof is closed and saved well inside the quit's bound; its wait for
-/// a calibrator still in use ends `quitCalibrator` after the start.
+/// `runs` for the runs it cancelled, and `viewerThread` for the viewer
+/// thread to leave its loop (past it the thread asks for the teardown as it
+/// leaves); a quit's passes, its wait for the viewer thread included, take
+/// `quitPasses` from the quit's start in all, but `leastQuitPasses` at
+/// least from the moment they begin (a quit whose loop was held past the
+/// bound; never more than half the bound), of which the runs may take until
+/// `quitRuns` after the start (in a late quit, the same share of that
+/// least); its wait for a calibrator still in use ends `quitCalibrator`
+/// after the start.
 struct TeardownBounds {
     std::chrono::milliseconds runs{10000};
+    std::chrono::milliseconds viewerThread{1000};
     std::chrono::milliseconds quitRuns{4000};
     std::chrono::milliseconds quitPasses{6000};
+    std::chrono::milliseconds leastQuitPasses{1500};
     std::chrono::milliseconds quitCalibrator{7000};
 };
 TeardownBounds teardownBounds();
 /// Tests shorten them; the defaults again with {}.
 void setTeardownBounds(TeardownBounds bounds);
 
-/// Every quit's first step, after the main loop: each viewer thread ends and
-/// is waited for, each viewer is taken down as the page's close takes it
-/// down (its runs ended, its proof closed: viewer.cfg and the layout saved),
-/// then any run or calibrator left. Its passes take at most the quit's
-/// bounds from `start` (the stop signal, or the end of the loop), and say
-/// so on standard error when the bound is reached; the end goes on then.
-/// Main thread.
+/// What every quit does before it waits for anything: the saves published
+/// for the end run (foundation/EndSaves.h: viewer.cfg and the layout, from
+/// what the viewer last published, whatever its thread is doing) and each
+/// run's display gets back the video table the run found. Any thread; it
+/// waits for no thread, run or device.
+void saveForTheEnd();
+/// Every quit's first step, after the main loop: saveForTheEnd, then each
+/// viewer thread ends and is waited for, each viewer is taken down as the
+/// page's close takes it down (its runs ended, its proof closed: viewer.cfg
+/// and the layout saved again), then any run or calibrator left. Its waits
+/// take at most the quit's bounds from `start` (the stop signal, or the end
+/// of the loop), its passes at least leastQuitPasses, and they say so on
+/// standard error when the bound is reached; the end goes on then. A viewer
+/// thread still in its loop then (a step that sees no cancel) is named and
+/// left to the process's end with its viewer. Main thread.
 void endViewersForQuit(std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
 /// Clears the last proof update and the teardown flags; the queued start stays.
 void resetPendingStart();

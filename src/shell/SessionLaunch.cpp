@@ -16,6 +16,7 @@
 #include "shell/ClientStore.h"
 #include "shell/Dispatcher.h"
 #include "shell/Facade.h"
+#include "shell/MainThreadTick.h"
 #include "shell/PageChannel.h"
 #include "shell/ServerAddress.h"
 #include "shell/SessionWiring.h"
@@ -64,6 +65,8 @@ bool debugSessionFileExists()
 void endSession()
 {
     clearJavaScriptCallOut();
+    // The page's quit saves before it waits for the viewer thread, as every quit does.
+    saveForTheEnd();
     ::terminateDesktopViewer();
     setQuitRequested(true);
 }

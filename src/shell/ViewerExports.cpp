@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -340,7 +341,11 @@ void startDesktopViewer(const char* url, int proofImageId, const char* viewerXml
 
 void terminateDesktopViewer()
 {
-    if (const ViewerInstancePtr instance = getCurrentViewerInstance()) instance->waitForRenderIdle();
+    const ViewerInstancePtr instance = getCurrentViewerInstance();
+    if (!instance || instance->waitForRenderIdle(teardownBounds().viewerThread)) return;
+    // The main loop goes on: the thread asks for the teardown as it leaves.
+    std::fprintf(stderr, "orvane-client: the proof's close goes on without the viewer thread, still in a step that "
+                         "sees no cancel: the viewer goes once the step has ended\n");
 }
 
 void activateViewer() { (void)currentViewer(); }

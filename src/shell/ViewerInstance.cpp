@@ -246,7 +246,11 @@ bool qvlViewerInstance::isBusy()
     return myBusy;
 }
 
-void qvlViewerInstance::waitForRenderIdle()
+void qvlViewerInstance::waitForRenderIdle() { (void)endViewerThreadWithin(std::nullopt); }
+
+bool qvlViewerInstance::waitForRenderIdle(std::chrono::milliseconds bound) { return endViewerThreadWithin(bound); }
+
+bool qvlViewerInstance::endViewerThreadWithin(std::optional<std::chrono::milliseconds> bound)
 {
     setBusy(true);
     // An instrument call the viewer thread is in would hold it in its pass
@@ -261,7 +265,7 @@ void qvlViewerInstance::waitForRenderIdle()
     cancel.request_stop();
     // The viewer thread itself (an action it runs): its loop sees the flag
     // after this pass; waiting for its own end would never end.
-    if (myRenderThread.load() == std::this_thread::get_id()) return;
+    if (myRenderThread.load() == std::this_thread::get_id()) return true;
     // The viewer thread's frames take the turn and the masters' locks.
     checkNoLoopLockHeld("the viewer thread's end");
     // A question the viewer thread waits on would keep it in its loop.
@@ -269,13 +273,18 @@ void qvlViewerInstance::waitForRenderIdle()
     std::shared_ptr<ovThreadedTask> ended;
     {
         std::unique_lock lock(myThreadMutex);
-        myThreadEnded.wait(lock, [this] { return myThreadState == ViewerThreadState::none; });
+        const auto left = [this] { return myThreadState == ViewerThreadState::none; };
+        if (!bound)
+            myThreadEnded.wait(lock, left);
+        else if (!myThreadEnded.wait_for(lock, *bound, left))
+            return false; // still busy: its loop ends at its next look
         ended = std::move(myViewerThread);
     }
     // Past its loop the thread still lets go of what it held (its proof's
     // record among them): the teardown goes on once it has.
     if (ended) ended->waitForEnd();
     setBusy(false);
+    return true;
 }
 
 void qvlViewerInstance::adoptViewerThread(std::shared_ptr<ovThreadedTask> thread)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -81,9 +82,15 @@ public:
     /// first); the questions that thread waits on, or asks before it leaves,
     /// are "not shown", and its cancel (viewerThreadCancel) is requested
     /// first, so an instrument call it is in returns within a second. The
-    /// wait itself has no bound: the teardown that follows takes the viewer
-    /// the thread uses, which it may do only once the thread has let go.
+    /// teardown that follows takes the viewer the thread uses, which it may
+    /// do only once the thread has let go.
     void waitForRenderIdle();
+    /// The same, waiting `bound` at most for the thread to leave its loop:
+    /// false when it has not (a managed display's profile load, which sees
+    /// no cancel, holds it), and the thread then leaves its loop by itself,
+    /// asking for the teardown as it goes. True once it has ended, or on the
+    /// viewer thread itself.
+    bool waitForRenderIdle(std::chrono::milliseconds bound);
 
     // -- the viewer thread: one per instance ----------------------------------
     /// A start of the viewer as the page asks for it.
@@ -187,6 +194,7 @@ private:
     std::mutex myPendingGLMutex;
     std::vector<std::shared_ptr<void>> myPendingGL;
     int myInstanceNumber = 0;
+    bool endViewerThreadWithin(std::optional<std::chrono::milliseconds> bound);
     // Shared: a record made for the instance checks against it, and may
     // outlive the instance (a run or a proof image handle keeps it).
     const std::shared_ptr<ThreadOwner> myRecordOwner = std::make_shared<ThreadOwner>("the viewer's record");

@@ -64,8 +64,8 @@ public:
     /// Any thread.
     virtual void runOnUIThread(std::function<void()> task) = 0;
     /// Takes the whole queue and runs its tasks and actions; on a thread
-    /// other than the UI thread it does nothing.
-    virtual void runDelayedActions() = 0;
+    /// other than the UI thread it does nothing. True when it ran any.
+    virtual bool runDelayedActions() = 0;
     /// The thread that last drew the master's layers (none before a frame).
     virtual std::thread::id drawingThread() const = 0;
     /// The calling thread becomes the UI thread, resp. gives it back to the
@@ -275,6 +275,11 @@ struct CalibratorServices {
     std::function<void(const ShellViewer* viewer)> cancelRuns;
     std::function<std::vector<std::string>(const ShellViewer* viewer)> runsUnderWay;
     std::function<std::vector<std::string>(const ShellViewer* viewer)> leaveRuns;
+    /// Puts back on each display the video table a run under way found
+    /// there, from the copy the run kept as it began, without waiting for
+    /// the run: the quit's first step, and again once it has left the runs
+    /// that did not end. Any thread.
+    std::function<void()> restoreVideoTables;
     /// The calibrator's two boolean switch operations.
     std::function<void(bool first, bool second)> setSwitches;
     std::function<void(std::intptr_t callback, std::intptr_t context)> setAlertCallback;

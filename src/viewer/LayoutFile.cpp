@@ -153,6 +153,13 @@ void viewerConfig::readLayout()
 
 void viewerConfig::writeLayout()
 {
+    const std::string text = layoutText();
+    // The helper logs a failure; the old file stays whole.
+    if (!text.empty()) (void)replaceFileAtomically(layoutFilePath(), text);
+}
+
+std::string viewerConfig::layoutText() const
+{
     XmlDocHandle doc(xmlNewDoc(xml("1.0")));
     xmlNodePtr root = xmlNewNode(nullptr, xml("root"));
     xmlDocSetRootElement(doc.get(), root);
@@ -167,11 +174,10 @@ void viewerConfig::writeLayout()
     xmlChar* bytes = nullptr;
     int size = 0;
     xmlDocDumpMemoryEnc(doc.get(), &bytes, &size, "UTF-8");
-    if (!bytes) return;
+    if (!bytes) return {};
     const std::string text(reinterpret_cast<const char*>(bytes), std::size_t(std::max(size, 0)));
     xmlFree(bytes);
-    // The helper logs a failure; the old file stays whole.
-    (void)replaceFileAtomically(layoutFilePath(), text);
+    return text;
 }
 
 } // namespace orvane

@@ -12,6 +12,7 @@
 #include "documents/LayoutOverlays.h"
 #include "documents/LayoutViewDesktop.h"
 #include "foundation/ApplicationServices.h"
+#include "foundation/EndSaves.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "foundation/Path.h"
@@ -232,6 +233,8 @@ qvlViewer::~qvlViewer()
     // profiles widget's helper): its teardown waits for every thread that
     // holds it, so its last hold goes on the main loop.
     checkOnMainLoop("the viewer's end");
+    // What it published last is of a proof nobody has open any more.
+    withdrawEndSave(this);
     deletePendingTimer();
     stopCompareFlash();
     myPanels->removeFloatingBar();
@@ -414,6 +417,10 @@ void qvlViewer::closeProof()
         myLayout->detachDesktopView();
     }
     config.save(true, true);
+    // Saved now as the end's copy would be: an end from here on has nothing
+    // newer of this viewer's to write.
+    withdrawEndSave(this);
+    myPublishedSave.reset();
     setSpecialRenderFlags4Termination();
     calibrationStatus.clear();
     myLayout->clearLayoutContainer();
@@ -422,6 +429,16 @@ void qvlViewer::closeProof()
     myLayout->clearSelectedImage();
     resetDisplayProfileState();
     dbLog("done with closing proof\n");
+}
+
+void qvlViewer::publishEndSave()
+{
+    std::optional<viewerConfigFiles> files = config.composeFiles(true, true);
+    // An idle pass changes nothing, and most passes change no setting: only
+    // a new composition replaces the one published.
+    if (!files || files == myPublishedSave) return;
+    myPublishedSave = files;
+    orvane::publishEndSave(this, [files = std::move(*files)] { writeViewerConfigFiles(files); });
 }
 
 void qvlViewer::releaseUI()

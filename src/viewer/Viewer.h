@@ -16,6 +16,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,17 @@ public:
     void addLayoutDelayedAction(const std::string& action) override;
 
     // -- teardown
+    /// Saves viewer.cfg and the layout, and withdraws the end's save.
     void closeProof() override;
     void releaseUI() override;
     void destroyView() override;
+    /// Publishes what the proof's close would save now (viewer.cfg and the
+    /// layout, composed from the record) as the viewer's save for any end
+    /// of the process (foundation/EndSaves.h), unless it is what it
+    /// published last. The record's owner's thread, after each of its
+    /// passes that changed something: the quit and a lost X connection then
+    /// save what the user set whatever the viewer thread is doing.
+    void publishEndSave();
 
     // -- proof updates
     /// The open proof's record (null while none is open). Every way to it
@@ -491,6 +500,8 @@ private:
 
     // The viewer's record (LayerMaster.h): its instance's record owner's.
     RecordCheck myRecordCheck;
+    /// What publishEndSave published last; the record owner's, as the record.
+    std::optional<viewerConfigFiles> myPublishedSave;
     std::shared_ptr<ViewerParameters> myParameters;
     /// The read-only record of the last proof update (replaceReadOnlyParameters).
     std::shared_ptr<ViewerParameters> mySecondaryParameters;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/ApplicationServices.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"
 #include "foundation/Path.h"
 #include "shell/PageChannel.h"
@@ -23,9 +24,11 @@ void readSettings(std::span<const Setting> settings, viewerConfig& config)
     }
 }
 
-void composeSettings(std::span<const Setting> settings, viewerConfig& config, std::string& text)
+std::string composeSettings(std::span<const Setting> settings, viewerConfig& config)
 {
+    std::string text;
     for (const Setting& setting : settings) text += setting.key() + "=" + settingText(setting, config) + "\n";
+    return text;
 }
 
 // section:key=value; a line counts when it holds a ":" and a "=" anywhere,
@@ -39,7 +42,38 @@ void readKeyValues(const std::vector<std::string>& lines, std::map<std::string, 
     }
 }
 
+// The calibration section of the viewer.cfg at `path` into the record's
+// keyValues and members: false, and the members left as they were, where no
+// viewer.cfg is there or it does not read.
+bool readCalibrationSection(const std::string& path, viewerConfig& config)
+{
+    if (!fileExists(path)) return false;
+    config.keyValues.clear();
+    std::vector<std::string> lines;
+    if (!readLines(path, lines)) return false;
+    readKeyValues(lines, config.keyValues);
+    readSettings(calibrationSettings(), config);
+    return true;
+}
+
 } // namespace
+
+void writeViewerConfigFiles(const viewerConfigFiles& files)
+{
+    std::string calibration = files.calibrationSection;
+    if (files.refreshCalibration) {
+        // Another copy of the record (the displays widget's) may have written
+        // the section since this one was composed: its values win, as they do
+        // in save(true, ...).
+        viewerConfig stored;
+        if (readCalibrationSection(files.settingsPath, stored))
+            calibration = composeSettings(calibrationSettings(), stored);
+    }
+    // The helpers log a failure; the old files stay whole.
+    (void)writeTextFile(files.settingsPath, files.viewerSection + calibration);
+    if (!files.layoutPath.empty() && !files.layoutText.empty())
+        (void)replaceFileAtomically(files.layoutPath, files.layoutText);
+}
 
 std::unique_ptr<imagePositionEntry> newImagePosition() { return std::make_unique<imagePositionEntry>(); }
 
@@ -63,12 +97,8 @@ void viewerConfig::load(bool calibrationOnly, bool withLayout)
         if (!calibrationOnly) readLegacySettings();
         return;
     }
-    keyValues.clear();
-    std::vector<std::string> lines;
-    if (!readLines(path, lines)) return;
-    readKeyValues(lines, keyValues);
+    if (!readCalibrationSection(path, *this)) return;
     if (!calibrationOnly) readSettings(viewerSettings(), *this);
-    readSettings(calibrationSettings(), *this);
     if (panelSelected.empty()) panelSelected = "infos";
     if (withLayout) readLayout();
 }
@@ -80,13 +110,30 @@ void viewerConfig::save(bool refreshCalibration, bool withLayout)
         debugPrint(stderr, "Don't save a config unless it was loaded first\n");
         return;
     }
-    std::string text;
-    composeSettings(viewerSettings(), *this, text);
-    if (refreshCalibration) load(true, false);
-    composeSettings(calibrationSettings(), *this, text);
-    // The helper logs a failure; the caller goes on with the values it has.
-    (void)writeTextFile(settingsFilePath(), text);
-    if (withLayout) writeLayout();
+    std::optional<viewerConfigFiles> files = composeFiles(false, withLayout);
+    if (refreshCalibration) {
+        // The record itself takes the section the other copy wrote: its
+        // values are the ones it goes on with.
+        load(true, false);
+        files->calibrationSection = composeSettings(calibrationSettings(), *this);
+    }
+    // The caller goes on with the values it has, whatever the write did.
+    writeViewerConfigFiles(*files);
+}
+
+std::optional<viewerConfigFiles> viewerConfig::composeFiles(bool refreshCalibration, bool withLayout)
+{
+    if (!loaded) return std::nullopt;
+    viewerConfigFiles files;
+    files.settingsPath = settingsFilePath();
+    files.viewerSection = composeSettings(viewerSettings(), *this);
+    files.calibrationSection = composeSettings(calibrationSettings(), *this);
+    files.refreshCalibration = refreshCalibration;
+    if (withLayout) {
+        files.layoutPath = layoutFilePath();
+        files.layoutText = layoutText();
+    }
+    return files;
 }
 
 bool viewerConfig::isDisplayManaged(const std::string& displayName) const

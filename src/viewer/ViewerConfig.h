@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,31 @@ std::unique_ptr<imagePositionEntry> newImagePosition();
 /// into "_", so the file always lies directly in the Configs folder.
 std::string layoutFileName(const std::string& serverKey, std::int32_t proofId);
 
+/// What one save of a record writes, composed on the record's owner's thread
+/// (viewerConfig::composeFiles). It holds copies only: any thread may write
+/// it, at any moment (the saves kept for the end, foundation/EndSaves.h).
+struct viewerConfigFiles {
+    std::string settingsPath;
+    /// viewer.cfg's keys before the calibration section, as the record holds them.
+    std::string viewerSection;
+    /// The calibration section as the record holds it.
+    std::string calibrationSection;
+    /// Written with the calibration section that viewer.cfg holds as it is
+    /// written, where one reads (as save(true, ...) writes it), else with
+    /// the record's own.
+    bool refreshCalibration = false;
+    /// No path: no layout file is written.
+    std::string layoutPath;
+    std::string layoutText;
+    bool operator==(const viewerConfigFiles&) const = default;
+};
+
+/// Writes the files, each replaced whole (replaceFileAtomically); a failed
+/// write leaves the old file and is logged on the "files" channel. Any
+/// thread: it reads and writes only these files, takes no lock but theirs
+/// and makes no window-system call.
+void writeViewerConfigFiles(const viewerConfigFiles& files);
+
 class viewerConfig {
 public:
     viewerConfig();
@@ -81,7 +107,13 @@ public:
     /// the calibration section from viewer.cfg as it now stands (without a
     /// readable viewer.cfg the record's own values stay), withLayout writes
     /// the layout file too. Refused, with a debug line, before any load.
+    /// What it writes is composeFiles', through writeViewerConfigFiles.
     void save(bool refreshCalibration, bool withLayout);
+    /// What a save would write now, reading and writing no file: with
+    /// refreshCalibration the calibration section is taken from viewer.cfg
+    /// as the files are written, the record left as it is. None before any
+    /// load, as save refuses then.
+    std::optional<viewerConfigFiles> composeFiles(bool refreshCalibration, bool withLayout);
 
     /// The layout file of layoutServerKey and layoutProofId into
     /// imagePositions and imagesSynchEnabled; a missing or malformed file
@@ -89,6 +121,8 @@ public:
     void readLayout();
     /// The 40 most recently stored entries, newest first, and imagesSynchEnabled.
     void writeLayout();
+    /// The text writeLayout writes; empty when it cannot be made.
+    std::string layoutText() const;
     /// Takes the entry, replacing the one of the same proofImageID, as the
     /// most recently stored.
     void setImagePosition(std::unique_ptr<imagePositionEntry> entry);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "colour/DisplayList.h"
 #include "documents/DownloadQueue.h"
@@ -82,6 +83,9 @@ void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& rec
         dbLog("done initFromParams\n");
         viewer.deleteSomeCachedFilesAtStartup();
     }
+    // Before the profiles load, which sees no cancel and may hold this
+    // thread for seconds: an end meanwhile saves the proof's settings.
+    viewer.publishEndSave();
     // Outside the turn: loading the managed displays' profiles changes the
     // calibrator's settings, whose writers wait for the sensor, and a
     // measuring step holds the sensor while its patch takes the turn.
@@ -210,17 +214,22 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
     instance->adoptViewerThread(thread);
 }
 
-void runUIThreadPass(qvlViewerInstance& instance)
+bool runUIThreadPass(qvlViewerInstance& instance)
 {
-    if (std::optional<ViewerStart> start = instance.takeHandedStart()) openHandedStart(instance, *start);
+    bool acted = false;
+    if (std::optional<ViewerStart> start = instance.takeHandedStart()) {
+        openHandedStart(instance, *start);
+        acted = true;
+    }
     // The masters this thread draws are its own: their actions and tasks run
     // here, between frames, never beside a frame on another thread.
     const std::thread::id self = std::this_thread::get_id();
     for (const ShellLayerMasterRef& master : instance.layerMasters()) {
         if (master->drawingThread() != self) continue;
         master->takeUIThread();
-        master->runDelayedActions();
+        if (master->runDelayedActions()) acted = true;
     }
+    return acted;
 }
 
 void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
@@ -248,6 +257,12 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
         // Lists are built outside the router's dispatch too (a set-up step, a
         // panel's refresh): they act on the thread's current master.
         const CurrentLayerMasterScope current(master);
+        // What a pass that did something changed is published for the end
+        // as the pass ends; an idle pass composes nothing.
+        bool changed = false;
+        const auto publish = [&] {
+            if (std::exchange(changed, false)) viewer->publishEndSave();
+        };
         log.printYellow("start loop\n");
         for (platform::WindowHandle window; (window = viewer->desktopWindowHandle()) != 0;) {
             platform::QueuedMessage message;
@@ -256,9 +271,11 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
             if (taken > 0) {
                 if (message.message == platform::kMessageQuit) break;
                 (void)platform::dispatchWindowMessage(window, message);
+                changed = true;
                 if (instance->isBusy()) break;
             }
-            runUIThreadPass(*instance);
+            if (runUIThreadPass(*instance)) changed = true;
+            publish();
             if (instance->isBusy()) break;
             pumpSleep(3);
             if (instance->isBusy()) {
@@ -266,6 +283,7 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
                 break;
             }
         }
+        publish();
     }
     dbLog("leaving runloop\n");
     // The teardown and whatever is still queued run on the main loop now.

@@ -59,8 +59,9 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
 void runViewerThread(const std::shared_ptr<ViewerParameters>& record);
 /// One pass of the viewer thread's UI work between its window messages: it
 /// opens a proof handed to it, then becomes the UI thread of each master of
-/// the instance it has drawn and runs their queued tasks and actions.
-void runUIThreadPass(qvlViewerInstance& instance);
+/// the instance it has drawn and runs their queued tasks and actions. True
+/// when it did any of that: the pass may have changed the viewer's record.
+bool runUIThreadPass(qvlViewerInstance& instance);
 
 /// How the pump waits between passes: given the 3 ms the loop leaves at
 /// least, it waits on until the window has a message or the thread's next

@@ -1,14 +1,17 @@
 // The client quit with a proof open: by its last window's close and by
 // SIGTERM, under a calibration run measuring, under CALIBRATE's set-up held
 // in an instrument that stops answering, under the measurement panel's
-// MEASURE held on the viewer thread in such an instrument, and with a box
-// up on the main loop.
+// MEASURE held on the viewer thread in such an instrument, with a box up on
+// the main loop, with the main loop held past the teardown's bound after
+// the signal, and with the viewer thread held in a managed display's
+// profile load, which sees no cancel.
 // Each quit runs in a child of the test program (the whole client in it, a
 // real viewer drawing the demo server's chart), through the program's own
 // main loop and its own end. The child exits 0 only when the end saved
 // viewer.cfg and the proof's layout, as closing the proof saves them, and
-// left no thread of ours running; a report of a sanitizer or an owner check
-// ends it otherwise. A quit by signal ends the process within 10 s of it,
+// left no thread of ours running (but the viewer thread in the profile load,
+// which the quit leaves with its viewer to the process's end); a report of
+// a sanitizer or an owner check ends it otherwise. A quit by signal ends the process within 10 s of it,
 // whatever the instrument does: the child notes when it sent the signal, and
 // the test measures to the child's end.
 
@@ -36,6 +39,7 @@
 
 #include "FakeSpotread.h"
 #include "ProgramClient.h"
+#include "SlowProfileLoads.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/exports/CalibratorExports.h"
 #include "calibration/ui/CalibrationRun.h"
@@ -46,6 +50,7 @@
 #include "shell/ClientMain.h"
 #include "shell/ViewerInstance.h"
 #include "shell/program/Startup.h"
+#include "support/ChildProcess.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include "support/X11Windows.h"
@@ -69,8 +74,14 @@ enum class Quit {
     sigterm,
     sigtermInADeviceCall,
     sigtermInTheViewersDeviceCall,
-    sigtermWithABoxUp
+    sigtermWithABoxUp,
+    sigtermWithTheLoopHeld,
+    sigtermInAProfileLoad
 };
+
+// Longer than the quit's passes may take from its signal (TeardownBounds):
+// a quit that counted them from the signal alone would take none.
+constexpr auto kLoopHeld = 7s;
 
 // Where the child notes the moment of its signal (CLOCK_MONOTONIC, the same
 // clock in both processes).
@@ -90,21 +101,6 @@ void sendSigterm()
     // Code that does not act on the signal fails the case instead of hanging it.
     ::alarm(60);
     ::kill(::getpid(), SIGTERM);
-}
-
-// Nothing the child starts keeps the pipe the test reads the child's end
-// from: a program that outlives the child (a demo server, a spotread still
-// waiting, when the quit's bound ended the child) would hold the test there.
-void keepDescriptorsFromPrograms()
-{
-    std::vector<int> open;
-    if (DIR* fds = ::opendir("/proc/self/fd")) {
-        while (const dirent* entry = ::readdir(fds))
-            if (entry->d_name[0] != '.') open.push_back(std::atoi(entry->d_name));
-        ::closedir(fds);
-    }
-    for (const int fd : open)
-        if (fd > 2) (void)::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
 
 // The test is the subreaper of what the child leaves running: it ends those.
@@ -161,7 +157,14 @@ int quitUnderARun(Quit how)
     const auto calibrator = [] { return std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()); };
     std::thread asker;
     std::atomic<bool> answered{false};
-    if (how == Quit::sigtermWithABoxUp) {
+    std::unique_ptr<SlowProfileLoads> slowLoads;
+    if (how == Quit::sigtermInAProfileLoad) {
+        // Far past every bound of the quit's: the load ends when the test lets it.
+        slowLoads = std::make_unique<SlowProfileLoads>(120s);
+        layout->addDelayedAction("loadMatchingProfiles");
+        if (!client->turnUntil([&] { return slowLoads->loading(); }, 60s))
+            return failed(12, "no managed display's profile load began");
+    } else if (how == Quit::sigtermWithABoxUp) {
         // As the measurement panel's "Calibrate Sensor" prompt is asked: from
         // another thread, shown on the main loop, which waits in FLTK's loop.
         asker = std::thread([&answered] {
@@ -179,7 +182,7 @@ int quitUnderARun(Quit how)
         // The set-up waits for the instrument's answer.
         if (!client->turnUntil([&] { return !spotread->runs().empty(); }, 90s))
             return failed(12, "the set-up did not ask the instrument");
-    } else if (how == Quit::sigterm || how == Quit::lastWindow) {
+    } else if (how == Quit::sigterm || how == Quit::lastWindow || how == Quit::sigtermWithTheLoopHeld) {
         if (!client->turnUntil(
                 [&] {
                     const std::shared_ptr<QVLCalibratorPrivate> c = calibrator();
@@ -213,6 +216,8 @@ int quitUnderARun(Quit how)
         });
     } else {
         std::thread(sendSigterm).join();
+        // A step of the loop's that the signal does not cut short.
+        if (how == Quit::sigtermWithTheLoopHeld) std::this_thread::sleep_for(kLoopHeld);
     }
     runMainLoop([&client] { client->turn(); });
     (void)endClient([] {});
@@ -222,6 +227,14 @@ int quitUnderARun(Quit how)
 
     if (!fs::exists(files->first)) return failed(13, "viewer.cfg was not saved");
     if (!fs::exists(files->second)) return failed(14, "the proof's layout was not saved");
+    if (slowLoads) {
+        // The viewer thread and its viewer were left to the process's end;
+        // the load ends now, and the thread with it.
+        slowLoads->letGo();
+        client->chart->instance->waitForRenderIdle();
+        (void)noThreadLeftAtTheEnd();
+        return 0;
+    }
     if (!noThreadLeftAtTheEnd()) return failed(15, "a thread of ours still runs");
     if (!gone.expired()) return failed(16, "the viewer outlives the quit");
     if (answered) return failed(17, "the box the quit closed was taken as answered");
@@ -240,6 +253,8 @@ const Case kCases[] = {
     {"sigtermWhileTheMeasurementPanelWaitsForAnInstrumentThatStoppedAnswering",
      Quit::sigtermInTheViewersDeviceCall},
     {"sigtermWhileABoxWaitsForItsUser", Quit::sigtermWithABoxUp},
+    {"sigtermWhileTheMainLoopIsHeldPastTheTeardownsBound", Quit::sigtermWithTheLoopHeld},
+    {"sigtermWhileTheViewerThreadLoadsAManagedDisplaysProfile", Quit::sigtermInAProfileLoad},
 };
 
 // One child each. The child runs the test's body again up to its statement:

@@ -9,7 +9,9 @@
 // on the main loop, no turn of which waits for the run, and no thread of the
 // run is left. A VALIDATE DISPLAY pressed while the viewer is being taken
 // down starts no run on it. The viewer thread's own reading (the
-// measurement panel's MEASURE) in such an instrument ends at the close too.
+// measurement panel's MEASURE) in such an instrument ends at the close too,
+// and a managed display's profile load, which sees no cancel, holds no turn
+// of the main loop.
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +24,7 @@
 
 #include "FakeSpotread.h"
 #include "ProgramClient.h"
+#include "SlowProfileLoads.h"
 #include "calibration/run/Calibrator.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/exports/CalibratorExports.h"
@@ -283,6 +286,54 @@ TEST_F(ThreadLifetimes, theProofClosedWhileTheMeasurementPanelWaitsForAnInstrume
     EXPECT_TRUE(client->settle(20s));
     // The panel's instrument outlives its viewer: it goes before its backend.
     resetMeasurementStateForTest();
+}
+
+// The page closes the proof while the viewer thread loads a managed
+// display's profile, which sees no cancel (a monitor's table must not be cut
+// half written): the page's close waits for the thread within its bound,
+// no turn of the main loop waits for the load, and the viewer goes once the
+// load has ended, viewer.cfg and the layout saved as the close saves them.
+TEST_F(ThreadLifetimes, theProofClosedWhileAManagedDisplaysProfileLoads)
+{
+    (void)startClientCalibrator(resourcesFolder());
+    // Long enough that a close which waits for it shows; the test lets it go.
+    SlowProfileLoads slow(30s);
+    const ShellLayerMasterRef viewerLayout = layout();
+    ASSERT_TRUE(viewerLayout);
+    const auto files = client->onViewer([viewer = client->chart->viewer] {
+        return std::pair{viewerConfig::settingsFilePath(), viewer->config.layoutFilePath()};
+    });
+    ASSERT_TRUE(files);
+    viewerLayout->addDelayedAction("loadMatchingProfiles");
+    ASSERT_TRUE(client->turnUntil([&] { return slow.loading(); }, 60s)) << "no managed display's profile load began";
+    std::error_code ignored;
+    std::filesystem::remove(files->first, ignored);
+    std::filesystem::remove(files->second, ignored);
+
+    std::weak_ptr<qvlViewer> viewer = client->chart->viewer;
+    client->chart->viewer.reset();
+    Clock::duration longest{};
+    const auto timed = [&](auto step) {
+        const auto start = Clock::now();
+        step();
+        longest = std::max(longest, Clock::now() - start);
+    };
+    timed([&] { client->runPage({"ov('viewer_notifyCloseProof'); ov('viewer_terminateDesktopViewer');"}); });
+    for (const auto until = Clock::now() + 3s; Clock::now() < until;) {
+        timed([&] { client->turn(); });
+        if (client->runPage() == 0) std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(client->chart->instance->getViewer()) << "the viewer went while its thread still used it";
+    slow.letGo();
+    EXPECT_TRUE(client->turnUntil([&] { return !client->chart->instance->getViewer(); }, 60s))
+        << "the main loop did not take the viewer down once the load had ended";
+    // A turn of a second or so is a loaded machine's; one that waited for
+    // the load lasts as long as the load.
+    EXPECT_LT(longest, 5s) << "a turn of the main loop (the page's close among them) waited for the load";
+    EXPECT_TRUE(std::filesystem::exists(files->first)) << "viewer.cfg was not saved";
+    EXPECT_TRUE(std::filesystem::exists(files->second)) << "the proof's layout was not saved";
+    EXPECT_TRUE(viewer.expired()) << "the viewer outlives its teardown";
+    EXPECT_TRUE(client->settle(20s));
 }
 
 // VALIDATE DISPLAY and CALIBRATE pressed between the teardown's pass that

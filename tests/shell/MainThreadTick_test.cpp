@@ -3,6 +3,7 @@
 #include "ViewerFakes.h"
 #include "shell/ViewerExports.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/EndSaves.h"
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
 #include "session/SessionState.h"
@@ -240,6 +242,69 @@ TEST_F(Tick, theQuitsPassesAreBoundedInTimeAndSaySo)
     endViewersForQuit(again);
     EXPECT_EQ(GetCapturedStderr(), "") << "nothing to take down, nothing to say";
     EXPECT_LT(Clock::now() - again, 1s);
+}
+
+// A quit whose loop was held past its passes' bound, counted from its
+// signal, still closes the proof in passes of its own, within the least the
+// bounds leave it, and writes the saves kept for the end before them.
+TEST_F(Tick, aQuitThatComesPastItsBoundStillTakesItsPasses)
+{
+    FakeRuns runs(side.log);
+    // The quit's own bounds: its passes take 6 s from its start, 1.5 s at least.
+    setTeardownBounds({});
+    startDesktopViewer("https://a", 1, "", "", "");
+    tick();
+    const ViewerInstancePtr instance = getCurrentViewerInstance();
+    side.log.clear();
+    static const int owner = 0;
+    publishEndSave(&owner, [&log = side.log] { log.push_back("endSave"); });
+    const auto start = Clock::now();
+    endViewersForQuit(start - 7s);
+    EXPECT_EQ(side.log, (test::CallLog{"endSave", "closeProof", "releaseUI", "destroyView", "destroyCalibrator"}));
+    EXPECT_FALSE(instance->getViewer());
+    EXPECT_LT(Clock::now() - start, 3s) << "1.5 s of passes at most; the rest is slack for a loaded machine";
+    withdrawEndSave(&owner);
+}
+
+// A viewer thread held in a step that sees no cancel (a managed display's
+// profile load) holds neither the quit's saves, which run before it is
+// waited for, nor its bound: its viewer, which it still uses, is left to the
+// process's end, said once.
+TEST_F(Tick, aQuitSavesBeforeItWaitsAndLeavesAViewerThreadThatDoesNotEnd)
+{
+    setTeardownBounds({.quitPasses = 300ms});
+    startDesktopViewer("https://a", 1, "", "", "");
+    tick();
+    const ViewerInstancePtr instance = getCurrentViewerInstance();
+    ASSERT_TRUE(instance->getViewer());
+    std::atomic<bool> held{false}, letGo{false};
+    std::thread viewerThread([&] {
+        if (!instance->enterViewerThread()) return;
+        held = true;
+        // A wait with no bound waits this out, and fails the case.
+        for (const auto until = Clock::now() + 5s; !letGo && Clock::now() < until;) std::this_thread::sleep_for(5ms);
+        held = false;
+        (void)instance->endViewerThread();
+    });
+    while (!held) std::this_thread::sleep_for(1ms);
+    side.log.clear();
+    static const int owner = 0;
+    bool savedWhileHeld = false;
+    publishEndSave(&owner, [&] { savedWhileHeld = held.load(); });
+    CaptureStderr();
+    const auto start = Clock::now();
+    endViewersForQuit(start);
+    const auto took = Clock::now() - start;
+    const std::string said = GetCapturedStderr();
+    letGo = true;
+    viewerThread.join();
+    withdrawEndSave(&owner);
+    setTeardownBounds({});
+    EXPECT_TRUE(savedWhileHeld) << "the save waited for the viewer thread";
+    EXPECT_LT(took, 3s) << "300 ms of bounds; the rest is slack for a loaded machine";
+    EXPECT_EQ(occurrences(said, "the quit goes on without the viewer thread"), 1) << said;
+    EXPECT_EQ(side.count("closeProof"), 0u) << "the teardown took the viewer its thread uses";
+    EXPECT_TRUE(instance->getViewer());
 }
 
 TEST_F(Tick, everyLayerMasterRunsItsActionsThenItsRedrawsInListOrder)

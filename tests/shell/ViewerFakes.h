@@ -43,7 +43,11 @@ public:
     std::vector<std::string> actions;
     void addDelayedAction(const std::string& action) override { actions.push_back(action); }
     void runOnUIThread(std::function<void()> task) override { task(); }
-    void runDelayedActions() override { myLog.push_back("run:" + name); }
+    bool runDelayedActions() override
+    {
+        myLog.push_back("run:" + name);
+        return true;
+    }
     std::thread::id drawingThread() const override { return {}; }
     void takeUIThread() override {}
     void giveUIThreadBack() override {}
@@ -89,7 +93,7 @@ public:
     {
         runOnUIThread([this, action] { actions.push_back(action); });
     }
-    void runDelayedActions() override {}
+    bool runDelayedActions() override { return false; }
     std::thread::id drawingThread() const override { return myThread.get_id(); }
     void takeUIThread() override {}
     void giveUIThreadBack() override {}

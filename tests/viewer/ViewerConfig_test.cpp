@@ -3,6 +3,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -393,6 +397,45 @@ TEST_F(ConfigFolderTest, aRefreshWithoutAReadableFileKeepsTheRecordsCalibration)
     config.save(true, false);
     EXPECT_EQ(config.eizoSelfCalibration.eizoSelfLuminance, 99);
     EXPECT_TRUE(std::filesystem::is_directory(file("viewer.cfg"))) << "a folder is not replaced";
+}
+
+// The copy kept for the end writes, from another thread and later, what the
+// proof's close writes from the record: the record's own settings and
+// layout, and the calibration section viewer.cfg holds as it is written.
+TEST_F(ConfigFolderTest, theEndsCopyWritesWhatTheRecordsRefreshingSaveWrites)
+{
+    viewerConfig viewer;
+    viewer.layoutServerKey = "srv";
+    viewer.layoutProofId = 9;
+    viewer.load(false, true);
+    auto moved = newImagePosition();
+    moved->proofImageID = 7;
+    moved->x = 50;
+    viewer.setImagePosition(std::move(moved));
+    viewer.panelSelected = "notes";
+    viewer.lastSensorPlugin = "the viewer's";
+    const std::optional<viewerConfigFiles> copy = viewer.composeFiles(true, true);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(snapshot().empty()) << "composing wrote a file";
+
+    // The displays widget's copy writes its calibration section meanwhile.
+    viewerConfig widget;
+    widget.load(false, false);
+    widget.eizoSelfCalibration.eizoSelfLuminance = 120;
+    widget.save(false, false);
+    std::thread([&copy] { writeViewerConfigFiles(*copy); }).join();
+    const std::map<std::string, std::string> byTheCopy = snapshot();
+    const std::string file = byTheCopy.at("viewer.cfg");
+    EXPECT_EQ(savedValue(file, "calibration:eizoSelfLuminance"), "120");
+    EXPECT_EQ(savedValue(file, "calibration:lastSensorPlugin"), "") << "the whole section comes from the file";
+    EXPECT_EQ(savedValue(file, "viewerState:panelSelected"), "notes") << "the rest is the record's";
+    EXPECT_NE(byTheCopy.at("layout.srv .9.xml").find("x=\"50\""), std::string::npos);
+
+    viewer.save(true, true);
+    EXPECT_EQ(snapshot(), byTheCopy);
+
+    viewerConfig unloaded;
+    EXPECT_FALSE(unloaded.composeFiles(true, true)) << "nothing is kept of a record that was never loaded";
 }
 
 TEST_F(ConfigFolderTest, viewerXmlIsReadWhenViewerCfgIsMissing)

@@ -2,6 +2,7 @@
 
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/run/Calibrator.h"
+#include "calibration/run/KeptVideoTables.h"
 #include "calibration/run/patch/ColorPatchGL.h"
 #include "calibration/run/patch/ManualEntryWindow.h"
 #include "shell/ViewerPorts.h"
@@ -24,6 +25,7 @@ void installCalibratorEntryPoints()
         return QVLDestroyCalibratorForQuit(int(bound.count()));
     };
     services.exists = [] { return calibratorExists(); };
+    services.restoreVideoTables = [] { (void)restoreRunVideoTables(); };
     services.createWindowTest = [] {
         if (const auto calibrator = std::dynamic_pointer_cast<QVLCalibratorPrivate>(currentCalibratorEntry()))
             createWindowTest(*calibrator);

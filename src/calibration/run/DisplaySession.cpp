@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "calibration/run/DisplayParams.h"
+#include "calibration/run/KeptVideoTables.h"
 #include "calibration/run/RunEngine.h"
 #include "colour/ProfileManager.h"
 #include "colour/SystemProfile.h"
@@ -124,7 +125,7 @@ qvlDisplaySession::qvlDisplaySession(std::int32_t number) : myLog(detail::namedL
     displayNumber = number;
 }
 
-qvlDisplaySession::~qvlDisplaySession() = default;
+qvlDisplaySession::~qvlDisplaySession() { forgetRunVideoTable(this); }
 
 void qvlDisplaySession::readDisplayParams()
 {

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "calibration/run/DisplaySession.h"
+#include "calibration/run/KeptVideoTables.h"
 #include "calibration/run/MeasurementStatus.h"
 #include "calibration/run/RunEngine.h"
 #include "colour/ProfileManager.h"
@@ -57,22 +59,23 @@ std::string folderOf(const std::string& path)
 void qvlDisplaySession::keepVideoTable()
 {
     myTableBeforeRun.assign(3 * 256, 0);
-    if (getDisplayGammaRamp(displayId, myTableBeforeRun.data()) != 0) myTableBeforeRun.clear();
+    if (getDisplayGammaRamp(displayId, myTableBeforeRun.data()) != 0) {
+        myTableBeforeRun.clear();
+        forgetRunVideoTable(this);
+        return;
+    }
+    // Where a quit puts it back without waiting for the run.
+    keepRunVideoTable(this, displayId, myTableBeforeRun);
 }
 
 void qvlDisplaySession::restoreVideoTable()
 {
+    forgetRunVideoTable(this);
     // The system profile need not hold the table the display had (it may
     // have none, or its folder may be gone): the kept one is the display's.
     if (!myTableBeforeRun.empty()) {
-        std::vector<std::uint16_t> bigEndian(myTableBeforeRun.size());
-        auto* bytes = reinterpret_cast<std::uint8_t*>(bigEndian.data());
-        for (std::size_t i = 0; i < myTableBeforeRun.size(); ++i) {
-            bytes[2 * i] = std::uint8_t(myTableBeforeRun[i] >> 8);
-            bytes[2 * i + 1] = std::uint8_t(myTableBeforeRun[i] & 0xFF);
-        }
-        myTableBeforeRun.clear();
-        if (setDisplayGammaRamp(displayId, bigEndian.data()) == 0) return;
+        const std::vector<std::uint16_t> table = std::exchange(myTableBeforeRun, {});
+        if (putVideoTable(displayId, table) == 0) return;
     }
     refreshSystemProfilePath();
     if (!systemProfilePath.empty()) (void)openProfileVcgt(displayIndex, systemProfilePath.c_str());
@@ -152,6 +155,7 @@ std::int16_t qvlDisplaySession::finishCalibration(std::int16_t code)
     }
     // The new profile's table is the display's from here on.
     myTableBeforeRun.clear();
+    forgetRunVideoTable(this);
     ProfileManager& manager = profileManager();
     if (displayNumber >= 0 && displayNumber < std::int32_t(std::size(manager.displayProfilePaths)))
         manager.displayProfilePaths[displayNumber].set(destination);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "foundation/LostDisplay.h"
+
 namespace orvane::platform::detail {
 namespace {
 
@@ -19,7 +21,13 @@ int trapHandler(Display*, XErrorEvent* event)
     return 0;
 }
 
+// Xlib calls it on the thread whose call found the connection gone, maybe on
+// several at once; it must not return.
+int connectionLost(Display*) { endForLostDisplay(); }
+
 } // namespace
+
+void endProcessOnLostConnection() { XSetIOErrorHandler(connectionLost); }
 
 Display* x11Display()
 {
@@ -28,6 +36,7 @@ Display* x11Display()
     // threads that still pump their windows.
     static Display* display = [] {
         XInitThreads();
+        endProcessOnLostConnection();
         return XOpenDisplay(nullptr);
     }();
     return display;

@@ -13,6 +13,11 @@ namespace orvane::platform::detail {
 /// thread shares it: Xlib locks it per call.
 Display* x11Display();
 
+/// Makes a connection that breaks end the process as a lost display ends
+/// it (foundation/LostDisplay.h), not by Xlib's exit(). Xlib's handler is
+/// process-wide: each place that opens a connection calls this first.
+void endProcessOnLostConnection();
+
 /// Catches the X errors of a block of calls instead of the default handler,
 /// which ends the process. Serialised: Xlib's handler is process-wide.
 class X11ErrorTrap {

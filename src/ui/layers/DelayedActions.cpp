@@ -116,9 +116,9 @@ void qvlLayerMaster::deliver(std::string& action, const Slot<ActionFunction>& re
     if (const std::shared_ptr<void> owner = receiver.owner.lock()) receiver.function(owner, action.c_str(), 0, 0);
 }
 
-void qvlLayerMaster::runDelayedActions()
+bool qvlLayerMaster::runDelayedActions()
 {
-    if (!onUIThread()) return;
+    if (!onUIThread()) return false;
     std::vector<std::function<void()>> tasks;
     {
         myMutexLock lock(mQueueLock);
@@ -133,9 +133,9 @@ void qvlLayerMaster::runDelayedActions()
     std::vector<std::string> actions;
     {
         myMutexLock lock(mQueueLock);
-        if (mDelayedActions.empty()) return;
+        if (mDelayedActions.empty()) return !tasks.empty();
         const Slot<ActionFunction>* live = liveSlot(mAction, mSharedAction, owner);
-        if (!live) return; // nobody to hear them: the actions wait
+        if (!live) return !tasks.empty(); // nobody to hear them: the actions wait
         receiver = *live;
         actions.swap(mDelayedActions);
     }
@@ -149,6 +149,7 @@ void qvlLayerMaster::runDelayedActions()
             deliver(action, receiver);
         }
     }
+    return true;
 }
 
 void qvlLayerMaster::setNeedsDisplay()

@@ -142,7 +142,11 @@
 //   device calls (the measurement panel's readings) end within a second,
 //   quietly, and a run step they cut short queues nothing. A managed
 //   display's profile load is the exception: it sees no cancel, since a
-//   monitor whose table is cut short keeps it half written.
+//   monitor whose table is cut short keeps it half written. So the wait has
+//   a bound: the page's close waits a second, and a thread still in its
+//   loop then asks for the teardown itself as it leaves; a quit waits
+//   within its passes' bound, then names the thread and leaves it, with
+//   its viewer, to the process's end. Neither costs the save (below).
 // - A calibration run (the viewer's, the displays widget's): the process's
 //   list of runs. The viewer's teardown asks each run of the viewer to end
 //   as a Cancel ends it (ovViewerCalibrationThread::cancelRuns) and goes on,
@@ -174,16 +178,34 @@
 //   the census names any thread of ours still running, within what is left
 //   of the quit's 10 s.
 // - Every quit (the last window, the browser gone, the page's quit,
-//   SIGTERM or SIGINT) ends the viewer and the runs first, as the page's
-//   close of the proof does (viewer.cfg and the layout saved), its passes
-//   within 6 s of the quit's start and the runs' wait within 4 s, then takes
-//   the after-loop steps (shell/ClientMain.h endClient). The process ends
-//   within 10 s of the quit's start whatever a device does: a thread of ours
-//   still running then is named on standard error and left to the process's
-//   exit. A stop signal closes a box or chooser that is up, unanswered
-//   (foundation/Dialogs.h), and ends the displays widget's wait for a
-//   self-calibration; a second one ends the process at once
+//   SIGTERM or SIGINT) saves first, before it waits for any thread, run or
+//   device, once and whatever bound has passed (shell/MainThreadTick.h
+//   saveForTheEnd): the saves kept for the end run (foundation/EndSaves.h:
+//   viewer.cfg and the layout, from the copy the viewer publishes after each
+//   pass of its UI thread that changed something, never on an idle one),
+//   and each calibration run's display gets back the video table the run
+//   found (calibration/run/KeptVideoTables.h). Then it ends the viewer and
+//   the runs, as the page's close of the proof does (viewer.cfg and the
+//   layout saved again, the end's copy withdrawn), its passes within 6 s of
+//   the quit's start but 1.5 s at least from their own (a quit whose loop
+//   was held past the bound), the runs' wait within 4 s of the start, then
+//   puts back the tables of the runs it left, takes the after-loop steps
+//   (shell/ClientMain.h endClient), the program's end steps and the census.
+//   The quit's watch covers all of that, up to the process's end: the
+//   process ends within 10 s of the quit's start whatever a device does, a
+//   thread of ours still running then named on standard error and left to
+//   the process's exit. A stop signal closes a box or chooser that is up,
+//   unanswered (foundation/Dialogs.h), and ends the displays widget's wait
+//   for a self-calibration; a second one ends the process at once
 //   (foundation/StopSignal.h).
+// - The X server gone (a desktop session's end): Xlib calls the I/O error
+//   handler on the thread whose call found the connection broken, maybe on
+//   several at once. Ours is installed where platform opens its connections
+//   and where FLTK opens its display, in every program: it runs the saves
+//   kept for the end, makes no X call, says so in one line on standard
+//   error and ends the process with _exit(1) within a second, running no
+//   static destructor under our threads (foundation/LostDisplay.h); a quit
+//   under way at that moment has its saves run once between them.
 //
 // Outside libraries, each under its own thread rules (and a comment where
 // it is called):
@@ -375,8 +397,9 @@ public:
     void runOnUIThread(std::function<void()> task) override;
     void clearDelayedActions() override;
     /// Runs the queued tasks, then the actions. Does nothing on a thread that
-    /// is not the UI thread: the actions wait for the one that is.
-    void runDelayedActions() override;
+    /// is not the UI thread: the actions wait for the one that is. True when
+    /// it ran a task or delivered an action.
+    bool runDelayedActions() override;
     /// Whether the calling thread is the UI thread: the one that took it, or
     /// while none has, the main loop's.
     bool onUIThread() const { return mUIOwner->calledOnOwner(); }
