@@ -158,7 +158,9 @@
 //   calling thread's cancel (foundation/Cancellation.h: the run's, the
 //   viewer thread's), looking every tenth of a second, and returns well
 //   within a second of it, ending what it started (a spotread child is
-//   killed and reaped).
+//   killed and reaped). A stop signal reads as the cancel of every run
+//   there, the set-up steps the page's calls run on the main loop included;
+//   a thread with no cancel, or one installed uncut, sees no stop.
 // - A patch task: its patch, which joins it as the patch closes, at the next
 //   task's start or at the program's end (endPatchTasks). A patch is closed
 //   on its owner's thread whichever hold goes last: a task's last hold hands
