@@ -2,8 +2,9 @@
 // SIGTERM, under a calibration run measuring, under CALIBRATE's set-up held
 // in an instrument that stops answering, under the measurement panel's
 // MEASURE held on the viewer thread in such an instrument, with a box up on
-// the main loop, and under the page's set-up step held on the main loop in
-// such an instrument.
+// the main loop, under the page's set-up step held on the main loop in such
+// an instrument, and with a MEASURE the viewer thread leaves queued for the
+// main loop as it ends.
 // Each quit runs in a child of the test program (the whole client in it, a
 // real viewer drawing the demo server's chart), through the program's own
 // main loop and its own end. The child exits 0 only when the end saved
@@ -72,7 +73,8 @@ enum class Quit {
     sigtermInADeviceCall,
     sigtermInTheViewersDeviceCall,
     sigtermWithABoxUp,
-    sigtermInThePagesSetUpStep
+    sigtermInThePagesSetUpStep,
+    sigtermWithAPanelStepLeftQueued
 };
 
 // Where the child notes the moment of its signal (CLOCK_MONOTONIC, the same
@@ -152,7 +154,7 @@ int quitUnderARun(Quit how)
     if (!client->started() || !client->draws()) return failed(10, "the viewer did not start");
     std::unique_ptr<FakeSpotread> spotread;
     const bool setUpHangs = how == Quit::sigtermInADeviceCall || how == Quit::sigtermInThePagesSetUpStep;
-    if (setUpHangs || how == Quit::sigtermInTheViewersDeviceCall) {
+    if (setUpHangs || how == Quit::sigtermInTheViewersDeviceCall || how == Quit::sigtermWithAPanelStepLeftQueued) {
         spotread = std::make_unique<FakeSpotread>(setUpHangs ? std::string(kHangingSpotread) : spotreadSilentAtMeasure());
         spotread::SpotreadSettings settings = spotread->settings();
         // Longer than any bound of the quit's: only a cancel ends the wait.
@@ -182,6 +184,13 @@ int quitUnderARun(Quit how)
         });
     } else if (how == Quit::sigtermInTheViewersDeviceCall) {
         if (!client->measureWithThePanel(*spotread)) return failed(12, "MEASURE did not ask the instrument");
+    } else if (how == Quit::sigtermWithAPanelStepLeftQueued) {
+        if (!client->measureWithThePanel(*spotread)) return failed(12, "MEASURE did not ask the instrument");
+        // The next session, the queued MEASURE's, is silent at its reading too.
+        writeFile(spotread->folder() / "script",
+                  spotreadUsage("X-Rite i1 DisplayPro, ColorMunki Display") + kReadingPrompt + "key\nhang\n");
+        // Pressed again while the first waits: the viewer thread's pass cannot take it.
+        layout->addDelayedAction("measureColorMeasPanel(false)");
     } else if (how == Quit::sigtermInThePagesSetUpStep) {
         // The page's CALIBRATE (tools/proof-server/web/spa.html) up to its set-up step.
         (void)pageCalls({{"calibrator_setCurrentDisplayByIndex", {JsValue::fromInt(0)}},
@@ -277,6 +286,8 @@ const Case kCases[] = {
     // Only the stop reaches the step (the page's Cancel would be a call on the
     // same loop): the end within the quit's own 10 s.
     {"sigtermWhileThePagesSetUpStepWaitsForAnInstrumentThatStoppedAnswering", Quit::sigtermInThePagesSetUpStep, 10s},
+    {"sigtermWithAMeasurementPanelStepLeftQueuedForAnInstrumentThatStoppedAnswering",
+     Quit::sigtermWithAPanelStepLeftQueued},
 };
 
 // One child each. The child runs the test's body again up to its statement:

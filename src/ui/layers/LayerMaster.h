@@ -140,7 +140,10 @@
 //   in waitForRenderIdle, before the teardown goes on. The thread carries a
 //   cancel of its own for its loop, which the wait requests first: its own
 //   device calls (the measurement panel's readings) end within a second,
-//   quietly, and a run step they cut short queues nothing. A managed
+//   quietly, and a run step they cut short queues nothing. The thread's end
+//   requests it too, and what the thread leaves queued on the layout runs
+//   on the main loop under it (shell/MainThreadTick.h tickImageViews), so
+//   no turn of the main loop waits for an instrument. A managed
 //   display's profile load is the exception: it sees no cancel, since a
 //   monitor whose table is cut short keeps it half written.
 // - A calibration run (the viewer's, the displays widget's): the process's
