@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "foundation/StopSignal.h"
+
 namespace orvane {
 
 namespace {
@@ -16,7 +18,12 @@ thread_local std::stop_token theCurrentCancel;
 
 std::stop_token currentCancel() { return theCurrentCancel; }
 
-bool cancelRequested() { return theCurrentCancel.stop_requested(); }
+bool cancelRequested() { return cancelRequested(theCurrentCancel); }
+
+bool cancelRequested(const std::stop_token& token)
+{
+    return token.stop_requested() || (token.stop_possible() && stopRequested());
+}
 
 CancelScope::CancelScope(std::stop_token token) : myPrevious(std::exchange(theCurrentCancel, std::move(token))) {}
 
@@ -38,17 +45,22 @@ bool sleepUnlessCancelled(int milliseconds)
 bool sleepUntilUnlessCancelled(std::chrono::steady_clock::time_point deadline)
 {
     const std::stop_token token = theCurrentCancel;
-    if (token.stop_requested()) return false;
+    if (cancelRequested(token)) return false;
     if (!token.stop_possible()) {
         std::this_thread::sleep_until(deadline);
         return true;
     }
-    // The request wakes the wait through the token's own callback.
+    // A request wakes the wait through the token's own callback; a stop,
+    // which the signal handler cannot notify, is seen at the next slice.
     std::mutex lock;
     std::condition_variable_any wake;
     std::unique_lock hold(lock);
-    (void)wake.wait_until(hold, token, deadline, [] { return false; });
-    return !token.stop_requested();
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto slice = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCancelSliceMilliseconds);
+        (void)wake.wait_until(hold, token, std::min(deadline, slice), [] { return false; });
+        if (cancelRequested(token)) return false;
+    }
+    return true;
 }
 
 } // namespace orvane

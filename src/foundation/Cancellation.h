@@ -16,6 +16,14 @@
 // installed that run's token. A thread with none installed is never
 // cancelled and waits exactly as it did.
 //
+// A stop (StopSignal.h) is the cancel of every run: each function here reads
+// it as the cancel of any token that can be requested, so a run's waits end
+// within a slice of a SIGTERM wherever they run, the main loop's set-up
+// steps included, and nothing has to be requested from the signal handler.
+// A thread with no cancel, and a scope installed deliberately uncut (a
+// std::stop_token(), which can never be requested: a monitor's table that
+// must not be left half written), sees no stop either.
+//
 // Threads: a source is requested from any thread. The installed token is
 // the calling thread's own (thread-local); nothing here locks.
 
@@ -30,8 +38,12 @@ inline constexpr int kCancelSliceMilliseconds = 100;
 /// The calling thread's cancel: the token of the innermost CancelScope, or
 /// one that never stops.
 std::stop_token currentCancel();
-/// Whether the calling thread's cancel has been requested.
+/// Whether the calling thread's cancel has been requested, or a stop for a
+/// cancel that can be.
 bool cancelRequested();
+/// The same for `token`, which need not be the calling thread's (a run's
+/// owner asking whether what cut its step short was the cancel).
+bool cancelRequested(const std::stop_token& token);
 
 /// Installs `token` as the calling thread's cancel until the scope ends,
 /// when the one it replaced comes back. Scopes nest; one lives on the thread
@@ -52,7 +64,8 @@ private:
 int cancelSliceUntil(std::chrono::steady_clock::time_point deadline);
 
 /// Sleeps up to `milliseconds` (none when 0 or less), waking at once when
-/// the calling thread's cancel is requested; false when it was.
+/// the calling thread's cancel is requested, within a slice of a stop; false
+/// when either came.
 bool sleepUnlessCancelled(int milliseconds);
 /// The same until `deadline`.
 bool sleepUntilUnlessCancelled(std::chrono::steady_clock::time_point deadline);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Cancellation.h"
 #include "foundation/EndSaves.h"
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
@@ -383,10 +384,21 @@ void tickImageViews()
         // with it are that thread's, even before its loop takes them: an
         // action the main loop ran in between (a proof update) would change
         // the record beside it.
-        const ShellViewerRef viewer = instance->viewerThreadRunning() ? instance->getViewer() : nullptr;
+        const bool threadRuns = instance->viewerThreadRunning();
+        const ShellViewerRef viewer = instance->getViewer();
         const ShellLayerMasterRef layout = viewer ? viewer->layoutLayerMaster() : nullptr;
-        for (const ShellLayerMasterRef& master : instance->layerMasters())
-            if (master != layout) master->runDelayedActions();
+        for (const ShellLayerMasterRef& master : instance->layerMasters()) {
+            if (master != layout) {
+                master->runDelayedActions();
+            } else if (!threadRuns) {
+                // What the viewer thread left queued as it ended (a
+                // measurement panel's next step) carries that thread's
+                // cancel, requested at its end: a device call in it returns
+                // at once, and no turn of the loop waits for an instrument.
+                const CancelScope cancel(instance->viewerThreadCancel());
+                master->runDelayedActions();
+            }
+        }
     }
 }
 

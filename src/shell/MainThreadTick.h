@@ -97,7 +97,9 @@ void resetPendingStart();
 void setLastProofUpdate(const std::string& text);
 std::string lastProofUpdate();
 
-/// Every layer master's deferred actions, resp. pending redraws.
+/// Every layer master's deferred actions, resp. pending redraws. A viewer's
+/// layout is its thread's while that runs; what the thread leaves queued
+/// runs here under its cancel (qvlViewerInstance::viewerThreadCancel).
 void tickImageViews();
 void tickLayerMasters();
 

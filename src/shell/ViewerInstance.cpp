@@ -356,6 +356,16 @@ std::optional<qvlViewerInstance::ViewerStart> qvlViewerInstance::endViewerThread
 {
     std::optional<ViewerStart> left;
     setMainThreadAsker(nullptr);
+    // Its loop has ended, by a close or by its window going: what it left
+    // queued runs on the main loop under this cancel (tickImageViews) and
+    // waits there for no instrument. Requested before the state says the
+    // thread has ended; outside the lock, as waitForRenderIdle requests it.
+    std::stop_source cancel(std::nostopstate);
+    {
+        std::lock_guard lock(myThreadMutex);
+        cancel = myViewerCancel;
+    }
+    cancel.request_stop();
     {
         std::lock_guard lock(myThreadMutex);
         myThreadState = ViewerThreadState::none;

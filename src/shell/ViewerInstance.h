@@ -113,14 +113,16 @@ public:
     /// The cancel of the viewer thread that entered last
     /// (foundation/Cancellation.h): that thread installs it for its loop, so
     /// every device wait of its own (the measurement panel's readings) sees
-    /// the viewer's end. Any thread.
+    /// the viewer's end, and so does what it leaves queued for the main loop
+    /// as it ends (shell/MainThreadTick.h tickImageViews). Any thread.
     std::stop_token viewerThreadCancel() const;
     /// The viewer thread's pass: the start handed to it, unless a terminate
     /// is under way.
     std::optional<ViewerStart> takeHandedStart();
-    /// The viewer thread's end, after it has asked for its teardown: no
-    /// viewer thread from now on (waitForRenderIdle returns); the start
-    /// handed to it and not taken, if any.
+    /// The viewer thread's end, after it has asked for its teardown: its
+    /// cancel is requested, and there is no viewer thread from now on
+    /// (waitForRenderIdle returns); the start handed to it and not taken, if
+    /// any.
     std::optional<ViewerStart> endViewerThread();
     /// Whether a viewer thread runs, or is about to.
     bool viewerThreadRunning() const;

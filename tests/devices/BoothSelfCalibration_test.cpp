@@ -1,7 +1,8 @@
 // The SLS booth's self-calibration on a thread of its own, on the booth the
 // D2XX layer's "sim" backend simulates in-process: the simulated instrument
 // on the booth reads the booth's light; one run at a time; whoever drives
-// the booth next ends the run first; what cannot run is refused.
+// the booth next ends the run first, and so does a stop signal; what cannot
+// run is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/SimInstrument.h"
 #include "devices/sim/SimSlsBooth.h"
+#include "foundation/StopSignal.h"
 #include "plugins/framework/EngineClock.h"
 
 using namespace orvane;
@@ -94,6 +97,44 @@ protected:
     {
         std::lock_guard lock(endMutex);
         return ends;
+    }
+    /// A run whose reading pauses 20 s on the engine's clock, as the devices
+    /// pause, ended by `stop` while it reads: within a second, as stopped.
+    void readingHeldInTheInstrumentEndsBy(const std::function<void()>& stop)
+    {
+        // Real pauses, the booth's exchanges' and the reading's: a stop must reach them.
+        setEngineClock(nullptr);
+        std::atomic<bool> reading{false};
+        BoothMeasurement slow;
+        slow.start = [] { return std::int16_t(0); };
+        slow.read = [&reading](float xyz[3], SpectrumRecord*) {
+            reading = true;
+            // An instrument that takes its time, pausing as the devices do.
+            engineClock().sleepMilliseconds(20000);
+            std::fill(xyz, xyz + 3, 0.0f);
+            return std::int16_t(0);
+        };
+        setBoothMeasurement(slow);
+        ASSERT_TRUE(startBoothSelfCalibration(job(200, 5000)));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!reading && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(reading);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto asked = std::chrono::steady_clock::now();
+        stop();
+        const bool ended = waitForEnd(30);
+        const auto took = std::chrono::steady_clock::now() - asked;
+        clearStopForTest();
+        ASSERT_TRUE(ended);
+        // Three times the second the cancel promises, for a loaded machine.
+        EXPECT_LT(took, std::chrono::seconds(3));
+        stopBoothSelfCalibration();
+        const auto end = endsSoFar();
+        ASSERT_EQ(end.size(), 1u);
+        EXPECT_EQ(end[0].message, "The booth's calibration was stopped; nothing was stored.");
+        EXPECT_EQ(released, 1);
+        EXPECT_EQ(simulatedSlsBooth().saves(), 0);
     }
 
     std::atomic<int> readings{0}, offBooth{0}, prepared{0}, released{0};
@@ -249,34 +290,13 @@ TEST_F(BoothSelfCalibrationTest, aBoothThatStopsAnsweringEndsItWithTheFailure)
 
 TEST_F(BoothSelfCalibrationTest, aStopEndsAReadingHeldInTheInstrumentWithinASecond)
 {
-    // Real pauses, the booth's exchanges' and the reading's: a stop must reach them.
-    setEngineClock(nullptr);
-    std::atomic<bool> reading{false};
-    BoothMeasurement slow;
-    slow.start = [] { return std::int16_t(0); };
-    slow.read = [&reading](float xyz[3], SpectrumRecord*) {
-        reading = true;
-        // An instrument that takes its time, pausing as the devices do.
-        engineClock().sleepMilliseconds(20000);
-        std::fill(xyz, xyz + 3, 0.0f);
-        return std::int16_t(0);
-    };
-    setBoothMeasurement(slow);
-    ASSERT_TRUE(startBoothSelfCalibration(job(200, 5000)));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!reading && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(reading);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto asked = std::chrono::steady_clock::now();
-    stopBoothSelfCalibration();
-    // Three times the second the cancel promises, for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
-    EXPECT_FALSE(boothSelfCalibrationRunning());
-    const auto end = endsSoFar();
-    ASSERT_EQ(end.size(), 1u);
-    EXPECT_EQ(end[0].message, "The booth's calibration was stopped; nothing was stored.");
-    EXPECT_EQ(released, 1);
-    EXPECT_EQ(simulatedSlsBooth().saves(), 0);
+    readingHeldInTheInstrumentEndsBy(stopBoothSelfCalibration);
+}
+
+// A SIGTERM reaches the run as its cancel, and it ends as the stop above ends it.
+TEST_F(BoothSelfCalibrationTest, aStopSignalEndsAReadingHeldInTheInstrumentWithinASecond)
+{
+    readingHeldInTheInstrumentEndsBy([] { requestStop(); });
 }
 
 TEST_F(BoothSelfCalibrationTest, refusesWhatCannotRun)

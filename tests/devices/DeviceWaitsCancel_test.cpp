@@ -1,7 +1,7 @@
 // Every kind of device wait, blocked with its deadline far off, returns
-// within a second of its run's cancel, answering the cancel (or, where its
-// layer has no such answer, what it answers at its deadline), and ends what
-// it started: no spotread is left, reaped or not.
+// within a second of its run's cancel, or of a stop, answering the cancel
+// (or, where its layer has no such answer, what it answers at its deadline),
+// and ends what it started: no spotread is left, reaped or not.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include "devices/vendor/ftdi/D2xxLibrary.h"
 #include "devices/vendor/spotread/SpotreadSession.h"
 #include "foundation/Cancellation.h"
+#include "foundation/StopSignal.h"
 #include "platform/PseudoTerminal.h"
 #include "platform/PtyChild.h"
 #include "platform/SerialLink.h"
@@ -162,7 +163,8 @@ const Row kRows[] = {
      }},
 };
 
-TEST(DeviceWaitsCancel, eachWaitEndsWithinASecondOfItsRunsCancel)
+// Each row's wait on a run's thread, ended by `cancel` (given the run's source).
+void eachWaitEndsWithinASecondOf(const std::function<void(std::stop_source&)>& cancel)
 {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.what);
@@ -170,7 +172,7 @@ TEST(DeviceWaitsCancel, eachWaitEndsWithinASecondOfItsRunsCancel)
         std::atomic<bool> blocking{false}, returned{false};
         std::string answer;
         std::thread worker([&] {
-            const CancelScope cancel(run.get_token());
+            const CancelScope scope(run.get_token());
             answer = row.wait([&] { blocking = true; });
             returned = true;
         });
@@ -179,9 +181,10 @@ TEST(DeviceWaitsCancel, eachWaitEndsWithinASecondOfItsRunsCancel)
         // Well inside its wait by now.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const auto asked = Clock::now();
-        run.request_stop();
+        cancel(run);
         worker.join();
         const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+        clearStopForTest();
         ASSERT_TRUE(blocking);
         EXPECT_TRUE(returned);
         // Three times the second the cancel promises, for a loaded machine.
@@ -189,6 +192,17 @@ TEST(DeviceWaitsCancel, eachWaitEndsWithinASecondOfItsRunsCancel)
         EXPECT_EQ(answer, "");
         EXPECT_TRUE(test::fakeSpotreadChildren().empty()) << "a spotread is left";
     }
+}
+
+TEST(DeviceWaitsCancel, eachWaitEndsWithinASecondOfItsRunsCancel)
+{
+    eachWaitEndsWithinASecondOf([](std::stop_source& run) { run.request_stop(); });
+}
+
+// A SIGTERM requests no source: each wait sees the stop as its run's cancel.
+TEST(DeviceWaitsCancel, eachWaitEndsWithinASecondOfAStop)
+{
+    eachWaitEndsWithinASecondOf([](std::stop_source&) { requestStop(); });
 }
 
 } // namespace

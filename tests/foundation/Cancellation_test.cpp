@@ -1,12 +1,17 @@
 // The calling thread's cancel: a request from another thread wakes the
-// run's sleeps at once, and reaches no thread of another run.
+// run's sleeps at once, and reaches no thread of another run; a stop reaches
+// every run's, and no thread without one.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "foundation/Cancellation.h"
+#include "foundation/StopSignal.h"
 
 namespace orvane {
 namespace {
@@ -65,6 +70,65 @@ TEST(Cancellation, aScopeGivesTheOuterCancelBackAndAThreadWithoutOneSleepsItsTim
     const auto start = Clock::now();
     EXPECT_TRUE(sleepUnlessCancelled(200));
     EXPECT_GE(secondsSince(start), 0.19);
+}
+
+// A stop is every run's cancel, as a SIGTERM asks it (only a flag: nothing
+// requests a source): the sleeps of two runs end within a slice, and what
+// they and their owners ask reads as cancelled; a thread with no cancel and
+// a scope installed uncut sleep their time.
+TEST(Cancellation, aStopEndsTheSleepsOfEveryRunAndOfNoThreadWithoutOne)
+{
+    struct Sleeper {
+        const char* what;
+        bool run;       // a run's cancel installed, else none or an uncut one
+        bool uncut;
+        int milliseconds;
+        bool expectSlept;
+    };
+    const Sleeper sleepers[] = {
+        {"a run", true, false, 20000, false},
+        {"another run", true, false, 20000, false},
+        {"a thread with no cancel", false, false, 1500, true},
+        {"a scope installed uncut over a run", true, true, 1500, true},
+    };
+    constexpr std::size_t kCount = std::size(sleepers);
+    std::stop_source runs[kCount];
+    std::atomic<int> asleep{0};
+    std::atomic<bool> slept[kCount], cancelledAfter[kCount];
+    std::atomic<double> seconds[kCount];
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < kCount; ++i)
+        threads.emplace_back([&, i] {
+            const Sleeper& s = sleepers[i];
+            std::optional<CancelScope> run, uncut;
+            if (s.run) run.emplace(runs[i].get_token());
+            if (s.uncut) uncut.emplace(std::stop_token());
+            const auto start = Clock::now();
+            ++asleep;
+            slept[i] = sleepUnlessCancelled(s.milliseconds);
+            seconds[i] = secondsSince(start);
+            cancelledAfter[i] = cancelRequested();
+        });
+    while (asleep < int(kCount)) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    requestStop();
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const Sleeper& s = sleepers[i];
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(slept[i], s.expectSlept);
+        EXPECT_EQ(cancelledAfter[i], !s.expectSlept);
+        if (s.expectSlept)
+            EXPECT_GE(seconds[i], 1.4);
+        else
+            // Three times the bound, for a loaded machine.
+            EXPECT_LT(seconds[i], 3.0);
+        // A run's owner asks of its token, on any thread.
+        EXPECT_TRUE(cancelRequested(runs[i].get_token()));
+    }
+    EXPECT_FALSE(cancelRequested(std::stop_token())) << "a token that cannot stop sees no stop";
+    clearStopForTest();
+    EXPECT_FALSE(cancelRequested(runs[0].get_token())) << "the stop was the only cancel";
 }
 
 } // namespace

@@ -3,17 +3,19 @@
 // in an instrument that stops answering, under the measurement panel's
 // MEASURE held on the viewer thread in such an instrument, with a box up on
 // the main loop, with the main loop held past the teardown's bound after
-// the signal, and with the viewer thread held in a managed display's
-// profile load, which sees no cancel.
+// the signal, with the viewer thread held in a managed display's profile
+// load, which sees no cancel, under the page's set-up step held on the main
+// loop in such an instrument, and with a MEASURE the viewer thread leaves
+// queued for the main loop as it ends.
 // Each quit runs in a child of the test program (the whole client in it, a
 // real viewer drawing the demo server's chart), through the program's own
 // main loop and its own end. The child exits 0 only when the end saved
 // viewer.cfg and the proof's layout, as closing the proof saves them, and
 // left no thread of ours running (but the viewer thread in the profile load,
 // which the quit leaves with its viewer to the process's end); a report of
-// a sanitizer or an owner check ends it otherwise. A quit by signal ends the process within 10 s of it,
-// whatever the instrument does: the child notes when it sent the signal, and
-// the test measures to the child's end.
+// a sanitizer or an owner check ends it otherwise. A quit by signal ends
+// the process within 10 s of it, whatever the instrument does: the child
+// notes when it sent the signal, and the test measures to the child's end.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,6 +48,7 @@
 #include "devices/vendor/I1d3Library.h"
 #include "devices/vendor/spotread/SpotreadBackends.h"
 #include "foundation/Dialogs.h"
+#include "shell/Bridge.h"
 #include "shell/ClientHandler.h"
 #include "shell/ClientMain.h"
 #include "shell/ViewerInstance.h"
@@ -76,7 +79,9 @@ enum class Quit {
     sigtermInTheViewersDeviceCall,
     sigtermWithABoxUp,
     sigtermWithTheLoopHeld,
-    sigtermInAProfileLoad
+    sigtermInAProfileLoad,
+    sigtermInThePagesSetUpStep,
+    sigtermWithAPanelStepLeftQueued
 };
 
 // Longer than the quit's passes may take from its signal (TeardownBounds):
@@ -127,6 +132,15 @@ void endWhatTheChildLeft()
     }
 }
 
+// The page's calls that are answered at once, each as the browser's host
+// answers one (on the main loop, while the page waits): the last one's answer.
+JsValue pageCalls(const std::vector<BridgeCall>& calls)
+{
+    JsValue last;
+    for (const BridgeCall& call : calls) last = MyV8Handler().Execute(call, nullptr).result.value_or(JsValue());
+    return last;
+}
+
 // The child: the client, what is under way at the quit, the quit, the
 // program's end. The client goes before the child ends, with its demo server.
 int quitUnderARun(Quit how)
@@ -135,9 +149,9 @@ int quitUnderARun(Quit how)
     auto client = std::make_unique<Client>();
     if (!client->started() || !client->draws()) return failed(10, "the viewer did not start");
     std::unique_ptr<FakeSpotread> spotread;
-    if (how == Quit::sigtermInADeviceCall || how == Quit::sigtermInTheViewersDeviceCall) {
-        spotread = std::make_unique<FakeSpotread>(
-            how == Quit::sigtermInADeviceCall ? std::string(kHangingSpotread) : spotreadSilentAtMeasure());
+    const bool setUpHangs = how == Quit::sigtermInADeviceCall || how == Quit::sigtermInThePagesSetUpStep;
+    if (setUpHangs || how == Quit::sigtermInTheViewersDeviceCall || how == Quit::sigtermWithAPanelStepLeftQueued) {
+        spotread = std::make_unique<FakeSpotread>(setUpHangs ? std::string(kHangingSpotread) : spotreadSilentAtMeasure());
         spotread::SpotreadSettings settings = spotread->settings();
         // Longer than any bound of the quit's: only a cancel ends the wait.
         settings.listSeconds = settings.startSeconds = settings.readSeconds = settings.calibrateSeconds = 120;
@@ -173,6 +187,19 @@ int quitUnderARun(Quit how)
         });
     } else if (how == Quit::sigtermInTheViewersDeviceCall) {
         if (!client->measureWithThePanel(*spotread)) return failed(12, "MEASURE did not ask the instrument");
+    } else if (how == Quit::sigtermWithAPanelStepLeftQueued) {
+        if (!client->measureWithThePanel(*spotread)) return failed(12, "MEASURE did not ask the instrument");
+        // The next session, the queued MEASURE's, is silent at its reading too.
+        writeFile(spotread->folder() / "script",
+                  spotreadUsage("X-Rite i1 DisplayPro, ColorMunki Display") + kReadingPrompt + "key\nhang\n");
+        // Pressed again while the first waits: the viewer thread's pass cannot take it.
+        layout->addDelayedAction("measureColorMeasPanel(false)");
+    } else if (how == Quit::sigtermInThePagesSetUpStep) {
+        // The page's CALIBRATE (tools/proof-server/web/spa.html) up to its set-up step.
+        (void)pageCalls({{"calibrator_setCurrentDisplayByIndex", {JsValue::fromInt(0)}},
+                         {"calibrator_setSensorParameters", {JsValue::fromString("i1Display Pro"), JsValue::fromBool(true)}},
+                         {"calibrator_setMeasurementProcessGeneric",
+                          {JsValue::fromString("calibrate"), JsValue::fromBool(true)}}});
     } else {
         layout->addDelayedAction("launchCalibration()");
         if (!client->turnUntil([] { return ovViewerCalibrationThread::anyRunning(); }, 30s))
@@ -214,6 +241,20 @@ int quitUnderARun(Quit how)
             while (!serverShowsWindow("Calibrate Sensor") && Clock::now() < until) std::this_thread::sleep_for(50ms);
             sendSigterm();
         });
+    } else if (how == Quit::sigtermInThePagesSetUpStep) {
+        // 1 s into the step, which the page's call runs here, on the main
+        // loop, waiting for the instrument.
+        const std::size_t asked = spotread->runs().size();
+        signaller = std::thread([&spotread, asked] {
+            const auto until = Clock::now() + 60s;
+            while (spotread->runs().size() == asked && Clock::now() < until) std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(1s);
+            sendSigterm();
+        });
+        const JsValue reply = pageCalls({{"calibrator_setupMeasurementProcessEasy", {}}});
+        if (spotread->runs().size() == asked) return failed(12, "the set-up step did not ask the instrument");
+        // What the page reads of a set-up its Cancel ended: no failure's text.
+        if (reply.stringValue() != "error:") return failed(18, "the set-up step did not end as cancelled");
     } else {
         std::thread(sendSigterm).join();
         // A step of the loop's that the signal does not cut short.
@@ -244,6 +285,8 @@ int quitUnderARun(Quit how)
 struct Case {
     const char* why;
     Quit how;
+    // From the signal to the child's end.
+    std::chrono::seconds within = 15s;
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.why; }
 const Case kCases[] = {
@@ -255,6 +298,11 @@ const Case kCases[] = {
     {"sigtermWhileABoxWaitsForItsUser", Quit::sigtermWithABoxUp},
     {"sigtermWhileTheMainLoopIsHeldPastTheTeardownsBound", Quit::sigtermWithTheLoopHeld},
     {"sigtermWhileTheViewerThreadLoadsAManagedDisplaysProfile", Quit::sigtermInAProfileLoad},
+    // Only the stop reaches the step (the page's Cancel would be a call on the
+    // same loop): the end within the quit's own 10 s.
+    {"sigtermWhileThePagesSetUpStepWaitsForAnInstrumentThatStoppedAnswering", Quit::sigtermInThePagesSetUpStep, 10s},
+    {"sigtermWithAMeasurementPanelStepLeftQueuedForAnInstrumentThatStoppedAnswering",
+     Quit::sigtermWithAPanelStepLeftQueued},
 };
 
 // One child each. The child runs the test's body again up to its statement:
@@ -290,9 +338,9 @@ TEST_P(ClientQuit, endsTheViewerAndTheRunFirstAndLeavesNoThread)
     const std::string sent = readFile(note);
     ASSERT_FALSE(sent.empty()) << "the child sent no signal";
     // The quit's bound is 10 s from the signal; 15 s leaves room for the
-    // child's exit on a loaded machine.
+    // child's exit on a loaded machine, where a case keeps no bound of its own.
     const std::chrono::nanoseconds took(monotonicNanoseconds() - std::stoll(sent));
-    EXPECT_LT(took, 15s) << "from the signal to the child's end";
+    EXPECT_LT(took, c.within) << "from the signal to the child's end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Quits, ClientQuit, ::testing::ValuesIn(kCases),

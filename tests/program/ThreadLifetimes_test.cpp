@@ -10,8 +10,9 @@
 // run is left. A VALIDATE DISPLAY pressed while the viewer is being taken
 // down starts no run on it. The viewer thread's own reading (the
 // measurement panel's MEASURE) in such an instrument ends at the close too,
-// and a managed display's profile load, which sees no cancel, holds no turn
-// of the main loop.
+// and so does one it leaves queued for the main loop as it ends; a managed
+// display's profile load, which sees no cancel, holds no turn of the main
+// loop.
 
 #include <algorithm>
 #include <chrono>
@@ -334,6 +335,56 @@ TEST_F(ThreadLifetimes, theProofClosedWhileAManagedDisplaysProfileLoads)
     EXPECT_TRUE(std::filesystem::exists(files->second)) << "the proof's layout was not saved";
     EXPECT_TRUE(viewer.expired()) << "the viewer outlives its teardown";
     EXPECT_TRUE(client->settle(20s));
+}
+
+// The same instrument, and MEASURE pressed again while the first waits in
+// it: the page's close ends the viewer thread's loop with that step still
+// queued on the layout, and the main loop runs it. It runs under the viewer
+// thread's cancel, so no turn of the loop waits for the instrument (a
+// session started afresh for it is silent at its reading too), and the
+// viewer is gone within 15 s.
+TEST_F(ThreadLifetimes, theProofClosedWithAMeasurementPanelStepLeftQueuedForAnInstrumentThatStoppedAnswering)
+{
+    FakeSpotread spotread(spotreadSilentAtMeasure());
+    spotread::SpotreadSettings settings = spotread.settings();
+    // Far past the bounds below: only a cancel ends a reading in time.
+    settings.readSeconds = settings.startSeconds = settings.calibrateSeconds = 20;
+    setI1d3Backend(makeSpotreadI1d3(settings));
+    struct Restore {
+        ~Restore() { setI1d3Backend(nullptr); }
+    } restore;
+    // Asked before MEASURE holds the viewer thread.
+    const ShellLayerMasterRef viewerLayout = layout();
+    ASSERT_TRUE(viewerLayout);
+    ASSERT_TRUE(client->measureWithThePanel(spotread)) << "MEASURE did not ask the instrument for its reading";
+    writeFile(spotread.folder() / "script",
+              spotreadUsage("X-Rite i1 DisplayPro, ColorMunki Display") + kReadingPrompt + "key\nhang\n");
+    viewerLayout->addDelayedAction("measureColorMeasPanel(false)");
+
+    std::weak_ptr<qvlViewer> viewer = client->chart->viewer;
+    client->chart->viewer.reset();
+    const auto start = Clock::now();
+    client->runPage({"ov('viewer_notifyCloseProof'); ov('viewer_terminateDesktopViewer');"});
+    Clock::duration longest = Clock::now() - start;
+    bool gone = false;
+    while (!gone && Clock::now() < start + 60s) {
+        const auto turnStart = Clock::now();
+        client->turn();
+        longest = std::max(longest, Clock::now() - turnStart);
+        gone = !client->chart->instance->getViewer();
+        if (!gone && client->runPage() == 0) std::this_thread::sleep_for(2ms);
+    }
+    const auto took = Clock::now() - start;
+    // A turn of a second or so is a loaded machine's; one that waited for
+    // the instrument lasts as long as its silence.
+    EXPECT_LT(longest, 5s) << "a turn of the main loop waited for the instrument";
+    ASSERT_TRUE(gone) << "the main loop did not take the viewer down";
+    EXPECT_LT(took, 15s) << "the close took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                         << " ms";
+    EXPECT_TRUE(fakeSpotreadChildren().empty()) << "a spotread is left";
+    EXPECT_TRUE(viewer.expired()) << "the viewer outlives its teardown";
+    EXPECT_TRUE(client->settle(20s));
+    resetMeasurementStateForTest();
 }
 
 // VALIDATE DISPLAY and CALIBRATE pressed between the teardown's pass that

@@ -326,6 +326,9 @@ TEST_F(Tick, everyLayerMasterRunsItsActionsThenItsRedrawsInListOrder)
 // From the viewer thread's start its layout's queue (a proof update that
 // rewrites the record) waits for that thread; the floating widgets' masters
 // still run on the main loop, and a start that failed gives the queue back.
+// What the thread left queued as it ended (a measurement panel's next step)
+// runs under its cancel, requested: no device call of it waits on the main
+// loop. The widgets' masters run under none.
 TEST_F(Tick, theLayoutsQueueWaitsForTheViewerThreadFromItsStart)
 {
     const ViewerInstancePtr instance = getCurrentViewerInstance();
@@ -346,10 +349,10 @@ TEST_F(Tick, theLayoutsQueueWaitsForTheViewerThreadFromItsStart)
     ASSERT_TRUE(instance->enterViewerThread());
     EXPECT_EQ(runs(), (test::CallLog{"run:widget"})) << "the viewer thread runs";
     (void)instance->endViewerThread();
-    EXPECT_EQ(runs(), (test::CallLog{"run:layout", "run:widget"})) << "the thread has ended";
+    EXPECT_EQ(runs(), (test::CallLog{"run:layout (cancelled)", "run:widget"})) << "the thread has ended";
     ASSERT_TRUE(instance->claimOrHandStart({"https://b", 2, "<b/>", "", ""}));
     instance->viewerThreadNotStarted();
-    EXPECT_EQ(runs(), (test::CallLog{"run:layout", "run:widget"})) << "a thread that never started";
+    EXPECT_EQ(runs(), (test::CallLog{"run:layout (cancelled)", "run:widget"})) << "a thread that never started";
 }
 
 TEST_F(Tick, theProofListRequestQuotesItsTextAndLogsItWithoutTheTicket)

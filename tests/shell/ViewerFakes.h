@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ShellFakes.h"
+#include "foundation/Cancellation.h"
 #include "session/SessionServices.h"
 #include "session/ViewerParameters.h"
 #include "shell/ClientMain.h"
@@ -43,9 +44,11 @@ public:
     std::vector<std::string> actions;
     void addDelayedAction(const std::string& action) override { actions.push_back(action); }
     void runOnUIThread(std::function<void()> task) override { task(); }
+    /// "run:name", and " (cancelled)" when the caller's cancel is requested:
+    /// the device calls the actions make would return at once.
     bool runDelayedActions() override
     {
-        myLog.push_back("run:" + name);
+        myLog.push_back("run:" + name + (cancelRequested() ? " (cancelled)" : ""));
         return true;
     }
     std::thread::id drawingThread() const override { return {}; }

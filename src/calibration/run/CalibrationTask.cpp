@@ -423,6 +423,8 @@ std::stop_token QVLCalibratorPrivate::runCancel() const
     return myRunCancel.get_token();
 }
 
+bool QVLCalibratorPrivate::runCancelled() const { return cancelRequested(runCancel()); }
+
 std::uint64_t QVLCalibratorPrivate::runCancels() const
 {
     std::lock_guard hold(myRunCancelLock);

@@ -379,7 +379,9 @@ public:
     /// A set-up's first step makes a new one, so a cancel belongs to the run
     /// it came in and never to another calibrator's. Any thread.
     std::stop_token runCancel() const;
-    bool runCancelled() const { return runCancel().stop_requested(); }
+    /// Whether the run's cancel was requested, or a stop (which its waits
+    /// read as the cancel): a step cut short ends as the cancel ends it.
+    bool runCancelled() const;
     /// The destination and validation profiles of the run.
     std::string destinationProfilePath() const;
     std::string validationProfilePath() const;

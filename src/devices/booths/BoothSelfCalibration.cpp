@@ -71,7 +71,9 @@ void run(BoothCalibrationJob job, std::shared_ptr<viewBoothDevice> booth, std::s
     // The instrument's readings and the booth's exchanges all end at a stop.
     const CancelScope cancelled(std::move(cancel));
     BoothCalibrationEnd end;
+    // A stop signal reaches the run as its cancel: it ends as a stop ends it.
     const auto stopped = [] {
+        if (cancelRequested()) return true;
         std::lock_guard lock(runner().state);
         return runner().stopped;
     };

@@ -140,7 +140,10 @@
 //   in waitForRenderIdle, before the teardown goes on. The thread carries a
 //   cancel of its own for its loop, which the wait requests first: its own
 //   device calls (the measurement panel's readings) end within a second,
-//   quietly, and a run step they cut short queues nothing. A managed
+//   quietly, and a run step they cut short queues nothing. The thread's end
+//   requests it too, and what the thread leaves queued on the layout runs
+//   on the main loop under it (shell/MainThreadTick.h tickImageViews), so
+//   no turn of the main loop waits for an instrument. A managed
 //   display's profile load is the exception: it sees no cancel, since a
 //   monitor whose table is cut short keeps it half written. So the wait has
 //   a bound: the page's close waits a second, and a thread still in its
@@ -162,7 +165,9 @@
 //   calling thread's cancel (foundation/Cancellation.h: the run's, the
 //   viewer thread's), looking every tenth of a second, and returns well
 //   within a second of it, ending what it started (a spotread child is
-//   killed and reaped).
+//   killed and reaped). A stop signal reads as the cancel of every run
+//   there, the set-up steps the page's calls run on the main loop included;
+//   a thread with no cancel, or one installed uncut, sees no stop.
 // - A patch task: its patch, which joins it as the patch closes, at the next
 //   task's start or at the program's end (endPatchTasks). A patch is closed
 //   on its owner's thread whichever hold goes last: a task's last hold hands

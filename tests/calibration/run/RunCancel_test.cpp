@@ -1,13 +1,14 @@
 // A run held in an instrument call ends at its cancel, by itself and within
 // seconds: the i1Display Pro behind a spotread that stops answering, in the
 // set-up's sensor calibration (the sensor prompt's CANCEL) and in the task's
-// first reading (the page's cancel). A cancel is its own calibrator's:
+// first reading (the page's cancel); a stop signal ends each as its cancel does. A cancel is its own calibrator's:
 // another calibrator's set-up, started while the first one's cancel stands,
 // goes on.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "devices/instruments/RunSwitches.h"
 #include "devices/sim/DevicesConfig.h"
 #include "devices/vendor/I1d3Library.h"
+#include "foundation/StopSignal.h"
 
 namespace orvane {
 namespace {
@@ -66,6 +68,63 @@ protected:
         return false;
     }
 
+    /// The sensor calibration reads the diffuser's position: spotread's
+    /// start, then silence. `end` ends the set-up waiting there; the status
+    /// the page then reads is `status`.
+    void setUpHeldInTheSensorCalibrationEndsBy(const std::function<void()>& end, const std::string& status)
+    {
+        start("hang\n");
+        if (HasFatalFailure()) return;
+        const qvlSetupStatus prompt = *calibrator.setupMeasurementProcess(nullptr, nullptr);
+        ASSERT_EQ(prompt.code, 0) << prompt.message;
+        ASSERT_EQ(prompt.prompt, 0) << "the sensor prompt";
+
+        std::promise<qvlSetupStatus> answered;
+        std::future<qvlSetupStatus> answer = answered.get_future();
+        std::thread setUp([&] { answered.set_value(*calibrator.setupMeasurementProcess(nullptr, nullptr)); });
+        const bool held = test::waitFor([&] { return sessionStarted(); }, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto asked = Clock::now();
+        end();
+        const bool ended = answer.wait_for(std::chrono::seconds(40)) == std::future_status::ready;
+        const double seconds = secondsSince(asked);
+        setUp.join();
+        clearStopForTest();
+        ASSERT_TRUE(held) << "spotread's session never started";
+        ASSERT_TRUE(ended);
+        // Three times the second the cancel promises, for a loaded machine.
+        EXPECT_LT(seconds, 3.0);
+        const qvlSetupStatus got = answer.get();
+        EXPECT_EQ(got.code, -1);
+        EXPECT_EQ(got.message, "") << "a cancel, not the instrument's failure";
+        EXPECT_EQ(measurementStatus().error(), status);
+        EXPECT_EQ(calibrator.setupStep(), 0) << "the next set-up starts from its first step";
+        EXPECT_FALSE(calibrator.hasTask());
+        EXPECT_TRUE(test::fakeSpotreadChildren().empty()) << "spotread is left";
+    }
+
+    /// The diffuser's reading in the set-up, then the first patch's, which
+    /// never comes; `end` ends the run waiting for it.
+    void runHeldInItsFirstReadingEndsBy(const std::function<void()>& end)
+    {
+        start(std::string(kReadingPrompt) + "key\n" + kWhite + kReadingPrompt + "key\nhang\n");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(calibrator.runProcess());
+        ASSERT_TRUE(test::waitFor([&] { return fake->keys().size() >= 2; }, 30)) << "the first reading was never asked";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto asked = Clock::now();
+        end();
+        const bool ended = test::waitFor([&] { return calibrator.runFinished() && !calibrator.hasTask(); }, 40);
+        const double seconds = secondsSince(asked);
+        clearStopForTest();
+        ASSERT_TRUE(ended);
+        // The run's own steps after the reading (the finisher, the patch's close)
+        // come on top of the cancel's second: still seconds, not the reading's 30.
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_EQ(measurementStatus().error(), "cancelled") << "a cancel is no error";
+        EXPECT_TRUE(test::fakeSpotreadChildren().empty()) << "spotread is left";
+    }
+
     test::RunBench bench{{"SimA"}};
     QVLCalibratorPrivate calibrator{bench.resources.string()};
     std::unique_ptr<FakeSpotread> fake;
@@ -73,54 +132,25 @@ protected:
 
 TEST_F(SpotreadRun, aSetUpHeldInTheSensorCalibrationEndsAtItsCancel)
 {
-    // The sensor calibration reads the diffuser's position: spotread's start, then silence.
-    start("hang\n");
-    if (HasFatalFailure()) return;
-    const qvlSetupStatus prompt = *calibrator.setupMeasurementProcess(nullptr, nullptr);
-    ASSERT_EQ(prompt.code, 0) << prompt.message;
-    ASSERT_EQ(prompt.prompt, 0) << "the sensor prompt";
+    setUpHeldInTheSensorCalibrationEndsBy([this] { calibrator.cancelSetup(); }, "cancelled");
+}
 
-    std::promise<qvlSetupStatus> answered;
-    std::future<qvlSetupStatus> answer = answered.get_future();
-    std::thread setUp([&] { answered.set_value(*calibrator.setupMeasurementProcess(nullptr, nullptr)); });
-    const bool held = test::waitFor([&] { return sessionStarted(); }, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto asked = Clock::now();
-    calibrator.cancelSetup();
-    const bool ended = answer.wait_for(std::chrono::seconds(40)) == std::future_status::ready;
-    const double seconds = secondsSince(asked);
-    setUp.join();
-    ASSERT_TRUE(held) << "spotread's session never started";
-    ASSERT_TRUE(ended);
-    // Three times the second the cancel promises, for a loaded machine.
-    EXPECT_LT(seconds, 3.0);
-    const qvlSetupStatus status = answer.get();
-    EXPECT_EQ(status.code, -1);
-    EXPECT_EQ(status.message, "") << "a cancel, not the instrument's failure";
-    EXPECT_EQ(measurementStatus().error(), "cancelled");
-    EXPECT_EQ(calibrator.setupStep(), 0) << "the next set-up starts from its first step";
-    EXPECT_FALSE(calibrator.hasTask());
-    EXPECT_TRUE(test::fakeSpotreadChildren().empty()) << "spotread is left";
+// A SIGTERM while the set-up waits there, as the page's set-up step waits on
+// the main loop: the step ends as the page's cancel ends it, not as the
+// instrument's failure, and the caller is free within seconds.
+TEST_F(SpotreadRun, aSetUpHeldInTheSensorCalibrationEndsAtAStop)
+{
+    setUpHeldInTheSensorCalibrationEndsBy([] { requestStop(); }, "");
 }
 
 TEST_F(SpotreadRun, aRunHeldInItsFirstReadingEndsAtThePagesCancel)
 {
-    // The diffuser's reading in the set-up, then the first patch's, which never comes.
-    start(std::string(kReadingPrompt) + "key\n" + kWhite + kReadingPrompt + "key\nhang\n");
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(calibrator.runProcess());
-    ASSERT_TRUE(test::waitFor([&] { return fake->keys().size() >= 2; }, 30)) << "the first reading was never asked";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto asked = Clock::now();
-    calibrator.requestCancel();
-    const bool ended = test::waitFor([&] { return calibrator.runFinished() && !calibrator.hasTask(); }, 40);
-    const double seconds = secondsSince(asked);
-    ASSERT_TRUE(ended);
-    // The run's own steps after the reading (the finisher, the patch's close)
-    // come on top of the cancel's second: still seconds, not the reading's 30.
-    EXPECT_LT(seconds, 5.0);
-    EXPECT_EQ(measurementStatus().error(), "cancelled") << "a cancel is no error";
-    EXPECT_TRUE(test::fakeSpotreadChildren().empty()) << "spotread is left";
+    runHeldInItsFirstReadingEndsBy([this] { calibrator.requestCancel(); });
+}
+
+TEST_F(SpotreadRun, aRunHeldInItsFirstReadingEndsAtAStop)
+{
+    runHeldInItsFirstReadingEndsBy([] { requestStop(); });
 }
 
 // A viewer driver whose connect pauses on the engine's clock, as a device's
