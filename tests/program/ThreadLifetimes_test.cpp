@@ -130,6 +130,14 @@ protected:
             if (!gone && client->runPage() == 0) std::this_thread::sleep_for(2ms);
         }
         EXPECT_TRUE(gone) << "the main loop did not take the viewer down within " << limit.count() << " s";
+        // The close waits a second at most for the calibrator's own threads:
+        // one slower is left behind and ends over the later turns.
+        while (calibratorsLeftBehind() > 0 && Clock::now() < until) {
+            const auto start = Clock::now();
+            client->turn();
+            longest = std::max(longest, Clock::now() - start);
+            std::this_thread::sleep_for(2ms);
+        }
         // A turn of a second or so is a loaded machine's; one that waited
         // for an instrument lasts as long as the instrument's silence.
         EXPECT_LT(longest, 5s) << "a turn of the main loop waited for the run";
