@@ -46,6 +46,7 @@
 #include "shell/ClientMain.h"
 #include "shell/ViewerInstance.h"
 #include "shell/program/Startup.h"
+#include "support/ChildProcess.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include "support/X11Windows.h"
@@ -110,22 +111,7 @@ void keepDescriptorsFromPrograms()
 // The test is the subreaper of what the child leaves running: it ends those.
 void endWhatTheChildLeft()
 {
-    std::vector<pid_t> left;
-    if (DIR* processes = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(processes)) {
-            const pid_t pid = std::atoi(entry->d_name);
-            if (pid <= 0) continue;
-            const std::string stat = readFile(std::string("/proc/") + entry->d_name + "/stat");
-            const std::size_t close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            int parent = 0;
-            char state = 0;
-            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
-                left.push_back(pid);
-        }
-        ::closedir(processes);
-    }
-    for (const pid_t pid : left) {
+    for (const pid_t pid : ownChildren()) {
         ::kill(pid, SIGKILL);
         (void)::waitpid(pid, nullptr, 0);
     }
