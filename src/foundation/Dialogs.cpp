@@ -107,10 +107,10 @@ bool openDisplay()
 // the timeout polls.
 constexpr double kStopPoll = 0.1; // seconds: a stop closes the box within it
 
-void closeModalsOnStop(void*)
+void closeModalsOnStop(void* watch)
 {
     if (!stopRequested()) {
-        Fl::repeat_timeout(kStopPoll, closeModalsOnStop);
+        Fl::repeat_timeout(kStopPoll, closeModalsOnStop, watch);
         return;
     }
     // Fl::modal() moves to the next modal window as each one hides.
@@ -118,10 +118,14 @@ void closeModalsOnStop(void*)
 }
 
 // Watches for a stop while the scope's box is up, and says whether one came.
+// Each watch polls with its own timeout: a box shown inside another's loop
+// (a chooser's question, a box a timer asks for) removes only its own as it
+// is answered, and the outer box still closes at a stop. FLTK's removal
+// without the data would take every watch's.
 class StopWatch {
 public:
-    StopWatch() { Fl::add_timeout(kStopPoll, closeModalsOnStop); }
-    ~StopWatch() { Fl::remove_timeout(closeModalsOnStop); }
+    StopWatch() { Fl::add_timeout(kStopPoll, closeModalsOnStop, this); }
+    ~StopWatch() { Fl::remove_timeout(closeModalsOnStop, this); }
     StopWatch(const StopWatch&) = delete;
     StopWatch& operator=(const StopWatch&) = delete;
     bool stopped() const { return stopRequested(); }

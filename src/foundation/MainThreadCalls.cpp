@@ -40,6 +40,8 @@ struct Calls {
     std::vector<std::shared_ptr<Call>> waiting;
     // Those some thread asks for now.
     std::vector<std::shared_ptr<Asker>> askers;
+    // The holders no main loop took: what they hold lives to the process's end.
+    std::vector<std::function<void()>> kept;
 };
 
 // Never destroyed: a thread may still hand a task over while the process ends.
@@ -154,6 +156,30 @@ void runOnMainThread(std::function<void()> task)
     }
     const auto shared = std::make_shared<std::function<void()>>(std::move(task));
     if (!handOver(currentRunner(), shared)) (*shared)();
+}
+
+void letGoOnMainThread(std::function<void()> holder)
+{
+    if (!holder) return;
+    if (onMainLoopThread()) {
+        holder();
+        return;
+    }
+    MainThreadRunner runner;
+    bool ended = false;
+    {
+        std::lock_guard hold(calls().lock);
+        runner = calls().runner;
+        ended = calls().ended;
+    }
+    if (!runner && !ended) {
+        holder();
+        return;
+    }
+    const auto shared = std::make_shared<std::function<void()>>(std::move(holder));
+    if (handOver(runner, shared)) return;
+    std::lock_guard hold(calls().lock);
+    calls().kept.push_back(std::move(*shared));
 }
 
 bool callOnMainThread(const std::function<void()>& task, CallPlace where)

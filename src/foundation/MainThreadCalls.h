@@ -44,6 +44,15 @@ void endMainThreadCalls();
 /// otherwise handed over, to run after what was handed over before it.
 void runOnMainThread(std::function<void()> task);
 
+/// For a holder whose captures are the last references to what the main
+/// loop owns (a viewer, a widget's windows): it runs and goes on the main
+/// loop's thread, as runOnMainThread hands it, or at once there and while
+/// no runner is installed (tests, the start-up). Once the main loop takes
+/// no task (its runner declines it: the browser's shutdown removed the
+/// poster; or the loop has ended and no runner takes it), it is kept to the
+/// process's end instead, never run nor let go on the calling thread.
+void letGoOnMainThread(std::function<void()> holder);
+
 /// As runOnMainThread, and waits until the task has run: true then. False
 /// when the call was dropped (see above): the task never runs, and the
 /// caller takes it as not asked, never as an answer. Asked off the main

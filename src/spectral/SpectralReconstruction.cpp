@@ -33,8 +33,9 @@ struct Model {
 
 Model& model()
 {
-    static Model m;
-    return m;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* m = new Model;
+    return *m;
 }
 
 struct Search {

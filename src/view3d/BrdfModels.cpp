@@ -20,8 +20,9 @@ constexpr long kMostLobes = 10000;
 
 std::vector<double>& grid()
 {
-    static std::vector<double> table;
-    return table;
+    // Never destroyed: a lighting build left to the process's exit may still read it.
+    static auto* table = new std::vector<double>;
+    return *table;
 }
 
 struct Vec {

@@ -247,17 +247,22 @@ struct BuildEntry {
     std::weak_ptr<void> job;
 };
 
-std::mutex theBuildsLock;
-std::map<std::string, BuildEntry>& theBuilds()
+/// Every folder's build, under its lock. Never destroyed: a view's start or
+/// release on a thread left to the process's exit may still take it.
+struct Builds {
+    std::mutex lock;
+    std::map<std::string, BuildEntry> entries;
+};
+Builds& theBuilds()
 {
-    static std::map<std::string, BuildEntry> builds;
-    return builds;
+    static auto* builds = new Builds;
+    return *builds;
 }
 
-/// Under theBuildsLock.
+/// Under the builds' lock.
 void forgetEndedBuilds()
 {
-    auto& builds = theBuilds();
+    auto& builds = theBuilds().entries;
     for (auto at = builds.begin(); at != builds.end();)
         at = at->second.build.expired() && at->second.job.expired() ? builds.erase(at) : std::next(at);
 }
@@ -281,9 +286,9 @@ std::shared_ptr<LightingBuild> LightingBuild::start(const std::string& folder, c
 {
     std::shared_ptr<LightingBuild> build;
     {
-        std::lock_guard lock(theBuildsLock);
+        std::lock_guard lock(theBuilds().lock);
         forgetEndedBuilds();
-        BuildEntry& entry = theBuilds()[folder];
+        BuildEntry& entry = theBuilds().entries[folder];
         if (const auto running = entry.build.lock(); running && !running->finished()) return running;
         std::vector<Map> maps = missingMaps(folder, makeBuilder);
         if (maps.empty()) return nullptr;
@@ -306,7 +311,7 @@ LightingBuild::~LightingBuild()
     // slower one keeps the job itself and the process's list joins its thread.
     (void)myJob->endWithin(kStopWait, myJob);
     myJob.reset();
-    std::lock_guard lock(theBuildsLock);
+    std::lock_guard lock(theBuilds().lock);
     forgetEndedBuilds();
 }
 

@@ -112,9 +112,10 @@ bool SHRMManagerBase::buildSHRM(const std::string& environmentName, const std::s
                                 bool cube)
 {
     // The BRDF model grid is one table of the process, and an environment's
-    // lighting is built off the viewer thread (LightingBuild.h).
-    static std::mutex builds;
-    std::lock_guard lock(builds);
+    // lighting is built off the viewer thread (LightingBuild.h). Never
+    // destroyed: a build left to the process's exit may still take it.
+    static auto* builds = new std::mutex;
+    std::lock_guard lock(*builds);
     sh.m_nMapRows = sh.m_nMapCols = 100;
     reportPercentage(0);
     reportStatus("Building SHRM...");

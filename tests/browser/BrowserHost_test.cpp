@@ -14,6 +14,7 @@
 
 #include "browser/Browser.h"
 #include "browser/TestServer.h"
+#include "support/ChildProcess.h"
 #include "support/TempRoot.h"
 
 namespace orvane {
@@ -187,8 +188,7 @@ TEST_F(ChromiumTest, startsWithOurSwitchesAndUserAgent)
     EXPECT_TRUE(has("--user-data-dir="));
 
     // What chromium itself was given, not just what we meant to give it.
-    std::ifstream cmdline("/proc/" + std::to_string(host->processId()) + "/cmdline", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    const std::string text = test::procFile("/proc/" + std::to_string(host->processId()) + "/cmdline");
     EXPECT_NE(text.find("--remote-debugging-pipe"), std::string::npos);
     EXPECT_NE(text.find("--disable-quic"), std::string::npos);
 

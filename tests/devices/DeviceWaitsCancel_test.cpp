@@ -4,6 +4,7 @@
 // and ends what it started: no spotread is left, reaped or not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -203,6 +204,44 @@ TEST(DeviceWaitsCancel, eachWaitEndsWithinASecondOfItsRunsCancel)
 TEST(DeviceWaitsCancel, eachWaitEndsWithinASecondOfAStop)
 {
     eachWaitEndsWithinASecondOf([](std::stop_source&) { requestStop(); });
+}
+
+// A cancelled run's clean-up still talks to its devices (a monitor's table
+// and brightness put back): each pause on the engine's clock keeps the
+// spacing a display needs between two commands, and only what lies beyond
+// it shortens. They used to end at once, and a monitor got the clean-up's
+// commands back to back.
+TEST(DeviceWaitsCancel, aPauseAfterItsRunsCancelKeepsTheSpacingBetweenTwoCommands)
+{
+    struct Case {
+        const char* why;
+        int pause;       ///< ms asked for
+        int cancelAfter; ///< ms into the pause; negative: before it
+        int least;       ///< ms it lasts at least
+    };
+    const Case cases[] = {
+        {"a pause between two commands, after the cancel", 300, -1, 300},
+        {"a pause under way as the cancel comes", 600, 100, 600},
+        {"a settle after the cancel: its first 700 ms only", 5000, -1, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::stop_source run;
+        if (c.cancelAfter < 0) run.request_stop();
+        const CancelScope cancel(run.get_token());
+        std::thread canceller([&] {
+            if (c.cancelAfter < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.cancelAfter));
+            run.request_stop();
+        });
+        const auto start = Clock::now();
+        engineClock().sleepMilliseconds(c.pause);
+        const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        canceller.join();
+        EXPECT_GE(lasted.count(), c.least);
+        // Two seconds of slack for a loaded machine: a settle still ends well before its own end.
+        EXPECT_LT(lasted.count(), std::min(c.pause, 700) + 2000);
+    }
 }
 
 } // namespace

@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/TempRoot.h"
 #include "devices/vendor/spotread/SpotreadSession.h"
 
@@ -102,24 +101,9 @@ inline std::string spotreadUsage(const std::string& instrument)
 inline std::vector<pid_t> fakeSpotreadChildren()
 {
     std::vector<pid_t> found;
-    std::error_code error;
-    for (std::filesystem::directory_iterator at("/proc", error), end; !error && at != end; at.increment(error)) {
-        const std::string name = at->path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }))
-            continue;
-        // "pid (comm) state ppid ...": the name may hold blanks, the last ')' ends it.
-        std::ifstream stat(at->path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const std::size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (line.substr(open + 1, close - open - 1) == "fake_spotread" && parent == ::getpid())
-            found.push_back(pid_t(std::stol(name)));
-    }
+    for (const pid_t pid : ownChildren())
+        if (const std::optional<ProcessStat> stat = processStat(pid); stat && stat->name == "fake_spotread")
+            found.push_back(pid);
     return found;
 }
 

@@ -123,6 +123,23 @@ void sendStopSignal(void*)
 // does not act on the stop ends instead of waiting for ever.
 void closeLate(void*) { closeEveryWindow(nullptr); }
 
+// Once a chooser is up, a box asked inside its loop and answered with
+// Return, then the stop signal.
+DialogShown innerAnswer = DialogShown::notShown;
+std::chrono::steady_clock::time_point stopSentAt;
+void askInsideTheChooser(void*)
+{
+    if (!Fl::modal()) {
+        Fl::repeat_timeout(0.05, askInsideTheChooser);
+        return;
+    }
+    boxToAnswer = "Calibrate Sensor";
+    Fl::add_timeout(0.2, pressReturnOnBox);
+    innerAnswer = messageBox(boxToAnswer, "Place sensor on Calibration tile", nullptr);
+    stopSentAt = std::chrono::steady_clock::now();
+    sendStopSignal(nullptr);
+}
+
 } // namespace
 
 // First: no display has been opened in this program yet.
@@ -257,5 +274,33 @@ TEST(Dialogs, aStopSignalClosesWhatIsUpUnanswered)
     EXPECT_EQ(askYesNo("Delete", "Delete the profile?", nullptr), YesNoAnswer::notShown);
     Fl::remove_timeout(closeLate);
     EXPECT_EQ(GetCapturedStderr(), "Delete: Delete the profile? (not shown: the program is stopping)\n");
+    clearStopForTest();
+}
+
+// A box shown and answered inside another's loop (a question a chooser
+// asks) leaves the outer one watching for the stop. The answered box's
+// watch used to take every watch with it, and the chooser then stayed up
+// through the signal until its user closed it.
+TEST(Dialogs, aStopClosesTheOuterBoxOnceABoxInsideItWasAnswered)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: run the tests under xvfb-run";
+    installStopSignalHandlers();
+    clearStopForTest();
+    const std::string folder = test::freshDir("nested").string();
+    std::vector<std::string> results;
+    answered = false;
+    innerAnswer = DialogShown::notShown;
+    Fl::add_timeout(0.2, askInsideTheChooser);
+    Fl::add_timeout(8.0, closeLate);
+    EXPECT_EQ(openFileDialog(nullptr, "Choose Substrate", results, "jpg,png", folder, false, false),
+              FileChoice::notShown);
+    const auto closedAfter = std::chrono::steady_clock::now() - stopSentAt;
+    Fl::remove_timeout(askInsideTheChooser);
+    Fl::remove_timeout(closeLate);
+    EXPECT_TRUE(answered) << "the inner box was not shown";
+    EXPECT_EQ(innerAnswer, DialogShown::shown) << "the inner box was answered before the stop";
+    // As above: 3 s of slack for a loaded machine, well short of the 8 s of the user's close.
+    EXPECT_LT(closedAfter, std::chrono::seconds(3)) << "the stop did not close the chooser";
+    EXPECT_EQ(Fl::modal(), nullptr) << "a modal window is left up";
     clearStopForTest();
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -231,6 +232,48 @@ TEST(MainThreadCalls, tasksHandedOverRunInOrderAndWhatTheyHoldEndsOnTheMainLoop)
     EXPECT_EQ(order.back(), 3);
     EXPECT_NE(ranOn.load(), main);
     EXPECT_NE(ranOn.load(), std::thread::id());
+}
+
+// The last hold of what the main loop owns goes there, or, once the main
+// loop takes no task (the browser's shutdown removed its poster, or the
+// loop has ended), stays to the process's end: never on the worker, where
+// runOnMainThread would run it then.
+TEST(MainThreadCalls, aLastHoldGoesOnTheMainLoopOrIsKeptOnceTheLoopTakesNoTask)
+{
+    enum class Loop { takesTasks, declinesThem, ended, none };
+    struct Case {
+        const char* why;
+        Loop loop;
+        bool onTheWorker; ///< at once on the handing thread (tests, the start-up)
+        bool whenServed;  ///< on the main loop as it serves its tasks
+    };
+    const Case cases[] = {
+        {"the main loop takes it", Loop::takesTasks, false, true},
+        {"the poster is gone", Loop::declinesThem, false, false},
+        {"the loop has ended", Loop::ended, false, false},
+        {"no runner yet", Loop::none, true, false},
+    };
+    // Static: a hold kept to the process's end still points here.
+    static std::atomic<std::thread::id> endings[std::size(cases)];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        MainLoop loop;
+        const std::thread::id main = std::this_thread::get_id();
+        loop.declines = c.loop == Loop::declinesThem;
+        if (c.loop == Loop::ended || c.loop == Loop::none) setMainThreadRunner({});
+        if (c.loop == Loop::ended) endMainThreadCalls();
+        std::atomic<std::thread::id>& endedOn = endings[&c - cases];
+        std::thread::id worker;
+        std::thread([&] {
+            worker = std::this_thread::get_id();
+            letGoOnMainThread([held = std::make_shared<Held>(endedOn)] {});
+        }).join();
+        EXPECT_EQ(endedOn.load(), c.onTheWorker ? worker : std::thread::id());
+        loop.serve();
+        if (!c.onTheWorker) {
+            EXPECT_EQ(endedOn.load(), c.whenServed ? main : std::thread::id());
+        }
+    }
 }
 
 // A question asked while holding a lock the main loop takes too: the main

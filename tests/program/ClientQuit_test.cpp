@@ -108,30 +108,6 @@ void sendSigterm()
     ::kill(::getpid(), SIGTERM);
 }
 
-// The test is the subreaper of what the child leaves running: it ends those.
-void endWhatTheChildLeft()
-{
-    std::vector<pid_t> left;
-    if (DIR* processes = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(processes)) {
-            const pid_t pid = std::atoi(entry->d_name);
-            if (pid <= 0) continue;
-            const std::string stat = readFile(std::string("/proc/") + entry->d_name + "/stat");
-            const std::size_t close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            int parent = 0;
-            char state = 0;
-            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid())
-                left.push_back(pid);
-        }
-        ::closedir(processes);
-    }
-    for (const pid_t pid : left) {
-        ::kill(pid, SIGKILL);
-        (void)::waitpid(pid, nullptr, 0);
-    }
-}
-
 // The page's calls that are answered at once, each as the browser's host
 // answers one (on the main loop, while the page waits): the last one's answer.
 JsValue pageCalls(const std::vector<BridgeCall>& calls)
@@ -333,7 +309,8 @@ TEST_P(ClientQuit, endsTheViewerAndTheRunFirstAndLeavesNoThread)
             std::_Exit(verdict);
         },
         ::testing::ExitedWithCode(0), "");
-    endWhatTheChildLeft();
+    // The test is the subreaper of what the child leaves running: it ends those.
+    endChildrenLeft();
     if (c.how == Quit::lastWindow) return;
     const std::string sent = readFile(note);
     ASSERT_FALSE(sent.empty()) << "the child sent no signal";

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -134,6 +136,14 @@ protected:
             if (!gone && client->runPage() == 0) std::this_thread::sleep_for(2ms);
         }
         EXPECT_TRUE(gone) << "the main loop did not take the viewer down within " << limit.count() << " s";
+        // The close waits a second at most for the calibrator's own threads:
+        // one slower is left behind and ends over the later turns.
+        while (calibratorsLeftBehind() > 0 && Clock::now() < until) {
+            const auto start = Clock::now();
+            client->turn();
+            longest = std::max(longest, Clock::now() - start);
+            std::this_thread::sleep_for(2ms);
+        }
         // A turn of a second or so is a loaded machine's; one that waited
         // for an instrument lasts as long as the instrument's silence.
         EXPECT_LT(longest, 5s) << "a turn of the main loop waited for the run";
@@ -188,19 +198,39 @@ TEST_F(ThreadLifetimes, theProofClosedDuringCalibratesMonitorCheck)
 // The virtual sensor, with no recording, reads until the run is cancelled:
 // the patch's CONTINUE given, the proof closes while the task measures. The
 // teardown's cancel is the user's Cancel: the patch closes, the display's
-// video table is as before the run, and the page reads "cancelled".
+// video table is as before the run, and the page reads "cancelled". The
+// table before the run is one of the test's own, which no table the run
+// sets matches by chance, as the X server's first one might.
 TEST_F(ThreadLifetimes, theProofClosedWhileCalibrateMeasures)
 {
     const auto heads = platform::displayBackend().listHeads();
     ASSERT_TRUE(heads && !heads->empty());
-    const auto before = platform::displayBackend().getGammaRamp(heads->front().id);
+    const std::uint64_t head = heads->front().id;
+    const auto original = platform::displayBackend().getGammaRamp(head);
+    ASSERT_TRUE(original);
+    struct PutBack {
+        std::uint64_t head;
+        platform::GammaRamp table;
+        ~PutBack() { (void)platform::displayBackend().setGammaRamp(head, table); }
+    } putBack{head, *original};
+    // A display calibrated before: each channel's own curve.
+    platform::GammaRamp calibrated;
+    for (int i = 0; i < 256; ++i) {
+        const double x = i / 255.0;
+        calibrated.red.push_back(std::uint16_t(65535 * std::pow(x, 0.8)));
+        calibrated.green.push_back(std::uint16_t(65535 * std::pow(x, 0.9)));
+        calibrated.blue.push_back(std::uint16_t(60000 * std::pow(x, 1.1)));
+    }
+    ASSERT_TRUE(platform::displayBackend().setGammaRamp(head, calibrated));
+    const auto before = platform::displayBackend().getGammaRamp(head);
     ASSERT_TRUE(before);
+    ASSERT_NE(before->red, original->red) << "the X server kept its table";
     ASSERT_TRUE(launchCalibration()) << "CALIBRATE started no run";
     ASSERT_TRUE(measuring()) << "the run did not come to its measuring";
     client->turnUntil([] { return false; }, 2s);
     closeProofUnderTheRun();
     EXPECT_EQ(currentColorPatch(), nullptr) << "the patch is still open";
-    const auto after = platform::displayBackend().getGammaRamp(heads->front().id);
+    const auto after = platform::displayBackend().getGammaRamp(head);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->red, before->red) << "the video table is not put back";
     EXPECT_EQ(after->green, before->green);

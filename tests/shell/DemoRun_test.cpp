@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,7 +51,18 @@ constexpr bool kTourCorrelation = true;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Every process that inherited `marker` (NAME=value) in its environment.
+// "pid: command" of a process, its command cut at 160 characters.
+std::string processLine(const std::string& pid)
+{
+    std::string command = test::procFile("/proc/" + pid + "/cmdline");
+    for (char& c : command)
+        if (c == '\0') c = ' ';
+    return pid + ": " + command.substr(0, 160);
+}
+
+// Every process that inherited `marker` (NAME=value) in its environment: it
+// may be any process's child, so every process is looked at; one that ends
+// meanwhile reads as none.
 std::vector<std::string> processesHolding(const std::string& marker)
 {
     std::vector<std::string> found;
@@ -58,12 +70,9 @@ std::vector<std::string> processesHolding(const std::string& marker)
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == ::getpid()) continue;
-        const std::string environment = test::readFile(entry.path() / "environ");
+        const std::string environment = test::procFile("/proc/" + name + "/environ");
         if (environment.find(marker + '\0') == std::string::npos) continue;
-        std::string command = test::readFile(entry.path() / "cmdline");
-        for (char& c : command)
-            if (c == '\0') c = ' ';
-        found.push_back(name + ": " + command.substr(0, 160));
+        found.push_back(processLine(name));
     }
     return found;
 }
@@ -81,21 +90,9 @@ void adoptLeftOvers()
 std::vector<std::string> adoptedRunning()
 {
     std::vector<std::string> found;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = test::readFile(entry.path() / "stat");
-        const std::size_t end = stat.rfind(')');
-        char state = 0;
-        int parent = 0;
-        if (end == std::string::npos || std::sscanf(stat.c_str() + end + 1, " %c %d", &state, &parent) != 2) continue;
-        if (parent != ::getpid() || state == 'Z') continue;
-        std::string command = test::readFile(entry.path() / "cmdline");
-        for (char& c : command)
-            if (c == '\0') c = ' ';
-        found.push_back(name + ": " + command.substr(0, 160));
-    }
+    for (const pid_t pid : test::ownChildren())
+        if (const std::optional<test::ProcessStat> stat = test::processStat(pid); stat && stat->state != 'Z')
+            found.push_back(processLine(std::to_string(pid)));
     return found;
 }
 

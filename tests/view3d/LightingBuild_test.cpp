@@ -12,11 +12,13 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ShTestSupport.h"
 #include "foundation/Digest.h"
 #include "foundation/ThreadCensus.h"
 #include "foundation/ThreadedTask.h"
+#include "support/ReadsAtExit.h"
 #include "support/TempRoot.h"
 #include "tiles/Bitmap.h"
 #include "tiles/TIFFInput.h"
@@ -302,6 +304,40 @@ TEST_F(LightingBuildTest, aSharedBuildRunsToItsEndWithItsLastViewAndWritesWhatIt
     EXPECT_EQ(files, kBuiltFiles);
     for (const char* exponent : kSpecularExponents)
         EXPECT_TRUE(files.count(std::string("SHRMs/Phong") + exponent + "_Sky/map.shrm")) << exponent;
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+/// A step that outlasts the process: its build runs on while the process exits.
+class EndlessBuilder : public SHRMManagerBase {
+public:
+    using SHRMManagerBase::SHRMManagerBase;
+    bool buildPhongShrm(const std::vector<int>&, const std::string&, int, const std::string&, bool, float) override
+    {
+        std::this_thread::sleep_for(60s);
+        return false;
+    }
+};
+
+// A view's start on a thread left to the process's exit (the viewer thread)
+// finds the folder's build still running: the list of builds outlives the
+// exit. It was a function-local static, destroyed there under the start.
+TEST(LightingBuildDeathTest, aStartDuringTheExitFindsTheRunningBuild)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: no build listed yet
+    const fs::path root = test::freshDir("lighting-build-at-exit");
+    const std::string folder = (root / "Environments/Sky").string();
+    fs::create_directories(folder);
+    const LightingBuild::BuilderMaker endless = [root] { return std::make_unique<EndlessBuilder>(root.string()); };
+    // Never destroyed: the reader compares with it to the end.
+    static auto* running = new std::shared_ptr<LightingBuild>;
+    const auto setUp = [&] { *running = LightingBuild::start(folder, "Sky", endless, {}); };
+    const auto read = [&] { return *running && LightingBuild::start(folder, "Sky", endless, {}) == *running; };
+    EXPECT_EXIT(test::readWhileExiting(setUp, read), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

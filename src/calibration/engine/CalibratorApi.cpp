@@ -17,6 +17,7 @@
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
 #include "foundation/MainThreadCalls.h"
+#include "foundation/TimerService.h"
 #include "plugins/monitors/UUPluginMonitor.h"
 
 namespace orvane {
@@ -100,21 +101,51 @@ CalibratorSlot& calibratorSlot()
     return *slot;
 }
 
-// How long the main loop waits for the calls that hold a calibrator it
-// destroys: a call that stopRuns has asked to end returns at once; one that
-// does not is waited for by the main loop's later passes instead.
+// How long one step of a calibrator's end holds the main loop in all (the
+// page's close, the hand-over of a last hold): the page and the widgets go
+// on working. A task asked to end leaves its reading within a second or two
+// of the cancel; a calibrator whose threads take longer is left behind, and
+// the main loop's later passes look at it again without waiting.
+constexpr std::chrono::milliseconds kMainLoopHold{1000};
+// Within it, how long the close waits for the calls that hold the
+// calibrator: a call that stopRuns has asked to end returns at once; one
+// that does not hands the end to the main loop as its hold goes.
 constexpr std::chrono::milliseconds kHoldWait{250};
-// How long the main loop waits, once no call holds it, for a calibrator's
-// own threads: a task asked to end leaves its reading within a second or two
-// of the cancel. Past it the calibrator is left behind, and the page and the
-// widgets keep working.
-constexpr std::chrono::milliseconds kMainLoopStopWait{3000};
+// How often those later passes look, while a calibrator no call holds is
+// left behind for its threads.
+constexpr unsigned kLookAgainMilliseconds = 100;
 
 std::chrono::milliseconds leftUntil(std::chrono::steady_clock::time_point deadline)
 {
     const auto left = deadline - std::chrono::steady_clock::now();
     return left.count() > 0 ? std::chrono::ceil<std::chrono::milliseconds>(left)
                             : std::chrono::milliseconds(0);
+}
+
+bool finishLeftCalibrators(std::chrono::milliseconds bound);
+
+// The main loop's timer of the later looks; its key is only an address.
+char theLookAgainKey;
+constexpr platform::TimerId kLookAgainTimer = 1;
+
+void lookAgain(platform::TimerWindow, unsigned, platform::TimerId, std::uint32_t)
+{
+    (void)finishLeftCalibrators(std::chrono::milliseconds(0));
+}
+
+// Runs the later looks while a calibrator left behind waits only for its
+// own threads, whose end tells nobody; one a call still holds is handed
+// over as that hold goes. The main loop's, under the ends' lock.
+void watchLeftCalibrators()
+{
+    platform::TimerWindow key = &theLookAgainKey;
+    const bool waitingForThreads = std::any_of(ends().left.begin(), ends().left.end(),
+                                               [](const std::shared_ptr<Ending>& e) { return !e->held && !e->leftToExit; });
+    if (!waitingForThreads) {
+        (void)platform::killTimer(key, kLookAgainTimer);
+    } else if (!platform::TimerService::forThisThread().has(key, kLookAgainTimer)) {
+        (void)platform::setTimer(key, kLookAgainTimer, kLookAgainMilliseconds, lookAgain);
+    }
 }
 
 // Destroys, here, each calibrator left behind whose calls have returned
@@ -151,12 +182,13 @@ bool finishLeftCalibrators(std::chrono::milliseconds bound)
             debugOutput("the calibrator " + std::to_string(ending->serial) + " left behind is destroyed\n");
     }
     std::lock_guard hold(ends().lock);
+    watchLeftCalibrators();
     return ends().left.empty();
 }
 
 void handEndsToMainLoop()
 {
-    runOnMainThread([] { (void)finishLeftCalibrators(kMainLoopStopWait); });
+    runOnMainThread([] { (void)finishLeftCalibrators(kMainLoopHold); });
 }
 
 std::shared_ptr<QVLCalibratorEntry> holdOf(QVLCalibratorEntry* calibrator,
@@ -615,6 +647,7 @@ void QVLDestroyCalibrator()
     }
     // The calls that hold it were asked to end: they are waited for a
     // little, with no lock held, then by the main loop's later passes.
+    const auto deadline = std::chrono::steady_clock::now() + kMainLoopHold;
     bool held = true;
     {
         std::unique_lock hold(ends().lock);
@@ -624,7 +657,7 @@ void QVLDestroyCalibrator()
     // closes the patch window, whose master's UI is the main loop's, and
     // takes back what the construction installed. Its own threads reach it
     // by pointer: they have ended first.
-    if (!held && onMainLoopThread() && owned->stopRuns(kMainLoopStopWait)) {
+    if (!held && onMainLoopThread() && owned->stopRuns(leftUntil(deadline))) {
         owned.reset();
         (void)finishLeftCalibrators(std::chrono::milliseconds(0));
         return;
@@ -633,8 +666,15 @@ void QVLDestroyCalibrator()
     debugOutput("the calibrator " + std::to_string(ending->serial) + " is left behind (" +
                 whyInUse(stillHeld) + "): it is destroyed on the main loop once it is free\n");
     // No hold is left to hand it over: its last one went meanwhile, or it
-    // is free and only has to reach the main loop.
-    if (!stillHeld && (held || !onMainLoopThread())) handEndsToMainLoop();
+    // is free and only has to reach the main loop, or its threads run on,
+    // which the main loop's later passes look at.
+    if (stillHeld) return;
+    if (held || !onMainLoopThread()) {
+        handEndsToMainLoop();
+        return;
+    }
+    std::lock_guard hold(ends().lock);
+    watchLeftCalibrators();
 }
 
 bool QVLDestroyCalibratorForQuit(int milliseconds)

@@ -267,13 +267,16 @@ ORVANE_EXPORT bool QVLCreateCalibrator(std::shared_ptr<orvane::qvlViewerInstance
                                        const std::string& second);
 /// Takes the calibrator out of the slot, so that no new call reaches it,
 /// asks its runs to end (stopRuns) and waits, with no lock held, a quarter
-/// of a second for the calls that still hold it. With none left it waits a
-/// few seconds more for its own threads, then destroys it here. Otherwise
+/// of a second for the calls that still hold it. With none left it waits
+/// for its own threads, a second in all, then destroys it here. Otherwise
 /// it is left behind with one log line and destroyed on the main loop once
 /// the last call has returned and its threads have ended: the last hold
-/// hands that to the main loop (runOnMainThread); the next create, destroy
-/// or quit looks again. The main loop's, which made it (the page's close of
-/// a proof, the quit); on another thread it is always left behind.
+/// hands that to the main loop (runOnMainThread), whose pass waits a second
+/// at most; while only its threads run, the main loop's later passes look
+/// at it every tenth of a second without waiting (its timers); the next
+/// create, destroy or quit looks again. The main loop's, which made it (the
+/// page's close of a proof, the quit); on another thread it is always left
+/// behind.
 ORVANE_EXPORT void QVLDestroyCalibrator();
 /// The quit's end: takes the calibrator out of the slot and asks its runs to
 /// end as QVLDestroyCalibrator does, then waits up to `milliseconds` in all

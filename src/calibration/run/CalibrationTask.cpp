@@ -28,17 +28,19 @@ constexpr int kTeardownWait = 500;
 /// How long a teardown waits for the task's thread to leave run().
 constexpr int kFinishWait = 10000;
 
+// Never destroyed, as the next: a task or a patch left to the process's exit
+// may still take them.
 myMutex& patchClosingLock()
 {
-    static myMutex lock;
-    return lock;
+    static auto* lock = new myMutex;
+    return *lock;
 }
 bool gPatchClosing = false;
 
 myMutex& taskReleaseLock()
 {
-    static myMutex lock;
-    return lock;
+    static auto* lock = new myMutex;
+    return *lock;
 }
 
 const myLogger& calSDK()

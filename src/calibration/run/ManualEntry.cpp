@@ -8,8 +8,9 @@ namespace {
 std::mutex gEntryLock;
 ManualEntry& installed()
 {
-    static ManualEntry entry;
-    return entry;
+    // Never destroyed: a run left to the process's exit may still ask for it.
+    static auto* entry = new ManualEntry;
+    return *entry;
 }
 
 } // namespace

@@ -238,8 +238,9 @@ void ovViewerCalibrationThread::endBody()
         ui = std::move(myUI);
     }
     // Nobody waits for this run any more: the viewer and its dialogs, which
-    // the teardown let go of, would otherwise go with it, here.
-    runOnMainThread([viewer = std::move(viewer), ui = std::move(ui)] {});
+    // the teardown let go of, would otherwise go with it, here; past the
+    // browser's shutdown they stay to the process's end.
+    letGoOnMainThread([viewer = std::move(viewer), ui = std::move(ui)] {});
 }
 
 // ---- the status record ------------------------------------------------------------

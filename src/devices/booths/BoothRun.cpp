@@ -21,8 +21,9 @@ struct RunCells {
 
 RunCells& cells()
 {
-    static RunCells c;
-    return c;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* c = new RunCells;
+    return *c;
 }
 
 std::atomic<std::int16_t> theLastFailedReading{0};

@@ -39,8 +39,9 @@ struct Runner {
 
 Runner& runner()
 {
-    static Runner r;
-    return r;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* r = new Runner;
+    return *r;
 }
 
 std::string targets(const BoothCalibrationJob& job)

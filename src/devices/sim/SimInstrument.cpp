@@ -16,14 +16,16 @@ namespace {
 
 std::mutex& readingMutex()
 {
-    static std::mutex m;
-    return m;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 SimulatedDisplayReading& installedReading()
 {
-    static SimulatedDisplayReading reading;
-    return reading;
+    // Never destroyed: a thread left to the process's exit may still read it.
+    static auto* reading = new SimulatedDisplayReading;
+    return *reading;
 }
 
 } // namespace
@@ -40,10 +42,11 @@ std::vector<std::unique_ptr<SimulatedDisplay>> setUpSimulatedDisplays()
 
 SimulatedDisplay* setUpSimulatedDisplay(int index)
 {
-    static const std::vector<std::unique_ptr<SimulatedDisplay>> displays = setUpSimulatedDisplays();
-    for (const std::unique_ptr<SimulatedDisplay>& d : displays)
+    // Never destroyed: a run left to the process's exit may still measure one.
+    static const auto* displays = new std::vector<std::unique_ptr<SimulatedDisplay>>(setUpSimulatedDisplays());
+    for (const std::unique_ptr<SimulatedDisplay>& d : *displays)
         if (d->settings().display == index) return d.get();
-    return displays.empty() ? nullptr : displays.front().get();
+    return displays->empty() ? nullptr : displays->front().get();
 }
 
 void setSimulatedDisplayReading(SimulatedDisplayReading reading)

@@ -169,8 +169,9 @@ void SimSlsBooth::discardAnswers()
 
 SimSlsBooth& simulatedSlsBooth()
 {
-    static SimSlsBooth booth;
-    return booth;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* booth = new SimSlsBooth;
+    return *booth;
 }
 
 std::shared_ptr<D2xxBackend> makeSimD2xxBackend() { return std::make_shared<SimBackend>(); }

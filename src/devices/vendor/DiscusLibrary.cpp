@@ -19,8 +19,9 @@ std::shared_ptr<DiscusBackend> makeBackend(const InstrumentBackendChoice& choice
 
 BackendSlot<DiscusBackend>& slot()
 {
-    static BackendSlot<DiscusBackend> s(instrumentLibrary::discus, makeBackend);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<DiscusBackend>(instrumentLibrary::discus, makeBackend);
+    return *s;
 }
 
 std::shared_ptr<DiscusBackend> backend() { return slot().get(); }

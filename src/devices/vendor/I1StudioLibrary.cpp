@@ -17,8 +17,9 @@ std::shared_ptr<I1StudioBackend> makeBackend(const InstrumentBackendChoice& choi
 
 BackendSlot<I1StudioBackend>& slot()
 {
-    static BackendSlot<I1StudioBackend> s(instrumentLibrary::i1Studio, makeBackend);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<I1StudioBackend>(instrumentLibrary::i1Studio, makeBackend);
+    return *s;
 }
 
 std::shared_ptr<I1StudioBackend> backend() { return slot().get(); }

@@ -17,8 +17,9 @@ std::shared_ptr<I1d3Backend> makeBackend(const InstrumentBackendChoice& choice,
 
 BackendSlot<I1d3Backend>& slot()
 {
-    static BackendSlot<I1d3Backend> s(instrumentLibrary::i1d3, makeBackend);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<I1d3Backend>(instrumentLibrary::i1d3, makeBackend);
+    return *s;
 }
 
 std::shared_ptr<I1d3Backend> backend() { return slot().get(); }

@@ -31,20 +31,23 @@ std::shared_ptr<SpyderBackend> makeSpyder24(const InstrumentBackendChoice& choic
 
 BackendSlot<SpyderBackend>& xSlot()
 {
-    static BackendSlot<SpyderBackend> s(instrumentLibrary::spyderX, makeSpyderX);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<SpyderBackend>(instrumentLibrary::spyderX, makeSpyderX);
+    return *s;
 }
 
 BackendSlot<SpyderBackend>& slot()
 {
-    static BackendSlot<SpyderBackend> s(instrumentLibrary::spyder, makeSpyder);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<SpyderBackend>(instrumentLibrary::spyder, makeSpyder);
+    return *s;
 }
 
 BackendSlot<SpyderBackend>& slot24()
 {
-    static BackendSlot<SpyderBackend> s(instrumentLibrary::spyder24, makeSpyder24);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<SpyderBackend>(instrumentLibrary::spyder24, makeSpyder24);
+    return *s;
 }
 
 std::shared_ptr<SpyderBackend> x() { return xSlot().get(); }

@@ -26,14 +26,16 @@ std::shared_ptr<XriteBackend> makeI1Pro(const InstrumentBackendChoice& choice,
 
 BackendSlot<XriteBackend>& pro3Slot()
 {
-    static BackendSlot<XriteBackend> s(instrumentLibrary::i1Pro3, makeI1Pro3);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<XriteBackend>(instrumentLibrary::i1Pro3, makeI1Pro3);
+    return *s;
 }
 
 BackendSlot<XriteBackend>& proSlot()
 {
-    static BackendSlot<XriteBackend> s(instrumentLibrary::i1Pro, makeI1Pro);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<XriteBackend>(instrumentLibrary::i1Pro, makeI1Pro);
+    return *s;
 }
 
 std::shared_ptr<XriteBackend> pro3() { return pro3Slot().get(); }

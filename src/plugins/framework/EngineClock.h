@@ -14,9 +14,11 @@ namespace orvane {
 class EngineClock {
 public:
     virtual ~EngineClock() = default;
-    /// Pauses the calling thread (a virtual clock only moves its time); the
-    /// system clock's pause ends early at the thread's cancel
-    /// (foundation/Cancellation.h).
+    /// Pauses the calling thread (a virtual clock only moves its time). At
+    /// the thread's cancel (foundation/Cancellation.h) the system clock's
+    /// pause keeps its first 700 ms, a device's spacing between two
+    /// commands, and ends there or at once when they have passed: a
+    /// cancelled run's clean-up commands keep their spacing, its waits end.
     virtual void sleepMilliseconds(int milliseconds) = 0;
     /// A steady count of seconds for stopwatches; its origin means nothing.
     virtual double steadySeconds() = 0;

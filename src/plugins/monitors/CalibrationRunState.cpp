@@ -22,8 +22,9 @@ struct AccessorSlot {
 
 AccessorSlot& accessorSlot()
 {
-    static AccessorSlot slot;
-    return slot;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* slot = new AccessorSlot;
+    return *slot;
 }
 
 } // namespace

@@ -13,8 +13,9 @@ struct Slot {
 
 Slot& slot()
 {
-    static Slot s;
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new Slot;
+    return *s;
 }
 
 } // namespace

@@ -114,10 +114,11 @@
 //   connection check, the reloads) reach it by pointer and are joined by its
 //   stopRuns, which waits within a bound, and its destructor. It is
 //   destroyed on the main loop only: QVLDestroyCalibrator waits there a
-//   quarter of a second for the holds and three seconds for its threads,
-//   with no lock held; one still in use is left behind, out of the slot,
-//   and destroyed on the main loop once its last hold has gone (the hold
-//   hands it over) and its threads have ended. The quit's end
+//   second at most, for the holds (a quarter of it) and its threads, with
+//   no lock held; one still in use is left behind, out of the slot, and
+//   destroyed on the main loop once its last hold has gone (the hold hands
+//   it over, and that pass waits a second at most) and its threads have
+//   ended (the loop's later passes look, without waiting). The quit's end
 //   (QVLDestroyCalibratorForQuit) waits within its bound and leaves one still
 //   in use to the process's exit, named on standard error. Two may live at
 //   once; the process-wide slots are the latest one's.

@@ -222,8 +222,9 @@ public:
             // never its last reference.
             if (!myState->waiterLeft) widget.reset();
         }
-        // The widget's windows are the main loop's: its last hold goes there.
-        if (widget) runOnMainThread([widget = std::move(widget)] {});
+        // The widget's windows are the main loop's: its last hold goes there,
+        // or, past the browser's shutdown, stays to the process's end.
+        if (widget) letGoOnMainThread([widget = std::move(widget)] {});
         {
             std::lock_guard hold(myState->lock);
             myState->released = true;

@@ -6,15 +6,22 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DisplayEngineBench.h"
 #include "calibration/engine/CalibratorApi.h"
 #include "calibration/engine/DisplayCalibrator.h"
 #include "colour/SystemProfile.h"
+#include "foundation/TimerService.h"
+#include "support/HandedTasks.h"
 #include "support/TempRoot.h"
 
 namespace orvane {
@@ -179,6 +186,87 @@ TEST(CalibratorApi, oneCalibratorAtATime)
     EXPECT_EQ(FakeCalibrator::destroyed, 1);
     EXPECT_FALSE(calibratorExists());
     setCalibratorCreator({});
+}
+
+/// A calibrator whose own threads end `endsAfter` its stop was first asked,
+/// as a task in a slow reading does; its stopRuns keeps the bound it gets.
+struct SlowToStop : QVLCalibratorEntry {
+    SlowToStop(std::chrono::milliseconds endsAfterStop, std::shared_ptr<std::atomic<bool>> gone)
+        : endsAfter(endsAfterStop), destroyed(std::move(gone))
+    {
+    }
+    ~SlowToStop() override { *destroyed = true; }
+    void setDefaultMonitorPluginName(const std::string&) override {}
+    bool initialize() override { return true; }
+    bool stopRuns(std::chrono::milliseconds bound) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!asked) asked = now;
+        const auto end = *asked + endsAfter;
+        if (now < end)
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(bound, end - now));
+        return std::chrono::steady_clock::now() >= end;
+    }
+    std::chrono::milliseconds endsAfter;
+    std::shared_ptr<std::atomic<bool>> destroyed;
+    std::optional<std::chrono::steady_clock::time_point> asked;
+};
+
+// The page's close of a proof whose calibrator's threads are slow to end
+// holds the main loop a second at most, at the close and at the hand-over
+// of a call's last hold; the main loop's later passes destroy it once its
+// threads have ended. The close used to wait up to 3.25 s there, and the
+// hand-over 3 s more.
+TEST(CalibratorApi, theCloseHoldsTheMainLoopASecondAtMostAndLaterPassesEndTheCalibrator)
+{
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* why;
+        std::chrono::milliseconds callReturnsAfter; ///< 0: no call holds it
+        std::chrono::milliseconds threadsEndAfter;
+    };
+    const Case cases[] = {
+        {"no call holds it", 0ms, 2500ms},
+        {"a call holds it until after the close", 400ms, 4000ms},
+    };
+    // Half a second of slack over the second, for a loaded machine.
+    constexpr auto kLongestHold = 1500ms;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::MainLoopTasks mainLoop;
+        const auto destroyed = std::make_shared<std::atomic<bool>>(false);
+        setCalibratorCreator([&](const std::shared_ptr<qvlViewerInstance>&, const std::string&) {
+            return std::make_unique<SlowToStop>(c.threadsEndAfter, destroyed);
+        });
+        ASSERT_TRUE(QVLCreateCalibrator(nullptr, "", ""));
+        setCalibratorCreator({});
+        std::thread call;
+        if (c.callReturnsAfter.count() > 0)
+            call = std::thread([hold = currentCalibratorEntry(), after = c.callReturnsAfter]() mutable {
+                std::this_thread::sleep_for(after);
+                hold.reset();
+            });
+        const auto began = Clock::now();
+        QVLDestroyCalibrator();
+        EXPECT_LT(Clock::now() - began, kLongestHold) << "the close held the main loop";
+        EXPECT_FALSE(*destroyed);
+        if (call.joinable()) call.join();
+
+        // The main loop's passes: what was handed to it, and its timers.
+        auto longest = Clock::duration::zero();
+        const auto until = Clock::now() + 20s;
+        while (!*destroyed && Clock::now() < until) {
+            const auto pass = Clock::now();
+            mainLoop.run();
+            (void)platform::pollTimers();
+            longest = std::max(longest, Clock::now() - pass);
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(*destroyed) << "no later pass ended the calibrator";
+        EXPECT_LT(longest, kLongestHold) << "a later pass held the main loop";
+        EXPECT_EQ(calibratorsLeftBehind(), 0u);
+    }
 }
 
 TEST(CalibratorApi, aForeignProfileIsNotOwn)

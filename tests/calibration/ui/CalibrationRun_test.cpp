@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,10 +14,12 @@
 #include "CalibrationUIFixture.h"
 #include "calibration/ui/CalibrationRun.h"
 #include "calibration/ui/DialogFrame.h"
+#include "foundation/MainThreadCalls.h"
 #include "markup/MarkupWriter.h"
 #include "shell/ViewerAbort.h"
 #include "shell/ViewerInstance.h"
 #include "shell/ViewerPorts.h"
+#include "support/HandedTasks.h"
 #include "viewer/ActionRouter.h"
 
 namespace orvane {
@@ -252,6 +256,44 @@ TEST_F(CalibrationRun, cancelInTheSensorDialogEndsTheRunAndNoSecondRunStartsBefo
     EXPECT_EQ(alertText(), "") << "nothing claims the run completed";
     EXPECT_FALSE(posted("~stopEverything()~resetColorSpace(0)"));
     EXPECT_FALSE(toolkitSwitches().textTextureDeferral) << "interaction resumed";
+}
+
+// A run left behind lets go of the viewer and the dialogs it holds on the
+// main loop as it ends; once the main loop takes no task any more (the
+// browser's shutdown removed its poster), it keeps them to the process's
+// end. They used to go on the run's thread then, and the viewer's windows
+// with them.
+TEST_F(CalibrationRun, aRunLeftBehindLetsGoOfItsDialogsOnTheMainLoopOrKeepsThem)
+{
+    // The connection check never answers: the run waits until it is ended.
+    calibrator->connection = {};
+    for (const bool mainLoopTakesTasks : {true, false}) {
+        SCOPED_TRACE(mainLoopTakesTasks ? "the main loop takes tasks" : "the poster is gone");
+        enableEverything();
+        test::HandedTasks mainLoop;
+        setMainThreadRunner([&](std::function<void()> task) {
+            if (!mainLoopTakesTasks) return false;
+            mainLoop.hand(std::move(task));
+            return true;
+        });
+        // The run's hold of the dialogs is their last one here, and says where it went.
+        const auto letGoOn = std::make_shared<std::atomic<std::thread::id>>();
+        std::shared_ptr<CalibrationUI> dialogs(ports.ui.get(),
+                                               [letGoOn](CalibrationUI*) { *letGoOn = std::this_thread::get_id(); });
+        ui().openCalibrateDialog(false);
+        auto run = std::make_shared<ovViewerCalibrationThread>(viewer, std::move(dialogs));
+        ASSERT_TRUE(run->setupParameters(false));
+        ASSERT_TRUE(ovViewerCalibrationThread::launch(run));
+        EXPECT_EQ(ovViewerCalibrationThread::leaveRuns(viewer.get()).size(), 1u);
+        run->exit();
+        run->waitForEnd();
+        run.reset();
+        EXPECT_EQ(letGoOn->load(), std::thread::id()) << "let go on the run's thread";
+        mainLoop.run();
+        // On the main loop, or kept to the process's end.
+        EXPECT_EQ(letGoOn->load(), mainLoopTakesTasks ? std::this_thread::get_id() : std::thread::id());
+        setMainThreadRunner({});
+    }
 }
 
 TEST(ReportCommandName, quotesAndCommasBecomeUnderscores)

@@ -161,7 +161,10 @@ TEST_F(RunCalibratorGone, theRunEndsAsAtACancelWhenItsCalibratorIsDestroyed)
         EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << "the destruction waits for the run's calls only";
         EXPECT_EQ(exportsCalibrator(), nullptr);
 
-        ASSERT_TRUE(turnUntil([] { return !ovViewerCalibrationThread::anyRunning(); }, 20)) << story();
+        // The close waits a second at most: a task slower to end closes its
+        // patch over the main loop's later turns.
+        ASSERT_TRUE(turnUntil([] { return !ovViewerCalibrationThread::anyRunning() && !currentColorPatch(); }, 20))
+            << story();
         for (int i = 0; i < 4; ++i) turn();
         EXPECT_FALSE(drawn("calibrate")) << story();
         EXPECT_FALSE(drawn("calibrateSensor"));

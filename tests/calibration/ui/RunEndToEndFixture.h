@@ -30,6 +30,7 @@
 #include "devices/sim/DevicesConfig.h"
 #include "devices/vendor/I1d3Library.h"
 #include "foundation/Folders.h"
+#include "foundation/TimerService.h"
 #include "platform/Displays.h"
 #include "shell/CalibratorCommands.h"
 #include "shell/Facade.h"
@@ -110,7 +111,8 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
     }
 
     /// One turn of the main thread: a frame of the view, its deferred
-    /// actions, the actions they posted routed to the viewer, the ticks.
+    /// actions, the actions they posted routed to the viewer, the ticks,
+    /// the main loop's timers (a calibrator left behind is looked at there).
     void turn()
     {
         drawView();
@@ -123,6 +125,7 @@ struct RunEndToEnd : test::OwnDisplayDrawing<test::CalibrationUIFixture> {
         }
         tickImageViews();
         tickLayerMasters();
+        (void)platform::pollTimers();
     }
     /// Turns until `done` holds; false after `seconds`.
     template <class Done>

@@ -15,8 +15,9 @@ struct Slot {
 
 Slot& slot()
 {
-    static Slot s;
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new Slot;
+    return *s;
 }
 
 std::shared_ptr<BenQBackend> backend()
@@ -36,8 +37,9 @@ struct DeviceList {
 
 DeviceList& deviceList()
 {
-    static DeviceList list;
-    return list;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* list = new DeviceList;
+    return *list;
 }
 
 } // namespace

@@ -24,8 +24,9 @@ std::shared_ptr<EizoBackend> makeBackend(const InstrumentBackendChoice& choice, 
 
 BackendSlot<EizoBackend>& slot()
 {
-    static BackendSlot<EizoBackend> s(instrumentLibrary::eizo, makeBackend);
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new BackendSlot<EizoBackend>(instrumentLibrary::eizo, makeBackend);
+    return *s;
 }
 
 struct LibraryStart {
@@ -35,8 +36,9 @@ struct LibraryStart {
 
 LibraryStart& libraryStart()
 {
-    static LibraryStart s;
-    return s;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* s = new LibraryStart;
+    return *s;
 }
 
 std::shared_ptr<EizoBackend> backend() { return slot().get(); }

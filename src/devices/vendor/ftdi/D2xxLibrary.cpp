@@ -35,8 +35,9 @@ struct Library {
 
 Library& library()
 {
-    static Library l;
-    return l;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* l = new Library;
+    return *l;
 }
 
 std::shared_ptr<D2xxBackend> backendFromSetUp()

@@ -20,8 +20,9 @@ struct Installed {
 
 Installed& installed()
 {
-    static Installed i;
-    return i;
+    // Never destroyed: a thread left to the process's exit may still take its lock.
+    static auto* i = new Installed;
+    return *i;
 }
 
 std::shared_ptr<SimNEC> fromSetUp()
