@@ -511,7 +511,7 @@ void renderRows(Prepared& p, int firstRow, int endRow)
     }
 }
 
-// Tables of a tile's sample values, worked out once a tile on the caller's thread
+// Tables of a tile's sample values, worked out once a tile before its rows,
 // with the arithmetic of the pixel path above, so a pixel only looks up
 // what its sample values give.
 struct Level { // one value of a process channel
@@ -1139,6 +1139,63 @@ void renderQuickRows(Prepared& p, const Tables& tt, const Quick& m, int firstRow
 
 } // namespace
 
+namespace detail {
+// One tile of a renderTiles call, from its set-up on the caller's thread to
+// its end there; between the two, workers read it and write its rows.
+struct TileJob {
+    Prepared p;
+    std::unique_ptr<Bitmap> own;      // the output, when the caller gave none
+    std::unique_ptr<Bitmap> remapped; // the input in the channel order
+    bool done = false;                // finished by the set-up
+    bool lookUps = true;              // the look-ups may be used
+    const Tables* tables = nullptr;   // the look-ups, while the tile's rows are coloured
+    Quick quick;
+    bool quickTile = false;
+};
+} // namespace detail
+
+namespace {
+
+using detail::TileJob;
+
+// Before any of the tile's rows: its look-ups, in `tables`, which must stay
+// as they are until the rows are done.
+void prepareLookUps(TileJob& job, Tables& tables)
+{
+    const Prepared& p = job.p;
+    job.tables = job.lookUps && prepareTables(p, tables) ? &tables : nullptr;
+    const bool packedOutput =
+        std::endian::native == std::endian::little && p.out->bitsPerSample == 8 && p.out->bytesPerPixel == 4;
+    job.quickTile = job.tables && job.tables->lanes.empty() && packedOutput && p.words && p.N >= 2 &&
+                    p.map.width >= p.N * p.N && p.map.height >= p.N * p.N;
+    if (job.quickTile) {
+        job.quick.words = p.words;
+        job.quick.down = p.wordRowBytes;
+        job.quick.yellow = std::int64_t(p.N) * 8;
+        job.quick.cyan = std::int64_t(p.N) * p.wordRowBytes;
+        job.quick.N = p.N;
+    }
+}
+
+// Each pixel's colour depends on its samples alone, so any split of the
+// rows, and any thread, gives the same bytes.
+void colourRows(TileJob& job, int first, int end)
+{
+    Prepared& p = job.p;
+    if (job.quickTile && p.tile->bitsPerSample == 8)
+        renderQuickRows<std::uint8_t>(p, *job.tables, job.quick, first, end);
+    else if (job.quickTile)
+        renderQuickRows<std::uint16_t>(p, *job.tables, job.quick, first, end);
+    else if (job.tables && p.tile->bitsPerSample == 8)
+        renderTabledRows<std::uint8_t>(p, *job.tables, first, end);
+    else if (job.tables)
+        renderTabledRows<std::uint16_t>(p, *job.tables, first, end);
+    else
+        renderRows(p, first, end);
+}
+
+} // namespace
+
 std::unique_ptr<Bitmap> remapChannels(const Bitmap& source, const std::string& order, const std::vector<int>& extra)
 {
     const int channels = source.samplesPerPixel + int(extra.size());
@@ -1200,7 +1257,7 @@ int TileRenderer_CPU::workerCount()
     return set > 0 ? set : std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, bool)
+bool TileRenderer_CPU::setUpTile(const std::string& name, Bitmap* callers, detail::TileJob& job)
 {
     Bitmap* source = getInputTile(name);
     const Bitmap* xyzMap = XYZ_BitmapPool().find(profileMapKey());
@@ -1208,13 +1265,13 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     if (!source || !spotColor || !lut || !xyzMap) return false;
     // Without a caller's bitmap (an immediate colouring for the file cache)
     // the tile is coloured into one of our own.
-    std::unique_ptr<Bitmap> own;
-    if (!outAddress || !*outAddress) {
+    std::unique_ptr<Bitmap>& own = job.own;
+    if (!callers) {
         const bool planar = source->channels != source->samplesPerPixel && source->channels > 0;
         const int planeHeight = planar ? source->height / ((source->channels + 3) / 4) : source->height;
         own = std::make_unique<Bitmap>(source->width, planeHeight, 4, 8);
     }
-    Bitmap& out = own ? *own : **outAddress;
+    Bitmap& out = own ? *own : *callers;
     const DisplayTransform* display = spotColor->getDisplayTransform(nullptr);
     if (!display) return false;
 
@@ -1232,7 +1289,7 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
         }
 
     channelOrder = savedChannelOrder;
-    std::unique_ptr<Bitmap> remapped;
+    std::unique_ptr<Bitmap>& remapped = job.remapped;
     if (!savedChannelOrder.empty()) {
         std::vector<int> extra;
         for (int s = source->samplesPerPixel; s < int(savedChannelOrder.size()); ++s) extra.push_back(s);
@@ -1241,7 +1298,7 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     const Bitmap& tile = remapped ? *remapped : *source;
     availableChannels = tile.samplesPerPixel >= 32 ? 0xFFFFFFFFu : (1u << tile.samplesPerPixel) - 1u;
 
-    Prepared p;
+    Prepared& p = job.p;
     p.tile = &tile;
     p.spp = tile.samplesPerPixel;
     p.integerTile = tile.bitsPerSample != 32;
@@ -1259,6 +1316,7 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
             }
         if (j >= tile.channels) {
             std::memset(out.data, (1 << std::min(out.bitsPerSample, 8)) - 1, out.byteCount);
+            job.done = true;
             return true;
         }
         if (j >= 0) {
@@ -1355,41 +1413,69 @@ bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** outAddress, 
     }
 
     p.call = ++theCalls;
-    if (!myTables) myTables = std::make_unique<detail::TileTables>();
-    const bool lookUps = theColouring.load() != Colouring::pixelByPixel;
-    const Tables* tables = lookUps && prepareTables(p, *myTables) ? myTables.get() : nullptr;
-    Quick quick;
-    const bool packedOutput = std::endian::native == std::endian::little && out.bitsPerSample == 8 && out.bytesPerPixel == 4;
-    const bool quickTile = tables && tables->lanes.empty() && packedOutput && p.words && p.N >= 2 &&
-                           p.map.width >= p.N * p.N && p.map.height >= p.N * p.N;
-    if (quickTile) {
-        quick.words = p.words;
-        quick.down = p.wordRowBytes;
-        quick.yellow = std::int64_t(p.N) * 8;
-        quick.cyan = std::int64_t(p.N) * p.wordRowBytes;
-        quick.N = p.N;
-    }
-    // Each pixel's colour depends on its samples alone, so any split of the
-    // rows gives the same bytes.
-    detail::runRowChunks(p.planeHeight, workerCount(), [&p, tables, &quick, quickTile](int first, int end) {
-        if (quickTile && p.tile->bitsPerSample == 8)
-            renderQuickRows<std::uint8_t>(p, *tables, quick, first, end);
-        else if (quickTile)
-            renderQuickRows<std::uint16_t>(p, *tables, quick, first, end);
-        else if (tables && p.tile->bitsPerSample == 8)
-            renderTabledRows<std::uint8_t>(p, *tables, first, end);
-        else if (tables)
-            renderTabledRows<std::uint16_t>(p, *tables, first, end);
-        else
-            renderRows(p, first, end);
-    });
-    if (p.failed.load()) {
-        printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We do "
-                        "not fully support this type of multichannel yet.............\n");
-        return false;
-    }
-    writeTileCacheFile(name, out);
+    job.lookUps = theColouring.load() != Colouring::pixelByPixel;
     return true;
+}
+
+bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** out, bool)
+{
+    return renderTiles({name}, {out ? *out : nullptr}).front();
+}
+
+std::vector<bool> TileRenderer_CPU::renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs)
+{
+    std::vector<bool> coloured(names.size(), false);
+    // Set up on this thread, in order, as calls one after another would:
+    // what a set-up reads of this renderer is the same for every tile.
+    std::vector<std::unique_ptr<detail::TileJob>> jobs;
+    std::vector<std::size_t> of; // the name of each job
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto job = std::make_unique<detail::TileJob>();
+        if (!setUpTile(names[i], i < outs.size() ? outs[i] : nullptr, *job)) continue;
+        if (job->done) {
+            coloured[i] = true;
+            continue;
+        }
+        jobs.push_back(std::move(job));
+        of.push_back(i);
+    }
+    const int tiles = int(jobs.size()), workers = workerCount();
+    if (tiles > 0) {
+        // Whole tiles when each worker has one: each prepares its tile's
+        // look-ups in tables of its thread's own. Fewer tiles are cut into
+        // runs of rows as well, a few a worker, which wait for look-ups made
+        // once a tile, a step before.
+        int rows = 1;
+        for (const auto& job : jobs) rows = std::max(rows, job->p.planeHeight);
+        const int parts = tiles >= workers ? 1 : std::min(rows, (4 * workers + tiles - 1) / tiles);
+        if (parts == 1) {
+            detail::runPieces(tiles, workers, [&jobs](int t) {
+                thread_local detail::TileTables tables;
+                detail::TileJob& job = *jobs[std::size_t(t)];
+                prepareLookUps(job, tables);
+                colourRows(job, 0, job.p.planeHeight);
+            });
+        } else {
+            while (myTables.size() < jobs.size()) myTables.push_back(std::make_unique<detail::TileTables>());
+            detail::runPieces(tiles, workers, [&](int t) { prepareLookUps(*jobs[std::size_t(t)], *myTables[std::size_t(t)]); });
+            detail::runPieces(tiles * parts, workers, [&jobs, parts](int piece) {
+                detail::TileJob& job = *jobs[std::size_t(piece / parts)];
+                const int height = job.p.planeHeight, part = piece % parts;
+                const int first = int(long(height) * part / parts), end = int(long(height) * (part + 1) / parts);
+                if (first < end) colourRows(job, first, end);
+            });
+        }
+    }
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        if (jobs[j]->p.failed.load()) {
+            printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We do "
+                            "not fully support this type of multichannel yet.............\n");
+            continue;
+        }
+        writeTileCacheFile(names[of[j]], *jobs[j]->p.out);
+        coloured[of[j]] = true;
+    }
+    return coloured;
 }
 
 } // namespace orvane
