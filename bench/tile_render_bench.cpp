@@ -16,7 +16,8 @@
 // The two must agree first (per channel mean within 3/255, 99th percentile
 // within 8/255: the renderer samples a 16-node grid), and every way of ours
 // to colour the frame must give the same bytes. At the end each ratio
-// beside its goal. A cold loadProfileMaps is timed too.
+// beside its goal, of the medians with --benchmark_repetitions=5. A cold
+// loadProfileMaps is timed too.
 #include <lcms2.h>
 
 #include <algorithm>
@@ -358,10 +359,9 @@ int main(int argc, char** argv)
     bench::RateCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     // With --benchmark_repetitions, the median of the repetitions.
-    auto rate = [&](const std::string& name) {
-        const double median = collector.rate(name + "_median");
-        return median > 0 ? median : collector.rate(name);
-    };
+    auto medianOr = [](double median, double single) { return median > 0 ? median : single; };
+    auto rate = [&](const std::string& n) { return medianOr(collector.rate(n + "_median"), collector.rate(n)); };
+    auto cpuTime = [&](const std::string& n) { return medianOr(collector.cpuTime(n + "_median"), collector.cpuTime(n)); };
 
     std::printf("\nper core (thread CPU time), ours / lcms2 beside the goal:\n");
     for (const auto& [name, tile] : fixture().perCore) {
@@ -378,15 +378,11 @@ int main(int argc, char** argv)
     const double lcmsFrame1 = rate("frameOnLcms2/1/real_time"), lcmsFrameN = rate("frameOnLcms2/" + workers + "/real_time");
     if (frame1 > 0 && lcmsFrameN > 0)
         std::printf("frame of %d tiles on %d workers: / 1 worker %.2f (goal >= 5 calm, > 1 busy); / lcms2 on %d "
-                    "threads %.2f (goal > 1); ours %.1f and %.1f Mpx/s, lcms2 %.1f and %.1f Mpx/s (%d and 1); "
-                    "lcms2 on %d threads / 1 now: %.2f\n",
+                    "threads %.2f (goal > 1)\n  ours %.1f Mpx/s (%d workers), %.1f (1); lcms2 %.1f (%d threads), "
+                    "%.1f (1): its %d threads / 1 now %.2f\n",
                     kFrameColumns * kFrameRows, kFrameWorkers, frameN / frame1, kFrameWorkers, frameN / lcmsFrameN,
-                    frameN, frame1, lcmsFrameN, lcmsFrame1, kFrameWorkers, kFrameWorkers,
+                    frameN, kFrameWorkers, frame1, lcmsFrameN, kFrameWorkers, lcmsFrame1, kFrameWorkers,
                     lcmsFrame1 > 0 ? lcmsFrameN / lcmsFrame1 : 0.0);
-    auto cpuTime = [&](const std::string& name) {
-        const double median = collector.cpuTime(name + "_median");
-        return median > 0 ? median : collector.cpuTime(name);
-    };
     const double cpu1 = cpuTime("frame/1/process_time/real_time"), cpuN = cpuTime("frame/" + workers + "/process_time/real_time");
     if (cpu1 > 0)
         std::printf("frame: the %d workers' CPU time / one worker's: %.2f (waiting included)\n", kFrameWorkers,
