@@ -7,13 +7,17 @@
 // Per core: one thread, default flags, thread CPU time, on the middle of the
 // sample proof's photograph (some 7,500 colours), on detailed parts of four
 // other photographs (20,000 to 45,000 colours) and on a tile whose 65,536
-// pixels all differ. A frame: 40 neighbouring tiles of a photograph coloured
-// one after the other, 8 workers against one (wall time). Also one thread
-// against one a core for both, one NOCACHE transform a thread for lcms2.
+// pixels all differ. A frame: 40 neighbouring tiles of a photograph in one
+// renderTiles call, 8 workers against one and against bare lcms2 sharing
+// the same tiles among 8 threads (wall time), and the same tiles through
+// renderTile one after the other. Also one thread against one a core for
+// both, one NOCACHE transform a thread for lcms2.
 //
 // The two must agree first (per channel mean within 3/255, 99th percentile
-// within 8/255: the renderer samples a 16-node grid). At the end each ratio
-// beside its goal. A cold loadProfileMaps is timed too.
+// within 8/255: the renderer samples a 16-node grid), and every way of ours
+// to colour the frame must give the same bytes. At the end each ratio
+// beside its goal, of the medians with --benchmark_repetitions=5. A cold
+// loadProfileMaps is timed too.
 #include <lcms2.h>
 
 #include <algorithm>
@@ -166,6 +170,33 @@ void checkAgreement()
     }
 }
 
+// The frame one tile at a time on the caller's thread, against the whole
+// frame shared among the workers and each tile's rows shared among them.
+void checkFrameWays()
+{
+    Fixture& f = fixture();
+    std::vector<Bitmap> alone(f.frame.size(), Bitmap(kSide, kSide, 4, 8));
+    TileRenderer_CPU::setWorkerCount(1);
+    for (std::size_t i = 0; i < f.frame.size(); ++i)
+        if (!render(*f.process, f.frame[i].c_str(), alone[i])) std::exit(1);
+    TileRenderer_CPU::setWorkerCount(kFrameWorkers);
+    std::vector<Bitmap> shared(f.frame.size(), Bitmap(kSide, kSide, 4, 8));
+    std::vector<Bitmap*> outs;
+    for (Bitmap& b : shared) outs.push_back(&b);
+    const std::vector<bool> done = f.process->renderTiles(f.frame, outs);
+    Bitmap byRows(kSide, kSide, 4, 8);
+    for (std::size_t i = 0; i < f.frame.size(); ++i) {
+        if (!done[i] || !render(*f.process, f.frame[i].c_str(), byRows)) std::exit(1);
+        if (std::memcmp(alone[i].data, shared[i].data, alone[i].byteCount) != 0 ||
+            std::memcmp(alone[i].data, byRows.data, alone[i].byteCount) != 0) {
+            std::printf("%s: the ways of colouring the frame differ: no timing\n", f.frame[i].c_str());
+            std::exit(1);
+        }
+    }
+    std::printf("the frame's %zu tiles: the same bytes alone, shared among %d workers and by their rows\n",
+                f.frame.size(), kFrameWorkers);
+}
+
 // One core: the caller's thread alone, its CPU time.
 void oursOneCore(benchmark::State& state, const std::string& name)
 {
@@ -192,8 +223,26 @@ void lcms2OneCore(benchmark::State& state, const std::string& name)
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
-// A frame's tiles one after the other, each spread over the workers.
+// A frame's tiles in one call, shared among the workers, each into a
+// bitmap of its own as a view keeps them.
 void frameOfTiles(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    TileRenderer_CPU::setWorkerCount(int(state.range(0)));
+    std::vector<Bitmap> out(f.frame.size(), Bitmap(kSide, kSide, 4, 8));
+    std::vector<Bitmap*> outs;
+    for (Bitmap& b : out) outs.push_back(&b);
+    for (auto _ : state) {
+        const std::vector<bool> done = f.process->renderTiles(f.frame, outs);
+        if (std::find(done.begin(), done.end(), false) != done.end()) state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(out.back().data);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(f.frame.size()) * kSide * kSide);
+}
+
+// The same tiles one after the other, each one's rows spread over the
+// workers: what a caller of renderTile alone gets.
+void frameTileByTile(benchmark::State& state)
 {
     Fixture& f = fixture();
     TileRenderer_CPU::setWorkerCount(int(state.range(0)));
@@ -289,6 +338,7 @@ void registerPerCore()
     }
     benchmark::RegisterBenchmark("frame", frameOfTiles)->Arg(1)->Arg(kFrameWorkers)->UseRealTime()->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("frameOnLcms2", frameOnLcms2)->Arg(1)->Arg(kFrameWorkers)->UseRealTime();
+    benchmark::RegisterBenchmark("frameTileByTile", frameTileByTile)->Arg(1)->Arg(kFrameWorkers)->UseRealTime();
 }
 
 BENCHMARK_CAPTURE(ours, cmyk, "photo", false)->Arg(1)->Arg(kCores)->UseRealTime();
@@ -304,10 +354,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     fixture();
     checkAgreement();
+    checkFrameWays();
     registerPerCore();
     bench::RateCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto rate = [&](const std::string& name) { return collector.rate(name); };
+    // With --benchmark_repetitions, the median of the repetitions.
+    auto medianOr = [](double median, double single) { return median > 0 ? median : single; };
+    auto rate = [&](const std::string& n) { return medianOr(collector.rate(n + "_median"), collector.rate(n)); };
+    auto cpuTime = [&](const std::string& n) { return medianOr(collector.cpuTime(n + "_median"), collector.cpuTime(n)); };
 
     std::printf("\nper core (thread CPU time), ours / lcms2 beside the goal:\n");
     for (const auto& [name, tile] : fixture().perCore) {
@@ -322,16 +376,21 @@ int main(int argc, char** argv)
     const double frame1 = rate("frame/1/process_time/real_time"),
                  frameN = rate("frame/" + workers + "/process_time/real_time");
     const double lcmsFrame1 = rate("frameOnLcms2/1/real_time"), lcmsFrameN = rate("frameOnLcms2/" + workers + "/real_time");
-    if (frame1 > 0 && lcmsFrame1 > 0)
-        std::printf("frame of %d tiles, %d workers / 1 worker: %.2f (goal >= 5); %.1f and %.1f Mpx/s; "
-                    "lcms2 on %d threads / 1 on the same frame now: %.2f\n",
-                    kFrameColumns * kFrameRows, kFrameWorkers, frameN / frame1, frameN, frame1, kFrameWorkers,
-                    lcmsFrameN / lcmsFrame1);
-    const double cpu1 = collector.cpuTime("frame/1/process_time/real_time"),
-                 cpuN = collector.cpuTime("frame/" + workers + "/process_time/real_time");
+    if (frame1 > 0 && lcmsFrameN > 0)
+        std::printf("frame of %d tiles on %d workers: / 1 worker %.2f (goal >= 5 calm, > 1 busy); / lcms2 on %d "
+                    "threads %.2f (goal > 1)\n  ours %.1f Mpx/s (%d workers), %.1f (1); lcms2 %.1f (%d threads), "
+                    "%.1f (1): its %d threads / 1 now %.2f\n",
+                    kFrameColumns * kFrameRows, kFrameWorkers, frameN / frame1, kFrameWorkers, frameN / lcmsFrameN,
+                    frameN, kFrameWorkers, frame1, lcmsFrameN, kFrameWorkers, lcmsFrame1, kFrameWorkers,
+                    lcmsFrame1 > 0 ? lcmsFrameN / lcmsFrame1 : 0.0);
+    const double cpu1 = cpuTime("frame/1/process_time/real_time"), cpuN = cpuTime("frame/" + workers + "/process_time/real_time");
     if (cpu1 > 0)
-        std::printf("frame: the %d workers' CPU time / one worker's: %.2f (waiting spins included)\n", kFrameWorkers,
+        std::printf("frame: the %d workers' CPU time / one worker's: %.2f (waiting included)\n", kFrameWorkers,
                     cpuN / cpu1);
+    const double byTile1 = rate("frameTileByTile/1/real_time"), byTileN = rate("frameTileByTile/" + workers + "/real_time");
+    if (byTile1 > 0 && lcmsFrameN > 0)
+        std::printf("the frame tile by tile, each one's rows on %d workers: / 1 worker %.2f; / lcms2 on %d threads %.2f\n",
+                    kFrameWorkers, byTileN / byTile1, kFrameWorkers, byTileN / lcmsFrameN);
 
     const std::string n = std::to_string(kCores);
     const double ours1 = rate("ours/cmyk/1/real_time"), oursN = rate("ours/cmyk/" + n + "/real_time");

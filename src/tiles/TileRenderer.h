@@ -11,8 +11,9 @@
 //
 // Threads: the thread that owns the image view's GL context calls every
 // member; the pools and the display contexts are shared on that thread and
-// take no lock. TileRenderer_CPU spreads the rows of one tile over workers
-// of its own inside renderTile; they only read.
+// take no lock. TileRenderer_CPU shares the tiles of a call (or their rows)
+// among the process's row workers inside renderTile and renderTiles; they
+// only read.
 
 #include <cstdint>
 #include <functional>

@@ -10,15 +10,16 @@ namespace orvane {
 
 namespace detail {
 struct TileTables;
-}
+struct TileJob;
+} // namespace detail
 
 /// Colours tiles on the processor: the press simulation of the proof's maps
 /// (multilinear look-up in the device-to-XYZ map, or a reflectance spectrum
 /// with spot inks), then the display's matrix and tone tables. Everything
 /// that depends on the tile alone is prepared once per call (for 8-bit
-/// tiles, what each sample value gives); the rows are then shared among the
-/// workers of a fixed pool, which only read the prepared tables and each
-/// write rows of their own.
+/// tiles, what each sample value gives); the work is then shared among the
+/// workers of a process-wide pool, which only read what was prepared and
+/// each write tiles or rows of their own.
 class TileRenderer_CPU : public virtual TileRenderer {
 public:
     TileRenderer_CPU();
@@ -28,8 +29,16 @@ public:
     /// `out` points at the caller's output bitmap: the tile's width and
     /// plane height, 3 or 4 samples of 8, 16 or 32 bits.
     bool renderTile(const std::string& name, Bitmap** out, bool flag) override;
+    /// Colours several cached input tiles, each as renderTile colours it,
+    /// into outs[i] (as renderTile's `*out`), or into a bitmap of the call's
+    /// own where that is null; what renderTile returns for each, in order.
+    /// The tiles are shared among the workers, whole when there are as many
+    /// as workers, so a worker the system holds back delays one tile, not
+    /// each; fewer are shared by their rows too.
+    std::vector<bool> renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs);
 
-    /// Workers renderTile spreads rows over (the cores unless set); 1 renders on the caller's thread.
+    /// Workers renderTile and renderTiles share their work among (the
+    /// cores unless set); 1 colours on the caller's thread.
     static void setWorkerCount(int workers);
     static int workerCount();
 
@@ -43,11 +52,16 @@ private:
     /// The XYZ map in use as normalised floats, four a node, kept from one
     /// tile to the next while the map stays the same.
     const float* preparedMap(const Bitmap& map, const std::string& key);
+    /// What a tile's colouring needs, made on the caller's thread; false
+    /// when the tile cannot be coloured, true with job.done when the tile
+    /// is finished already.
+    bool setUpTile(const std::string& name, Bitmap* out, detail::TileJob& job);
 
     std::vector<float> myPreparedMap;
     std::string myPreparedKey;
-    /// Look-ups of an 8-bit tile, rebuilt each call, kept for their memory.
-    std::unique_ptr<detail::TileTables> myTables;
+    /// Look-ups of the tiles of a call whose rows are shared, one a tile,
+    /// rebuilt each call, kept for their memory.
+    std::vector<std::unique_ptr<detail::TileTables>> myTables;
 };
 
 /// A copy whose channel i is the source channel named by letter i of the

@@ -375,5 +375,46 @@ TEST_F(SpotMapsTest, spotTileKeptAtEightOrSixteenBitsGivesEqualBytes)
     EXPECT_EQ(changed, tile.height * 3 / 4);
 }
 
+// The look-ups of a spot tile follow its samples (which spots it has, the
+// tints it holds): tiles of both spots and of the first alone coloured
+// together, whole or by their rows, each keep their own.
+TEST_F(SpotMapsTest, spotTilesColouredTogetherKeepTheirOwnTints)
+{
+    ASSERT_TRUE(first->setupSpotColors(file, {"PANTONE 123 C", "Blue"}, false));
+    first->multichannelInputBits = 8;
+    first->flushInputCache();
+    first->setInputCacheLimits(16, ~std::uint64_t(0));
+    const char* names[2] = {"both spots, light tints", "the first spot, dark tints"};
+    std::vector<Bitmap> alone;
+    TileRenderer_CPU::setWorkerCount(1);
+    for (int t = 0; t < 2; ++t) {
+        Bitmap tile(64, 32, 6 - t, 8);
+        tile.colorModel = kColorNColor;
+        for (int y = 0; y < tile.height; ++y)
+            for (int x = 0; x < tile.width; ++x) {
+                std::uint8_t* px = tile.pixel(x, y);
+                for (int c = 0; c < 4; ++c) px[c] = std::uint8_t(x * 2 + y * 3 + c * 50);
+                px[4] = std::uint8_t(t * 128 + (x + y) % 128);
+                if (t == 0) px[5] = std::uint8_t((x * 3) % 128);
+            }
+        ASSERT_TRUE(first->setBitmapForTileWithID(tile, names[t]));
+        alone.emplace_back(tile.width, tile.height, 4, 8);
+        Bitmap* address = &alone.back();
+        ASSERT_TRUE(first->renderTile(names[t], &address, false));
+    }
+    ASSERT_NE(std::memcmp(alone[0].data, alone[1].data, alone[0].byteCount), 0);
+    for (const int workers : {7, 2}) {
+        SCOPED_TRACE(workers == 7 ? "rows shared" : "whole tiles");
+        TileRenderer_CPU::setWorkerCount(workers);
+        std::vector<Bitmap> outputs(4, Bitmap(64, 32, 4, 8));
+        const std::vector<bool> coloured = first->renderTiles({names[0], names[1], names[0], names[1]},
+                                                              {&outputs[0], &outputs[1], &outputs[2], &outputs[3]});
+        EXPECT_EQ(coloured, std::vector<bool>(4, true));
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(std::memcmp(outputs[i].data, alone[i % 2].data, alone[0].byteCount), 0) << names[i % 2];
+    }
+    TileRenderer_CPU::setWorkerCount(0);
+}
+
 } // namespace
 } // namespace orvane

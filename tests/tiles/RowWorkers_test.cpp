@@ -1,7 +1,9 @@
-// The row workers' pool at the program's end: its threads count themselves
-// in the census, the end stops and joins them (they used to be joined only
-// by the statics' destruction, after main), a job in progress bounds the
-// stop, and the pool serves the next job afterwards.
+// The row workers' pool: every piece of a job runs once, whoever takes it;
+// a thread held in one piece leaves the others to the rest. At the
+// program's end its threads count themselves in the census, the end stops
+// and joins them (they used to be joined only by the statics' destruction,
+// after main), a job in progress bounds the stop, and the pool serves the
+// next job afterwards.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -53,6 +55,44 @@ EndDeadline inSeconds(int seconds)
     return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 }
 
+TEST(RowWorkers, eachPieceRunsOnce)
+{
+    struct Case {
+        int count, workers;
+    };
+    const Case cases[] = {{0, 4}, {1, 4}, {3, 8}, {40, 8}, {97, 4}, {5, 1}, {6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " pieces on " + std::to_string(c.workers) + " workers");
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.count));
+        detail::runPieces(c.count, c.workers, [&](int piece) { ++runs[std::size_t(piece)]; });
+        EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; }));
+    }
+    endRowWorkers(inSeconds(10));
+}
+
+// The thread that takes the first piece is held there until every other
+// piece is done: with pieces dealt out ahead, the ones dealt to it could not
+// be, and the hold would run out.
+TEST(RowWorkers, aThreadHeldInOnePieceLeavesTheRestToTheOthers)
+{
+    constexpr int kPieces = 40;
+    std::atomic<int> others{0};
+    bool allDoneWhileHeld = false;
+    detail::runPieces(kPieces, 4, [&](int piece) {
+        if (piece != 0) {
+            ++others;
+            return;
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (others < kPieces - 1 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        allDoneWhileHeld = others == kPieces - 1;
+    });
+    EXPECT_TRUE(allDoneWhileHeld);
+    EXPECT_EQ(others, kPieces - 1);
+    endRowWorkers(inSeconds(10));
+}
+
 TEST(RowWorkers, theEndJoinsThePoolsThreadsAndTheNextJobStartsThemAgain)
 {
     for (int round = 0; round < 2; ++round) {
@@ -76,7 +116,7 @@ TEST(RowWorkers, aJobInProgressBoundsTheEnd)
     const std::shared_future<void> held = release.get_future().share();
     std::atomic<bool> inJob{false};
     std::thread job([&] {
-        detail::runRowChunks(64, 3, [&](int, int) {
+        detail::runPieces(64, 3, [&](int) {
             inJob = true;
             held.wait();
         });

@@ -517,6 +517,113 @@ TEST_F(CPURendererTest, lookUpsGiveThePixelPathsBytes)
     TileRenderer_CPU::setColouring(TileRenderer_CPU::Colouring::lookUps);
 }
 
+// Tiles coloured together come out as each alone on one thread: whole
+// tiles a worker (as many tiles as workers or more), rows of fewer tiles
+// shared, tiles of other sizes and sample kinds side by side, the pixel
+// path too. A tile that cannot be coloured fails alone, in its place, and
+// one without a caller's bitmap is coloured into the call's own.
+TEST_F(CPURendererTest, tilesColouredTogetherGiveEachTilesBytes)
+{
+    const auto tiles = detailedTiles();
+    r.setInputCacheLimits(16, ~std::uint64_t(0));
+    std::vector<Bitmap> alone;
+    TileRenderer_CPU::setWorkerCount(1);
+    for (const auto& [name, tile] : tiles) {
+        ASSERT_TRUE(r.setBitmapForTileWithID(tile, name));
+        alone.emplace_back(tile.width, tile.height, 4, 8);
+        Bitmap* address = &alone.back();
+        ASSERT_TRUE(r.renderTile(name, &address, false));
+    }
+    struct Case {
+        const char* why;
+        int workers, count;
+        TileRenderer_CPU::Colouring colouring;
+    };
+    const Case cases[] = {
+        {"one worker", 1, 7, TileRenderer_CPU::Colouring::lookUps},
+        {"one tile's rows on seven workers", 7, 1, TileRenderer_CPU::Colouring::lookUps},
+        {"three tiles' rows on seven workers", 7, 3, TileRenderer_CPU::Colouring::lookUps},
+        {"as many tiles as workers", 5, 5, TileRenderer_CPU::Colouring::lookUps},
+        {"more tiles than workers", 3, 12, TileRenderer_CPU::Colouring::lookUps},
+        {"more tiles than workers, pixel by pixel", 3, 12, TileRenderer_CPU::Colouring::pixelByPixel},
+        {"fewer tiles than workers, pixel by pixel", 7, 3, TileRenderer_CPU::Colouring::pixelByPixel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TileRenderer_CPU::setWorkerCount(c.workers);
+        TileRenderer_CPU::setColouring(c.colouring);
+        // The tiles over and over, one absent name in the middle, the last
+        // without a bitmap of the caller's.
+        std::vector<std::string> names;
+        std::vector<std::size_t> which;
+        for (int i = 0; i < c.count; ++i) {
+            which.push_back(std::size_t(i) % tiles.size());
+            names.push_back(tiles[which.back()].first);
+        }
+        const std::size_t absent = names.size() / 2;
+        names.insert(names.begin() + std::ptrdiff_t(absent), "absent");
+        which.insert(which.begin() + std::ptrdiff_t(absent), 0);
+        names.emplace_back(tiles[0].first);
+        which.push_back(0);
+        std::vector<Bitmap> outputs;
+        std::vector<Bitmap*> outs;
+        outputs.reserve(names.size());
+        for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+            const Bitmap& tile = tiles[which[i]].second;
+            outputs.emplace_back(tile.width, tile.height, 4, 8);
+            std::memset(outputs.back().data, 0x11, outputs.back().byteCount);
+            outs.push_back(&outputs.back());
+        }
+        outs.push_back(nullptr);
+        const std::vector<bool> coloured = r.renderTiles(names, outs);
+        ASSERT_EQ(coloured.size(), names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(std::to_string(i) + ": " + names[i]);
+            EXPECT_EQ(coloured[i], i != absent);
+            if (i == absent || !outs[i]) continue;
+            EXPECT_EQ(std::memcmp(outs[i]->data, alone[which[i]].data, alone[which[i]].byteCount), 0);
+        }
+    }
+    TileRenderer_CPU::setColouring(TileRenderer_CPU::Colouring::lookUps);
+    TileRenderer_CPU::setWorkerCount(0);
+}
+
+// A tile whose spot pixels find no device-to-spectrum map fails alone: the
+// tiles coloured with it are whole, in either way of sharing them.
+TEST_F(CPURendererTest, aTileThatFailsAmongOthersFailsAlone)
+{
+    r.mapKind = 5;
+    r.spotSpectralMap = std::make_unique<Bitmap>(512, 35 * 4, 4, 32);
+    std::memset(r.spotSpectralMap->data, 0, r.spotSpectralMap->byteCount);
+    Bitmap plain(64, 64, 5, 8);
+    plain.colorModel = kColorNColor;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int s = 0; s < 5; ++s) plain.pixel(x, y)[s] = std::uint8_t(s == 4 ? 0 : x * 3 + y * 5 + s * 40);
+    Bitmap spot = plain;
+    spot.pixel(30, 40)[4] = 200;
+    r.setInputCacheLimits(16, ~std::uint64_t(0));
+    ASSERT_TRUE(r.setBitmapForTileWithID(plain, "plain"));
+    ASSERT_TRUE(r.setBitmapForTileWithID(spot, "spot"));
+    TileRenderer_CPU::setWorkerCount(1);
+    Bitmap alone(64, 64, 4, 8);
+    Bitmap* address = &alone;
+    ASSERT_TRUE(r.renderTile("plain", &address, false));
+    for (const int workers : {7, 2}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        TileRenderer_CPU::setWorkerCount(workers);
+        std::vector<Bitmap> outputs(3, Bitmap(64, 64, 4, 8));
+        test::DebugCapture capture;
+        const std::vector<bool> coloured =
+            r.renderTiles({"plain", "spot", "plain"}, {&outputs[0], &outputs[1], &outputs[2]});
+        EXPECT_EQ(coloured, (std::vector<bool>{true, false, true}));
+        EXPECT_EQ(capture.count("SpectralLUTS empty"), 1);
+        EXPECT_EQ(std::memcmp(outputs[0].data, alone.data, alone.byteCount), 0);
+        EXPECT_EQ(std::memcmp(outputs[2].data, alone.data, alone.byteCount), 0);
+    }
+    TileRenderer_CPU::setWorkerCount(0);
+}
+
 TEST(RemapChannels, lettersPickSourceChannels)
 {
     Bitmap four(2, 1, 4, 8);

@@ -24,18 +24,26 @@ void relax()
 #endif
 }
 
-// Waits until `word` leaves `seen`: a short spin first, since tiles come in
-// bursts and a futex wake-up costs more than a tile's share of rows; then
-// the kernel, so an idle pool costs nothing.
+// Waits until `word` leaves `seen`. A short spin first, since the next
+// piece of work often follows at once and a futex wake-up costs more than
+// a small piece; then yielding, so that on a busy machine the core goes to
+// a thread that has work (often one of ours, holding the job's last piece)
+// instead of to our waiting; then the kernel, so an idle pool costs nothing.
 template <class T>
 T awaitChange(const std::atomic<T>& word, T seen)
 {
+    // About a microsecond of pauses, then about 50 us of yields.
+    constexpr int kSpins = 64;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    for (int spin = 1;; ++spin) {
+    for (int spin = 0;; ++spin) {
         const T now = word.load(std::memory_order_acquire);
         if (now != seen) return now;
-        relax();
-        if (spin % 64 == 0 && std::chrono::steady_clock::now() > giveUp) break;
+        if (spin < kSpins) {
+            relax();
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) break;
+        std::this_thread::yield();
     }
     for (;;) {
         word.wait(seen, std::memory_order_acquire);
@@ -151,16 +159,17 @@ Pool& pool()
     return *p;
 }
 
-void runPieces(int count, int workers, const std::function<void(int)>& piece)
+} // namespace
+
+void runPieces(int count, int workers, const std::function<void(int)>& fn)
 {
+    if (count <= 0) return;
     if (count == 1 || workers <= 1) {
-        for (int i = 0; i < count; ++i) piece(i);
+        for (int i = 0; i < count; ++i) fn(i);
         return;
     }
-    pool().run(count, std::min(workers, count) - 1, piece);
+    pool().run(count, std::min(workers, count) - 1, fn);
 }
-
-} // namespace
 
 void runRowBands(int rows, int workers, const std::function<void(int, int)>& fn)
 {
@@ -173,21 +182,6 @@ void runRowBands(int rows, int workers, const std::function<void(int, int)>& fn)
         const int first = int(long(rows) * band / bands), end = int(long(rows) * (band + 1) / bands);
         if (first < end) fn(first, end);
     });
-}
-
-void runRowChunks(int rows, int workers, const std::function<void(int, int)>& fn)
-{
-    if (rows <= 0) return;
-    workers = std::max(1, std::min(workers, rows));
-    if (workers == 1) {
-        fn(0, rows);
-        return;
-    }
-    // A few runs a thread: small enough to even out, large enough that
-    // claiming one costs nothing beside its rows.
-    const int chunk = std::max(1, rows / (4 * workers));
-    const int count = (rows + chunk - 1) / chunk;
-    runPieces(count, workers, [&](int i) { fn(i * chunk, std::min(rows, (i + 1) * chunk)); });
 }
 
 } // namespace orvane::detail
