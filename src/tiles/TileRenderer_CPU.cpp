@@ -279,7 +279,7 @@ std::vector<bool> TileRenderer_CPU::colourTiles(const std::vector<std::string>& 
     std::vector<std::uint32_t> channels(count);
     for (std::size_t i = 0; i < count; ++i) {
         Bitmap* out = i < outs.size() ? outs[i] : nullptr;
-        if (!around || around->before(i, out)) {
+        if (!around || !around->before || around->before(i, out)) {
             auto job = std::make_unique<detail::TileJob>();
             if (setUpTile(names[i], out, *job)) {
                 if (job->done) {
@@ -306,7 +306,7 @@ std::vector<bool> TileRenderer_CPU::colourTiles(const std::vector<std::string>& 
                 coloured[i] = true;
             }
         }
-        if (around) around->after(i, coloured[i]);
+        if (around && around->after) around->after(i, coloured[i]);
     }
     availableChannels = last;
     return coloured;

@@ -58,6 +58,7 @@ protected:
     /// change; false leaves the tile out of the colouring. after(i, coloured)
     /// runs once every tile is coloured, in order, right after tile i's end
     /// (its cache file written), the channels its set-up found restored.
+    /// Either may be empty.
     struct AroundEachTile {
         std::function<bool(std::size_t, Bitmap*&)> before;
         std::function<void(std::size_t, bool)> after;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -213,7 +214,9 @@ TEST(PendingTiles, goInBatchesThatTryWhatOneAtATimeTries)
         image.setRenderer(std::move(owned));
         std::vector<std::string> names;
         for (const char* a = row.answers; *a; ++a) {
-            names.push_back("t" + std::to_string(names.size()));
+            char name[16];
+            std::snprintf(name, sizeof name, "t%zu", names.size());
+            names.emplace_back(name);
             renderer.answers[names.back()] = *a == 'T';
         }
         image.pendingTiles = names;
