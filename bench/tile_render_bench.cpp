@@ -9,7 +9,9 @@
 // other photographs (20,000 to 45,000 colours) and on a tile whose 65,536
 // pixels all differ. A frame: 40 neighbouring tiles of a photograph in one
 // renderTiles call, 8 workers against one and against bare lcms2 sharing
-// the same tiles among 8 threads (wall time), and the same tiles through
+// the same tiles among 8 threads (wall time); the same tiles as the viewer
+// colours them, queued on an image whose renderPendingTiles is called until
+// none is left (four a call, as between frames); and the same tiles through
 // renderTile one after the other. Also one thread against one a core for
 // both, one NOCACHE transform a thread for lcms2.
 //
@@ -19,6 +21,7 @@
 // beside its goal, of the medians with --benchmark_repetitions=5. A cold
 // loadProfileMaps is timed too.
 #include <lcms2.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,7 @@
 
 #include "foundation/Folders.h"
 #include "foundation/Logger.h"
+#include "tiles/QVLImage.h"
 #include "tiles/SharedPools.h"
 #include "tiles/SpotColor.h"
 #include "tiles/TileRenderer_CPU.h"
@@ -69,6 +73,9 @@ constexpr int kFrameWorkers = 8;
 
 struct Fixture : bench::BenchTiles {
     std::unique_ptr<TileRenderer_CPU> process, spectral;
+    // The frame's tiles in the input cache of an image's own renderer, as a
+    // view's draw leaves them for its queue.
+    QVLImage viewer;
     // The tiles timed on one core, by name, in the order they are reported.
     std::vector<std::pair<std::string, Bitmap>> perCore;
     std::vector<std::string> frame;
@@ -103,6 +110,13 @@ struct Fixture : bench::BenchTiles {
                 process->setBitmapForTileWithID(tile, frame.back());
                 frameTiles.push_back(tile);
             }
+        auto own = std::make_unique<TileRenderer_CPU>();
+        own->setDisplay(0);
+        own->setSupportFolder(ORVANE_VIEWER_RESOURCES);
+        if (!own->loadProfileMaps(ORVANE_FOGRA39_PROFILE, 1, "fogra39", true, {})) std::exit(1);
+        own->setInputCacheLimits(64, ~std::uint64_t(0));
+        for (std::size_t i = 0; i < frame.size(); ++i) own->setBitmapForTileWithID(frameTiles[i], frame[i]);
+        viewer.setRenderer(std::move(own));
 
         spectral = std::make_unique<TileRenderer_CPU>();
         spectral->setDisplay(0);
@@ -170,8 +184,21 @@ void checkAgreement()
     }
 }
 
+// The frame as the viewer colours it: queued, and renderPendingTiles called
+// as between frames, the tiles it did not reach queued again, until every
+// tile is coloured.
+void colourAsTheViewer(QVLImage& image, const std::vector<std::string>& frame)
+{
+    for (std::size_t done = 0; done < frame.size();) {
+        image.pendingTiles.assign(frame.begin() + std::ptrdiff_t(done), frame.end());
+        done = image.renderPendingTiles() ? frame.size() : done + 4;
+    }
+}
+
 // The frame one tile at a time on the caller's thread, against the whole
-// frame shared among the workers and each tile's rows shared among them.
+// frame shared among the workers, each tile's rows shared among them, and
+// the tiles as the viewer's queue colours them (their bytes read from the
+// files the renderer's cache keeps of them).
 void checkFrameWays()
 {
     Fixture& f = fixture();
@@ -193,7 +220,28 @@ void checkFrameWays()
             std::exit(1);
         }
     }
-    std::printf("the frame's %zu tiles: the same bytes alone, shared among %d workers and by their rows\n",
+    TileRenderer& viewers = *f.viewer.getRenderer();
+    const std::filesystem::path cache =
+        std::filesystem::temp_directory_path() / ("tile_render_bench-" + std::to_string(::getpid()));
+    viewers.tileCachingEnabled = true;
+    viewers.createGLTilesCacheFolder(cache.string());
+    colourAsTheViewer(f.viewer, f.frame);
+    for (std::size_t i = 0; i < f.frame.size(); ++i) {
+        Bitmap* filed = nullptr;
+        const bool read = viewers.loadTileChannels(f.frame[i], &filed);
+        const std::unique_ptr<Bitmap> kept(filed);
+        if (!read || kept->byteCount != alone[i].byteCount ||
+            std::memcmp(alone[i].data, kept->data, alone[i].byteCount) != 0) {
+            std::printf("%s: the viewer's queue colours it otherwise: no timing\n", f.frame[i].c_str());
+            std::exit(1);
+        }
+    }
+    viewers.tileCachingEnabled = false;
+    viewers.createGLTilesCacheFolder("");
+    std::error_code ignored;
+    std::filesystem::remove_all(cache, ignored);
+    std::printf("the frame's %zu tiles: the same bytes alone, shared among %d workers, by their rows and through "
+                "the viewer's queue\n",
                 f.frame.size(), kFrameWorkers);
 }
 
@@ -236,6 +284,19 @@ void frameOfTiles(benchmark::State& state)
         const std::vector<bool> done = f.process->renderTiles(f.frame, outs);
         if (std::find(done.begin(), done.end(), false) != done.end()) state.SkipWithError("render failed");
         benchmark::DoNotOptimize(out.back().data);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(f.frame.size()) * kSide * kSide);
+}
+
+// The frame as the viewer's draws colour it, four tiles a call of
+// renderPendingTiles, each into a bitmap of the renderer's own.
+void frameAsTheViewer(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    TileRenderer_CPU::setWorkerCount(int(state.range(0)));
+    for (auto _ : state) {
+        colourAsTheViewer(f.viewer, f.frame);
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(f.frame.size()) * kSide * kSide);
 }
@@ -337,6 +398,7 @@ void registerPerCore()
         benchmark::RegisterBenchmark(("oneCore/lcms2/" + name).c_str(), lcms2OneCore, name);
     }
     benchmark::RegisterBenchmark("frame", frameOfTiles)->Arg(1)->Arg(kFrameWorkers)->UseRealTime()->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("frameAsTheViewer", frameAsTheViewer)->Arg(1)->Arg(kFrameWorkers)->UseRealTime();
     benchmark::RegisterBenchmark("frameOnLcms2", frameOnLcms2)->Arg(1)->Arg(kFrameWorkers)->UseRealTime();
     benchmark::RegisterBenchmark("frameTileByTile", frameTileByTile)->Arg(1)->Arg(kFrameWorkers)->UseRealTime();
 }
@@ -387,6 +449,12 @@ int main(int argc, char** argv)
     if (cpu1 > 0)
         std::printf("frame: the %d workers' CPU time / one worker's: %.2f (waiting included)\n", kFrameWorkers,
                     cpuN / cpu1);
+    const double viewer1 = rate("frameAsTheViewer/1/real_time"), viewerN = rate("frameAsTheViewer/" + workers + "/real_time");
+    if (viewer1 > 0 && lcmsFrameN > 0)
+        std::printf("the frame as the viewer colours it, 4 tiles a draw on %d workers: / 1 worker %.2f; / lcms2 on %d "
+                    "threads %.2f\n  ours %.1f Mpx/s (%d workers), %.1f (1)\n",
+                    kFrameWorkers, viewerN / viewer1, kFrameWorkers, viewerN / lcmsFrameN, viewerN, kFrameWorkers,
+                    viewer1);
     const double byTile1 = rate("frameTileByTile/1/real_time"), byTileN = rate("frameTileByTile/" + workers + "/real_time");
     if (byTile1 > 0 && lcmsFrameN > 0)
         std::printf("the frame tile by tile, each one's rows on %d workers: / 1 worker %.2f; / lcms2 on %d threads %.2f\n",

@@ -174,6 +174,12 @@ bool QVLImage::renderTileByName(const std::string& name)
     return renderer && renderer->renderTile(name, nullptr, false);
 }
 
+std::vector<bool> QVLImage::renderTilesByName(const std::vector<std::string>& names)
+{
+    if (!renderer) return std::vector<bool>(names.size(), false);
+    return renderer->renderTiles(names, {});
+}
+
 void QVLImage::setViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
 
 bool QVLImage::isRotated90() const { return int(rotation) % 180 != 0; }
@@ -254,13 +260,22 @@ std::string QVLImage::renderTileNow(int x, int y, QVLImageProvider* source)
 
 bool QVLImage::renderPendingTiles()
 {
+    // At most four tiles that report work. The names go in batches of as
+    // many as may still report it before the fourth, so a batch never
+    // reaches past it: the names and order tried one at a time, the work
+    // of a batch's tiles shared.
+    constexpr int kMostWorked = 4;
     bool completed = true;
     int worked = 0;
-    for (const std::string& name : pendingTiles) {
-        if (renderTileByName(name) && ++worked == 4) {
-            completed = false;
-            break;
-        }
+    for (std::size_t next = 0; completed && next < pendingTiles.size();) {
+        const std::size_t take = std::min(pendingTiles.size() - next, std::size_t(kMostWorked - worked));
+        const std::vector<std::string> batch(pendingTiles.begin() + std::ptrdiff_t(next),
+                                             pendingTiles.begin() + std::ptrdiff_t(next + take));
+        next += take;
+        const std::vector<bool> answers = renderTilesByName(batch);
+        for (std::size_t i = 0; i < take && i < answers.size(); ++i)
+            if (answers[i]) ++worked;
+        completed = worked < kMostWorked;
     }
     // The names not reached are asked for again by the next draw.
     pendingTiles.clear();

@@ -79,6 +79,10 @@ public:
     virtual std::string renderTileNow(int x, int y, QVLImageProvider* source);
     /// Renders queued tiles: at most four that report work; false when it stopped there.
     virtual bool renderPendingTiles();
+    /// renderTileByName for each name, in order, as one call of the
+    /// renderer's (renderTiles, no output bitmaps), which may share the
+    /// tiles' work: the renderer's answers.
+    virtual std::vector<bool> renderTilesByName(const std::vector<std::string>& names);
 
     // ---- the rest ----
     bool setProvider(const std::string& supportFolder, QVLImageProvider* provider, std::int32_t displayID,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Digest.h"
@@ -24,6 +25,10 @@ namespace orvane {
 namespace {
 
 std::atomic<int> theFileTilePause{100};
+
+// The tiles of a file the renderer is given at once: enough for each worker
+// of most machines to have one whole.
+constexpr std::size_t kFileBatch = 16;
 
 std::mutex theMakerMutex;
 SubstrateDownloaderMaker theDownloaderMaker;
@@ -251,40 +256,94 @@ bool QVLImage::renderIntoFile(const std::string& path, int maxWidth, int maxHeig
     if (tw <= 0 || th <= 0) return false;
     provider->clearMissingTiles();
     if (tileCount) *tileCount = ((LH + th - 1) / th) * ((LW + tw - 1) / tw);
-    Bitmap rgba(tw, th, 4, 8);
     Bitmap rgb(tw, th, 3, 8);
     int failed = 0;
+    const auto readIfMissing = [&](const std::string& name, int x, int y) {
+        if (renderer->hasInputTile(name)) return true;
+        const std::unique_ptr<Bitmap> tile = makeTileBitmap(*provider);
+        if (!tile || !provider->readTileAt(x, y, *tile)) return false;
+        applyChannelOrder(*tile);
+        renderer->setBitmapForTileWithID(*tile, name);
+        return true;
+    };
+    // The pause lets the viewer's other work in between the tiles.
+    const auto pauseFor = [](std::size_t tiles) {
+        if (const int pause = theFileTilePause.load(); pause > 0 && tiles > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause) * tiles);
+    };
+    // The tiles read go to the renderer in batches, whose work it may share
+    // among its workers; one at a time while an overlay is drawn into each,
+    // which finds the tile's place in the renderer.
+    struct Queued {
+        std::string name;
+        int x, y;
+    };
+    const std::size_t most = renderer->overlayCallback ? 1 : kFileBatch;
+    std::vector<Queued> batch;
+    std::vector<Bitmap> outputs;
+    const auto place = [&](const Queued& tile, const Bitmap& rgba) {
+        for (int row = 0; row < th; ++row) {
+            const std::uint8_t* from = rgba.pixel(0, row);
+            std::uint8_t* to = rgb.pixel(0, row);
+            for (int col = 0; col < tw; ++col, from += 4, to += 3) std::memcpy(to, from, 3);
+        }
+        output.blit(tile.x, tile.y, rgb, 0, 0, tw, th);
+    };
+    const auto colourBatch = [&] {
+        if (batch.empty()) return;
+        while (outputs.size() < batch.size()) outputs.emplace_back(tw, th, 4, 8);
+        // A later tile's read may have pushed one of the batch out of a full
+        // input cache: the batch then goes one tile at a time, each read
+        // again where it is missing, as without batches.
+        bool whole = true;
+        for (const Queued& tile : batch) whole = whole && renderer->hasInputTile(tile.name);
+        if (whole) {
+            std::vector<std::string> names;
+            std::vector<Bitmap*> outs;
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                outputs[i].fill(0);
+                names.push_back(batch[i].name);
+                outs.push_back(&outputs[i]);
+            }
+            renderer->renderTiles(names, outs);
+            for (std::size_t i = 0; i < batch.size(); ++i) place(batch[i], outputs[i]);
+        } else {
+            for (const Queued& tile : batch) {
+                if (!readIfMissing(tile.name, tile.x, tile.y)) {
+                    ++failed;
+                    continue;
+                }
+                if (failed != 0) continue;
+                outputs[0].fill(0);
+                Bitmap* out = &outputs[0];
+                renderer->renderTile(tile.name, &out, false);
+                place(tile, outputs[0]);
+            }
+        }
+        pauseFor(batch.size());
+        batch.clear();
+    };
     for (int y = 0; y < LH; y += th) {
         for (int x = 0; x < LW; x += tw) {
             char name[64];
             std::snprintf(name, sizeof name, "(%d,%d)_%d", x, y, provider->getLevel());
             renderer->fileTileX = x;
             renderer->fileTileY = y;
-            if (!renderer->hasInputTile(name)) {
-                const std::unique_ptr<Bitmap> tile = makeTileBitmap(*provider);
-                if (!tile || !provider->readTileAt(x, y, *tile)) {
-                    ++failed;
-                    continue;
-                }
-                applyChannelOrder(*tile);
-                renderer->setBitmapForTileWithID(*tile, name);
+            if (!readIfMissing(name, x, y)) {
+                // What was read before it is coloured as before the failure.
+                colourBatch();
+                ++failed;
+                continue;
             }
-            if (failed == 0) {
-                rgba.fill(0);
-                Bitmap* out = &rgba;
-                renderer->renderTile(name, &out, false);
-                for (int row = 0; row < th; ++row) {
-                    const std::uint8_t* from = rgba.pixel(0, row);
-                    std::uint8_t* to = rgb.pixel(0, row);
-                    for (int col = 0; col < tw; ++col, from += 4, to += 3) std::memcpy(to, from, 3);
-                }
-                output.blit(x, y, rgb, 0, 0, tw, th);
+            if (failed != 0) {
+                pauseFor(1);
+                continue;
             }
-            // The pause lets the viewer's other work in between the tiles.
-            if (const int pause = theFileTilePause.load(); pause > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            batch.push_back({name, x, y});
+            if (batch.size() >= most) colourBatch();
         }
     }
+    colourBatch();
     if (failedCount) *failedCount = failed;
     if (failed != 0) return false;
     const float resolution = provider->getResolution() / float(1 << level);

@@ -266,6 +266,17 @@ void TileRenderer::dropInputTile(std::list<std::string>::iterator position)
 
 bool TileRenderer::hasInputTile(const std::string& name) { return inputTiles.count(name) != 0; }
 
+std::vector<bool> TileRenderer::renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs)
+{
+    std::vector<bool> answers;
+    answers.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Bitmap* out = i < outs.size() ? outs[i] : nullptr;
+        answers.push_back(renderTile(names[i], out ? &out : nullptr, false));
+    }
+    return answers;
+}
+
 Bitmap* TileRenderer::getInputTile(const std::string& name)
 {
     auto it = inputTiles.find(name);

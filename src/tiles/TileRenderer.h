@@ -13,7 +13,7 @@
 // member; the pools and the display contexts are shared on that thread and
 // take no lock. TileRenderer_CPU shares the tiles of a call (or their rows)
 // among the process's row workers inside renderTile and renderTiles; they
-// only read.
+// only read what was set up and each write tiles or rows of their own.
 
 #include <cstdint>
 #include <functional>
@@ -128,6 +128,11 @@ public:
     virtual bool setBitmapForTileWithID(const Bitmap& bitmap, const std::string& name);
     /// Colours the cached input tile into *out (allocated by the caller).
     virtual bool renderTile(const std::string& name, Bitmap** out, bool flag) = 0;
+    /// Several tiles, each as renderTile(names[i], outs[i] (none where null
+    /// or missing), false) makes it: the same results, files and messages,
+    /// in order, and renderTile's answers. This base calls renderTile once
+    /// a name; a renderer that can share the tiles' work overrides both.
+    virtual std::vector<bool> renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs);
     virtual bool isGLRenderer() { return false; }
     /// Draws the tile with the effect of its kind; labFlag reaches the
     /// programs, displayList 1000 draws the tile quad.

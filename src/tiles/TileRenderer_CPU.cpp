@@ -257,63 +257,89 @@ bool TileRenderer_CPU::setUpTile(const std::string& name, Bitmap* callers, detai
 
 bool TileRenderer_CPU::renderTile(const std::string& name, Bitmap** out, bool)
 {
-    return renderTiles({name}, {out ? *out : nullptr}).front();
+    return colourTiles({name}, {out ? *out : nullptr}, nullptr).front();
 }
 
 std::vector<bool> TileRenderer_CPU::renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs)
 {
-    std::vector<bool> coloured(names.size(), false);
-    // Set up on this thread, in order, as calls one after another would:
-    // what a set-up reads of this renderer is the same for every tile.
+    return colourTiles(names, outs, nullptr);
+}
+
+std::vector<bool> TileRenderer_CPU::colourTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs,
+                                                const AroundEachTile* around)
+{
+    const std::size_t count = names.size();
+    std::vector<bool> coloured(count, false);
+    // Set up on this thread, in order, as calls one after another would.
+    // What a set-up reads of this renderer is the same for every tile; what
+    // it leaves that a tile's end reads (the channels the tile has, in the
+    // cache file's name) is kept for that end.
     std::vector<std::unique_ptr<detail::TileJob>> jobs;
-    std::vector<std::size_t> of; // the name of each job
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        auto job = std::make_unique<detail::TileJob>();
-        if (!setUpTile(names[i], i < outs.size() ? outs[i] : nullptr, *job)) continue;
-        if (job->done) {
-            coloured[i] = true;
-            continue;
+    std::vector<int> jobOf(count, -1);
+    std::vector<std::uint32_t> channels(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Bitmap* out = i < outs.size() ? outs[i] : nullptr;
+        if (!around || !around->before || around->before(i, out)) {
+            auto job = std::make_unique<detail::TileJob>();
+            if (setUpTile(names[i], out, *job)) {
+                if (job->done) {
+                    coloured[i] = true;
+                } else {
+                    jobOf[i] = int(jobs.size());
+                    jobs.push_back(std::move(job));
+                }
+            }
         }
-        jobs.push_back(std::move(job));
-        of.push_back(i);
+        channels[i] = availableChannels;
     }
-    const int tiles = int(jobs.size()), workers = workerCount();
-    if (tiles > 0) {
-        // Whole tiles when each worker has one: each prepares its tile's
-        // look-ups in tables of its thread's own. Fewer tiles are cut into
-        // runs of rows as well, a few a worker, which wait for look-ups made
-        // once a tile, a step before.
-        int rows = 1;
-        for (const auto& job : jobs) rows = std::max(rows, job->p.planeHeight);
-        const int parts = tiles >= workers ? 1 : std::min(rows, (4 * workers + tiles - 1) / tiles);
-        if (parts == 1) {
-            detail::runPieces(tiles, workers, [&jobs](int t) {
-                thread_local detail::TileTables tables;
-                detail::TileJob& job = *jobs[std::size_t(t)];
-                prepareLookUps(job, tables);
-                colourRows(job, 0, job.p.planeHeight);
-            });
-        } else {
-            while (myTables.size() < jobs.size()) myTables.push_back(std::make_unique<detail::TileTables>());
-            detail::runPieces(tiles, workers, [&](int t) { prepareLookUps(*jobs[std::size_t(t)], *myTables[std::size_t(t)]); });
-            detail::runPieces(tiles * parts, workers, [&jobs, parts](int piece) {
-                detail::TileJob& job = *jobs[std::size_t(piece / parts)];
-                const int height = job.p.planeHeight, part = piece % parts;
-                const int first = int(long(height) * part / parts), end = int(long(height) * (part + 1) / parts);
-                if (first < end) colourRows(job, first, end);
-            });
+    shareAmongWorkers(jobs);
+    const std::uint32_t last = availableChannels;
+    for (std::size_t i = 0; i < count; ++i) {
+        availableChannels = channels[i];
+        if (jobOf[i] >= 0) {
+            const detail::TileJob& job = *jobs[std::size_t(jobOf[i])];
+            if (job.p.failed.load()) {
+                printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We "
+                                "do not fully support this type of multichannel yet.............\n");
+            } else {
+                writeTileCacheFile(names[i], *job.p.out);
+                coloured[i] = true;
+            }
         }
+        if (around && around->after) around->after(i, coloured[i]);
     }
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-        if (jobs[j]->p.failed.load()) {
-            printDiagnostic("!!!!!!!!!!!!!!!!!!SpectralLUTS empty, probably Hybrid mode on multichannel tif image. We do "
-                            "not fully support this type of multichannel yet.............\n");
-            continue;
-        }
-        writeTileCacheFile(names[of[j]], *jobs[j]->p.out);
-        coloured[of[j]] = true;
-    }
+    availableChannels = last;
     return coloured;
+}
+
+void TileRenderer_CPU::shareAmongWorkers(std::vector<std::unique_ptr<detail::TileJob>>& jobs)
+{
+    const int tiles = int(jobs.size()), workers = workerCount();
+    if (tiles == 0) return;
+    // Whole tiles when each worker has one: each prepares its tile's
+    // look-ups in tables of its thread's own. Fewer tiles are cut into
+    // runs of rows as well, a few a worker, which wait for look-ups made
+    // once a tile, a step before.
+    int rows = 1;
+    for (const auto& job : jobs) rows = std::max(rows, job->p.planeHeight);
+    const int parts = tiles >= workers ? 1 : std::min(rows, (4 * workers + tiles - 1) / tiles);
+    if (parts == 1) {
+        detail::runPieces(tiles, workers, [&jobs](int t) {
+            thread_local detail::TileTables tables;
+            detail::TileJob& job = *jobs[std::size_t(t)];
+            prepareLookUps(job, tables);
+            colourRows(job, 0, job.p.planeHeight);
+        });
+        return;
+    }
+    while (myTables.size() < jobs.size()) myTables.push_back(std::make_unique<detail::TileTables>());
+    detail::runPieces(tiles, workers, [&](int t) { prepareLookUps(*jobs[std::size_t(t)], *myTables[std::size_t(t)]); });
+    detail::runPieces(tiles * parts, workers, [&jobs, parts](int piece) {
+        detail::TileJob& job = *jobs[std::size_t(piece / parts)];
+        const int height = job.p.planeHeight, part = piece % parts;
+        const int first = int(long(height) * part / parts), end = int(long(height) * (part + 1) / parts);
+        if (first < end) colourRows(job, first, end);
+    });
 }
 
 } // namespace orvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +36,9 @@ public:
     /// own where that is null; what renderTile returns for each, in order.
     /// The tiles are shared among the workers, whole when there are as many
     /// as workers, so a worker the system holds back delays one tile, not
-    /// each; fewer are shared by their rows too.
-    std::vector<bool> renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs);
+    /// each; fewer are shared by their rows too. A renderer built on this
+    /// one whose renderTile does more overrides this too (colourTiles).
+    std::vector<bool> renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs) override;
 
     /// Workers renderTile and renderTiles share their work among (the
     /// cores unless set); 1 colours on the caller's thread.
@@ -48,7 +51,25 @@ public:
     enum class Colouring { lookUps, narrowLookUps, pixelByPixel };
     static void setColouring(Colouring colouring);
 
+protected:
+    /// What a renderer built on this one does around each tile of a call.
+    /// before(i, out) runs on the caller's thread just before tile i's
+    /// set-up, in order, with the caller's bitmap (or null), which it may
+    /// change; false leaves the tile out of the colouring. after(i, coloured)
+    /// runs once every tile is coloured, in order, right after tile i's end
+    /// (its cache file written), the channels its set-up found restored.
+    /// Either may be empty.
+    struct AroundEachTile {
+        std::function<bool(std::size_t, Bitmap*&)> before;
+        std::function<void(std::size_t, bool)> after;
+    };
+    /// renderTiles, with `around` (none: nothing more).
+    std::vector<bool> colourTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs,
+                                  const AroundEachTile* around);
+
 private:
+    /// The tiles' rows, shared among the workers.
+    void shareAmongWorkers(std::vector<std::unique_ptr<detail::TileJob>>& jobs);
     /// The XYZ map in use as normalised floats, four a node, kept from one
     /// tile to the next while the map stays the same.
     const float* preparedMap(const Bitmap& map, const std::string& key);

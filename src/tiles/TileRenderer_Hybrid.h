@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,27 @@ public:
         return TileRenderer::setBitmapForTileWithID(bitmap, name);
     }
     /// Colours the tile on the CPU (into `*out`, or into a bitmap of its own
-    /// when none is given, freed afterwards) and enters it as a texture.
+    /// when none is given, freed afterwards) and enters it as a texture. A
+    /// tile the rendered-tile cache holds is read from its file instead,
+    /// into `*out` when that has the file's form (4 samples of 8 bits).
     bool renderTile(const std::string& name, Bitmap** out, bool flag) override;
+    /// Each tile as renderTile(name, out, false) makes it, the colourings
+    /// shared among the CPU workers; the uploads stay on this thread, in
+    /// order, after the colourings.
+    std::vector<bool> renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs) override;
+
+private:
+    /// One tile of a call, from before its colouring to its texture.
+    struct Tile {
+        std::unique_ptr<Bitmap> own; ///< a bitmap of the call's
+        Bitmap* bitmap = nullptr;    ///< what is coloured, or the file's copy
+        bool fromFile = false;       ///< the rendered-tile cache's copy: nothing to colour
+    };
+    /// The file cache's copy of the tile (unless `flag`), or the bitmap to
+    /// colour it into; false without an input tile.
+    bool prepareTile(const std::string& name, Bitmap* callers, bool flag, Tile& tile);
+    /// The coloured tile into the output cache (and the overlay's render).
+    bool enterTile(const std::string& name, Tile& tile, bool flag);
 };
 
 } // namespace orvane

@@ -85,7 +85,8 @@ private:
 };
 
 /// A CPU renderer that records the tiles rendered and the profile loaded;
-/// renderTile answers `rendersWork`.
+/// renderTile answers `rendersWork`, and a call of several tiles is
+/// renderTile for each.
 class RecordingRenderer : public TileRenderer_CPU {
 public:
     std::vector<std::string> rendered;
@@ -100,6 +101,10 @@ public:
         rendered.push_back(name);
         if (out && *out) return TileRenderer_CPU::renderTile(name, out, flag);
         return rendersWork;
+    }
+    std::vector<bool> renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs) override
+    {
+        return TileRenderer::renderTiles(names, outs);
     }
     bool loadProfileMaps(const std::string& path, int, const std::string& id, bool noSpectral,
                          const std::string&) override

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <new>
 
 #include "PoisonedArrays.h"
@@ -163,6 +166,67 @@ TEST_F(Pyramid, pendingTilesRenderFourAtATime)
     EXPECT_EQ(renderer->rendered.size(), 6u);
 }
 
+// A renderer answering each tile from a script, which notes the tiles it is
+// asked for and how many at once.
+class ScriptedRenderer : public test::RecordingRenderer {
+public:
+    std::map<std::string, bool> answers;
+    std::vector<std::size_t> batches;
+    std::vector<bool> renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>&) override
+    {
+        batches.push_back(names.size());
+        std::vector<bool> got;
+        for (const std::string& name : names) {
+            rendered.push_back(name);
+            got.push_back(answers[name]);
+        }
+        return got;
+    }
+};
+
+// The queue goes to the renderer in batches of as many tiles as may still
+// report work before the fourth: the tiles tried are those one at a time
+// would try, in their order, with the same answer, never one past the fourth.
+TEST(PendingTiles, goInBatchesThatTryWhatOneAtATimeTries)
+{
+    struct Row {
+        const char* answers; // T: the tile reports work
+        std::size_t tried;
+        std::vector<std::size_t> batches;
+        bool completed;
+    };
+    const Row rows[] = {
+        {"", 0, {}, true},
+        {"TTTTT", 4, {4}, false},
+        {"TTTTTT", 4, {4}, false},
+        {"TTTF", 4, {4}, true},
+        {"TTTFF", 5, {4, 1}, true},
+        {"FFFFFF", 6, {4, 2}, true},
+        {"TFTFTTT", 6, {4, 2}, false},
+        {"FTTTFTT", 6, {4, 1, 1}, false},
+        {"FFFFTTTTT", 8, {4, 4}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answers);
+        QVLImage image;
+        auto owned = std::make_unique<ScriptedRenderer>();
+        ScriptedRenderer& renderer = *owned;
+        image.setRenderer(std::move(owned));
+        std::vector<std::string> names;
+        for (const char* a = row.answers; *a; ++a) {
+            char name[16];
+            std::snprintf(name, sizeof name, "t%zu", names.size());
+            names.emplace_back(name);
+            renderer.answers[names.back()] = *a == 'T';
+        }
+        image.pendingTiles = names;
+        EXPECT_EQ(image.renderPendingTiles(), row.completed);
+        EXPECT_EQ(renderer.rendered, std::vector<std::string>(names.begin(), names.begin() + std::ptrdiff_t(row.tried)));
+        EXPECT_EQ(renderer.batches, row.batches);
+        EXPECT_TRUE(image.pendingTiles.empty());
+    }
+}
+
 TEST_F(Pyramid, aTileWithARenderedFormIsNotRead)
 {
     renderer->outputTiles.insert("(0,0)_0");
@@ -316,6 +380,152 @@ TEST(FileRenderingOfAPyramid, writesTheLevelOrCountsTheTilesThatDidNotRead)
     EXPECT_FLOAT_EQ(written.resolution, 150.0f);
     ASSERT_TRUE(image.renderIntoFile((folder / "out.jpeg").string(), 600, 600, &tiles, &failed));
     EXPECT_EQ(tiles, 12) << "level 0: 4 x 3 tiles";
+    QVLImage::setFileTilePause(100);
+}
+
+// The files under a cache folder, by their path in it.
+std::map<std::string, std::string> filesUnder(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = test::readFile(entry.path());
+    return files;
+}
+
+// A CPU renderer on the Debian CMYK profile, filing what it colours under `folder`.
+std::unique_ptr<TileRenderer_CPU> cachingRenderer(const std::filesystem::path& folder)
+{
+    auto r = std::make_unique<TileRenderer_CPU>();
+    EXPECT_TRUE(r->setDisplay(0));
+    EXPECT_TRUE(r->loadProfileMaps(test::kDebianCMYK, 1, "cmyk", true, {}));
+    r->tileCachingEnabled = true;
+    r->createGLTilesCacheFolder(folder.string());
+    r->setInputCacheLimits(16, ~std::uint64_t(0));
+    return r;
+}
+
+// Queued tiles a real CPU renderer colours in batches, its workers shared
+// among a batch's tiles, leave the files and the answer one renderTile a
+// tile leaves, a tile without input among them.
+TEST(PendingTiles, colouredTogetherLeaveTheFilesOneAtATimeLeaves)
+{
+    ASSERT_FALSE(test::useBuiltResources().empty());
+    test::PatternProvider source(1536, 256, 256, 1, 4, 8);
+    const auto together = test::freshDir("queued-together"), alone = test::freshDir("queued-alone");
+    QVLImage image;
+    image.setRenderer(cachingRenderer(together));
+    image.provider = &source;
+    const std::unique_ptr<TileRenderer_CPU> reference = cachingRenderer(alone);
+    for (int x = 0; x < 1536; x += 256) image.requestTile(x, 0, &source, false, false);
+    ASSERT_EQ(image.pendingTiles.size(), 6u);
+    image.pendingTiles.insert(image.pendingTiles.begin() + 1, "absent");
+    const std::vector<std::string> queued = image.pendingTiles;
+    for (const std::string& name : queued) {
+        if (const Bitmap* input = image.getRenderer()->getInputTile(name)) {
+            ASSERT_TRUE(reference->setBitmapForTileWithID(*input, name));
+        }
+    }
+
+    int worked = 0;
+    TileRenderer_CPU::setWorkerCount(1);
+    for (std::size_t i = 0; i < queued.size() && worked < 4; ++i) worked += reference->renderTile(queued[i], nullptr, false);
+    TileRenderer_CPU::setWorkerCount(7);
+    EXPECT_FALSE(image.renderPendingTiles());
+    TileRenderer_CPU::setWorkerCount(0);
+    const auto files = filesUnder(alone);
+    EXPECT_EQ(files.size(), 5u) << "four tiles and the folder's fingerprint";
+    EXPECT_EQ(filesUnder(together), files);
+}
+
+// The export gives the renderer its tiles in batches and writes what one
+// tile at a time writes, the cache files too; with an overlay, which finds
+// each tile's place in the renderer, it goes one at a time. An input cache
+// that holds fewer tiles than a batch has the batch's tiles read again and
+// coloured one at a time; a tile that does not read leaves the tiles read
+// before it coloured and nothing written.
+TEST(FileRenderingOfAPyramid, inBatchesWritesWhatOneTileAtATimeWrites)
+{
+    ASSERT_FALSE(test::useBuiltResources().empty());
+    QVLImage::setFileTilePause(0);
+    class Counting : public TileRenderer_CPU {
+    public:
+        std::vector<std::size_t> batches;
+        int single = 0;
+        bool renderTile(const std::string& name, Bitmap** out, bool flag) override
+        {
+            ++single;
+            return TileRenderer_CPU::renderTile(name, out, flag);
+        }
+        std::vector<bool> renderTiles(const std::vector<std::string>& names, const std::vector<Bitmap*>& outs) override
+        {
+            batches.push_back(names.size());
+            return TileRenderer_CPU::renderTiles(names, outs);
+        }
+    };
+    struct Row {
+        const char* why;
+        bool overlay;
+        std::uint32_t inputTiles;
+        int failing; // the tile that does not read, -1 none
+        std::vector<std::size_t> batches;
+        int single;
+    };
+    const std::vector<std::size_t> ones(15, 1);
+    const Row rows[] = {
+        {"one at a time under an overlay", true, 64, -1, ones, 0},
+        {"in one batch", false, 64, -1, {15}, 0},
+        {"an input cache of three tiles", false, 3, -1, {}, 15},
+        {"the eighth tile fails, one at a time", true, 64, 7, std::vector<std::size_t>(7, 1), 0},
+        {"the eighth tile fails, in a batch", false, 64, 7, {7}, 0},
+    };
+    std::map<std::string, std::string> wholeFiles, failedFiles;
+    std::unique_ptr<Bitmap> written;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        test::PatternProvider source(1280, 768, 256, 1, 4, 8);
+        if (row.failing >= 0) source.failing.insert((row.failing % 5) * 256 * 100000 + (row.failing / 5) * 256);
+        const auto folder = test::freshDir("export-batches");
+        auto owned = std::make_unique<Counting>();
+        Counting& r = *owned;
+        EXPECT_TRUE(r.setDisplay(0));
+        EXPECT_TRUE(r.loadProfileMaps(test::kDebianCMYK, 1, "cmyk", true, {}));
+        r.tileCachingEnabled = true;
+        r.createGLTilesCacheFolder((folder / "rendered").string());
+        r.setInputCacheLimits(row.inputTiles, ~std::uint64_t(0));
+        if (row.overlay) r.setOverlayCallback(std::make_shared<int>(0), [](void*, TileRenderer&, const std::string&) {});
+        QVLImage image;
+        image.setRenderer(std::move(owned));
+        image.provider = &source;
+        image.fullWidth = 1280;
+        image.fullHeight = 768;
+        int tiles = 0, failed = -1;
+        TileRenderer_CPU::setWorkerCount(7);
+        const bool done = image.renderIntoFile((folder / "out.tif").string(), 1280, 768, &tiles, &failed);
+        TileRenderer_CPU::setWorkerCount(0);
+        EXPECT_EQ(done, row.failing < 0);
+        EXPECT_EQ(tiles, 15);
+        EXPECT_EQ(failed, row.failing < 0 ? 0 : 1);
+        EXPECT_EQ(r.batches, row.batches);
+        EXPECT_EQ(r.single, row.single);
+        const auto files = filesUnder(folder / "rendered");
+        EXPECT_EQ(files.size(), std::size_t(row.failing < 0 ? 15 : row.failing) + 1) << "with the fingerprint";
+        std::map<std::string, std::string>& expected = row.failing < 0 ? wholeFiles : failedFiles;
+        if (expected.empty()) expected = files;
+        EXPECT_EQ(files, expected);
+        if (row.failing >= 0) {
+            EXPECT_FALSE(std::filesystem::exists(folder / "out.tif"));
+            continue;
+        }
+        TIFFInput input((folder / "out.tif").string());
+        std::unique_ptr<Bitmap> pixels = input.readImage(0);
+        ASSERT_TRUE(pixels);
+        if (!written) {
+            written = std::move(pixels);
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(pixels->data, written->data, written->byteCount), 0);
+    }
     QVLImage::setFileTilePause(100);
 }
 

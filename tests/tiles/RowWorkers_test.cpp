@@ -1,5 +1,6 @@
-// The row workers' pool: every piece of a job runs once, whoever takes it;
-// a thread held in one piece leaves the others to the rest. At the
+// The row workers' pool: every piece of a job runs once, whoever takes it,
+// also when jobs of other sizes follow each other at once; a thread held in
+// one piece leaves the others to the rest. At the
 // program's end its threads count themselves in the census, the end stops
 // and joins them (they used to be joined only by the statics' destruction,
 // after main), a job in progress bounds the stop, and the pool serves the
@@ -67,6 +68,34 @@ TEST(RowWorkers, eachPieceRunsOnce)
         detail::runPieces(c.count, c.workers, [&](int piece) { ++runs[std::size_t(piece)]; });
         EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; }));
     }
+    endRowWorkers(inSeconds(10));
+}
+
+// Jobs of few pieces and of many in turn, as a renderer's look-ups and then
+// its rows: a thread late from a job all of whose pieces were taken must not
+// take a piece of the next one under the old job's claims (it ran a piece
+// twice or one past the job's end, and counted itself in the next job, which
+// then ended with a piece still running). A race: each round a chance.
+TEST(RowWorkers, aThreadLateFromOneJobTakesNoPieceOfTheNext)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + 2s;
+    long rounds = 0, wrong = 0;
+    while (wrong == 0 && rounds < 20000 && std::chrono::steady_clock::now() < giveUp) {
+        for (const int count : {4, 32}) {
+            std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+            std::atomic<int> outside{0};
+            detail::runPieces(count, 8, [&](int piece) {
+                if (piece < 0 || piece >= count) {
+                    ++outside;
+                    return;
+                }
+                ++runs[std::size_t(piece)];
+            });
+            wrong += outside + std::count_if(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n != 1; });
+        }
+        ++rounds;
+    }
+    EXPECT_EQ(wrong, 0) << "after " << rounds << " rounds";
     endRowWorkers(inSeconds(10));
 }
 

@@ -136,6 +136,37 @@ TEST_F(TileCacheFilesTest, aColouredTileIsStoredAsDeflatedRGBAndReadBackAsIs)
     delete loaded;
 }
 
+// While every channel is selected the key names the channels a tile has:
+// tiles of other channel counts coloured together are each filed where one
+// renderTile a tile files it.
+TEST_F(TileCacheFilesTest, tilesColouredTogetherAreEachFiledUnderTheirOwnChannels)
+{
+    r.channelMask = 0xFFFFFFFFu;
+    r.setInputCacheLimits(8, ~std::uint64_t(0));
+    Bitmap five(32, 32, 5, 8);
+    five.fill(40);
+    five.colorModel = kColorNColor;
+    five.channels = 5;
+    ASSERT_TRUE(r.setBitmapForTileWithID(cmykTile(32), "(0,0)_0"));
+    ASSERT_TRUE(r.setBitmapForTileWithID(five, "(32,0)_0"));
+    r.availableChannels = 15;
+    const std::string four = r.getTileCacheFileName("(0,0)_0");
+    r.availableChannels = 31;
+    const std::string fiveFile = r.getTileCacheFileName("(32,0)_0");
+    ASSERT_NE(fs::path(four).parent_path(), fs::path(fiveFile).parent_path());
+    for (const int workers : {1, 7}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        fs::remove(four);
+        fs::remove(fiveFile);
+        TileRenderer_CPU::setWorkerCount(workers);
+        EXPECT_EQ(r.renderTiles({"(0,0)_0", "(32,0)_0"}, {}), (std::vector<bool>{true, true}));
+        EXPECT_TRUE(fs::exists(four));
+        EXPECT_TRUE(fs::exists(fiveFile));
+        EXPECT_EQ(r.availableChannels, 31u) << "as the last tile's set-up left it";
+    }
+    TileRenderer_CPU::setWorkerCount(0);
+}
+
 TEST_F(TileCacheFilesTest, reservedNamesAndASwitchedOffCacheTouchNoFile)
 {
     for (const char* name : {"channels", "cmykPatch"}) {

@@ -55,7 +55,11 @@ T awaitChange(const std::atomic<T>& word, T seen)
 // A job is `count` pieces that the caller and the pool's threads claim one
 // at a time from a word holding the job's generation and the next piece:
 // a thread that wakes after the job has ended fails its claim and never
-// touches the job. The caller waits until every claimed piece is done.
+// touches the job. The count a claim is checked against comes with its
+// generation in one word: a thread late from a job whose pieces are all
+// claimed may meet the next job's count before its claims, and would claim
+// past its own job's end under the old generation. The caller waits until
+// every claimed piece is done.
 class Pool {
 public:
     // Between jobs: a job's caller holds the caller lock throughout. Asked
@@ -84,11 +88,11 @@ public:
     {
         std::lock_guard caller(myCallerMutex);
         grow(helpers);
+        const std::uint32_t generation = myGeneration.load(std::memory_order_relaxed) + 1;
         myPiece.store(&piece, std::memory_order_relaxed);
-        myCount.store(count, std::memory_order_relaxed);
+        myJob.store(std::uint64_t(generation) << 32 | std::uint32_t(count), std::memory_order_relaxed);
         myHelpers.store(helpers, std::memory_order_relaxed);
         myFinished.store(0, std::memory_order_relaxed);
-        const std::uint32_t generation = myGeneration.load(std::memory_order_relaxed) + 1;
         myClaims.store(std::uint64_t(generation) << 32, std::memory_order_release);
         myGeneration.store(generation, std::memory_order_release);
         myGeneration.notify_all();
@@ -117,12 +121,14 @@ private:
         for (;;) {
             if (std::uint32_t(claims >> 32) != generation) return;
             const int index = int(std::uint32_t(claims));
-            if (index >= myCount.load(std::memory_order_relaxed)) return;
+            const std::uint64_t job = myJob.load(std::memory_order_relaxed);
+            const int count = int(std::uint32_t(job));
+            if (std::uint32_t(job >> 32) != generation || index >= count) return;
             if (!myClaims.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel,
                                                 std::memory_order_acquire))
                 continue;
-            // The job cannot end while this piece is unfinished: its fields stay.
-            const int count = myCount.load(std::memory_order_relaxed);
+            // The claim was of a piece not yet taken, so the job cannot end
+            // while this piece is unfinished: its fields stay.
             (*myPiece.load(std::memory_order_relaxed))(index);
             if (myFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) myFinished.notify_all();
             claims = myClaims.load(std::memory_order_acquire);
@@ -141,7 +147,7 @@ private:
     std::mutex myCallerMutex;
     std::vector<std::thread> myThreads;
     std::atomic<const std::function<void(int)>*> myPiece{nullptr};
-    std::atomic<int> myCount{0};
+    std::atomic<std::uint64_t> myJob{0}; // the generation (high half) and its count of pieces
     std::atomic<int> myHelpers{0};
     std::atomic<bool> myStopping{false};
     // Written by every thread of a job: each on a line of its own.

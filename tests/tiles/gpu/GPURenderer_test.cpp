@@ -246,6 +246,88 @@ TEST_F(GPURendererTest, mapTexturesAreMadeOnceAndTheDefaultModulationStays)
     EXPECT_EQ(hybrid->spectralTextures.size(), 0u);
 }
 
+// Tiles given to the hybrid together come out as one call each gives them:
+// the same answers, textures, cache files and callers' bitmaps, with an
+// absent tile among them, a name given twice, and one only the rendered-tile
+// cache holds, read from its file into a caller's bitmap (a vector's, as
+// the file export's), which stays the caller's.
+TEST_F(GPURendererTest, hybridTilesTogetherAreTheTilesOneCallEachGives)
+{
+    Bitmap gradient(32, 24, 4, 8);
+    gradient.colorModel = kColorCMYK;
+    gradient.channels = 4;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int s = 0; s < 4; ++s) gradient.pixel(x, y)[s] = std::uint8_t(x * 7 + y * 11 + s * 50);
+    Bitmap other = gradient;
+    for (int x = 0; x < 32; ++x) other.pixel(x, 5)[0] = 255;
+    const std::vector<std::string> names{"a", "absent", "c", "b", "a"};
+    struct Run {
+        std::unique_ptr<TileRenderer_Hybrid> r;
+        fs::path folder;
+        std::vector<Bitmap> mine;
+        std::vector<bool> answers;
+    };
+    auto setUp = [&](Run& run, const char* folder) {
+        run.r = made<TileRenderer_Hybrid>();
+        TileRenderer_Hybrid& h = *run.r;
+        ASSERT_TRUE(h.loadProfileMaps(test::kDebianCMYK, 1, "cmyk", true, {}));
+        h.setOutputCacheLimits(16, ~std::uint64_t(0));
+        h.setInputCacheLimits(16, ~std::uint64_t(0));
+        run.folder = test::freshDir(folder);
+        h.tileCachingEnabled = true;
+        h.createGLTilesCacheFolder(run.folder.string());
+        ASSERT_TRUE(h.setBitmapForTileWithID(flatTile(32, 24, 4, 80), "c"));
+        ASSERT_TRUE(h.renderTile("c", nullptr, false));
+        // "c" is now in the file cache alone.
+        ASSERT_TRUE(h.removeInputTile("c"));
+        h.flushOutputCache();
+        ASSERT_TRUE(h.setBitmapForTileWithID(gradient, "a"));
+        ASSERT_TRUE(h.setBitmapForTileWithID(other, "b"));
+        run.mine = std::vector<Bitmap>(names.size(), Bitmap(32, 24, 4, 8));
+        for (Bitmap& b : run.mine) b.fill(0);
+    };
+    auto outsOf = [&](Run& run) {
+        return std::vector<Bitmap*>{nullptr, nullptr, &run.mine[2], nullptr, &run.mine[4]};
+    };
+
+    Run together, alone;
+    setUp(together, "hybrid-together");
+    setUp(alone, "hybrid-alone");
+    const std::vector<Bitmap*> aloneOuts = outsOf(alone);
+    TileRenderer_CPU::setWorkerCount(1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Bitmap* out = aloneOuts[i];
+        alone.answers.push_back(alone.r->renderTile(names[i], out ? &out : nullptr, false));
+        EXPECT_EQ(out, aloneOuts[i]) << names[i] << ": the caller's bitmap stays the caller's";
+    }
+    TileRenderer_CPU::setWorkerCount(7);
+    together.answers = together.r->renderTiles(names, outsOf(together));
+    TileRenderer_CPU::setWorkerCount(0);
+
+    EXPECT_EQ(alone.answers, (std::vector<bool>{true, false, true, true, true}));
+    EXPECT_EQ(together.answers, alone.answers);
+    EXPECT_NE(alone.mine[2].pixel(3, 3)[3], 0) << "the file's colours";
+    for (const std::size_t i : {std::size_t(2), std::size_t(4)})
+        EXPECT_EQ(std::memcmp(together.mine[i].data, alone.mine[i].data, alone.mine[i].byteCount), 0) << names[i];
+    EXPECT_EQ(together.r->outputTextures.textures.size(), alone.r->outputTextures.textures.size());
+    EXPECT_EQ(together.r->outputBytes, alone.r->outputBytes);
+    for (const char* name : {"a", "b", "c"}) {
+        SCOPED_TRACE(name);
+        const TextureObject* mine = together.r->getOutputTexture(name);
+        const TextureObject* theirs = alone.r->getOutputTexture(name);
+        ASSERT_NE(mine, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(test::readTexture(mine->target, mine->texture, 32, 24),
+                  test::readTexture(theirs->target, theirs->texture, 32, 24));
+        const fs::path path = alone.r->getTileCacheFileName(name);
+        const fs::path inFolder = path.parent_path().filename() / path.filename();
+        const std::string bytes = test::readFile(alone.folder / inFolder);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_EQ(test::readFile(together.folder / inFolder), bytes);
+    }
+}
+
 TEST_F(GPURendererTest, powerOfTwoCopyWhereTextureSidesMustBe)
 {
     setGPUProgramsDisabled(true);

@@ -13,6 +13,7 @@
 #include "platform/FakeDisplays.h"
 #include "support/TempRoot.h"
 #include "tiles/QVLImage.h"
+#include "tiles/TIFFInput.h"
 #include "tiles/TileRenderer_GPU.h"
 #include "tiles/TileRenderer_Hybrid.h"
 
@@ -193,6 +194,34 @@ TEST_F(ImageRenderers, aFrameQueuesOnlyTilesStillToBeColoured)
         ASSERT_TRUE(image.draw(0, 0, 0, 0, 512, 512, 1.0f, true, true, true));
         EXPECT_TRUE(image.pendingTiles.empty()) << "coloured tiles wait no more";
     }
+}
+
+// A proof exported twice by the hybrid with the rendered-tile cache on: the
+// second export finds its tiles in the cache files, read into the export's
+// own bitmaps, and writes what the first wrote.
+TEST_F(ImageRenderers, anExportFromCachedTilesWritesWhatItsColouringWrote)
+{
+    CheckerProvider source(512, 512);
+    QVLImage image;
+    ASSERT_TRUE(image.setProvider(resources, &source, 0, "", 1, false));
+    TileRenderer& r = *image.getRenderer();
+    ASSERT_NE(dynamic_cast<TileRenderer_Hybrid*>(&r), nullptr);
+    const auto folder = test::freshDir("export-cached");
+    r.tileCachingEnabled = true;
+    r.createGLTilesCacheFolder((folder / "rendered").string());
+    QVLImage::setFileTilePause(0);
+    ASSERT_TRUE(image.renderIntoFile((folder / "coloured.tif").string(), 512, 512, nullptr, nullptr));
+    int cached = 0, missing = 0;
+    r.countCachedTiles(512, 512, 256, 256, 0, cached, missing, false);
+    EXPECT_EQ(missing, 0) << "every tile filed";
+    ASSERT_TRUE(image.renderIntoFile((folder / "cached.tif").string(), 512, 512, nullptr, nullptr));
+    QVLImage::setFileTilePause(100);
+    TIFFInput coloured((folder / "coloured.tif").string()), fromFiles((folder / "cached.tif").string());
+    const std::unique_ptr<Bitmap> first = coloured.readImage(0), second = fromFiles.readImage(0);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->byteCount, second->byteCount);
+    EXPECT_EQ(std::memcmp(first->data, second->data, first->byteCount), 0);
+    EXPECT_NE(first->pixel(300, 10)[0], first->pixel(10, 10)[0]) << "the tiles' colours, not nothing";
 }
 
 // Drawn into a framebuffer at an origin of (10, 20): a tile of level pixel
