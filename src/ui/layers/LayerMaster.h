@@ -200,7 +200,13 @@
 //   The quit's watch covers all of that, up to the process's end: the
 //   process ends within 10 s of the quit's start whatever a device does, a
 //   thread of ours still running then named on standard error and left to
-//   the process's exit. A stop signal closes a box or chooser that is up,
+//   the process's exit, which is then _Exit's (shell/program's
+//   orvaneRunClient): no static destructor runs under it, and the locks
+//   such a thread may still take live to the process's end. A last hold of
+//   what the main loop owns that a worker lets go once the loop takes no
+//   more work (the browser's shutdown removed its poster) is kept to the
+//   process's end, never destroyed on the worker
+//   (foundation/MainThreadCalls.h letGoOnMainThread). A stop signal closes a box or chooser that is up,
 //   unanswered (foundation/Dialogs.h), and ends the displays widget's wait
 //   for a self-calibration; a second one ends the process at once
 //   (foundation/StopSignal.h).
