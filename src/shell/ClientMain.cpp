@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "foundation/Cancellation.h"
 #include "foundation/Logger.h"
 #include "foundation/LoopWake.h"
 #include "foundation/MainThreadCalls.h"
@@ -208,6 +210,12 @@ std::optional<std::string> applicationFolderFromProgramPath(const std::string& p
 void runMainLoop(const std::function<void()>& workUnit)
 {
     markMainLoopThread();
+    // The device calls the loop makes outside a run (the page's monitor
+    // switch, a profile reload, a booth's) end at a stop as a run's do, so
+    // the quit's save comes within a slice of it: nothing requests this
+    // source, only the stop is its cancel. A run's scope inside wins.
+    const std::stop_source cutByTheStop;
+    const CancelScope cancel(cutByTheStop.get_token());
     for (;;) {
         if (workUnit) workUnit();
         if (stopRequested()) setQuitRequested(true);

@@ -72,7 +72,17 @@ std::shared_ptr<qvlViewerInstance> instanceOf(const ViewerParameters& record)
 
 using ViewerStart = qvlViewerInstance::ViewerStart;
 
-void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& record)
+// Outside the turn: loading the managed displays' profiles changes the
+// calibrator's settings, whose writers wait for the sensor, and a measuring
+// step holds the sensor while its patch takes the turn.
+void loadTheProofsProfiles(qvlViewer& viewer)
+{
+    if (viewer.proofParameters()) viewer.featuresPort->loadManagedDisplayProfiles(false, true);
+}
+
+// The profiles load here, or on the viewer thread that follows (the first
+// start: the load may take seconds, which the main loop's quit must not wait for).
+void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& record, bool loadProfiles = true)
 {
     // The proof's views make their contexts and let the last proof's images
     // go, whose frames take the documents' locks inside the frame turn: the
@@ -86,10 +96,7 @@ void openProofIn(qvlViewer& viewer, const std::shared_ptr<ViewerParameters>& rec
     // Before the profiles load, which sees no cancel and may hold this
     // thread for seconds: an end meanwhile saves the proof's settings.
     viewer.publishEndSave();
-    // Outside the turn: loading the managed displays' profiles changes the
-    // calibrator's settings, whose writers wait for the sensor, and a
-    // measuring step holds the sensor while its patch takes the turn.
-    if (viewer.proofParameters()) viewer.featuresPort->loadManagedDisplayProfiles(false, true);
+    if (loadProfiles) loadTheProofsProfiles(viewer);
 }
 
 // A start handed to the viewer thread while it was on its way out: its
@@ -158,7 +165,7 @@ std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& ins
     return record;
 }
 
-bool launchViewer(const std::shared_ptr<ViewerParameters>& record)
+bool launchViewer(const std::shared_ptr<ViewerParameters>& record, bool loadProfiles)
 {
     dbLog("launchViewer\n");
     const std::shared_ptr<qvlViewerInstance> instance = record ? instanceOf(*record) : nullptr;
@@ -171,7 +178,7 @@ bool launchViewer(const std::shared_ptr<ViewerParameters>& record)
     // The documents the proof opens draw through the desktop image view.
     if (!imageViewFactory()) installDesktopImageViews();
     installImageViewCallbacks();
-    openProofIn(*viewer, record);
+    openProofIn(*viewer, record, loadProfiles);
     return true;
 }
 
@@ -186,7 +193,8 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
     std::shared_ptr<ViewerParameters> record =
         startViewerCommon(instance, url, proofImageID, viewerXml, permissionsXml, versionsXml);
     dbLog("ready to run\n");
-    (void)launchViewer(record);
+    // The profiles load on the new thread, before its first frame.
+    (void)launchViewer(record, false);
     // The layout's master and the viewer's record are the new thread's before
     // it runs: the page row the main loop runs next is queued for it, never
     // run here beside its first frame. It waits for that hand-over, so an
@@ -199,7 +207,7 @@ void startViewerThread(const ViewerInstancePtr& instance, const std::string& url
         "viewer", [record = std::move(record), named, start = handed->get_future().share()]() mutable {
             named->set_value(std::this_thread::get_id());
             start.wait();
-            runViewerThread(record);
+            runViewerThread(record, true);
         });
     if (!thread->start()) {
         instance->viewerThreadNotStarted();
@@ -232,7 +240,7 @@ bool runUIThreadPass(qvlViewerInstance& instance)
     return acted;
 }
 
-void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
+void runViewerThread(const std::shared_ptr<ViewerParameters>& record, bool loadProfilesFirst)
 {
     const myLogger log = channel("RUNLOOP");
     dbLog("runViewerThread\n");
@@ -263,6 +271,12 @@ void runViewerThread(const std::shared_ptr<ViewerParameters>& record)
         const auto publish = [&] {
             if (std::exchange(changed, false)) viewer->publishEndSave();
         };
+        // The end save was published before: a quit meanwhile leaves this
+        // thread to its load and saves without it.
+        if (loadProfilesFirst) {
+            loadTheProofsProfiles(*viewer);
+            changed = true;
+        }
         log.printYellow("start loop\n");
         for (platform::WindowHandle window; (window = viewer->desktopWindowHandle()) != 0;) {
             platform::QueuedMessage message;

@@ -3,9 +3,11 @@
 // The start of the desktop viewer: the queued start (the shell's
 // startPendingViewer) becomes a session record, a viewer on the main thread
 // with its desktop window and the proof open in it, and the viewer thread,
-// which pumps the window's messages until the window goes, a quit for it
-// comes or the instance's busy flag is set, then asks the main thread to take
-// the viewer down and tells the page. An instance has one viewer thread at
+// which loads the managed displays' profiles (seconds for some monitors:
+// the main loop's quit must not wait behind them), then pumps the window's
+// messages until the window goes, a quit for it comes or the instance's busy
+// flag is set, then asks the main thread to take the viewer down and tells
+// the page. An instance has one viewer thread at
 // most: a start while it runs is handed to it, and its pass opens the proof
 // (a start it can no longer open goes back to the main loop's queue, for
 // after the teardown).
@@ -47,16 +49,19 @@ std::shared_ptr<ViewerParameters> startViewerCommon(const ViewerInstancePtr& ins
                                                     const std::string& permissionsXml,
                                                     const std::string& versionsXml);
 /// The instance's viewer (made when it has none) started on the record, on
-/// the main loop while no viewer thread runs (the first start). Always true.
-bool launchViewer(const std::shared_ptr<ViewerParameters>& record);
+/// the main loop while no viewer thread runs (the first start), its managed
+/// displays' profiles loaded unless `loadProfiles` leaves them to the viewer
+/// thread. Always true.
+bool launchViewer(const std::shared_ptr<ViewerParameters>& record, bool loadProfiles = true);
 /// With no viewer thread: startViewerCommon, launchViewer, then the viewer
 /// thread. With one, the start is handed to it (qvlViewerInstance::
 /// claimOrHandStart) and nothing here waits for it.
 void startViewerThread(const ViewerInstancePtr& instance, const std::string& url, int proofImageID,
                        const std::string& viewerXml, const std::string& permissionsXml,
                        const std::string& versionsXml);
-/// The viewer thread's body (run by startViewerThread on a detached thread).
-void runViewerThread(const std::shared_ptr<ViewerParameters>& record);
+/// The viewer thread's body (run by startViewerThread on a detached thread),
+/// which first loads the proof's managed displays' profiles when asked.
+void runViewerThread(const std::shared_ptr<ViewerParameters>& record, bool loadProfilesFirst = false);
 /// One pass of the viewer thread's UI work between its window messages: it
 /// opens a proof handed to it, then becomes the UI thread of each master of
 /// the instance it has drawn and runs their queued tasks and actions. True

@@ -4,7 +4,7 @@
 // MEASURE held on the viewer thread in such an instrument, with a box up on
 // the main loop, with the main loop held past the teardown's bound after
 // the signal, with the viewer thread held in a managed display's profile
-// load, which sees no cancel, under the page's set-up step held on the main
+// load, which sees no cancel (the first start's too), under the page's set-up step held on the main
 // loop in such an instrument, and with a MEASURE the viewer thread leaves
 // queued for the main loop as it ends.
 // Each quit runs in a child of the test program (the whole client in it, a
@@ -80,6 +80,7 @@ enum class Quit {
     sigtermWithABoxUp,
     sigtermWithTheLoopHeld,
     sigtermInAProfileLoad,
+    sigtermInTheFirstStartsProfileLoad,
     sigtermInThePagesSetUpStep,
     sigtermWithAPanelStepLeftQueued
 };
@@ -122,8 +123,32 @@ JsValue pageCalls(const std::vector<BridgeCall>& calls)
 int quitUnderARun(Quit how)
 {
     keepDescriptorsFromPrograms();
-    auto client = std::make_unique<Client>();
-    if (!client->started() || !client->draws()) return failed(10, "the viewer did not start");
+    const bool firstLoad = how == Quit::sigtermInTheFirstStartsProfileLoad;
+    std::unique_ptr<SlowProfileLoads> slowLoads;
+    std::thread signaller;
+    auto client = std::make_unique<Client>([&] {
+        if (!firstLoad) return;
+        // As the page's start has it: the calibrator up before the viewer,
+        // whose first start then loads the managed display's profile.
+        setViewerResourcesFolder(ORVANE_VIEWER_RESOURCES);
+        (void)startClientCalibrator(ORVANE_VIEWER_RESOURCES);
+        slowLoads = std::make_unique<SlowProfileLoads>(120s);
+        // 1 s into the load, wherever the main loop is then.
+        installStopSignals();
+        signaller = std::thread([&slowLoads] {
+            const auto until = Clock::now() + 60s;
+            while (!slowLoads->loading() && Clock::now() < until) std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(1s);
+            sendSigterm();
+        });
+    });
+    if (firstLoad) {
+        if (!client->started()) return failed(10, "the viewer did not start");
+        if (!client->turnUntil([&] { return slowLoads->loading(); }, 60s))
+            return failed(12, "the first start loaded no managed display's profile");
+    } else if (!client->started() || !client->draws()) {
+        return failed(10, "the viewer did not start");
+    }
     std::unique_ptr<FakeSpotread> spotread;
     const bool setUpHangs = how == Quit::sigtermInADeviceCall || how == Quit::sigtermInThePagesSetUpStep;
     if (setUpHangs || how == Quit::sigtermInTheViewersDeviceCall || how == Quit::sigtermWithAPanelStepLeftQueued) {
@@ -135,20 +160,26 @@ int quitUnderARun(Quit how)
     }
     (void)startClientCalibrator(resourcesFolder());
     const std::string sensor = how == Quit::sigtermInADeviceCall ? "i1Display Pro" : "Virtual Sensor";
-    const auto files = client->onViewer([viewer = client->chart->viewer, sensor] {
-        viewer->config.lastDisplayPlugin = "Other";
-        viewer->config.lastSensorPlugin = sensor;
-        return std::pair{viewerConfig::settingsFilePath(), viewer->config.layoutFilePath()};
-    });
+    // The viewer thread is held in its load there: what the main loop made
+    // of the start is read here, after the load's flag.
+    const auto files =
+        firstLoad ? std::optional{std::pair{viewerConfig::settingsFilePath(), client->chart->viewer->config.layoutFilePath()}}
+                  : client->onViewer([viewer = client->chart->viewer, sensor] {
+                        viewer->config.lastDisplayPlugin = "Other";
+                        viewer->config.lastSensorPlugin = sensor;
+                        return std::pair{viewerConfig::settingsFilePath(), viewer->config.layoutFilePath()};
+                    });
     const ShellLayerMasterRef layout =
-        client->onViewer([viewer = client->chart->viewer] { return viewer->layoutLayerMaster(); })
-            .value_or(nullptr);
-    if (!files || !layout) return failed(10, "the viewer did not start");
+        firstLoad ? nullptr
+                  : client->onViewer([viewer = client->chart->viewer] { return viewer->layoutLayerMaster(); })
+                        .value_or(nullptr);
+    if (!files || (!layout && !firstLoad)) return failed(10, "the viewer did not start");
     const auto calibrator = [] { return std::dynamic_pointer_cast<QVLCalibratorPrivate>(exportsCalibrator()); };
     std::thread asker;
     std::atomic<bool> answered{false};
-    std::unique_ptr<SlowProfileLoads> slowLoads;
-    if (how == Quit::sigtermInAProfileLoad) {
+    if (firstLoad) {
+        // The signal comes from the thread the start set going.
+    } else if (how == Quit::sigtermInAProfileLoad) {
         // Far past every bound of the quit's: the load ends when the test lets it.
         slowLoads = std::make_unique<SlowProfileLoads>(120s);
         layout->addDelayedAction("loadMatchingProfiles");
@@ -205,8 +236,9 @@ int quitUnderARun(Quit how)
     setQuitRequested(false);
     installStopSignals();
     SimpleHandler handler;
-    std::thread signaller;
-    if (how == Quit::lastWindow) {
+    if (firstLoad) {
+        signaller.join();
+    } else if (how == Quit::lastWindow) {
         // The page's window, the only one, closed by its user.
         handler.OnAfterCreated(client->browser);
         (void)handler.DoClose(client->browser);
@@ -274,6 +306,8 @@ const Case kCases[] = {
     {"sigtermWhileABoxWaitsForItsUser", Quit::sigtermWithABoxUp},
     {"sigtermWhileTheMainLoopIsHeldPastTheTeardownsBound", Quit::sigtermWithTheLoopHeld},
     {"sigtermWhileTheViewerThreadLoadsAManagedDisplaysProfile", Quit::sigtermInAProfileLoad},
+    // The first start's load: the main loop is free for the quit, which ends in its own 10 s.
+    {"sigtermWhileTheFirstStartLoadsAManagedDisplaysProfile", Quit::sigtermInTheFirstStartsProfileLoad, 10s},
     // Only the stop reaches the step (the page's Cancel would be a call on the
     // same loop): the end within the quit's own 10 s.
     {"sigtermWhileThePagesSetUpStepWaitsForAnInstrumentThatStoppedAnswering", Quit::sigtermInThePagesSetUpStep, 10s},

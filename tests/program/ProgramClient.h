@@ -179,7 +179,8 @@ inline int threadCount()
 /// viewer drawing the chart on its own thread, this thread the main loop.
 class Client {
 public:
-    Client()
+    /// `beforeTheViewer` runs once every area is installed, before the viewer starts.
+    explicit Client(const std::function<void()>& beforeTheViewer = {})
     {
         markMainLoopThread();
         threadsBefore = threadCount();
@@ -218,6 +219,7 @@ public:
             return std::vector<std::string>{};
         });
         setCurrentSecurityTicket("demo-ticket");
+        if (beforeTheViewer) beforeTheViewer();
         chart = std::make_unique<test::ChartViewer>(shell, ORVANE_VIEWER_RESOURCES, kPressProfile);
     }
     ~Client()

@@ -9,8 +9,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <thread>
 
+#include "foundation/Cancellation.h"
+#include "foundation/StopSignal.h"
 #include "foundation/ThreadCensus.h"
 #include "shell/BrowserApp.h"
 #include "shell/ClientMain.h"
@@ -95,6 +99,61 @@ TEST(MainLoop, sleepsWhileNothingIsThereAndAPostedTaskOrAQuitWakesItAtOnce)
     EXPECT_LT(Clock::now() - posted, std::chrono::milliseconds(100)) << "the quit waited";
     setQuitRequested(false);
     setMainThreadPoster({});
+}
+
+// A device call the loop makes outside any run (the page's monitor switch,
+// a profile reload) waits as a device's read does: a stop ends it within a
+// slice, so the quit's save is not kept behind it; without a stop it waits
+// its whole time, and a scope left uncut (a monitor's table) sees no stop.
+TEST(MainLoop, aStopEndsTheDeviceWaitsOfTheLoopButNoneLeftUncut)
+{
+    using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
+    const struct {
+        const char* why;
+        bool stop;
+        bool uncut;
+        int waitMs;
+        bool waitedItsTime;
+    } cases[] = {
+        {"no stop", false, false, 300, true},
+        {"a stop 200 ms into a minute's wait", true, false, 60000, false},
+        {"a stop in an uncut scope", true, true, 1500, true},
+    };
+    setMainLoopCallback(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        clearStopForTest();
+        setQuitRequested(false);
+        std::optional<bool> waited;
+        std::thread stopper;
+        const Clock::time_point start = Clock::now();
+        runMainLoop([&] {
+            if (waited) {
+                setQuitRequested(true);
+                return;
+            }
+            if (c.stop)
+                stopper = std::thread([] {
+                    std::this_thread::sleep_for(milliseconds(200));
+                    requestStop();
+                });
+            std::optional<CancelScope> uncut;
+            if (c.uncut) uncut.emplace(std::stop_token());
+            waited = sleepUnlessCancelled(c.waitMs);
+        });
+        const Clock::duration took = Clock::now() - start;
+        if (stopper.joinable()) stopper.join();
+        ASSERT_TRUE(waited.has_value());
+        EXPECT_EQ(*waited, c.waitedItsTime);
+        if (c.waitedItsTime)
+            EXPECT_GE(took, milliseconds(c.waitMs));
+        else
+            EXPECT_LT(took, milliseconds(1500)) << "the stop did not end the loop's wait";
+        EXPECT_FALSE(cancelRequested()) << "the loop's cancel outlived it";
+    }
+    clearStopForTest();
+    setQuitRequested(false);
 }
 
 // A quit's end that does not come back: a browser that will not end, a
