@@ -146,7 +146,8 @@
 //   on the main loop under it (shell/MainThreadTick.h tickImageViews), so
 //   no turn of the main loop waits for an instrument. A managed
 //   display's profile load is the exception: it sees no cancel, since a
-//   monitor whose table is cut short keeps it half written. So the wait has
+//   monitor whose table is cut short keeps it half written, and it runs on
+//   the viewer thread alone (the first start's too). So the wait has
 //   a bound: the page's close waits a second, and a thread still in its
 //   loop then asks for the teardown itself as it leaves; a quit waits
 //   within its passes' bound, then names the thread and leaves it, with
@@ -167,8 +168,9 @@
 //   viewer thread's), looking every tenth of a second, and returns well
 //   within a second of it, ending what it started (a spotread child is
 //   killed and reaped). A stop signal reads as the cancel of every run
-//   there, the set-up steps the page's calls run on the main loop included;
-//   a thread with no cancel, or one installed uncut, sees no stop.
+//   there, the set-up steps the page's calls run on the main loop included,
+//   and of the main loop's own device calls (runMainLoop's cancel); a thread
+//   with no cancel, or one installed uncut, sees no stop.
 // - A patch task: its patch, which joins it as the patch closes, at the next
 //   task's start or at the program's end (endPatchTasks). A patch is closed
 //   on its owner's thread whichever hold goes last: a task's last hold hands
